@@ -1,0 +1,40 @@
+# Shared build helpers.
+
+# korvo_use_llvm(): finds LLVM 14 once and defines the interface target
+# korvo::llvm, which links the one shared libLLVM-14.so.
+macro(korvo_use_llvm)
+  if(NOT TARGET korvo::llvm)
+    find_package(LLVM 14 REQUIRED CONFIG HINTS /usr/lib/llvm-14/lib/cmake/llvm)
+    add_library(korvo_llvm INTERFACE)
+    add_library(korvo::llvm ALIAS korvo_llvm)
+    target_include_directories(korvo_llvm SYSTEM INTERFACE ${LLVM_INCLUDE_DIRS})
+    separate_arguments(_korvo_llvm_defs NATIVE_COMMAND "${LLVM_DEFINITIONS}")
+    target_compile_definitions(korvo_llvm INTERFACE ${_korvo_llvm_defs})
+    target_link_libraries(korvo_llvm INTERFACE LLVM)
+    set_property(GLOBAL PROPERTY KORVO_LLVM_TOOLS_DIR "${LLVM_TOOLS_BINARY_DIR}")
+  endif()
+endmacro()
+
+# korvo_use_clang(): Clang 14 through the one shared libclang-cpp.so.14,
+# as the interface target korvo::clang.
+macro(korvo_use_clang)
+  korvo_use_llvm()
+  if(NOT TARGET korvo::clang)
+    find_package(Clang 14 REQUIRED CONFIG HINTS /usr/lib/llvm-14/lib/cmake/clang)
+    add_library(korvo_clang INTERFACE)
+    add_library(korvo::clang ALIAS korvo_clang)
+    target_include_directories(korvo_clang SYSTEM INTERFACE ${CLANG_INCLUDE_DIRS})
+    target_link_libraries(korvo_clang INTERFACE clang-cpp korvo::llvm)
+  endif()
+endmacro()
+
+# korvo_add_gtest(name sources... LIBS libs...): one GoogleTest executable,
+# its cases registered with ctest.
+function(korvo_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KORVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
