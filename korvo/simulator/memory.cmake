@@ -1,0 +1,1 @@
+# Memory hierarchy models (main memory, caches, scratchpad).
