@@ -1,0 +1,1 @@
+# Option framework, option table, command-line processing and finalisation.
