@@ -1,0 +1,1 @@
+# Line assembler and the korvoasm program.
