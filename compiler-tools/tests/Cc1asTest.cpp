@@ -1,0 +1,114 @@
+// The integrated assembler ("clang -cc1as") end to end.
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace cctest;
+
+namespace {
+
+const char *const ArmSource = ".text\n.globl f\nf:\n  add r0, r0, r1\n  bx lr\n";
+
+RunResult cc1as(const std::vector<std::string> &Args, const TempDir &D) {
+  std::vector<std::string> All = {"-cc1as"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  return run(clangPath(), All, {}, D.path());
+}
+
+TEST(Cc1as, ArmObjectAndAssemblyOutput) {
+  TempDir D;
+  D.write("a.s", ArmSource);
+  RunResult R = cc1as({"-triple", "armv7-none-eabi", "-filetype", "obj", "-o",
+                       "a.o", "a.s"},
+                      D);
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ElfInfo E = readElf(readFile(D.file("a.o")));
+  EXPECT_EQ(E.Class, 1);
+  EXPECT_EQ(E.Machine, 40u);
+  EXPECT_EQ(E.Sections[".text"], std::string("\x01\x00\x80\xe0"
+                                             "\x1e\xff\x2f\xe1", 8));
+
+  // No output option: assembly text on standard output.
+  R = cc1as({"-triple", "armv7-none-eabi", "a.s"}, D);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Out.find("add\tr0, r0, r1"), std::string::npos) << R.Out;
+
+  // An object on standard output (a pipe) is complete too.
+  R = cc1as({"-triple", "armv7-none-eabi", "-filetype", "obj", "a.s"}, D);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, readFile(D.file("a.o")));
+
+  // "null" assembles without output.
+  R = cc1as({"-triple", "armv7-none-eabi", "-filetype", "null", "a.s"}, D);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_TRUE(R.Out.empty());
+}
+
+TEST(Cc1as, EmptyTripleMeansTheHost) {
+  TempDir D;
+  D.write("x.s", ".text\nf:\n  ret\n");
+  RunResult R = cc1as({"-triple", "", "-filetype", "obj", "-o", "x.o", "x.s"},
+                      D);
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ElfInfo E = readElf(readFile(D.file("x.o")));
+  EXPECT_EQ(E.Class, 2);
+  EXPECT_EQ(E.Machine, 62u);  // x86-64
+}
+
+struct ErrorCase {
+  std::vector<std::string> Args;
+  const char *Message;
+};
+
+TEST(Cc1as, RefusedInvocationsWriteNothing) {
+  TempDir D;
+  D.write("a.s", ArmSource);
+  D.write("b.s", ArmSource);
+  D.write("bad.s", ".text\n  add r0, r0, r1\n  frobnicate r0\n");
+  const ErrorCase Cases[] = {
+      {{"-triple", "armv7-none-eabi", "-o", "out.o", "a.s", "b.s"},
+       "error: unknown argument: 'b.s'"},
+      {{"-triple", "armv7-none-eabi", "-filetype", "bogus", "-o", "out.o",
+        "a.s"},
+       "error: invalid value 'bogus' in '-filetype bogus'"},
+      {{"-o", "out.o", "a.s", "-triple"},
+       "error: argument to '-triple' is missing (expected 1 value)"},
+      {{"-triple", "armv7-none-eabi", "-no-such", "-o", "out.o", "a.s"},
+       "error: unknown argument: '-no-such'"},
+      {{"-triple", "nosucharch-pc-linux", "-o", "out.o", "a.s"},
+       "error: unknown target triple 'nosucharch-pc-linux"},
+      {{"-triple", "armv7-none-eabi", "-o", "out.o", "missing.s"},
+       "error: error reading 'missing.s'"},
+      {{"-triple", "armv7-none-eabi", "-filetype", "obj", "-o", "out.o",
+        "bad.s"},
+       "invalid instruction"},
+  };
+  for (const ErrorCase &C : Cases) {
+    RunResult R = cc1as(C.Args, D);
+    EXPECT_EQ(R.Status, 1) << C.Message;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
+    EXPECT_FALSE(exists(D.file("out.o"))) << C.Message;
+  }
+
+  RunResult R = cc1as({"-triple", "armv7-none-eabi", "-o",
+                       D.file("no/such/dir/out.o"), "a.s"},
+                      D);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("error: error opening '"), std::string::npos) << R.Err;
+}
+
+TEST(Cc1as, HelpWinsOverVersion) {
+  TempDir D;
+  RunResult R = cc1as({"-help", "-version"}, D);
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_NE(R.Out.find("OVERVIEW: Clang Integrated Assembler"),
+            std::string::npos);
+  EXPECT_NE(R.Out.find("-filetype"), std::string::npos);
+  EXPECT_EQ(R.Out.find("LLVM version"), std::string::npos);
+
+  R = cc1as({"-version"}, D);
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_NE(R.Out.find("LLVM version"), std::string::npos) << R.Out;
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// The clang driver program end to end.
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace cctest;
+
+namespace {
+
+const char *const SmallC = "int triple(int x) { return 3 * x; }\n";
+
+// The report lines of the edit language, in order.
+std::string qaLines(const std::string &Err) {
+  std::string Lines, Line;
+  for (char C : Err) {
+    if (C != '\n') {
+      Line += C;
+      continue;
+    }
+    if (Line.compare(0, 4, "### ") == 0)
+      Lines += Line + "\n";
+    Line.clear();
+  }
+  return Lines;
+}
+
+TEST(Driver, UnknownIntegratedToolIsRefused) {
+  for (const char *Tool : {"xyz", "asm", "AS"}) {
+    RunResult R = run(clangPath(), {std::string("-cc1") + Tool, "x.c"});
+    EXPECT_EQ(R.Status, 1) << Tool;
+    EXPECT_EQ(R.Err, std::string("error: unknown integrated tool '") + Tool +
+                         "'\n");
+  }
+}
+
+struct QACase {
+  const char *Edits;
+  std::vector<std::string> Args;
+  const char *Report;
+};
+
+TEST(Driver, QAOverrideEditsAndReports) {
+  const QACase Cases[] = {
+      {"O2",
+       {"-O0", "-Os", "-O", "-O3x"},
+       "### QA_OVERRIDE_GCC3_OPTIONS: O2\n"
+       "### Deleting argument -O0\n### Deleting argument -Os\n"
+       "### Deleting argument -O\n### Adding argument O2 at end\n"},
+      {"X-o",
+       {"-c", "t.c", "-o"},
+       "### QA_OVERRIDE_GCC3_OPTIONS: X-o\n### Deleting argument -o\n"
+       "### Invalid X edit, end of command line!\n"},
+      {"X-o",
+       {"-o", "a.o", "-c", "-o", "b.o"},
+       "### QA_OVERRIDE_GCC3_OPTIONS: X-o\n"
+       "### Deleting argument -o\n### Deleting argument a.o\n"
+       "### Deleting argument -o\n### Deleting argument b.o\n"},
+      {"x-c  ^-w +-DX s/t\\.c/u.c/ zz s/abc",
+       {"-c", "-c", "t.c"},
+       "### QA_OVERRIDE_GCC3_OPTIONS: x-c  ^-w +-DX s/t\\.c/u.c/ zz s/abc\n"
+       "### Deleting argument -c\n### Deleting argument -c\n"
+       "### Adding argument -w at beginning\n"
+       "### Adding argument -DX at end\n"
+       "### Replacing 't.c' with 'u.c'\n"
+       "### Unrecognized edit: zz\n### Unrecognized edit: s/abc\n"},
+      {"#+-v", {"-c", "t.c"}, ""},
+  };
+  for (const QACase &C : Cases) {
+    std::vector<std::string> Args = {"-###"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    RunResult R = run(clangPath(), Args, {{"QA_OVERRIDE_GCC3_OPTIONS", C.Edits}});
+    EXPECT_EQ(qaLines(R.Err), C.Report) << C.Edits;
+  }
+}
+
+TEST(Driver, QAOverrideChangesTheJobs) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  // -O0 goes, -O2 comes, -w is inserted and the output name rewritten.
+  RunResult R = run(clangPath(), {"-###", "-O0", "-c", "t.c", "-o", "t.o"},
+                    {{"QA_OVERRIDE_GCC3_OPTIONS", "#O2 ^-w s/^t\\.o$/u.o/"}},
+                    D.path());
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Err.find("\"-O2\""), std::string::npos) << R.Err;
+  EXPECT_EQ(R.Err.find("\"-O0\""), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("\"-w\""), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("\"-o\" \"u.o\""), std::string::npos) << R.Err;
+}
+
+struct NameCase {
+  const char *Name;
+  const char *Target;  // "Target:" line of -###, empty for the host's
+  const char *InJob;   // text the compile job must contain, or null
+  const char *NotInJob;
+};
+
+TEST(Driver, TargetAndModeFromProgramName) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  const NameCase Cases[] = {
+      {"arm-none-eabi-clang++", "arm-none-unknown-eabi", "\"-x\" \"c++\"",
+       nullptr},
+      {"foo-bar-clang++", "", "\"-x\" \"c++\"", nullptr},
+      {"clang", "", "\"-emit-obj\"", "\"c++\""},
+      {"cc", "", "\"-emit-obj\"", "\"c++\""},
+      {"CLANG-CPP", "", "\"-E\"", nullptr},
+      {"clang-cl", "", "windows-msvc", nullptr},
+      {"armv7-none-eabi-clang++-3.4", "armv7-none-unknown-eabi",
+       "\"-x\" \"c++\"", nullptr},
+  };
+  for (const NameCase &C : Cases) {
+    std::string Link = D.file(C.Name);
+    ASSERT_EQ(symlink(clangPath().c_str(), Link.c_str()), 0);
+    RunResult R = run(Link, {"-###", "-c", "t.c"}, {}, D.path());
+    EXPECT_EQ(R.Status, 0) << C.Name << R.Err;
+    if (*C.Target)
+      EXPECT_NE(R.Err.find(std::string("Target: ") + C.Target),
+                std::string::npos)
+          << C.Name << R.Err;
+    else
+      EXPECT_NE(R.Err.find("Target: x86_64"), std::string::npos)
+          << C.Name << R.Err;
+    if (C.InJob)
+      EXPECT_NE(R.Err.find(C.InJob), std::string::npos) << C.Name << R.Err;
+    if (C.NotInJob)
+      EXPECT_EQ(R.Err.find(C.NotInJob), std::string::npos) << C.Name << R.Err;
+  }
+}
+
+TEST(Driver, CompilesFreestandingCForArmFromAResponseFile) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  D.write("args.rsp", "-target armv7-none-eabi\n-ffreestanding \"-c\"\n");
+  RunResult R = run(clangPath(), {"@args.rsp", "t.c", "-o", "t.o"}, {},
+                    D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ElfInfo E = readElf(readFile(D.file("t.o")));
+  ASSERT_TRUE(E.Valid);
+  EXPECT_EQ(E.Class, 1);
+  EXPECT_EQ(E.Data, 1);
+  EXPECT_EQ(E.Type, 1u);      // relocatable
+  EXPECT_EQ(E.Machine, 40u);  // ARM
+  EXPECT_FALSE(E.Sections[".text"].empty());
+}
+
+TEST(Driver, AssemblesArmSourceThroughTheIntegratedAssembler) {
+  TempDir D;
+  D.write("a.s", ".text\n.globl f\nf:\n  add r0, r0, r1\n  bx lr\n");
+  RunResult R = run(clangPath(),
+                    {"-target", "armv7-none-eabi", "-c", "a.s", "-o", "a.o"},
+                    {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  ElfInfo E = readElf(readFile(D.file("a.o")));
+  EXPECT_EQ(E.Machine, 40u);
+  EXPECT_EQ(E.Sections[".text"].size(), 8u);
+}
+
+TEST(Driver, KorvoCCompilationEndsWithAClearError) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  for (const char *Triple : {"korvo-unknown-elf", "korvo"}) {
+    RunResult R = run(clangPath(), {"-target", Triple, "-c", "t.c"}, {},
+                      D.path());
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    EXPECT_EQ(R.Signal, 0);
+    EXPECT_NE(R.Err.find("Korvo code generation is not available"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_EQ(R.Err.find("PLEASE"), std::string::npos) << R.Err;
+    EXPECT_FALSE(exists(D.file("t.o")));
+  }
+}
+
+TEST(Driver, ForcedCrashReport) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  RunResult R = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
+                    {{"FORCE_CLANG_DIAGNOSTICS_CRASH", "1"},
+                     {"TMPDIR", D.path()}},
+                    D.path());
+  EXPECT_EQ(R.Status, 255);  // -1 as an exit status
+  EXPECT_NE(R.Err.find("failing because environment variable "
+                       "'FORCE_CLANG_DIAGNOSTICS_CRASH' is set"),
+            std::string::npos)
+      << R.Err;
+  EXPECT_NE(R.Err.find("diagnostic msg"), std::string::npos) << R.Err;
+}
+
+TEST(Driver, PrintOptionsAndHeadersToFiles) {
+  TempDir D;
+  D.write("h.h", "#define K 3\n");
+  D.write("t.c", "#include \"h.h\"\nint k = K;\n");
+  RunResult R = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
+                    {{"CC_PRINT_OPTIONS", "0"},
+                     {"CC_PRINT_OPTIONS_FILE", D.file("opts.log")},
+                     {"CC_PRINT_HEADERS", "1"},
+                     {"CC_PRINT_HEADERS_FILE", D.file("hdrs.log")},
+                     {"CC_PRINT_HEADERS_FILE_UNUSED", ""}},
+                    D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(readFile(D.file("opts.log")).find("\"-cc1\""), std::string::npos);
+  EXPECT_NE(readFile(D.file("hdrs.log")).find("h.h"), std::string::npos);
+  // File variables alone change nothing.
+  RunResult Quiet = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
+                        {{"CC_PRINT_OPTIONS", ""},
+                         {"CC_PRINT_OPTIONS_FILE", D.file("again.log")}},
+                        D.path());
+  EXPECT_EQ(Quiet.Status, 0);
+  EXPECT_FALSE(exists(D.file("again.log")));
+}
+
+TEST(Driver, FrontEndReportsBadInvocation) {
+  RunResult R = run(clangPath(), {"-cc1", "-no-such-option", "x.c"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("unknown argument: '-no-such-option'"),
+            std::string::npos)
+      << R.Err;
+}
+
+} // namespace
