@@ -1,0 +1,1205 @@
+// The Korvo instruction classes: one leaf per instruction-table entry.
+//
+// Instruction objects are stateless apart from their statistics counters;
+// everything about one instance lives in its instruction_data_t record.
+#ifndef KORVO_INSTRUCTIONS_H
+#define KORVO_INSTRUCTIONS_H
+
+#include "basic-types.h"
+#include "exception.h"
+#include "instruction.h"
+#include "registers.h"
+#include "simulation-core.h"
+#include "symbol.h"
+
+#include <ostream>
+
+namespace korvo
+{
+  /// Base of every instruction: no flow control, no delay, empty EX and MW.
+  class i_nop_t : public instruction_t
+  {
+  public:
+    bool is_flow_control() const override { return false; }
+    unsigned get_delay_slots(const instruction_data_t &) const override
+    {
+      return 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 0;
+    }
+    void EX(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  /// Base of every instruction family: guard handling, forwarding and the
+  /// printing helpers.
+  class i_pred_t : public i_nop_t
+  {
+  public:
+    /// Register read in EX, taking results forwarded from the MW stage
+    /// (slot 1 wins over slot 0).
+    static word_t read_GPR_EX(const simulator_t &s, const GPR_op_t &op)
+    {
+      word_t v = op.Value;
+      const GPR_by_pass_t &b0 = s.Pipeline[SMW][0].GPR_EX_Rd;
+      const GPR_by_pass_t &b1 = s.Pipeline[SMW][1].GPR_EX_Rd;
+      if (b0.Active && b0.Operand.Index == op.Index)
+        v = b0.Operand.Value;
+      if (b1.Active && b1.Operand.Index == op.Index)
+        v = b1.Operand.Value;
+      return v;
+    }
+
+    static void store_GPR_EX_result(simulator_t &, instruction_data_t &ops,
+                                    GPR_e rd, word_t value)
+    {
+      if (ops.DR_Pred && rd != r0)
+        ops.GPR_EX_Rd.set(rd, value);
+    }
+
+    static void store_GPR_MW_result(simulator_t &s,
+                                    const instruction_data_t &ops,
+                                    GPR_e rd, word_t value)
+    {
+      if (ops.DR_Pred && rd != r0)
+        s.GPR.Content[rd] = value;
+    }
+
+    /// The guard: six characters wide unless bare.
+    static void printPred(std::ostream &os, PRR_e p, bool bare = false);
+
+    static void printGPReg(std::ostream &os, const char *prefix, GPR_e r,
+                           word_t v);
+    static void printGPReg(std::ostream &os, const char *prefix, GPR_e r,
+                           const GPR_op_t &op, const simulator_t &s)
+    {
+      printGPReg(os, prefix, r, read_GPR_EX(s, op));
+    }
+    static void printSPReg(std::ostream &os, const char *prefix, SPR_e r,
+                           word_t v);
+    static void printPPReg(std::ostream &os, const char *prefix, PRR_e p,
+                           bool v);
+    static void printPPReg(std::ostream &os, const char *prefix, PRR_e p,
+                           const simulator_t &s)
+    {
+      printPPReg(os, prefix, p, s.PRR.Content[p]);
+    }
+    static void printSymbol(std::ostream &os, const char *prefix,
+                            word_t value, const symbol_map_t &symbols);
+  };
+
+  // ---------------------------------------------------------------------
+  // ALU: short and long immediate, register.
+
+  class i_aluil_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_short_imm = 0;
+    udword_t cnt_short_loads = 0;
+    udword_t cnt_nops = 0;
+    udword_t cnt_inplace_imm5 = 0;
+    udword_t cnt_imm5_loads = 0;
+    udword_t cnt_inplace_imm4 = 0;
+    udword_t cnt_imm4_loads = 0;
+    udword_t cnt_zero = 0;
+
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_dst_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUil.Rd;
+    }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUil.Rs1;
+    }
+    void reset_stats() override;
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUil.Rs1);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_result = compute(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUil.Imm2);
+      store_GPR_EX_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      store_GPR_MW_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+    }
+
+    virtual word_t compute(word_t value1, word_t value2) const = 0;
+
+  protected:
+    void print_aluil(std::ostream &os, const instruction_data_t &ops,
+                     const symbol_map_t &symbols, const char *mnemonic) const;
+  };
+
+  class i_alur_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_inplace = 0;
+
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_dst_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUr.Rd;
+    }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUr.Rs1;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUr.Rs2;
+    }
+    void reset_stats() override { cnt_inplace = 0; }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUr.Rs1);
+      ops.DR_Rs2 = s.GPR.get(ops.OPS.ALUr.Rs2);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_result = compute(read_GPR_EX(s, ops.DR_Rs1),
+                              read_GPR_EX(s, ops.DR_Rs2));
+      store_GPR_EX_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      store_GPR_MW_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+    }
+
+    virtual word_t compute(word_t value1, word_t value2) const = 0;
+
+  protected:
+    void print_alur(std::ostream &os, const instruction_data_t &ops) const;
+  };
+
+#define KORVO_ALU_LEAVES(IL, R, MNEMONIC, EXPR)                              \
+  class IL : public i_aluil_t                                                \
+  {                                                                          \
+  public:                                                                    \
+    void print(std::ostream &os, const instruction_data_t &ops,              \
+               const symbol_map_t &symbols) const override                   \
+    {                                                                        \
+      print_aluil(os, ops, symbols, MNEMONIC);                               \
+    }                                                                        \
+    word_t compute(word_t a, word_t b) const override                        \
+    {                                                                        \
+      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
+      (void)ua; (void)ub;                                                    \
+      return (word_t)(EXPR);                                                 \
+    }                                                                        \
+  };                                                                         \
+  class R : public i_alur_t                                                  \
+  {                                                                          \
+  public:                                                                    \
+    void print(std::ostream &os, const instruction_data_t &ops,              \
+               const symbol_map_t &) const override                          \
+    {                                                                        \
+      print_alur(os, ops);                                                   \
+    }                                                                        \
+    word_t compute(word_t a, word_t b) const override                        \
+    {                                                                        \
+      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
+      (void)ua; (void)ub;                                                    \
+      return (word_t)(EXPR);                                                 \
+    }                                                                        \
+  };
+
+  KORVO_ALU_LEAVES(i_addil_t, i_add_t, "addil", ua + ub)
+  KORVO_ALU_LEAVES(i_subil_t, i_sub_t, "subil", ua - ub)
+  KORVO_ALU_LEAVES(i_xoril_t, i_xor_t, "xoril", ua ^ ub)
+  KORVO_ALU_LEAVES(i_slil_t, i_sl_t, "slil", ua << (ub & 31))
+  KORVO_ALU_LEAVES(i_sril_t, i_sr_t, "sril", ua >> (ub & 31))
+  KORVO_ALU_LEAVES(i_srail_t, i_sra_t, "srail", a >> (ub & 31))
+  KORVO_ALU_LEAVES(i_oril_t, i_or_t, "oril", ua | ub)
+  KORVO_ALU_LEAVES(i_andil_t, i_and_t, "andil", ua & ub)
+  KORVO_ALU_LEAVES(i_norl_t, i_nor_t, "norl", ~(ua | ub))
+  KORVO_ALU_LEAVES(i_shaddl_t, i_shadd_t, "shaddl", (ua << 1) + ub)
+  KORVO_ALU_LEAVES(i_shadd2l_t, i_shadd2_t, "shadd2l", (ua << 2) + ub)
+#undef KORVO_ALU_LEAVES
+
+  // ---------------------------------------------------------------------
+  // Multiply, compare, predicate logic, bit copy.
+
+  class i_alum_t : public i_pred_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 1;
+    }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUm.Rs1;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUm.Rs2;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUm.Rs1);
+      ops.DR_Rs2 = s.GPR.get(ops.OPS.ALUm.Rs2);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      dword_t p = compute(read_GPR_EX(s, ops.DR_Rs1),
+                          read_GPR_EX(s, ops.DR_Rs2));
+      ops.EX_mull = (word_t)(uword_t)(udword_t)p;
+      ops.EX_mulh = (word_t)(uword_t)((udword_t)p >> 32);
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      if (ops.DR_Pred)
+      {
+        s.SPR.Content[sl] = ops.EX_mull;
+        s.SPR.Content[sh] = ops.EX_mulh;
+      }
+    }
+
+    virtual dword_t compute(word_t value1, word_t value2) const = 0;
+  };
+
+  class i_mul_t : public i_alum_t
+  {
+  public:
+    dword_t compute(word_t a, word_t b) const override
+    {
+      return (dword_t)a * (dword_t)b;
+    }
+  };
+
+  class i_mulu_t : public i_alum_t
+  {
+  public:
+    dword_t compute(word_t a, word_t b) const override
+    {
+      return (dword_t)((udword_t)(uword_t)a * (udword_t)(uword_t)b);
+    }
+  };
+
+  class i_aluc_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_cmp_r0 = 0;
+    udword_t cnt_cmp_zero = 0;
+    udword_t cnt_cmp_short_negimm = 0;
+    udword_t cnt_cmp_short_imm = 0;
+    udword_t cnt_cmp_short_uimm = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUc.Rs1;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUc.Rs2;
+    }
+    void reset_stats() override;
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUc.Rs1);
+      ops.DR_Rs2 = s.GPR.get(ops.OPS.ALUc.Rs2);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      if (ops.DR_Pred)
+        s.PRR.set(ops.OPS.ALUc.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
+                                           read_GPR_EX(s, ops.DR_Rs2)));
+    }
+
+    virtual bit_t compute(word_t value1, word_t value2) const = 0;
+
+  protected:
+    void count_cmp(word_t m);
+  };
+
+  class i_aluci_t : public i_aluc_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUci.Rs1;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &) const override
+    {
+      return r0;
+    }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUci.Rs1);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      if (ops.DR_Pred)
+        s.PRR.set(ops.OPS.ALUci.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
+                                            ops.OPS.ALUci.Imm));
+    }
+  };
+
+#define KORVO_CMP_LEAVES(C, CI, EXPR)                                        \
+  class C : public i_aluc_t                                                  \
+  {                                                                          \
+  public:                                                                    \
+    bit_t compute(word_t a, word_t b) const override                         \
+    {                                                                        \
+      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
+      (void)ua; (void)ub;                                                    \
+      return EXPR;                                                           \
+    }                                                                        \
+  };                                                                         \
+  class CI : public i_aluci_t                                                \
+  {                                                                          \
+  public:                                                                    \
+    bit_t compute(word_t a, word_t b) const override                         \
+    {                                                                        \
+      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
+      (void)ua; (void)ub;                                                    \
+      return EXPR;                                                           \
+    }                                                                        \
+  };
+
+  KORVO_CMP_LEAVES(i_cmpeq_t, i_cmpieq_t, a == b)
+  KORVO_CMP_LEAVES(i_cmpneq_t, i_cmpineq_t, a != b)
+  KORVO_CMP_LEAVES(i_cmplt_t, i_cmpilt_t, a < b)
+  KORVO_CMP_LEAVES(i_cmple_t, i_cmpile_t, a <= b)
+  KORVO_CMP_LEAVES(i_cmpult_t, i_cmpiult_t, ua < ub)
+  KORVO_CMP_LEAVES(i_cmpule_t, i_cmpiule_t, ua <= ub)
+  KORVO_CMP_LEAVES(i_btest_t, i_btesti_t, ((ua >> (ub & 31)) & 1) != 0)
+#undef KORVO_CMP_LEAVES
+
+  class i_alup_t : public i_pred_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Ps1 = s.PRR.Content[ops.OPS.ALUp.Ps1];
+      ops.DR_Ps2 = s.PRR.Content[ops.OPS.ALUp.Ps2];
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      if (ops.DR_Pred)
+        s.PRR.set(ops.OPS.ALUp.Pd, compute(ops.DR_Ps1, ops.DR_Ps2));
+    }
+
+    virtual bit_t compute(word_t value1, word_t value2) const = 0;
+  };
+
+  class i_por_t : public i_alup_t
+  {
+  public:
+    bit_t compute(word_t a, word_t b) const override { return (a | b) != 0; }
+  };
+
+  class i_pand_t : public i_alup_t
+  {
+  public:
+    bit_t compute(word_t a, word_t b) const override { return (a & b) != 0; }
+  };
+
+  class i_pxor_t : public i_alup_t
+  {
+  public:
+    bit_t compute(word_t a, word_t b) const override { return (a ^ b) != 0; }
+  };
+
+  class i_alub_t : public i_pred_t
+  {
+  public:
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_dst_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUb.Rd;
+    }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.ALUb.Rs1;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.ALUb.Rs1);
+      ops.DR_Ps1 = s.PRR.Content[ops.OPS.ALUb.Ps];
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      if (!ops.DR_Pred)
+        return;
+      ops.EX_result = compute(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUb.Imm,
+                              ops.DR_Ps1);
+      store_GPR_EX_result(s, ops, ops.OPS.ALUb.Rd, ops.EX_result);
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      store_GPR_MW_result(s, ops, ops.OPS.ALUb.Rd, ops.EX_result);
+    }
+
+    virtual word_t compute(word_t value1, word_t value2, bit_t bit) const = 0;
+  };
+
+  class i_bcopy_t : public i_alub_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    word_t compute(word_t a, word_t b, bit_t v) const override
+    {
+      uword_t n = (uword_t)b & 31;
+      return (word_t)(((uword_t)a & ~(1u << n)) | ((uword_t)v << n));
+    }
+  };
+
+  // ---------------------------------------------------------------------
+  // Special-register moves.
+
+  class i_spct_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_nopred = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.SPCt.Rs1;
+    }
+    void reset_stats() override { cnt_nopred = 0; }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.SPCt.Rs1);
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override;
+  };
+
+  class i_spcf_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_nopred = 0;
+    udword_t cnt_accesses[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_dst_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.SPCf.Rd;
+    }
+    void reset_stats() override;
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override;
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_result = ops.DR_Ss;
+      store_GPR_EX_result(s, ops, ops.OPS.SPCf.Rd, ops.EX_result);
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      store_GPR_MW_result(s, ops, ops.OPS.SPCf.Rd, ops.EX_result);
+    }
+  };
+
+  // ---------------------------------------------------------------------
+  // Loads and stores. The memory each kind reaches.
+
+  enum memory_kind_e
+  {
+    MEM_STACK,   ///< stack cache (suffix s)
+    MEM_LOCAL,   ///< local memory (suffix l)
+    MEM_DCACHE,  ///< data cache (suffix c)
+    MEM_MAIN     ///< main memory (suffix m)
+  };
+
+  class i_ldt_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_zero_offset = 0;
+    udword_t cnt_imm5_offset = 0;
+    udword_t cnt_inplace_imm5 = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    bool is_load() const override { return true; }
+    GPR_e get_dst_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.LDT.Rd;
+    }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.LDT.Ra;
+    }
+    void reset_stats() override;
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.LDT.Ra);
+      ops.MW_Discard = 0;
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
+
+    virtual bool load(simulator_t &s, word_t address, word_t &value) const = 0;
+    virtual word_t peek(simulator_t &s, word_t address) const = 0;
+  };
+
+  /// A load of Size bytes (sign- or zero-extended) from memory M.
+  template<unsigned Size, bool Signed, memory_kind_e M>
+  class i_ldt_kind_t : public i_ldt_t
+  {
+  public:
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = (word_t)((uword_t)read_GPR_EX(s, ops.DR_Rs1) +
+                                (uword_t)ops.OPS.LDT.Imm * Size);
+    }
+
+    bool load(simulator_t &s, word_t address, word_t &value) const override
+    {
+      if ((uword_t)address % Size != 0)
+        simulation_exception_t::unaligned(address);
+      // Reaching the memories comes with the memory hierarchy.
+      (void)s;
+      value = 0;
+      return true;
+    }
+
+    word_t peek(simulator_t &s, word_t address) const override
+    {
+      (void)s;
+      (void)address;
+      return 0;
+    }
+  };
+
+  class i_lws_t : public i_ldt_kind_t<4, true, MEM_STACK> {};
+  class i_lwl_t : public i_ldt_kind_t<4, true, MEM_LOCAL> {};
+  class i_lwc_t : public i_ldt_kind_t<4, true, MEM_DCACHE> {};
+  class i_lwm_t : public i_ldt_kind_t<4, true, MEM_MAIN> {};
+  class i_lhs_t : public i_ldt_kind_t<2, true, MEM_STACK> {};
+  class i_lhl_t : public i_ldt_kind_t<2, true, MEM_LOCAL> {};
+  class i_lhc_t : public i_ldt_kind_t<2, true, MEM_DCACHE> {};
+  class i_lhm_t : public i_ldt_kind_t<2, true, MEM_MAIN> {};
+  class i_lbs_t : public i_ldt_kind_t<1, true, MEM_STACK> {};
+  class i_lbl_t : public i_ldt_kind_t<1, true, MEM_LOCAL> {};
+  class i_lbc_t : public i_ldt_kind_t<1, true, MEM_DCACHE> {};
+  class i_lbm_t : public i_ldt_kind_t<1, true, MEM_MAIN> {};
+  class i_lhus_t : public i_ldt_kind_t<2, false, MEM_STACK> {};
+  class i_lhul_t : public i_ldt_kind_t<2, false, MEM_LOCAL> {};
+  class i_lhuc_t : public i_ldt_kind_t<2, false, MEM_DCACHE> {};
+  class i_lhum_t : public i_ldt_kind_t<2, false, MEM_MAIN> {};
+  class i_lbus_t : public i_ldt_kind_t<1, false, MEM_STACK> {};
+  class i_lbul_t : public i_ldt_kind_t<1, false, MEM_LOCAL> {};
+  class i_lbuc_t : public i_ldt_kind_t<1, false, MEM_DCACHE> {};
+  class i_lbum_t : public i_ldt_kind_t<1, false, MEM_MAIN> {};
+
+  class i_stt_t : public i_pred_t
+  {
+  public:
+    udword_t cnt_zero_offset = 0;
+    udword_t cnt_imm5_offset = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    bool is_store() const override { return true; }
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.STT.Ra;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.STT.Rs1;
+    }
+    void reset_stats() override;
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.STT.Ra);
+      ops.DR_Rs2 = s.GPR.get(ops.OPS.STT.Rs1);
+      ops.MW_Discard = 0;
+    }
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
+
+    virtual bool store(simulator_t &s, word_t address, word_t value) const = 0;
+  };
+
+  /// A store of the low Size bytes of a register to memory M.
+  template<unsigned Size, memory_kind_e M>
+  class i_stt_kind_t : public i_stt_t
+  {
+  public:
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = (word_t)((uword_t)read_GPR_EX(s, ops.DR_Rs1) +
+                                (uword_t)ops.OPS.STT.Imm2 * Size);
+      ops.EX_Rs = read_GPR_EX(s, ops.DR_Rs2);
+    }
+
+    bool store(simulator_t &s, word_t address, word_t value) const override
+    {
+      if ((uword_t)address % Size != 0)
+        simulation_exception_t::unaligned(address);
+      // Reaching the memories comes with the memory hierarchy.
+      (void)s;
+      (void)value;
+      return true;
+    }
+  };
+
+  class i_sws_t : public i_stt_kind_t<4, MEM_STACK> {};
+  class i_swl_t : public i_stt_kind_t<4, MEM_LOCAL> {};
+  class i_swc_t : public i_stt_kind_t<4, MEM_DCACHE> {};
+  class i_swm_t : public i_stt_kind_t<4, MEM_MAIN> {};
+  class i_shs_t : public i_stt_kind_t<2, MEM_STACK> {};
+  class i_shl_t : public i_stt_kind_t<2, MEM_LOCAL> {};
+  class i_shc_t : public i_stt_kind_t<2, MEM_DCACHE> {};
+  class i_shm_t : public i_stt_kind_t<2, MEM_MAIN> {};
+  class i_sbs_t : public i_stt_kind_t<1, MEM_STACK> {};
+  class i_sbl_t : public i_stt_kind_t<1, MEM_LOCAL> {};
+  class i_sbc_t : public i_stt_kind_t<1, MEM_DCACHE> {};
+  class i_sbm_t : public i_stt_kind_t<1, MEM_MAIN> {};
+
+  // ---------------------------------------------------------------------
+  // Stack control.
+
+  class i_stc_t : public i_pred_t
+  {
+  public:
+    void EX(simulator_t &s, instruction_data_t &ops) const override;
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
+
+    virtual word_t EX_cache(simulator_t &s, uword_t size,
+                            uword_t &stack_spill,
+                            uword_t &stack_top) const = 0;
+    virtual bool MW_cache(simulator_t &s, uword_t size, word_t delta,
+                          uword_t new_spill, uword_t new_top) const = 0;
+    virtual uword_t read_size_EX(simulator_t &s,
+                                 instruction_data_t &ops) const = 0;
+  };
+
+  class i_stci_t : public i_stc_t
+  {
+  public:
+    udword_t cnt_imm8_offset = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    void reset_stats() override { cnt_imm8_offset = 0; }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Ss = s.SPR.Content[ss];
+      ops.DR_St = s.SPR.Content[st];
+      ops.MW_Discard = 0;
+    }
+    uword_t read_size_EX(simulator_t &,
+                         instruction_data_t &ops) const override
+    {
+      return (uword_t)ops.OPS.STCi.Imm * 4;
+    }
+  };
+
+  class i_stcr_t : public i_stc_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.STCr.Rs;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.DR_Ss = s.SPR.Content[ss];
+      ops.DR_St = s.SPR.Content[st];
+      ops.MW_Discard = 0;
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.STCr.Rs);
+    }
+    uword_t read_size_EX(simulator_t &s,
+                         instruction_data_t &ops) const override
+    {
+      return (uword_t)read_GPR_EX(s, ops.DR_Rs1);
+    }
+  };
+
+  /// Which stack-cache operation a stack-control instruction performs.
+  enum stack_op_e
+  {
+    STC_RESERVE,
+    STC_ENSURE,
+    STC_FREE,
+    STC_SPILL
+  };
+
+  /// The stack-cache steps of one operation; bodies come with the stack
+  /// cache.
+  template<typename Base, stack_op_e Op>
+  class i_stc_op_t : public Base
+  {
+  public:
+    word_t EX_cache(simulator_t &, uword_t, uword_t &,
+                    uword_t &) const override
+    {
+      return 0;
+    }
+    bool MW_cache(simulator_t &, uword_t, word_t, uword_t,
+                  uword_t) const override
+    {
+      return true;
+    }
+  };
+
+  class i_sres_t : public i_stc_op_t<i_stci_t, STC_RESERVE> {};
+  class i_sens_t : public i_stc_op_t<i_stci_t, STC_ENSURE> {};
+  class i_sfree_t : public i_stc_op_t<i_stci_t, STC_FREE> {};
+  class i_sspill_t : public i_stc_op_t<i_stci_t, STC_SPILL> {};
+  class i_sensr_t : public i_stc_op_t<i_stcr_t, STC_ENSURE> {};
+  class i_sspillr_t : public i_stc_op_t<i_stcr_t, STC_SPILL> {};
+
+  // ---------------------------------------------------------------------
+  // Control flow.
+
+  class i_cfl_t : public i_pred_t
+  {
+  public:
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    bool is_flow_control() const override { return true; }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.MW_Initialized = 0;
+    }
+
+    static uword_t get_offset(uword_t base, uword_t pc) { return pc - base; }
+    static uword_t get_PC(uword_t base, uword_t offset)
+    {
+      return base + offset;
+    }
+
+  protected:
+    /// Mnemonic with the "nd" suffix for the non-delayed form, then sep.
+    static void print_mnemonic(std::ostream &os, const instruction_data_t &ops,
+                               const char *name, word_t d, const char *sep);
+  };
+
+  class i_cflri_t : public i_cfl_t
+  {
+  public:
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.MW_Initialized = 0;
+    }
+  };
+
+  class i_cflrs_t : public i_cfl_t
+  {
+  public:
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrs.Rs;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.MW_Initialized = 0;
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.CFLrs.Rs);
+    }
+  };
+
+  class i_cflrt_t : public i_cfl_t
+  {
+  public:
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    GPR_e get_src1_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrt.Rs1;
+    }
+    GPR_e get_src2_reg(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrt.Rs2;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.MW_Initialized = 0;
+      ops.DR_Rs1 = s.GPR.get(ops.OPS.CFLrt.Rs1);
+      ops.DR_Rs2 = s.GPR.get(ops.OPS.CFLrt.Rs2);
+    }
+  };
+
+  // The MW steps of calls, returns, cache-fill branches, traps and
+  // interrupts need the instruction cache, the exception unit, the debug
+  // stack and the profile; they come with the core.
+
+  class i_call_t : public i_cfl_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    bool is_call() const override { return true; }
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLi.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = (word_t)(ops.OPS.CFLi.UImm * 4);
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_br_t : public i_cfl_t
+  {
+  public:
+    udword_t cnt_imm8_jump = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLi.D ? 2 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 2;
+    }
+    void reset_stats() override { cnt_imm8_jump = 0; }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = (word_t)(ops.Address + (uword_t)ops.OPS.CFLi.Imm * 4);
+      if (ops.DR_Pred)
+      {
+        s.nPC = (uword_t)ops.EX_Address;
+        if (!ops.OPS.CFLi.D)
+          s.pipeline_flush(SEX);
+      }
+    }
+  };
+
+  class i_brcf_t : public i_cfl_t
+  {
+  public:
+    udword_t cnt_imm8_jump = 0;
+
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLi.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void reset_stats() override { cnt_imm8_jump = 0; }
+    void collect_stats(const simulator_t &s,
+                       const instruction_data_t &ops) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const symbol_map_t &symbols) const override;
+    void EX(simulator_t &, instruction_data_t &ops) const override
+    {
+      ops.EX_Base = ops.EX_Address = (word_t)(ops.OPS.CFLi.UImm * 4);
+      ops.EX_Offset = 0;
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_trap_t : public i_cfl_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &) const override
+    {
+      return 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void DR(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.DR_Pred = s.PRR.Content[ops.Pred];
+      ops.MW_Initialized = 0;
+    }
+    void EX(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_ret_t : public i_cflri_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    bool is_return() const override { return true; }
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLri.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Base = s.SPR.Content[srb];
+      ops.EX_Offset = s.SPR.Content[sro];
+      ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_xret_t : public i_cflri_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    void print_operands(const simulator_t &s, std::ostream &os,
+                        const instruction_data_t &ops,
+                        const symbol_map_t &symbols) const override;
+    bool is_return() const override { return true; }
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLri.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Base = s.SPR.Content[sxb];
+      ops.EX_Offset = s.SPR.Content[sxo];
+      ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_callr_t : public i_cflrs_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    bool is_call() const override { return true; }
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrs.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = read_GPR_EX(s, ops.DR_Rs1);
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  class i_brr_t : public i_cflrs_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrs.D ? 2 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 2;
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = read_GPR_EX(s, ops.DR_Rs1);
+      if (ops.DR_Pred)
+      {
+        s.nPC = (uword_t)ops.EX_Address;
+        if (!ops.OPS.CFLrs.D)
+          s.pipeline_flush(SEX);
+      }
+    }
+  };
+
+  class i_brcfr_t : public i_cflrt_t
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &ops) const override
+    {
+      return ops.OPS.CFLrt.D ? 3 : 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &s, instruction_data_t &ops) const override
+    {
+      ops.EX_Base = read_GPR_EX(s, ops.DR_Rs1);
+      ops.EX_Offset = read_GPR_EX(s, ops.DR_Rs2);
+      ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+
+  /// Pseudo-instruction that ends the simulation with r1 as exit code.
+  class i_halt_t : public i_cfl_t
+  {
+  public:
+    i_halt_t()
+    {
+      ID = -2;
+      Name = "halt";
+    }
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void MW(simulator_t &s, instruction_data_t &) const override
+    {
+      simulation_exception_t::halt((uword_t)s.GPR.Content[r1]);
+    }
+  };
+
+  /// Pseudo-instruction that enters an interrupt handler.
+  class i_intr_t : public i_cfl_t
+  {
+  public:
+    i_intr_t()
+    {
+      ID = -1;
+      Name = "intr";
+    }
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
+    unsigned get_delay_slots(const instruction_data_t &) const override
+    {
+      return 0;
+    }
+    unsigned get_intr_delay_slots(const instruction_data_t &) const override
+    {
+      return 3;
+    }
+    void EX(simulator_t &, instruction_data_t &ops) const override
+    {
+      ops.EX_Address = (word_t)ops.OPS.CFLi.UImm;
+      ops.MW_Initialized = 0;
+    }
+    void MW(simulator_t &, instruction_data_t &) const override {}
+  };
+}
+
+#endif // KORVO_INSTRUCTIONS_H

@@ -1,0 +1,106 @@
+// Program loaders: Korvo ELF executables and raw memory images.
+#ifndef KORVO_LOADER_H
+#define KORVO_LOADER_H
+
+#include "basic-types.h"
+
+#include <istream>
+#include <vector>
+
+struct Elf;
+
+namespace korvo
+{
+  class memory_t;
+  class simulator_t;
+  class symbol_map_t;
+
+  /// A code section of the loaded image.
+  class section_info_t
+  {
+  public:
+    /// Byte offset in the loaded image.
+    uword_t offset;
+    /// Load address.
+    uword_t addr;
+    /// Size in bytes.
+    uword_t size;
+
+    section_info_t(uword_t offset, uword_t addr, uword_t size)
+      : offset(offset), addr(addr), size(size) {}
+  };
+
+  typedef std::vector<section_info_t> section_list_t;
+
+  class loader_t
+  {
+  protected:
+    bool Is_ELF;
+    std::vector<unsigned char> buf;
+
+  public:
+    /// Reads the whole stream.
+    loader_t(std::istream &is, bool is_elf);
+    virtual ~loader_t() {}
+
+    bool is_ELF() const { return Is_ELF; }
+    uword_t get_binary_size() const { return buf.size(); }
+
+    virtual uword_t get_program_entry() const = 0;
+
+    /// Add the program's symbols and append its code sections.
+    virtual void load_symbols(symbol_map_t &sym, section_list_t &text) = 0;
+
+    /// Copy the program into memory, untimed.
+    virtual void load_to_memory(simulator_t &s, memory_t &mem) = 0;
+
+    /// The four bytes at an image offset, as stored; bytes beyond the end
+    /// of the image read as zero.
+    word_t read_word(uword_t offset) const
+    {
+      unsigned char b[4] = {0, 0, 0, 0};
+      for (unsigned i = 0; i < 4; i++)
+        if ((udword_t)offset + i < buf.size())
+          b[i] = buf[offset + i];
+      word_t w;
+      __builtin_memcpy(&w, b, 4);
+      return w;
+    }
+  };
+
+  class elf_loader_t : public loader_t
+  {
+    Elf *elf;
+    uword_t entry;
+
+    /// Print a message and end the process with status 1.
+    [[noreturn]] static void reject(const char *message);
+    void check_layout();
+
+  public:
+    explicit elf_loader_t(std::istream &is);
+    ~elf_loader_t() override;
+
+    uword_t get_program_entry() const override { return entry; }
+    void load_symbols(symbol_map_t &sym, section_list_t &text) override;
+    void load_to_memory(simulator_t &s, memory_t &mem) override;
+  };
+
+  class bin_loader_t : public loader_t
+  {
+  public:
+    explicit bin_loader_t(std::istream &is) : loader_t(is, false) {}
+
+    uword_t get_program_entry() const override { return 4; }
+    void load_symbols(symbol_map_t &sym, section_list_t &text) override;
+    void load_to_memory(simulator_t &s, memory_t &mem) override;
+  };
+
+  /// Whether the stream starts with the ELF magic; the stream is unchanged.
+  bool is_elf(std::istream &is);
+
+  /// An ELF or raw-image loader for the stream, owned by the caller.
+  loader_t *create_loader(std::istream &is);
+}
+
+#endif // KORVO_LOADER_H
