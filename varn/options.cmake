@@ -1,1 +1,10 @@
 # Option framework, option table, command-line processing and finalisation.
+target_sources(varn_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/options.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/options-table.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/options-neighbours.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/cmdline.cc)
+
+# Path canonicalisation, file-name comparison and demangling styles.
+find_library(VARN_LIBIBERTY NAMES iberty REQUIRED)
+target_link_libraries(varn_core PUBLIC ${VARN_LIBIBERTY})

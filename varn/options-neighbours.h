@@ -1,0 +1,173 @@
+// options-neighbours.h -- the least of the script and plugin classes that
+// the command line needs until the script reader and the plugin loader
+// exist.  Those replace these declarations.
+
+#ifndef VARN_OPTIONS_NEIGHBOURS_H
+#define VARN_OPTIONS_NEIGHBOURS_H
+
+#include <string>
+#include <vector>
+
+namespace varn
+{
+
+class Command_line;
+class General_options;
+class Layout;
+
+// Version-script information of a set of script options.
+
+class Version_script_info
+{
+ public:
+  Version_script_info()
+    : finalized_(false)
+  { }
+
+  // Forgets every entry.
+  void
+  clear()
+  { }
+
+  // Builds the lookup tables on the first call.
+  void
+  finalize()
+  { this->finalized_ = true; }
+
+  bool
+  empty() const
+  { return true; }
+
+ private:
+  bool finalized_;
+};
+
+// What linker scripts and --defsym record.
+
+class Script_options
+{
+ public:
+  Script_options()
+    : version_script_info_(), defsyms_()
+  { }
+
+  // Records a SYMBOL=EXPRESSION definition; false when it cannot be
+  // parsed (after an error report).
+  bool
+  define_symbol(const char* definition);
+
+  Version_script_info*
+  version_script_info()
+  { return &this->version_script_info_; }
+
+  const Version_script_info*
+  version_script_info() const
+  { return &this->version_script_info_; }
+
+  // The definitions recorded so far, in order.
+  const std::vector<std::string>&
+  defsyms() const
+  { return this->defsyms_; }
+
+ private:
+  Version_script_info version_script_info_;
+  std::vector<std::string> defsyms_;
+};
+
+// The script that named an input (filled by the input readers).
+class Script_info;
+
+// Readers of scripts named on the command line; false when the file
+// cannot be read or parsed.
+extern bool
+read_commandline_script(const char* filename, Command_line* cmdline);
+
+extern bool
+read_version_script(const char* filename, Command_line* cmdline);
+
+extern bool
+read_dynamic_list(const char* filename, Command_line* cmdline,
+		  Script_options* script_options);
+
+// One plugin library named with --plugin.
+
+class Plugin
+{
+ public:
+  Plugin(const char* filename)
+    : handle_(NULL), filename_(filename), args_(), cleanup_done_(false)
+  { }
+
+  void
+  add_option(const char* arg)
+  { this->args_.push_back(arg); }
+
+  const std::string&
+  filename() const
+  { return this->filename_; }
+
+  const std::vector<std::string>&
+  args() const
+  { return this->args_; }
+
+ private:
+  void* handle_;
+  std::string filename_;
+  std::vector<std::string> args_;
+  bool cleanup_done_;
+};
+
+// The plugins of a link.
+
+class Plugin_manager
+{
+ public:
+  Plugin_manager(const General_options& options)
+    : plugins_(), options_(options), layout_(NULL)
+  { }
+
+  ~Plugin_manager();
+
+  // Appends a plugin for FILENAME, loaded later.
+  void
+  add_plugin(const char* filename)
+  { this->plugins_.push_back(new Plugin(filename)); }
+
+  // Appends OPT to the arguments of the last plugin added.
+  void
+  add_plugin_option(const char* opt)
+  {
+    if (!this->plugins_.empty())
+      this->plugins_.back()->add_option(opt);
+  }
+
+  // Loads every plugin named on the command line.
+  void
+  load_plugins(Layout* layout);
+
+  // Lays out the objects whose layout a plugin deferred.
+  void
+  layout_deferred_objects()
+  { }
+
+  // Runs the plugins' cleanup handlers.
+  void
+  cleanup()
+  { }
+
+  const std::vector<Plugin*>&
+  plugins() const
+  { return this->plugins_; }
+
+ private:
+  Plugin_manager(const Plugin_manager&) = delete;
+  Plugin_manager& operator=(const Plugin_manager&) = delete;
+
+  std::vector<Plugin*> plugins_;
+  const General_options& options_;
+  Layout* layout_;
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_OPTIONS_NEIGHBOURS_H)
