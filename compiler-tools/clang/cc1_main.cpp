@@ -68,7 +68,9 @@ int cc1_main(ArrayRef<const char *> Argv, const char *Argv0, void *MainAddr) {
   }
 
   // The Clang front end has no Korvo target: nothing can be compiled for it.
-  if (korvo_clang::isKorvoTriple(Clang->getTargetOpts().Triple)) {
+  const FrontendOptions &FEOpts = Clang->getFrontendOpts();
+  if (!FEOpts.ShowHelp && !FEOpts.ShowVersion &&
+      korvo_clang::isKorvoTriple(Clang->getTargetOpts().Triple)) {
     DiagnosticsEngine &D = Clang->getDiagnostics();
     D.Report(D.getCustomDiagID(DiagnosticsEngine::Error, "%0"))
         << korvo::korvoCodeGenUnavailable();

@@ -66,6 +66,22 @@ void setDriverFlagFromEnv(const char *FlagVar, const char *FileVar,
     FileName = File;
 }
 
+// Korvo code is assembled only by our integrated assembler, never by an
+// outside one: Korvo targets get -fintegrated-as unless the command line
+// chooses.
+void preferIntegratedAssemblerForKorvo(SmallVectorImpl<const char *> &Args,
+                                       std::set<std::string> &SavedStrings) {
+  unsigned MissingArgIndex, MissingArgCount;
+  opt::InputArgList ParsedArgs = getDriverOptTable().ParseArgs(
+      makeArrayRef(Args).slice(1), MissingArgIndex, MissingArgCount);
+  StringRef Target = ParsedArgs.getLastArgValue(options::OPT_target);
+  if (!isKorvoTriple(Target) ||
+      ParsedArgs.hasArg(options::OPT_fintegrated_as,
+                        options::OPT_fno_integrated_as))
+    return;
+  Args.push_back(SaveStringInSet(SavedStrings, "-fintegrated-as"));
+}
+
 } // namespace
 
 int main(int Argc, const char **Argv) {
@@ -132,6 +148,7 @@ int main(int Argc, const char **Argv) {
 
     initializeAllTargets();
     ParseProgName(Args, SavedStrings, TheDriver);
+    preferIntegratedAssemblerForKorvo(Args, SavedStrings);
 
     bool PrintOptions = false, PrintHeaders = false, LogDiagnostics = false;
     setDriverFlagFromEnv("CC_PRINT_OPTIONS", "CC_PRINT_OPTIONS_FILE",

@@ -173,6 +173,22 @@ TEST(Driver, KorvoCCompilationEndsWithAClearError) {
   }
 }
 
+TEST(Driver, KorvoAssemblyGoesToTheIntegratedAssembler) {
+  TempDir D;
+  D.write("k.s", ".text\n");
+  RunResult R = run(clangPath(), {"-###", "-target", "korvo-unknown-elf", "-c",
+                                  "k.s"},
+                    {}, D.path());
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Err.find("\"-cc1as\" \"-triple\" \"korvo-"), std::string::npos)
+      << R.Err;
+  // An explicit choice stands.
+  R = run(clangPath(), {"-###", "--target=korvo", "-fno-integrated-as", "-c",
+                        "k.s"},
+          {}, D.path());
+  EXPECT_EQ(R.Err.find("-cc1as"), std::string::npos) << R.Err;
+}
+
 TEST(Driver, ForcedCrashReport) {
   TempDir D;
   D.write("t.c", SmallC);
