@@ -204,20 +204,23 @@ TEST(Driver, ForcedCrashReport) {
   EXPECT_NE(R.Err.find("diagnostic msg"), std::string::npos) << R.Err;
 }
 
-TEST(Driver, PrintOptionsAndHeadersToFiles) {
+TEST(Driver, PrintOptionsHeadersAndDiagnosticsToFiles) {
   TempDir D;
   D.write("h.h", "#define K 3\n");
-  D.write("t.c", "#include \"h.h\"\nint k = K;\n");
+  D.write("t.c", "#include \"h.h\"\n#warning logged-warning\nint k = K;\n");
   RunResult R = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
                     {{"CC_PRINT_OPTIONS", "0"},
                      {"CC_PRINT_OPTIONS_FILE", D.file("opts.log")},
                      {"CC_PRINT_HEADERS", "1"},
                      {"CC_PRINT_HEADERS_FILE", D.file("hdrs.log")},
-                     {"CC_PRINT_HEADERS_FILE_UNUSED", ""}},
+                     {"CC_LOG_DIAGNOSTICS", "1"},
+                     {"CC_LOG_DIAGNOSTICS_FILE", D.file("diags.log")}},
                     D.path());
   ASSERT_EQ(R.Status, 0) << R.Err;
   EXPECT_NE(readFile(D.file("opts.log")).find("\"-cc1\""), std::string::npos);
   EXPECT_NE(readFile(D.file("hdrs.log")).find("h.h"), std::string::npos);
+  EXPECT_NE(readFile(D.file("diags.log")).find("logged-warning"),
+            std::string::npos);
   // File variables alone change nothing.
   RunResult Quiet = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
                         {{"CC_PRINT_OPTIONS", ""},

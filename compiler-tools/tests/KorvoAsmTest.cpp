@@ -1,0 +1,91 @@
+// Korvo assembly through "clang -cc1as" and the driver, into Korvo ELF
+// objects written by the Korvo machine-code libraries.
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace cctest;
+
+namespace {
+
+std::string example() {
+  return sourceDir() + "/compiler-tools/examples/bundle.s";
+}
+
+// The words of examples/bundle.s, by the instruction-word formats.
+const std::vector<uint32_t> ExampleWords = {
+    0x82022180, // { add $r1 = $r2, $r3      ALUr, bundle bit
+    0x00485007, //   sub $r4 = $r5, 7 }      ALUi f=1
+    0x100C6001, // ($p2) add $r6 = $r6, 1    ALUi, guard p2
+    0xCFC20000, // (!$p1) add $r1 = $r0, 4096  ALUl, guard !p1
+    0x00001000, //   its long immediate
+    0x12345678, // .word
+};
+
+void expectKorvoObject(const std::string &Bytes) {
+  ElfInfo E = readElf(Bytes);
+  ASSERT_TRUE(E.Valid);
+  EXPECT_EQ(E.Class, 1);       // ELF32
+  EXPECT_EQ(E.Data, 2);        // big-endian
+  EXPECT_EQ(E.Type, 1u);       // relocatable
+  EXPECT_EQ(E.Machine, 0xBEEBu);
+  EXPECT_EQ(beWords(E.Sections[".text"]), ExampleWords);
+}
+
+TEST(KorvoAsm, BundleAndGuardsAssembleToTheirWords) {
+  TempDir D;
+  RunResult R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf",
+                                  "-filetype", "obj", "-o", D.file("b.o"),
+                                  example()});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  expectKorvoObject(readFile(D.file("b.o")));
+
+  // The driver sends Korvo assembly to the same assembler.
+  R = run(clangPath(), {"-target", "korvo-unknown-elf", "-c", example(), "-o",
+                        D.file("d.o")});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  expectKorvoObject(readFile(D.file("d.o")));
+}
+
+// "file:LINE:COL: error: ..." of the first error, from "file:" on.
+std::string firstErrorPosition(const std::string &Err, const std::string &File) {
+  size_t At = Err.find(File + ":");
+  if (At == std::string::npos)
+    return "";
+  size_t End = Err.find(": error", At);
+  return End == std::string::npos ? "" : Err.substr(At, End - At);
+}
+
+TEST(KorvoAsm, ErrorsPointIntoTheOriginalLine) {
+  TempDir D;
+  // A guard outside braces is rewritten before parsing; the reported column
+  // is still that of the text as written, the same as without the guard.
+  D.write("g.s", "  .text\n  (!$p1) add $r1 = $r0, $q7\n");
+  D.write("u.s", "  .text\n         add $r1 = $r0, $q7\n");
+  std::string Pos[2];
+  const char *Files[2] = {"g.s", "u.s"};
+  for (int I = 0; I < 2; ++I) {
+    RunResult R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf",
+                                    "-filetype", "obj", "-o", "bad.o",
+                                    Files[I]},
+                      {}, D.path());
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("register name not valid"), std::string::npos)
+        << R.Err;
+    Pos[I] = firstErrorPosition(R.Err, Files[I]);
+    EXPECT_FALSE(exists(D.file("bad.o")));
+  }
+  ASSERT_FALSE(Pos[0].empty());
+  EXPECT_EQ(Pos[0].substr(3), Pos[1].substr(3));
+  EXPECT_EQ(Pos[0].substr(0, 6), "g.s:2:");
+}
+
+TEST(KorvoAsm, ShowEncodingListsTheWords) {
+  RunResult R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf",
+                                  "-show-encoding", example()});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Out.find("encoding: [0x82,0x02,0x21,0x80]"), std::string::npos)
+      << R.Out;
+}
+
+} // namespace
