@@ -1,2 +1,31 @@
 # Diagnostics, parameters, tasks, workqueue, back ends, phases, main program.
-target_sources(varn_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/placeholder.cc)
+target_sources(varn_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/errors.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/parameters.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/varn-threads.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/workqueue.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/timer.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/version.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/target.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/target-select.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/backends.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/varn.cc
+  # The least of the later subsystems the driver needs.
+  ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
+
+find_package(ZLIB REQUIRED)
+target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
+
+# The message catalogue lives under the installation prefix.
+add_executable(varn ${CMAKE_CURRENT_SOURCE_DIR}/main.cc)
+target_compile_definitions(varn PRIVATE
+  VARN_LOCALEDIR="${CMAKE_INSTALL_PREFIX}/share/locale")
+target_link_libraries(varn PRIVATE varn_core)
+install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)

@@ -50,6 +50,11 @@ struct Relocate_info;
 extern void
 varn_exit(Exit_status status) VARN_ATTRIBUTE_NORETURN;
 
+// Records that this run opened FILENAME as its output; only such a file
+// is removed when the link fails.
+extern void
+record_output_file_opened(const char* filename);
+
 // Out of memory: reports with a plain write and exits.
 extern void
 varn_nomem() VARN_ATTRIBUTE_NORETURN;

@@ -1,0 +1,242 @@
+// backends.cc -- selectors of the back ends that are not built yet.
+
+// Each selector creates a placeholder target that describes the back
+// end's class, byte order and machine; it can name and select a back end
+// but links nothing. A back end's own source replaces its part here.
+
+#include "backends.h"
+#include "target.h"
+#include "target-select.h"
+
+namespace varn
+{
+
+namespace
+{
+
+template<int size, bool big_endian>
+class Target_placeholder : public Sized_target<size, big_endian>
+{
+ public:
+  typedef Sized_target<size, big_endian> Base;
+  typedef typename Base::Address Address;
+  typedef typename Base::Offset Offset;
+
+  Target_placeholder(const Target::Target_info* info)
+    : Base(info)
+  { }
+
+  void
+  gc_process_relocs(Symbol_table*, Layout*,
+		    Sized_relobj_file<size, big_endian>*, unsigned int,
+		    unsigned int, const unsigned char*, size_t,
+		    Output_section*, bool, size_t, const unsigned char*)
+  { varn_unreachable(); }
+
+  void
+  scan_relocs(Symbol_table*, Layout*, Sized_relobj_file<size, big_endian>*,
+	      unsigned int, unsigned int, const unsigned char*, size_t,
+	      Output_section*, bool, size_t, const unsigned char*)
+  { varn_unreachable(); }
+
+  void
+  relocate_section(const Relocate_info<size, big_endian>*, unsigned int,
+		   const unsigned char*, size_t, Output_section*, bool,
+		   unsigned char*, Address, section_size_type,
+		   const Reloc_symbol_changes*)
+  { varn_unreachable(); }
+
+  void
+  scan_relocatable_relocs(Symbol_table*, Layout*,
+			  Sized_relobj_file<size, big_endian>*, unsigned int,
+			  unsigned int, const unsigned char*, size_t,
+			  Output_section*, bool, size_t,
+			  const unsigned char*, Relocatable_relocs*)
+  { varn_unreachable(); }
+
+  void
+  relocate_relocs(const Relocate_info<size, big_endian>*, unsigned int,
+		  const unsigned char*, size_t, Output_section*, Offset,
+		  const Relocatable_relocs*, unsigned char*, Address,
+		  section_size_type, unsigned char*, section_size_type)
+  { varn_unreachable(); }
+};
+
+// A selector whose names are its base fields; MACHINES, when given, are
+// the machine numbers it accepts (ending in 0), for a selector of machine
+// 0.
+
+template<int size, bool big_endian>
+class Selector_placeholder : public Target_selector
+{
+ public:
+  Selector_placeholder(int machine, const char* bfd_name,
+		       const char* emulation, const Target::Target_info* info,
+		       const int* machines = NULL)
+    : Target_selector(machine, size, big_endian, bfd_name, emulation),
+      info_(info), machines_(machines)
+  { }
+
+ protected:
+  Target*
+  do_instantiate_target()
+  { return new Target_placeholder<size, big_endian>(this->info_); }
+
+  Target*
+  do_recognize(Input_file*, off_t, int machine, int, int)
+  {
+    if (this->machines_ != NULL)
+      {
+	const int* p = this->machines_;
+	while (*p != 0 && *p != machine)
+	  ++p;
+	if (*p == 0)
+	  return NULL;
+      }
+    return this->instantiate_target();
+  }
+
+ private:
+  const Target::Target_info* info_;
+  const int* machines_;
+};
+
+// An x86 selector answers for its output-format name itself.
+
+template<int size>
+class Selector_x86_placeholder : public Selector_placeholder<size, false>
+{
+ public:
+  Selector_x86_placeholder(int machine, const char* bfd_name,
+			   const char* emulation,
+			   const Target::Target_info* info)
+    : Selector_placeholder<size, false>(machine, NULL, emulation, info),
+      name_(bfd_name)
+  { }
+
+ protected:
+  Target*
+  do_recognize_by_bfd_name(const char* name)
+  {
+    if (strcmp(name, this->name_) != 0)
+      return NULL;
+    return this->instantiate_target();
+  }
+
+  void
+  do_supported_bfd_names(std::vector<const char*>* names)
+  { names->push_back(this->name_); }
+
+  const char*
+  do_target_bfd_name(const Target* target)
+  { return this->is_our_target(target) ? this->name_ : NULL; }
+
+ private:
+  const char* name_;
+};
+
+// Placeholder descriptions: class, byte order and machine are the back
+// end's; the rest are neutral values until the back end exists.
+#define PLACEHOLDER_INFO(NAME, SIZE, BIG, MACHINE)			\
+  const Target::Target_info NAME =					\
+  {									\
+    SIZE, BIG, elfcpp::MACHINE, false, false, false, false, false, '\0',\
+    NULL, 0, 0x1000, 0x1000, false, 0, 0, 0, 0, 0, NULL, NULL, "_start"	\
+  }
+
+PLACEHOLDER_INFO(i386_info, 32, false, EM_386);
+PLACEHOLDER_INFO(x86_64_info, 64, false, EM_X86_64);
+PLACEHOLDER_INFO(x32_info, 32, false, EM_X86_64);
+PLACEHOLDER_INFO(sparc32_info, 32, true, EM_SPARC);
+PLACEHOLDER_INFO(sparc64_info, 64, true, EM_SPARCV9);
+PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
+PLACEHOLDER_INFO(ppc32l_info, 32, false, EM_PPC);
+PLACEHOLDER_INFO(ppc64b_info, 64, true, EM_PPC64);
+PLACEHOLDER_INFO(ppc64l_info, 64, false, EM_PPC64);
+PLACEHOLDER_INFO(arml_info, 32, false, EM_ARM);
+PLACEHOLDER_INFO(armb_info, 32, true, EM_ARM);
+PLACEHOLDER_INFO(tilegx64l_info, 64, false, EM_TILEGX);
+PLACEHOLDER_INFO(tilegx32l_info, 32, false, EM_TILEGX);
+PLACEHOLDER_INFO(tilegx64b_info, 64, true, EM_TILEGX);
+PLACEHOLDER_INFO(tilegx32b_info, 32, true, EM_TILEGX);
+PLACEHOLDER_INFO(korvo_info, 32, true, EM_KORVO);
+
+#undef PLACEHOLDER_INFO
+
+const int sparc32_machines[] = { elfcpp::EM_SPARC, elfcpp::EM_SPARC32PLUS,
+				 0 };
+const int sparc64_machines[] = { elfcpp::EM_SPARCV9, 0 };
+const int korvo_machines[] = { elfcpp::EM_KORVO, 0 };
+
+} // End anonymous namespace.
+
+// Selectors are created once and live until exit.
+
+void
+register_target_i386()
+{
+  new Selector_x86_placeholder<32>(elfcpp::EM_386, "elf32-i386", "elf_i386",
+				   &i386_info);
+}
+
+void
+register_target_x86_64()
+{
+  new Selector_x86_placeholder<64>(elfcpp::EM_X86_64, "elf64-x86-64",
+				   "elf_x86_64", &x86_64_info);
+  new Selector_x86_placeholder<32>(elfcpp::EM_X86_64, "elf32-x86-64",
+				   "elf32_x86_64", &x32_info);
+}
+
+void
+register_target_sparc()
+{
+  new Selector_placeholder<32, true>(0, "elf32-sparc", "elf32_sparc",
+				     &sparc32_info, sparc32_machines);
+  new Selector_placeholder<64, true>(0, "elf64-sparc", "elf64_sparc",
+				     &sparc64_info, sparc64_machines);
+}
+
+void
+register_target_powerpc()
+{
+  new Selector_placeholder<32, true>(elfcpp::EM_PPC, "elf32-powerpc",
+				     "elf32ppc", &ppc32b_info);
+  new Selector_placeholder<32, false>(elfcpp::EM_PPC, "elf32-powerpcle",
+				      "elf32lppc", &ppc32l_info);
+  new Selector_placeholder<64, true>(elfcpp::EM_PPC64, "elf64-powerpc",
+				     "elf64ppc", &ppc64b_info);
+  new Selector_placeholder<64, false>(elfcpp::EM_PPC64, "elf64-powerpcle",
+				      "elf64lppc", &ppc64l_info);
+}
+
+void
+register_target_arm()
+{
+  new Selector_placeholder<32, false>(elfcpp::EM_ARM, "elf32-littlearm",
+				      "armelf", &arml_info);
+  new Selector_placeholder<32, true>(elfcpp::EM_ARM, "elf32-bigarm",
+				     "armelfb", &armb_info);
+}
+
+void
+register_target_tilegx()
+{
+  new Selector_placeholder<64, false>(elfcpp::EM_TILEGX, "elf64-tilegx-le",
+				      "elf64tilegx", &tilegx64l_info);
+  new Selector_placeholder<32, false>(elfcpp::EM_TILEGX, "elf32-tilegx-le",
+				      "elf32tilegx", &tilegx32l_info);
+  new Selector_placeholder<64, true>(elfcpp::EM_TILEGX, "elf64-tilegx-be",
+				     "elf64tilegx_be", &tilegx64b_info);
+  new Selector_placeholder<32, true>(elfcpp::EM_TILEGX, "elf32-tilegx-be",
+				     "elf32tilegx_be", &tilegx32b_info);
+}
+
+void
+register_target_korvo()
+{
+  new Selector_placeholder<32, true>(0, "elf32-korvo", "", &korvo_info,
+				     korvo_machines);
+}
+
+} // End namespace varn.

@@ -1,0 +1,183 @@
+// main.cc -- the varn program.
+
+#include <clocale>
+#include <cstdio>
+#include <malloc.h>
+
+#include "varn.h"
+
+// <cstring> already declares basename.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/libiberty.h>
+
+#include "archive.h"
+#include "dirsearch.h"
+#include "errors.h"
+#include "fileread.h"
+#include "gc.h"
+#include "gdb-index.h"
+#include "icf.h"
+#include "incremental.h"
+#include "layout.h"
+#include "mapfile.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "symtab.h"
+#include "target-select.h"
+#include "timer.h"
+#include "workqueue.h"
+
+using namespace varn;
+
+namespace
+{
+
+// One line of the --stats report for a time.
+void
+print_time_line(const char* format, const Timer::TimeStats& t)
+{
+  fprintf(stderr, format, program_name, VARN_TIME_SECONDS(t.user),
+	  VARN_TIME_SECONDS(t.sys), VARN_TIME_SECONDS(t.wall));
+}
+
+void
+print_statistics(Timer* timer, const Layout& layout,
+		 const Symbol_table& symtab)
+{
+  timer->stamp(2);
+  print_time_line(_("%s: initial tasks run time: "
+		    "(user: %ld.%06ld sys: %ld.%06ld wall: %ld.%06ld)\n"),
+		  timer->get_pass_time(0));
+  print_time_line(_("%s: middle tasks run time: "
+		    "(user: %ld.%06ld sys: %ld.%06ld wall: %ld.%06ld)\n"),
+		  timer->get_pass_time(1));
+  print_time_line(_("%s: final tasks run time: "
+		    "(user: %ld.%06ld sys: %ld.%06ld wall: %ld.%06ld)\n"),
+		  timer->get_pass_time(2));
+  print_time_line(_("%s: total run time: "
+		    "(user: %ld.%06ld sys: %ld.%06ld wall: %ld.%06ld)\n"),
+		  timer->get_elapsed_time());
+
+  struct mallinfo2 m = mallinfo2();
+  fprintf(stderr, _("%s: total space allocated by malloc: %d bytes\n"),
+	  program_name, static_cast<int>(m.arena));
+
+  File_read::print_stats();
+  Archive::print_stats();
+  Lib_group::print_stats();
+  fprintf(stderr, _("%s: output file size: %lld bytes\n"),
+	  program_name, static_cast<long long>(layout.output_file_size()));
+  symtab.print_stats();
+  layout.print_stats();
+  Gdb_index::print_stats();
+  Free_list::print_stats();
+}
+
+} // End anonymous namespace.
+
+int
+main(int argc, char** argv)
+{
+  setlocale(LC_MESSAGES, "");
+  setlocale(LC_CTYPE, "");
+  bindtextdomain("varn", VARN_LOCALEDIR);
+  textdomain("varn");
+
+  program_name = argv[0];
+
+  // Response files first.
+  expandargv(&argc, &argv);
+
+  Errors errors(program_name);
+  set_parameters_errors(&errors);
+
+  register_target_selectors();
+
+  Command_line command_line;
+  command_line.process(argc - 1, const_cast<const char**>(argv + 1));
+
+  Timer timer;
+  if (command_line.options().stats())
+    {
+      timer.start();
+      set_parameters_timer(&timer);
+    }
+
+  set_parameters_options(&command_line.options());
+
+  Mapfile* mapfile = NULL;
+  if (command_line.options().user_set_Map())
+    {
+      mapfile = new Mapfile();
+      if (!mapfile->open(command_line.options().Map()))
+	{
+	  delete mapfile;
+	  mapfile = NULL;
+	}
+    }
+
+  // Version scripts have no effect on relocatable output.
+  if (parameters->options().relocatable())
+    command_line.script_options().version_script_info()->clear();
+
+  Input_objects input_objects;
+  Garbage_collection gc;
+  Icf icf;
+  Workqueue workqueue(command_line.options());
+
+  Symbol_table symtab(1024 * command_line.number_of_input_files(),
+		      *command_line.version_script());
+
+  if (parameters->options().gc_sections())
+    symtab.set_gc(&gc);
+  if (parameters->options().icf_enabled())
+    symtab.set_icf(&icf);
+
+  Layout layout(command_line.number_of_input_files(),
+		&command_line.script_options());
+
+  if (layout.incremental_inputs() != NULL)
+    layout.incremental_inputs()->report_command_line(argc, argv);
+
+  if (parameters->options().section_ordering_file())
+    layout.read_layout_from_file();
+
+  if (parameters->options().has_plugins())
+    parameters->options().plugins()->load_plugins(&layout);
+
+  Dirsearch search_path;
+  search_path.initialize(&workqueue, &command_line.options().library_path());
+
+  queue_initial_tasks(command_line.options(), search_path, command_line,
+		      &workqueue, &input_objects, &symtab, &layout, mapfile);
+
+  workqueue.process(0);
+
+  if (command_line.options().print_output_format())
+    print_output_format();
+
+  if (command_line.options().stats())
+    print_statistics(&timer, layout, symtab);
+
+  if (command_line.options().user_set_print_symbol_counts())
+    input_objects.print_symbol_counts(&symtab);
+
+  if (command_line.options().cref())
+    input_objects.print_cref(&symtab,
+			     mapfile == NULL ? stdout : mapfile->file());
+
+  if (mapfile != NULL)
+    mapfile->close();
+
+  if (parameters->options().fatal_warnings()
+      && errors.warning_count() > 0
+      && errors.error_count() == 0)
+    varn_error(_("treating warnings as errors"));
+
+  varn_exit((errors.error_count() == 0
+	     || parameters->options().noinhibit_exec())
+	    ? VARN_OK
+	    : VARN_ERR);
+}

@@ -1,0 +1,100 @@
+// reloc.h -- the relocation tasks and context (the least the driver and
+// the diagnostics need until relocation processing exists).
+
+#ifndef VARN_RELOC_H
+#define VARN_RELOC_H
+
+#include <cstdio>
+#include <string>
+
+#include "object.h"
+#include "placeholders.h"
+
+namespace varn
+{
+
+class Layout;
+class Output_file;
+class Symbol_table;
+
+class Relocatable_relocs;
+struct Reloc_symbol_changes;
+
+// The context of relocating one section.
+
+template<int size, bool big_endian>
+struct Relocate_info
+{
+  const Symbol_table* symtab;
+  const Layout* layout;
+  Sized_relobj_file<size, big_endian>* object;
+  unsigned int reloc_shndx;
+  const unsigned char* reloc_shdr;
+  unsigned int data_shndx;
+  const unsigned char* data_shdr;
+
+  // Where relocation RELNUM at RELOFFSET lies.
+  std::string
+  location(size_t, off_t reloffset) const
+  {
+    char buf[100];
+    snprintf(buf, sizeof buf, "(+0x%lx)",
+	     static_cast<unsigned long>(reloffset));
+    return this->object->name() + buf;
+  }
+};
+
+// Reads an object's relocations.
+
+class Read_relocs : public Placeholder_task
+{
+ public:
+  Read_relocs(Symbol_table*, Layout*, Relobj* object,
+	      Task_token* this_blocker, Task_token* next_blocker)
+    : Placeholder_task(this_blocker, next_blocker,
+		       "Read_relocs " + object->name())
+  { }
+};
+
+// Scans an object's relocations through the back end.
+
+class Scan_relocs : public Placeholder_task
+{
+ public:
+  Scan_relocs(Symbol_table*, Layout*, Relobj* object, Read_relocs_data*,
+	      Task_token* this_blocker, Task_token* next_blocker)
+    : Placeholder_task(this_blocker, next_blocker,
+		       "Scan_relocs " + object->name())
+  { }
+};
+
+// Records section references for garbage collection and folding.
+
+class Gc_process_relocs : public Placeholder_task
+{
+ public:
+  Gc_process_relocs(Symbol_table*, Layout*, Relobj* object,
+		    Read_relocs_data*, Task_token* this_blocker,
+		    Task_token* next_blocker)
+    : Placeholder_task(this_blocker, next_blocker,
+		       "Gc_process_relocs " + object->name())
+  { }
+};
+
+// Copies an object's sections into the output and relocates them.
+
+class Relocate_task : public Placeholder_task
+{
+ public:
+  Relocate_task(const Symbol_table*, const Layout*, Relobj* object,
+		Output_file*, Task_token* input_sections_blocker,
+		Task_token* output_sections_blocker,
+		Task_token* final_blocker)
+    : Placeholder_task(NULL, input_sections_blocker,
+		       "Relocate_task " + object->name(), final_blocker)
+  { (void) output_sections_blocker; }
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_RELOC_H)
