@@ -1,0 +1,95 @@
+// Instruction-fetch interface and the simple instruction caches.
+#ifndef KORVO_INSTR_CACHE_H
+#define KORVO_INSTR_CACHE_H
+
+#include "memory.h"
+
+namespace korvo
+{
+  class data_cache_t;
+
+  /// The path by which the core fetches bundles and enters methods.
+  class instr_cache_t
+  {
+  public:
+    virtual ~instr_cache_t() {}
+
+    /// Called once before the first cycle with the entry address.
+    virtual void initialize(simulator_t &s, uword_t address) = 0;
+    /// Deliver the two words at address in memory order; false while not
+    /// ready.
+    virtual bool fetch(simulator_t &s, uword_t base, uword_t address,
+                       word_t *iw) = 0;
+    /// Enter the method at address at the given offset; false while it is
+    /// being loaded.
+    virtual bool load_method(simulator_t &s, uword_t address,
+                             word_t offset) = 0;
+    /// Whether the method at address is resident.
+    virtual bool is_available(simulator_t &s, uword_t address) = 0;
+    virtual void tick(simulator_t &s) = 0;
+    virtual void print(const simulator_t &s, std::ostream &os) = 0;
+    virtual void print_stats(const simulator_t &s, std::ostream &os,
+                             const memory_stats_options_t &options) = 0;
+    virtual void reset_stats() = 0;
+    /// Forget the cached contents.
+    virtual void flush_cache() = 0;
+  };
+
+  /// Fetches word by word from a memory.
+  class no_instr_cache_t : public instr_cache_t
+  {
+  protected:
+    memory_t *Memory;
+    /// Words of the current bundle delivered so far.
+    uword_t Fetched;
+    word_t Fetch_cache[2];
+    /// Per word: the memory refused it at least once.
+    bool Is_miss[2];
+    udword_t Num_all_miss;
+    udword_t Num_first_miss;
+    udword_t Num_succ_miss;
+    udword_t Num_hits;
+
+  public:
+    explicit no_instr_cache_t(memory_t *memory);
+
+    void initialize(simulator_t &, uword_t) override {}
+    bool fetch(simulator_t &s, uword_t base, uword_t address,
+               word_t *iw) override;
+    bool load_method(simulator_t &, uword_t, word_t) override { return true; }
+    bool is_available(simulator_t &, uword_t) override { return true; }
+    void tick(simulator_t &) override {}
+    void print(const simulator_t &, std::ostream &) override {}
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const memory_stats_options_t &options) override;
+    void reset_stats() override;
+    void flush_cache() override {}
+  };
+
+  /// A data cache in front of the memory, used for instructions.
+  template <bool IS_OWNING_CACHE>
+  class instr_cache_wrapper_t : public no_instr_cache_t
+  {
+  protected:
+    data_cache_t *Backing_cache;
+
+  public:
+    explicit instr_cache_wrapper_t(data_cache_t *cache);
+    ~instr_cache_wrapper_t() override;
+
+    instr_cache_wrapper_t(const instr_cache_wrapper_t &) = delete;
+    instr_cache_wrapper_t &operator=(const instr_cache_wrapper_t &) = delete;
+
+    void tick(simulator_t &s) override;
+    void print(const simulator_t &s, std::ostream &os) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const memory_stats_options_t &options) override;
+    void reset_stats() override;
+    void flush_cache() override;
+  };
+
+  extern template class instr_cache_wrapper_t<true>;
+  extern template class instr_cache_wrapper_t<false>;
+}
+
+#endif // KORVO_INSTR_CACHE_H

@@ -1,0 +1,50 @@
+// Instruction scratchpad in front of an instruction cache.
+#ifndef KORVO_INSTR_SPM_H
+#define KORVO_INSTR_SPM_H
+
+#include "instr-cache.h"
+
+#include <map>
+
+namespace korvo
+{
+  /// Code below Size is fetched untimed from the memory and never stalls;
+  /// everything else goes through the wrapped cache.
+  class instr_spm_t : public instr_cache_t
+  {
+  public:
+    typedef std::map<word_t, udword_t> method_stats_t;
+
+  protected:
+    memory_t *Memory;
+    instr_cache_t *Cache;
+    uword_t Size;
+    udword_t Num_loads;
+    method_stats_t Method_stats;
+
+    bool is_spm(uword_t address) const { return address < Size; }
+
+  public:
+    /// Takes ownership of the cache.
+    instr_spm_t(memory_t *memory, instr_cache_t *cache, uword_t size)
+      : Memory(memory), Cache(cache), Size(size), Num_loads(0) {}
+    ~instr_spm_t() override { delete Cache; }
+
+    instr_spm_t(const instr_spm_t &) = delete;
+    instr_spm_t &operator=(const instr_spm_t &) = delete;
+
+    void initialize(simulator_t &s, uword_t address) override;
+    bool fetch(simulator_t &s, uword_t base, uword_t address,
+               word_t *iw) override;
+    bool load_method(simulator_t &s, uword_t address, word_t offset) override;
+    bool is_available(simulator_t &s, uword_t address) override;
+    void tick(simulator_t &s) override;
+    void print(const simulator_t &s, std::ostream &os) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const memory_stats_options_t &options) override;
+    void reset_stats() override;
+    void flush_cache() override;
+  };
+}
+
+#endif // KORVO_INSTR_SPM_H

@@ -1,0 +1,282 @@
+// Memory interface, the ideal main memory and the main-memory timing models.
+#ifndef KORVO_MEMORY_H
+#define KORVO_MEMORY_H
+
+#include "basic-types.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvo
+{
+  class mmu_t;
+  class simulator_t;
+  class symbol_map_t;
+
+  /// Check of reads of never written bytes in the main memory.
+  enum mem_check_e
+  {
+    MCK_NONE = 0,
+    MCK_WARN = 1,
+    MCK_ERROR = 2,
+    MCK_WARN_ADDR = 3,
+    MCK_ERROR_ADDR = 4
+  };
+
+  /// Switches of the statistics blocks of memories and caches.
+  struct memory_stats_options_t
+  {
+    bool short_stats = false;
+    bool hitmiss_stats = false;
+  };
+
+  /// x * 100 / y, both operands taken through single precision; a zero
+  /// y gives what the floating-point division gives.
+  inline double stats_percent(udword_t x, udword_t y)
+  {
+    return (double)(float)x * 100.0 / (double)(float)y;
+  }
+
+  // What memories and caches read from the simulator core that drives them.
+  // The core defines these next to simulator_t.
+
+  /// The current cycle number.
+  udword_t core_cycle(const simulator_t &s);
+  /// The address of the bundle being fetched.
+  uword_t core_pc(const simulator_t &s);
+  /// The program's symbols.
+  const symbol_map_t &core_symbols(const simulator_t &s);
+  /// Write the debug call stack.
+  void core_print_call_stack(const simulator_t &s, std::ostream &os);
+  /// Translate an address through an MMU device; op is 0 for a read, 1 for
+  /// a write and 2 for an instruction fetch. Defined by the MMU device.
+  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op);
+  /// The stream for cache event traces of the given level (1: misses,
+  /// 2: hits as well), or null when such events are not traced now.
+  std::ostream *core_cache_trace(const simulator_t &s, unsigned int level);
+
+  /// Anything that holds bytes: main memory, caches, the memory map.
+  ///
+  /// The timed operations `read` and `write` return false while the access
+  /// is not done yet; the caller repeats the identical call in a later
+  /// cycle. The peek operations move the bytes at once and count nothing.
+  class memory_t
+  {
+  protected:
+    /// MMU used for address translation by the ideal memory, if installed.
+    mmu_t *Mmu;
+
+  public:
+    memory_t() : Mmu(nullptr) {}
+    virtual ~memory_t() {}
+
+    void set_mmu(mmu_t *mmu) { Mmu = mmu; }
+
+    virtual bool read(simulator_t &s, uword_t address, byte_t *value,
+                      uword_t size, bool is_fetch) = 0;
+    virtual bool write(simulator_t &s, uword_t address, byte_t *value,
+                       uword_t size) = 0;
+    virtual void read_peek(simulator_t &s, uword_t address, byte_t *value,
+                           uword_t size, bool is_fetch) = 0;
+    virtual void write_peek(simulator_t &s, uword_t address, byte_t *value,
+                            uword_t size) = 0;
+    virtual bool is_ready() = 0;
+    virtual void tick(simulator_t &s) = 0;
+    virtual void print(const simulator_t &s, std::ostream &os) = 0;
+    virtual void print_stats(const simulator_t &s, std::ostream &os,
+                             const memory_stats_options_t &options) = 0;
+    virtual void reset_stats() = 0;
+  };
+
+  /// The byte store of the main memory, without latency.
+  class ideal_memory_t : public memory_t
+  {
+  protected:
+    /// Valid addresses are 0 .. Memory_size - 1.
+    unsigned int Memory_size;
+    /// Every byte below this offset holds its initial value.
+    unsigned int Initialized_offset;
+    byte_t *Content;
+    /// Per byte: 1 once written; only allocated while reads are checked.
+    byte_t *Init_vector;
+    bool Randomize;
+    mem_check_e Mem_check;
+
+    /// Translate an address through the MMU, when one is installed.
+    uword_t translate(uword_t address, bool is_write, bool is_fetch);
+
+    /// Bounds check, lazy initialisation and uninitialised-read check.
+    void check_initialize_content(simulator_t &s, uword_t address,
+                                  uword_t size, bool is_read,
+                                  bool ignore_errors);
+
+    /// Copy without translation or checks.
+    void copy_out(uword_t address, byte_t *value, uword_t size) const;
+    void copy_in(uword_t address, const byte_t *value, uword_t size);
+
+  private:
+    void report_uninitialized(simulator_t &s, uword_t address, uword_t size);
+
+  public:
+    ideal_memory_t(unsigned int memory_size, bool randomize,
+                   mem_check_e memchk);
+    ~ideal_memory_t() override;
+
+    ideal_memory_t(const ideal_memory_t &) = delete;
+    ideal_memory_t &operator=(const ideal_memory_t &) = delete;
+
+    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+              bool is_fetch) override;
+    bool write(simulator_t &s, uword_t address, byte_t *value,
+               uword_t size) override;
+    void read_peek(simulator_t &s, uword_t address, byte_t *value,
+                   uword_t size, bool is_fetch) override;
+    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+                    uword_t size) override;
+    bool is_ready() override { return true; }
+    void tick(simulator_t &) override {}
+    void print(const simulator_t &, std::ostream &) override {}
+    void print_stats(const simulator_t &, std::ostream &,
+                     const memory_stats_options_t &) override {}
+    void reset_stats() override {}
+
+    unsigned int get_size() const { return Memory_size; }
+  };
+
+  /// One outstanding transfer of a timed main memory.
+  struct request_info_t
+  {
+    uword_t Address;
+    uword_t Size;
+    bool Is_load;
+    bool Is_posted;
+    /// Cycles (fixed delay, variable burst) or bursts (TDM) still to go.
+    unsigned int Num_ticks_remaining;
+  };
+
+  /// Transfers in whole bursts of fixed size and time, plus a read latency.
+  class fixed_delay_memory_t : public ideal_memory_t
+  {
+  public:
+    typedef std::vector<request_info_t> requests_t;
+    typedef std::map<unsigned int, udword_t> request_size_map_t;
+
+  protected:
+    unsigned int Num_ticks_per_burst;
+    unsigned int Num_bytes_per_burst;
+    unsigned int Num_posted_writes;
+    unsigned int Num_read_delay_ticks;
+    requests_t Requests;
+    uword_t Last_address;
+    bool Last_is_load;
+
+    unsigned int Num_max_queue_size;
+    udword_t Num_reads;
+    udword_t Num_writes;
+    udword_t Num_bytes_read;
+    udword_t Num_bytes_written;
+    udword_t Num_bytes_read_transferred;
+    udword_t Num_bytes_write_transferred;
+    udword_t Num_consecutive_requests;
+    udword_t Num_busy_cycles;
+    udword_t Num_posted_write_cycles;
+    request_size_map_t Num_requests_per_size;
+
+    /// Whole bursts covering an access; sets the aligned start address.
+    virtual uword_t get_aligned_size(uword_t address, uword_t size,
+                                     uword_t &aligned_address);
+    virtual unsigned int get_transfer_ticks(uword_t aligned_address,
+                                            uword_t aligned_size,
+                                            bool is_load, bool is_posted);
+    virtual void tick_request(request_info_t &req);
+
+    /// Find the queued request of a repeated access or queue a new one.
+    /// Returns its index in the queue.
+    size_t find_or_create_request(simulator_t &s, uword_t address,
+                                  uword_t size, bool is_load, bool is_fetch,
+                                  bool is_posted);
+
+  public:
+    fixed_delay_memory_t(unsigned int memory_size,
+                         unsigned int num_bytes_per_burst,
+                         unsigned int num_posted_writes,
+                         unsigned int num_ticks_per_burst,
+                         unsigned int num_read_delay_ticks, bool randomize,
+                         mem_check_e memchk);
+
+    /// Why a configuration cannot be simulated; empty when it can.
+    static std::string config_error(unsigned int num_bytes_per_burst);
+
+    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+              bool is_fetch) override;
+    bool write(simulator_t &s, uword_t address, byte_t *value,
+               uword_t size) override;
+    bool is_ready() override { return Requests.empty(); }
+    void tick(simulator_t &s) override;
+    void print(const simulator_t &s, std::ostream &os) override;
+    void print_stats(const simulator_t &s, std::ostream &os,
+                     const memory_stats_options_t &options) override;
+    void reset_stats() override;
+  };
+
+  /// Open-page memory: one minimum burst per page touched, one cycle per
+  /// further word.
+  class variable_burst_memory_t : public fixed_delay_memory_t
+  {
+  protected:
+    unsigned int Num_bytes_per_page;
+
+    unsigned int get_transfer_ticks(uword_t aligned_address,
+                                    uword_t aligned_size, bool is_load,
+                                    bool is_posted) override;
+
+  public:
+    variable_burst_memory_t(unsigned int memory_size,
+                            unsigned int num_min_bytes_per_burst,
+                            unsigned int num_bytes_per_page,
+                            unsigned int num_posted_writes,
+                            unsigned int num_min_ticks_per_burst,
+                            unsigned int num_read_delay_ticks, bool randomize,
+                            mem_check_e memchk);
+
+    static std::string config_error(unsigned int num_min_bytes_per_burst,
+                                    unsigned int num_bytes_per_page);
+  };
+
+  /// One core's view of a memory shared by time-division multiplexing: one
+  /// burst per round, in the core's own slot.
+  class tdm_memory_t : public fixed_delay_memory_t
+  {
+  protected:
+    uword_t Round_length;
+    uword_t Round_start;
+    uword_t Round_counter;
+    bool Is_Transferring;
+
+    unsigned int get_transfer_ticks(uword_t aligned_address,
+                                    uword_t aligned_size, bool is_load,
+                                    bool is_posted) override;
+    void tick_request(request_info_t &req) override;
+
+  public:
+    tdm_memory_t(unsigned int memory_size, unsigned int num_bytes_per_burst,
+                 unsigned int num_posted_writes, unsigned int num_cores,
+                 unsigned int cpu_id, unsigned int num_ticks_per_burst,
+                 unsigned int num_read_delay_ticks,
+                 unsigned int num_refresh_ticks_per_round, bool randomize,
+                 mem_check_e memchk);
+
+    static std::string config_error(unsigned int num_bytes_per_burst,
+                                    unsigned int num_cores,
+                                    unsigned int cpu_id,
+                                    unsigned int num_ticks_per_burst,
+                                    unsigned int num_read_delay_ticks,
+                                    unsigned int num_refresh_ticks_per_round);
+
+    void tick(simulator_t &s) override;
+  };
+}
+
+#endif // KORVO_MEMORY_H

@@ -1,0 +1,54 @@
+// A stand-in for the simulator core in tests of the memory models.
+#ifndef KORVO_MEMORY_TEST_CORE_H
+#define KORVO_MEMORY_TEST_CORE_H
+
+#include "memory.h"
+#include "symbol.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace korvo
+{
+  /// What the memory models read from the core. Tests pass it where a
+  /// simulator_t is expected; only the core hooks look inside.
+  struct test_core_t
+  {
+    udword_t Cycle = 0;
+    uword_t PC = 0;
+    symbol_map_t Symbols;
+    /// Cache event trace stream and level (0 none, 1 misses, 2 all).
+    std::ostream *Trace = nullptr;
+    unsigned int Trace_level = 0;
+    /// Written where the core prints its debug call stack.
+    std::string Call_stack = "<stack>\n";
+
+    simulator_t &sim() { return *reinterpret_cast<simulator_t *>(this); }
+
+    /// Tick the memory once per cycle until f() returns true; returns the
+    /// number of calls to f that returned false.
+    template <typename F> unsigned int until(memory_t &m, F f)
+    {
+      unsigned int waited = 0;
+      while (!f())
+      {
+        m.tick(sim());
+        Cycle++;
+        if (++waited > 100000)
+          break;
+      }
+      return waited;
+    }
+  };
+
+  /// An MMU stand-in: adds Offset and records the last operation.
+  struct test_mmu_t
+  {
+    uword_t Offset = 0;
+    int Last_op = -1;
+
+    mmu_t *mmu() { return reinterpret_cast<mmu_t *>(this); }
+  };
+}
+
+#endif // KORVO_MEMORY_TEST_CORE_H
