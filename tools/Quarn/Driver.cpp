@@ -1,0 +1,170 @@
+#include "Driver.h"
+#include "Context.h"
+#include "Options.h"
+#include "helper/Check.h"
+#include "helper/QrnHelper.h"
+#include "pattern/Pattern.h"
+
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/InitializePasses.h"
+#include "llvm/PassRegistry.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/Signals.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Support/ToolOutputFile.h"
+
+#include <cstdlib>
+
+// Korvo's registration entry points, from the Korvo libraries when they are
+// part of the build; LLVM's initialise-all functions never reach them.
+extern "C" {
+#ifdef QUARN_HAVE_LLVMKorvoInfo
+void LLVMInitializeKorvoTargetInfo();
+#endif
+#ifdef QUARN_HAVE_LLVMKorvoDesc
+void LLVMInitializeKorvoTargetMC();
+#endif
+#ifdef QUARN_HAVE_LLVMKorvoAsmParser
+void LLVMInitializeKorvoAsmParser();
+#endif
+#ifdef QUARN_HAVE_LLVMKorvoDisassembler
+void LLVMInitializeKorvoDisassembler();
+#endif
+#ifdef QUARN_HAVE_LLVMKorvoCodeGen
+void LLVMInitializeKorvoTarget();
+void LLVMInitializeKorvoAsmPrinter();
+#endif
+}
+
+namespace quarn {
+
+void InitializeLLVM() {
+  llvm::PassRegistry &Registry = *llvm::PassRegistry::getPassRegistry();
+  llvm::initializeCodeGen(Registry);
+  llvm::initializeCore(Registry);
+  llvm::initializeScalarOpts(Registry);
+  llvm::initializeObjCARCOpts(Registry);
+  llvm::initializeVectorization(Registry);
+  llvm::initializeIPO(Registry);
+  llvm::initializeAnalysis(Registry);
+  llvm::initializeTransformUtils(Registry);
+  llvm::initializeInstCombine(Registry);
+  llvm::initializeInstrumentation(Registry);
+  llvm::initializeTarget(Registry);
+
+  llvm::InitializeAllTargetInfos();
+#ifdef QUARN_HAVE_LLVMKorvoInfo
+  LLVMInitializeKorvoTargetInfo();
+#endif
+  llvm::InitializeAllTargets();
+#ifdef QUARN_HAVE_LLVMKorvoCodeGen
+  LLVMInitializeKorvoTarget();
+#endif
+  llvm::InitializeAllTargetMCs();
+#ifdef QUARN_HAVE_LLVMKorvoDesc
+  LLVMInitializeKorvoTargetMC();
+#endif
+  llvm::InitializeAllAsmParsers();
+#ifdef QUARN_HAVE_LLVMKorvoAsmParser
+  LLVMInitializeKorvoAsmParser();
+#endif
+  llvm::InitializeAllAsmPrinters();
+#ifdef QUARN_HAVE_LLVMKorvoCodeGen
+  LLVMInitializeKorvoAsmPrinter();
+#endif
+  llvm::InitializeAllDisassemblers();
+#ifdef QUARN_HAVE_LLVMKorvoDisassembler
+  LLVMInitializeKorvoDisassembler();
+#endif
+}
+
+void InitializePattern(QrnCtx &GCtx) {
+  if (opt::MemBound && opt::CpuBound)
+    QRN_CHECK(! (opt::MemBound && opt::CpuBound),
+              "Don't specify both -quarn-mem-bound and -quarn-cpu-bound");
+  else if (opt::MemBound)
+    QRN_REPORT("TODO: Implement opt::MemBound");
+  else if (opt::CpuBound)
+    GCtx.enablePattern("RegisterArithmetic");
+  else
+    for (const std::string &Name : opt::Pattern)
+      GCtx.enablePattern(Name);
+
+  // With an all-zero worst-case input the bit tests of these patterns would
+  // lead the worst-case run into the other side than the predicted one.
+  if (GCtx.getSeed() == 0) {
+    for (const auto &E : GCtx.getEnabledPatterns()) {
+      if (!E.second->worstSideFromSeed())
+        continue;
+      llvm::outs().flush();
+      llvm::errs() << "quarn: error: -quarn-seed=0 cannot be used with pattern "
+                   << E.first
+                   << ": its worst-case side is chosen from the bits of the "
+                      "seed, which must not all be zero\n";
+      std::exit(1);
+    }
+  }
+}
+
+llvm::Function *CreateMainWrapper(QrnCtx &GCtx, llvm::Function *QuarnMain,
+                                  const std::string &Name) {
+  llvm::Function *W =
+      QrnFunction<int, int, char **>(GCtx, Name, false, {"argc", "argv"});
+  GCtx.setCurrentFunction(W);
+  GCtx.pushScope();
+  llvm::LLVMContext &C = GCtx.Mod.getContext();
+  llvm::BasicBlock *Entry = llvm::BasicBlock::Create(C, "entry", W);
+  llvm::IRBuilder<> B(Entry);
+  llvm::Function *Scanf = GetFunction<int, char *>(GCtx, "scanf", true);
+  llvm::Type *I32 = GetTy<int>(C);
+  llvm::Value *Slot = B.CreateAlloca(I32);
+  B.CreateCall(Scanf, {B.CreateGlobalStringPtr("%u"), Slot});
+  llvm::Value *In = B.CreateLoad(I32, Slot);
+  llvm::Value *Result = B.CreateCall(QuarnMain, {In});
+  B.CreateRet(Result);
+  GCtx.popScope();
+  return W;
+}
+
+std::string PatternTreeDot(const QrnCtx &GCtx,
+                           const std::vector<PatternDesc *> &Descs) {
+  DotTriple Cluster = PatternDesc::dumpDotCluster(
+      GCtx, "cluster_func_quarn_main", "function quarn_main", "yellow", Descs);
+  return "digraph G {\n" + std::get<2>(Cluster) + "\n}";
+}
+
+void FatalError(const std::string &Msg) {
+  llvm::outs().flush();
+  llvm::errs() << "LLVM ERROR: " << Msg << "\n";
+  llvm::sys::RunInterruptHandlers();
+  std::exit(1);
+}
+
+void SetCFGFilePrefix() {
+  auto &Opts = llvm::cl::getRegisteredOptions();
+  auto It = Opts.find("cfg-dot-filename-prefix");
+  if (It != Opts.end() && It->second->getNumOccurrences() == 0)
+    static_cast<llvm::cl::opt<std::string> *>(It->second)->setValue("cfg");
+}
+
+void WriteOutputFile(const std::string &Path, const std::string &Content) {
+  std::error_code EC;
+  llvm::ToolOutputFile Out(Path, EC, llvm::sys::fs::OF_None);
+  if (EC)
+    FatalError(EC.message());
+  Out.os() << Content;
+  Out.os().close();
+  if (Out.os().has_error()) {
+    std::string Err = Out.os().error().message();
+    Out.os().clear_error();
+    FatalError("cannot write " + Path + ": " + Err);
+  }
+  Out.keep();
+}
+
+namespace debug {
+void DumpRegisteredPasses() {}
+} // namespace debug
+
+} // namespace quarn

@@ -1,0 +1,41 @@
+//===- Options.h - The generator's command-line options ---------*- C++ -*-===//
+#ifndef QUARN_OPTIONS_H
+#define QUARN_OPTIONS_H
+
+#include "llvm/Support/CommandLine.h"
+
+#include <string>
+
+namespace quarn {
+namespace opt {
+
+// An unsigned option value that must be at least 1.
+class PositiveParser : public llvm::cl::parser<unsigned> {
+public:
+  using llvm::cl::parser<unsigned>::parser;
+  bool parse(llvm::cl::Option &O, llvm::StringRef ArgName, llvm::StringRef Arg,
+             unsigned &Val);
+};
+
+extern llvm::cl::opt<unsigned, false, PositiveParser> OverweightFactor;
+extern llvm::cl::opt<std::string> Arch;
+extern llvm::cl::opt<std::string> MainFn;
+extern llvm::cl::opt<bool> MemBound;
+extern llvm::cl::opt<bool> CpuBound;
+extern llvm::cl::opt<std::string> LLOutputFilename;
+extern llvm::cl::list<std::string> Pattern;
+extern llvm::cl::opt<unsigned> Seed;
+extern llvm::cl::opt<unsigned> Cost;
+extern llvm::cl::opt<bool> NoVerify;
+extern llvm::cl::opt<bool> DotCFG;
+extern llvm::cl::opt<bool> DotCFGOnly;
+extern llvm::cl::opt<bool> DotPattern;
+extern llvm::cl::opt<bool> ExecuteModule;
+extern llvm::cl::opt<std::string> InsertMain;
+extern llvm::cl::opt<std::string> GlobInputName;
+extern llvm::cl::opt<bool> Version;
+
+} // namespace opt
+} // namespace quarn
+
+#endif

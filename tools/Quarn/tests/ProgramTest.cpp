@@ -1,0 +1,176 @@
+// End-to-end runs of the quarn program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+std::string ReadFile(const std::string &Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream SS;
+  SS << In.rdbuf();
+  return SS.str();
+}
+
+bool Exists(const std::string &Path) { return access(Path.c_str(), F_OK) == 0; }
+
+// Each test runs quarn in a fresh directory of its own.
+class QuarnProgram : public testing::Test {
+protected:
+  std::string Dir;
+
+  void SetUp() override {
+    char Templ[] = "/tmp/quarn-test-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(Templ));
+    Dir = Templ;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+  Result quarn(const std::string &Args) {
+    const char *Bin = std::getenv("KORVO_BIN_DIR");
+    std::string Cmd = "cd '" + Dir + "' && '" + std::string(Bin ? Bin : ".") +
+                      "/quarn' " + Args + " >out.txt 2>err.txt";
+    Result R;
+    int S = std::system(Cmd.c_str());
+    R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+    R.Out = ReadFile(Dir + "/out.txt");
+    R.Err = ReadFile(Dir + "/err.txt");
+    std::remove((Dir + "/out.txt").c_str());
+    std::remove((Dir + "/err.txt").c_str());
+    return R;
+  }
+  std::string file(const std::string &Name) { return ReadFile(Dir + "/" + Name); }
+  bool has(const std::string &Name) { return Exists(Dir + "/" + Name); }
+};
+
+const char *const DefaultModule = R"(; ModuleID = 'quarn-seed85-cost50.ll'
+source_filename = "quarn-seed85-cost50.ll"
+
+@quarn_glob_input_variable = common global i32 0, align 4
+@0 = private unnamed_addr constant [3 x i8] c"%u\00", align 1
+
+define i32 @quarn_main(i32 %quarn_arg) {
+entry:
+  store i32 %quarn_arg, i32* @quarn_glob_input_variable, align 4
+  %0 = load i32, i32* @quarn_glob_input_variable, align 4
+  ret i32 %0
+}
+
+define i32 @main(i32 %argc, i8** %argv) {
+entry:
+  %0 = alloca i32, align 4
+  %1 = call i32 (i8*, ...) @scanf(i8* getelementptr inbounds ([3 x i8], [3 x i8]* @0, i32 0, i32 0), i32* %0)
+  %2 = load i32, i32* %0, align 4
+  %3 = call i32 @quarn_main(i32 %2)
+  ret i32 %3
+}
+
+declare i32 @scanf(i8*, ...)
+)";
+
+TEST_F(QuarnProgram, VersionWritesNoFile) {
+  Result R = quarn("-v");
+  EXPECT_EQ(0, R.Status);
+  EXPECT_EQ("2.000000e-01\n", R.Out);
+  EXPECT_EQ("", R.Err);
+  EXPECT_FALSE(has("Quarn.ll"));
+  EXPECT_FALSE(has("test.dot"));
+}
+
+TEST_F(QuarnProgram, DefaultsGiveBareBenchmark) {
+  Result R = quarn("");
+  EXPECT_EQ(0, R.Status);
+  // Green progress lines, the file name in bold green.
+  EXPECT_EQ("\x1B[0;32mGenerating code with cost <= 50... \x1B[0m"
+            "\x1B[0;32mdone, remaining cost: 50\n\x1B[0m"
+            "\x1B[0;1;32mFile (LLVM IR): Quarn.ll\n\x1B[0m",
+            R.Out);
+  EXPECT_EQ("", R.Err);
+  std::string First = file("Quarn.ll");
+  EXPECT_EQ(DefaultModule, First);
+  EXPECT_FALSE(has("test.dot"));
+
+  // Byte-identical when run again; -march changes nothing.
+  EXPECT_EQ(0, quarn("-march=anything").Status);
+  EXPECT_EQ(First, file("Quarn.ll"));
+}
+
+TEST_F(QuarnProgram, NamesFromOptions) {
+  Result R = quarn("-quarn-insert-main=start -quarn-seed=7 -quarn-cost=9 "
+                "-quarn-mainfn=bench -quarn-glob-input-name=in -ll=b.ll");
+  EXPECT_EQ(0, R.Status);
+  EXPECT_NE(std::string::npos, R.Out.find("File (LLVM IR): b.ll\n"));
+  std::string M = file("b.ll");
+  EXPECT_NE(std::string::npos, M.find("; ModuleID = 'quarn-seed7-cost9.ll'\n"));
+  EXPECT_NE(std::string::npos, M.find("define i32 @start(i32 %argc, i8** %argv)"));
+  EXPECT_NE(std::string::npos, M.find("define i32 @bench(i32 %quarn_arg)"));
+  EXPECT_NE(std::string::npos, M.find("@in = common global i32 0, align 4"));
+  EXPECT_EQ(std::string::npos, M.find("@main"));
+  EXPECT_FALSE(has("Quarn.ll"));
+
+  EXPECT_EQ(0, quarn("-quarn-insert-main=").Status);
+  M = file("Quarn.ll");
+  EXPECT_EQ(std::string::npos, M.find("@main"));
+  EXPECT_EQ(std::string::npos, M.find("scanf"));
+  EXPECT_NE(std::string::npos, M.find("define i32 @quarn_main"));
+
+  // Given without a value: the library asks for one.
+  R = quarn("-quarn-insert-main");
+  EXPECT_NE(0, R.Status);
+  EXPECT_NE(std::string::npos, R.Err.find("quarn-insert-main"));
+}
+
+TEST_F(QuarnProgram, DotFiles) {
+  Result R = quarn("-quarn-dot-pattern -quarn-dot-cfg");
+  EXPECT_EQ(0, R.Status);
+  EXPECT_EQ("digraph G {\n"
+            "subgraph cluster_func_quarn_main {\n"
+            "graph[color=yellow];\n"
+            "label=\"function quarn_main\";\n"
+            "cluster_func_quarn_mainempty [shape=box label=\"empty\"];\n"
+            "}\n"
+            "\n"
+            "}",
+            file("test.dot"));
+  std::string Cfg = file("cfg.quarn_main.dot");
+  EXPECT_NE(std::string::npos, Cfg.find("digraph \"CFG for 'quarn_main' function\""));
+  EXPECT_TRUE(has("cfg.main.dot"));
+}
+
+TEST_F(QuarnProgram, Refusals) {
+  struct Case {
+    std::string Args;
+    std::string ErrPiece;
+  } Cases[] = {
+      {"-pattern=Nope", "Assertion `1 == (*PatternByName).count(name)` failed:\n"
+                        "Pattern Nope does not exist\n"},
+      {"-quarn-cpu-bound", "Pattern RegisterArithmetic does not exist\n"},
+      {"-quarn-mem-bound", "TODO: Implement opt::MemBound\n"},
+      {"-quarn-mem-bound -quarn-cpu-bound",
+       "Don't specify both -quarn-mem-bound and -quarn-cpu-bound\n"},
+      {"-quarn-overweight-factor=0", "quarn-overweight-factor"},
+      {"-quarn-seed=x", "quarn-seed"},
+      {"-no-such-option", "no-such-option"},
+      {"-ll=no/such/dir/x.ll", "LLVM ERROR: No such file or directory"},
+  };
+  for (const Case &C : Cases) {
+    Result R = quarn(C.Args);
+    EXPECT_EQ(1, R.Status) << C.Args;
+    EXPECT_NE(std::string::npos, R.Err.find(C.ErrPiece)) << C.Args << "\n" << R.Err;
+    EXPECT_FALSE(has("Quarn.ll")) << C.Args;
+  }
+  EXPECT_EQ(0, quarn("-quarn-overweight-factor=1").Status);
+}
+
+} // namespace
