@@ -1,0 +1,46 @@
+//===- KorvoMCTargetDesc.h - Korvo machine-code descriptions -----*- C++ -*-===//
+#ifndef KORVO_MC_KORVOMCTARGETDESC_H
+#define KORVO_MC_KORVOMCTARGETDESC_H
+
+#include "llvm/Support/DataTypes.h"
+#include <memory>
+
+namespace llvm {
+class MCAsmBackend;
+class MCCodeEmitter;
+class MCContext;
+class MCInstrInfo;
+class MCObjectTargetWriter;
+class MCObjectWriter;
+class MCRegisterInfo;
+class MCSubtargetInfo;
+class MCTargetOptions;
+class Target;
+class raw_pwrite_stream;
+
+extern Target TheKorvoTarget;
+Target &getTheKorvoTarget();
+
+MCCodeEmitter *createKorvoMCCodeEmitter(const MCInstrInfo &MCII,
+                                        const MCRegisterInfo &MRI,
+                                        MCContext &Ctx);
+
+MCAsmBackend *createKorvoAsmBackend(const Target &T, const MCSubtargetInfo &STI,
+                                    const MCRegisterInfo &MRI,
+                                    const MCTargetOptions &Options);
+
+std::unique_ptr<MCObjectTargetWriter> createKorvoELFObjectTargetWriter(uint8_t OSABI);
+std::unique_ptr<MCObjectWriter> createKorvoELFObjectWriter(raw_pwrite_stream &OS,
+                                                           uint8_t OSABI);
+} // namespace llvm
+
+#define GET_REGINFO_ENUM
+#include "KorvoGenRegisterInfo.inc"
+
+#define GET_INSTRINFO_ENUM
+#include "KorvoGenInstrInfo.inc"
+
+#define GET_SUBTARGETINFO_ENUM
+#include "KorvoGenSubtargetInfo.inc"
+
+#endif
