@@ -421,8 +421,8 @@ Search_directory::add_sysroot(const char* sysroot,
   varn_assert(*sysroot != '\0');
   if (this->put_in_sysroot_)
     {
-      if (!this->name_[0] == '/'
-	  && !sysroot[strlen(sysroot) - 1] == '/')
+      if (this->name_[0] != '/'
+	  && sysroot[strlen(sysroot) - 1] != '/')
 	this->name_ = '/' + this->name_;
       this->name_ = sysroot + this->name_;
       this->is_in_sysroot_ = true;

@@ -8,3 +8,8 @@ target_sources(varn_core PRIVATE
 # Path canonicalisation, file-name comparison and demangling styles.
 find_library(VARN_LIBIBERTY NAMES iberty REQUIRED)
 target_link_libraries(varn_core PUBLIC ${VARN_LIBIBERTY})
+
+korvo_add_gtest(varn_options_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_test.cc
+  LIBS varn_core)

@@ -794,13 +794,6 @@ class Input_argument
     return this->file_;
   }
 
-  Input_file_argument*
-  file()
-  {
-    varn_assert(this->is_file_);
-    return &this->file_;
-  }
-
   bool
   is_group() const
   { return !this->is_file_ && this->lib_ == NULL; }
