@@ -29,3 +29,6 @@ target_compile_definitions(varn PRIVATE
   VARN_LOCALEDIR="${CMAKE_INSTALL_PREFIX}/share/locale")
 target_link_libraries(varn PRIVATE varn_core)
 install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
+
+korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
+  LIBS varn_core)

@@ -1,0 +1,1067 @@
+// Diagnostics, parameters, tasks and tokens, workqueue, timer, back-end
+// interface and selection.
+
+// Most checks need the option set installed in the global parameters,
+// which can happen once per process: they run in a child process
+// (IN_LINK) that installs the options of its command line first.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "varn.h"
+#include "dynobj.h"
+#include "errors.h"
+#include "fileread.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "symtab.h"
+#include "target.h"
+#include "target-select.h"
+#include "timer.h"
+#include "workqueue.h"
+
+using namespace varn;
+
+namespace
+{
+
+class Core_environment : public ::testing::Environment
+{
+ public:
+  void
+  SetUp() override
+  {
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    program_name = "varn";
+    set_parameters_errors(new Errors(program_name));
+  }
+};
+
+::testing::Environment* const core_env =
+  ::testing::AddGlobalTestEnvironment(new Core_environment);
+
+// Installs the options of ARGS (the words after the program name).
+void
+install_options(std::vector<const char*> args)
+{
+  Command_line* cmdline = new Command_line();
+  cmdline->process(static_cast<int>(args.size()), args.data());
+  set_parameters_options(&cmdline->options());
+}
+
+// Runs the statements after ARGS in a child with the options of ARGS; it
+// passes when they return without a failed check.
+#define IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT((void) ([&] {						\
+		install_options ARGS;					\
+		__VA_ARGS__;						\
+		exit(::testing::Test::HasFailure() ? 3 : 0);		\
+	      }()),							\
+	      ::testing::ExitedWithCode(0), "")
+
+// The same where the statements must end in an internal error.
+#define DIES_IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT((void) ([&] {						\
+		install_options ARGS;					\
+		__VA_ARGS__;						\
+		exit(0);						\
+	      }()),							\
+	      ::testing::ExitedWithCode(1), "varn: internal error in ")
+
+// Collects what is written to standard error between start and text.
+// (Inside a death test standard error is already being captured.)
+class Stderr_capture
+{
+ public:
+  Stderr_capture()
+  {
+    fflush(stderr);
+    this->file_ = tmpfile();
+    this->saved_ = dup(2);
+    dup2(fileno(this->file_), 2);
+  }
+
+  std::string
+  text()
+  {
+    fflush(stderr);
+    dup2(this->saved_, 2);
+    close(this->saved_);
+    std::string out;
+    rewind(this->file_);
+    int c;
+    while ((c = fgetc(this->file_)) != EOF)
+      out += static_cast<char>(c);
+    fclose(this->file_);
+    return out;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+int
+count_of(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (std::string::size_type p = text.find(what); p != std::string::npos;
+       p = text.find(what, p + 1))
+    ++n;
+  return n;
+}
+
+// ---- Diagnostics.
+
+TEST(Diagnostics, InternalErrorLine)
+{
+  EXPECT_EXIT(do_varn_unreachable("gadget.cc", 42, "frob"),
+	      ::testing::ExitedWithCode(1),
+	      "^varn: internal error in frob, at gadget\\.cc:42\n$");
+}
+
+TEST(Diagnostics, FatalAndFallbackExitCodes)
+{
+  EXPECT_EXIT(varn_fatal("broken %d", 7), ::testing::ExitedWithCode(1),
+	      "^varn: fatal error: broken 7\n$");
+  EXPECT_EXIT(varn_fallback("redo"), ::testing::ExitedWithCode(2),
+	      "^varn: fatal error: redo\n$");
+}
+
+TEST(Diagnostics, OutOfMemory)
+{
+  EXPECT_EXIT(varn_nomem(), ::testing::ExitedWithCode(1),
+	      "^varn: out of memory\n$");
+}
+
+// Before the options exist errors are counted without a lock.
+TEST(Diagnostics, CountsBeforeOptions)
+{
+  EXPECT_EXIT(
+    {
+      Stderr_capture capture;
+      varn_error("e%s", "1");
+      varn_warning("w");
+      varn_info("plain %d", 3);
+      std::string out = capture.text();
+      bool ok = (out == "varn: error: e1\nvarn: warning: w\nplain 3\n"
+		 && parameters->errors()->error_count() == 1
+		 && parameters->errors()->warning_count() == 1);
+      exit(ok ? 0 : 3);
+    },
+    ::testing::ExitedWithCode(0), "");
+}
+
+// Six references to one undefined symbol: four reports.
+void
+report_six_times(bool expect_warning)
+{
+  Object obj("main.o", NULL, false);
+  Symbol sym("missing", NULL, &obj, elfcpp::STT_FUNC);
+  Symbol vsym("vfun", "V1", &obj, elfcpp::STT_FUNC);
+  Stderr_capture capture;
+  for (int i = 0; i < 6; ++i)
+    varn_undefined_symbol(&sym);
+  varn_undefined_symbol(&vsym);
+  std::string out = capture.text();
+  const char* word = expect_warning ? "warning" : "error";
+  EXPECT_EQ(4, count_of(out, std::string("main.o: ") + word
+			+ ": undefined reference to 'missing'\n"));
+  EXPECT_EQ(1, count_of(out, std::string("main.o: ") + word
+			+ ": undefined reference to 'vfun', version 'V1'\n"));
+  int errors = parameters->errors()->error_count();
+  int warnings = parameters->errors()->warning_count();
+  EXPECT_EQ(expect_warning ? 0 : 5, errors);
+  EXPECT_EQ(expect_warning ? 5 : 0, warnings);
+}
+
+TEST(Diagnostics, UndefinedSymbolReportedFourTimes)
+{
+  IN_LINK(({}), report_six_times(false));
+  IN_LINK(({"--warn-unresolved-symbols"}), report_six_times(true));
+}
+
+TEST(Diagnostics, UndefinedSymbolIsDemangled)
+{
+  IN_LINK(({}), {
+    Object obj("m.o", NULL, false);
+    Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
+    Stderr_capture capture;
+    varn_undefined_symbol(&sym);
+    EXPECT_EQ("m.o: error: undefined reference to 'foo()'\n",
+	      capture.text());
+  });
+  IN_LINK(({"--no-demangle"}), {
+    Object obj("m.o", NULL, false);
+    Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
+    Stderr_capture capture;
+    varn_undefined_symbol(&sym);
+    EXPECT_EQ("m.o: error: undefined reference to '_Z3foov'\n",
+	      capture.text());
+  });
+}
+
+// The output is removed on failure only when this run opened it as a
+// regular file, and never standard output.
+TEST(Diagnostics, ExitRemovesOnlyTheOutputThisRunOpened)
+{
+  char dir[] = "/tmp/varn-exit-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string out = std::string(dir) + "/out";
+  std::string sub = std::string(dir) + "/sub";
+  struct Case
+  {
+    const char* output;
+    bool opened;
+    Exit_status status;
+    bool removed;
+  };
+  const Case cases[] =
+  {
+    { out.c_str(), true, VARN_ERR, true },
+    { out.c_str(), true, VARN_FALLBACK, true },
+    { out.c_str(), true, VARN_OK, false },
+    { out.c_str(), false, VARN_ERR, false },
+    { sub.c_str(), true, VARN_ERR, false },
+  };
+  ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
+  for (const Case& c : cases)
+    {
+      FILE* f = fopen(out.c_str(), "w");
+      ASSERT_NE(nullptr, f);
+      fclose(f);
+      EXPECT_EXIT(
+	{
+	  install_options({"-o", c.output});
+	  if (c.opened)
+	    record_output_file_opened(c.output);
+	  varn_exit(c.status);
+	},
+	::testing::ExitedWithCode(c.status), "");
+      struct stat st;
+      EXPECT_EQ(c.removed, stat(c.output, &st) != 0) << c.output;
+    }
+  rmdir(sub.c_str());
+  unlink(out.c_str());
+  rmdir(dir);
+}
+
+// ---- Parameters.
+
+TEST(Parameters, DebugMask)
+{
+  struct Case { const char* text; int mask; };
+  const Case cases[] =
+  {
+    { "", 0 },
+    { "task,files", DEBUG_TASK | DEBUG_FILES },
+    { "all", DEBUG_ALL },
+    { "tasks", DEBUG_TASK },
+    { "relax", 0 },
+    { "relaxation,incremental,script",
+      DEBUG_RELAXATION | DEBUG_INCREMENTAL | DEBUG_SCRIPT },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.mask, debug_string_to_enum(c.text)) << c.text;
+  IN_LINK(({"--verbose"}), {
+    EXPECT_EQ(DEBUG_FILES, parameters->debug());
+    EXPECT_TRUE(is_debugging_enabled(DEBUG_FILES));
+    EXPECT_FALSE(is_debugging_enabled(DEBUG_TASK));
+  });
+}
+
+TEST(Parameters, ReadingUnsetSettingsIsInternalError)
+{
+  EXPECT_EXIT(parameters->options(), ::testing::ExitedWithCode(1),
+	      "internal error in options");
+  EXPECT_EXIT(parameters->target(), ::testing::ExitedWithCode(1),
+	      "internal error in target");
+  EXPECT_EXIT(parameters->doing_static_link(),
+	      ::testing::ExitedWithCode(1),
+	      "internal error in doing_static_link");
+  DIES_IN_LINK(({}), set_parameters_options(&parameters->options()));
+  DIES_IN_LINK(({}), {
+    set_parameters_doing_static_link(true);
+    set_parameters_doing_static_link(true);
+  });
+}
+
+TEST(Parameters, TargetIsSetOnce)
+{
+  IN_LINK(({}), {
+    Target* t = select_target_by_emulation("elf_x86_64");
+    set_parameters_target(t);
+    set_parameters_target(t);
+    EXPECT_EQ(t, &parameters->target());
+    EXPECT_EQ(Parameters::TARGET_64_LITTLE,
+	      parameters->size_and_endianness());
+    EXPECT_STREQ("_start", parameters->entry());
+    EXPECT_TRUE(parameters->is_compatible_target(t));
+    parameters_clear_target();
+    Target* k = select_target_by_bfd_name("elf32-korvo");
+    set_parameters_target(k);
+    EXPECT_EQ(Parameters::TARGET_32_BIG, parameters->size_and_endianness());
+    EXPECT_FALSE(parameters->is_compatible_target(t));
+  });
+  DIES_IN_LINK(({}), {
+    set_parameters_target(select_target_by_emulation("elf_x86_64"));
+    set_parameters_target(select_target_by_emulation("elf_i386"));
+  });
+}
+
+TEST(Parameters, EntryOption)
+{
+  IN_LINK(({"-e", "nowhere"}), {
+    set_parameters_target(select_target_by_emulation("elf_i386"));
+    EXPECT_STREQ("nowhere", parameters->entry());
+  });
+}
+
+TEST(Parameters, IncrementalModes)
+{
+  IN_LINK(({"--incremental-update"}), {
+    EXPECT_TRUE(parameters->incremental_update());
+    EXPECT_FALSE(set_parameters_incremental_full());
+    EXPECT_TRUE(parameters->incremental_update());
+  });
+  IN_LINK(({"--incremental"}), {
+    EXPECT_TRUE(parameters->incremental_update());
+    EXPECT_TRUE(set_parameters_incremental_full());
+    EXPECT_TRUE(parameters->incremental_full());
+  });
+  DIES_IN_LINK(({}), set_parameters_incremental_full());
+}
+
+// Messages when options and target meet, and target forcing.
+TEST(Parameters, TargetChecksAndForcing)
+{
+  IN_LINK(({"-EB"}), {
+    Stderr_capture capture;
+    set_parameters_target(select_target_by_emulation("elf_x86_64"));
+    EXPECT_EQ("varn: error: input file does not match -EB/EL option\n",
+	      capture.text());
+  });
+  IN_LINK(({"-Trodata-segment", "0x1000"}), {
+    Stderr_capture capture;
+    set_parameters_target(select_target_by_emulation("elf_x86_64"));
+    EXPECT_EQ("varn: error: -Trodata-segment is meaningless without "
+	      "--rosegment\n",
+	      capture.text());
+  });
+  IN_LINK(({"--oformat=elf64-nothing", "-m", "elf32ppc"}), {
+    Stderr_capture capture;
+    parameters_force_valid_target();
+    EXPECT_EQ("varn: error: unrecognized output format elf64-nothing\n",
+	      capture.text());
+    EXPECT_EQ(elfcpp::EM_PPC, parameters->target().machine_code());
+    EXPECT_TRUE(parameters->target().is_big_endian());
+  });
+  IN_LINK(({"-m", "nothing"}), {
+    Stderr_capture capture;
+    parameters_force_valid_target();
+    EXPECT_EQ("varn: error: unrecognized emulation nothing\n",
+	      capture.text());
+    EXPECT_EQ(elfcpp::EM_X86_64, parameters->target().machine_code());
+    EXPECT_EQ(64, parameters->target().get_size());
+  });
+  EXPECT_EXIT(
+    {
+      install_options({"-EB"});
+      parameters_force_valid_target();
+    },
+    ::testing::ExitedWithCode(1),
+    "^varn: fatal error: no supported target for -EB/-EL option\n$");
+}
+
+// ---- Tasks, tokens and locks.
+
+// A task that records its name when it runs; it waits on WAIT and holds
+// HOLD (either may be null).
+class Recording_task : public Task
+{
+ public:
+  Recording_task(std::vector<std::string>* log, const std::string& name,
+		 Task_token* wait, Task_token* hold)
+    : log_(log), label_(name), wait_(wait), hold_(hold), names_asked_(0)
+  { }
+
+  Task_token*
+  is_runnable()
+  {
+    if (this->wait_ != NULL && this->wait_->is_blocked())
+      return this->wait_;
+    return NULL;
+  }
+
+  void
+  locks(Task_locker* tl)
+  {
+    if (this->hold_ != NULL)
+      tl->add(this, this->hold_);
+  }
+
+  void
+  run(Workqueue*)
+  { this->log_->push_back(this->label_); }
+
+  std::string
+  get_name() const
+  {
+    ++this->names_asked_;
+    return this->label_;
+  }
+
+  int
+  names_asked() const
+  { return this->names_asked_; }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string label_;
+  Task_token* wait_;
+  Task_token* hold_;
+  mutable int names_asked_;
+};
+
+// A runner that records its name.
+class Recording_runner : public Task_function_runner
+{
+ public:
+  Recording_runner(std::vector<std::string>* log, const std::string& name)
+    : log_(log), label_(name)
+  { }
+
+  void
+  run(Workqueue*, const Task*)
+  { this->log_->push_back(this->label_); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string label_;
+};
+
+Task_token*
+blocker(int count)
+{
+  Task_token* t = new Task_token(true);
+  t->add_blockers(count);
+  return t;
+}
+
+TEST(Tasks, NameIsAskedOnce)
+{
+  std::vector<std::string> log;
+  Recording_task t(&log, "once", NULL, NULL);
+  EXPECT_EQ("once", t.name());
+  EXPECT_EQ("once", t.name());
+  EXPECT_EQ(1, t.names_asked());
+}
+
+TEST(Tasks, BlockerToken)
+{
+  Task_token* t = blocker(1);
+  EXPECT_TRUE(t->is_blocked());
+  t->add_blocker();
+  EXPECT_FALSE(t->remove_blocker());
+  EXPECT_TRUE(t->remove_blocker());
+  EXPECT_FALSE(t->is_blocked());
+  delete t;
+}
+
+TEST(Tasks, MisuseIsInternalError)
+{
+  std::vector<std::string> log;
+  Recording_task task(&log, "t", NULL, NULL);
+  Recording_task other(&log, "o", NULL, NULL);
+  const char* const internal = "^varn: internal error in ";
+  Task_token b(true);
+  Task_token l(false);
+  EXPECT_EXIT(b.remove_blocker(), ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT(l.is_blocked(), ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT(b.is_writable(), ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT(l.add_blocker(), ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT({ l.add_writer(&task); l.add_writer(&other); },
+	      ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT({ l.add_writer(&task); l.remove_writer(&other); },
+	      ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT({ Task_token* t = blocker(1); delete t; },
+	      ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT(
+    {
+      Task_locker tl;
+      Task_token* tokens[5];
+      for (int i = 0; i < 5; ++i)
+	{
+	  tokens[i] = new Task_token(true);
+	  tl.add(&task, tokens[i]);
+	}
+    },
+    ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT(Task_function(NULL, NULL, "x"), ::testing::ExitedWithCode(1),
+	      internal);
+  EXPECT_EXIT({ Task_list list; list.push_back(&task); },
+	      ::testing::ExitedWithCode(1), internal);
+  EXPECT_EXIT({ Task_list list; list.push_back(&task);
+		list.push_back(&task); },
+	      ::testing::ExitedWithCode(1), internal);
+}
+
+TEST(Tasks, LockerHoldsFourTokensInOrder)
+{
+  std::vector<std::string> log;
+  Recording_task task(&log, "t", NULL, NULL);
+  Task_token b1(true), b2(true), b3(true), l(false);
+  Task_locker tl;
+  tl.add(&task, &b1);
+  tl.add(&task, &l);
+  tl.add(&task, &b2);
+  tl.add(&task, &b3);
+  Task_token* expected[] = { &b1, &l, &b2, &b3 };
+  int i = 0;
+  for (Task_locker::iterator p = tl.begin(); p != tl.end(); ++p, ++i)
+    EXPECT_EQ(expected[i], *p);
+  EXPECT_EQ(4, i);
+  EXPECT_FALSE(l.is_writable());
+  l.remove_writer(&task);
+}
+
+TEST(Locks, CheckingWithoutThreads)
+{
+  // The lock exists only once the options are known.
+  IN_LINK(({}), {
+    Lock* lock = NULL;
+    Initialize_lock init(&lock);
+    EXPECT_TRUE(init.initialize());
+    Lock* first = lock;
+    EXPECT_TRUE(init.initialize());
+    EXPECT_EQ(first, lock);
+    ASSERT_NE(nullptr, lock);
+    { Hold_lock h(*lock); }
+    Condvar cv(*lock);
+    lock->acquire();
+    cv.wait();
+    lock->release();
+  });
+  EXPECT_EXIT(
+    {
+      Lock* lock = NULL;
+      Initialize_lock init(&lock);
+      exit(!init.initialize() && lock == NULL ? 0 : 3);
+    },
+    ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Lock(), ::testing::ExitedWithCode(1), "internal error");
+  DIES_IN_LINK(({}), { Lock lock; lock.acquire(); lock.acquire(); });
+  DIES_IN_LINK(({}), { Lock lock; lock.release(); });
+  DIES_IN_LINK(({}), { Lock lock; Condvar cv(lock); cv.wait(); });
+}
+
+// ---- Workqueue.
+
+// Runs the queue with the tasks that QUEUE_TASKS adds; returns the order
+// in which they ran.
+template<typename F>
+std::vector<std::string>
+run_queue(F queue_tasks)
+{
+  std::vector<std::string> log;
+  Workqueue wq(parameters->options());
+  queue_tasks(&wq, &log);
+  wq.process(0);
+  return log;
+}
+
+typedef std::vector<std::string> Names;
+
+TEST(Workqueue, QueueOrder)
+{
+  IN_LINK(({}), {
+    Names order = run_queue([](Workqueue* wq, Names* log) {
+      wq->queue(new Recording_task(log, "a", NULL, NULL));
+      wq->queue(new Recording_task(log, "b", NULL, NULL));
+      wq->queue_soon(new Recording_task(log, "soon1", NULL, NULL));
+      wq->queue_soon(new Recording_task(log, "soon2", NULL, NULL));
+      wq->queue_next(new Recording_task(log, "next", NULL, NULL));
+    });
+    EXPECT_EQ((Names{"next", "soon1", "soon2", "a", "b"}), order);
+  });
+}
+
+// A chain linked by blocker tokens, queued last-first, runs first to
+// last; a parked task waits for its token even with nothing else queued.
+TEST(Workqueue, ChainRunsInChainOrder)
+{
+  IN_LINK(({}), {
+    Names order = run_queue([](Workqueue* wq, Names* log) {
+      Task_token* t1 = blocker(1);
+      Task_token* t2 = blocker(1);
+      Task_token* t3 = blocker(1);
+      wq->queue(new Recording_task(log, "third", t2, t3));
+      wq->queue(new Recording_task(log, "second", t1, t2));
+      wq->queue(new Recording_task(log, "first", NULL, t1));
+      wq->queue(new Task_function(new Recording_runner(log, "closing"),
+				  t3, "closing"));
+    });
+    EXPECT_EQ((Names{"first", "second", "third", "closing"}), order);
+  });
+}
+
+// The closing task of a phase waits until every holder of its blocker
+// ran, whatever the queue order.
+TEST(Workqueue, ClosingTaskWaitsForItsBlockers)
+{
+  IN_LINK(({}), {
+    Names order = run_queue([](Workqueue* wq, Names* log) {
+      Task_token* final_blocker = blocker(4);
+      Task_token* after = blocker(1);
+      wq->queue(new Recording_task(log, "symbols", NULL, final_blocker));
+      wq->queue(new Recording_task(log, "sections", NULL, final_blocker));
+      wq->queue(new Recording_task(log, "after", final_blocker, after));
+      wq->queue(new Recording_task(log, "data", NULL, final_blocker));
+      wq->queue(new Recording_task(log, "relocate", NULL, final_blocker));
+      wq->queue(new Task_function(new Recording_runner(log, "close"),
+				  after, "close"));
+    });
+    EXPECT_EQ((Names{"symbols", "sections", "data", "relocate", "after",
+		     "close"}),
+	      order);
+  });
+}
+
+TEST(Workqueue, LockTokenHandsOver)
+{
+  IN_LINK(({}), {
+    Task_token* file_lock = new Task_token(false);
+    Names order = run_queue([file_lock](Workqueue* wq, Names* log) {
+      wq->queue(new Recording_task(log, "holder", NULL, file_lock));
+      wq->queue(new Recording_task(log, "other", NULL, NULL));
+    });
+    EXPECT_EQ((Names{"holder", "other"}), order);
+    EXPECT_TRUE(file_lock->is_writable());
+  });
+}
+
+TEST(Workqueue, StuckTasksAreInternalError)
+{
+  DIES_IN_LINK(({}), {
+    Names log;
+    Workqueue wq(parameters->options());
+    wq.queue(new Recording_task(&log, "never", blocker(1), NULL));
+    wq.process(0);
+  });
+  DIES_IN_LINK(({}), {
+    Workqueue wq(parameters->options());
+    wq.set_thread_count(0);
+  });
+}
+
+TEST(Workqueue, DebugTaskLines)
+{
+  EXPECT_EXIT(
+    {
+      install_options({"--debug=task"});
+      Names log;
+      Workqueue wq(parameters->options());
+      wq.queue(new Recording_task(&log, "job", NULL, NULL));
+      wq.process(0);
+      exit(0);
+    },
+    ::testing::ExitedWithCode(0),
+    "varn:   0 running   task job\n"
+    "varn:   0 completed task job \\(user: [0-9]+\\.[0-9]{6} "
+    "sys: [0-9]+\\.[0-9]{6} wall: [0-9]+\\.[0-9]{6}\\)\n");
+}
+
+// A task freed by its predecessor's blocker runs right after it when it
+// is marked to run soon, ahead of the normal queue.
+TEST(Workqueue, FreedSoonTaskRunsNext)
+{
+  IN_LINK(({}), {
+    Names order = run_queue([](Workqueue* wq, Names* log) {
+      Task_token* t1 = blocker(1);
+      wq->queue(new Recording_task(log, "reader", NULL, t1));
+      wq->queue(new Recording_task(log, "later", NULL, NULL));
+      wq->queue_soon(new Recording_task(log, "follow-on", t1, NULL));
+    });
+    EXPECT_EQ((Names{"reader", "follow-on", "later"}), order);
+  });
+}
+
+// ---- Back-end interface.
+
+// A back end that answers from a table and records nothing.
+template<int size, bool big_endian>
+class Test_target : public Sized_target<size, big_endian>
+{
+ public:
+  typedef Sized_target<size, big_endian> Base;
+
+  Test_target(const Target::Target_info* info)
+    : Base(info)
+  { }
+
+  void gc_process_relocs(Symbol_table*, Layout*,
+			 Sized_relobj_file<size, big_endian>*, unsigned int,
+			 unsigned int, const unsigned char*, size_t,
+			 Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void scan_relocs(Symbol_table*, Layout*,
+		   Sized_relobj_file<size, big_endian>*, unsigned int,
+		   unsigned int, const unsigned char*, size_t,
+		   Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void relocate_section(const Relocate_info<size, big_endian>*,
+			unsigned int, const unsigned char*, size_t,
+			Output_section*, bool, unsigned char*,
+			typename Base::Address, section_size_type,
+			const Reloc_symbol_changes*)
+  { }
+  void scan_relocatable_relocs(Symbol_table*, Layout*,
+			       Sized_relobj_file<size, big_endian>*,
+			       unsigned int, unsigned int,
+			       const unsigned char*, size_t,
+			       Output_section*, bool, size_t,
+			       const unsigned char*, Relocatable_relocs*)
+  { }
+  void relocate_relocs(const Relocate_info<size, big_endian>*, unsigned int,
+		       const unsigned char*, size_t, Output_section*,
+		       typename Base::Offset, const Relocatable_relocs*,
+		       unsigned char*, typename Base::Address,
+		       section_size_type, unsigned char*, section_size_type)
+  { }
+
+  using Base::match_view;
+  using Base::set_view_to_nop;
+  using Base::set_processor_specific_flags;
+
+ protected:
+  std::string
+  do_code_fill(section_size_type length) const
+  { return std::string(length, '\x90'); }
+};
+
+Target::Target_info
+test_info(int size, bool big_endian, bool code_fill)
+{
+  Target::Target_info info =
+  {
+    size, big_endian, elfcpp::EM_X86_64, false, false, code_fill, false,
+    false, '\0', NULL, 0x400000, 0x10000, 0x1000, false, 0x2000, 0, 0, 0,
+    0, ".test.attributes", "test", "_start"
+  };
+  return info;
+}
+
+TEST(Target, LocalLabelNames)
+{
+  static const Target::Target_info info = test_info(64, false, false);
+  Test_target<64, false> target(&info);
+  struct Case { const char* name; bool local; };
+  const Case cases[] =
+  {
+    { ".L", true }, { ".L123", true }, { "..", true }, { "..x", true },
+    { "_.L_", true }, { "_.L_x", true }, { "_.Lx", false }, { "_.L", false },
+    { ".l1", false }, { ".", false }, { "L", false }, { "", false },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.local, target.is_local_label_name(c.name)) << c.name;
+}
+
+TEST(Target, IcfUnsafePointerSections)
+{
+  static const Target::Target_info info = test_info(64, false, false);
+  Test_target<64, false> target(&info);
+  struct Case { const char* name; bool unsafe; };
+  const Case cases[] =
+  {
+    { ".rodata._ZTV3Foo", false }, { ".data.rel.ro._ZTV3Foo", false },
+    { ".rodata._ZTC3Foo", false }, { ".data.rel.ro._ZTC3Foo", false },
+    { ".eh_frame", false }, { ".eh_frame_hdr", false },
+    { ".data.rel.ro", true }, { ".rodata", true }, { ".text", true },
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.unsafe, target.section_may_have_icf_unsafe_pointers(c.name))
+      << c.name;
+}
+
+TEST(Target, InfoAccessorsAndSizeCheck)
+{
+  static const Target::Target_info info = test_info(32, true, false);
+  Test_target<32, true> target(&info);
+  EXPECT_EQ(32, target.get_size());
+  EXPECT_TRUE(target.is_big_endian());
+  EXPECT_TRUE(target.is_attributes_section(".test.attributes"));
+  EXPECT_FALSE(target.is_attributes_section(".test.attributesx"));
+  EXPECT_FALSE(target.are_processor_specific_flags_set());
+  target.set_processor_specific_flags(0x42);
+  EXPECT_TRUE(target.are_processor_specific_flags_set());
+  EXPECT_EQ(0x42u, target.processor_specific_flags());
+  EXPECT_EQ(2, target.attributes_order(2));
+  typedef Test_target<64, true> Wrong_size;
+  EXPECT_EXIT(Wrong_size wrong(&info),
+	      ::testing::ExitedWithCode(1), "internal error");
+  EXPECT_EXIT(target.small_common_section_flags(),
+	      ::testing::ExitedWithCode(1), "internal error");
+}
+
+TEST(Target, PageSizesFollowOptions)
+{
+  static const Target::Target_info info = test_info(64, false, false);
+  IN_LINK(({}), {
+    Test_target<64, false> target(&info);
+    EXPECT_EQ(0x10000u, target.abi_pagesize());
+    EXPECT_EQ(0x1000u, target.common_pagesize());
+    EXPECT_EQ(0x2000u, target.rosegment_gap());
+  });
+  IN_LINK(({"-z", "max-page-size=0", "-z", "common-page-size=0x100000",
+	    "--rosegment-gap", "0x30"}), {
+    Test_target<64, false> target(&info);
+    EXPECT_EQ(0x10000u, target.abi_pagesize());
+    EXPECT_EQ(0x10000u, target.common_pagesize());
+    EXPECT_EQ(0x30u, target.rosegment_gap());
+  });
+  IN_LINK(({"-z", "max-page-size=0x200000"}), {
+    Test_target<64, false> target(&info);
+    EXPECT_EQ(0x200000u, target.abi_pagesize());
+    EXPECT_EQ(0x1000u, target.common_pagesize());
+  });
+}
+
+TEST(Target, ViewsAndHeader)
+{
+  static const Target::Target_info plain = test_info(64, false, false);
+  static const Target::Target_info filled = test_info(32, false, true);
+  Test_target<64, false> t64(&plain);
+  Test_target<32, false> t32(&filled);
+
+  unsigned char view[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+  EXPECT_TRUE(t64.match_view(view, 8, 2, "\x03\x04", 2));
+  EXPECT_FALSE(t64.match_view(view, 8, 7, "\x08\x09", 2));
+  EXPECT_FALSE(t64.match_view(view, 8, 1, "\x03", 1));
+  t64.set_view_to_nop(view, 8, 1, 2);
+  t32.set_view_to_nop(view, 8, 5, 3);
+  const unsigned char expected[8] = { 1, 0, 0, 4, 5, 0x90, 0x90, 0x90 };
+  EXPECT_EQ(0, memcmp(view, expected, 8));
+  EXPECT_EXIT(t64.set_view_to_nop(view, 8, 7, 2),
+	      ::testing::ExitedWithCode(1), "internal error");
+
+  unsigned char header[64] = { 0 };
+  t64.adjust_elf_header(header, 64);
+  EXPECT_EQ(0, header[elfcpp::EI_OSABI]);
+  t64.set_osabi(elfcpp::ELFOSABI_FREEBSD);
+  t64.adjust_elf_header(header, 64);
+  EXPECT_EQ(elfcpp::ELFOSABI_FREEBSD, header[elfcpp::EI_OSABI]);
+  t32.set_osabi(elfcpp::ELFOSABI_GNU);
+  EXPECT_EXIT(t32.adjust_elf_header(header, 64),
+	      ::testing::ExitedWithCode(1), "internal error");
+}
+
+TEST(Target, PltUnwindLocation)
+{
+  static const Target::Target_info info = test_info(64, false, false);
+  Test_target<64, false> target(&info);
+  Output_section plt(".plt", elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC);
+  uint64_t address;
+  off_t len;
+  EXPECT_EXIT(target.plt_fde_location(&plt, NULL, &address, &len),
+	      ::testing::ExitedWithCode(1), "internal error");
+  plt.set_address(0x1000);
+  plt.set_data_size(0x40);
+  target.plt_fde_location(&plt, NULL, &address, &len);
+  EXPECT_EQ(0x1000u, address);
+  EXPECT_EQ(0x40, len);
+}
+
+// An ELF header of class SIZE and byte order BIG with file type TYPE.
+template<int size, bool big_endian>
+std::vector<unsigned char>
+elf_header(int type)
+{
+  std::vector<unsigned char> h(elfcpp::Elf_sizes<size>::ehdr_size, 0);
+  elfcpp::Swap<16, big_endian>::writeval(&h[elfcpp::EI_NIDENT], type);
+  return h;
+}
+
+TEST(Target, ObjectCreationByFileType)
+{
+  static const Target::Target_info info = test_info(32, true, false);
+  IN_LINK(({}), {
+    Test_target<32, true> target(&info);
+    Input_file_argument plain_arg("plain.o", INPUT_FILE_TYPE_FILE, "",
+				  false, parameters->options());
+    Input_file_argument syms_arg("syms.o", INPUT_FILE_TYPE_FILE, "", true,
+				 parameters->options());
+    Input_file plain(&plain_arg);
+    Input_file syms(&syms_arg);
+    std::vector<unsigned char> rel = elf_header<32, true>(elfcpp::ET_REL);
+    std::vector<unsigned char> exec = elf_header<32, true>(elfcpp::ET_EXEC);
+    std::vector<unsigned char> dyn = elf_header<32, true>(elfcpp::ET_DYN);
+    std::vector<unsigned char> core = elf_header<32, true>(elfcpp::ET_CORE);
+
+    Object* o = target.make_elf_object("a.o", &plain, 0,
+				       elfcpp::Ehdr<32, true>(rel.data()));
+    ASSERT_NE(nullptr, o);
+    EXPECT_FALSE(o->is_dynamic());
+    o = target.make_elf_object("s.o", &syms, 0,
+			       elfcpp::Ehdr<32, true>(exec.data()));
+    ASSERT_NE(nullptr, o);
+    EXPECT_FALSE(o->is_dynamic());
+    o = target.make_elf_object("l.so", &plain, 0,
+			       elfcpp::Ehdr<32, true>(dyn.data()));
+    ASSERT_NE(nullptr, o);
+    EXPECT_TRUE(o->is_dynamic());
+
+    Stderr_capture capture;
+    EXPECT_EQ(nullptr,
+	      target.make_elf_object("x", &plain, 0,
+				     elfcpp::Ehdr<32, true>(exec.data())));
+    EXPECT_EQ(nullptr,
+	      target.make_elf_object("c", &plain, 0,
+				     elfcpp::Ehdr<32, true>(core.data())));
+    EXPECT_EQ("varn: error: x: unsupported ELF file type 2\n"
+	      "varn: error: c: unsupported ELF file type 4\n",
+	      capture.text());
+    EXPECT_EQ(2, parameters->errors()->error_count());
+  });
+}
+
+TEST(Target, SplitStackErrorOncePerLink)
+{
+  static const Target::Target_info info = test_info(64, false, false);
+  IN_LINK(({}), {
+    Test_target<64, false> target(&info);
+    Relobj obj("caller.o", NULL);
+    std::string from, to;
+    Stderr_capture capture;
+    target.calls_non_split(&obj, 1, 0, 4, NULL, 0, &from, &to);
+    target.calls_non_split(&obj, 2, 0, 4, NULL, 0, &from, &to);
+    EXPECT_EQ("varn: error: linker does not include stack split support "
+	      "required by caller.o\n",
+	      capture.text());
+    Symbol fn("f", NULL, &obj, elfcpp::STT_FUNC);
+    Symbol data("d", NULL, &obj, elfcpp::STT_OBJECT);
+    EXPECT_TRUE(target.is_call_to_non_split(&fn, 0));
+    EXPECT_FALSE(target.is_call_to_non_split(&data, 0));
+  });
+}
+
+// ---- Back-end selection.
+
+TEST(Selection, ListOrder)
+{
+  std::vector<const char*> names;
+  supported_emulation_names(&names);
+  std::vector<std::string> emulations(names.begin(), names.end());
+  EXPECT_EQ((Names{"", "elf32tilegx_be", "elf64tilegx_be", "elf32tilegx",
+		   "elf64tilegx", "armelfb", "armelf", "elf64lppc",
+		   "elf64ppc", "elf32lppc", "elf32ppc", "elf64_sparc",
+		   "elf32_sparc", "elf32_x86_64", "elf_x86_64", "elf_i386"}),
+	    emulations);
+  names.clear();
+  supported_target_names(&names);
+  ASSERT_EQ(16u, names.size());
+  EXPECT_STREQ("elf32-korvo", names[0]);
+  EXPECT_STREQ("elf64-sparc", names[11]);
+  EXPECT_STREQ("elf32-i386", names[15]);
+}
+
+TEST(Selection, SearchesFindTheRightSelector)
+{
+  Target* sparc64 = select_target_by_bfd_name("elf64-sparc");
+  ASSERT_NE(nullptr, sparc64);
+  EXPECT_EQ(64, sparc64->get_size());
+  EXPECT_TRUE(sparc64->is_big_endian());
+  EXPECT_EQ(elfcpp::EM_SPARCV9, sparc64->machine_code());
+
+  // Two asks create one target.
+  EXPECT_EQ(sparc64, select_target_by_bfd_name("elf64-sparc"));
+  EXPECT_EQ(sparc64, select_target_by_emulation("elf64_sparc"));
+
+  Target* x86_64 = select_target_by_emulation("elf_x86_64");
+  ASSERT_NE(nullptr, x86_64);
+  EXPECT_EQ(64, x86_64->get_size());
+  EXPECT_EQ(elfcpp::EM_X86_64, x86_64->machine_code());
+  EXPECT_EQ(x86_64, select_target_by_bfd_name("elf64-x86-64"));
+  EXPECT_EQ(x86_64, select_target(NULL, 0, elfcpp::EM_X86_64, 64, false,
+				  0, 0));
+
+  EXPECT_EQ(nullptr, select_target_by_emulation("nothing"));
+  EXPECT_EQ(nullptr, select_target_by_bfd_name("elf64-nothing"));
+  EXPECT_EQ(nullptr, select_target_by_bfd_name("ELF64-SPARC"));
+
+  // The Korvo selector (machine 0) declines other machines of its class.
+  Target* korvo = select_target(NULL, 0, elfcpp::EM_KORVO, 32, true, 0, 0);
+  ASSERT_NE(nullptr, korvo);
+  EXPECT_EQ(elfcpp::EM_KORVO, korvo->machine_code());
+  EXPECT_EQ(korvo, select_target_by_bfd_name("elf32-korvo"));
+  Target* ppc = select_target(NULL, 0, elfcpp::EM_PPC, 32, true, 0, 0);
+  ASSERT_NE(nullptr, ppc);
+  EXPECT_EQ(elfcpp::EM_PPC, ppc->machine_code());
+  Target* sparc32 = select_target(NULL, 0, elfcpp::EM_SPARC32PLUS, 32, true,
+				  0, 0);
+  ASSERT_NE(nullptr, sparc32);
+  EXPECT_EQ(32, sparc32->get_size());
+  EXPECT_EQ(nullptr, select_target(NULL, 0, elfcpp::EM_386, 64, false, 0,
+				   0));
+}
+
+TEST(Selection, PrintOutputFormat)
+{
+  IN_LINK(({"--oformat=elf32-littlearm"}), {
+    testing::internal::CaptureStdout();
+    print_output_format();
+    EXPECT_EQ("elf32-littlearm\n", testing::internal::GetCapturedStdout());
+  });
+  // A set target is named by its own selector.
+  IN_LINK(({"--oformat=elf32-littlearm"}), {
+    set_parameters_target(select_target_by_emulation("elf32_x86_64"));
+    testing::internal::CaptureStdout();
+    print_output_format();
+    EXPECT_EQ("elf32-x86-64\n", testing::internal::GetCapturedStdout());
+  });
+  IN_LINK(({}), {
+    testing::internal::CaptureStdout();
+    print_output_format();
+    EXPECT_EQ("elf64-x86-64\n", testing::internal::GetCapturedStdout());
+  });
+}
+
+// ---- Timer.
+
+TEST(Timer, PassesAndBounds)
+{
+  Timer timer;
+  timer.start();
+  timer.stamp(0);
+  timer.stamp(1);
+  timer.stamp(2);
+  for (int pass = 0; pass < 3; ++pass)
+    {
+      Timer::TimeStats t = timer.get_pass_time(pass);
+      EXPECT_GE(t.wall, 0);
+      EXPECT_GE(t.user, 0);
+      EXPECT_GE(t.sys, 0);
+    }
+  EXPECT_EXIT(timer.stamp(3), ::testing::ExitedWithCode(1),
+	      "internal error in stamp");
+  EXPECT_EXIT(timer.get_pass_time(-1), ::testing::ExitedWithCode(1),
+	      "internal error in get_pass_time");
+}
+
+TEST(Timer, Version)
+{
+  testing::internal::CaptureStdout();
+  print_version(true);
+  EXPECT_EQ("Ostrel varn (Ostrel Objwerk 2.24) 1.11\n",
+	    testing::internal::GetCapturedStdout());
+  EXPECT_STREQ("1.11", get_version_string());
+}
+
+} // End anonymous namespace.
