@@ -17,6 +17,12 @@ public:
              unsigned &Val);
 };
 
+extern llvm::cl::OptionCategory QuarnCategory;
+
+// Shows only the generator's options (and the library's generic ones) in
+// -help; the checking interpreter's option stays in -help-hidden.
+void HideOtherOptions();
+
 extern llvm::cl::opt<unsigned, false, PositiveParser> OverweightFactor;
 extern llvm::cl::opt<std::string> Arch;
 extern llvm::cl::opt<std::string> MainFn;

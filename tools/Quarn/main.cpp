@@ -35,6 +35,7 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
 int main(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
   RegisterAllPatterns();
+  opt::HideOtherOptions();
   llvm::cl::ParseCommandLineOptions(argc, argv, "Quarn benchmark generator\n");
 
   if (opt::Version) {

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "helper/DomTree.h"
 #include "helper/QrnHelper.h"
+#include "pattern/PatternList.h"
 
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Instructions.h"
@@ -417,4 +418,17 @@ TEST(ValueTest, Records) {
   EXPECT_FALSE(QrnValue().isValid());
   EXPECT_EXIT(QrnValue(nullptr, false), testing::ExitedWithCode(1),
               CheckReport("nullptr != Val", "Val may not be nullptr in call to QrnValue(...)"));
+}
+
+// Every pattern of the list registers, under a name of its own.
+TEST(RegistryTest, EveryListedPatternRegisters) {
+  size_t Listed = 0;
+#define QUARN_PATTERN(Fn) ++Listed;
+#include "pattern/PatternList.def"
+#undef QUARN_PATTERN
+  size_t Before = QrnCtx::getRegisteredPatterns().size();
+  RegisterAllPatterns();
+  EXPECT_EQ(Before + Listed, QrnCtx::getRegisteredPatterns().size());
+  RegisterAllPatterns();
+  EXPECT_EQ(Before + Listed, QrnCtx::getRegisteredPatterns().size());
 }
