@@ -1,0 +1,102 @@
+// korvodis: list the bundles of a Korvo program.
+#include "decoder.h"
+#include "instruction.h"
+#include "loader.h"
+#include "options.h"
+#include "symbol.h"
+
+#include <boost/format.hpp>
+
+#include <iostream>
+#include <memory>
+
+using namespace korvo;
+
+namespace
+{
+  class instruction_printer_t : public decoder_callback_t
+  {
+    uword_t num_errors;
+    std::ostream &out;
+
+  public:
+    explicit instruction_printer_t(std::ostream &out)
+      : num_errors(0), out(out) {}
+
+    uword_t get_errors() const { return num_errors; }
+
+    int process_bundle(uword_t address, instruction_data_t *data,
+                       unsigned slots, symbol_map_t &symbols) override
+    {
+      if (slots == 0)
+      {
+        num_errors++;
+        return 1;
+      }
+
+      out << boost::format("  0x%1$08x:  ") % address;
+      for (unsigned i = 0; i < slots; i++)
+      {
+        if (i)
+          out << " || ";
+        if (data[i].I)
+          data[i].I->print(out, data[i], symbols);
+        else
+          out << "bubble";
+      }
+      out << ";\n";
+      return 0;
+    }
+  };
+}
+
+int main(int argc, char **argv)
+{
+  if (argc != 3)
+  {
+    std::cerr << "Usage: korvodis <input> <output>\n";
+    return 1;
+  }
+
+  std::istream *in = nullptr;
+  std::ostream *out = nullptr;
+  try
+  {
+    in = get_stream(argv[1], std::cin);
+    out = get_stream(argv[2], std::cout);
+  }
+  catch (std::ios_base::failure &e)
+  {
+    std::cerr << e.what() << "\n";
+    free_stream(in);
+    return -1;
+  }
+
+  std::unique_ptr<loader_t> loader(create_loader(*in));
+
+  symbol_map_t symbols;
+  section_list_t sections;
+  loader->load_symbols(symbols, sections);
+
+  decoder_t decoder;
+  instruction_printer_t printer(*out);
+
+  int status = 0;
+  udword_t words = 0;
+  for (const section_info_t &section : sections)
+  {
+    int r = decoder.decode(*loader, section, symbols, printer);
+    if (r)
+      status = r;
+    words += section.size / 4;
+  }
+
+  std::cerr << boost::format("Disassembled: %1% words\nErrors : %2%\n")
+               % words % printer.get_errors();
+
+  loader.reset();
+  out->flush();
+  free_stream(in);
+  free_stream(out);
+  return status;
+}
