@@ -284,6 +284,7 @@ TEST(InstructionTable, EveryPatternDecodesToItsEntryInItsSlots)
 
 TEST(InstructionTable, EncodeInvertsDecode)
 {
+  decoder_t decoder;
   std::mt19937 rng(7);
   for (const entry_t &e : table)
   {
