@@ -32,3 +32,7 @@ install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
 korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
   LIBS varn_core)
+
+korvo_add_gtest(varn_program_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc)
+add_dependencies(varn_program_test varn)
