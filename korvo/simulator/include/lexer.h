@@ -96,6 +96,9 @@ namespace korvo
     bool match_stmt_end();
 
   private:
+    /// Consumes a register token, or records the error.
+    bool accept_register(bool ok, const char *message);
+
     /// Reads a number token, optionally negated; records the error.
     bool parse_number(word_t &value, bool negate);
   };

@@ -194,64 +194,67 @@ namespace korvo
     return true;
   }
 
-  bool line_parser_t::parse_GPR(GPR_e &reg)
+  namespace
   {
-    const std::string &t = Lexer.token();
-    unsigned n = 0;
-    bool ok = false;
-    if (t.size() >= 2 && t[0] == 'r')
+    struct register_alias_t
     {
-      ok = true;
-      if (t == "rtr")
-        n = 29;
-      else if (t == "rfp")
-        n = 30;
-      else if (t == "rsp")
-        n = 31;
-      else
-        ok = parse_register_number(t, 32, n);
+      const char *name;
+      unsigned number;
+    };
+
+    const register_alias_t gpr_aliases[] = {
+      {"rtr", 29}, {"rfp", 30}, {"rsp", 31}};
+
+    const register_alias_t spr_aliases[] = {
+      {"sl", 2},  {"sh", 3},  {"ss", 5},  {"st", 6},
+      {"srb", 7}, {"sro", 8}, {"sxb", 9}, {"sxo", 10}};
+
+    /// A register name: the prefix letter and an alias, or the prefix and
+    /// a number below maxregs.
+    template<size_t N>
+    bool lookup_register(const line_parser_t &parser, const std::string &t,
+                         char prefix, const register_alias_t (&aliases)[N],
+                         unsigned maxregs, unsigned &n)
+    {
+      if (t.size() < 2 || t[0] != prefix)
+        return false;
+      for (const register_alias_t &a : aliases)
+        if (t == a.name)
+        {
+          n = a.number;
+          return true;
+        }
+      return parser.parse_register_number(t, maxregs, n);
     }
+  }
+
+  bool line_parser_t::accept_register(bool ok, const char *message)
+  {
     if (!ok)
     {
-      set_error("invalid GPR register name.");
+      set_error(message);
       return false;
     }
-    reg = GPR_e(n);
     Lexer.next();
     return true;
   }
 
+  bool line_parser_t::parse_GPR(GPR_e &reg)
+  {
+    unsigned n = 0;
+    bool ok = lookup_register(*this, Lexer.token(), 'r', gpr_aliases, 32, n);
+    if (ok)
+      reg = GPR_e(n);
+    return accept_register(ok, "invalid GPR register name.");
+  }
+
   bool line_parser_t::parse_SPR(SPR_e &reg)
   {
-    static const struct
-    {
-      const char *name;
-      unsigned number;
-    } aliases[] = {{"sl", 2},  {"sh", 3},  {"ss", 5},  {"st", 6},
-                   {"srb", 7}, {"sro", 8}, {"sxb", 9}, {"sxo", 10}};
-
-    const std::string &t = Lexer.token();
     unsigned n = 0;
-    bool ok = false;
-    if (t.size() >= 2 && t[0] == 's')
-    {
-      for (const auto &a : aliases)
-        if (t == a.name)
-        {
-          n = a.number;
-          ok = true;
-        }
-      if (!ok)
-        ok = parse_register_number(t, 16, n);
-    }
-    if (!ok)
-    {
-      set_error("invalid SPR register name.");
-      return false;
-    }
-    reg = SPR_e(n);
-    Lexer.next();
-    return true;
+    bool ok = lookup_register(*this, Lexer.token(), 's', spr_aliases, 16, n);
+    if (ok)
+      reg = SPR_e(n);
+    return accept_register(ok, "invalid SPR register name.");
   }
 
   bool line_parser_t::parse_PRR(PRR_e &pred, bool may_negate)
