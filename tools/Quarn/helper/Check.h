@@ -21,30 +21,27 @@ namespace quarn {
 
 } // namespace quarn
 
-// MSG is a chain of items for a raw_ostream: QRN_CHECK(a < b, "a (" << a << ")").
-#define QRN_CHECK(COND, MSG)                                                   \
-  do {                                                                         \
-    if (!(COND)) {                                                             \
-      std::string QrnMsg_;                                                     \
-      {                                                                        \
-        llvm::raw_string_ostream QrnOS_(QrnMsg_);                              \
-        QrnOS_ << MSG;                                                         \
-      }                                                                        \
-      ::quarn::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,     \
-                                  #COND, QrnMsg_);                             \
-    }                                                                          \
-  } while (false)
-
-#define QRN_REPORT(MSG)                                                        \
+// Builds the message and reports; EXPR is the expression text or nullptr.
+#define QRN_FAIL_(EXPR, MSG)                                                   \
   do {                                                                         \
     std::string QrnMsg_;                                                       \
     {                                                                          \
       llvm::raw_string_ostream QrnOS_(QrnMsg_);                                \
       QrnOS_ << MSG;                                                           \
     }                                                                          \
-    ::quarn::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__,       \
-                                nullptr, QrnMsg_);                             \
+    ::quarn::ReportCheckFailure(__FILE__, __LINE__, __PRETTY_FUNCTION__, EXPR, \
+                                QrnMsg_);                                      \
   } while (false)
+
+// MSG is a chain of items for a raw_ostream: QRN_CHECK(a < b, "a (" << a << ")").
+#define QRN_CHECK(COND, MSG)                                                   \
+  do {                                                                         \
+    if (!(COND))                                                               \
+      QRN_FAIL_(#COND, MSG);                                                   \
+  } while (false)
+
+// The plain report, for states that must not occur.
+#define QRN_REPORT(MSG) QRN_FAIL_(nullptr, MSG)
 
 // The common "X may not be nullptr here" check.
 #define QRN_CHECK_NOTNULL(X) QRN_CHECK(nullptr != (X), #X " may not be nullptr here")

@@ -92,13 +92,21 @@ static QrnValue Rec(const llvm::Value *V, long Lo, long Hi) {
   return R;
 }
 
+// A scope holding the slots b ({1}) and a ({2}), added in that order.
+struct TwoLocals : Fixture {
+  QrnCtx &Ctx;
+  llvm::AllocaInst *A, *B;
+  TwoLocals() : Fixture(50), Ctx(*Fixture::Ctx), A(Slot(*this, "a")), B(Slot(*this, "b")) {
+    Ctx.pushScope();
+    Ctx.addLV(B, Rec(B, 1, 1));
+    Ctx.addLV(A, Rec(A, 2, 2));
+  }
+};
+
 TEST(ContextTest, ScopesAndFlatTable) {
-  Fixture Fx(50);
-  QrnCtx &Ctx = *Fx.Ctx;
-  llvm::AllocaInst *A = Slot(Fx, "a"), *B = Slot(Fx, "b");
-  Ctx.pushScope();
-  Ctx.addLV(B, Rec(B, 1, 1));
-  Ctx.addLV(A, Rec(A, 2, 2));
+  TwoLocals Fx;
+  QrnCtx &Ctx = Fx.Ctx;
+  llvm::AllocaInst *A = Fx.A, *B = Fx.B;
   // Scopes list their values in the order they were added.
   std::vector<QrnValue *> LVs = Ctx.getLVs();
   ASSERT_EQ(2u, LVs.size());
@@ -146,17 +154,13 @@ TEST(ContextTest, ScopesAndFlatTable) {
 }
 
 TEST(ContextTest, RandomLocalPrefersUnconsumed) {
-  Fixture Fx(50);
-  QrnCtx &Ctx = *Fx.Ctx;
-  llvm::AllocaInst *A = Slot(Fx, "a"), *B = Slot(Fx, "b");
-  Ctx.pushScope();
-  Ctx.addLV(A, Rec(A, 1, 1));
-  Ctx.addLV(B, Rec(B, 2, 2));
-  Ctx.getLVs()[0]->markConsumed();
+  TwoLocals Fx;
+  QrnCtx &Ctx = Fx.Ctx;
+  Ctx.getLVs()[1]->markConsumed();
   for (int I = 0; I < 8; ++I) {
     GRand Shadow = Ctx.Rand;
     Shadow.get();
-    EXPECT_EQ(B, Ctx.getRndLV()->Val);
+    EXPECT_EQ(Fx.B, Ctx.getRndLV()->Val);
     EXPECT_EQ(Shadow.Rand(), GRand(Ctx.Rand).Rand()); // exactly one draw
   }
   // All consumed: the draw picks among all of them.

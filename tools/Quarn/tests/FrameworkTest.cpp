@@ -7,7 +7,9 @@
 #include "helper/QrnHelper.h"
 #include "pattern/PatternList.h"
 
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/raw_ostream.h"
@@ -176,6 +178,12 @@ TEST(PatternTest, LoopBoundAnnotation) {
   EXPECT_NE(std::string::npos, S.find("!llvm.loop !0\n"));
   EXPECT_NE(std::string::npos, S.find("!0 = distinct !{!0, !1}\n"
                                       "!1 = !{!\"llvm.loop.bound\", i32 0, i32 9}"));
+  // The text reads back: the undeclared intrinsic is an ordinary declaration.
+  llvm::LLVMContext Other;
+  llvm::SMDiagnostic Diag;
+  std::unique_ptr<llvm::Module> Back = llvm::parseAssemblyString(S, Diag, Other);
+  ASSERT_TRUE(Back != nullptr) << Diag.getMessage().str();
+  EXPECT_FALSE(llvm::verifyModule(*Back, &llvm::errs()));
 
   llvm::BasicBlock *Bare = llvm::BasicBlock::Create(Fx.C, "bare", Fx.F);
   EXPECT_EXIT(Pattern::LoopCondSetBounds(Ctx, Bare, 0, 1), testing::ExitedWithCode(1),
@@ -305,32 +313,26 @@ TEST(DotTest, Clusters) {
   DrawnDesc D1(&P, "d1"), D2(&P, "d2");
   const QrnCtx &C = *Fx.Ctx;
 
-  DotTriple Empty = PatternDesc::dumpDotCluster(C, "cluster_func_quarn_main",
-                                                "function quarn_main", "yellow", {});
-  EXPECT_EQ("cluster_func_quarn_mainempty", std::get<0>(Empty));
-  EXPECT_EQ("cluster_func_quarn_mainempty", std::get<1>(Empty));
-  EXPECT_EQ("subgraph cluster_func_quarn_main {\ngraph[color=yellow];\n"
-            "label=\"function quarn_main\";\n"
-            "cluster_func_quarn_mainempty [shape=box label=\"empty\"];\n}\n",
-            std::get<2>(Empty));
+  EXPECT_EQ(DotTriple("cluster_func_quarn_mainempty", "cluster_func_quarn_mainempty",
+                      "subgraph cluster_func_quarn_main {\ngraph[color=yellow];\n"
+                      "label=\"function quarn_main\";\n"
+                      "cluster_func_quarn_mainempty [shape=box label=\"empty\"];\n}\n"),
+            PatternDesc::dumpDotCluster(C, "cluster_func_quarn_main",
+                                        "function quarn_main", "yellow", {}));
 
-  DotTriple Texts = PatternDesc::dumpDotCluster(C, "c1", "", "", {&T1, &T2, &T3});
-  EXPECT_EQ("pending0", std::get<0>(Texts));
-  EXPECT_EQ("pending0", std::get<1>(Texts));
-  EXPECT_EQ("subgraph c1 {\ngraph[color=white];\nlabel=\"\";\n"
-            "pending0 [label=\"t1\\nt2\\nt3\\n\", shape=plaintext];\n}\n",
-            std::get<2>(Texts));
+  EXPECT_EQ(DotTriple("pending0", "pending0",
+                      "subgraph c1 {\ngraph[color=white];\nlabel=\"\";\n"
+                      "pending0 [label=\"t1\\nt2\\nt3\\n\", shape=plaintext];\n}\n"),
+            PatternDesc::dumpDotCluster(C, "c1", "", "", {&T1, &T2, &T3}));
 
-  DotTriple Mixed = PatternDesc::dumpDotCluster(C, "c2", "L", "blue", {&T1, &D1, &T2});
-  EXPECT_EQ("pending1", std::get<0>(Mixed));
-  EXPECT_EQ("pending2", std::get<1>(Mixed));
-  EXPECT_EQ("subgraph c2 {\ngraph[color=blue];\nlabel=\"L\";\n"
-            "pending1 [label=\"t1\\n\", shape=box];\n"
-            "subgraph cluster_d1 {\n};\n"
-            "pending1->d1_in;\n"
-            "pending2 [label=\"t2\\n\", shape=plaintext];\n"
-            "d1_out->pending2;\n}\n",
-            std::get<2>(Mixed));
+  EXPECT_EQ(DotTriple("pending1", "pending2",
+                      "subgraph c2 {\ngraph[color=blue];\nlabel=\"L\";\n"
+                      "pending1 [label=\"t1\\n\", shape=box];\n"
+                      "subgraph cluster_d1 {\n};\n"
+                      "pending1->d1_in;\n"
+                      "pending2 [label=\"t2\\n\", shape=plaintext];\n"
+                      "d1_out->pending2;\n}\n"),
+            PatternDesc::dumpDotCluster(C, "c2", "L", "blue", {&T1, &D1, &T2}));
 
   DotTriple Drawn = PatternDesc::dumpDotCluster(C, "c3", "", "", {&D1, &D2});
   EXPECT_EQ("d1_in", std::get<0>(Drawn));

@@ -27,6 +27,8 @@ public:
   QrnValue &operator=(const QrnValue &) = default;
 
   bool isValid() const { return valid; }
+  // Val, for building IR that uses it.
+  llvm::Value *getVal() const { return const_cast<llvm::Value *>(Val); }
   bool isConsumed() const { return consumed; }
   void markConsumed() { consumed = true; }
   // A stack slot (alloca) or a global variable.
