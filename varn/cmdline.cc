@@ -44,15 +44,17 @@ Input_arguments::add_file(Input_file_argument& file)
     {
       varn_assert(!this->input_argument_list_.empty()
 		  && this->input_argument_list_.back().is_group());
-      return this->input_argument_list_.back().group()->add_file(file);
+      return this->input_argument_list_.back().group()->add_file(
+	  std::move(file));
     }
   if (this->in_lib_)
     {
       varn_assert(!this->input_argument_list_.empty()
 		  && this->input_argument_list_.back().is_lib());
-      return this->input_argument_list_.back().lib()->add_file(file);
+      return this->input_argument_list_.back().lib()->add_file(
+	  std::move(file));
     }
-  this->input_argument_list_.push_back(Input_argument(file));
+  this->input_argument_list_.push_back(Input_argument(std::move(file)));
   return this->input_argument_list_.back();
 }
 
@@ -113,6 +115,9 @@ Command_line::Command_line()
 void
 Command_line::process(int argc, const char** argv)
 {
+  // At most one top-level argument a word.
+  this->inputs_.reserve(argc);
+
   bool no_more_options = false;
   int i = 0;
   while (i < argc)

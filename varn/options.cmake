@@ -13,3 +13,8 @@ korvo_add_gtest(varn_options_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_test.cc
   LIBS varn_core)
+
+# The varn program's command line, run end to end.
+korvo_add_gtest(varn_cmdline_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_run_test.cc)
+add_dependencies(varn_cmdline_run_test varn)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "varn.h"
@@ -775,6 +776,11 @@ class Input_argument
       script_info_(NULL)
   { }
 
+  explicit Input_argument(Input_file_argument&& file)
+    : is_file_(true), file_(std::move(file)), group_(NULL), lib_(NULL),
+      script_info_(NULL)
+  { }
+
   explicit Input_argument(Input_file_group* group)
     : is_file_(false), file_(), group_(group), lib_(NULL), script_info_(NULL)
   { }
@@ -862,9 +868,9 @@ class Input_file_group
 
   // Returns the added argument.
   Input_argument&
-  add_file(const Input_file_argument& arg)
+  add_file(Input_file_argument&& arg)
   {
-    this->files_.push_back(Input_argument(arg));
+    this->files_.push_back(Input_argument(std::move(arg)));
     return this->files_.back();
   }
 
@@ -892,9 +898,9 @@ class Input_file_lib
   { }
 
   Input_argument&
-  add_file(const Input_file_argument& arg)
+  add_file(Input_file_argument&& arg)
   {
-    this->files_.push_back(Input_argument(arg));
+    this->files_.push_back(Input_argument(std::move(arg)));
     return this->files_.back();
   }
 
@@ -931,9 +937,15 @@ class Input_arguments
       file_count_(0)
   { }
 
-  // Adds a file and returns its argument.
+  // Adds a file, taking over the contents of ARG, and returns its
+  // argument.
   const Input_argument&
   add_file(Input_file_argument& arg);
+
+  // Makes room for COUNT top-level arguments.
+  void
+  reserve(size_t count)
+  { this->input_argument_list_.reserve(count); }
 
   void
   start_group();

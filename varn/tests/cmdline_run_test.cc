@@ -1,0 +1,264 @@
+// The varn program's command line end to end: usage failures, fatal
+// finalisation errors, version and help output, response files.
+
+#include <sys/wait.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Outcome
+{
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string
+slurp(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string
+quote(const std::string& word)
+{
+  std::string out = "'";
+  for (char c : word)
+    {
+      if (c == '\'')
+	out += "'\\''";
+      else
+	out += c;
+    }
+  return out + "'";
+}
+
+// A scratch directory in which varn runs, found on PATH so that its
+// messages name it "varn".
+class Varn_run : public ::testing::Test
+{
+ protected:
+  void
+  SetUp() override
+  {
+    const char* bin = getenv("KORVO_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "KORVO_BIN_DIR is not set";
+    this->bin_ = bin;
+    char tmpl[] = "/tmp/varn-run-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    this->dir_ = tmpl;
+  }
+
+  void
+  TearDown() override
+  {
+    std::string cmd = "rm -rf " + quote(this->dir_);
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+
+  std::string
+  write(const std::string& name, const std::string& contents)
+  {
+    std::ofstream f(this->dir_ + "/" + name, std::ios::binary);
+    f << contents;
+    return this->dir_ + "/" + name;
+  }
+
+  Outcome
+  varn(const std::vector<std::string>& args, const std::string& env = "")
+  {
+    std::string cmd = "cd " + quote(this->dir_) + " && env " + env
+      + " PATH=" + quote(this->bin_) + ":\"$PATH\" varn";
+    for (const std::string& a : args)
+      cmd += " " + quote(a);
+    cmd += " >" + quote(this->dir_ + "/.out") + " 2>"
+      + quote(this->dir_ + "/.err");
+    int rc = system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(this->dir_ + "/.out");
+    r.err = slurp(this->dir_ + "/.err");
+    return r;
+  }
+
+  std::string bin_;
+  std::string dir_;
+};
+
+const char version_line[] = "Ostrel varn (Ostrel Objwerk 2.24) 1.11\n";
+const char help_pointer[] =
+  "varn: use the --help option for usage information\n";
+
+} // End anonymous namespace.
+
+TEST_F(Varn_run, NoInputFiles)
+{
+  Outcome r = this->varn({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "varn: fatal error: no input files\n");
+}
+
+TEST_F(Varn_run, VersionForms)
+{
+  Outcome r = this->varn({ "-v" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, version_line);
+  EXPECT_EQ(r.err, "");
+
+  // Through a response file, nested once.
+  this->write("inner.rsp", "-v\n");
+  this->write("outer.rsp", "@inner.rsp\n");
+  r = this->varn({ "@outer.rsp" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, version_line);
+
+  // --version prints the long form and stops at once; so does a cluster
+  // whose word does not begin with "-v".
+  for (const char* word : { "--version", "-sv" })
+    {
+      r = this->varn({ word, "--bogus" });
+      EXPECT_EQ(r.status, 0) << word;
+      EXPECT_EQ(r.out.compare(0, sizeof version_line - 1, version_line), 0)
+	<< word;
+      EXPECT_GT(r.out.size(), sizeof version_line) << word;
+      EXPECT_EQ(r.err, "") << word;
+    }
+
+  // -V adds the targets and emulations and the link goes on.
+  r = this->varn({ "-V" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.compare(0, sizeof version_line - 1, version_line), 0);
+  EXPECT_NE(r.out.find("  Supported targets:\n   elf32-korvo\n"),
+	    std::string::npos);
+  EXPECT_NE(r.out.find("  Supported emulations:\n"), std::string::npos);
+  EXPECT_NE(r.out.find("   elf_i386\n"), std::string::npos);
+}
+
+TEST_F(Varn_run, ThreadWarningsWithVersion)
+{
+  Outcome r = this->varn({ "--threads", "--thread-count=2", "-v" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, version_line);
+  EXPECT_EQ(r.err,
+	    "varn: warning: ignoring --threads: varn was compiled without "
+	    "thread support\n"
+	    "varn: warning: ignoring --thread-count: varn was compiled "
+	    "without thread support\n");
+}
+
+// Errors counted before an early exit make it fail.
+TEST_F(Varn_run, ErrorsBeforeEarlyExit)
+{
+  Outcome r = this->varn({ "-v", "--oformat=bogus" });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, version_line);
+  EXPECT_EQ(r.err,
+	    "varn: error: format 'bogus' not supported; treating as elf "
+	    "(supported formats: elf, binary)\n");
+
+  r = this->varn({ "--section-start=.text", "--version" });
+  EXPECT_EQ(r.status, 1);
+
+  r = this->varn({ "--section-start=.text", "--help" });
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Varn_run, Help)
+{
+  Outcome r = this->varn({ "--help" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string head =
+    "Usage: varn [options] file...\n"
+    "Options:\n"
+    "  --help                      Report usage information\n"
+    "  -v, --version               Report version information\n"
+    "  -V                          Report version and target information\n"
+    "  --add-needed                Not supported\n";
+  EXPECT_EQ(r.out.compare(0, head.size(), head), 0) << r.out.substr(0, 400);
+  for (const char* line : {
+	 "\n  -z combreloc                Sort dynamic relocs\n",
+	 "\n  -z nocombreloc              Do not sort dynamic relocs\n",
+	 "\n  -z common-page-size=SIZE    Set common page size to SIZE\n",
+	 "\n  -l LIBNAME, --library LIBNAME\n"
+	 "                              Search for library LIBNAME\n",
+	 "\n  -(, --start-group           Start a library search group\n",
+	 "\n  --plt-align [=P2ALIGN]      (PowerPC64 only) Align PLT call stubs "
+	 "to fit cache lines\n",
+	 "\nvarn: supported targets: elf32-korvo ",
+       })
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(r.out.find("\n  -z copyreloc "), std::string::npos);
+  EXPECT_EQ(r.out.compare(r.out.rfind("Report bugs to "), 15,
+			  "Report bugs to "), 0);
+}
+
+TEST_F(Varn_run, UsageFailures)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    const char* first_line;
+  };
+  const Case cases[] = {
+    { { "--frobnicate", "a.o" }, "varn: --frobnicate: unknown option\n" },
+    { { "-z", "frobnicate" }, "varn: frobnicate: unknown -z option\n" },
+    { { "a.o", "--output" }, "varn: --output: missing argument\n" },
+    { { "--strip-all=yes" }, "varn: --strip-all=yes: unexpected argument\n" },
+    { { "-(", "a.o" }, "varn: missing group end\n" },
+  };
+  for (const Case& c : cases)
+    {
+      Outcome r = this->varn(c.args);
+      EXPECT_EQ(r.status, 1) << c.first_line;
+      EXPECT_EQ(r.err, std::string(c.first_line) + help_pointer);
+    }
+}
+
+TEST_F(Varn_run, FatalFinalisationErrors)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+    { { "-shared", "-static", "a.o" },
+      "-shared and -static are incompatible" },
+    { { "--hash-bucket-empty-fraction=1.5", "a.o" },
+      "--hash-bucket-empty-fraction value 1.5 out of range [0.0, 1.0)" },
+    { { "--plugin-opt=x", "a.o" }, "--plugin-opt requires --plugin." },
+    { { "--retain-symbols-file=missing.txt", "a.o" },
+      "unable to open -retain-symbols-file file missing.txt: No such file "
+      "or directory" },
+    { { "--oformat=binary", "-shared", "a.o" },
+      "binary output format not compatible with -shared or -pie or -r" },
+  };
+  for (const Case& c : cases)
+    {
+      Outcome r = this->varn(c.args);
+      EXPECT_EQ(r.status, 1) << c.message;
+      EXPECT_EQ(r.err, std::string("varn: fatal error: ") + c.message + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+}
+
+// A fatal error never removes a file this run did not write.
+TEST_F(Varn_run, FatalErrorKeepsExistingOutput)
+{
+  this->write("out", "precious");
+  Outcome r = this->varn({ "-o", "out", "-shared", "-pie", "a.o" });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(slurp(this->dir_ + "/out"), "precious");
+}
