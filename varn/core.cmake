@@ -36,3 +36,10 @@ korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc)
 add_dependencies(varn_program_test varn)
+
+# Benchmark driver for bench/run-bench.sh; not installed.
+add_executable(varn_workqueue_bench
+  ${CMAKE_CURRENT_SOURCE_DIR}/bench/workqueue_bench.cc)
+target_link_libraries(varn_workqueue_bench PRIVATE varn_core)
+set_target_properties(varn_workqueue_bench PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
