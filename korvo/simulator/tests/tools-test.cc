@@ -272,3 +272,15 @@ TEST(Korvocheck, CommandLine)
   EXPECT_EQ(255, r.Status);
   EXPECT_EQ("Failed to open file: " + tmp("missing") + "\n", r.Err);
 }
+
+TEST(Korvodis, ShippedExample)
+{
+  const char *src = std::getenv("KORVO_SOURCE_DIR");
+  ASSERT_TRUE(src);
+  std::string image = std::string(src) + "/examples/korvo-sum.bin";
+  run_t r = run("korvodis", image + " -");
+  EXPECT_EQ(0, r.Status);
+  EXPECT_EQ(slurp(std::string(src) + "/examples/korvo-sum.lst"), r.Out);
+  EXPECT_EQ("Disassembled: 15 words\nErrors : 0\n", r.Err);
+  EXPECT_EQ(0, run("korvocheck", image).Status);
+}
