@@ -115,7 +115,8 @@ namespace korvo
   /// Assembles a whole source as korvoasm does: comments cut, tabs
   /// expanded, bad lines reported on `err` with a caret, the image written
   /// to `image`, undefined labels reported on `out` and the summary on
-  /// `err`. Returns the number of errors.
+  /// `err`. Returns the number of errors; a stream that cannot be read or
+  /// written raises std::runtime_error.
   unsigned assemble_source(std::istream &in, std::ostream &image,
                            std::ostream &out, std::ostream &err);
 

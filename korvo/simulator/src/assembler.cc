@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace korvo
 {
@@ -302,7 +303,7 @@ namespace korvo
     {
       std::getline(in, line);
       if (in.bad())
-        throw std::ios_base::failure("Failed to read input");
+        throw std::runtime_error("Failed to read input");
       line_number++;
 
       if (line.empty() || line[0] == '#')
@@ -333,7 +334,7 @@ namespace korvo
     if (!assembler.write_program(image, size, out))
       errors += assembler.get_undefined_count();
     if (!image)
-      throw std::ios_base::failure("Failed to write output");
+      throw std::runtime_error("Failed to write output");
     err << boost::format("Emitted: %1% bytes\nErrors : %2%\n") % (4 * size) %
                errors;
     return errors;

@@ -1,0 +1,41 @@
+// korvoasm: assembles Korvo assembly source into a raw image, big-endian
+// words from address 0.
+
+#include "assembler.h"
+#include "options.h"
+
+#include <iostream>
+
+using namespace korvo;
+
+int main(int argc, char **argv)
+{
+  if (argc != 3)
+  {
+    std::cerr << "Usage: korvoasm <input> <output>\n";
+    return 1;
+  }
+
+  std::istream *in = nullptr;
+  std::ostream *out = nullptr;
+  unsigned errors = 0;
+  try
+  {
+    in = get_stream(argv[1], std::cin);
+    out = get_stream(argv[2], std::cout);
+    errors = assemble_source(*in, *out, std::cout, std::cerr);
+  }
+  catch (std::exception &e)
+  {
+    std::cerr << e.what() << "\n";
+    free_stream(in);
+    free_stream(out);
+    return -1;
+  }
+
+  free_stream(in);
+  free_stream(out);
+  // The status keeps only eight bits: never let a multiple of 256 errors
+  // look like success.
+  return errors > 255 ? 255 : int(errors);
+}
