@@ -250,6 +250,27 @@ TEST(GenerateTest, LoopSpendsBudget) {
   EXPECT_EQ(2u, uint64_t(Idle.Ctx->getCost()));
 }
 
+// Each Generate run tracks what its patterns add in a scope of its own.
+TEST(GenerateTest, ScopePerRun) {
+  static std::vector<size_t> Seen;
+  static TestPattern Adder("Adder", 1, 1, 1, [](QrnCtx &C) {
+    Seen.push_back(C.getLVs().size());
+    llvm::Value *Slot = C.Build.CreateAlloca(C.Build.getInt8Ty());
+    QrnValue R(Slot, false);
+    R.VR.addRange(0, 0);
+    C.addLV(Slot, R);
+    return std::make_pair(PatternExecution(CostTy(1), {}), (PatternDesc *)nullptr);
+  });
+  Fixture Fx(3);
+  Fx.Ctx->pushScope();
+  Fx.Ctx->addLV(Fx.F->getArg(0), QrnValue(Fx.F->getArg(0), false));
+  Enable(*Fx.Ctx, Adder);
+  generate::Generate(*Fx.Ctx);
+  EXPECT_EQ((std::vector<size_t>{1, 2, 3}), Seen);
+  EXPECT_EQ(1u, Fx.Ctx->getLVs().size());
+  EXPECT_EQ(4u, Fx.Ctx->getFlatTable().size());
+}
+
 TEST(GenerateDeathTest, PatternCostChecks) {
   static TestPattern Greedy("Greedy", 1, 1, 1, [](QrnCtx &C) {
     return std::make_pair(PatternExecution(CostTy(9), {}),
