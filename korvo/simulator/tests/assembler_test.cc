@@ -246,3 +246,25 @@ namespace
     EXPECT_EQ(a.get_instructions().size(), 118u);
   }
 }
+
+namespace
+{
+  TEST(AssembleText, WordsErrorsAndMessages)
+  {
+    unsigned errors = 99;
+    std::string messages;
+    EXPECT_EQ(assemble_text("x: .word x\nnop # c\n", &errors, &messages),
+              w({0, 0x00400000}));
+    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(messages, "Emitted: 8 bytes\nErrors : 0\n");
+
+    EXPECT_EQ(assemble_text("nop\nbr away\nfoo\n", &errors, &messages),
+              w({0x00400000, 0x04c00000}));
+    EXPECT_EQ(errors, 2u);
+    EXPECT_EQ(messages, "Undefined Label: away\n"
+                        "Invalid Korvo assembly line:\n"
+                        "    3: 'foo'\n"
+                        "        ^ unknown opcode.\n"
+                        "Emitted: 8 bytes\nErrors : 2\n");
+  }
+}
