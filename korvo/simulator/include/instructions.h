@@ -879,6 +879,12 @@ namespace korvo
       ops.DR_Pred = s.PRR.Content[ops.Pred];
       ops.MW_Initialized = 0;
     }
+
+  protected:
+    static void print_return_operands(std::ostream &os,
+                                      const instruction_data_t &ops,
+                                      const symbol_map_t &symbols,
+                                      SPR_e base, SPR_e offset);
   };
 
   class i_cflrs_t : public i_cfl_t
@@ -1029,14 +1035,17 @@ namespace korvo
     void MW(simulator_t &, instruction_data_t &) const override {}
   };
 
-  class i_ret_t : public i_cflri_t
+  /// Returns through a base and an offset special register.
+  template<SPR_e Base, SPR_e Offset>
+  class i_return_t : public i_cflri_t
   {
   public:
-    void print(std::ostream &os, const instruction_data_t &ops,
-               const symbol_map_t &symbols) const override;
-    void print_operands(const simulator_t &s, std::ostream &os,
+    void print_operands(const simulator_t &, std::ostream &os,
                         const instruction_data_t &ops,
-                        const symbol_map_t &symbols) const override;
+                        const symbol_map_t &symbols) const override
+    {
+      print_return_operands(os, ops, symbols, Base, Offset);
+    }
     bool is_return() const override { return true; }
     unsigned get_delay_slots(const instruction_data_t &ops) const override
     {
@@ -1048,36 +1057,25 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
-      ops.EX_Base = s.SPR.Content[srb];
-      ops.EX_Offset = s.SPR.Content[sro];
+      ops.EX_Base = s.SPR.Content[Base];
+      ops.EX_Offset = s.SPR.Content[Offset];
       ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
     }
+  };
+
+  class i_ret_t : public i_return_t<srb, sro>
+  {
+  public:
+    void print(std::ostream &os, const instruction_data_t &ops,
+               const symbol_map_t &symbols) const override;
     void MW(simulator_t &, instruction_data_t &) const override {}
   };
 
-  class i_xret_t : public i_cflri_t
+  class i_xret_t : public i_return_t<sxb, sxo>
   {
   public:
     void print(std::ostream &os, const instruction_data_t &ops,
                const symbol_map_t &symbols) const override;
-    void print_operands(const simulator_t &s, std::ostream &os,
-                        const instruction_data_t &ops,
-                        const symbol_map_t &symbols) const override;
-    bool is_return() const override { return true; }
-    unsigned get_delay_slots(const instruction_data_t &ops) const override
-    {
-      return ops.OPS.CFLri.D ? 3 : 0;
-    }
-    unsigned get_intr_delay_slots(const instruction_data_t &) const override
-    {
-      return 3;
-    }
-    void EX(simulator_t &s, instruction_data_t &ops) const override
-    {
-      ops.EX_Base = s.SPR.Content[sxb];
-      ops.EX_Offset = s.SPR.Content[sxo];
-      ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
-    }
     void MW(simulator_t &, instruction_data_t &) const override {}
   };
 

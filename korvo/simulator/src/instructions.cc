@@ -667,13 +667,13 @@ namespace korvo
     print_addr(os, ops.EX_Address, symbols);
   }
 
-  static void print_return_operands(std::ostream &os,
-                                    const instruction_data_t &ops,
-                                    const symbol_map_t &symbols,
-                                    SPR_e base, SPR_e offset)
+  void i_cflri_t::print_return_operands(std::ostream &os,
+                                        const instruction_data_t &ops,
+                                        const symbol_map_t &symbols,
+                                        SPR_e base, SPR_e offset)
   {
-    i_pred_t::printSPReg(os, "in: ", base, ops.EX_Base);
-    i_pred_t::printSPReg(os, ", ", offset, ops.EX_Offset);
+    printSPReg(os, "in: ", base, ops.EX_Base);
+    printSPReg(os, ", ", offset, ops.EX_Offset);
     print_addr(os, ops.EX_Address, symbols);
   }
 
@@ -690,6 +690,11 @@ namespace korvo
   {
     if (ops.Pred == p0 && ops.OPS.CFLi.UImm <= 255)
       counter++;
+  }
+
+  static void print_imm8_jump(std::ostream &os, udword_t counter)
+  {
+    os << boost::format("imm8 jump: %d") % counter;
   }
 
   void i_br_t::print(std::ostream &os, const instruction_data_t &ops,
@@ -710,7 +715,7 @@ namespace korvo
   void i_br_t::print_stats(const simulator_t &, std::ostream &os,
                            const symbol_map_t &) const
   {
-    os << boost::format("imm8 jump: %d") % cnt_imm8_jump;
+    print_imm8_jump(os, cnt_imm8_jump);
   }
 
   void i_brcf_t::print(std::ostream &os, const instruction_data_t &ops,
@@ -730,7 +735,7 @@ namespace korvo
   void i_brcf_t::print_stats(const simulator_t &, std::ostream &os,
                              const symbol_map_t &) const
   {
-    os << boost::format("imm8 jump: %d") % cnt_imm8_jump;
+    print_imm8_jump(os, cnt_imm8_jump);
   }
 
   void i_trap_t::print(std::ostream &os, const instruction_data_t &ops,
@@ -746,12 +751,6 @@ namespace korvo
     print_mnemonic(os, ops, "ret", ops.OPS.CFLri.D, "");
   }
 
-  void i_ret_t::print_operands(const simulator_t &, std::ostream &os,
-                               const instruction_data_t &ops,
-                               const symbol_map_t &symbols) const
-  {
-    print_return_operands(os, ops, symbols, s7, s8);
-  }
 
   void i_xret_t::print(std::ostream &os, const instruction_data_t &ops,
                        const symbol_map_t &) const
@@ -759,12 +758,6 @@ namespace korvo
     print_mnemonic(os, ops, "xret", ops.OPS.CFLri.D, "");
   }
 
-  void i_xret_t::print_operands(const simulator_t &, std::ostream &os,
-                                const instruction_data_t &ops,
-                                const symbol_map_t &symbols) const
-  {
-    print_return_operands(os, ops, symbols, s9, s10);
-  }
 
   void i_callr_t::print(std::ostream &os, const instruction_data_t &ops,
                         const symbol_map_t &) const

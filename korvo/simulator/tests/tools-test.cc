@@ -276,7 +276,8 @@ TEST(Korvocheck, CommandLine)
 TEST(Korvodis, ShippedExample)
 {
   const char *src = std::getenv("KORVO_SOURCE_DIR");
-  ASSERT_TRUE(src);
+  if (!src)
+    src = KORVO_TEST_SOURCE_DIR;
   std::string image = std::string(src) + "/examples/korvo-sum.bin";
   run_t r = run("korvodis", image + " -");
   EXPECT_EQ(0, r.Status);
