@@ -1,5 +1,6 @@
-// The varn program end to end: version, help, usage failures, fatal
-// option combinations, exit codes, the phases and their reports.
+// The varn program end to end: output-format printing, exit codes, the
+// phases and their reports. (Version, help and usage failures are tested
+// with the command line.)
 
 #include <cerrno>
 #include <cstdlib>
@@ -105,66 +106,6 @@ class Program_test : public ::testing::Test
   std::string varn_;
 };
 
-const char* const version_line = "Ostrel varn (Ostrel Objwerk 2.24) 1.11\n";
-const char* const usage_hint =
-  "varn: use the --help option for usage information\n";
-
-TEST_F(Program_test, NoInputFiles)
-{
-  Result r = this->run({});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("varn: fatal error: no input files\n", r.err);
-  EXPECT_EQ("", r.out);
-}
-
-TEST_F(Program_test, VersionDirectAndThroughResponseFile)
-{
-  Result r = this->run({"-v"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(version_line, r.out);
-  EXPECT_EQ("", r.err);
-
-  this->write("args", "-v\n");
-  r = this->run({"@args"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(version_line, r.out);
-  EXPECT_EQ("", r.err);
-
-  // The long form adds the notice and ends the run at once.
-  r = this->run({"--version", "missing.o"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(0u, r.out.find(version_line));
-  EXPECT_GT(r.out.size(), strlen(version_line));
-  EXPECT_EQ("", r.err);
-}
-
-TEST_F(Program_test, ThreadOptionsWarnAndVersionPrints)
-{
-  Result r = this->run({"--threads", "--thread-count=2", "-v"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(version_line, r.out);
-  EXPECT_EQ("varn: warning: ignoring --threads: varn was compiled without "
-	    "thread support\n"
-	    "varn: warning: ignoring --thread-count: varn was compiled "
-	    "without thread support\n",
-	    r.err);
-}
-
-// Errors counted before an early exit make it a failure.
-TEST_F(Program_test, ErrorsBeforeEarlyExitFail)
-{
-  Result r = this->run({"-v", "--oformat=bogus"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(version_line, r.out);
-  EXPECT_NE(std::string::npos, r.err.find("format 'bogus' not supported"));
-
-  r = this->run({"--print-output-format", "--oformat=elf64-bogus"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("varn: error: unrecognized output format "
-		       "elf64-bogus\n"));
-}
-
 TEST_F(Program_test, PrintOutputFormat)
 {
   struct Case
@@ -185,93 +126,14 @@ TEST_F(Program_test, PrintOutputFormat)
       EXPECT_EQ(c.out, r.out);
       EXPECT_EQ("", r.err);
     }
+
+  // An unknown --oformat is a counted error, so the run fails.
+  Result r = this->run({"--print-output-format", "--oformat=elf64-bogus"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: error: unrecognized output format elf64-bogus\n",
+	    r.err);
 }
 
-TEST_F(Program_test, Help)
-{
-  Result r = this->run({"--help"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(0u, r.out.find("Usage: varn [options] file...\nOptions:\n"));
-  EXPECT_NE(std::string::npos,
-	    r.out.find("\n  -z common-page-size=SIZE    "
-		       "Set common page size to SIZE\n"));
-  EXPECT_NE(std::string::npos,
-	    r.out.find("\n  -z combreloc                Sort dynamic relocs\n"));
-  EXPECT_NE(std::string::npos,
-	    r.out.find("\nvarn: supported targets: elf32-korvo "));
-  EXPECT_NE(std::string::npos,
-	    r.out.find("\nvarn: supported emulations:  elf32tilegx_be "));
-}
-
-TEST_F(Program_test, TargetList)
-{
-  Result r = this->run({"-V"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(0u, r.out.find(std::string(version_line)
-			   + "  Supported targets:\n"
-			   + "   elf32-korvo\n"));
-  EXPECT_NE(std::string::npos,
-	    r.out.find("   elf32-i386\n  Supported emulations:\n   \n"));
-  EXPECT_EQ("", r.err);
-}
-
-TEST_F(Program_test, UsageFailures)
-{
-  struct Case
-  {
-    std::vector<std::string> args;
-    const char* first_line;
-  };
-  const Case cases[] =
-  {
-    { {"--frobnicate", "a.o"}, "varn: --frobnicate: unknown option\n" },
-    { {"-z", "frobnicate", "a.o"},
-      "varn: frobnicate: unknown -z option\n" },
-    { {"a.o", "-o"}, "varn: -o: missing argument\n" },
-    { {"--strip-all=yes", "a.o"},
-      "varn: --strip-all=yes: unexpected argument\n" },
-    { {"--start-group", "a.o"}, "varn: missing group end\n" },
-  };
-  for (const Case& c : cases)
-    {
-      Result r = this->run(c.args);
-      EXPECT_EQ(1, r.status) << c.first_line;
-      EXPECT_EQ(std::string(c.first_line) + usage_hint, r.err);
-      EXPECT_EQ("", r.out);
-    }
-}
-
-TEST_F(Program_test, FatalOptionCombinations)
-{
-  struct Case
-  {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] =
-  {
-    { {"-shared", "-static", "-pie", "a.o"},
-      "-shared and -static are incompatible" },
-    { {"--hash-bucket-empty-fraction=1.0", "a.o"},
-      "--hash-bucket-empty-fraction value 1 out of range [0.0, 1.0)" },
-    { {"--plugin-opt=x", "a.o"}, "--plugin-opt requires --plugin." },
-    { {"--retain-symbols-file=absent.txt", "a.o"},
-      "unable to open -retain-symbols-file file absent.txt: "
-      "No such file or directory" },
-    { {"--oformat=binary", "-shared", "a.o"},
-      "binary output format not compatible with -shared or -pie or -r" },
-  };
-  for (const Case& c : cases)
-    {
-      Result r = this->run(c.args);
-      EXPECT_EQ(1, r.status) << c.message;
-      EXPECT_EQ(std::string("varn: fatal error: ") + c.message + "\n",
-		r.err);
-    }
-}
-
-// Input reading does not exist yet: each input is a counted error, the
-// phases still run to the end, and no output is written.
 TEST_F(Program_test, LinkStopsWithCountedErrors)
 {
   Result r = this->run({"a.o", "-lm"});
