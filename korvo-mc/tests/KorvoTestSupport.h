@@ -103,6 +103,8 @@ struct AsmResult {
 // PrintBytes sets the "fkorvo-print-bytes" level for this run.
 AsmResult assemble(const std::string &Source, bool AsText = false,
                    unsigned PrintBytes = 0);
+// Sets the "fkorvo-print-bytes" level (0 none, 1 call, 2 all).
+void setPrintBytes(unsigned Level);
 
 } // namespace korvotest
 
