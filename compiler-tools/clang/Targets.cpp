@@ -4,6 +4,10 @@
 
 #include "llvm/ADT/Triple.h"
 
+#ifdef KORVO_HAVE_MC
+#include "Korvo/KorvoTriple.h"
+#endif
+
 extern "C" {
 #define KORVO_LLVM_TARGET(T)                                                   \
   void LLVMInitialize##T##TargetInfo();                                        \
@@ -68,7 +72,13 @@ void initializeAllAsmParsers() {
 }
 
 bool isKorvoTriple(llvm::StringRef TT) {
-  return llvm::Triple(TT).getArchName() == "korvo";
+#ifdef KORVO_HAVE_MC
+  return korvo::isKorvoTriple(TT);
+#else
+  llvm::Triple T(TT);
+  return T.getArch() == llvm::Triple::UnknownArch &&
+         T.getArchName().equals_insensitive("korvo");
+#endif
 }
 
 } // namespace korvo_clang

@@ -109,6 +109,13 @@ TEST(Driver, TargetAndModeFromProgramName) {
       {"clang-cl", "", "windows-msvc", nullptr},
       {"armv7-none-eabi-clang++-3.4", "armv7-none-unknown-eabi",
        "\"-x\" \"c++\"", nullptr},
+#ifdef KORVO_TESTS_HAVE_MC
+      // The Korvo target answers for every unknown architecture; only a
+      // Korvo prefix may use that.
+      {"korvo-unknown-elf-clang", "korvo-unknown-unknown-elf", nullptr,
+       nullptr},
+      {"nosuch-clang", "", nullptr, "\"-target\""},
+#endif
   };
   for (const NameCase &C : Cases) {
     std::string Link = D.file(C.Name);
