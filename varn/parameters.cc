@@ -224,28 +224,34 @@ parameters_force_valid_target()
     return;
 
   varn_assert(parameters->options_valid());
-  if (parameters->options().user_set_oformat())
-    {
-      const char* bfd_name = parameters->options().oformat();
-      Target* target = select_target_by_bfd_name(bfd_name);
-      if (target != NULL)
-	{
-	  set_parameters_target(target);
-	  return;
-	}
-      varn_error(_("unrecognized output format %s"), bfd_name);
-    }
+  const General_options& options = parameters->options();
 
-  if (parameters->options().user_set_m())
+  // The --oformat name, then the -m emulation.
+  struct Named_choice
+  {
+    bool given;
+    const char* name;
+    Target* (*select)(const char*);
+    const char* message;
+  };
+  const Named_choice choices[] =
+  {
+    { options.user_set_oformat(), options.oformat(),
+      select_target_by_bfd_name, N_("unrecognized output format %s") },
+    { options.user_set_m(), options.m(),
+      select_target_by_emulation, N_("unrecognized emulation %s") },
+  };
+  for (const Named_choice& choice : choices)
     {
-      const char* emulation = parameters->options().m();
-      Target* target = select_target_by_emulation(emulation);
+      if (!choice.given)
+	continue;
+      Target* target = choice.select(choice.name);
       if (target != NULL)
 	{
 	  set_parameters_target(target);
 	  return;
 	}
-      varn_error(_("unrecognized emulation %s"), emulation);
+      varn_error(choice.message, choice.name);
     }
 
   // The default target.

@@ -110,16 +110,21 @@ select_target(Input_file* input_file, off_t offset, int machine, int size,
   return NULL;
 }
 
-Target*
-select_target_by_bfd_name(const char* name)
+// Walks the list for NAME, asking each selector whose own name (from
+// GET_NAME) is null or equal through RECOGNIZE.
+
+static Target*
+select_target_by_name(const char* name,
+		      const char* (Target_selector::*get_name)() const,
+		      Target* (Target_selector::*recognize)(const char*))
 {
   register_target_selectors();
   for (Target_selector* p = target_selectors; p != NULL; p = p->next())
     {
-      const char* pname = p->bfd_name();
+      const char* pname = (p->*get_name)();
       if (pname == NULL || strcmp(pname, name) == 0)
 	{
-	  Target* ret = p->recognize_by_bfd_name(name);
+	  Target* ret = (p->*recognize)(name);
 	  if (ret != NULL)
 	    return ret;
 	}
@@ -128,20 +133,17 @@ select_target_by_bfd_name(const char* name)
 }
 
 Target*
+select_target_by_bfd_name(const char* name)
+{
+  return select_target_by_name(name, &Target_selector::bfd_name,
+			       &Target_selector::recognize_by_bfd_name);
+}
+
+Target*
 select_target_by_emulation(const char* name)
 {
-  register_target_selectors();
-  for (Target_selector* p = target_selectors; p != NULL; p = p->next())
-    {
-      const char* pemulation = p->emulation();
-      if (pemulation == NULL || strcmp(pemulation, name) == 0)
-	{
-	  Target* ret = p->recognize_by_emulation(name);
-	  if (ret != NULL)
-	    return ret;
-	}
-    }
-  return NULL;
+  return select_target_by_name(name, &Target_selector::emulation,
+			       &Target_selector::recognize_by_emulation);
 }
 
 void

@@ -308,6 +308,28 @@ class Task_locker
   Task_token* tokens_[max_task_count];
 };
 
+// Holds the file lock of an object (anything with lock and unlock taking
+// the task) for the length of a scope.
+
+template<typename Obj>
+class Task_lock_obj
+{
+ public:
+  Task_lock_obj(const Task* task, Obj* obj)
+    : task_(task), obj_(obj)
+  { this->obj_->lock(task); }
+
+  ~Task_lock_obj()
+  { this->obj_->unlock(this->task_); }
+
+ private:
+  Task_lock_obj(const Task_lock_obj&) = delete;
+  Task_lock_obj& operator=(const Task_lock_obj&) = delete;
+
+  const Task* task_;
+  Obj* obj_;
+};
+
 } // End namespace varn.
 
 #endif // !defined(VARN_TOKEN_H)

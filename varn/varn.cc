@@ -71,27 +71,31 @@ varn_exit(Exit_status status)
   exit(status);
 }
 
-// Starts the relocation pass for garbage collection and folding.
+// The runners that start the next phase carry the link objects into it.
 
-class Gc_runner : public Task_function_runner
+typedef void (*Phase_function)(const General_options&, const Task*,
+			       const Input_objects*, Symbol_table*, Layout*,
+			       Workqueue*, Mapfile*);
+
+class Phase_runner : public Task_function_runner
 {
  public:
-  Gc_runner(const General_options& options,
-	    const Input_objects* input_objects, Symbol_table* symtab,
-	    Layout* layout, Mapfile* mapfile)
-    : options_(options), input_objects_(input_objects), symtab_(symtab),
-      layout_(layout), mapfile_(mapfile)
+  Phase_runner(Phase_function phase, const General_options& options,
+	       const Input_objects* input_objects, Symbol_table* symtab,
+	       Layout* layout, Mapfile* mapfile)
+    : phase_(phase), options_(options), input_objects_(input_objects),
+      symtab_(symtab), layout_(layout), mapfile_(mapfile)
   { }
 
   void
   run(Workqueue* workqueue, const Task* task)
   {
-    queue_middle_gc_tasks(this->options_, task, this->input_objects_,
-			  this->symtab_, this->layout_, workqueue,
-			  this->mapfile_);
+    this->phase_(this->options_, task, this->input_objects_, this->symtab_,
+		 this->layout_, workqueue, this->mapfile_);
   }
 
  private:
+  Phase_function phase_;
   const General_options& options_;
   const Input_objects* input_objects_;
   Symbol_table* symtab_;
@@ -99,32 +103,30 @@ class Gc_runner : public Task_function_runner
   Mapfile* mapfile_;
 };
 
+// Starts the relocation pass for garbage collection and folding.
+
+class Gc_runner : public Phase_runner
+{
+ public:
+  Gc_runner(const General_options& options,
+	    const Input_objects* input_objects, Symbol_table* symtab,
+	    Layout* layout, Mapfile* mapfile)
+    : Phase_runner(queue_middle_gc_tasks, options, input_objects, symtab,
+		   layout, mapfile)
+  { }
+};
+
 // Starts the middle phase.
 
-class Middle_runner : public Task_function_runner
+class Middle_runner : public Phase_runner
 {
  public:
   Middle_runner(const General_options& options,
 		const Input_objects* input_objects, Symbol_table* symtab,
 		Layout* layout, Mapfile* mapfile)
-    : options_(options), input_objects_(input_objects), symtab_(symtab),
-      layout_(layout), mapfile_(mapfile)
+    : Phase_runner(queue_middle_tasks, options, input_objects, symtab,
+		   layout, mapfile)
   { }
-
-  void
-  run(Workqueue* workqueue, const Task* task)
-  {
-    queue_middle_tasks(this->options_, task, this->input_objects_,
-		       this->symtab_, this->layout_, workqueue,
-		       this->mapfile_);
-  }
-
- private:
-  const General_options& options_;
-  const Input_objects* input_objects_;
-  Symbol_table* symtab_;
-  Layout* layout_;
-  Mapfile* mapfile_;
 };
 
 // A new blocker token with one blocker.
@@ -429,9 +431,8 @@ queue_middle_tasks(const General_options& options, const Task* task,
 	   p != input_objects->relobj_end();
 	   ++p)
 	{
-	  (*p)->lock(task);
+	  Task_lock_obj<Object> tlo(task, *p);
 	  (*p)->layout(symtab, layout, NULL);
-	  (*p)->unlock(task);
 	}
     }
 

@@ -191,22 +191,22 @@ TEST(Diagnostics, UndefinedSymbolReportedFourTimes)
 
 TEST(Diagnostics, UndefinedSymbolIsDemangled)
 {
-  IN_LINK(({}), {
-    Object obj("m.o", NULL, false);
-    Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
-    Stderr_capture capture;
-    varn_undefined_symbol(&sym);
-    EXPECT_EQ("m.o: error: undefined reference to 'foo()'\n",
-	      capture.text());
-  });
-  IN_LINK(({"--no-demangle"}), {
-    Object obj("m.o", NULL, false);
-    Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
-    Stderr_capture capture;
-    varn_undefined_symbol(&sym);
-    EXPECT_EQ("m.o: error: undefined reference to '_Z3foov'\n",
-	      capture.text());
-  });
+  struct Case { const char* option; const char* shown; };
+  const Case cases[] =
+  {
+    { "--demangle", "foo()" },
+    { "--no-demangle", "_Z3foov" },
+  };
+  for (const Case& c : cases)
+    IN_LINK(({c.option}), {
+      Object obj("m.o", NULL, false);
+      Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
+      Stderr_capture capture;
+      varn_undefined_symbol(&sym);
+      EXPECT_EQ(std::string("m.o: error: undefined reference to '")
+		+ c.shown + "'\n",
+		capture.text());
+    });
 }
 
 // The output is removed on failure only when this run opened it as a
