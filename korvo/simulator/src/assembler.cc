@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 
 #include <iostream>
+#include <unordered_map>
 #include <sstream>
 #include <stdexcept>
 
@@ -246,21 +247,36 @@ namespace korvo
   bool line_assembler_t::write_program(std::ostream &out, unsigned &size,
                                        std::ostream &undefined)
   {
+    // Labels by name, first definition first: a lookup in the whole table
+    // per reference would make large sources quadratic.
+    std::unordered_map<std::string, word_t> labels;
+    for (const symbol_info_t &s : SymTab.symbols())
+      labels.emplace(s.Name, s.Address);
+
     Undefined = 0;
     for (const auto &r : Relocations)
     {
-      word_t value = 0;
-      if (r.second.get_value(SymTab, value, word_t(4 * r.first)))
-      {
-        Code[r.first] |= value;
-        continue;
-      }
+      symbol_map_t operands;
+      bool defined = true;
       for (const std::string *name : {&r.second.SymA, &r.second.SymB})
-        if (!name->empty() && !SymTab.contains(*name))
+      {
+        if (name->empty())
+          continue;
+        auto it = labels.find(*name);
+        if (it != labels.end())
+          operands.add(symbol_info_t(it->second, 0, false, *name));
+        else
         {
           undefined << "Undefined Label: " << *name << "\n";
           Undefined++;
+          defined = false;
         }
+      }
+      // An undefined label leaves the field zero.
+      word_t value = 0;
+      if (defined &&
+          r.second.get_value(operands, value, word_t(4 * r.first)))
+        Code[r.first] |= value;
     }
 
     std::string bytes;
