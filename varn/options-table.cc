@@ -95,36 +95,37 @@ namespace varn
 		       options::parse_optional_string(option_name, arg,	\
 						      &this->value))
 
-#define VARN_OPT_UINT(varname__, dashes__, shortname__, init__, text__,	\
-		      helparg__, helpstring__, optional__)		\
+// A number parsed by options::PARSER__.
+#define VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__, \
+			 helparg__, helpstring__, optional__, parser__)	\
   VARN_OPT_VALUED_DEF_(varname__, dashes__, shortname__, text__,	\
 		       helpstring__, helparg__, optional__, init__,	\
-		       options::parse_uint(option_name, arg, &this->value))
+		       options::parser__(option_name, arg, &this->value))
+
+#define VARN_OPT_UINT(varname__, dashes__, shortname__, init__, text__,	\
+		      helparg__, helpstring__, optional__)		\
+  VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__,	\
+		   helparg__, helpstring__, optional__, parse_uint)
 
 #define VARN_OPT_INT(varname__, dashes__, shortname__, init__, text__,	\
 		     helparg__, helpstring__)				\
-  VARN_OPT_VALUED_DEF_(varname__, dashes__, shortname__, text__,	\
-		       helpstring__, helparg__, false, init__,		\
-		       options::parse_int(option_name, arg, &this->value))
+  VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__,	\
+		   helparg__, helpstring__, false, parse_int)
 
 #define VARN_OPT_UINT64(varname__, dashes__, shortname__, init__,	\
 			text__, helparg__, helpstring__)		\
-  VARN_OPT_VALUED_DEF_(varname__, dashes__, shortname__, text__,	\
-		       helpstring__, helparg__, false, init__,		\
-		       options::parse_uint64(option_name, arg, &this->value))
+  VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__,	\
+		   helparg__, helpstring__, false, parse_uint64)
 
 #define VARN_OPT_DOUBLE(varname__, dashes__, shortname__, init__,	\
 			text__, helparg__, helpstring__)		\
-  VARN_OPT_VALUED_DEF_(varname__, dashes__, shortname__, text__,	\
-		       helpstring__, helparg__, false, init__,		\
-		       options::parse_double(option_name, arg, &this->value))
+  VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__,	\
+		   helparg__, helpstring__, false, parse_double)
 
 #define VARN_OPT_PERCENT(varname__, dashes__, shortname__, init__,	\
 			 text__, helparg__, helpstring__)		\
-  VARN_OPT_VALUED_DEF_(varname__, dashes__, shortname__, text__,	\
-		       helpstring__, helparg__, false, init__,		\
-		       options::parse_percent(option_name, arg,		\
-					      &this->value))
+  VARN_OPT_NUMBER_(varname__, dashes__, shortname__, init__, text__,	\
+		   helparg__, helpstring__, false, parse_percent)
 
 #define VARN_OPT_CHOICES(varname__, dashes__, shortname__, init__,	\
 			 helparg__, helpstring__, ...)			\
@@ -150,21 +151,6 @@ namespace varn
 					      &this->value))
 
 #include "options-table.h"
-
-#undef VARN_OPT_SPECIAL
-#undef VARN_OPT_BOOL
-#undef VARN_OPT_ALIAS
-#undef VARN_OPT_UINT64_ALIAS
-#undef VARN_OPT_STRING
-#undef VARN_OPT_OPTIONAL_STRING
-#undef VARN_OPT_UINT
-#undef VARN_OPT_INT
-#undef VARN_OPT_UINT64
-#undef VARN_OPT_DOUBLE
-#undef VARN_OPT_PERCENT
-#undef VARN_OPT_CHOICES
-#undef VARN_OPT_SET
-#undef VARN_OPT_DIRLIST
 
 // The constructor: the holders are built in declaration order, which is
 // table order; only the special holders need arguments.

@@ -18,7 +18,8 @@
 //     (NAME, DASHES, SHORT, INIT, TEXT, HELPARG, HELP)
 //   VARN_OPT_CHOICES(NAME, DASHES, SHORT, INIT, HELPARG, HELP, WORDS...)
 //   VARN_OPT_SET, VARN_OPT_DIRLIST(NAME, DASHES, SHORT, HELPARG, HELP)
-// A null HELP leaves the descriptor unregistered.
+// A null HELP leaves the descriptor unregistered.  The macros are undefined
+// at the end.
 
 VARN_OPT_SPECIAL(help, TWO_DASHES, '\0', NULL, "Report usage information")
 VARN_OPT_SPECIAL(version, TWO_DASHES, 'v', NULL, "Report version information")
@@ -220,3 +221,18 @@ VARN_OPT_BOOL(origin, DASH_Z, '\0', false, "Mark DSO to indicate that needs imme
 VARN_OPT_BOOL(relro, DASH_Z, '\0', false, "Where possible mark variables read-only after relocation", no_relro, "norelro", "Don't mark variables read-only after relocation")
 VARN_OPT_BOOL(text, DASH_Z, '\0', false, "Do not permit relocations in read-only segments", no_text, "notext", "Permit relocations in read-only segments (default)")
 VARN_OPT_ALIAS(textoff, DASH_Z, '\0', "Permit relocations in read-only segments (default)", text, false, no_textoff, "notextoff", NULL)
+
+#undef VARN_OPT_SPECIAL
+#undef VARN_OPT_BOOL
+#undef VARN_OPT_ALIAS
+#undef VARN_OPT_UINT64_ALIAS
+#undef VARN_OPT_STRING
+#undef VARN_OPT_OPTIONAL_STRING
+#undef VARN_OPT_UINT
+#undef VARN_OPT_INT
+#undef VARN_OPT_UINT64
+#undef VARN_OPT_DOUBLE
+#undef VARN_OPT_PERCENT
+#undef VARN_OPT_CHOICES
+#undef VARN_OPT_SET
+#undef VARN_OPT_DIRLIST

@@ -12,6 +12,7 @@ target_link_libraries(varn_core PUBLIC ${VARN_LIBIBERTY})
 korvo_add_gtest(varn_options_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_helpers.cc
   LIBS varn_core)
 
 # The varn program's command line, run end to end.

@@ -603,21 +603,6 @@ class General_options
   Endianness endianness_;
 };
 
-#undef VARN_OPT_SPECIAL
-#undef VARN_OPT_BOOL
-#undef VARN_OPT_ALIAS
-#undef VARN_OPT_UINT64_ALIAS
-#undef VARN_OPT_STRING
-#undef VARN_OPT_OPTIONAL_STRING
-#undef VARN_OPT_UINT
-#undef VARN_OPT_INT
-#undef VARN_OPT_UINT64
-#undef VARN_OPT_DOUBLE
-#undef VARN_OPT_PERCENT
-#undef VARN_OPT_CHOICES
-#undef VARN_OPT_SET
-#undef VARN_OPT_DIRLIST
-
 // The options that apply to the input files that follow them.
 
 class Position_dependent_options
@@ -804,17 +789,11 @@ class Input_argument
   is_group() const
   { return !this->is_file_ && this->lib_ == NULL; }
 
-  const Input_file_group*
+  // The group or library is allocated once and outlives the argument.
+  Input_file_group*
   group() const
   {
-    varn_assert(!this->is_file_ && this->lib_ == NULL);
-    return this->group_;
-  }
-
-  Input_file_group*
-  group()
-  {
-    varn_assert(!this->is_file_ && this->lib_ == NULL);
+    varn_assert(this->is_group());
     return this->group_;
   }
 
@@ -822,17 +801,10 @@ class Input_argument
   is_lib() const
   { return !this->is_file_ && this->group_ == NULL; }
 
-  const Input_file_lib*
+  Input_file_lib*
   lib() const
   {
-    varn_assert(!this->is_file_ && this->group_ == NULL);
-    return this->lib_;
-  }
-
-  Input_file_lib*
-  lib()
-  {
-    varn_assert(!this->is_file_ && this->group_ == NULL);
+    varn_assert(this->is_lib());
     return this->lib_;
   }
 
@@ -855,48 +827,14 @@ class Input_argument
 
 typedef std::vector<Input_argument> Input_argument_list;
 
-// The files of a --start-group ... --end-group.
+// The files of a group or a library, in command-line order.
 
-class Input_file_group
+class Input_file_list
 {
  public:
   typedef Input_argument_list::const_iterator const_iterator;
 
-  Input_file_group()
-    : files_()
-  { }
-
-  // Returns the added argument.
-  Input_argument&
-  add_file(Input_file_argument&& arg)
-  {
-    this->files_.push_back(Input_argument(std::move(arg)));
-    return this->files_.back();
-  }
-
-  const_iterator
-  begin() const
-  { return this->files_.begin(); }
-
-  const_iterator
-  end() const
-  { return this->files_.end(); }
-
- private:
-  Input_argument_list files_;
-};
-
-// The files of a --start-lib ... --end-lib.
-
-class Input_file_lib
-{
- public:
-  typedef Input_argument_list::const_iterator const_iterator;
-
-  Input_file_lib(const Position_dependent_options& options)
-    : files_(), options_(options)
-  { }
-
+  // Adds a file, taking over the contents of ARG.
   Input_argument&
   add_file(Input_file_argument&& arg)
   {
@@ -916,12 +854,30 @@ class Input_file_lib
   size() const
   { return this->files_.size(); }
 
+ private:
+  Input_argument_list files_;
+};
+
+// The files of a --start-group ... --end-group.
+
+class Input_file_group : public Input_file_list
+{ };
+
+// The files of a --start-lib ... --end-lib, with the position-dependent
+// options in force at --start-lib.
+
+class Input_file_lib : public Input_file_list
+{
+ public:
+  Input_file_lib(const Position_dependent_options& options)
+    : options_(options)
+  { }
+
   const Position_dependent_options&
   options() const
   { return this->options_; }
 
  private:
-  Input_argument_list files_;
   Position_dependent_options options_;
 };
 

@@ -17,47 +17,18 @@
 #include "parameters.h"
 #include "options.h"
 
+// From options_helpers.cc: TEXT escaped as a death-test pattern, and a
+// new command line that processed ARGS (one command line at a time).
+namespace varn_test
+{
+std::string literal(const std::string& text);
+std::unique_ptr<varn::Command_line> parse(std::vector<const char*> args);
+}
 using namespace varn;
+using namespace varn_test;
 
 namespace
 {
-
-class Cmdline_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    program_name = "varn";
-    if (parameters->errors() == NULL)
-      set_parameters_errors(new Errors(program_name));
-    unsetenv("COLLECT_NO_DEMANGLE");
-  }
-};
-
-::testing::Environment* const cmdline_env =
-  ::testing::AddGlobalTestEnvironment(new Cmdline_environment);
-
-std::string
-literal(const std::string& text)
-{
-  std::string out;
-  for (char c : text)
-    {
-      if (strchr("\\^$.|?*+()[]{}", c) != NULL)
-	out += '\\';
-      out += c;
-    }
-  return out;
-}
-
-std::unique_ptr<Command_line>
-parse(std::vector<const char*> args)
-{
-  std::unique_ptr<Command_line> cmdline(new Command_line());
-  cmdline->process(static_cast<int>(args.size()), args.data());
-  return cmdline;
-}
 
 // A scratch directory removed at the end of the test.
 class Scratch

@@ -14,50 +14,18 @@
 #include "parameters.h"
 #include "options.h"
 
+// From options_helpers.cc: TEXT escaped as a death-test pattern, and a
+// new command line that processed ARGS (one command line at a time).
+namespace varn_test
+{
+std::string literal(const std::string& text);
+std::unique_ptr<varn::Command_line> parse(std::vector<const char*> args);
+}
 using namespace varn;
+using namespace varn_test;
 
 namespace
 {
-
-// Installs the diagnostics once per process, as main does.
-class Options_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    program_name = "varn";
-    if (parameters->errors() == NULL)
-      set_parameters_errors(new Errors(program_name));
-  }
-};
-
-::testing::Environment* const options_env =
-  ::testing::AddGlobalTestEnvironment(new Options_environment);
-
-// Escapes TEXT for use as a death-test pattern.
-std::string
-literal(const std::string& text)
-{
-  std::string out;
-  for (char c : text)
-    {
-      if (strchr("\\^$.|?*+()[]{}", c) != NULL)
-	out += '\\';
-      out += c;
-    }
-  return out;
-}
-
-// Processes ARGS (the words after the program name) into a new command
-// line.
-std::unique_ptr<Command_line>
-parse(std::vector<const char*> args)
-{
-  std::unique_ptr<Command_line> cmdline(new Command_line());
-  cmdline->process(static_cast<int>(args.size()), args.data());
-  return cmdline;
-}
 
 // Runs parse_long_option on WORDS from index 0; returns the long name
 // found (empty for none) with the argument and the next index.
