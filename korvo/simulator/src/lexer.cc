@@ -326,13 +326,16 @@ namespace korvo
         return false;
     }
 
+    // At the end of the line the expression is complete unless a
+    // parenthesis is still open.
+    auto complete_at_end = [&]() {
+      if (paren)
+        set_error("missing ')'.");
+      return !paren;
+    };
+
     if (!Lexer.next())
-    {
-      if (!paren)
-        return true;
-      set_error("missing ')'.");
-      return false;
-    }
+      return complete_at_end();
 
     if (symbol && Lexer.token() == "-")
     {
@@ -352,12 +355,7 @@ namespace korvo
         return false;
 
       if (!Lexer.next())
-      {
-        if (!paren)
-          return true;
-        set_error("missing ')'.");
-        return false;
-      }
+        return complete_at_end();
     }
 
     if (!paren)
