@@ -571,8 +571,13 @@ read_retain_symbols_file(const char* name, options::String_set* symbols)
 	--len;
       symbols->insert(std::string(line, len));
     }
+  // A name that cannot be read (a directory, say) is no empty list.
+  int read_error = ferror(f) ? errno : 0;
   free(line);
   fclose(f);
+  if (read_error != 0)
+    varn_fatal(_("unable to open -retain-symbols-file file %s: %s"),
+	       name, strerror(read_error));
 }
 
 void

@@ -135,6 +135,12 @@ TEST_F(Varn_run, VersionForms)
       EXPECT_EQ(r.err, "") << word;
     }
 
+  // -version is the short form: the link goes on to its inputs.
+  r = this->varn({ "-version", "missing.o" });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, version_line);
+  EXPECT_NE(r.err.find("missing.o"), std::string::npos);
+
   // -V adds the targets and emulations and the link goes on.
   r = this->varn({ "-V" });
   EXPECT_EQ(r.status, 0);

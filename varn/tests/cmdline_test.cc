@@ -164,7 +164,8 @@ TEST(CommandLine, GroupsLibrariesAndPositionOptions)
   std::unique_ptr<Command_line> cl = parse({
     "--as-needed", "a.so", "--no-as-needed", "b.so", "-(", "c.a", "-ld",
     "-)", "--start-lib", "e.o", "f.o", "--end-lib", "-Bstatic",
-    "--whole-archive", "g.a", "--incremental-changed", "h.o", "--incremental"
+    "--whole-archive", "g.a", "--incremental-changed", "-b", "binary", "h.o",
+    "--incremental"
   });
   std::vector<Input_argument> args(cl->begin(), cl->end());
   ASSERT_EQ(args.size(), 6u);
@@ -187,6 +188,9 @@ TEST(CommandLine, GroupsLibrariesAndPositionOptions)
   EXPECT_EQ(g.incremental_disposition(), INCREMENTAL_STARTUP);
   EXPECT_EQ(args[5].file().options().incremental_disposition(),
 	    INCREMENTAL_CHANGED);
+  EXPECT_EQ(g.format_enum(), General_options::OBJECT_FORMAT_ELF);
+  EXPECT_EQ(args[5].file().options().format_enum(),
+	    General_options::OBJECT_FORMAT_BINARY);
   EXPECT_EQ(cl->number_of_input_files(), 8u);
 }
 
@@ -529,6 +533,8 @@ TEST(FinalizeDeathTest, FatalCombinations)
     { { "--retain-symbols-file=/nonexistent/keep" },
       "unable to open -retain-symbols-file file /nonexistent/keep: No such "
       "file or directory" },
+    { { "--retain-symbols-file=/" },
+      "unable to open -retain-symbols-file file /: Is a directory" },
     { { "--oformat=binary", "-shared" },
       "binary output format not compatible with -shared or -pie or -r" },
     { { "--oformat", "binary", "-r" },
