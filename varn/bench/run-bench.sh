@@ -10,7 +10,12 @@ bench="$build/bench/varn_workqueue_bench"
 varn="$build/bin/varn"
 [ -x "$bench" ] || { echo "missing $bench (build the tree first)" >&2; exit 1; }
 
+# Creating the tasks dominates: about 130 MB of task objects are touched
+# for the first time. The second run lets the allocator use huge pages,
+# which shows the cost of the page faults alone.
 "$bench" 1000000
+printf 'with a huge-page heap: '
+GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$bench" 1000000
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -9,10 +9,51 @@
 #include "errors.h"
 #include "options.h"
 #include "parameters.h"
-#include "placeholders.h"
 #include "workqueue.h"
 
 using namespace varn;
+
+namespace
+{
+
+// A trivial task in a chain: it waits on the previous task's token and
+// holds its own, which the next task waits on and then deletes.
+class Chained_task : public Task
+{
+ public:
+  Chained_task(Task_token* wait, Task_token* hold)
+    : wait_(wait), hold_(hold)
+  { }
+
+  ~Chained_task()
+  { delete this->wait_; }
+
+  Task_token*
+  is_runnable()
+  {
+    if (this->wait_ != NULL && this->wait_->is_blocked())
+      return this->wait_;
+    return NULL;
+  }
+
+  void
+  locks(Task_locker* tl)
+  { tl->add(this, this->hold_); }
+
+  void
+  run(Workqueue*)
+  { }
+
+  std::string
+  get_name() const
+  { return "Chained_task"; }
+
+ private:
+  Task_token* wait_;
+  Task_token* hold_;
+};
+
+} // End anonymous namespace.
 
 int
 main(int argc, char** argv)
@@ -34,8 +75,7 @@ main(int argc, char** argv)
     {
       Task_token* next_blocker = new Task_token(true);
       next_blocker->add_blocker();
-      workqueue.queue(new Placeholder_task(this_blocker, next_blocker,
-					   "chained"));
+      workqueue.queue(new Chained_task(this_blocker, next_blocker));
       this_blocker = next_blocker;
     }
   auto queued = std::chrono::steady_clock::now();
