@@ -1,5 +1,6 @@
 //===- GuardPrepass.cpp - Guarded statements for LLVM's assembly parser ---===//
 #include "Korvo/GuardPrepass.h"
+#include "llvm/MC/MCContext.h"
 #include "llvm/Support/raw_ostream.h"
 #include <cctype>
 
@@ -200,6 +201,14 @@ void GuardPrepass::installDiagHandler(SourceMgr &SM, raw_ostream &OS) const {
         PP->translate(D).print(nullptr, *PP->DiagOS, /*ShowColors=*/false);
       },
       const_cast<GuardPrepass *>(this));
+}
+
+void GuardPrepass::installDiagHandler(MCContext &Ctx, raw_ostream &OS) const {
+  DiagOS = &OS;
+  Ctx.setDiagnosticHandler([this](const SMDiagnostic &D, bool, const SourceMgr &,
+                                  std::vector<const MDNode *> &) {
+    translate(D).print(nullptr, *DiagOS, /*ShowColors=*/false);
+  });
 }
 
 } // namespace korvo

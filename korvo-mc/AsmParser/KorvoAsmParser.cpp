@@ -802,9 +802,16 @@ bool KorvoAsmParser::MatchAndEmitInstruction(SMLoc IDLoc, unsigned &Opcode,
 
 void KorvoAsmParser::convertToMapAndConstraints(unsigned Kind,
                                                 const OperandVector &Operands) {
-  if (Kind >= array_lengthof(MatchTable))
+  // Kind is the opcode the matcher returned.
+  const MatchEntry *Found = nullptr;
+  for (const MatchEntry &E : MatchTable)
+    if (E.Opcode == Kind) {
+      Found = &E;
+      break;
+    }
+  if (!Found)
     return;
-  const MatchEntry &E = MatchTable[Kind];
+  const MatchEntry &E = *Found;
   unsigned NumMCOperands = 0;
   for (const char *C = E.Convert; *C; ++C, ++NumMCOperands) {
     unsigned Parsed = *C - '0' + 1;

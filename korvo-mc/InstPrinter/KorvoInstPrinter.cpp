@@ -187,9 +187,10 @@ const char *KorvoInstPrinter::getRegisterName(unsigned Reg) {
   return "";
 }
 
-bool KorvoInstPrinter::isBundled(const MCInst *MI) {
+bool KorvoInstPrinter::isBundled(const MCInst *MI) const {
+  // The bundle flag follows the descriptor's operands.
   unsigned N = MI->getNumOperands();
-  if (N == 0)
+  if (N == 0 || N <= MII.get(MI->getOpcode()).getNumOperands())
     return false;
   const MCOperand &Flag = MI->getOperand(N - 1);
   return Flag.isImm() && Flag.getImm() > 0;

@@ -31,7 +31,7 @@ private:
   void printPCRelTargetOperand(const MCInst *MI, unsigned OpNo, raw_ostream &OS);
   void printAddress(const MCInst *MI, unsigned OpNo, raw_ostream &OS);
   void printRegisterName(raw_ostream &OS, unsigned Reg) const;
-  static bool isBundled(const MCInst *MI);
+  bool isBundled(const MCInst *MI) const;
 };
 
 } // namespace llvm

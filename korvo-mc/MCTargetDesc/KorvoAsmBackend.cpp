@@ -4,6 +4,9 @@
 #include "llvm/ADT/Triple.h"
 #include "llvm/MC/MCAsmBackend.h"
 #include "llvm/MC/MCAssembler.h"
+#include "llvm/MC/MCContext.h"
+#include "llvm/MC/MCFragment.h"
+#include "llvm/MC/MCSection.h"
 #include "llvm/MC/MCELFObjectWriter.h"
 #include "llvm/MC/MCFixupKindInfo.h"
 #include "llvm/MC/MCObjectWriter.h"
@@ -16,6 +19,8 @@ namespace {
 
 class KorvoAsmBackend : public MCAsmBackend {
   uint8_t OSABI;
+  // Set once a padding that no NOP words can fill has been reported.
+  mutable bool BadPaddingReported = false;
 
 public:
   explicit KorvoAsmBackend(uint8_t OSABI)
@@ -68,10 +73,34 @@ public:
   }
   void relaxInstruction(MCInst &, const MCSubtargetInfo &) const override {}
 
+  // Code padding must be whole NOP words. A padding of another length is
+  // reported here as an assembly error, before LLVM's writer would stop
+  // the program on it.
+  void finishLayout(const MCAssembler &Asm, MCAsmLayout &Layout) const override {
+    for (const MCSection &Sec : Asm)
+      for (const MCFragment &F : Sec) {
+        const auto *AF = dyn_cast<MCAlignFragment>(&F);
+        if (!AF || !AF->hasEmitNops())
+          continue;
+        uint64_t Size = Asm.computeFragmentSize(Layout, *AF);
+        if (Size % 4 != 0) {
+          Asm.getContext().reportError(
+              SMLoc(), "code alignment padding of " + Twine(Size) +
+                           " bytes in section '" + Sec.getName() +
+                           "' is not a whole number of instruction words");
+          BadPaddingReported = true;
+        }
+      }
+  }
+
   bool writeNopData(raw_ostream &OS, uint64_t Count,
                     const MCSubtargetInfo *STI) const override {
-    if (Count % 4 != 0)
-      return false;
+    if (Count % 4 != 0) {
+      if (!BadPaddingReported)
+        return false;
+      OS.write_zeros(Count % 4); // the object is invalid anyway
+      Count -= Count % 4;
+    }
     for (uint64_t I = 0; I != Count / 4; ++I)
       support::endian::write<uint32_t>(OS, 0x00400000, support::big);
     return true;

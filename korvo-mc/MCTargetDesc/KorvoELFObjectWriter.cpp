@@ -17,9 +17,12 @@ public:
                                 /*HasRelocationAddend=*/false) {}
 
   unsigned getRelocType(MCContext &Ctx, const MCValue &, const MCFixup &Fixup,
-                        bool) const override {
+                        bool IsPCRel) const override {
     switch (unsigned(Fixup.getKind())) {
     case FK_Data_4:
+      // There is no PC-relative 32-bit Korvo relocation.
+      if (IsPCRel)
+        break;
       return Korvo::R_KORVO_ABS_32;
     case Korvo::FK_Korvo_BO_7:
       return Korvo::R_KORVO_MEMB_ABS;
@@ -37,10 +40,10 @@ public:
     case Korvo::FK_Korvo_PCrel:
       return Korvo::R_KORVO_CFLB_PCREL;
     default:
-      Ctx.reportError(Fixup.getLoc(),
-                      "no Korvo relocation type for this data fixup");
-      return Korvo::R_KORVO_NONE;
+      break;
     }
+    Ctx.reportError(Fixup.getLoc(), "no Korvo relocation type for this data fixup");
+    return Korvo::R_KORVO_NONE;
   }
 
   // Relocations name the target symbol itself, not its section.

@@ -45,6 +45,7 @@ AsmResult assemble(const std::string &Source, bool AsText, unsigned PrintBytes) 
     korvo::GuardPrepass PP(Source);
     raw_string_ostream DOS(R.Diagnostics);
     PP.installDiagHandler(MC.SrcMgr, DOS);
+    PP.installDiagHandler(*MC.Ctx, DOS);
     MC.SrcMgr.AddNewSourceBuffer(PP.makeBuffer("input.s"), SMLoc());
 
     SmallString<1024> ObjBuf;

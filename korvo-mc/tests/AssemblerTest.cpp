@@ -193,6 +193,12 @@ TEST(KorvoAsmParser, ErrorTexts) {
       {".fstart f, 64, -4", "alignment value must be a positive value"},
       {".fstart f, 64, 12", "alignment value must be a power of two"},
       {".word 1 2", "unexpected token in directive"},
+      {"nop\n.half 1\n.fstart f, 4, 4\nf: nop",
+       "code alignment padding of 2 bytes in section '.text' is not a whole "
+       "number of instruction words"},
+      {"a: nop\n.word b - a\n.section .data\nb: .word 0\n.text\n.word a - .",
+       "no Korvo relocation type for this data fixup"},
+      {".byte sym", "no Korvo relocation type for this data fixup"},
   };
   for (const Case &C : Cases) {
     AsmResult R = assemble(C.Src);

@@ -13,6 +13,7 @@
 // Typical use:
 //   korvo::GuardPrepass PP(Input->getBuffer());
 //   PP.installDiagHandler(SrcMgr, errs());          // before the parser
+//   PP.installDiagHandler(Ctx, errs());             // the MCContext
 //   SrcMgr.AddNewSourceBuffer(PP.makeBuffer(Input->getBufferIdentifier()),
 //                             SMLoc());
 //
@@ -29,8 +30,9 @@
 #include <vector>
 
 namespace llvm {
+class MCContext;
 class raw_ostream;
-}
+} // namespace llvm
 
 namespace korvo {
 
@@ -60,6 +62,9 @@ public:
   /// Install it before the assembly parser is created; the prepass object
   /// must outlive the source manager's use.
   void installDiagHandler(llvm::SourceMgr &SM, llvm::raw_ostream &OS) const;
+  /// The same for the errors that the machine-code context reports while
+  /// the object is written (fixups, relocations, layout).
+  void installDiagHandler(llvm::MCContext &Ctx, llvm::raw_ostream &OS) const;
 
 private:
   struct Insertion {
