@@ -1,6 +1,7 @@
 // Option framework and option table: registration, long-option matching,
 // value parsers and their messages, help lines.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
