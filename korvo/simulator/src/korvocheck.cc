@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 using namespace korvo;
 namespace po = boost::program_options;
@@ -21,10 +22,12 @@ namespace
     bool is_branch_delayslot = false;
     bool is_call_delayslot = false;
 
+    /// One line on the error stream, written at once.
     static void report(uword_t address, const char *message)
     {
-      std::cerr << " 0x" << std::hex << address << ": " << message
-                << std::dec << "\n";
+      std::ostringstream line;
+      line << " 0x" << std::hex << address << ": " << message << "\n";
+      std::cerr << line.str();
     }
 
   public:

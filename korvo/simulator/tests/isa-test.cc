@@ -670,3 +670,155 @@ TEST(SectionDecode, WalksBundlesAndResynchronises)
   EXPECT_EQ(0x18u, rm.Calls[2].Address);
   EXPECT_EQ(2u, rm.Calls[2].Slots);
 }
+
+TEST(Pipeline, BubblesDoNothingAndForwardingPrefersSlot1)
+{
+  simulator_t s;
+  instruction_data_t bubble;
+  bubble.DR(s);
+  bubble.EX(s);
+  bubble.MW(s);
+  EXPECT_FALSE(s.PRR.Content[bubble.Pred]);
+  std::ostringstream os;
+  bubble.print_operands(s, os, symbol_map_t());
+  EXPECT_EQ("", os.str());
+
+  GPR_op_t op(r4, 1);
+  EXPECT_EQ(1, i_pred_t::read_GPR_EX(s, op));
+  s.Pipeline[SMW][0].GPR_EX_Rd.set(r4, 10);
+  EXPECT_EQ(10, i_pred_t::read_GPR_EX(s, op));
+  s.Pipeline[SMW][1].GPR_EX_Rd.set(r4, 20);
+  EXPECT_EQ(20, i_pred_t::read_GPR_EX(s, op));
+  s.Pipeline[SEX][1].GPR_EX_Rd.set(r4, 30);
+  EXPECT_EQ(20, i_pred_t::read_GPR_EX(s, op));
+  EXPECT_EQ(7, i_pred_t::read_GPR_EX(s, GPR_op_t(r5, 7)));
+}
+
+TEST(Statistics, ImmediateAluCounters)
+{
+  decoder_t decoder;
+  simulator_t s;
+  struct { const char *Name; PRR_e Pred; GPR_e Rd, Rs1; word_t Imm;
+           const char *Stats; } cases[] = {
+    {"subi", p0, r0, r0, 0, "NOPs: 1"},
+    {"addi", p2, r0, r0, 0, "NOPs: 1"},
+    {"addi", p0, r1, r1, 15, "Inplace Imm4: 1, Load Imm4: 0, Inplace Imm5: 0,"
+     " Load Imm5: 0, Short Load Imm: 0, Zero Imm: 0, Short Imm: 0"},
+    {"addi", p0, r1, r1, 16, "Inplace Imm4: 0, Load Imm4: 0, Inplace Imm5: 1,"
+     " Load Imm5: 0, Short Load Imm: 0, Zero Imm: 0, Short Imm: 0"},
+    {"addi", p0, r1, r2, 0, "Inplace Imm4: 0, Load Imm4: 0, Inplace Imm5: 0,"
+     " Load Imm5: 0, Short Load Imm: 0, Zero Imm: 1, Short Imm: 0"},
+    {"addl", p0, r1, r2, 5000, ""},
+    {"addl", p0, r1, r0, -5, "Inplace Imm4: 0, Load Imm4: 1, Inplace Imm5: 0,"
+     " Load Imm5: 0, Short Load Imm: 0, Zero Imm: 0, Short Imm: 0"},
+    {"addl", p0, r1, r0, 100, "Inplace Imm4: 0, Load Imm4: 0, Inplace Imm5: 0,"
+     " Load Imm5: 0, Short Load Imm: 1, Zero Imm: 0, Short Imm: 0"},
+    {"ori", p1, r1, r2, 100, "Inplace Imm4: 0, Load Imm4: 0, Inplace Imm5: 0,"
+     " Load Imm5: 0, Short Load Imm: 0, Zero Imm: 0, Short Imm: 1"},
+  };
+  for (const auto &c : cases)
+  {
+    instruction_t *in = nullptr;
+    for (unsigned i = 0; i < decoder_t::get_num_instructions(); i++)
+      if (std::string(decoder_t::get_instruction(i).Name) == c.Name)
+        in = &decoder_t::get_instruction(i);
+    ASSERT_TRUE(in);
+    in->reset_stats();
+    in->collect_stats(s, instruction_data_t::mk_ALUil(*in, c.Pred, c.Rd,
+                                                      c.Rs1, c.Imm));
+    std::ostringstream os;
+    in->print_stats(s, os, symbol_map_t());
+    EXPECT_EQ(c.Stats, os.str()) << c.Name << " " << c.Imm;
+    in->reset_stats();
+  }
+}
+
+TEST(Statistics, OtherFamilies)
+{
+  simulator_t s;
+  symbol_map_t m;
+  auto stats = [&](instruction_t &i) {
+    std::ostringstream os;
+    i.print_stats(s, os, m);
+    return os.str();
+  };
+
+  i_cmpeq_t cmp;
+  s.GPR.set(r5, -3);
+  s.GPR.set(r6, 40);
+  cmp.collect_stats(s, instruction_data_t::mk_ALUc(cmp, p0, p1, r5, r0));
+  cmp.collect_stats(s, instruction_data_t::mk_ALUc(cmp, p0, p1, r5, r6));
+  cmp.collect_stats(s, instruction_data_t::mk_ALUc(cmp, p1, p1, r5, r6));
+  EXPECT_EQ("r0: 1, zero: 0, negimm: 1, short imm: 0, uimm: 0", stats(cmp));
+
+  i_spcf_t mfs;
+  mfs.collect_stats(s, instruction_data_t::mk_SPCf(mfs, p0, r1, s2));
+  mfs.collect_stats(s, instruction_data_t::mk_SPCf(mfs, p1, r1, s9));
+  EXPECT_EQ("Nopred: 1, s0: 0, s1: 0, s2: 1, s3: 0, s4: 0, s5: 0, s6: 0, "
+            "s7: 0", stats(mfs));
+  mfs.reset_stats();
+  mfs.collect_stats(s, instruction_data_t::mk_SPCf(mfs, p1, r1, s0));
+  EXPECT_EQ("s0: 1, s1: 0, s2: 0, s3: 0, s4: 0, s5: 0, s6: 0, s7: 0",
+            stats(mfs));
+
+  i_sres_t sres;
+  sres.collect_stats(s, instruction_data_t::mk_STCi(sres, p0, 255));
+  sres.collect_stats(s, instruction_data_t::mk_STCi(sres, p0, 256));
+  sres.collect_stats(s, instruction_data_t::mk_STCi(sres, p1, 1));
+  EXPECT_EQ("imm8: 1", stats(sres));
+
+  i_br_t br;
+  br.collect_stats(s, instruction_data_t::mk_CFLi(br, p0, 1, 5, 5));
+  br.collect_stats(s, instruction_data_t::mk_CFLi(br, p0, 1, -2, 0x3ffffe));
+  EXPECT_EQ("imm8 jump: 1", stats(br));
+
+  i_lwc_t lwc;
+  lwc.collect_stats(s, instruction_data_t::mk_LDT(lwc, p0, r1, r0, 3));
+  lwc.collect_stats(s, instruction_data_t::mk_LDT(lwc, p0, r1, r1, 3));
+  lwc.collect_stats(s, instruction_data_t::mk_LDT(lwc, p0, r1, r2, 0));
+  lwc.collect_stats(s, instruction_data_t::mk_LDT(lwc, p3, r1, r2, 0));
+  EXPECT_EQ("imm5: 1, inplace imm5: 1, zero: 1", stats(lwc));
+
+  i_swm_t swm;
+  swm.collect_stats(s, instruction_data_t::mk_STT(swm, p0, r0, r1, 31));
+  swm.collect_stats(s, instruction_data_t::mk_STT(swm, p0, r2, r1, 0));
+  EXPECT_EQ("imm5: 1, zero: 1", stats(swm));
+
+  i_add_t add;
+  EXPECT_EQ("", stats(add));
+  add.collect_stats(s, instruction_data_t::mk_ALUr(add, p0, r1, r2, r1));
+  EXPECT_EQ("Inplace: 1", stats(add));
+}
+
+TEST(Printing, OperandTrace)
+{
+  decoder_t decoder;
+  simulator_t s;
+  symbol_map_t m;
+  auto trace = [&](const instruction_data_t &d) {
+    std::ostringstream os;
+    d.print_operands(s, os, m);
+    return os.str();
+  };
+
+  instruction_data_t nop = decode1(0x00400000);
+  EXPECT_EQ("nop", trace(nop));
+
+  instruction_data_t add = decode1(0x02000000 | (1 << 17) | (2 << 12) |
+                                   (3 << 7));
+  s.GPR.set(r2, 5);
+  s.GPR.set(r3, 6);
+  add.DR(s);
+  add.EX(s);
+  EXPECT_EQ(11, add.EX_result);
+  EXPECT_EQ("out: r1  = 0000000b in: r2  = 00000005, r3  = 00000006",
+            trace(add));
+
+  instruction_data_t cmp = decode1(0x02000062 | (1 << 17) | (2 << 12) |
+                                   (6 << 7));
+  cmp.DR(s);
+  cmp.EX(s);
+  EXPECT_TRUE(s.PRR.Content[p1]);
+  EXPECT_FALSE(s.PRR.Content[pn1]);
+  EXPECT_EQ("out: p1 = 1, in: r2  = 00000005", trace(cmp));
+}
