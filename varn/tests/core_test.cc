@@ -22,6 +22,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
+#include "reloc.h"
 #include "symtab.h"
 #include "target.h"
 #include "target-select.h"
@@ -932,6 +933,32 @@ TEST(Target, ObjectCreationByFileType)
   });
 }
 
+TEST(Target, DiagnosticsAtRelocationLocation)
+{
+  IN_LINK(({}), {
+    std::vector<unsigned char> h(52, 0);
+    Sized_relobj_file<32, true> obj("lib.o", NULL, 0,
+				    elfcpp::Ehdr<32, true>(h.data()));
+    Relocate_info<32, true> relinfo = { NULL, NULL, &obj, 1, NULL, 2,
+					NULL };
+    Symbol sym("gone", NULL, &obj, elfcpp::STT_FUNC);
+    Stderr_capture capture;
+    varn_error_at_location(&relinfo, 0, 0x10, "bad %s", "thing");
+    varn_warning_at_location(&relinfo, 1, 0x20, "odd");
+    for (int i = 0; i < 5; ++i)
+      varn_undefined_symbol_at_location(&sym, &relinfo, 2, 0x30);
+    EXPECT_EQ("lib.o(+0x10): error: bad thing\n"
+	      "lib.o(+0x20): warning: odd\n"
+	      "lib.o(+0x30): error: undefined reference to 'gone'\n"
+	      "lib.o(+0x30): error: undefined reference to 'gone'\n"
+	      "lib.o(+0x30): error: undefined reference to 'gone'\n"
+	      "lib.o(+0x30): error: undefined reference to 'gone'\n",
+	      capture.text());
+    EXPECT_EQ(5, parameters->errors()->error_count());
+    EXPECT_EQ(1, parameters->errors()->warning_count());
+  });
+}
+
 TEST(Target, SplitStackErrorOncePerLink)
 {
   static const Target::Target_info info = test_info(64, false, false);
@@ -1010,6 +1037,58 @@ TEST(Selection, SearchesFindTheRightSelector)
   EXPECT_EQ(32, sparc32->get_size());
   EXPECT_EQ(nullptr, select_target(NULL, 0, elfcpp::EM_386, 64, false, 0,
 				   0));
+}
+
+// A selector registered last is asked first: with machine 0 and the
+// default recognition it claims every input of its class and byte order;
+// one that declines lets the walk go on.
+template<bool accept>
+class Test_selector : public Target_selector
+{
+ public:
+  Test_selector(const char* bfd_name)
+    : Target_selector(0, 32, true, bfd_name, bfd_name), created_(0)
+  { }
+
+  int created_;
+
+ protected:
+  Target*
+  do_instantiate_target()
+  {
+    static const Target::Target_info info = test_info(32, true, false);
+    ++this->created_;
+    return new Test_target<32, true>(&info);
+  }
+
+  Target*
+  do_recognize(Input_file*, off_t, int, int, int)
+  { return accept ? this->instantiate_target() : NULL; }
+};
+
+TEST(Selection, MachineZeroSelectors)
+{
+  EXPECT_EXIT(
+    {
+      Target* ppc = select_target(NULL, 0, elfcpp::EM_PPC, 32, true, 0, 0);
+      Test_selector<false>* decliner = new Test_selector<false>("decline");
+      bool ok = (select_target(NULL, 0, elfcpp::EM_PPC, 32, true, 0, 0)
+		 == ppc);
+      Test_selector<true>* claimer = new Test_selector<true>("claim");
+      Target* claimed = select_target(NULL, 0, elfcpp::EM_PPC, 32, true, 0,
+				      0);
+      ok = (ok
+	    && claimed != ppc
+	    && claimed == select_target(NULL, 0, elfcpp::EM_KORVO, 32, true,
+					0, 0)
+	    && claimed == select_target_by_bfd_name("claim")
+	    && claimer->created_ == 1
+	    && decliner->created_ == 0
+	    && select_target(NULL, 0, elfcpp::EM_SPARCV9, 64, true, 0, 0)
+	       != claimed);
+      exit(ok ? 0 : 3);
+    },
+    ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Selection, PrintOutputFormat)
