@@ -822,3 +822,42 @@ TEST(Printing, OperandTrace)
   EXPECT_FALSE(s.PRR.Content[pn1]);
   EXPECT_EQ("out: p1 = 1, in: r2  = 00000005", trace(cmp));
 }
+
+TEST(InstructionTable, DispatchAgreesWithALinearScan)
+{
+  decoder_t decoder;
+  std::mt19937 rng(11);
+  const unsigned n = decoder_t::get_num_instructions();
+  for (int k = 0; k < 200000; k++)
+  {
+    uword_t w = rng();
+    if (k % 2)
+    {
+      // Near a table pattern: its fixed bits, random elsewhere, and now
+      // and then one fixed bit flipped.
+      const binary_format_t &f = decoder_t::get_format(rng() % n);
+      w = (uword_t)f.Opcode | (w & ~(uword_t)f.Bit_mask);
+      if (k % 3 == 0)
+        w ^= 1u << (rng() % 32);
+    }
+    for (unsigned slot = 0; slot < 2; slot++)
+    {
+      int expected = -1;
+      for (unsigned i = 0; i < n; i++)
+        if (decoder_t::get_format(i).matches((word_t)w, slot))
+        {
+          ASSERT_EQ(-1, expected) << std::hex << w;
+          expected = i;
+        }
+      instruction_data_t d;
+      unsigned got = decoder_t::decode((word_t)w, 0, slot, d);
+      if (expected < 0)
+        EXPECT_EQ(0u, got) << std::hex << w;
+      else
+      {
+        ASSERT_NE(0u, got) << std::hex << w;
+        EXPECT_EQ(expected, d.I->ID) << std::hex << w;
+      }
+    }
+  }
+}
