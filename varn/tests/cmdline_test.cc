@@ -17,11 +17,13 @@
 #include "parameters.h"
 #include "options.h"
 
-// From options_helpers.cc: TEXT escaped as a death-test pattern, and a
-// new command line that processed ARGS (one command line at a time).
+// From options_helpers.cc: TEXT escaped as a death-test pattern, the
+// pattern of exactly one fatal error, and a new command line that
+// processed ARGS (one command line at a time).
 namespace varn_test
 {
 std::string literal(const std::string& text);
+std::string fatal_pattern(const char* message);
 std::unique_ptr<varn::Command_line> parse(std::vector<const char*> args);
 }
 using namespace varn;
@@ -217,8 +219,7 @@ TEST(CommandLineDeathTest, GroupAndLibraryNesting)
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1),
-		"^" + literal(std::string("varn: fatal error: ") + c.message
-			      + "\n") + "$")
+		fatal_pattern(c.message))
       << c.args[0];
 }
 
@@ -557,8 +558,7 @@ TEST(FinalizeDeathTest, FatalCombinations)
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1),
-		"^" + literal(std::string("varn: fatal error: ") + c.message
-			      + "\n") + "$")
+		fatal_pattern(c.message))
       << c.args[0];
 }
 

@@ -50,6 +50,13 @@ literal(const std::string& text)
   return out;
 }
 
+std::string
+fatal_pattern(const char* message)
+{
+  return ("^" + literal(std::string("varn: fatal error: ") + message + "\n")
+	  + "$");
+}
+
 std::unique_ptr<varn::Command_line>
 parse(std::vector<const char*> args)
 {
