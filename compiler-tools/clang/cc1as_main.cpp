@@ -1,8 +1,11 @@
 // The integrated assembler ("clang -cc1as"): parses its own options into an
 // assembler invocation and drives LLVM's machine-code layer directly.
 #include "Driver.h"
-#include "KorvoSource.h"
 #include "Targets.h"
+
+#ifdef KORVO_HAVE_ASMPARSER
+#include "Korvo/GuardPrepass.h"
+#endif
 
 #include "clang/Basic/Diagnostic.h"
 #include "clang/Basic/DiagnosticDriver.h"
@@ -223,10 +226,21 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
     return false;
   }
   std::unique_ptr<MemoryBuffer> Source = std::move(*Buffer);
-  if (korvo_clang::isKorvoTriple(Opts.Triple))
-    Source = korvo_clang::prepareKorvoSource(std::move(Source));
 
+#ifdef KORVO_HAVE_ASMPARSER
+  // Guarded Korvo statements are rewritten for the generic parser; its
+  // diagnostics are mapped back to the text as written. The pre-pass must
+  // outlive the source manager.
+  std::unique_ptr<korvo::GuardPrepass> Prepass;
+#endif
   SourceMgr SrcMgr;
+#ifdef KORVO_HAVE_ASMPARSER
+  if (korvo_clang::isKorvoTriple(Opts.Triple)) {
+    Prepass = std::make_unique<korvo::GuardPrepass>(Source->getBuffer());
+    Prepass->installDiagHandler(SrcMgr, errs());
+    Source = Prepass->makeBuffer(Source->getBufferIdentifier());
+  }
+#endif
   SrcMgr.AddNewSourceBuffer(std::move(Source), SMLoc());
   SrcMgr.setIncludeDirs(Opts.IncludePaths);
 

@@ -50,7 +50,9 @@ void drain(int OutFd, int ErrFd, std::string &Out, std::string &Err) {
 
 std::string binDir() { return envOr("KORVO_BIN_DIR", "."); }
 std::string clangPath() { return binDir() + "/clang"; }
-std::string sourceDir() { return envOr("KORVO_SOURCE_DIR", "."); }
+// The test registration passes only the first of its environment entries;
+// the build bakes the source directory in as a fallback.
+std::string sourceDir() { return envOr("KORVO_SOURCE_DIR", KORVO_CC_SOURCE_DIR); }
 
 RunResult run(const std::string &Program, const std::vector<std::string> &Args,
               const std::map<std::string, std::string> &Env,
