@@ -37,5 +37,7 @@ function(korvo_add_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KORVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "KORVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+               ENVIRONMENT_MODIFICATION "KORVO_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
+  # (Two variables in one ENVIRONMENT list do not survive test discovery.)
 endfunction()
