@@ -105,18 +105,35 @@ namespace korvo
     mem_check_e Mem_check;
 
     /// Translate an address through the MMU, when one is installed.
-    uword_t translate(uword_t address, bool is_write, bool is_fetch);
+    uword_t translate(uword_t address, bool is_write, bool is_fetch)
+    {
+      return Mmu ? translate_mmu(address, is_write, is_fetch) : address;
+    }
 
     /// Bounds check, lazy initialisation and uninitialised-read check.
     void check_initialize_content(simulator_t &s, uword_t address,
                                   uword_t size, bool is_read,
-                                  bool ignore_errors);
+                                  bool ignore_errors)
+    {
+      // Nothing to do for an initialised range without read tracking.
+      udword_t end = (udword_t)address + size;
+      udword_t top = (udword_t)address + (size > 1024 ? size : 1024);
+      if (!Init_vector && end <= Memory_size &&
+          (top <= Initialized_offset || Initialized_offset == Memory_size))
+        return;
+      check_initialize_content_slow(s, address, size, is_read,
+                                    ignore_errors);
+    }
 
     /// Copy without translation or checks.
     void copy_out(uword_t address, byte_t *value, uword_t size) const;
     void copy_in(uword_t address, const byte_t *value, uword_t size);
 
   private:
+    uword_t translate_mmu(uword_t address, bool is_write, bool is_fetch);
+    void check_initialize_content_slow(simulator_t &s, uword_t address,
+                                       uword_t size, bool is_read,
+                                       bool ignore_errors);
     void report_uninitialized(simulator_t &s, uword_t address, uword_t size);
 
   public:

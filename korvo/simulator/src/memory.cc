@@ -33,16 +33,14 @@ namespace korvo
     delete[] Init_vector;
   }
 
-  uword_t ideal_memory_t::translate(uword_t address, bool is_write,
-                                    bool is_fetch)
+  uword_t ideal_memory_t::translate_mmu(uword_t address, bool is_write,
+                                        bool is_fetch)
   {
-    if (!Mmu)
-      return address;
     return mmu_xlate(*Mmu, address,
                      is_write ? MMU_WR : (is_fetch ? MMU_EX : MMU_RD));
   }
 
-  void ideal_memory_t::check_initialize_content(simulator_t &s,
+  void ideal_memory_t::check_initialize_content_slow(simulator_t &s,
                                                 uword_t address, uword_t size,
                                                 bool is_read,
                                                 bool ignore_errors)
