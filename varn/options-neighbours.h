@@ -95,7 +95,7 @@ class Plugin
 {
  public:
   Plugin(const char* filename)
-    : handle_(NULL), filename_(filename), args_(), cleanup_done_(false)
+    : filename_(filename), args_()
   { }
 
   void
@@ -111,10 +111,8 @@ class Plugin
   { return this->args_; }
 
  private:
-  void* handle_;
   std::string filename_;
   std::vector<std::string> args_;
-  bool cleanup_done_;
 };
 
 // The plugins of a link.
