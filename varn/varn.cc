@@ -139,6 +139,18 @@ new_blocker()
   return token;
 }
 
+// Queues a Task_function running RUNNER once BLOCKER is free; with no
+// blocker (nothing to wait for) at once.
+
+static void
+queue_runner(Workqueue* workqueue, Task_function_runner* runner,
+	     Task_token* blocker, const char* name)
+{
+  if (blocker == NULL)
+    blocker = new Task_token(true);
+  workqueue->queue(new Task_function(runner, blocker, name));
+}
+
 // The tasks of an incremental update: one per input of the base, in the
 // base's order. Returns the last next blocker.
 
@@ -318,8 +330,6 @@ queue_initial_tasks(const General_options& options,
 						  input_objects, symtab,
 						  layout, &search_path,
 						  mapfile);
-  if (this_blocker == NULL)
-    this_blocker = new Task_token(true);
 
   if (options.has_plugins())
     {
@@ -335,18 +345,14 @@ queue_initial_tasks(const General_options& options,
     varn_error(_("cannot mix -r with --gc-sections or --icf"));
 
   if (options.gc_sections() || options.icf_enabled())
-    workqueue->queue(new Task_function(new Gc_runner(options, input_objects,
-						     symtab, layout,
-						     mapfile),
-				       this_blocker,
-				       "Task_function Gc_runner"));
+    queue_runner(workqueue,
+		 new Gc_runner(options, input_objects, symtab, layout, mapfile),
+		 this_blocker, "Task_function Gc_runner");
   else
-    workqueue->queue(new Task_function(new Middle_runner(options,
-							 input_objects,
-							 symtab, layout,
-							 mapfile),
-				       this_blocker,
-				       "Task_function Middle_runner"));
+    queue_runner(workqueue,
+		 new Middle_runner(options, input_objects, symtab, layout,
+				   mapfile),
+		 this_blocker, "Task_function Middle_runner");
 }
 
 void
@@ -366,15 +372,10 @@ queue_middle_gc_tasks(const General_options& options, const Task*,
       this_blocker = next_blocker;
     }
 
-  if (this_blocker == NULL)
-    this_blocker = new Task_token(true);
-
-  workqueue->queue(new Task_function(new Middle_runner(options,
-						       input_objects,
-						       symtab, layout,
-						       mapfile),
-				     this_blocker,
-				     "Task_function Middle_runner"));
+  queue_runner(workqueue,
+	       new Middle_runner(options, input_objects, symtab, layout,
+				 mapfile),
+	       this_blocker, "Task_function Middle_runner");
 }
 
 // Marks the symbol NAME as a root of garbage collection when it exists,
@@ -561,17 +562,10 @@ queue_middle_tasks(const General_options& options, const Task* task,
       this_blocker = next_blocker;
     }
 
-  if (this_blocker == NULL)
-    this_blocker = new Task_token(true);
-
-  workqueue->queue(new Task_function(new Layout_task_runner(options,
-							    input_objects,
-							    symtab,
-							    target,
-							    layout,
-							    mapfile),
-				     this_blocker,
-				     "Task_function Layout_task_runner"));
+  queue_runner(workqueue,
+	       new Layout_task_runner(options, input_objects, symtab, target,
+				      layout, mapfile),
+	       this_blocker, "Task_function Layout_task_runner");
 }
 
 void
@@ -641,10 +635,8 @@ queue_final_tasks(const General_options& options,
 							   final_blocker,
 							   of);
 
-  workqueue->queue(new Task_function(new Close_task_runner(&options, layout,
-							   of),
-				     close_blocker,
-				     "Task_function Close_task_runner"));
+  queue_runner(workqueue, new Close_task_runner(&options, layout, of),
+	       close_blocker, "Task_function Close_task_runner");
 }
 
 } // End namespace varn.

@@ -22,6 +22,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
+#include "placeholders.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
@@ -384,40 +385,25 @@ TEST(Parameters, TargetChecksAndForcing)
 
 // ---- Tasks, tokens and locks.
 
-// A task that records its name when it runs; it waits on WAIT and holds
-// HOLD (either may be null).
-class Recording_task : public Task
+// A task that records its name when it runs; it waits on WAIT (deleted
+// with the task) and holds HOLD (either may be null).
+class Recording_task : public Placeholder_task
 {
  public:
   Recording_task(std::vector<std::string>* log, const std::string& name,
 		 Task_token* wait, Task_token* hold)
-    : log_(log), label_(name), wait_(wait), hold_(hold), names_asked_(0)
+    : Placeholder_task(wait, hold, name), log_(log), names_asked_(0)
   { }
-
-  Task_token*
-  is_runnable()
-  {
-    if (this->wait_ != NULL && this->wait_->is_blocked())
-      return this->wait_;
-    return NULL;
-  }
-
-  void
-  locks(Task_locker* tl)
-  {
-    if (this->hold_ != NULL)
-      tl->add(this, this->hold_);
-  }
 
   void
   run(Workqueue*)
-  { this->log_->push_back(this->label_); }
+  { this->log_->push_back(this->Placeholder_task::get_name()); }
 
   std::string
   get_name() const
   {
     ++this->names_asked_;
-    return this->label_;
+    return this->Placeholder_task::get_name();
   }
 
   int
@@ -426,9 +412,6 @@ class Recording_task : public Task
 
  private:
   std::vector<std::string>* log_;
-  std::string label_;
-  Task_token* wait_;
-  Task_token* hold_;
   mutable int names_asked_;
 };
 
