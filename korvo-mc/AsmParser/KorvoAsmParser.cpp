@@ -609,6 +609,8 @@ MatchResult KorvoAsmParser::matchInstruction(const OperandVector &Operands,
     return MR_Invalid;
   }
   StringRef Mn = static_cast<const KorvoOperand &>(*Operands[0]).getToken();
+  if (!mnemonicIsValid(Mn))
+    return MR_MnemonicFail;
   auto Range = std::equal_range(
       std::begin(MatchTable), std::end(MatchTable), Mn,
       [](auto A, auto B) {

@@ -5,7 +5,6 @@
 #include "Korvo/GuardPrepass.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/MC/MCInstPrinter.h"
-#include "llvm/MC/MCObjectWriter.h"
 #include "llvm/MC/MCParser/MCAsmParser.h"
 #include "llvm/MC/MCParser/MCTargetAsmParser.h"
 #include "llvm/MC/MCStreamer.h"
@@ -61,15 +60,7 @@ AsmResult assemble(const std::string &Source, bool AsText, unsigned PrintBytes) 
           /*isVerboseAsm=*/false, /*useDwarfDirectory=*/true, IP.release(),
           nullptr, nullptr, /*ShowInst=*/false));
     } else {
-      std::unique_ptr<MCAsmBackend> MAB(
-          MC.T->createMCAsmBackend(*MC.STI, *MC.MRI, MC.Options));
-      std::unique_ptr<MCObjectWriter> OW = MAB->createObjectWriter(ObjOS);
-      std::unique_ptr<MCCodeEmitter> CE(
-          MC.T->createMCCodeEmitter(*MC.MII, *MC.MRI, *MC.Ctx));
-      S.reset(MC.T->createMCObjectStreamer(Triple(MC.TripleName), *MC.Ctx,
-                                           std::move(MAB), std::move(OW),
-                                           std::move(CE), *MC.STI, false,
-                                           false, false));
+      S = createObjectStreamer(MC, ObjOS);
     }
     std::unique_ptr<MCAsmParser> Parser(
         createMCAsmParser(MC.SrcMgr, *MC.Ctx, *S, *MC.MAI));

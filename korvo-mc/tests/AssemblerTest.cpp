@@ -11,12 +11,7 @@ namespace {
 
 // The .text words of an assembled object.
 std::vector<uint32_t> textWords(const AsmResult &R) {
-  ElfObject Obj(R.Object);
-  std::vector<uint8_t> T = Obj.contents(".text");
-  std::vector<uint32_t> W;
-  for (size_t I = 0; I + 4 <= T.size(); I += 4)
-    W.push_back(be32(&T[I]));
-  return W;
+  return toWords(ElfObject(R.Object).contents(".text"));
 }
 
 std::vector<uint32_t> words(const std::string &Src, unsigned PrintBytes = 0) {

@@ -203,11 +203,11 @@ TEST(KorvoRoundTrip, SourceObjectListingSource) {
   ASSERT_FALSE(R.Failed) << R.Diagnostics;
   ElfObject Obj(R.Object);
   std::vector<uint8_t> Code = Obj.contents(".text");
-  ASSERT_GE(Code.size(), 16u);
-  EXPECT_EQ(be32(&Code[0]), 0x02022180u);
-  EXPECT_EQ(be32(&Code[4]), 0x82022180u);
-  EXPECT_EQ(be32(&Code[8]), 0x00485007u);
-  EXPECT_EQ(be32(&Code[12]), 0x08400000u);
+  std::vector<uint32_t> Words = toWords(Code);
+  ASSERT_GE(Words.size(), 4u);
+  EXPECT_EQ(std::vector<uint32_t>(Words.begin(), Words.begin() + 4),
+            (std::vector<uint32_t>{0x02022180, 0x82022180, 0x00485007,
+                                   0x08400000}));
 
   Disasm D;
   const std::string Listing = D.listing(Code);

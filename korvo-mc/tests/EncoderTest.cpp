@@ -14,9 +14,6 @@ using O = korvotest::Op;
 
 namespace {
 
-O reg(unsigned R) { return O::r(R); }
-O imm(int64_t I) { return O::i(I); }
-O p0() { return O::r(Korvo::P0); }
 
 TEST(KorvoTarget, LookupByTripleAndName) {
   KorvoMC MC;
@@ -111,40 +108,40 @@ TEST(KorvoEncoder, Words) {
     MCInst MI;
     uint32_t Word;
   } Cases[] = {
-      {"add r1 = r2, r3", KorvoMC::inst(ADDr, {reg(R1), p0(), imm(0), reg(R2), reg(R3)}), AddR1R2R3},
-      {"bundled add", KorvoMC::inst(ADDr, {reg(R1), p0(), imm(0), reg(R2), reg(R3)}, 1), 0x80000000u | AddR1R2R3},
-      {"guard !p3", KorvoMC::inst(ADDr, {reg(R1), reg(P3), imm(1), reg(R2), reg(R3)}), 0x58000000u | AddR1R2R3},
-      {"nop", KorvoMC::inst(NOP, {p0(), imm(0)}), 0x00400000},
-      {"bundled nop", KorvoMC::inst(NOP, {p0(), imm(0)}, 1), 0x80400000},
-      {"addi r1 = r2, 4095", KorvoMC::inst(ADDi, {reg(R1), p0(), imm(0), reg(R2), imm(4095)}), 0x00022FFF},
-      {"addi_ow", KorvoMC::inst(ADDi_ow, {reg(R1), p0(), imm(0), reg(R2), imm(5), reg(R1)}), 0x00022005},
-      {"li r7 = 9", KorvoMC::inst(LIi, {reg(R7), p0(), imm(0), imm(9)}), 0x000E0009},
-      {"li r7 = -9", KorvoMC::inst(LIin, {reg(R7), p0(), imm(0), imm(9)}), 0x004E0009},
-      {"mov r31 = r30", KorvoMC::inst(MOV, {reg(RSP), p0(), imm(0), reg(RFP)}), 0x003FE000},
-      {"cmov", KorvoMC::inst(CMOV, {reg(R1), reg(P1), imm(0), reg(R1), reg(R4)}), 0x08024000},
-      {"neg r1 = r2", KorvoMC::inst(NEG, {reg(R1), p0(), imm(0), reg(R2)}), 0x02020101},
-      {"not r1 = r2", KorvoMC::inst(NOT, {reg(R1), p0(), imm(0), reg(R2)}), 0x0202200B},
-      {"mul r3, r4", KorvoMC::inst(MUL, {p0(), imm(0), reg(R3), reg(R4)}), 0x02003220},
-      {"cmplt p2 = r3, r4", KorvoMC::inst(CMPLT, {reg(P2), p0(), imm(0), reg(R3), reg(R4)}), 0x02043232},
-      {"cmpieq p1 = r2, 31", KorvoMC::inst(CMPIEQ, {reg(P1), p0(), imm(0), reg(R2), imm(31)}), 0x02022FE0},
-      {"isodd p1 = r2", KorvoMC::inst(ISODD, {reg(P1), p0(), imm(0), reg(R2)}), 0x02022036},
-      {"por p1 = p2, !p3", KorvoMC::inst(POR, {reg(P1), p0(), imm(0), reg(P2), imm(0), reg(P3), imm(1)}), 0x02022046 | 11 << 7},
-      {"pset p1", KorvoMC::inst(PSET, {reg(P1), p0(), imm(0)}), 0x02020046},
-      {"pmov p1 = p2", KorvoMC::inst(PMOV, {reg(P1), p0(), imm(0), reg(P2), imm(0)}), 0x02022446},
-      {"pcmov2", KorvoMC::inst(PCMOV2, {reg(P1), p0(), imm(0), reg(P1), reg(P5), imm(1)}), 0x0202D446},
-      {"bcopy r1 = r2, 7, !p3", KorvoMC::inst(BCOPY, {reg(R1), p0(), imm(0), reg(R2), imm(7), reg(P3), imm(1)}), 0x020223DB},
-      {"mov r1 = p3", KorvoMC::inst(MOVpr, {reg(R1), p0(), imm(0), reg(P3), imm(0)}), 0x02020053},
-      {"mts s2 = r3", KorvoMC::inst(MTS, {reg(SL), p0(), imm(0), reg(R3)}), 0x02403022},
-      {"mfs r3 = s10", KorvoMC::inst(MFS, {reg(R3), p0(), imm(0), reg(SXO)}), 0x0246003A},
-      {"lhuc r1 = [r2 + 3]", KorvoMC::inst(LHUC, {reg(R1), p0(), imm(0), reg(R2), imm(3)}), 0x02822703},
-      {"swc [r3 + 2] = r4", KorvoMC::inst(SWC, {p0(), imm(0), reg(R3), imm(2), reg(R4)}), 0x02C43202},
-      {"sres 262143", KorvoMC::inst(SRESi, {p0(), imm(0), imm(262143)}), 0x0303FFFF},
-      {"sspill r9", KorvoMC::inst(SSPILLr, {p0(), imm(0), reg(R9)}), 0x03349000},
-      {"call 0x100", KorvoMC::inst(CALL, {p0(), imm(0), imm(0x100)}), 0x04400100},
-      {"br -1", KorvoMC::inst(BR, {p0(), imm(0), imm(-1)}), 0x04FFFFFF},
-      {"brcfr r5", KorvoMC::inst(BRCFR, {p0(), imm(0), reg(R5)}), 0x0640500A},
-      {"brt r5", KorvoMC::inst(BRTu, {p0(), imm(0), reg(R5), imm(0)}), 0x06405005},
-      {"xretnd", KorvoMC::inst(XRETND, {p0(), imm(0)}), 0x06000001},
+      {"add r1 = r2, r3", KorvoMC::inst(ADDr, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::r(R3)}), AddR1R2R3},
+      {"bundled add", KorvoMC::inst(ADDr, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::r(R3)}, 1), 0x80000000u | AddR1R2R3},
+      {"guard !p3", KorvoMC::inst(ADDr, {O::r(R1), O::r(P3), O::i(1), O::r(R2), O::r(R3)}), 0x58000000u | AddR1R2R3},
+      {"nop", KorvoMC::inst(NOP, {O::p0(), O::i(0)}), 0x00400000},
+      {"bundled nop", KorvoMC::inst(NOP, {O::p0(), O::i(0)}, 1), 0x80400000},
+      {"addi r1 = r2, 4095", KorvoMC::inst(ADDi, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::i(4095)}), 0x00022FFF},
+      {"addi_ow", KorvoMC::inst(ADDi_ow, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::i(5), O::r(R1)}), 0x00022005},
+      {"li r7 = 9", KorvoMC::inst(LIi, {O::r(R7), O::p0(), O::i(0), O::i(9)}), 0x000E0009},
+      {"li r7 = -9", KorvoMC::inst(LIin, {O::r(R7), O::p0(), O::i(0), O::i(9)}), 0x004E0009},
+      {"mov r31 = r30", KorvoMC::inst(MOV, {O::r(RSP), O::p0(), O::i(0), O::r(RFP)}), 0x003FE000},
+      {"cmov", KorvoMC::inst(CMOV, {O::r(R1), O::r(P1), O::i(0), O::r(R1), O::r(R4)}), 0x08024000},
+      {"neg r1 = r2", KorvoMC::inst(NEG, {O::r(R1), O::p0(), O::i(0), O::r(R2)}), 0x02020101},
+      {"not r1 = r2", KorvoMC::inst(NOT, {O::r(R1), O::p0(), O::i(0), O::r(R2)}), 0x0202200B},
+      {"mul r3, r4", KorvoMC::inst(MUL, {O::p0(), O::i(0), O::r(R3), O::r(R4)}), 0x02003220},
+      {"cmplt p2 = r3, r4", KorvoMC::inst(CMPLT, {O::r(P2), O::p0(), O::i(0), O::r(R3), O::r(R4)}), 0x02043232},
+      {"cmpieq p1 = r2, 31", KorvoMC::inst(CMPIEQ, {O::r(P1), O::p0(), O::i(0), O::r(R2), O::i(31)}), 0x02022FE0},
+      {"isodd p1 = r2", KorvoMC::inst(ISODD, {O::r(P1), O::p0(), O::i(0), O::r(R2)}), 0x02022036},
+      {"por p1 = p2, !p3", KorvoMC::inst(POR, {O::r(P1), O::p0(), O::i(0), O::r(P2), O::i(0), O::r(P3), O::i(1)}), 0x02022046 | 11 << 7},
+      {"pset p1", KorvoMC::inst(PSET, {O::r(P1), O::p0(), O::i(0)}), 0x02020046},
+      {"pmov p1 = p2", KorvoMC::inst(PMOV, {O::r(P1), O::p0(), O::i(0), O::r(P2), O::i(0)}), 0x02022446},
+      {"pcmov2", KorvoMC::inst(PCMOV2, {O::r(P1), O::p0(), O::i(0), O::r(P1), O::r(P5), O::i(1)}), 0x0202D446},
+      {"bcopy r1 = r2, 7, !p3", KorvoMC::inst(BCOPY, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::i(7), O::r(P3), O::i(1)}), 0x020223DB},
+      {"mov r1 = p3", KorvoMC::inst(MOVpr, {O::r(R1), O::p0(), O::i(0), O::r(P3), O::i(0)}), 0x02020053},
+      {"mts s2 = r3", KorvoMC::inst(MTS, {O::r(SL), O::p0(), O::i(0), O::r(R3)}), 0x02403022},
+      {"mfs r3 = s10", KorvoMC::inst(MFS, {O::r(R3), O::p0(), O::i(0), O::r(SXO)}), 0x0246003A},
+      {"lhuc r1 = [r2 + 3]", KorvoMC::inst(LHUC, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::i(3)}), 0x02822703},
+      {"swc [r3 + 2] = r4", KorvoMC::inst(SWC, {O::p0(), O::i(0), O::r(R3), O::i(2), O::r(R4)}), 0x02C43202},
+      {"sres 262143", KorvoMC::inst(SRESi, {O::p0(), O::i(0), O::i(262143)}), 0x0303FFFF},
+      {"sspill r9", KorvoMC::inst(SSPILLr, {O::p0(), O::i(0), O::r(R9)}), 0x03349000},
+      {"call 0x100", KorvoMC::inst(CALL, {O::p0(), O::i(0), O::i(0x100)}), 0x04400100},
+      {"br -1", KorvoMC::inst(BR, {O::p0(), O::i(0), O::i(-1)}), 0x04FFFFFF},
+      {"brcfr r5", KorvoMC::inst(BRCFR, {O::p0(), O::i(0), O::r(R5)}), 0x0640500A},
+      {"brt r5", KorvoMC::inst(BRTu, {O::p0(), O::i(0), O::r(R5), O::i(0)}), 0x06405005},
+      {"xretnd", KorvoMC::inst(XRETND, {O::p0(), O::i(0)}), 0x06000001},
   };
   for (Case &C : Cases) {
     std::vector<uint8_t> B = MC.encode(C.MI);
@@ -161,19 +158,19 @@ TEST(KorvoEncoder, LongImmediates) {
   // Two words; bit 31 of the first word whatever the bundle flag.
   for (int Flag : {0, 1}) {
     std::vector<uint8_t> B = MC.encode(
-        KorvoMC::inst(LIl, {reg(R1), reg(P2), imm(0), imm(0x12345678)}, Flag));
+        KorvoMC::inst(LIl, {O::r(R1), O::r(P2), O::i(0), O::i(0x12345678)}, Flag));
     ASSERT_EQ(B.size(), 8u);
     EXPECT_EQ(be32(B.data()), 0x87C20000u | 2u << 27);
     EXPECT_EQ(be32(B.data() + 4), 0x12345678u);
   }
   std::vector<uint8_t> B = MC.encode(
-      KorvoMC::inst(SHADD2l, {reg(R3), p0(), imm(0), reg(R4), imm(-2)}));
+      KorvoMC::inst(SHADD2l, {O::r(R3), O::p0(), O::i(0), O::r(R4), O::i(-2)}));
   ASSERT_EQ(B.size(), 8u);
   EXPECT_EQ(be32(B.data()), 0x87C6400Du);
   EXPECT_EQ(be32(B.data() + 4), 0xFFFFFFFEu);
 
   // A floating-point immediate: the upper half of its double pattern.
-  MCInst FP = KorvoMC::inst(LIl, {reg(R1), p0(), imm(0)});
+  MCInst FP = KorvoMC::inst(LIl, {O::r(R1), O::p0(), O::i(0)});
   FP.insert(FP.begin() + 3, MCOperand::createDFPImm(bit_cast<uint64_t>(1.0)));
   B = MC.encode(FP);
   ASSERT_EQ(B.size(), 8u);
@@ -190,14 +187,14 @@ TEST(KorvoEncoder, SymbolOperandsGiveFixups) {
     MCInst MI;
     unsigned Kind;
   } Cases[] = {
-      {KorvoMC::inst(CALL, {p0(), imm(0), O::e(Foo)}), Korvo::FK_Korvo_abs_CFLi},
-      {KorvoMC::inst(BR, {p0(), imm(0), O::e(Foo)}), Korvo::FK_Korvo_PCrel},
-      {KorvoMC::inst(BRCFND, {p0(), imm(0), O::e(Foo)}), Korvo::FK_Korvo_abs_CFLi},
-      {KorvoMC::inst(ADDi, {reg(R1), p0(), imm(0), reg(R1), O::e(Foo)}), Korvo::FK_Korvo_abs_ALUi},
-      {KorvoMC::inst(LIl, {reg(R1), p0(), imm(0), O::e(Foo)}), Korvo::FK_Korvo_abs_ALUl},
-      {KorvoMC::inst(LBUS, {reg(R1), p0(), imm(0), reg(R2), O::e(Foo)}), Korvo::FK_Korvo_BO_7},
-      {KorvoMC::inst(SHM, {p0(), imm(0), reg(R2), O::e(Foo), reg(R3)}), Korvo::FK_Korvo_SO_7},
-      {KorvoMC::inst(LWC, {reg(R1), p0(), imm(0), reg(R2), O::e(Foo)}), Korvo::FK_Korvo_WO_7},
+      {KorvoMC::inst(CALL, {O::p0(), O::i(0), O::e(Foo)}), Korvo::FK_Korvo_abs_CFLi},
+      {KorvoMC::inst(BR, {O::p0(), O::i(0), O::e(Foo)}), Korvo::FK_Korvo_PCrel},
+      {KorvoMC::inst(BRCFND, {O::p0(), O::i(0), O::e(Foo)}), Korvo::FK_Korvo_abs_CFLi},
+      {KorvoMC::inst(ADDi, {O::r(R1), O::p0(), O::i(0), O::r(R1), O::e(Foo)}), Korvo::FK_Korvo_abs_ALUi},
+      {KorvoMC::inst(LIl, {O::r(R1), O::p0(), O::i(0), O::e(Foo)}), Korvo::FK_Korvo_abs_ALUl},
+      {KorvoMC::inst(LBUS, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::e(Foo)}), Korvo::FK_Korvo_BO_7},
+      {KorvoMC::inst(SHM, {O::p0(), O::i(0), O::r(R2), O::e(Foo), O::r(R3)}), Korvo::FK_Korvo_SO_7},
+      {KorvoMC::inst(LWC, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::e(Foo)}), Korvo::FK_Korvo_WO_7},
   };
   for (Case &C : Cases) {
     SmallVector<MCFixup, 2> Fixups;
@@ -224,8 +221,8 @@ TEST(KorvoEncoder, SymbolsWithoutFixupKindAreErrors) {
     MCContext &Ctx = *MC.Ctx;
     const MCExpr *Foo = MCSymbolRefExpr::create(Ctx.getOrCreateSymbol("foo"), Ctx);
     MCInst MI = Opc == SRESi
-                    ? KorvoMC::inst(SRESi, {p0(), imm(0), O::e(Foo)})
-                    : KorvoMC::inst(CMPIEQ, {reg(P1), p0(), imm(0), reg(R2), O::e(Foo)});
+                    ? KorvoMC::inst(SRESi, {O::p0(), O::i(0), O::e(Foo)})
+                    : KorvoMC::inst(CMPIEQ, {O::r(P1), O::p0(), O::i(0), O::r(R2), O::e(Foo)});
     SmallVector<MCFixup, 2> Fixups;
     std::string Diag;
     MC.SrcMgr.setDiagHandler(
@@ -242,7 +239,7 @@ TEST(KorvoEncoder, SymbolsWithoutFixupKindAreErrors) {
 TEST(KorvoEncoderDeathTest, PseudoInstructionIsFatal) {
   KorvoMC MC;
   ASSERT_NE(MC.T, nullptr);
-  MCInst MI = KorvoMC::inst(Korvo::ADJCALLSTACKDOWN, {imm(8)});
+  MCInst MI = KorvoMC::inst(Korvo::ADJCALLSTACKDOWN, {O::i(8)});
   EXPECT_DEATH(MC.encode(MI), "Not supported instr: ");
 }
 

@@ -2,6 +2,8 @@
 #include "llvm/ADT/SmallString.h"
 #include "llvm/MC/MCExpr.h"
 #include "llvm/MC/MCFixup.h"
+#include "llvm/MC/MCObjectWriter.h"
+#include "KorvoMCTargetDesc.h"
 #include "llvm/Support/raw_ostream.h"
 #include <cstring>
 
@@ -65,6 +67,27 @@ std::vector<uint8_t> KorvoMC::encode(const MCInst &MI,
 uint32_t KorvoMC::word(const MCInst &MI) {
   std::vector<uint8_t> B = encode(MI);
   return B.size() == 4 ? be32(B.data()) : 0xDEADBEEF;
+}
+
+Op Op::p0() { return r(llvm::Korvo::P0); }
+
+std::vector<uint32_t> toWords(const std::vector<uint8_t> &Bytes) {
+  std::vector<uint32_t> W;
+  for (size_t I = 0; I + 4 <= Bytes.size(); I += 4)
+    W.push_back(be32(&Bytes[I]));
+  return W;
+}
+
+std::unique_ptr<MCStreamer> createObjectStreamer(KorvoMC &MC,
+                                                 raw_pwrite_stream &OS) {
+  std::unique_ptr<MCAsmBackend> MAB(
+      MC.T->createMCAsmBackend(*MC.STI, *MC.MRI, MC.Options));
+  std::unique_ptr<MCObjectWriter> OW = MAB->createObjectWriter(OS);
+  std::unique_ptr<MCCodeEmitter> CE(
+      MC.T->createMCCodeEmitter(*MC.MII, *MC.MRI, *MC.Ctx));
+  return std::unique_ptr<MCStreamer>(MC.T->createMCObjectStreamer(
+      Triple(MC.TripleName), *MC.Ctx, std::move(MAB), std::move(OW),
+      std::move(CE), *MC.STI, false, false, false));
 }
 
 uint32_t be32(const uint8_t *P) {

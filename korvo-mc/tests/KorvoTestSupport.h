@@ -11,6 +11,7 @@
 #include "llvm/MC/MCInstrInfo.h"
 #include "llvm/MC/MCObjectFileInfo.h"
 #include "llvm/MC/MCRegisterInfo.h"
+#include "llvm/MC/MCStreamer.h"
 #include "llvm/MC/MCSubtargetInfo.h"
 #include "llvm/MC/MCTargetOptions.h"
 #include "llvm/MC/TargetRegistry.h"
@@ -35,6 +36,7 @@ struct Op {
   static Op r(unsigned R) { return {Reg, R, nullptr}; }
   static Op i(int64_t I) { return {Imm, I, nullptr}; }
   static Op e(const llvm::MCExpr *X) { return {Expr, 0, X}; }
+  static Op p0(); // the predicate register p0
 };
 
 // The Korvo target's machine-code objects, created once per test.
@@ -65,6 +67,12 @@ struct KorvoMC {
 
 // Reads a big-endian 32-bit word.
 uint32_t be32(const uint8_t *P);
+// The big-endian words of a byte sequence.
+std::vector<uint32_t> toWords(const std::vector<uint8_t> &Bytes);
+
+// An ELF object streamer of the target writing to OS.
+std::unique_ptr<llvm::MCStreamer> createObjectStreamer(KorvoMC &MC,
+                                                       llvm::raw_pwrite_stream &OS);
 
 // Minimal ELF32 big-endian relocatable-object reader.
 struct ElfReloc {

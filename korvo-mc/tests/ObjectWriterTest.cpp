@@ -6,7 +6,6 @@
 #include "KorvoTargetStreamer.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/MC/MCExpr.h"
-#include "llvm/MC/MCObjectWriter.h"
 #include "llvm/MC/MCStreamer.h"
 #include "llvm/Support/raw_ostream.h"
 #include <gtest/gtest.h>
@@ -17,9 +16,6 @@ using O = korvotest::Op;
 
 namespace {
 
-O reg(unsigned R) { return O::r(R); }
-O imm(int64_t I) { return O::i(I); }
-O p0() { return O::r(Korvo::P0); }
 
 // An object streamer over a byte buffer.
 struct ObjectBuilder {
@@ -28,16 +24,7 @@ struct ObjectBuilder {
   raw_svector_ostream OS{Buf};
   std::unique_ptr<MCStreamer> S;
 
-  ObjectBuilder() {
-    std::unique_ptr<MCAsmBackend> MAB(
-        MC.T->createMCAsmBackend(*MC.STI, *MC.MRI, MC.Options));
-    std::unique_ptr<MCObjectWriter> OW = MAB->createObjectWriter(OS);
-    std::unique_ptr<MCCodeEmitter> CE(
-        MC.T->createMCCodeEmitter(*MC.MII, *MC.MRI, *MC.Ctx));
-    S.reset(MC.T->createMCObjectStreamer(Triple(MC.TripleName), *MC.Ctx,
-                                         std::move(MAB), std::move(OW),
-                                         std::move(CE), *MC.STI, false, false,
-                                         false));
+  ObjectBuilder() : S(createObjectStreamer(MC, OS)) {
     S->initSections(false, *MC.STI);
   }
   MCSymbol *sym(const char *Name) { return MC.Ctx->getOrCreateSymbol(Name); }
@@ -70,21 +57,17 @@ TEST(KorvoObjectWriter, HeaderOfAnEmptyObject) {
 TEST(KorvoObjectWriter, FunctionStartPadsAndWritesSizeWord) {
   ObjectBuilder B;
   using namespace Korvo;
-  B.emit(KorvoMC::inst(ADDr, {reg(R1), p0(), imm(0), reg(R2), reg(R3)}));
+  B.emit(KorvoMC::inst(ADDr, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::r(R3)}));
   auto *TS = static_cast<KorvoTargetStreamer *>(B.S->getTargetStreamer());
   ASSERT_NE(TS, nullptr);
   TS->emitFStart(B.sym("f"), MCConstantExpr::create(64, *B.MC.Ctx), 16);
   B.S->emitLabel(B.sym("f"));
-  B.emit(KorvoMC::inst(RET, {p0(), imm(0)}));
+  B.emit(KorvoMC::inst(RET, {O::p0(), O::i(0)}));
   ElfObject Obj = B.finish();
   ASSERT_TRUE(Obj.Valid);
-  std::vector<uint8_t> Text = Obj.contents(".text");
-  ASSERT_EQ(Text.size(), 24u);
-  EXPECT_EQ(be32(&Text[4]), 0x00400000u);
-  EXPECT_EQ(be32(&Text[8]), 0x00400000u);
-  EXPECT_EQ(be32(&Text[12]), 0x00400000u);
-  EXPECT_EQ(be32(&Text[16]), 64u);
-  EXPECT_EQ(be32(&Text[20]), 0x06400000u);
+  EXPECT_EQ(toWords(Obj.contents(".text")),
+            (std::vector<uint32_t>{0x02022180, 0x00400000, 0x00400000,
+                                   0x00400000, 64, 0x06400000}));
   EXPECT_EQ(Obj.section(".text")->Align, 16u);
 }
 
@@ -93,12 +76,12 @@ TEST(KorvoObjectWriter, RelocationsAndFields) {
   using namespace Korvo;
   MCSymbol *Here = B.sym("here");
   B.S->emitLabel(Here);
-  B.emit(KorvoMC::inst(CALL, {p0(), imm(0), O::e(B.ref("foo"))}));        // 0
-  B.emit(KorvoMC::inst(CALL, {p0(), imm(0), O::e(B.ref("foo", 8))}));     // 4
-  B.emit(KorvoMC::inst(BR, {p0(), imm(0), O::e(B.ref("here"))}));         // 8
-  B.emit(KorvoMC::inst(LWC, {reg(R1), p0(), imm(0), reg(R2), O::e(B.ref("data", 8))})); // 12
-  B.emit(KorvoMC::inst(LIl, {reg(R1), p0(), imm(0), O::e(B.ref("data", 5))}));         // 16
-  B.emit(KorvoMC::inst(ADDi, {reg(R1), p0(), imm(0), reg(R1), O::e(B.ref("data"))}));  // 24
+  B.emit(KorvoMC::inst(CALL, {O::p0(), O::i(0), O::e(B.ref("foo"))}));        // 0
+  B.emit(KorvoMC::inst(CALL, {O::p0(), O::i(0), O::e(B.ref("foo", 8))}));     // 4
+  B.emit(KorvoMC::inst(BR, {O::p0(), O::i(0), O::e(B.ref("here"))}));         // 8
+  B.emit(KorvoMC::inst(LWC, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::e(B.ref("data", 8))})); // 12
+  B.emit(KorvoMC::inst(LIl, {O::r(R1), O::p0(), O::i(0), O::e(B.ref("data", 5))}));         // 16
+  B.emit(KorvoMC::inst(ADDi, {O::r(R1), O::p0(), O::i(0), O::r(R1), O::e(B.ref("data"))}));  // 24
   B.S->emitValue(B.ref("foo"), 4);                                        // 28
   ElfObject Obj = B.finish();
   ASSERT_TRUE(Obj.Valid);
@@ -136,13 +119,13 @@ TEST(KorvoObjectWriter, ResolvedFixupsNeedNoRelocation) {
   // A difference of two labels in one section is known at assembly time.
   MCSymbol *A = B.sym("a"), *E = B.sym("e");
   B.S->emitLabel(A);
-  B.emit(KorvoMC::inst(NOP, {p0(), imm(0)}));
-  B.emit(KorvoMC::inst(NOP, {p0(), imm(0)}));
+  B.emit(KorvoMC::inst(NOP, {O::p0(), O::i(0)}));
+  B.emit(KorvoMC::inst(NOP, {O::p0(), O::i(0)}));
   B.S->emitLabel(E);
   MCContext &Ctx = *B.MC.Ctx;
   const MCExpr *Size = MCBinaryExpr::createSub(
       MCSymbolRefExpr::create(E, Ctx), MCSymbolRefExpr::create(A, Ctx), Ctx);
-  B.emit(KorvoMC::inst(LWS, {reg(R1), p0(), imm(0), reg(R2), O::e(Size)}));
+  B.emit(KorvoMC::inst(LWS, {O::r(R1), O::p0(), O::i(0), O::r(R2), O::e(Size)}));
   B.S->emitValue(Size, 4);
   ElfObject Obj = B.finish();
   ASSERT_TRUE(Obj.Valid);
