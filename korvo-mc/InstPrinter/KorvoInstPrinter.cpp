@@ -200,6 +200,12 @@ void KorvoInstPrinter::printRegisterName(raw_ostream &OS, unsigned Reg) const {
   OS << '$' << getRegisterName(Reg);
 }
 
+// LLVM 14's base printer has no register printing of its own; directives
+// such as .cfi_offset print registers through this.
+void KorvoInstPrinter::printRegName(raw_ostream &OS, unsigned RegNo) const {
+  printRegisterName(OS, RegNo);
+}
+
 void KorvoInstPrinter::printPredicateOperand(const MCInst *MI, unsigned OpNo,
                                              raw_ostream &OS,
                                              const char *Modifier) {

@@ -17,6 +17,7 @@ public:
   void printInst(const MCInst *MI, uint64_t Address, StringRef Annot,
                  const MCSubtargetInfo &STI, raw_ostream &OS) override;
   std::pair<const char *, uint64_t> getMnemonic(const MCInst *MI) override;
+  void printRegName(raw_ostream &OS, unsigned RegNo) const override;
 
   /// Assembly name of a register, without the "$" ("r29", "s2", "p3").
   static const char *getRegisterName(unsigned Reg);

@@ -139,6 +139,15 @@ TEST(KorvoAsmParser, FunctionStartDirective) {
       << T.Text;
 }
 
+TEST(KorvoAsmParser, RegistersInHostDirectives) {
+  AsmResult T = assemble(".cfi_startproc\n.cfi_offset $r30, -8\n"
+                         ".cfi_def_cfa_register $sl\nnop\n.cfi_endproc\n",
+                         true);
+  ASSERT_FALSE(T.Failed) << T.Diagnostics;
+  EXPECT_NE(T.Text.find(".cfi_offset $r30, -8"), std::string::npos) << T.Text;
+  EXPECT_NE(T.Text.find(".cfi_def_cfa_register $s2"), std::string::npos) << T.Text;
+}
+
 TEST(KorvoAsmParser, ErrorTexts) {
   struct Case {
     const char *Src;
