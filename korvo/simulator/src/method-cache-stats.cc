@@ -21,6 +21,18 @@ namespace korvo
       words >> first;
       return first;
     }
+
+    /// Sums of the two counts over a map of count pairs.
+    template <typename M>
+    void sum_counts(const M &counts, udword_t &first, udword_t &second)
+    {
+      first = second = 0;
+      for (const auto &entry : counts)
+      {
+        first += entry.second.first;
+        second += entry.second.second;
+      }
+    }
   }
 
   void lru_method_cache_t::print_cache_state(const simulator_t &s,
@@ -169,12 +181,8 @@ namespace korvo
     for (const auto &entry : Method_stats)
     {
       const method_stats_info_t &stats = entry.second;
-      udword_t hits = 0, misses = 0;
-      for (const auto &access : stats.Accesses)
-      {
-        hits += access.second.first;
-        misses += access.second.second;
-      }
+      udword_t hits, misses;
+      sum_counts(stats.Accesses, hits, misses);
       if (hits == 0 && misses == 0)
         continue;
       uword_t address = (uword_t)entry.first;
@@ -200,12 +208,8 @@ namespace korvo
     for (const auto &entry : Method_stats)
     {
       const method_stats_info_t &stats = entry.second;
-      udword_t capacity = 0, tag = 0;
-      for (const auto &eviction : stats.Evictions)
-      {
-        capacity += eviction.second.first;
-        tag += eviction.second.second;
-      }
+      udword_t capacity, tag;
+      sum_counts(stats.Evictions, capacity, tag);
       os << boost::format("   0x%1$08x:   %2$10d  %3$10d          %4%\n") %
                 (uword_t)entry.first % capacity % tag %
                 symbols.find(entry.first);

@@ -256,6 +256,22 @@ TEST(TimedMemory, WritesWaitUnlessPosted)
             }));
   // Queue now: second write (3), third write (3), then the read (3 + 2).
   EXPECT_EQ(11u, read_latency(core, posted, 0x100, 4));
+
+  // Cycles spent only on posted writes are hidden, not stalls.
+  fixed_delay_memory_t hidden(4096, 4, 1, 3, 2, false, MCK_NONE);
+  EXPECT_TRUE(hidden.write(core.sim(), 0x40, one, 4));
+  for (int i = 0; i < 4; i++)
+    hidden.tick(core.sim());
+  EXPECT_TRUE(hidden.is_ready());
+  core.Cycle = 10;
+  std::ostringstream stats;
+  hidden.print_stats(core.sim(), stats, memory_stats_options_t());
+  EXPECT_NE(std::string::npos,
+            stats.str().find("   Stall Cycles          :          0"
+                             "       0.00%\n"
+                             "   Hidden Write Cycles   :          3"
+                             "      30.00%\n"))
+      << stats.str();
 }
 
 TEST(TimedMemory, WaitingUninitializedReadWarnsOnEveryCall)
