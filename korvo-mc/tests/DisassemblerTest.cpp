@@ -231,4 +231,45 @@ TEST(KorvoRoundTrip, SourceObjectListingSource) {
   EXPECT_NE(Text.Text.find(Listing), std::string::npos) << Text.Text;
 }
 
+// Every assembly form: source -> object -> listing -> the same object.
+TEST(KorvoRoundTrip, EveryAssemblyForm) {
+  std::string Source;
+  for (const char *Op : {"add", "and", "or", "sub", "xor", "sl", "sr", "sra"})
+    Source += std::string(Op) + " $r1 = $r2, $r3\n" + Op + " $r4 = $r5, 77\n";
+  for (const char *Op : {"nor", "shadd", "shadd2"})
+    Source += std::string(Op) + " $r1 = $r2, $r3\n" + Op + " $r4 = $r5, -77\n";
+  for (const char *Op : {"cmpeq", "cmpneq", "cmplt", "cmple", "cmpult",
+                         "cmpule", "btest"})
+    Source += std::string(Op) + " $p1 = $r2, $r3\n" + Op + " $p6 = $r5, 17\n";
+  for (const char *Op : {"lws", "lwl", "lwc", "lwm", "lhs", "lhl", "lhc",
+                         "lhm", "lbs", "lbl", "lbc", "lbm", "lhus", "lhul",
+                         "lhuc", "lhum", "lbus", "lbul", "lbuc", "lbum"})
+    Source += std::string(Op) + " $r7 = [$r8 + 9]\n";
+  for (const char *Op : {"sws", "swl", "swc", "swm", "shs", "shl", "shc",
+                         "shm", "sbs", "sbl", "sbc", "sbm"})
+    Source += std::string(Op) + " [$r8 + 9] = $r7\n";
+  for (const char *Op : {"call", "callnd", "br", "brnd", "brcf", "brcfnd"})
+    Source += std::string(Op) + " $r6\n" + Op + " 1234\n";
+  Source += "li $r1 = 4000\nli $r1 = -4000\nli $r1 = 400000\n"
+            "mov $r1 = $r2\nmov $p1 = $r2\nmov $r1 = !$p2\n"
+            "neg $r1 = $r2\nnot $r1 = $r2\nclr $r9\nmul $r1, $r2\n"
+            "mulu $r1, $r2\nisodd $p3 = $r4\npand $p1 = !$p2, $p3\n"
+            "por $p1 = $p2, !$p3\npxor $p1 = $p2, $p3\npmov $p1 = $p2\n"
+            "pnot $p1 = $p2\npset $p4\npclr $p5\nbcopy $r1 = $r2, 31, !$p7\n"
+            "mts $s15 = $r3\nmfs $r3 = $s6\nsres 5\nsfree 6\nsens 7\n"
+            "sens $r1\nsspill 8\nsspill $r2\ntrap 9\nnop\nret\nretnd\n"
+            "xret\nxretnd\n(!$p7) add $r31 = $r30, $r29\n"
+            "{ (!$p1) add $r1 = $r2, $r3\n ( $p2) lws $r1 = [$r2] }\n";
+  AsmResult R = assemble(Source);
+  ASSERT_FALSE(R.Failed) << R.Diagnostics;
+  std::vector<uint8_t> Code = ElfObject(R.Object).contents(".text");
+  Disasm D;
+  std::string Listing = D.listing(Code);
+  ASSERT_EQ(Listing.find("<undecodable>"), std::string::npos) << Listing;
+  AsmResult Again = assemble(Listing);
+  ASSERT_FALSE(Again.Failed) << Again.Diagnostics << Listing;
+  EXPECT_EQ(toWords(ElfObject(Again.Object).contents(".text")), toWords(Code))
+      << Listing;
+}
+
 } // namespace
