@@ -277,6 +277,10 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   std::unique_ptr<MCObjectFileInfo> MOFI;
   MCContext Ctx(TT, MAI.get(), MRI.get(), STI.get(), &SrcMgr, &MCOptions);
   MOFI.reset(TheTarget->createMCObjectFileInfo(Ctx, Opts.PIC));
+#ifdef KORVO_HAVE_ASMPARSER
+  if (Prepass)
+    Prepass->installDiagHandler(Ctx, errs());
+#endif
   Ctx.setObjectFileInfo(MOFI.get());
 
   if (Opts.SaveTemporaryLabels)

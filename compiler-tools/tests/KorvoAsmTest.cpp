@@ -57,27 +57,36 @@ std::string firstErrorPosition(const std::string &Err, const std::string &File) 
 }
 
 TEST(KorvoAsm, ErrorsPointIntoTheOriginalLine) {
-  TempDir D;
   // A guard outside braces is rewritten before parsing; the reported column
   // is still that of the text as written, the same as without the guard.
-  D.write("g.s", "  .text\n  (!$p1) add $r1 = $r0, $q7\n");
-  D.write("u.s", "  .text\n         add $r1 = $r0, $q7\n");
-  std::string Pos[2];
-  const char *Files[2] = {"g.s", "u.s"};
-  for (int I = 0; I < 2; ++I) {
-    RunResult R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf",
-                                    "-filetype", "obj", "-o", "bad.o",
-                                    Files[I]},
-                      {}, D.path());
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find("register name not valid"), std::string::npos)
-        << R.Err;
-    Pos[I] = firstErrorPosition(R.Err, Files[I]);
-    EXPECT_FALSE(exists(D.file("bad.o")));
+  // One error comes from the parser, one from the encoder.
+  struct Case {
+    const char *Statement;
+    const char *Message;
+  } Cases[] = {
+      {"add $r1 = $r0, $q7", "register name not valid"},
+      {"sres sym", "symbolic immediate not allowed in stack-control"},
+  };
+  TempDir D;
+  for (const Case &C : Cases) {
+    D.write("g.s", std::string("  .text\n  (!$p1) ") + C.Statement + "\n");
+    D.write("u.s", std::string("  .text\n         ") + C.Statement + "\n");
+    std::string Pos[2];
+    const char *Files[2] = {"g.s", "u.s"};
+    for (int I = 0; I < 2; ++I) {
+      RunResult R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf",
+                                      "-filetype", "obj", "-o", "bad.o",
+                                      Files[I]},
+                        {}, D.path());
+      EXPECT_EQ(R.Status, 1);
+      EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
+      Pos[I] = firstErrorPosition(R.Err, Files[I]);
+      EXPECT_FALSE(exists(D.file("bad.o")));
+    }
+    ASSERT_FALSE(Pos[0].empty()) << C.Statement;
+    EXPECT_EQ(Pos[0].substr(3), Pos[1].substr(3)) << C.Statement;
+    EXPECT_EQ(Pos[0].substr(0, 6), "g.s:2:");
   }
-  ASSERT_FALSE(Pos[0].empty());
-  EXPECT_EQ(Pos[0].substr(3), Pos[1].substr(3));
-  EXPECT_EQ(Pos[0].substr(0, 6), "g.s:2:");
 }
 
 TEST(KorvoAsm, ShowEncodingListsTheWords) {
