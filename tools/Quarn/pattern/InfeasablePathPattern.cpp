@@ -1,0 +1,115 @@
+#include "pattern/InfeasablePathPattern.h"
+#include "Context.h"
+#include "helper/Check.h"
+#include "pattern/PatternUtil.h"
+
+#include "llvm/IR/GlobalVariable.h"
+
+namespace quarn {
+
+namespace {
+bool IsSingleValued(const QrnValue &V) { return V.VR.isSingleValue(); }
+} // namespace
+
+char InfeasablePathPattern::ID = 0;
+
+InfeasablePathPattern::InfeasablePathPattern() : Pattern(ID, "InfeasablePath") {}
+
+CostTy InfeasablePathPatternDesc::getOverhead() {
+  return CostTy(0) + CostTy(1) + CostTy(1) + CostTy(1) + CostTy(1);
+}
+
+std::pair<CostTy, CostTy> InfeasablePathPattern::getCost() const {
+  return {InfeasablePathPatternDesc::getOverhead(),
+          InfeasablePathPatternDesc::getOverhead()};
+}
+
+int InfeasablePathPattern::upcallRank(const QrnCtx &GCtx) const {
+  return GCtx.getLVs(IsSingleValued).size() >= 2 ? 1 : 0;
+}
+
+std::pair<PatternExecution, PatternDesc *>
+InfeasablePathPattern::upcallProduce(QrnCtx &GCtx) {
+  GIRBuilder &B = GCtx.Build;
+  const uint64_t N = getProdCount();
+  auto *desc = new InfeasablePathPatternDesc(this, N);
+  const bool PatternOnWCP = GCtx.OnWorstCasePath;
+
+  const std::string Prefix = "ipath" + std::to_string(N) + ".";
+  llvm::Function *F = InsertFunction(GCtx);
+  QRN_CHECK_NOTNULL(F);
+  desc->BBInf = llvm::BasicBlock::Create(GCtx.Mod.getContext(), Prefix + "inf", F);
+  desc->BBEnd = llvm::BasicBlock::Create(GCtx.Mod.getContext(), Prefix + "end", F);
+
+  PatternExecution FirstExec;
+  CostTy CostInf = GCtx.getRndCost(CostTy(0), GCtx.getCost());
+
+  auto *GVC = llvm::dyn_cast<llvm::GlobalVariable>(GCtx.GetInputVariable()->getVal());
+  QRN_CHECK_NOTNULL(GVC);
+  // Drawn like Branch's test bit but unused: keeps the random sequence.
+  (void)DrawInputTestConstant(GCtx);
+
+  std::vector<QrnValue *> LVs = GCtx.getLVs(IsSingleValued);
+  QRN_CHECK(LVs.size() >= 2, "LVs needs to contain at least 2 variables");
+  std::vector<std::pair<QrnValue *, QrnValue *>> tuples;
+  for (QrnValue *v1 : LVs)
+    for (QrnValue *v2 : LVs)
+      if (!v1->VR.intersects(v2->VR)) {
+        QRN_CHECK(!v2->VR.intersects(v1->VR), "intersects does not work as expected");
+        tuples.emplace_back(v1, v2);
+      }
+  QRN_CHECK(!tuples.empty(), "Cannot find any potential pair of contradicting variables");
+  const auto &Pair = tuples[GCtx.Rand.R32() % tuples.size()];
+
+  llvm::Value *A = B.CreateLoad(Pair.first->getType(), Pair.first->getVal());
+  llvm::Value *C = B.CreateLoad(Pair.second->getType(), Pair.second->getVal());
+  if (A->getType()->getPrimitiveSizeInBits() < C->getType()->getPrimitiveSizeInBits())
+    A = B.CreateSExtOrBitCast(A, C->getType());
+  else if (C->getType()->getPrimitiveSizeInBits() < A->getType()->getPrimitiveSizeInBits())
+    C = B.CreateSExtOrBitCast(C, A->getType());
+  B.CreateCondBr(B.CreateICmpEQ(A, C), desc->BBInf, desc->BBEnd);
+
+  GenerateResult Inf = GenerateIn(GCtx, desc->BBInf, CostInf, false);
+  desc->InfPattern = Inf.second;
+  B.CreateBr(desc->BBEnd);
+
+  FirstExec += desc->BBEnd;
+  B.SetInsertPoint(desc->BBEnd);
+  GCtx.OnWorstCasePath = PatternOnWCP;
+  FirstExec += PatternExecution(InfeasablePathPatternDesc::getOverhead(), {});
+  return {FirstExec, desc};
+}
+
+PatternExecution InfeasablePathPatternDesc::nextExecution(const QrnCtx &) {
+  return PatternExecution(getOverhead(), {BBEnd});
+}
+
+std::string InfeasablePathPatternDesc::dump(const QrnCtx &GCtx, unsigned i) const {
+  return dumpString(GCtx, i + 1, "InfPath {") + dumpBlock(GCtx, i + 2, InfPattern) +
+         dumpString(GCtx, i + 1, "}");
+}
+
+DotTriple InfeasablePathPatternDesc::dumpDot(const QrnCtx &GCtx) const {
+  std::string p = "ipath" + std::to_string(Id);
+  std::string s = "subgraph cluster_" + p + " {\n";
+  s += "graph[color=violet];\n";
+  s += "label=\"InfeasablePathPattern #" + std::to_string(Id) + "\";\n";
+  s += p + "_condition1 [label=\"Condition\"];\n";
+  s += p + "_condition2 [label=\"Condition\"];\n";
+  s += p + "_between [label=\"Between\"];\n";
+  s += p + "_exit [label=\"Exit\"];\n";
+  std::string entry, exit, content;
+  std::tie(entry, exit, content) = DumpArmCluster(GCtx, "cluster_" + p + "_inf", InfPattern);
+  s += content;
+  s += p + "_inf->" + entry + " [label=\"true\"]\n";
+  s += p + "_inf->" + p + "_between [label=\"false\"]\n";
+  s += exit + "->" + p + "_between\n";
+  s += "}\n";
+  return DotTriple(p + "_condition1", p + "_exit", s);
+}
+
+void RegisterInfeasablePathPattern() {
+  QrnCtx::registerPattern(new InfeasablePathPattern());
+}
+
+} // namespace quarn
