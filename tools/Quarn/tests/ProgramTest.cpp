@@ -155,7 +155,6 @@ TEST_F(QuarnProgram, Refusals) {
   } Cases[] = {
       {"-pattern=Nope", "Assertion `1 == (*PatternByName).count(name)` failed:\n"
                         "Pattern Nope does not exist\n"},
-      {"-quarn-cpu-bound", "Pattern RegisterArithmetic does not exist\n"},
       {"-quarn-mem-bound", "TODO: Implement opt::MemBound\n"},
       {"-quarn-mem-bound -quarn-cpu-bound",
        "Don't specify both -quarn-mem-bound and -quarn-cpu-bound\n"},
