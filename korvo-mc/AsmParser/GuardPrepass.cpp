@@ -124,7 +124,8 @@ GuardPrepass::GuardPrepass(StringRef Src) : Source(Src.str()) {
           // Close the one-instruction bundle at the statement's end, before
           // trailing blanks.
           size_t CloseAt = End;
-          while (CloseAt > Pos && (Line[CloseAt - 1] == ' ' || Line[CloseAt - 1] == '\t'))
+          while (CloseAt > Pos && (Line[CloseAt - 1] == ' ' || Line[CloseAt - 1] == '\t' ||
+                                   Line[CloseAt - 1] == '\r'))
             --CloseAt;
           copyTo(CloseAt);
           Out += " }";

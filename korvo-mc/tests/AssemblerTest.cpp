@@ -69,6 +69,7 @@ TEST(KorvoAsmParser, Encodings) {
       {"(!$p2) add $r1 = $r2, $r3", {0x52022180}},
       {"($p1) nop", {0x08400000}},
       {"foo: ($p1) nop", {0x08400000}},
+      {"($p1) nop\r\n($p2) nop\r\n", {0x08400000, 0x10400000}},
       {"add $r1 = $r2, $r3 ; ($p1) nop ; nop", {0x02022180, 0x08400000, 0x00400000}},
       // A bundle: flags 1 then 0; a guard on the second line of a bundle.
       {"{ add $r1 = $r2, $r3\n  (!$p1) sub $r4 = $r5, $r6 }",
