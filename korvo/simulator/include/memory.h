@@ -51,7 +51,9 @@ namespace korvo
   /// Write the debug call stack.
   void core_print_call_stack(const simulator_t &s, std::ostream &os);
   /// Translate an address through an MMU device; op is 0 for a read, 1 for
-  /// a write and 2 for an instruction fetch. Defined by the MMU device.
+  /// a write and 2 for an instruction fetch. The MMU device defines it in
+  /// the source file of its member functions; until one is linked, a
+  /// default stops the program (no MMU can be installed then anyway).
   uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op);
   /// The stream for cache event traces of the given level (1: misses,
   /// 2: hits as well), or null when such events are not traced now.

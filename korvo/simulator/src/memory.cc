@@ -5,6 +5,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -16,6 +17,13 @@ namespace korvo
   namespace
   {
     enum { MMU_RD = 0, MMU_WR = 1, MMU_EX = 2 };
+  }
+
+  // Replaced by the MMU device's definition when that is linked.
+  __attribute__((weak)) uword_t mmu_xlate(mmu_t &, uword_t, unsigned int)
+  {
+    std::fprintf(stderr, "internal error: no MMU translation linked\n");
+    std::abort();
   }
 
   ideal_memory_t::ideal_memory_t(unsigned int memory_size, bool randomize,
