@@ -138,7 +138,9 @@ TEST(Driver, TargetAndModeFromProgramName) {
 
 TEST(Driver, CompilesFreestandingCForArmFromAResponseFile) {
   TempDir D;
-  D.write("t.c", SmallC);
+  // <stdint.h> comes from the compiler's own headers in freestanding mode.
+  D.write("t.c", "#include <stdint.h>\nuint32_t triple(uint32_t x) "
+                 "{ return 3 * x; }\n");
   D.write("args.rsp", "-target armv7-none-eabi\n-ffreestanding \"-c\"\n");
   RunResult R = run(clangPath(), {"@args.rsp", "t.c", "-o", "t.o"}, {},
                     D.path());
