@@ -226,6 +226,10 @@ namespace korvo
     block_aligned_stack_cache_t(memory_t &memory, unsigned int num_blocks,
                                 unsigned int num_block_bytes);
 
+    /// Why a geometry cannot be simulated; empty when it can.
+    static std::string config_error(unsigned int num_blocks,
+                                    unsigned int num_block_bytes);
+
     word_t prepare_reserve(simulator_t &s, uword_t size, uword_t &stack_spill,
                            uword_t &stack_top) override;
     word_t prepare_free(simulator_t &s, uword_t size, uword_t &stack_spill,

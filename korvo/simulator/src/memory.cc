@@ -19,6 +19,15 @@ namespace korvo
     enum { MMU_RD = 0, MMU_WR = 1, MMU_EX = 2 };
   }
 
+  namespace
+  {
+    /// x / y in single precision, times 100.
+    double quotient_percent(udword_t x, udword_t y)
+    {
+      return (float)x / (float)y * 100.0;
+    }
+  }
+
   // Replaced by the MMU device's definition when that is linked.
   __attribute__((weak)) uword_t mmu_xlate(mmu_t &, uword_t, unsigned int)
   {
@@ -333,9 +342,9 @@ namespace korvo
                         "   Hidden Write Cycles   : %8$10d %9$10.2f%%\n\n") %
               Num_max_queue_size % Num_consecutive_requests %
               (Num_reads + Num_writes) % (total / Num_bytes_per_burst) %
-              total % stall % stats_percent(stall, cycles) %
+              total % stall % quotient_percent(stall, cycles) %
               Num_posted_write_cycles %
-              stats_percent(Num_posted_write_cycles, cycles);
+              quotient_percent(Num_posted_write_cycles, cycles);
 
     os << boost::format(
               "                                 Read                  Write\n"
@@ -344,11 +353,11 @@ namespace korvo
               "   Bytes Transferred     : %7$10d %8$10.2f%% %9$10d "
               "%10$10.2f%%\n\n") %
               Num_reads % Num_writes % Num_bytes_read %
-              stats_percent(Num_bytes_read, total) % Num_bytes_written %
-              stats_percent(Num_bytes_written, total) % Num_bytes_read_transferred %
-              stats_percent(Num_bytes_read_transferred, total) %
+              quotient_percent(Num_bytes_read, total) % Num_bytes_written %
+              quotient_percent(Num_bytes_written, total) % Num_bytes_read_transferred %
+              quotient_percent(Num_bytes_read_transferred, total) %
               Num_bytes_write_transferred %
-              stats_percent(Num_bytes_write_transferred, total);
+              quotient_percent(Num_bytes_write_transferred, total);
 
     if (!options.short_stats)
     {

@@ -535,6 +535,17 @@ namespace korvo
     block_aligned_stack_cache_t::reset_stats();
   }
 
+  std::string block_aligned_stack_cache_t::config_error(
+      unsigned int num_blocks, unsigned int num_block_bytes)
+  {
+    if (num_block_bytes == 0)
+      return "Invalid stack cache block size: 0.";
+    return block_stack_cache_t::config_error(
+        (unsigned int)std::min<udword_t>(
+            (udword_t)num_blocks * num_block_bytes / 4, 0xFFFFFFFFu),
+        4);
+  }
+
   word_t block_aligned_stack_cache_t::prepare_reserve(simulator_t &s,
                                                       uword_t size,
                                                       uword_t &stack_spill,
