@@ -6,10 +6,12 @@
 #define KORVO_INSTRUCTIONS_H
 
 #include "basic-types.h"
+#include "data-cache.h"
 #include "exception.h"
 #include "instruction.h"
 #include "registers.h"
 #include "simulation-core.h"
+#include "stack-cache.h"
 #include "symbol.h"
 
 #include <ostream>
@@ -574,6 +576,19 @@ namespace korvo
     MEM_MAIN     ///< main memory (suffix m)
   };
 
+  /// The memory a load or store of kind M reaches.
+  template<memory_kind_e M>
+  inline memory_t &memory_of(simulator_t &s)
+  {
+    switch (M)
+    {
+      case MEM_STACK: return s.Stack_cache;
+      case MEM_LOCAL: return s.Local_memory;
+      case MEM_DCACHE: return s.Data_cache;
+      default: return s.Memory;
+    }
+  }
+
   class i_ldt_t : public i_pred_t
   {
   public:
@@ -627,17 +642,32 @@ namespace korvo
     {
       if ((uword_t)address % Size != 0)
         simulation_exception_t::unaligned(address);
-      // Reaching the memories comes with the memory hierarchy.
-      (void)s;
-      value = 0;
-      return true;
+      byte_t buf[Size] = {};
+      bool ok = memory_of<M>(s).read(s, (uword_t)address, buf, Size, false);
+      value = assemble(buf);
+      return ok;
     }
 
     word_t peek(simulator_t &s, word_t address) const override
     {
-      (void)s;
-      (void)address;
-      return 0;
+      byte_t buf[Size] = {};
+      memory_of<M>(s).read_peek(s, (uword_t)address, buf, Size, false);
+      return assemble(buf);
+    }
+
+  private:
+    /// Big-endian bytes, sign- or zero-extended.
+    static word_t assemble(const byte_t *buf)
+    {
+      uword_t v = 0;
+      for (unsigned i = 0; i < Size; i++)
+        v = (v << 8) | (ubyte_t)buf[i];
+      if (Signed && Size < 4)
+      {
+        const unsigned shift = 32 - 8 * Size;
+        return (word_t)(v << shift) >> shift;
+      }
+      return (word_t)v;
     }
   };
 
@@ -715,10 +745,10 @@ namespace korvo
     {
       if ((uword_t)address % Size != 0)
         simulation_exception_t::unaligned(address);
-      // Reaching the memories comes with the memory hierarchy.
-      (void)s;
-      (void)value;
-      return true;
+      byte_t buf[Size];
+      for (unsigned i = 0; i < Size; i++)
+        buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
+      return memory_of<M>(s).write(s, (uword_t)address, buf, Size);
     }
   };
 
@@ -818,21 +848,38 @@ namespace korvo
     STC_SPILL
   };
 
-  /// The stack-cache steps of one operation; bodies come with the stack
-  /// cache.
+  /// The stack-cache steps of one operation.
   template<typename Base, stack_op_e Op>
   class i_stc_op_t : public Base
   {
   public:
-    word_t EX_cache(simulator_t &, uword_t, uword_t &,
-                    uword_t &) const override
+    word_t EX_cache(simulator_t &s, uword_t size, uword_t &stack_spill,
+                    uword_t &stack_top) const override
     {
-      return 0;
+      stack_cache_t &c = s.Stack_cache;
+      switch (Op)
+      {
+        case STC_RESERVE:
+          return c.prepare_reserve(s, size, stack_spill, stack_top);
+        case STC_ENSURE:
+          return c.prepare_ensure(s, size, stack_spill, stack_top);
+        case STC_FREE:
+          return c.prepare_free(s, size, stack_spill, stack_top);
+        default:
+          return c.prepare_spill(s, size, stack_spill, stack_top);
+      }
     }
-    bool MW_cache(simulator_t &, uword_t, word_t, uword_t,
-                  uword_t) const override
+    bool MW_cache(simulator_t &s, uword_t size, word_t delta,
+                  uword_t new_spill, uword_t new_top) const override
     {
-      return true;
+      stack_cache_t &c = s.Stack_cache;
+      switch (Op)
+      {
+        case STC_RESERVE: return c.reserve(s, size, delta, new_spill, new_top);
+        case STC_ENSURE: return c.ensure(s, size, delta, new_spill, new_top);
+        case STC_FREE: return c.free(s, size, delta, new_spill, new_top);
+        default: return c.spill(s, size, delta, new_spill, new_top);
+      }
     }
   };
 
@@ -864,6 +911,19 @@ namespace korvo
     {
       return base + offset;
     }
+
+    /// Return point r into the base and offset registers, unless MW stalls.
+    static void store_return_address(simulator_t &s, uword_t r, SPR_e base,
+                                     SPR_e offset);
+    /// Report the call to the shadow stack and the profile, once.
+    static void push_dbgstack(simulator_t &s, instruction_data_t &ops,
+                              uword_t r, uword_t target);
+    /// Report the return to the profile and the shadow stack, once; false
+    /// when it had been reported already.
+    static bool pop_dbgstack(simulator_t &s, instruction_data_t &ops);
+    /// Enter the method at base from the given offset, or stall.
+    static void fetch_and_dispatch(simulator_t &s, uword_t base,
+                                   uword_t address);
 
   protected:
     /// Mnemonic with the "nd" suffix for the non-delayed form, then sep.
@@ -950,7 +1010,13 @@ namespace korvo
     {
       ops.EX_Address = (word_t)(ops.OPS.CFLi.UImm * 4);
     }
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      do_call(s, ops, ops.OPS.CFLi.D);
+    }
+
+    /// The MW step of both call forms.
+    static void do_call(simulator_t &s, instruction_data_t &ops, word_t d);
   };
 
   class i_br_t : public i_cfl_t
@@ -1010,7 +1076,13 @@ namespace korvo
       ops.EX_Base = ops.EX_Address = (word_t)(ops.OPS.CFLi.UImm * 4);
       ops.EX_Offset = 0;
     }
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      do_brcf(s, ops, ops.OPS.CFLi.D);
+    }
+
+    /// The MW step of both cache-fill branch forms.
+    static void do_brcf(simulator_t &s, instruction_data_t &ops, word_t d);
   };
 
   class i_trap_t : public i_cfl_t
@@ -1030,9 +1102,11 @@ namespace korvo
     {
       ops.DR_Pred = s.PRR.Content[ops.Pred];
       ops.MW_Initialized = 0;
+      // Set once the exception unit has entered the handler's mode.
+      ops.MW_Discard = 0;
     }
-    void EX(simulator_t &, instruction_data_t &) const override {}
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void EX(simulator_t &s, instruction_data_t &ops) const override;
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
   };
 
   /// Returns through a base and an offset special register.
@@ -1068,7 +1142,7 @@ namespace korvo
   public:
     void print(std::ostream &os, const instruction_data_t &ops,
                const symbol_map_t &symbols) const override;
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
   };
 
   class i_xret_t : public i_return_t<sxb, sxo>
@@ -1076,7 +1150,7 @@ namespace korvo
   public:
     void print(std::ostream &os, const instruction_data_t &ops,
                const symbol_map_t &symbols) const override;
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
   };
 
   class i_callr_t : public i_cflrs_t
@@ -1097,7 +1171,10 @@ namespace korvo
     {
       ops.EX_Address = read_GPR_EX(s, ops.DR_Rs1);
     }
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      i_call_t::do_call(s, ops, ops.OPS.CFLrs.D);
+    }
   };
 
   class i_brr_t : public i_cflrs_t
@@ -1144,7 +1221,10 @@ namespace korvo
       ops.EX_Offset = read_GPR_EX(s, ops.DR_Rs2);
       ops.EX_Address = (word_t)((uword_t)ops.EX_Base + (uword_t)ops.EX_Offset);
     }
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      i_brcf_t::do_brcf(s, ops, ops.OPS.CFLrt.D);
+    }
   };
 
   /// Pseudo-instruction that ends the simulation with r1 as exit code.
@@ -1196,7 +1276,7 @@ namespace korvo
       ops.EX_Address = (word_t)ops.OPS.CFLi.UImm;
       ops.MW_Initialized = 0;
     }
-    void MW(simulator_t &, instruction_data_t &) const override {}
+    void MW(simulator_t &s, instruction_data_t &ops) const override;
   };
 }
 

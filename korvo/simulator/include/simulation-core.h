@@ -1,15 +1,31 @@
-// The Korvo core: architectural state and the pipeline.
+// The Korvo core: architectural state, the pipeline and the cycle loop.
 #ifndef KORVO_SIMULATION_CORE_H
 #define KORVO_SIMULATION_CORE_H
 
 #include "basic-types.h"
+#include "decoder.h"
+#include "excunit.h"
 #include "instruction.h"
+#include "options.h"
+#include "profiling.h"
 #include "registers.h"
 
+#include <memory>
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace korvo
 {
+  class memory_t;
+  class data_cache_t;
+  class instr_cache_t;
+  class stack_cache_t;
+  class symbol_map_t;
+  class rtc_t;
+  class perfcounters_t;
+
   /// Pipeline stages; SXX means no stall.
   enum Pipeline_t
   {
@@ -23,18 +39,48 @@ namespace korvo
 
   std::ostream &operator<<(std::ostream &os, Pipeline_t p);
 
-  /// Architectural state and pipeline of one core. The cycle loop and the
-  /// memory hierarchy are attached by the core's constructor.
+  /// One cycle-accurate core. Memories, caches, symbols, the exception unit
+  /// and the performance counters belong to the caller and must outlive it.
   class simulator_t
   {
   public:
-    uword_t Freq = 0;
+    struct instruction_stat_t
+    {
+      uword_t Num_fetched = 0;
+      uword_t Num_retired = 0;
+      uword_t Num_discarded = 0;
+
+      void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
+    };
+    typedef std::vector<instruction_stat_t> instruction_stats_t;
+
+    /// Countdown of the trace and calls debug formats.
+    uword_t Dbg_cnt_delay = 0;
+    bool Dbg_is_call = false;
+    bool Dbg_is_intr = false;
+
+    uword_t Freq;
     udword_t Cycle = 0;
+    /// Bundles retired without a stall since the current run began.
     udword_t Instr = 0;
+
+    memory_t &Memory;
+    memory_t &Local_memory;
+    data_cache_t &Data_cache;
+    instr_cache_t &Instr_cache;
+    stack_cache_t &Stack_cache;
+    const symbol_map_t &Symbols;
+    dbgstack_t Dbg_stack;
+    rtc_t *Rtc = nullptr;
+    excunit_t &Exception_handler;
+    /// The performance-counter device; not used by the core.
+    perfcounters_t *Perf_counters;
+    decoder_t Decoder;
 
     uword_t BASE = 0;
     uword_t PC = 0;
     uword_t nPC = 0;
+    uword_t Debug_last_PC = 0;
 
     GPR_t GPR;
     PRR_t PRR;
@@ -43,9 +89,42 @@ namespace korvo
     Pipeline_t Stall = SXX;
     bool Disable_IF = false;
 
+    std::unique_ptr<instruction_t> Instr_INTR;
+    std::unique_ptr<instruction_t> Instr_HALT;
+
     instruction_data_t Pipeline[NUM_STAGES][2];
 
+    uword_t Delay_counter = 0;
     bool Halt = false;
+    int Exception_handling_counter = 0;
+    uword_t Flush_Cache_PC = 0xFFFFFFFF;
+    udword_t Stats_Start_Cycle = 0;
+
+    std::set<uword_t> Debug_mem_address;
+    std::set<uword_t> Watchpoints;
+    udword_t Traced_instructions = 0;
+
+    instruction_stats_t Instruction_stats[2];
+    udword_t Num_bubbles_retired[2] = {0, 0};
+    udword_t Num_stall_cycles[NUM_STAGES] = {0, 0, 0, 0};
+    udword_t Num_NOPs = 0;
+
+    profiling_t Profiling;
+
+    simulator_t(uword_t freq, memory_t &memory, memory_t &local_memory,
+                data_cache_t &data_cache, instr_cache_t &instr_cache,
+                stack_cache_t &stack_cache, const symbol_map_t &symbols,
+                excunit_t &excunit, perfcounters_t *perfcounters);
+    ~simulator_t();
+
+    simulator_t(const simulator_t &) = delete;
+    simulator_t &operator=(const simulator_t &) = delete;
+
+    /// Simulate max_cycles cycles; every other end of the simulation is a
+    /// simulation_exception_t stamped with PC and cycle.
+    void run(word_t entry, udword_t debug_cycle, debug_format_e debug_fmt,
+             std::ostream &debug_out, bool debug_nopc, udword_t max_cycles,
+             bool collect_instr_stats);
 
     void pipeline_stall(Pipeline_t pst)
     {
@@ -63,6 +142,36 @@ namespace korvo
 
     void halt() { Halt = true; }
     bool is_halting() const { return Halt; }
+
+    void flush_caches();
+    void flush_caches_at(uword_t address) { Flush_Cache_PC = address; }
+    void debug_mem_address(uword_t address)
+    {
+      Debug_mem_address.insert(address);
+    }
+
+    void reset_stats();
+
+    // The report and the traces.
+    void read_watchpoint_file(const std::string &file_name);
+    void print_stats(std::ostream &os, const stats_options_t &options) const;
+    void print_stats(std::ostream &os) const;
+    void print(std::ostream &os, debug_format_e debug_fmt, bool nopc);
+    void print_instructions(std::ostream &os, Pipeline_t pst,
+                            bool nopc) const;
+    void print_registers(std::ostream &os, debug_format_e debug_fmt,
+                         bool nopc) const;
+
+  private:
+    void instruction_fetch();
+    template<bool Debug>
+    void pipeline_invoke(Pipeline_t pst,
+                         void (instruction_data_t::*f)(simulator_t &));
+    void track_retiring_instructions();
+    template<bool Debug>
+    void cycle(udword_t debug_cycle, debug_format_e debug_fmt,
+               std::ostream &debug_out, bool debug_nopc,
+               bool collect_instr_stats);
   };
 }
 

@@ -1,8 +1,11 @@
 #include "instructions.h"
 
+#include "instr-cache.h"
+
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 namespace korvo
 {
@@ -482,6 +485,27 @@ namespace korvo
           % cnt_imm5_offset % cnt_inplace_imm5 % cnt_zero_offset;
   }
 
+  // Watched data addresses: "[0x<address> <symbol>]", the stored value
+  // when given, then the PC and cycle of the access.
+  static bool is_watched(const simulator_t &s, word_t address)
+  {
+    return !s.Debug_mem_address.empty() &&
+           s.Debug_mem_address.count((uword_t)address);
+  }
+
+  static void print_watched(const simulator_t &s, word_t address,
+                            const word_t *stored = nullptr)
+  {
+    std::ostream &os = std::cerr;
+    os << "[0x" << std::hex << (uword_t)address << std::dec << " ";
+    s.Symbols.print(os, address, false);
+    os << "]";
+    if (stored)
+      os << " = " << *stored;
+    os << " (PC: 0x" << std::hex << s.PC << std::dec << ", cycle: "
+       << s.Cycle << ")" << std::endl;
+  }
+
   void i_ldt_t::MW(simulator_t &s, instruction_data_t &ops) const
   {
     if (!ops.DR_Pred || ops.MW_Discard)
@@ -491,6 +515,11 @@ namespace korvo
     {
       s.pipeline_stall(SMW);
       return;
+    }
+    if (is_watched(s, ops.EX_Address))
+    {
+      std::cerr << "*** Load: " << v << " = ";
+      print_watched(s, ops.EX_Address);
     }
     store_GPR_MW_result(s, ops, ops.OPS.LDT.Rd, v);
     ops.MW_Discard = 1;
@@ -550,6 +579,11 @@ namespace korvo
       s.pipeline_stall(SMW);
       return;
     }
+    if (is_watched(s, ops.EX_Address))
+    {
+      std::cerr << "*** Store: ";
+      print_watched(s, ops.EX_Address, &ops.EX_Rs);
+    }
     ops.MW_Discard = 1;
   }
 
@@ -588,7 +622,12 @@ namespace korvo
     os << Name << " " << ops.OPS.STCi.Imm;
   }
 
-  void i_stci_t::print_operands(const simulator_t &, std::ostream &os,
+  static void print_stack_size(const simulator_t &s, std::ostream &os)
+  {
+    os << ", size: " << s.Stack_cache.size();
+  }
+
+  void i_stci_t::print_operands(const simulator_t &s, std::ostream &os,
                                 const instruction_data_t &ops,
                                 const symbol_map_t &) const
   {
@@ -596,7 +635,7 @@ namespace korvo
     printSPReg(os, ", ", s6, ops.EX_St);
     printSPReg(os, " in: ", s5, ops.DR_Ss);
     printSPReg(os, ", ", s6, ops.DR_St);
-    // The cached size follows once the core holds its stack cache.
+    print_stack_size(s, os);
   }
 
   void i_stci_t::collect_stats(const simulator_t &,
@@ -619,7 +658,7 @@ namespace korvo
     os << Name << " r" << (unsigned)ops.OPS.STCr.Rs;
   }
 
-  void i_stcr_t::print_operands(const simulator_t &, std::ostream &os,
+  void i_stcr_t::print_operands(const simulator_t &s, std::ostream &os,
                                 const instruction_data_t &ops,
                                 const symbol_map_t &) const
   {
@@ -628,7 +667,7 @@ namespace korvo
     printGPReg(os, " in: ", ops.OPS.STCr.Rs, ops.EX_Rs);
     printSPReg(os, ", ", s5, ops.DR_Ss);
     printSPReg(os, ", ", s6, ops.DR_St);
-    // The cached size follows once the core holds its stack cache.
+    print_stack_size(s, os);
   }
 
   // -------------------------------------------------------------------
@@ -793,5 +832,166 @@ namespace korvo
     printPred(os, ops.Pred);
     os << "intr " << ops.OPS.CFLi.UImm;
     symbols.print(os, (word_t)ops.OPS.CFLi.UImm, false);
+  }
+
+  // -------------------------------------------------------------------
+  // Control flow: the MW steps.
+
+  void i_cfl_t::store_return_address(simulator_t &s, uword_t r, SPR_e base,
+                                     SPR_e offset)
+  {
+    if (s.is_stalling(SMW))
+      return;
+    s.SPR.Content[base] = (word_t)s.BASE;
+    s.SPR.Content[offset] = (word_t)get_offset(s.BASE, r);
+  }
+
+  void i_cfl_t::push_dbgstack(simulator_t &s, instruction_data_t &ops,
+                              uword_t r, uword_t target)
+  {
+    if (ops.MW_Initialized || s.is_stalling(SMW))
+      return;
+    ops.MW_Initialized = 1;
+    s.Dbg_stack.push(s.BASE, get_offset(s.BASE, r), target);
+    s.Profiling.enter(target, s.Cycle);
+  }
+
+  bool i_cfl_t::pop_dbgstack(simulator_t &s, instruction_data_t &ops)
+  {
+    if (ops.MW_Initialized || s.is_stalling(SMW))
+      return false;
+    ops.MW_Initialized = 1;
+    s.Profiling.leave(s.Cycle);
+    s.Dbg_stack.pop((uword_t)ops.EX_Base, (uword_t)ops.EX_Offset);
+    return true;
+  }
+
+  void i_cfl_t::fetch_and_dispatch(simulator_t &s, uword_t base,
+                                   uword_t address)
+  {
+    if (s.Instr_cache.load_method(s, base, (word_t)(address - base)))
+    {
+      if (!s.is_stalling(SMW))
+      {
+        s.BASE = base;
+        s.nPC = address;
+      }
+    }
+    else
+      s.pipeline_stall(SMW);
+  }
+
+  void i_call_t::do_call(simulator_t &s, instruction_data_t &ops, word_t d)
+  {
+    uword_t r = d ? s.nPC : s.Pipeline[SEX][0].Address;
+    if (!ops.DR_Pred)
+      return;
+    uword_t t = (uword_t)ops.EX_Address;
+    store_return_address(s, r, srb, sro);
+    push_dbgstack(s, ops, r, t);
+    fetch_and_dispatch(s, t, t);
+    if (!d && !s.is_stalling(SMW))
+      s.pipeline_flush(SMW);
+  }
+
+  void i_brcf_t::do_brcf(simulator_t &s, instruction_data_t &ops, word_t d)
+  {
+    if (!ops.DR_Pred)
+      return;
+    // A branch to base 0 ends the program.
+    if (ops.EX_Base == 0)
+    {
+      s.halt();
+      return;
+    }
+    fetch_and_dispatch(s, (uword_t)ops.EX_Base, (uword_t)ops.EX_Address);
+    if (!d)
+      s.pipeline_flush(SMW);
+  }
+
+  void i_trap_t::EX(simulator_t &s, instruction_data_t &ops) const
+  {
+    if (!ops.DR_Pred)
+    {
+      ops.EX_result = 0;
+      ops.EX_Base = ops.EX_Address = ops.EX_Offset = 0;
+      return;
+    }
+    // EX runs again while MW stalls: enter the handler's mode only once.
+    if (ops.MW_Discard)
+      return;
+    exception_t e;
+    bool taken = s.Exception_handler.trap(ops.OPS.CFLi.UImm, e);
+    ops.MW_Discard = 1;
+    ops.EX_result = taken ? 1 : 0;
+    ops.EX_Base = ops.EX_Address = taken ? (word_t)e.Address : 0;
+    ops.EX_Offset = 0;
+  }
+
+  void i_trap_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    if (!ops.EX_result)
+      return;
+    uword_t r = s.Pipeline[SEX][0].Address;
+    uword_t t = (uword_t)ops.EX_Address;
+    store_return_address(s, r, sxb, sxo);
+    push_dbgstack(s, ops, r, t);
+    fetch_and_dispatch(s, t, t);
+    if (!s.is_stalling(SMW))
+      s.pipeline_flush(SMW);
+  }
+
+  // Both returns after their own first step.
+  static void finish_return(simulator_t &s, instruction_data_t &ops)
+  {
+    i_cfl_t::fetch_and_dispatch(s, (uword_t)ops.EX_Base,
+                                (uword_t)ops.EX_Address);
+    if (!ops.OPS.CFLri.D)
+      s.pipeline_flush(SMW);
+  }
+
+  void i_ret_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    if (!ops.DR_Pred)
+      return;
+    // Returning from the outermost function ends the program.
+    if (ops.EX_Base == 0)
+    {
+      s.halt();
+      return;
+    }
+    pop_dbgstack(s, ops);
+    finish_return(s, ops);
+  }
+
+  void i_xret_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    if (!ops.DR_Pred)
+      return;
+    if (ops.EX_Address == 0)
+      simulation_exception_t::illegal_pc("Returning from xret to address 0!");
+    if (pop_dbgstack(s, ops))
+      s.Exception_handler.resume();
+    finish_return(s, ops);
+  }
+
+  void i_intr_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    if (!ops.DR_Pred)
+      return;
+    uword_t r = ops.Address;
+    uword_t t = (uword_t)ops.EX_Address;
+    store_return_address(s, r, sxb, sxo);
+    push_dbgstack(s, ops, r, t);
+    if (s.Instr_cache.load_method(s, t, 0))
+    {
+      if (!s.is_stalling(SMW))
+      {
+        s.BASE = s.nPC = t;
+        s.pipeline_flush(SMW);
+      }
+    }
+    else
+      s.pipeline_stall(SMW);
   }
 }

@@ -1,5 +1,15 @@
 #include "simulation-core.h"
 
+#include "data-cache.h"
+#include "exception.h"
+#include "instr-cache.h"
+#include "instructions.h"
+#include "memory.h"
+#include "stack-cache.h"
+#include "symbol.h"
+
+#include <iostream>
+
 namespace korvo
 {
   std::ostream &operator<<(std::ostream &os, Pipeline_t p)
@@ -12,5 +22,296 @@ namespace korvo
       case SMW: return os << "MW";
       default: return os;
     }
+  }
+
+  simulator_t::simulator_t(uword_t freq, memory_t &memory,
+                           memory_t &local_memory, data_cache_t &data_cache,
+                           instr_cache_t &instr_cache,
+                           stack_cache_t &stack_cache,
+                           const symbol_map_t &symbols, excunit_t &excunit,
+                           perfcounters_t *perfcounters)
+    : Freq(freq), Memory(memory), Local_memory(local_memory),
+      Data_cache(data_cache), Instr_cache(instr_cache),
+      Stack_cache(stack_cache), Symbols(symbols), Dbg_stack(*this),
+      Exception_handler(excunit), Perf_counters(perfcounters),
+      Instr_INTR(new i_intr_t()), Instr_HALT(new i_halt_t())
+  {
+    unsigned n = decoder_t::get_num_instructions();
+    Instruction_stats[0].resize(n);
+    Instruction_stats[1].resize(n);
+  }
+
+  simulator_t::~simulator_t() {}
+
+  void simulator_t::flush_caches()
+  {
+    Instr_cache.flush_cache();
+    Data_cache.flush_cache();
+  }
+
+  void simulator_t::reset_stats()
+  {
+    for (udword_t &n : Num_stall_cycles)
+      n = 0;
+    for (instruction_stats_t &slot : Instruction_stats)
+      for (instruction_stat_t &st : slot)
+        st.reset();
+    Num_bubbles_retired[0] = Num_bubbles_retired[1] = 0;
+    Num_NOPs = 0;
+    Stats_Start_Cycle = Cycle;
+    Instr_cache.reset_stats();
+    Data_cache.reset_stats();
+    Stack_cache.reset_stats();
+    Memory.reset_stats();
+    Profiling.reset_stats(Cycle);
+  }
+
+  void simulator_t::instruction_fetch()
+  {
+    instruction_data_t *fetch = Pipeline[SIF];
+    if (Halt)
+    {
+      fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
+      fetch[0].Address = 0;
+      fetch[1] = instruction_data_t();
+      return;
+    }
+
+    word_t iw[2];
+    if (!Instr_cache.fetch(*this, BASE, PC, iw))
+    {
+      pipeline_stall(SMW);
+      return;
+    }
+
+    Disable_IF = true;
+    if (Stall != SXX)
+      return;
+
+    if (Delay_counter == 0 && Exception_handling_counter == 0 &&
+        Exception_handler.pending())
+    {
+      exception_t e = Exception_handler.next();
+      fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
+                                             (word_t)e.Address, e.Address);
+      fetch[0].Address = PC;
+      fetch[1] = instruction_data_t();
+      Exception_handling_counter = 3;
+      return;
+    }
+
+    if (Exception_handling_counter > 0)
+    {
+      fetch[0] = fetch[1] = instruction_data_t();
+      Exception_handling_counter--;
+      return;
+    }
+
+    unsigned words = decoder_t::decode(iw, fetch);
+    if (words == 0)
+    {
+      const unsigned char *b = reinterpret_cast<const unsigned char *>(iw);
+      simulation_exception_t::illegal(((uword_t)b[0] << 24) |
+                                      ((uword_t)b[1] << 16) |
+                                      ((uword_t)b[2] << 8) | (uword_t)b[3]);
+    }
+
+    unsigned d = fetch[0].I->get_intr_delay_slots(fetch[0]);
+    if (d >= Delay_counter)
+      Delay_counter = d;
+    else
+      Delay_counter--;
+
+    fetch[0].Address = fetch[1].Address = PC;
+    for (int slot = 0; slot < 2; slot++)
+      if (fetch[slot].I && fetch[slot].I->ID >= 0)
+        Instruction_stats[slot][fetch[slot].I->ID].Num_fetched++;
+    if (!fetch[1].I && decoder_t::is_NOP(&fetch[0]))
+      Num_NOPs++;
+    nPC = PC + 4 * words;
+  }
+
+  template<bool Debug>
+  void simulator_t::pipeline_invoke(Pipeline_t pst,
+                                    void (instruction_data_t::*f)(simulator_t &))
+  {
+    if (!Debug)
+    {
+      (Pipeline[pst][0].*f)(*this);
+      (Pipeline[pst][1].*f)(*this);
+      return;
+    }
+
+    std::ostream &os = std::cerr;
+    os << pst << " : ";
+    for (int slot = 0; slot < 2; slot++)
+    {
+      if (slot)
+        os << " || ";
+      instruction_data_t &r = Pipeline[pst][slot];
+      if (r.I)
+        r.print(os, Symbols);
+      else
+        os << "bubble";
+      os.flush();
+      if (f)
+        (r.*f)(*this);
+    }
+    if (Stall == pst)
+      os << "            (stalling)";
+    os << "\n";
+  }
+
+  void simulator_t::track_retiring_instructions()
+  {
+    if (Stall == SMW)
+      return;
+    for (int slot = 0; slot < 2; slot++)
+    {
+      const instruction_data_t &r = Pipeline[SMW][slot];
+      if (r.I && r.I->ID >= 0)
+      {
+        instruction_stat_t &st = Instruction_stats[slot][r.I->ID];
+        if (r.DR_Pred)
+          st.Num_retired++;
+        else
+          st.Num_discarded++;
+      }
+      else
+        Num_bubbles_retired[slot]++;
+    }
+  }
+
+  template<bool Debug>
+  void simulator_t::cycle(udword_t, debug_format_e debug_fmt,
+                          std::ostream &debug_out, bool debug_nopc,
+                          bool collect_instr_stats)
+  {
+    Stall = SXX;
+    if (!Disable_IF)
+      instruction_fetch();
+
+    if (Debug && (debug_fmt == DF_LONG || debug_fmt == DF_ALL))
+    {
+      pipeline_invoke<true>(SMW, &instruction_data_t::MW);
+      pipeline_invoke<true>(SEX, &instruction_data_t::EX);
+      pipeline_invoke<true>(SDR, &instruction_data_t::DR);
+      pipeline_invoke<true>(SIF, nullptr);
+    }
+    else
+    {
+      pipeline_invoke<false>(SMW, &instruction_data_t::MW);
+      pipeline_invoke<false>(SEX, &instruction_data_t::EX);
+      pipeline_invoke<false>(SDR, &instruction_data_t::DR);
+    }
+
+    if (Debug && debug_fmt == DF_INSTRUCTIONS)
+      print_instructions(debug_out, SEX, debug_nopc);
+
+    track_retiring_instructions();
+
+    if (Stall != SMW)
+    {
+      const instruction_data_t &mw = Pipeline[SMW][0];
+      if (Stall == SXX && mw.Address != 0)
+        Instr++;
+
+      // A load result is not available to the bundle right behind it.
+      if (mw.I && mw.I->is_load())
+      {
+        GPR_e rd = mw.I->get_dst_reg(mw);
+        if (rd != r0)
+          for (int slot = 0; slot < 2; slot++)
+          {
+            const instruction_data_t &ex = Pipeline[SEX][slot];
+            if (ex.I && (ex.I->get_src1_reg(ex) == rd ||
+                         ex.I->get_src2_reg(ex) == rd))
+              simulation_exception_t::illegal(
+                  "Use of load result without delay slot!");
+          }
+      }
+
+      for (int i = SMW; i > Stall; i--)
+      {
+        if (i == Stall + 1)
+          Pipeline[i][0] = Pipeline[i][1] = instruction_data_t();
+        else
+        {
+          Pipeline[i][0] = Pipeline[i - 1][0];
+          Pipeline[i][1] = Pipeline[i - 1][1];
+        }
+      }
+
+      if (Stall == SXX)
+      {
+        if (nPC != PC && nPC == Flush_Cache_PC)
+          flush_caches();
+        PC = nPC;
+        Disable_IF = false;
+      }
+    }
+
+    if (Stall == SEX || Stall == SMW)
+    {
+      Pipeline[SEX][0].GPR_EX_Rd.Active = false;
+      Pipeline[SEX][1].GPR_EX_Rd.Active = false;
+    }
+
+    if (Stall != SXX)
+      Num_stall_cycles[Stall]++;
+
+    Local_memory.tick(*this);
+    Memory.tick(*this);
+    Instr_cache.tick(*this);
+    Stack_cache.tick(*this);
+
+    if (Debug)
+      print(debug_out, debug_fmt, debug_nopc);
+
+    if (collect_instr_stats && Stall != SMW)
+      for (int slot = 0; slot < 2; slot++)
+      {
+        const instruction_data_t &r = Pipeline[SMW][slot];
+        if (r.I && r.I->ID >= 0)
+          decoder_t::get_instruction(r.I->ID).collect_stats(*this, r);
+      }
+
+    Cycle++;
+  }
+
+  void simulator_t::run(word_t entry, udword_t debug_cycle,
+                        debug_format_e debug_fmt, std::ostream &debug_out,
+                        bool debug_nopc, udword_t max_cycles,
+                        bool collect_instr_stats)
+  {
+    if (Cycle == 0)
+    {
+      BASE = PC = nPC = (uword_t)entry;
+      Instr_cache.initialize(*this, (uword_t)entry);
+      Profiling.initialize((uword_t)entry, 0);
+      Dbg_stack.initialize((uword_t)entry);
+    }
+    Instr = 0;
+
+    try
+    {
+      for (udword_t i = 0; i < max_cycles; i++)
+      {
+        if (Cycle >= debug_cycle)
+          cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                      collect_instr_stats);
+        else
+          cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                       collect_instr_stats);
+      }
+    }
+    catch (simulation_exception_t &e)
+    {
+      Profiling.finalize(Cycle);
+      simulation_exception_t copy(e);
+      copy.set_cycle((uword_t)Cycle, PC);
+      throw copy;
+    }
+    Profiling.finalize(Cycle);
   }
 }

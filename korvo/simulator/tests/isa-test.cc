@@ -1,5 +1,6 @@
 // Registers, instruction printing, word formats, the instruction table and
 // the bundle and section decoders.
+#include "core-test-util.h"
 #include "binary-formats.h"
 #include "decoder.h"
 #include "instructions.h"
@@ -673,7 +674,8 @@ TEST(SectionDecode, WalksBundlesAndResynchronises)
 
 TEST(Pipeline, BubblesDoNothingAndForwardingPrefersSlot1)
 {
-  simulator_t s;
+  korvo_test::machine_t machine;
+  simulator_t &s = *machine.Sim;
   instruction_data_t bubble;
   bubble.DR(s);
   bubble.EX(s);
@@ -697,7 +699,8 @@ TEST(Pipeline, BubblesDoNothingAndForwardingPrefersSlot1)
 TEST(Statistics, ImmediateAluCounters)
 {
   decoder_t decoder;
-  simulator_t s;
+  korvo_test::machine_t machine;
+  simulator_t &s = *machine.Sim;
   struct { const char *Name; PRR_e Pred; GPR_e Rd, Rs1; word_t Imm;
            const char *Stats; } cases[] = {
     {"subi", p0, r0, r0, 0, "NOPs: 1"},
@@ -735,7 +738,8 @@ TEST(Statistics, ImmediateAluCounters)
 
 TEST(Statistics, OtherFamilies)
 {
-  simulator_t s;
+  korvo_test::machine_t machine;
+  simulator_t &s = *machine.Sim;
   symbol_map_t m;
   auto stats = [&](instruction_t &i) {
     std::ostringstream os;
@@ -793,7 +797,8 @@ TEST(Statistics, OtherFamilies)
 TEST(Printing, OperandTrace)
 {
   decoder_t decoder;
-  simulator_t s;
+  korvo_test::machine_t machine;
+  simulator_t &s = *machine.Sim;
   symbol_map_t m;
   auto trace = [&](const instruction_data_t &d) {
     std::ostringstream os;
