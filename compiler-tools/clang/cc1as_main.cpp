@@ -403,7 +403,7 @@ int cc1as_main(ArrayRef<const char *> Argv, const char *Argv0, void *) {
   if (Asm.ShowHelp) {
     getDriverOptTable().printHelp(outs(), "clang -cc1as",
                                   "Clang Integrated Assembler", CC1AsOption,
-                                  0, /*ShowAllAliases=*/false);
+                                  HelpHidden, /*ShowAllAliases=*/false);
     return 0;
   }
   if (Asm.ShowVersion) {
