@@ -1,18 +1,205 @@
-// Placeholder until the checking interpreter is built: refuses the run.
+//===- interpreter/QuarnInterpreter.cpp - Worst-case checking hooks -------===//
 #include "interpreter/QuarnInterpreter.h"
+#include "Options.h"
+#include "helper/Check.h"
+#include "interpreter/generated/Interpreter.h"
 
-#include "llvm/Support/raw_ostream.h"
+#include "llvm/ADT/StringMap.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <memory>
+
+using namespace llvm;
 
 namespace quarn {
 
-void RunQuarnInterpreter(llvm::Module &, uint32_t, const BBPath &,
-                         const VarTable &) {
-  llvm::outs().flush();
-  llvm::errs() << "quarn: error: -quarn-execute: the checking interpreter is "
-                  "not available in this build\n";
-  std::exit(1);
+interp::Interpreter *QuarnInterpreter::I = nullptr;
+BBPath QuarnInterpreter::WCPathBBs;
+VarTable QuarnInterpreter::LVs;
+const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
+bool QuarnInterpreter::Checking = false;
+std::vector<std::pair<unsigned, const QrnValue *>> QuarnInterpreter::Tracked;
+
+// The option belongs to the LLVM library; it is read, never registered again.
+bool PrintVolatile() {
+  static const cl::opt<bool> *Opt = [] {
+    auto &Opts = cl::getRegisteredOptions();
+    auto It = Opts.find("interpreter-print-volatile");
+    return It == Opts.end() ? nullptr : static_cast<cl::opt<bool> *>(It->second);
+  }();
+  return Opt && Opt->getValue();
+}
+
+// The type of the variable a pointer-typed tracked value stands for.
+static Type *PointeeType(const Value *V) {
+  if (auto *AI = dyn_cast<AllocaInst>(V))
+    return AI->getAllocatedType();
+  if (auto *GV = dyn_cast<GlobalVariable>(V))
+    return GV->getValueType();
+  return V->getType()->getPointerElementType();
+}
+
+static uint64_t IntegerPart(const GenericValue &G) {
+  return uint64_t(G.IntVal.sextOrTrunc(64).getSExtValue());
+}
+
+// The value of tracked operand V, whose current value is G.
+static uint64_t TrackedValue(const Value *V, const GenericValue &G) {
+  if (V->getType()->isPointerTy())
+    return IntegerPart(QuarnInterpreter::I->getValueFromMemory(
+        static_cast<GenericValue *>(G.PointerVal), PointeeType(V)));
+  return IntegerPart(G);
+}
+
+uint64_t QuarnInterpreter::IGetValue(Value *V) { return TrackedValue(V, I->getValue(V)); }
+
+void QuarnInterpreter::InstCheck(const Instruction &Inst) {
+  const BasicBlock *BB = Inst.getParent();
+  QRN_CHECK_NOTNULL(BB);
+  if (!Checking)
+    return;
+
+  if (!isa<StoreInst>(Inst)) {
+    auto *CI = const_cast<interp::CInst *>(I->currentInst());
+    if (CI && CI->I == &Inst) {
+      if (CI->CheckBegin < 0) {
+        CI->CheckBegin = int32_t(Tracked.size());
+        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K) {
+          auto It = LVs.find(Inst.getOperand(K));
+          if (It != LVs.end() && It->second.isValid())
+            Tracked.emplace_back(K, &It->second);
+        }
+        CI->CheckCount = Tracked.size() - CI->CheckBegin;
+      }
+      for (uint32_t T = 0; T != CI->CheckCount; ++T) {
+        const auto &E = Tracked[CI->CheckBegin + T];
+        const QrnValue &GV = *E.second;
+        const uint64_t val = TrackedValue(Inst.getOperand(E.first), I->operandValue(E.first));
+        QRN_CHECK(GV.VR.inRange(val), val << " should be in " << GV.VR.toString()
+                                          << "\nInstruction: " << Inst);
+      }
+    } else { // not the instruction being executed: slow look-ups
+      for (Value *Op : Inst.operands()) {
+        auto It = LVs.find(Op);
+        if (It == LVs.end() || !It->second.isValid())
+          continue;
+        const QrnValue &GV = It->second;
+        const uint64_t val = IGetValue(Op);
+        QRN_CHECK(GV.VR.inRange(val), val << " should be in " << GV.VR.toString()
+                                          << "\nInstruction: " << Inst);
+      }
+    }
+  }
+
+  if (BB == PrevBB)
+    return;
+  QRN_CHECK(!WCPathBBs.empty(),
+            "WCPathBBs may not be empty, current block is `" << BB->getName() << "`");
+  const BasicBlock *expect = WCPathBBs.back();
+  WCPathBBs.pop_back();
+  QRN_CHECK(BB == expect, "Next block expected to be `"
+                              << expect->getName() << "`, but found `" << BB->getName()
+                              << "` (current BB: `"
+                              << (PrevBB ? PrevBB->getName() : StringRef()) << "`)");
+  PrevBB = BB;
+}
+
+#define QRN_HOOK(KIND)                                                         \
+  void QuarnInterpreter::visit##KIND(llvm::KIND &Inst) {                       \
+    InstCheck(Inst);                                                           \
+    I->visit##KIND(Inst);                                                      \
+  }
+QRN_HOOK(ReturnInst)
+QRN_HOOK(BranchInst)
+QRN_HOOK(SwitchInst)
+QRN_HOOK(IndirectBrInst)
+QRN_HOOK(UnreachableInst)
+QRN_HOOK(InvokeInst)
+QRN_HOOK(PHINode)
+QRN_HOOK(BinaryOperator)
+QRN_HOOK(UnaryOperator)
+QRN_HOOK(ICmpInst)
+QRN_HOOK(FCmpInst)
+QRN_HOOK(SelectInst)
+QRN_HOOK(AllocaInst)
+QRN_HOOK(LoadInst)
+QRN_HOOK(StoreInst)
+QRN_HOOK(GetElementPtrInst)
+QRN_HOOK(TruncInst)
+QRN_HOOK(ZExtInst)
+QRN_HOOK(SExtInst)
+QRN_HOOK(FPTruncInst)
+QRN_HOOK(FPExtInst)
+QRN_HOOK(UIToFPInst)
+QRN_HOOK(SIToFPInst)
+QRN_HOOK(FPToUIInst)
+QRN_HOOK(FPToSIInst)
+QRN_HOOK(PtrToIntInst)
+QRN_HOOK(IntToPtrInst)
+QRN_HOOK(BitCastInst)
+QRN_HOOK(VAArgInst)
+QRN_HOOK(ExtractElementInst)
+QRN_HOOK(InsertElementInst)
+QRN_HOOK(ShuffleVectorInst)
+QRN_HOOK(ExtractValueInst)
+QRN_HOOK(InsertValueInst)
+QRN_HOOK(Instruction)
+#undef QRN_HOOK
+
+void QuarnInterpreter::visitShl(BinaryOperator &Inst) {
+  InstCheck(Inst);
+  I->visitShl(Inst);
+}
+void QuarnInterpreter::visitLShr(BinaryOperator &Inst) {
+  InstCheck(Inst);
+  I->visitLShr(Inst);
+}
+void QuarnInterpreter::visitAShr(BinaryOperator &Inst) {
+  InstCheck(Inst);
+  I->visitAShr(Inst);
+}
+
+// A loop-bound annotation is checked like any instruction but not executed.
+void QuarnInterpreter::visitCallInst(CallInst &Inst) {
+  const Value *Callee = Inst.getCalledOperand();
+  const bool isLoopBound = Callee && Callee->getName() == "llvm.loopbound";
+  InstCheck(Inst);
+  if (!isLoopBound)
+    I->visitCallInst(Inst);
+}
+
+void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
+                         const VarTable &Vars) {
+  // The interpreter is never destroyed; the module stays with the caller.
+  interp::Interpreter *GEE =
+      interp::Interpreter::create(std::unique_ptr<Module>(&M), nullptr);
+  QRN_CHECK(nullptr != GEE, "Couldn't create QuarnInterpreter");
+  QuarnInterpreter::I = GEE;
+  QuarnInterpreter::WCPathBBs = Path;
+  QuarnInterpreter::LVs = Vars;
+  std::reverse(QuarnInterpreter::WCPathBBs.begin(), QuarnInterpreter::WCPathBBs.end());
+  QuarnInterpreter::Checking = true;
+
+  const std::string &Name = opt::MainFn;
+  Function *EntryFn = M.getFunction(Name);
+  QRN_CHECK(EntryFn, "Function `" << Name << "` not found in module");
+
+  GEE->runStaticConstructorsDestructors(false);
+  GenericValue Arg;
+  Arg.IntVal = APInt(32, Seed);
+  GEE->runFunction(EntryFn, {Arg});
+
+  // Every predicted block must have been entered.
+  const BBPath &WCPathBBs = QuarnInterpreter::WCPathBBs;
+  QRN_CHECK(WCPathBBs.empty(), "Run ended before the predicted block `"
+                                   << WCPathBBs.back()->getName()
+                                   << "` was entered (" << WCPathBBs.size()
+                                   << " predicted blocks not entered)");
 }
 
 } // namespace quarn

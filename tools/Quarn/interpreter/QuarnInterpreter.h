@@ -1,11 +1,22 @@
 //===- interpreter/QuarnInterpreter.h - Checked run of a benchmark -*- C++ -*-===//
+//
+// The checker sits between the interpreter's dispatch and its operations:
+// every dispatched instruction reaches the static hook of its kind, which
+// checks the predicted block path and the ranges of tracked operands first
+// and then lets the interpreter execute it.
+//
+//===----------------------------------------------------------------------===//
 #ifndef QUARN_INTERPRETER_QUARNINTERPRETER_H
 #define QUARN_INTERPRETER_QUARNINTERPRETER_H
 
 #include "helper/Types.h"
 #include "value/Value.h"
 
+#include "llvm/IR/InstVisitor.h"
+
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace llvm {
 class Module;
@@ -13,11 +24,78 @@ class Module;
 
 namespace quarn {
 
+namespace interp {
+class Interpreter;
+}
+
+class QuarnInterpreter : public llvm::InstVisitor<QuarnInterpreter, void> {
+public:
+  static interp::Interpreter *I;
+  static BBPath WCPathBBs; // reversed: the next expected block is last
+  static VarTable LVs;
+  static const llvm::BasicBlock *PrevBB;
+  // Off: the hooks only execute (runs without a prediction, as in tests).
+  static bool Checking;
+
+  static void dispatch(llvm::Instruction &Inst) { QuarnInterpreter().visit(Inst); }
+
+  static void InstCheck(const llvm::Instruction &Inst);
+  static uint64_t IGetValue(llvm::Value *V);
+
+  static void visitReturnInst(llvm::ReturnInst &Inst);
+  static void visitBranchInst(llvm::BranchInst &Inst);
+  static void visitSwitchInst(llvm::SwitchInst &Inst);
+  static void visitIndirectBrInst(llvm::IndirectBrInst &Inst);
+  static void visitUnreachableInst(llvm::UnreachableInst &Inst);
+  static void visitInvokeInst(llvm::InvokeInst &Inst);
+  static void visitPHINode(llvm::PHINode &Inst);
+  static void visitCallInst(llvm::CallInst &Inst);
+  static void visitBinaryOperator(llvm::BinaryOperator &Inst);
+  static void visitUnaryOperator(llvm::UnaryOperator &Inst);
+  static void visitShl(llvm::BinaryOperator &Inst);
+  static void visitLShr(llvm::BinaryOperator &Inst);
+  static void visitAShr(llvm::BinaryOperator &Inst);
+  static void visitICmpInst(llvm::ICmpInst &Inst);
+  static void visitFCmpInst(llvm::FCmpInst &Inst);
+  static void visitSelectInst(llvm::SelectInst &Inst);
+  static void visitAllocaInst(llvm::AllocaInst &Inst);
+  static void visitLoadInst(llvm::LoadInst &Inst);
+  static void visitStoreInst(llvm::StoreInst &Inst);
+  static void visitGetElementPtrInst(llvm::GetElementPtrInst &Inst);
+  static void visitTruncInst(llvm::TruncInst &Inst);
+  static void visitZExtInst(llvm::ZExtInst &Inst);
+  static void visitSExtInst(llvm::SExtInst &Inst);
+  static void visitFPTruncInst(llvm::FPTruncInst &Inst);
+  static void visitFPExtInst(llvm::FPExtInst &Inst);
+  static void visitUIToFPInst(llvm::UIToFPInst &Inst);
+  static void visitSIToFPInst(llvm::SIToFPInst &Inst);
+  static void visitFPToUIInst(llvm::FPToUIInst &Inst);
+  static void visitFPToSIInst(llvm::FPToSIInst &Inst);
+  static void visitPtrToIntInst(llvm::PtrToIntInst &Inst);
+  static void visitIntToPtrInst(llvm::IntToPtrInst &Inst);
+  static void visitBitCastInst(llvm::BitCastInst &Inst);
+  static void visitVAArgInst(llvm::VAArgInst &Inst);
+  static void visitExtractElementInst(llvm::ExtractElementInst &Inst);
+  static void visitInsertElementInst(llvm::InsertElementInst &Inst);
+  static void visitShuffleVectorInst(llvm::ShuffleVectorInst &Inst);
+  static void visitExtractValueInst(llvm::ExtractValueInst &Inst);
+  static void visitInsertValueInst(llvm::InsertValueInst &Inst);
+  static void visitInstruction(llvm::Instruction &Inst);
+
+private:
+  // The tracked operands of each prepared instruction: (operand index,
+  // record), in operand order; CInst::CheckBegin/CheckCount select a run.
+  static std::vector<std::pair<unsigned, const QrnValue *>> Tracked;
+};
+
 // Runs the main function of M with Seed as its input and checks the
 // predicted worst-case block path and the ranges of the tracked values.
 // Called by the main program for -quarn-execute.
 void RunQuarnInterpreter(llvm::Module &M, uint32_t Seed, const BBPath &Path,
                          const VarTable &LVs);
+
+// The value of the hidden option -interpreter-print-volatile.
+bool PrintVolatile();
 
 } // namespace quarn
 
