@@ -140,6 +140,24 @@ TEST(MethodCache, EvictionExample)
   EXPECT_EQ("2", f.stat("Evictions Capacity"));
   EXPECT_EQ("128", f.stat("Bytes Transferred"));
   EXPECT_EQ("32", f.stat("Miss Stall Cycles"));
+  EXPECT_EQ("                              total        max.\n"
+            "   Blocks Allocated    :          5           4\n"
+            "   Bytes Transferred   :        128         104\n"
+            "   Bytes Allocated     :        120         100\n"
+            "   Bytes Used          :          0\n"
+            "   Block Utilization   :       0.00%\n"
+            "   Int. Fragmentation  :      25.00%\n"
+            "   Bytes Freed         :         96          96\n"
+            "   Ext. Fragmentation  :      60.00%\n"
+            "   Max Methods in Cache:          1\n"
+            "   Cache Hits          :          0        0.00%\n"
+            "   Cache Misses        :          2      100.00%\n"
+            "   Cache Misses Returns:          0        0.00%\n"
+            "   Evictions Capacity  :          2      100.00%\n"
+            "   Evictions Tag       :          0        0.00%\n"
+            "   Transfer Ratio      :        inf\n"
+            "   Miss Stall Cycles   :         32      100.00%\n\n",
+            f.stats());
 }
 
 TEST(MethodCache, LruAndFifoOrder)

@@ -141,7 +141,8 @@ TEST(BlockStackCache, SpillFreeAndFill)
                     "   Writes              :          2\n"
                     "   Bytes Written       :          8\n"
                     "   Emptying Frees      :          0\n"
-                    "   Transfer Ratio      :      1.000\n"))
+                    "   Transfer Ratio      :      1.000\n"
+                    "   Miss Stall Cycles   :          4      100.00%\n"))
       << c.stats();
 }
 
