@@ -98,3 +98,25 @@ TEST(KorvoAsm, ShowEncodingListsTheWords) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KorvoAsm, LLVMOptionsReachTheTarget) {
+  // With immediates written in bytes, a word load's offset 8 is stored as 2.
+  TempDir D;
+  D.write("l.s", ".text\n  lws $r1 = [$r2 + 8]\n");
+  for (bool Bytes : {false, true}) {
+    std::vector<std::string> Args = {"-cc1as", "-triple", "korvo-unknown-elf",
+                                     "-filetype", "obj", "-o", "l.o", "l.s"};
+    if (Bytes)
+      Args.insert(Args.end(), {"-mllvm", "-fkorvo-print-bytes=all"});
+    RunResult R = run(clangPath(), Args, {}, D.path());
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::vector<uint32_t> Words =
+        beWords(readElf(readFile(D.file("l.o"))).Sections[".text"]);
+    ASSERT_EQ(Words.size(), 1u);
+    EXPECT_EQ(Words[0] & 0x7f, Bytes ? 2u : 8u);
+  }
+}
+
+} // namespace
