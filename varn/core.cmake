@@ -34,7 +34,8 @@ korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
   LIBS varn_core)
 
 korvo_add_gtest(varn_program_test
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
+  LIBS korvo_test_support)
 add_dependencies(varn_program_test varn)
 
 # Benchmark driver for bench/run-bench.sh; not installed.

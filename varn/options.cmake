@@ -17,5 +17,6 @@ korvo_add_gtest(varn_options_test
 
 # The varn program's command line, run end to end.
 korvo_add_gtest(varn_cmdline_run_test
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_run_test.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_run_test.cc
+  LIBS korvo_test_support)
 add_dependencies(varn_cmdline_run_test varn)

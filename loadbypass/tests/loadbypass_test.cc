@@ -1,15 +1,11 @@
 // End-to-end tests of loadbypass on small hand-made executables.
 
+#include "korvo-run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -81,34 +77,19 @@ namespace
   class LoadBypass : public ::testing::Test
   {
   protected:
-    std::string dir;
+    korvo::testing::TempDir dir{"loadbypass-test"};
 
-    void SetUp() override
-    {
-      char tmpl[] = "/tmp/loadbypass-test-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      dir = tmpl;
-    }
-
-    void TearDown() override
-    {
-      std::string cmd = "rm -rf '" + dir + "'";
-      (void)system(cmd.c_str());
-    }
-
-    std::string path(const std::string &name) { return dir + "/" + name; }
+    std::string path(const std::string &name) { return dir.file(name); }
 
     void write(const std::string &name, const bytes_t &bytes)
     {
-      std::ofstream f(path(name), std::ios::binary);
-      f.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+      dir.write(name, std::string(bytes.begin(), bytes.end()));
     }
 
     bytes_t read(const std::string &name)
     {
-      std::ifstream f(path(name), std::ios::binary);
-      return bytes_t(std::istreambuf_iterator<char>(f),
-                     std::istreambuf_iterator<char>());
+      std::string b = korvo::testing::read_file(path(name));
+      return bytes_t(b.begin(), b.end());
     }
 
     uint32_t word_at(const std::string &name, uint32_t address)
@@ -121,19 +102,9 @@ namespace
 
     result_t run(const std::string &file, const std::string &input)
     {
-      const char *bin = getenv("KORVO_BIN_DIR");
-      std::string prog = std::string(bin ? bin : ".") + "/loadbypass";
-      {
-        std::ofstream in(path("stdin"), std::ios::binary);
-        in << input;
-      }
-      std::string cmd = "'" + prog + "' '" + path(file) + "' < '" +
-                        path("stdin") + "' 2> '" + path("stderr") + "'";
-      int st = system(cmd.c_str());
-      std::ifstream err(path("stderr"));
-      std::stringstream ss;
-      ss << err.rdbuf();
-      return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, ss.str()};
+      korvo::testing::run_result_t r = korvo::testing::run_program(
+          korvo::testing::bin_path("loadbypass"), {path(file)}, input);
+      return {r.status, r.err};
     }
   };
 
@@ -256,12 +227,8 @@ namespace
     wide.elf_class = 2;
     other.machine = 62;
     writable.flags = 7;
-    bytes_t host;
-    {
-      std::ifstream f("/bin/true", std::ios::binary);
-      host.assign(std::istreambuf_iterator<char>(f),
-                  std::istreambuf_iterator<char>());
-    }
+    std::string true_bytes = korvo::testing::read_file("/bin/true");
+    bytes_t host(true_bytes.begin(), true_bytes.end());
     bytes_t text = {'h', 'e', 'l', 'l', 'o', '\n'};
     bytes_t truncated = make_elf(words);
     truncated.resize(40);
@@ -298,14 +265,10 @@ namespace
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error: cannot open file: "), std::string::npos);
 
-    const char *bin = getenv("KORVO_BIN_DIR");
-    std::string cmd = "'" + std::string(bin ? bin : ".") +
-                      "/loadbypass' 2> '" + path("usage") + "'";
-    int st = system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(st), 1);
-    std::ifstream f(path("usage"));
-    std::string line;
-    std::getline(f, line);
+    korvo::testing::run_result_t u = korvo::testing::run_program(
+        korvo::testing::bin_path("loadbypass"), {});
+    EXPECT_EQ(u.status, 1);
+    std::string line = u.err.substr(0, u.err.find('\n'));
     EXPECT_EQ(line.rfind("Usage: ", 0), 0u);
     EXPECT_NE(line.find("loadbypass file"), std::string::npos);
   }

@@ -1,98 +1,39 @@
 // The varn program's command line end to end: usage failures, fatal
 // finalisation errors, version and help output, response files.
 
-#include <sys/wait.h>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvo-run.h"
+
 namespace
 {
 
-struct Outcome
-{
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = korvo::testing::run_result_t;
+using korvo::testing::read_file;
 
-std::string
-slurp(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string
-quote(const std::string& word)
-{
-  std::string out = "'";
-  for (char c : word)
-    {
-      if (c == '\'')
-	out += "'\\''";
-      else
-	out += c;
-    }
-  return out + "'";
-}
-
-// A scratch directory in which varn runs, found on PATH so that its
-// messages name it "varn".
+// A scratch directory in which varn runs, named "varn" in argv[0] so that
+// its messages name it so.
 class Varn_run : public ::testing::Test
 {
  protected:
-  void
-  SetUp() override
-  {
-    const char* bin = getenv("KORVO_BIN_DIR");
-    ASSERT_NE(bin, nullptr) << "KORVO_BIN_DIR is not set";
-    this->bin_ = bin;
-    char tmpl[] = "/tmp/varn-run-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    this->dir_ = tmpl;
-  }
-
-  void
-  TearDown() override
-  {
-    std::string cmd = "rm -rf " + quote(this->dir_);
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
-
   std::string
   write(const std::string& name, const std::string& contents)
-  {
-    std::ofstream f(this->dir_ + "/" + name, std::ios::binary);
-    f << contents;
-    return this->dir_ + "/" + name;
-  }
+  { return this->dir_.write(name, contents); }
 
   Outcome
-  varn(const std::vector<std::string>& args, const std::string& env = "")
+  varn(const std::vector<std::string>& args)
   {
-    std::string cmd = "cd " + quote(this->dir_) + " && env " + env
-      + " PATH=" + quote(this->bin_) + ":\"$PATH\" varn";
-    for (const std::string& a : args)
-      cmd += " " + quote(a);
-    cmd += " >" + quote(this->dir_ + "/.out") + " 2>"
-      + quote(this->dir_ + "/.err");
-    int rc = system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = slurp(this->dir_ + "/.out");
-    r.err = slurp(this->dir_ + "/.err");
-    return r;
+    korvo::testing::run_options_t o;
+    o.argv0 = "varn";
+    o.cwd = this->dir_.path();
+    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
+				       args, "", o);
   }
 
-  std::string bin_;
-  std::string dir_;
+  korvo::testing::TempDir dir_{"varn-run"};
 };
 
 const char version_line[] = "Ostrel varn (Ostrel Objwerk 2.24) 1.11\n";
@@ -266,5 +207,5 @@ TEST_F(Varn_run, FatalErrorKeepsExistingOutput)
   this->write("out", "precious");
   Outcome r = this->varn({ "-o", "out", "-shared", "-pie", "a.o" });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(slurp(this->dir_ + "/out"), "precious");
+  EXPECT_EQ(read_file(this->dir_.file("out")), "precious");
 }

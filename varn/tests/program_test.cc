@@ -2,108 +2,46 @@
 // phases and their reports. (Version, help and usage failures are tested
 // with the command line.)
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvo-run.h"
+
 namespace
 {
 
-struct Result
-{
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string
-read_file(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using Result = korvo::testing::run_result_t;
+using korvo::testing::read_file;
 
 // A scratch directory for one test, removed afterwards.
 class Program_test : public ::testing::Test
 {
  protected:
-  void
-  SetUp() override
-  {
-    char tmpl[] = "/tmp/varn-program-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    this->dir_ = tmpl;
-    const char* bin = getenv("KORVO_BIN_DIR");
-    ASSERT_NE(nullptr, bin) << "KORVO_BIN_DIR is not set";
-    this->varn_ = std::string(bin) + "/varn";
-  }
-
-  void
-  TearDown() override
-  {
-    std::string cmd = "rm -rf '" + this->dir_ + "'";
-    EXPECT_EQ(0, system(cmd.c_str()));
-  }
-
   std::string
   path(const std::string& name) const
-  { return this->dir_ + "/" + name; }
+  { return this->dir_.file(name); }
 
   void
   write(const std::string& name, const std::string& text) const
-  {
-    std::ofstream out(this->path(name));
-    out << text;
-  }
+  { this->dir_.write(name, text); }
 
   // Runs varn (named "varn" in argv[0]) in the scratch directory.
   Result
   run(const std::vector<std::string>& args,
       const std::vector<std::string>& env = {}) const
   {
-    std::string out_file = this->path(".stdout");
-    std::string err_file = this->path(".stderr");
-    pid_t pid = fork();
-    if (pid == 0)
-      {
-	if (chdir(this->dir_.c_str()) != 0)
-	  _exit(99);
-	int fo = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	int fe = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	dup2(fo, 1);
-	dup2(fe, 2);
-	std::vector<char*> argv;
-	argv.push_back(const_cast<char*>("varn"));
-	for (const std::string& a : args)
-	  argv.push_back(const_cast<char*>(a.c_str()));
-	argv.push_back(nullptr);
-	for (const std::string& e : env)
-	  putenv(const_cast<char*>(e.c_str()));
-	execv(this->varn_.c_str(), argv.data());
-	_exit(98);
-      }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out_file);
-    r.err = read_file(err_file);
-    return r;
+    korvo::testing::run_options_t o;
+    o.argv0 = "varn";
+    o.cwd = this->dir_.path();
+    o.env = env;
+    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
+				       args, "", o);
   }
 
-  std::string dir_;
-  std::string varn_;
+  korvo::testing::TempDir dir_{"varn-program"};
 };
 
 TEST_F(Program_test, PrintOutputFormat)

@@ -1,75 +1,50 @@
 // End-to-end tests of the korvoasm program.
 
+#include "korvo-run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-  std::string slurp(const std::string &path)
-  {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-
-  std::string program(const char *name)
-  {
-    const char *bin = getenv("KORVO_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/" + name;
-  }
+  using korvo::testing::read_file;
 
   class Korvoasm : public ::testing::Test
   {
   protected:
-    std::string dir;
+    korvo::testing::TempDir tmp{"korvoasm-test"};
+    const std::string dir = tmp.path();
     int status = -1;
     std::string out, err;
 
-    void SetUp() override
-    {
-      char tmpl[] = "/tmp/korvoasm-test-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      dir = tmpl;
-    }
-
-    void TearDown() override
-    {
-      std::string cmd = "rm -rf '" + dir + "'";
-      (void)system(cmd.c_str());
-    }
-
-    std::string path(const std::string &name) { return dir + "/" + name; }
+    std::string path(const std::string &name) { return tmp.file(name); }
 
     void write(const std::string &name, const std::string &text)
     {
-      std::ofstream f(path(name), std::ios::binary);
-      f << text;
+      tmp.write(name, text);
     }
 
-    /// Runs a program on `args` (already quoted), capturing both streams.
-    void run(const char *name, const std::string &args)
+    /// Runs a program of the build, capturing both streams.
+    void run(const char *name, const std::vector<std::string> &args,
+             const std::string &input = "")
     {
-      std::string cmd = "'" + program(name) + "' " + args + " > '" +
-                        path("stdout") + "' 2> '" + path("stderr") + "'";
-      int st = system(cmd.c_str());
-      status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-      out = slurp(path("stdout"));
-      err = slurp(path("stderr"));
+      korvo::testing::run_result_t r = korvo::testing::run_program(
+          korvo::testing::bin_path(name), args, input);
+      status = r.status;
+      out = r.out;
+      err = r.err;
     }
 
     /// Assembles `source` into "a.bin" and returns the image.
     std::string assemble(const std::string &source)
     {
       write("a.s", source);
-      run("korvoasm", "'" + path("a.s") + "' '" + path("a.bin") + "'");
-      return slurp(path("a.bin"));
+      run("korvoasm", {path("a.s"), path("a.bin")});
+      return read_file(path("a.bin"));
     }
   };
 
@@ -134,30 +109,30 @@ namespace
 
   TEST_F(Korvoasm, CommandLineAndStreams)
   {
-    run("korvoasm", "'" + path("x") + "'");
+    run("korvoasm", {path("x")});
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "Usage: korvoasm <input> <output>\n");
-    run("korvoasm", "a b c");
+    run("korvoasm", {"a", "b", "c"});
     EXPECT_EQ(status, 1);
 
-    run("korvoasm", "'" + path("missing.s") + "' '" + path("a.bin") + "'");
+    run("korvoasm", {path("missing.s"), path("a.bin")});
     EXPECT_EQ(status, 255);
     EXPECT_EQ(err.rfind("Failed to open file: " + path("missing.s"), 0), 0u)
         << err;
     EXPECT_NE(access(path("a.bin").c_str(), F_OK), 0);
 
-    run("korvoasm", "'" + dir + "' '" + path("a.bin") + "'");
+    run("korvoasm", {dir, path("a.bin")});
     EXPECT_EQ(status, 255);
     EXPECT_EQ(err, "Failed to read input\n");
 
     write("in.s", "nop\n");
-    run("korvoasm", "'" + path("in.s") + "' /dev/full");
+    run("korvoasm", {path("in.s"), "/dev/full"});
     EXPECT_EQ(status, 255);
     EXPECT_EQ(err, "Failed to write output\n");
 
     // "-" stands for the standard streams.
     write("in.s", ".word 0x41424344\n");
-    run("korvoasm", "- - < '" + path("in.s") + "'");
+    run("korvoasm", {"-", "-"}, read_file(path("in.s")));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "ABCD");
   }
@@ -167,13 +142,12 @@ namespace
     const char *source = getenv("KORVO_SOURCE_DIR");
     if (!source)
       source = KORVO_SOURCE_TREE;
-    run("korvoasm", std::string("'") + source +
-                        "/korvo/simulator/examples/sum.s' '" + path("a.bin") +
-                        "'");
+    run("korvoasm", {std::string(source) + "/korvo/simulator/examples/sum.s",
+                     path("a.bin")});
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(err, "Emitted: 48 bytes\nErrors : 0\n");
     // The first word is the size of the code after it.
-    EXPECT_EQ(slurp(path("a.bin")).substr(0, 4), std::string("\0\0\0\x2c", 4));
+    EXPECT_EQ(read_file(path("a.bin")).substr(0, 4), std::string("\0\0\0\x2c", 4));
   }
 
   TEST_F(Korvoasm, ProgramIsListedBackByTheDisassembler)
@@ -189,7 +163,7 @@ namespace
                                  "\x02\x02\x21\x80"
                                  "\x04\xff\xff\xfc", 20));
 
-    run("korvodis", "'" + path("a.bin") + "' -");
+    run("korvodis", {path("a.bin"), "-"});
     EXPECT_EQ(status, 0) << err;
     std::istringstream listing(out);
     std::string line;

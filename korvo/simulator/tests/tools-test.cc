@@ -1,12 +1,13 @@
 // End-to-end runs of korvodis and korvocheck on raw images and ELF files.
 #include "korvo-test-elf.h"
 
+#include "korvo-run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
+#include <string>
+#include <vector>
 
 using korvo_test::elf_writer_t;
 
@@ -19,27 +20,21 @@ namespace
     std::string Err;
   };
 
+  using korvo::testing::read_file;
+
   /// A file name private to the running test.
   std::string tmp(const std::string &name)
   {
-    const testing::TestInfo *t =
-        testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "/korvo-tools-" + t->test_suite_name() +
-           "-" + t->name() + "-" + name;
-  }
-
-  std::string slurp(const std::string &path)
-  {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    static korvo::testing::TempDir dir("korvo-tools");
+    const ::testing::TestInfo *t =
+        ::testing::UnitTest::GetInstance()->current_test_info();
+    return dir.file(std::string(t->test_suite_name()) + "-" + t->name() +
+                    "-" + name);
   }
 
   void write_file(const std::string &path, const std::vector<uint8_t> &b)
   {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write((const char *)b.data(), b.size());
+    korvo::testing::write_file(path, std::string(b.begin(), b.end()));
   }
 
   std::string raw(const std::string &name, const std::vector<uint32_t> &w)
@@ -49,18 +44,15 @@ namespace
     return path;
   }
 
-  /// Run a program of the build with arguments (already quoted).
-  run_t run(const std::string &program, const std::string &args,
+  /// Run a program of the build; `input` names a file fed on its standard
+  /// input.
+  run_t run(const std::string &program, const std::vector<std::string> &args,
             const std::string &input = "")
   {
-    const char *bin = std::getenv("KORVO_BIN_DIR");
-    std::string cmd = std::string(bin ? bin : ".") + "/" + program + " " +
-                      args + " >" + tmp("out") + " 2>" + tmp("err");
-    if (!input.empty())
-      cmd += " <" + input;
-    int s = std::system(cmd.c_str());
-    return run_t{WIFEXITED(s) ? WEXITSTATUS(s) : -1, slurp(tmp("out")),
-                 slurp(tmp("err"))};
+    korvo::testing::run_result_t r = korvo::testing::run_program(
+        korvo::testing::bin_path(program), args,
+        input.empty() ? "" : read_file(input));
+    return run_t{r.status, r.out, r.err};
   }
 }
 
@@ -86,46 +78,49 @@ TEST(Korvodis, ListsARawImage)
       "  0x0000001c:  ( p2) subil r2 = r0, 0;\n"
       "  0x00000020:  (!p1) sws [r5 + 4] = r0;\n"
       "  0x00000024:        ret;\n";
-  run_t r = run("korvodis", image + " -");
+  run_t r = run("korvodis", {image, "-"});
   EXPECT_EQ(0, r.Status);
   EXPECT_EQ(listing, r.Out);
   EXPECT_EQ("Disassembled: 10 words\nErrors : 0\n", r.Err);
 
   // The listing can go to a file as well.
-  r = run("korvodis", image + " " + tmp("listing.txt"));
+  r = run("korvodis", {image, tmp("listing.txt")});
   EXPECT_EQ(0, r.Status);
   EXPECT_EQ("", r.Out);
-  EXPECT_EQ(listing, slurp(tmp("listing.txt")));
+  EXPECT_EQ(listing, read_file(tmp("listing.txt")));
 }
 
 TEST(Korvodis, UnknownWordsAndBadCommandLines)
 {
-  run_t r = run("korvodis", raw("unknown.bin", {0x03400000}) + " -");
+  run_t r = run("korvodis", {raw("unknown.bin", {0x03400000}), "-"});
   EXPECT_EQ(1, r.Status);
   EXPECT_EQ("", r.Out);
   EXPECT_EQ("Unknown instruction in bundle: 0x00000000: 0x03400000\n"
             "Disassembled: 1 words\nErrors : 1\n", r.Err);
 
   // Decoding resynchronises after the unknown word.
-  r = run("korvodis", raw("unknown2.bin", {0x00400000, 0x03400000,
-                                           0x06400000}) + " -");
+  r = run("korvodis", {raw("unknown2.bin", {0x00400000, 0x03400000,
+                                            0x06400000}),
+                        "-"});
   EXPECT_EQ(1, r.Status);
   EXPECT_EQ("  0x00000000:        subil r0 = r0, 0;\n"
             "  0x00000008:        ret;\n", r.Out);
 
-  for (const char *args : {"a", "", "a b c"})
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"a"}, std::vector<std::string>{},
+        std::vector<std::string>{"a", "b", "c"}})
   {
     r = run("korvodis", args);
-    EXPECT_EQ(1, r.Status) << args;
-    EXPECT_EQ("Usage: korvodis <input> <output>\n", r.Err) << args;
+    EXPECT_EQ(1, r.Status) << args.size();
+    EXPECT_EQ("Usage: korvodis <input> <output>\n", r.Err) << args.size();
   }
 
-  r = run("korvodis", tmp("does-not-exist") + " -");
+  r = run("korvodis", {tmp("does-not-exist"), "-"});
   EXPECT_EQ(255, r.Status);
   EXPECT_EQ("Failed to open file: " + tmp("does-not-exist") + "\n", r.Err);
 
   // Standard input as "-".
-  r = run("korvodis", "- -", raw("stdin.bin", {0x06000000}));
+  r = run("korvodis", {"-", "-"}, raw("stdin.bin", {0x06000000}));
   EXPECT_EQ(0, r.Status);
   EXPECT_EQ("  0x00000000:        retnd;\n", r.Out);
 }
@@ -146,7 +141,7 @@ TEST(Korvodis, ElfExecutablesPrintSymbolically)
   std::string path = tmp("sym.elf");
   ASSERT_TRUE(w.write(path));
 
-  run_t r = run("korvodis", path + " -");
+  run_t r = run("korvodis", {path, "-"});
   EXPECT_EQ(0, r.Status);
   EXPECT_EQ("  0x000000f0:        call 64<main>;\n"
             "  0x000000f4:        addil r1 = r0, 260<main + 0x4>;\n"
@@ -160,7 +155,7 @@ TEST(Korvodis, ElfExecutablesPrintSymbolically)
   elf_writer_t data;
   data.add_section(".data", 1, 3, 0x400, {1, 2, 3, 4});
   data.write(tmp("data.elf"));
-  r = run("korvodis", tmp("data.elf") + " -");
+  r = run("korvodis", {tmp("data.elf"), "-"});
   EXPECT_EQ(0, r.Status);
   EXPECT_EQ("", r.Out);
   EXPECT_EQ("Disassembled: 0 words\nErrors : 0\n", r.Err);
@@ -193,8 +188,10 @@ TEST(Tools, RejectForeignAndMalformedElfFiles)
   {
     for (const char *tool : {"korvodis", "korvocheck"})
     {
-      run_t r = run(tool, std::string(c.File) +
-                              (std::string(tool) == "korvodis" ? " -" : ""));
+      std::vector<std::string> args{c.File};
+      if (std::string(tool) == "korvodis")
+        args.push_back("-");
+      run_t r = run(tool, args);
       EXPECT_EQ(1, r.Status) << tool << " " << c.File;
       if (!c.Message.empty())
         EXPECT_EQ(c.Message, r.Out) << tool;
@@ -236,7 +233,7 @@ TEST(Korvocheck, DelaySlotRules)
   };
   for (const auto &c : cases)
   {
-    run_t r = run("korvocheck", raw("check.bin", c.Words));
+    run_t r = run("korvocheck", {raw("check.bin", c.Words)});
     EXPECT_EQ(c.Status, r.Status) << c.Name;
     EXPECT_EQ(c.Err, r.Err) << c.Name;
     EXPECT_EQ("", r.Out) << c.Name;
@@ -246,29 +243,29 @@ TEST(Korvocheck, DelaySlotRules)
 TEST(Korvocheck, CommandLine)
 {
   std::string image = raw("cl.bin", {0x00400000});
-  run_t r = run("korvocheck", "--binary " + image);
+  run_t r = run("korvocheck", {"--binary", image});
   EXPECT_EQ(0, r.Status);
-  r = run("korvocheck", "-b -", image);
+  r = run("korvocheck", {"-b", "-"}, image);
   EXPECT_EQ(0, r.Status);
-  r = run("korvocheck", "", image);
+  r = run("korvocheck", {}, image);
   EXPECT_EQ(0, r.Status);
 
-  r = run("korvocheck", "--help");
+  r = run("korvocheck", {"--help"});
   EXPECT_EQ(1, r.Status);
   EXPECT_NE(std::string::npos, r.Out.find("produce help message"));
   EXPECT_NE(std::string::npos,
             r.Out.find("binary or elf-executable file (stdin: -)"));
 
-  r = run("korvocheck", "--frobnicate");
+  r = run("korvocheck", {"--frobnicate"});
   EXPECT_EQ(1, r.Status);
   EXPECT_NE(std::string::npos, r.Err.find("produce help message"));
   EXPECT_NE(std::string::npos, r.Err.find("frobnicate"));
   EXPECT_EQ("\n\n", r.Err.substr(r.Err.size() - 2));
 
-  r = run("korvocheck", image + " " + image);
+  r = run("korvocheck", {image, image});
   EXPECT_EQ(1, r.Status);
 
-  r = run("korvocheck", tmp("missing"));
+  r = run("korvocheck", {tmp("missing")});
   EXPECT_EQ(255, r.Status);
   EXPECT_EQ("Failed to open file: " + tmp("missing") + "\n", r.Err);
 }
@@ -279,9 +276,9 @@ TEST(Korvodis, ShippedExample)
   if (!src)
     src = KORVO_TEST_SOURCE_DIR;
   std::string image = std::string(src) + "/examples/korvo-sum.bin";
-  run_t r = run("korvodis", image + " -");
+  run_t r = run("korvodis", {image, "-"});
   EXPECT_EQ(0, r.Status);
-  EXPECT_EQ(slurp(std::string(src) + "/examples/korvo-sum.lst"), r.Out);
+  EXPECT_EQ(read_file(std::string(src) + "/examples/korvo-sum.lst"), r.Out);
   EXPECT_EQ("Disassembled: 15 words\nErrors : 0\n", r.Err);
-  EXPECT_EQ(0, run("korvocheck", image).Status);
+  EXPECT_EQ(0, run("korvocheck", {image}).Status);
 }

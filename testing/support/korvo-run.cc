@@ -1,0 +1,225 @@
+#include "korvo-run.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvo
+{
+  namespace testing
+  {
+    namespace
+    {
+      void close_fd(int &fd)
+      {
+        if (fd >= 0)
+          close(fd);
+        fd = -1;
+      }
+
+      /// Removes a tree, making directories accessible first so that tests
+      /// may leave unreadable ones behind.
+      void remove_tree(const std::string &path)
+      {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+          return;
+        if (S_ISDIR(st.st_mode))
+        {
+          chmod(path.c_str(), 0700);
+          if (DIR *d = opendir(path.c_str()))
+          {
+            while (dirent *e = readdir(d))
+            {
+              if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+                continue;
+              remove_tree(path + "/" + e->d_name);
+            }
+            closedir(d);
+          }
+          rmdir(path.c_str());
+        }
+        else
+          unlink(path.c_str());
+      }
+    }
+
+    run_result_t run_program(const std::string &path,
+                             const std::vector<std::string> &args,
+                             const std::string &stdin_text,
+                             const run_options_t &options)
+    {
+      // Writing to a child that has stopped reading must not end the test.
+      signal(SIGPIPE, SIG_IGN);
+
+      int in[2], out[2], err[2];
+      if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) ||
+          pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe: " + std::string(strerror(errno)));
+
+      std::vector<std::string> argv_text;
+      argv_text.push_back(options.argv0.empty() ? path : options.argv0);
+      argv_text.insert(argv_text.end(), args.begin(), args.end());
+      std::vector<char *> argv;
+      for (std::string &a : argv_text)
+        argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+
+      pid_t pid = fork();
+      if (pid < 0)
+        throw std::runtime_error("fork: " + std::string(strerror(errno)));
+      if (pid == 0)
+      {
+        signal(SIGPIPE, SIG_DFL);
+        if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0)
+          _exit(127);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+          _exit(127);
+        for (const std::string &e : options.env)
+        {
+          size_t eq = e.find('=');
+          if (eq == std::string::npos)
+            unsetenv(e.c_str());
+          else
+            setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
+        execv(path.c_str(), argv.data());
+        _exit(127);
+      }
+
+      close(in[0]);
+      close(out[1]);
+      close(err[1]);
+      int to_child = in[1], from_out = out[0], from_err = err[0];
+      fcntl(to_child, F_SETFL, O_NONBLOCK);
+      size_t written = 0;
+      if (stdin_text.empty())
+        close_fd(to_child);
+
+      run_result_t r;
+      using clock = std::chrono::steady_clock;
+      const clock::time_point deadline =
+          clock::now() + std::chrono::seconds(options.timeout);
+      bool timed_out = false;
+      char chunk[65536];
+      while (from_out >= 0 || from_err >= 0)
+      {
+        pollfd fds[3];
+        int n = 0;
+        for (int fd : {from_out, from_err})
+          if (fd >= 0)
+            fds[n++] = pollfd{fd, POLLIN, 0};
+        if (to_child >= 0)
+          fds[n++] = pollfd{to_child, POLLOUT, 0};
+        int wait_ms = -1;
+        if (options.timeout)
+        {
+          auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+              deadline - clock::now());
+          wait_ms = left.count() > 0 ? int(left.count()) : 0;
+        }
+        int ready = poll(fds, n, wait_ms);
+        if (ready < 0 && errno == EINTR)
+          continue;
+        if (ready == 0)
+        {
+          timed_out = true;
+          kill(pid, SIGKILL);
+          break;
+        }
+        for (int i = 0; i < n; i++)
+        {
+          if (!fds[i].revents)
+            continue;
+          if (fds[i].fd == to_child)
+          {
+            ssize_t w = write(to_child, stdin_text.data() + written,
+                              stdin_text.size() - written);
+            if (w > 0)
+              written += size_t(w);
+            if (w < 0 && errno != EAGAIN && errno != EINTR)
+              written = stdin_text.size();
+            if (written == stdin_text.size())
+              close_fd(to_child);
+            continue;
+          }
+          int &fd = fds[i].fd == from_out ? from_out : from_err;
+          std::string &sink = fds[i].fd == from_out ? r.out : r.err;
+          ssize_t got = read(fd, chunk, sizeof chunk);
+          if (got > 0)
+            sink.append(chunk, size_t(got));
+          else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            close_fd(fd);
+        }
+      }
+      close_fd(to_child);
+      close_fd(from_out);
+      close_fd(from_err);
+
+      int st = 0;
+      while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+        ;
+      if (timed_out)
+        r.status = -2;
+      else
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      return r;
+    }
+
+    std::string bin_path(const std::string &name)
+    {
+      const char *bin = std::getenv("KORVO_BIN_DIR");
+      return std::string(bin ? bin : ".") + "/" + name;
+    }
+
+    std::string read_file(const std::string &path)
+    {
+      std::ifstream f(path, std::ios::binary);
+      std::ostringstream s;
+      s << f.rdbuf();
+      return s.str();
+    }
+
+    void write_file(const std::string &path, const std::string &contents)
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f.write(contents.data(), contents.size());
+    }
+
+    TempDir::TempDir(const std::string &prefix)
+    {
+      const char *base = std::getenv("TMPDIR");
+      std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" +
+                         prefix + "-XXXXXX";
+      if (!mkdtemp(&tmpl[0]))
+        throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
+      Path = tmpl;
+    }
+
+    TempDir::~TempDir() { remove_tree(Path); }
+
+    std::string TempDir::file(const std::string &name) const
+    {
+      return Path + "/" + name;
+    }
+
+    std::string TempDir::write(const std::string &name,
+                               const std::string &contents) const
+    {
+      std::string p = file(name);
+      write_file(p, contents);
+      return p;
+    }
+  }
+}
