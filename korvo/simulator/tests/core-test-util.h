@@ -24,13 +24,85 @@ namespace korvo_test
   const uword_t IO_BASE = 0xF0000000;
   const uword_t EXCUNIT_BASE = 0xF0010000;
 
+  /// The ideal data cache, or one that answers "not ready" Wait times
+  /// before it accepts each access.
+  struct slow_data_cache_t : ideal_data_cache_t
+  {
+    unsigned Wait = 0;
+    unsigned Refused = 0;
+    unsigned Accesses = 0;
+    unsigned Flushes = 0;
+
+    using ideal_data_cache_t::ideal_data_cache_t;
+    bool ready()
+    {
+      if (Refused < Wait)
+      {
+        Refused++;
+        return false;
+      }
+      Refused = 0;
+      Accesses++;
+      return true;
+    }
+    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+              bool is_fetch) override
+    {
+      return ready() &&
+             ideal_data_cache_t::read(s, address, value, size, is_fetch);
+    }
+    bool write(simulator_t &s, uword_t address, byte_t *value,
+               uword_t size) override
+    {
+      return ready() && ideal_data_cache_t::write(s, address, value, size);
+    }
+    void flush_cache() override { Flushes++; }
+  };
+
+  /// The ideal method cache, or one whose fetches and method entries
+  /// answer "not ready" a number of times first.
+  struct slow_method_cache_t : ideal_method_cache_t
+  {
+    unsigned Fetch_wait = 0;
+    unsigned Load_wait = 0;
+    unsigned Fetch_refused = 0;
+    unsigned Load_refused = 0;
+    unsigned Loads = 0;
+    unsigned Flushes = 0;
+
+    using ideal_method_cache_t::ideal_method_cache_t;
+    bool fetch(simulator_t &s, uword_t base, uword_t address,
+               word_t *iw) override
+    {
+      if (Fetch_refused < Fetch_wait)
+      {
+        Fetch_refused++;
+        return false;
+      }
+      Fetch_refused = 0;
+      return ideal_method_cache_t::fetch(s, base, address, iw);
+    }
+    bool load_method(simulator_t &s, uword_t address, word_t offset) override
+    {
+      if (Load_refused < Load_wait)
+      {
+        Load_refused++;
+        return false;
+      }
+      Load_refused = 0;
+      Loads++;
+      return ideal_method_cache_t::load_method(s, address, offset);
+    }
+    void flush_cache() override { Flushes++; }
+  };
+
   struct machine_t
   {
     ideal_memory_t Memory{0x100000, false, MCK_NONE};
     ideal_memory_t Local{0x10000, false, MCK_NONE};
     memory_map_t Map{Local, IO_BASE, 0xFFFFFFFF};
-    ideal_data_cache_t Data_cache{Memory};
-    ideal_method_cache_t Instr_cache{Memory};
+    slow_data_cache_t Data_cache{Memory};
+    slow_method_cache_t Instr_cache{Memory};
     ideal_stack_cache_t Stack_cache{Memory};
     symbol_map_t Symbols;
     excunit_t Excunit{EXCUNIT_BASE};

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace korvo_test;
 
 namespace
 {
+  const char *const END = "\nhalt\nnop\nnop\nnop\n";
+
   TEST(Core, HaltCarriesExitCode)
   {
     machine_t m(".word 24; addi r1 = r0, 3; halt; nop; nop; nop");
@@ -16,8 +20,7 @@ namespace
     EXPECT_EQ(e->get_kind(), simulation_exception_t::HALT);
     EXPECT_EQ(e->get_info(), 3u);
     EXPECT_EQ(e->to_string(m.Symbols),
-              "Cycle " + std::to_string(e->get_cycle()) +
-                  ": Halt called at 00000018: 00000003\n");
+              "Cycle 8: Halt called at 00000018: 00000003\n");
   }
 
   TEST(Core, SumExample)
@@ -36,5 +39,335 @@ loop:   add r1 = r1, r2
         nop
 end:
 )"), 55);
+  }
+
+  // How programs end: "<kind> <info or message>".
+  TEST(Core, LoadUseAlignmentAndBadWords)
+  {
+    const std::string use = "1 Use of load result without delay slot!";
+    const std::string ok = "0 00000000";
+    struct { const char *Code; std::string Outcome; } cases[] = {
+      {"lwc r1 = [r0 + 0]\nadd r2 = r1, r0", use},
+      {"lwc r1 = [r0 + 0]\n(p3) add r2 = r0, r1", use},
+      {"lwc r1 = [r0 + 0]\nswc [r0 + 1] = r1", use},
+      {"lwc r1 = [r0 + 0]\nadd r2 = r0, r0 || add r3 = r1, r0", use},
+      {"(p3) lwc r1 = [r0 + 0]\nadd r2 = r1, r0", use},
+      {"lwc r0 = [r0 + 0]\nadd r2 = r0, r0", ok},
+      {"lwc r1 = [r0 + 0]\nnop\nadd r2 = r1, r0\nsub r1 = r1, r1", ok},
+      {"addi r2 = r0, 2\nlwc r1 = [r2 + 0]", "7 00000002"},
+      {"addi r2 = r0, 6\nlwm r1 = [r2 + 1]", "7 0000000a"},
+      {"addi r2 = r0, 1\nlhc r1 = [r2 + 0]", "7 00000001"},
+      {"addi r2 = r0, 3\nlhuc r1 = [r2 + 1]", "7 00000005"},
+      {"addi r2 = r0, 3\nlbc r1 = [r2 + 0]\nnop\nsub r1 = r1, r1", ok},
+      {"addi r2 = r0, 2\nswm [r2 + 0] = r1", "7 00000002"},
+      {"addi r2 = r0, 1\nshc [r2 + 0] = r1", "7 00000001"},
+      {"addi r2 = r0, 1\nsbc [r2 + 0] = r1", ok},
+      {"addi r2 = r0, 2\n(p2) lwc r1 = [r2 + 0]\n(p2) swc [r2 + 0] = r3", ok},
+      {".word 0x03400000", "1 03400000"},
+      {"xret\nnop\nnop\nnop", "6 Returning from xret to address 0!"},
+      {"addl r2 = r0, 0xF0000000\nlwl r1 = [r2 + 0]", "2 f0000000"},
+    };
+    for (const auto &c : cases)
+      EXPECT_EQ(outcome(std::string(".word 0\n") + c.Code + END), c.Outcome)
+          << c.Code;
+  }
+
+  TEST(Core, LoadedValuesAndStoredBytes)
+  {
+    struct { const char *Code; word_t Exit; } cases[] = {
+      // Extension of the loaded half-words and bytes.
+      {"lwc r1 = [r0 + d]", (word_t)0x8001ff7f},
+      {"lhc r1 = [r0 + d]", -32767},
+      {"lhuc r1 = [r0 + d]", 32769},
+      {"lhm r1 = [r6 + 1]", -129},
+      {"lbc r1 = [r6 + 2]", -1},
+      {"lbuc r1 = [r6 + 2]", 255},
+      {"lbum r1 = [r6 + 3]", 127},
+      // Bytes of a store, most significant first, in every memory.
+      {"swm [r0 + a] = r3\nlbum r1 = [r0 + a]", 0x11},
+      {"swc [r0 + a] = r3\nlbuc r1 = [r7 + 3]", 0x44},
+      {"shm [r0 + a] = r3\nlbum r1 = [r0 + a]", 0x33},
+      {"shc [r0 + a] = r3\nlbum r1 = [r7 + 1]", 0x44},
+      {"sbm [r0 + a] = r3\nlbum r1 = [r0 + a]", 0x44},
+      {"swl [r0 + 4] = r3\nlhul r1 = [r0 + 8]", 0x1122},
+      {"swl [r0 + 100] = r3\nlwm r1 = [r0 + 100]", 0},
+      // Stack cache: frame below the stack top, loads and stores by offset.
+      {"sres 4\nsws [r0 + 1] = r3\nlhus r1 = [r0 + 3]", 0x3344},
+      {"sres 2\nshs [r0 + 1] = r3\nsbs [r0 + 0] = r3\nlws r1 = [r0 + 0]",
+       0x44003344},
+      // Forwarding: the younger slot wins; stores take the new value.
+      {"addi r1 = r0, 5\nadd r1 = r1, r1", 10},
+      {"addi r2 = r0, 1 || addi r2 = r0, 2\nadd r1 = r2, r0", 2},
+      {"addi r4 = r0, 7\nswm [r0 + a] = r4\nlwm r1 = [r0 + a]", 7},
+      // A load in slot 1 is not checked; its user sees the old value.
+      {"sres 1\nsws [r0 + 0] = r3\naddi r1 = r0, 9 || lws r1 = [r0 + 0]\n"
+       "add r1 = r1, r0", 9},
+    };
+    for (const auto &c : cases)
+      EXPECT_EQ(exit_code(std::string(".word 0\n"
+                                      "addl r3 = r0, 0x11223344\n"
+                                      "addl r2 = r0, 0x8000\n"
+                                      "addl r6 = r0, d\naddl r7 = r0, a\n"
+                                      "mts st = r2\nmts ss = r2\n") +
+                          c.Code + "\nnop" + END +
+                          "d: .word 0x8001ff7f\na: .word 0\n"),
+                c.Exit)
+          << c.Code;
+  }
+}
+
+namespace
+{
+  // Control flow, judged by exit codes that add up the bundles executed.
+  // Every program also runs with a slow instruction fetch, slow method
+  // entries and a slow data cache: stalls must not change what executes.
+  struct flow_case_t
+  {
+    const char *Name;
+    const char *Code;
+    word_t Exit;
+    /// Halting programs complete only the bundles already fetched: with a
+    /// slow fetch there are fewer of them.
+    bool Ideal_fetch_only = false;
+  };
+
+  const flow_case_t FLOW_CASES[] = {
+    {"call: three delay slots, return after them", R"(
+        call func
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+        addi r1 = r1, 64
+        halt
+        nop
+        nop
+        nop
+func:   addi r1 = r1, 8
+        ret
+        addi r1 = r1, 16
+        nop
+        nop
+        addi r1 = r1, 32
+)", 95},
+    {"callnd and retnd flush what follows", R"(
+        callnd func
+        addi r1 = r1, 1
+        halt
+        nop
+        nop
+        nop
+func:   addi r1 = r1, 8
+        retnd
+        addi r1 = r1, 16
+        addi r1 = r1, 32
+        addi r1 = r1, 64
+)", 9},
+    {"callr and callrnd through a register", R"(
+        addl r5 = r0, func
+        callr r5
+        nop
+        nop
+        nop
+        callrnd r5
+        addi r1 = r1, 1
+        halt
+        nop
+        nop
+        nop
+func:   addi r1 = r1, 8
+        retnd
+)", 17},
+    {"br executes two delay slots", R"(
+        br skip
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+skip:   addi r1 = r1, 8
+)", 11},
+    {"brnd flushes them", R"(
+        brnd skip
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+skip:   addi r1 = r1, 8
+)", 8},
+    {"brr and brrnd", R"(
+        addl r5 = r0, skip
+        addl r6 = r0, skip2
+        brr r5
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+skip:   brrnd r6
+        addi r1 = r1, 16
+skip2:  addi r1 = r1, 8
+)", 11},
+    {"brcf into another method with three delay slots", R"(
+        brcf other
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+        addi r1 = r1, 64
+other:  addi r1 = r1, 8
+)", 15},
+    {"brcfrnd to base plus offset", R"(
+        addl r5 = r0, other
+        addi r6 = r0, 4
+        brcfrnd r5, r6
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+other:  addi r1 = r1, 64
+        addi r1 = r1, 8
+)", 8},
+    {"predicates guard every kind", R"(
+        cmpieq p1 = r0, 0
+        (p1) addi r1 = r1, 1
+        (!p1) addi r1 = r1, 2
+        (p2) call func
+        (p2) brnd func
+        (p2) ret
+        (!p1) brcfnd func
+        (p1) addi r1 = r1, 4
+        cmplt p3 = r0, r1 || (p3) addi r1 = r1, 64
+        (p3) addi r1 = r1, 8
+        cmpieq p1 = r0, 1 || (!p1) addi r1 = r1, 16
+        (p1) addi r1 = r1, 32
+        halt
+        nop
+        nop
+        nop
+func:   addi r1 = r1, 100
+)", 13},
+    {"ret with a base of 0 halts after its delay slots", R"(
+        ret
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+        addi r1 = r1, 8
+)", 7, true},
+    {"retnd with a base of 0 halts after its delay slots too", R"(
+        retnd
+        addi r1 = r1, 1
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+        addi r1 = r1, 8
+)", 7, true},
+    {"return registers of call and callnd", R"(
+        call func
+        nop
+        nop
+        nop
+        callnd func2
+        nop
+        halt
+        nop
+        nop
+        nop
+func:   mfs r2 = srb
+        mfs r3 = sro
+        ret
+        nop
+        nop
+        nop
+func2:  mfs r1 = sro
+        add r1 = r1, r3
+        sub r1 = r1, r2
+        ret
+        nop
+        nop
+        nop
+)", 0x14 + 0x10 - 4},
+    {"trap into a handler and back, once per trap", R"(
+        addl r5 = r0, handler
+        addl r6 = r0, 0xF0010000
+        swl [r6 + 37] = r5
+        addi r4 = r0, 16
+        swc [r0 + 100] = r4
+        trap 5
+        addi r1 = r1, 1
+        mfs r2 = sxo
+        add r1 = r1, r2
+        lwl r3 = [r6 + 3]
+        nop
+        add r1 = r1, r3
+        lwl r3 = [r6 + 0]
+        nop
+        add r1 = r1, r3
+        halt
+        nop
+        nop
+        nop
+handler:
+        addi r1 = r1, 100
+        xret
+        nop
+        nop
+        nop
+)", 1 + 100 + 0x20 + 5 + 2},
+    {"an interrupt returns to the bundle it replaced", R"(
+        addl r5 = r0, handler
+        addl r6 = r0, 0xF0010000
+        swl [r6 + 48] = r5
+        addl r7 = r0, 0x10000
+        swl [r6 + 1] = r7
+        addi r7 = r0, 3
+        swl [r6 + 0] = r7
+        addi r1 = r1, 1
+        addi r1 = r1, 1
+        addi r1 = r1, 1
+        addi r1 = r1, 1
+        addi r1 = r1, 1
+        addi r1 = r1, 1
+        lwl r3 = [r6 + 0]
+        lwl r4 = [r6 + 2]
+        add r1 = r1, r3
+        add r1 = r1, r4
+        halt
+        nop
+        nop
+        nop
+handler:
+        addi r1 = r1, 100
+        xret
+        nop
+        nop
+        nop
+)", 6 + 100 + 3},
+  };
+
+  struct flow_timing_t
+  {
+    const char *Name;
+    unsigned Fetch_wait, Load_wait, Data_wait;
+  };
+
+  const flow_timing_t FLOW_TIMINGS[] = {
+    {"ideal", 0, 0, 0},
+    {"slow fetch", 1, 0, 0},
+    {"slow method entry", 0, 2, 0},
+    {"slow data cache", 0, 0, 3},
+    {"all slow", 2, 1, 1},
+  };
+
+  TEST(Core, ControlFlow)
+  {
+    for (const flow_timing_t &t : FLOW_TIMINGS)
+      for (const flow_case_t &c : FLOW_CASES)
+      {
+        if (t.Fetch_wait && c.Ideal_fetch_only)
+          continue;
+        machine_t m(std::string(".word 0\n") + c.Code + END);
+        m.Instr_cache.Fetch_wait = t.Fetch_wait;
+        m.Instr_cache.Load_wait = t.Load_wait;
+        m.Data_cache.Wait = t.Data_wait;
+        // The interrupt program finds its interrupt waiting.
+        m.Excunit.fire_exception(ET_INTR_CLOCK);
+        auto e = m.run();
+        ASSERT_TRUE(e) << c.Name << ", " << t.Name;
+        EXPECT_EQ(e->get_kind(), simulation_exception_t::HALT)
+            << c.Name << ", " << t.Name << ": " << e->to_string(m.Symbols);
+        EXPECT_EQ((word_t)e->get_info(), c.Exit) << c.Name << ", " << t.Name;
+        EXPECT_EQ(m.Excunit.get_status() & ~1u, 2u) << c.Name << ", " << t.Name;
+      }
   }
 }
