@@ -371,3 +371,142 @@ handler:
       }
   }
 }
+
+namespace
+{
+  const char *const TWO_CALLS = R"(.word 0
+        call func
+        nop
+        nop
+        nop
+        call func
+        addi r1 = r1, 1
+        nop
+        nop
+        halt
+        nop
+        nop
+        nop
+func:   addi r1 = r1, 10
+        ret
+        nop
+        nop
+        nop
+)";
+  const uword_t FUNC = 0x34;
+
+  TEST(Core, RunsInPiecesLikeInOne)
+  {
+    machine_t whole(TWO_CALLS);
+    auto e = whole.run();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->get_info(), 21u);
+
+    machine_t parts(TWO_CALLS);
+    EXPECT_FALSE(parts.run(0));
+    EXPECT_EQ(parts.Sim->Cycle, 0u);
+    EXPECT_EQ(parts.Sim->PC, 4u);
+    EXPECT_FALSE(parts.run(7));
+    EXPECT_EQ(parts.Sim->Cycle, 7u);
+    EXPECT_GT(parts.Sim->Instr, 0u);
+    auto f = parts.run();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->get_info(), 21u);
+    EXPECT_EQ(f->get_cycle(), e->get_cycle());
+    // Both runs counted retired bundles from their own start.
+    EXPECT_LT(parts.Sim->Instr, whole.Sim->Instr);
+  }
+
+  TEST(Core, ProfileAndCacheFlushAtAnAddress)
+  {
+    machine_t m(TWO_CALLS);
+    m.Sim->flush_caches_at(FUNC);
+    auto e = m.run();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->get_info(), 21u);
+    // Two calls, then the fetch runs on into func while the halt takes
+    // effect; staying there while halting flushes no more.
+    EXPECT_EQ(m.Instr_cache.Flushes, 3u);
+    EXPECT_EQ(m.Data_cache.Flushes, 3u);
+    const auto &p = m.Sim->Profiling.get_cycles_map();
+    ASSERT_EQ(p.count(FUNC), 1u);
+    EXPECT_EQ(p.at(FUNC).num_calls, 2);
+    EXPECT_EQ(p.at(FUNC).depth, 0);
+    EXPECT_EQ(p.at(4).num_calls, 1);
+    EXPECT_EQ(p.at(4).total, m.Sim->Cycle);
+    EXPECT_EQ(m.Sim->Dbg_stack.size(), 1u);
+  }
+
+  TEST(Core, StatisticsCounters)
+  {
+    machine_t m(".word 0\nnop\nnop || addi r1 = r0, 1\n(p1) addi r1 = r0, 2\n"
+                "lwc r2 = [r0 + 0]\nnop" + std::string(END));
+    m.Data_cache.Wait = 2;
+    auto e = m.run();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->get_info(), 1u);
+    simulator_t &s = *m.Sim;
+    // The lone NOPs of the program and the three behind the halt.
+    EXPECT_EQ(s.Num_NOPs, 5u);
+    EXPECT_EQ(s.Num_stall_cycles[SMW], 2u);
+    EXPECT_EQ(s.Num_stall_cycles[SIF] + s.Num_stall_cycles[SDR] +
+                  s.Num_stall_cycles[SEX], 0u);
+    int addi = -1, lwc = -1;
+    for (unsigned i = 0; i < decoder_t::get_num_instructions(); i++)
+    {
+      std::string name = decoder_t::get_instruction(i).Name;
+      if (name == "addi")
+        addi = i;
+      if (name == "lwc")
+        lwc = i;
+    }
+    ASSERT_GE(addi, 0);
+    EXPECT_EQ(s.Instruction_stats[1][addi].Num_fetched, 1u);
+    EXPECT_EQ(s.Instruction_stats[1][addi].Num_retired, 1u);
+    EXPECT_EQ(s.Instruction_stats[0][addi].Num_discarded, 1u);
+    EXPECT_EQ(s.Instruction_stats[0][lwc].Num_retired, 1u);
+
+    // Statistics restart from the current cycle.
+    s.reset_stats();
+    EXPECT_EQ(s.Num_NOPs, 0u);
+    EXPECT_EQ(s.Num_stall_cycles[SMW], 0u);
+    EXPECT_EQ(s.Stats_Start_Cycle, s.Cycle);
+    EXPECT_EQ(s.Instruction_stats[0][lwc].Num_retired, 0u);
+  }
+
+  TEST(Core, WatchedAddressesAndStackTrace)
+  {
+    machine_t m(R"(.word 0
+        addi r3 = r0, 7
+        swc [r0 + 100] = r3
+        lwc r1 = [r0 + 100]
+        swc [r0 + 101] = r3
+        call func
+        nop
+        nop
+        nop
+func:   nop
+        lwm r1 = [r0 + 101]
+        addi r2 = r0, 2
+        lwc r1 = [r2 + 0]
+)" + std::string(END));
+    m.Data_cache.Wait = 1;
+    m.Sim->debug_mem_address(400);
+    testing::internal::CaptureStderr();
+    auto e = m.run();
+    std::string watch = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->get_kind(), simulation_exception_t::UNALIGNED);
+    EXPECT_EQ(e->get_info(), 2u);
+    EXPECT_EQ(watch, "*** Store: [0x190 ] = 7 (PC: 0x14, cycle: 5)\n"
+                     "*** Load: 7 = [0x190 ] (PC: 0x18, cycle: 7)\n");
+    std::ostringstream trace;
+    trace << m.Sim->Dbg_stack;
+    EXPECT_EQ(trace.str(),
+              "Stacktrace:\n"
+              "#0 0x24 (): $rsp 0x7fffffff stack cache size 0x0\n"
+              "   at 0x3c (base: 0x24 , offset: 0x18 )\n"
+              "#1 0x4 (): $rsp 0x7fffffff stack cache size 0x0\n"
+              "   at 0x24 (base: 0x4 , offset: 0x20 )\n");
+  }
+}
