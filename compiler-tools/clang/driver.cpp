@@ -13,6 +13,7 @@
 #include "clang/Frontend/CompilerInvocation.h"
 #include "clang/Frontend/TextDiagnosticPrinter.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/Triple.h"
 #include "llvm/Option/ArgList.h"
 #include "llvm/Option/OptTable.h"
 #include "llvm/Support/Allocator.h"
@@ -66,16 +67,25 @@ void setDriverFlagFromEnv(const char *FlagVar, const char *FileVar,
     FileName = File;
 }
 
-// Korvo code is assembled only by our integrated assembler, never by an
-// outside one: Korvo targets get -fintegrated-as unless the command line
-// chooses.
-void preferIntegratedAssemblerForKorvo(SmallVectorImpl<const char *> &Args,
-                                       std::set<std::string> &SavedStrings) {
+// Korvo and SPARC code is assembled only by the integrated assembler: there
+// is no outside Korvo assembler, and Clang would hand SPARC code to the
+// host's. These targets get -fintegrated-as unless the command line chooses.
+bool needsIntegratedAssembler(StringRef TargetTriple) {
+  if (isKorvoTriple(TargetTriple))
+    return true;
+  llvm::Triple T(TargetTriple);
+  return T.getArch() == llvm::Triple::sparc ||
+         T.getArch() == llvm::Triple::sparcv9 ||
+         T.getArch() == llvm::Triple::sparcel;
+}
+
+void preferIntegratedAssembler(SmallVectorImpl<const char *> &Args,
+                               std::set<std::string> &SavedStrings) {
   unsigned MissingArgIndex, MissingArgCount;
   opt::InputArgList ParsedArgs = getDriverOptTable().ParseArgs(
       makeArrayRef(Args).slice(1), MissingArgIndex, MissingArgCount);
   StringRef Target = ParsedArgs.getLastArgValue(options::OPT_target);
-  if (!isKorvoTriple(Target) ||
+  if (!needsIntegratedAssembler(Target) ||
       ParsedArgs.hasArg(options::OPT_fintegrated_as,
                         options::OPT_fno_integrated_as))
     return;
@@ -148,7 +158,7 @@ int main(int Argc, const char **Argv) {
 
     initializeAllTargets();
     ParseProgName(Args, SavedStrings, TheDriver);
-    preferIntegratedAssemblerForKorvo(Args, SavedStrings);
+    preferIntegratedAssembler(Args, SavedStrings);
 
     bool PrintOptions = false, PrintHeaders = false, LogDiagnostics = false;
     setDriverFlagFromEnv("CC_PRINT_OPTIONS", "CC_PRINT_OPTIONS_FILE",

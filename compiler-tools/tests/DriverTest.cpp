@@ -198,6 +198,31 @@ TEST(Driver, KorvoAssemblyGoesToTheIntegratedAssembler) {
   EXPECT_EQ(R.Err.find("-cc1as"), std::string::npos) << R.Err;
 }
 
+TEST(Driver, CompilesForPowerPCAndSparc) {
+  TempDir D;
+  D.write("t.c", SmallC);
+  struct {
+    const char *Triple;
+    int Class, Data;
+    unsigned Machine;
+  } Cases[] = {
+      {"powerpc-linux-gnu", 1, 2, 20},
+      {"powerpc64le-linux-gnu", 2, 1, 21},
+      {"sparc-linux-gnu", 1, 2, 2},
+      {"sparcv9-linux-gnu", 2, 2, 43},
+  };
+  for (const auto &C : Cases) {
+    RunResult R = run(clangPath(), {"-target", C.Triple, "-c", "t.c", "-o",
+                                    "t.o"},
+                      {}, D.path());
+    ASSERT_EQ(R.Status, 0) << C.Triple << R.Err;
+    ElfInfo E = readElf(readFile(D.file("t.o")));
+    EXPECT_EQ(E.Class, C.Class) << C.Triple;
+    EXPECT_EQ(E.Data, C.Data) << C.Triple;
+    EXPECT_EQ(E.Machine, C.Machine) << C.Triple;
+  }
+}
+
 TEST(Driver, ForcedCrashReport) {
   TempDir D;
   D.write("t.c", SmallC);
