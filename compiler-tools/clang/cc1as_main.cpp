@@ -244,12 +244,14 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   SrcMgr.AddNewSourceBuffer(std::move(Source), SMLoc());
   SrcMgr.setIncludeDirs(Opts.IncludePaths);
 
+  // A target registered without its machine-code layer has no descriptions.
   std::unique_ptr<MCRegisterInfo> MRI(TheTarget->createMCRegInfo(Opts.Triple));
   std::unique_ptr<MCInstrInfo> MCII(TheTarget->createMCInstrInfo());
   MCTargetOptions MCOptions;
   MCOptions.ABIName = Opts.ABIName;
-  std::unique_ptr<MCAsmInfo> MAI(
-      TheTarget->createMCAsmInfo(*MRI, Opts.Triple, MCOptions));
+  std::unique_ptr<MCAsmInfo> MAI;
+  if (MRI)
+    MAI.reset(TheTarget->createMCAsmInfo(*MRI, Opts.Triple, MCOptions));
   if (!MRI || !MCII || !MAI) {
     Diags.Report(diag::err_target_unknown_triple) << Opts.Triple;
     return false;
@@ -306,6 +308,10 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   if (Opts.OutputType == AssemblerInvocation::FT_Asm) {
     MCInstPrinter *IP = TheTarget->createMCInstPrinter(
         TT, Opts.OutputAsmVariant, *MAI, *MII, *MRI);
+    if (!IP) {
+      Diags.Report(diag::err_target_unknown_triple) << Opts.Triple;
+      return false;
+    }
     std::unique_ptr<MCCodeEmitter> CE;
     std::unique_ptr<MCAsmBackend> MAB;
     if (Opts.ShowEncoding) {
