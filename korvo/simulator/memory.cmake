@@ -27,6 +27,11 @@ korvo_add_gtest(korvo_memory_tests
   tests/memory-system-tests.cc
   LIBS korvo_memory)
 
+# The simulator core over every kind of memory and cache.
+korvo_add_gtest(korvo_memory_kinds_tests
+  tests/memory-kinds-tests.cc
+  LIBS korvo_memory korvo_asm)
+
 # Memory-hierarchy speed: bench/run-memory-bench builds and runs it.
 add_executable(korvo_memory_bench EXCLUDE_FROM_ALL
   bench/memory-bench.cc $<TARGET_OBJECTS:korvo_memory_testcore>)
