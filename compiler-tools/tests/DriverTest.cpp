@@ -223,19 +223,40 @@ TEST(Driver, CompilesForPowerPCAndSparc) {
   }
 }
 
-TEST(Driver, ForcedCrashReport) {
-  TempDir D;
-  D.write("t.c", SmallC);
-  RunResult R = run(clangPath(), {"-c", "t.c", "-o", "t.o"},
-                    {{"FORCE_CLANG_DIAGNOSTICS_CRASH", "1"},
-                     {"TMPDIR", D.path()}},
-                    D.path());
-  EXPECT_EQ(R.Status, 255);  // -1 as an exit status
-  EXPECT_NE(R.Err.find("failing because environment variable "
-                       "'FORCE_CLANG_DIAGNOSTICS_CRASH' is set"),
-            std::string::npos)
-      << R.Err;
-  EXPECT_NE(R.Err.find("diagnostic msg"), std::string::npos) << R.Err;
+TEST(Driver, CrashReports) {
+  struct {
+    const char *Source;
+    std::map<std::string, std::string> Env;
+    int Status;
+    const char *Message;
+  } Cases[] = {
+      // Forced: the compilation succeeds, the report is made all the same.
+      {SmallC,
+       {{"FORCE_CLANG_DIAGNOSTICS_CRASH", "1"}},
+       255, // -1
+       "failing because environment variable 'FORCE_CLANG_DIAGNOSTICS_CRASH' "
+       "is set"},
+      // A fatal back-end error in the front end asks for a report with 70.
+      {"int x;\n#pragma clang __debug llvm_fatal_error\n",
+       {},
+       70,
+       "error in backend: #pragma clang __debug llvm_fatal_error"},
+  };
+  for (auto &C : Cases) {
+    TempDir D;
+    D.write("t.c", C.Source);
+    C.Env["TMPDIR"] = D.path();
+    RunResult R = run(clangPath(), {"-c", "t.c", "-o", "t.o"}, C.Env,
+                      D.path());
+    EXPECT_EQ(R.Status, C.Status) << R.Err;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
+    // The report: preprocessed source and a script to rerun the job.
+    EXPECT_NE(R.Err.find("diagnostic msg: " + D.path() + "/t-"),
+              std::string::npos)
+        << R.Err;
+    if (C.Status == 70)
+      EXPECT_FALSE(exists(D.file("t.o")));
+  }
 }
 
 TEST(Driver, PrintOptionsHeadersAndDiagnosticsToFiles) {
