@@ -1,0 +1,51 @@
+// A segment MMU: eight segments chosen by the top three address bits.
+#ifndef KORVO_MMU_H
+#define KORVO_MMU_H
+
+#include "memory-map.h"
+
+namespace korvo
+{
+  class excunit_t;
+
+  enum mmu_op_t
+  {
+    MMU_RD = 0,
+    MMU_WR = 1,
+    MMU_EX = 2
+  };
+
+  class mmu_t : public mapped_device_t
+  {
+  public:
+    struct segment_t
+    {
+      uword_t Base = 0;
+      /// Bit 2: read, bit 1: write, bit 0: execute.
+      uword_t Perm = 0;
+      /// 0: no limit.
+      uword_t Length = 0;
+    };
+
+  private:
+    segment_t Segments[8];
+    excunit_t &ExcUnit;
+
+  public:
+    mmu_t(uword_t base_address, excunit_t &excunit);
+
+    const segment_t &get_segment(unsigned i) const { return Segments[i & 7]; }
+
+    /// Every read is UNMAPPED: the segment registers are write-only.
+    bool read(simulator_t &s, uword_t address, byte_t *value,
+              uword_t size) override;
+    bool write(simulator_t &s, uword_t address, byte_t *value,
+               uword_t size) override;
+
+    /// The physical address; ILLEGAL_ACCESS on a violation outside
+    /// privileged mode.
+    virtual uword_t xlate(uword_t address, mmu_op_t op);
+  };
+}
+
+#endif // KORVO_MMU_H

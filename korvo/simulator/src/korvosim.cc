@@ -1,0 +1,446 @@
+// korvosim: build the configured Korvo system, load a program, run it cycle
+// by cycle and report. The exit status is the program's r1 at its halt.
+#include "cpuinfo.h"
+#include "data-cache.h"
+#include "ethernet.h"
+#include "exception.h"
+#include "excunit.h"
+#include "instr-cache.h"
+#include "instr-spm.h"
+#include "leds.h"
+#include "loader.h"
+#include "memory-map.h"
+#include "memory.h"
+#include "method-cache.h"
+#include "mmu.h"
+#include "noc.h"
+#include "perfcounters.h"
+#include "program-options.h"
+#include "simulation-core.h"
+#include "stack-cache.h"
+#include "symbol.h"
+#include "timer.h"
+#include "uart.h"
+
+#include <boost/format.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace korvo;
+
+namespace
+{
+  // The terminal settings found at start, put back on every way out.
+  struct termios Saved_terminal;
+  volatile sig_atomic_t Terminal_changed = 0;
+
+  void restore_terminal()
+  {
+    if (Terminal_changed)
+      tcsetattr(STDIN_FILENO, TCSANOW, &Saved_terminal);
+  }
+
+  void restore_terminal_and_die(int sig)
+  {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+
+  /// Character-wise keyboard input for the UART when standard input is a
+  /// terminal; echo and the other flags stay as they are.
+  void disable_line_buffering()
+  {
+    if (!isatty(STDIN_FILENO))
+      return;
+    signal(SIGTTOU, SIG_IGN);
+    if (tcgetattr(STDIN_FILENO, &Saved_terminal) != 0)
+      return;
+    struct termios raw = Saved_terminal;
+    raw.c_lflag &= ~ICANON;
+
+    std::atexit(restore_terminal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
+                    SIGBUS, SIGFPE, SIGPIPE})
+      signal(sig, restore_terminal_and_die);
+    Terminal_changed = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+
+  /// The streams of one run, released at its end.
+  struct run_streams_t
+  {
+    std::istream *program = nullptr;
+    std::istream *uart_in = nullptr;
+    std::ostream *uart_out = nullptr;
+    std::ostream *debug = nullptr;
+    std::ostream *stats = nullptr;
+
+    ~run_streams_t()
+    {
+      free_stream(stats);
+      free_stream(debug);
+      free_stream(uart_out);
+      free_stream(uart_in);
+      free_stream(program);
+    }
+  };
+
+  std::unique_ptr<memory_t> make_main_memory(const korvosim_options_t &o)
+  {
+    mem_check_e chk = o.chkreads;
+    if (o.cores > 1)
+      return std::unique_ptr<memory_t>(new tdm_memory_t(
+          o.gsize, o.bsize, o.posted, o.cores, o.cpuid, o.gtime,
+          (uword_t)o.tdelay, o.trefresh, o.randomize, chk));
+    if (o.gtime == 0 && o.tdelay == 0)
+      return std::unique_ptr<memory_t>(
+          new ideal_memory_t(o.gsize, o.randomize, chk));
+    if (o.psize)
+      return std::unique_ptr<memory_t>(new variable_burst_memory_t(
+          o.gsize, o.bsize, o.psize, o.posted, o.gtime, (uword_t)o.tdelay,
+          o.randomize, chk));
+    return std::unique_ptr<memory_t>(
+        new fixed_delay_memory_t(o.gsize, o.bsize, o.posted, o.gtime,
+                                 (uword_t)o.tdelay, o.randomize, chk));
+  }
+
+  /// Associativity of a set-associative kind, fully associative for 0.
+  uword_t ways(const set_assoc_cache_type &kind, uword_t num_blocks)
+  {
+    return kind.associativity ? kind.associativity : num_blocks;
+  }
+
+  data_cache_t *make_set_assoc(memory_t &memory,
+                               const set_assoc_cache_type &kind,
+                               uword_t num_blocks, uword_t line_size)
+  {
+    uword_t a = ways(kind, num_blocks);
+    if (kind.policy == SAC_FIFO)
+      return new set_assoc_data_cache_t<false>(memory, a, num_blocks,
+                                               line_size);
+    return new set_assoc_data_cache_t<true>(memory, a, num_blocks, line_size);
+  }
+
+  std::unique_ptr<instr_cache_t> make_instr_cache(const korvosim_options_t &o,
+                                                  memory_t &memory)
+  {
+    instr_cache_t *cache = nullptr;
+    if (o.icache == IC_MCACHE)
+    {
+      uword_t blocks = (o.mcsize - 1) / o.mbsize + 1;
+      switch (o.mckind)
+      {
+        case MC_LRU:
+          cache = new lru_method_cache_t(memory, blocks, o.mbsize,
+                                         o.mcmethods);
+          break;
+        case MC_FIFO:
+          cache = new fifo_method_cache_t(memory, blocks, o.mbsize,
+                                          o.mcmethods);
+          break;
+        default:
+          cache = new ideal_method_cache_t(memory);
+          break;
+      }
+    }
+    else
+    {
+      uword_t blocks = (o.mcsize - 1) / o.icache_line_size + 1;
+      switch (o.ickind.policy)
+      {
+        case SAC_IDEAL:
+          cache = new instr_cache_wrapper_t<true>(new ideal_data_cache_t(memory));
+          break;
+        case SAC_NO:
+          cache = new no_instr_cache_t(&memory);
+          break;
+        default:
+          cache = new instr_cache_wrapper_t<true>(
+              make_set_assoc(memory, o.ickind, blocks, o.icache_line_size));
+          break;
+      }
+    }
+    std::unique_ptr<instr_cache_t> result(cache);
+    if (o.ispmsize)
+      result.reset(new instr_spm_t(&memory, result.release(), o.ispmsize));
+    return result;
+  }
+
+  std::unique_ptr<data_cache_t> make_data_cache(const korvosim_options_t &o,
+                                                memory_t &memory)
+  {
+    uword_t blocks = (o.dcsize - 1) / o.dcache_line_size + 1;
+    switch (o.dcache_kind.policy)
+    {
+      case SAC_IDEAL:
+        return std::unique_ptr<data_cache_t>(new ideal_data_cache_t(memory));
+      case SAC_NO:
+        return std::unique_ptr<data_cache_t>(new no_data_cache_t(memory));
+      default:
+        return std::unique_ptr<data_cache_t>(make_set_assoc(
+            memory, o.dcache_kind, blocks, o.dcache_line_size));
+    }
+  }
+
+  std::unique_ptr<stack_cache_t> make_stack_cache(const korvosim_options_t &o,
+                                                  memory_t &memory,
+                                                  data_cache_t &dcache)
+  {
+    stack_cache_t *sc;
+    switch (o.sckind)
+    {
+      case SC_IDEAL:
+        sc = new ideal_stack_cache_t(memory);
+        break;
+      case SC_DCACHE:
+        sc = new proxy_stack_cache_t(dcache);
+        break;
+      case SC_ABLOCK:
+        sc = new block_aligned_stack_cache_t(
+            memory, (o.scsize - 1) / o.bsize + 1, o.bsize);
+        break;
+      case SC_LBLOCK:
+        sc = new block_lazy_stack_cache_t(memory, o.scache_blocks, 4);
+        break;
+      default:
+        sc = new block_stack_cache_t(memory, o.scache_blocks, 4);
+        break;
+    }
+    return std::unique_ptr<stack_cache_t>(sc);
+  }
+
+  /// The program text read from standard input, kept for later runs.
+  struct program_source_t
+  {
+    bool from_stdin = false;
+    bool cached = false;
+    std::string text;
+  };
+
+  /// One run: build, load, simulate, report. Sets stop when the program
+  /// must end without further runs.
+  int run_once(const korvosim_options_t &o, program_source_t &source,
+               bool &stop)
+  {
+    std::srand(0);
+    if (o.cores == 0)
+    {
+      std::cerr << "Invalid number of cores.\n";
+      stop = true;
+      return 1;
+    }
+
+    std::unique_ptr<memory_t> memory;
+    std::unique_ptr<instr_cache_t> icache;
+    std::unique_ptr<data_cache_t> dcache;
+    std::unique_ptr<stack_cache_t> scache;
+    try
+    {
+      memory = make_main_memory(o);
+      icache = make_instr_cache(o, *memory);
+      dcache = make_data_cache(o, *memory);
+      scache = make_stack_cache(o, *memory, *dcache);
+    }
+    catch (std::invalid_argument &e)
+    {
+      std::cerr << e.what() << "\n";
+      stop = true;
+      return 1;
+    }
+    catch (std::bad_alloc &)
+    {
+      std::cerr << "Not enough memory for the simulated system.\n";
+      stop = true;
+      return 1;
+    }
+
+    run_streams_t streams;
+    std::istringstream stdin_program;
+    std::istream *program = nullptr;
+    try
+    {
+      if (source.from_stdin)
+      {
+        // Read once; a later run of --loop finds standard input drained.
+        if (!source.cached)
+        {
+          std::ostringstream all;
+          all << std::cin.rdbuf();
+          source.text = all.str();
+          source.cached = true;
+        }
+        stdin_program.str(source.text);
+        program = &stdin_program;
+      }
+      else
+        program = streams.program = get_stream(o.binary, std::cin);
+      streams.uart_in = get_stream(o.in, std::cin);
+      streams.uart_out = get_stream(o.out, std::cout);
+      streams.debug = get_stream(o.debug_file, std::cerr);
+      streams.stats = get_stream(o.stats_file, std::cerr);
+    }
+    catch (std::ios_base::failure &e)
+    {
+      std::cerr << e.what() << "\n";
+      return -1;
+    }
+
+    bool is_tty = streams.uart_in == &std::cin && isatty(STDIN_FILENO);
+
+    excunit_t excunit(o.mmbase + o.excunit_offset);
+    excunit.enable_interrupts(o.interrupts_enabled);
+    excunit.enable_debug(o.debug_intrs);
+
+    ideal_memory_t local_memory(o.lsize, false, o.chkreads);
+    ideal_memory_t noc_memory(o.nocsize, false, MCK_NONE);
+    memory_map_t memory_map(local_memory,
+                            o.mmbase < o.nocbase ? o.mmbase : o.nocbase,
+                            o.mmhigh);
+    perfcounters_t perfcounters(o.mmbase + o.perfcounters_offset);
+    symbol_map_t symbols;
+
+    // The devices outlive the core.
+    std::unique_ptr<rtc_t> rtc;
+    std::unique_ptr<uart_t> uart;
+    std::unique_ptr<cpuinfo_t> cpuinfo;
+    std::unique_ptr<led_t> leds;
+    std::unique_ptr<ethmac_t> ethmac;
+    std::unique_ptr<noc_t> noc;
+    std::unique_ptr<mmu_t> mmu;
+
+    simulator_t core((uword_t)o.freq, *memory, memory_map, *dcache, *icache,
+                     *scache, symbols, excunit, &perfcounters);
+    stats_options_t stats = o.stats;
+    stats.debug_out = streams.debug;
+    core.Dbg_stack.get_stats_options() = stats;
+
+    rtc.reset(new rtc_t(core, o.mmbase + o.timer_offset, o.freq));
+    rtc->enable_debug(o.debug_intrs);
+    core.Rtc = rtc.get();
+    uart.reset(new uart_t(o.mmbase + o.uart_offset, *streams.uart_in, is_tty,
+                          *streams.uart_out));
+    cpuinfo.reset(new cpuinfo_t(o.mmbase + o.cpuinfo_offset, o.cpuid, o.freq,
+                                o.cores));
+    leds.reset(new led_t(o.mmbase + o.led_offset, *streams.uart_out));
+    try
+    {
+      ethmac.reset(new ethmac_t(o.mmbase + o.ethmac_offset, o.ethmac_ip_addr));
+    }
+    catch (std::runtime_error &e)
+    {
+      std::cerr << e.what() << "\n";
+      stop = true;
+      return -1;
+    }
+    noc.reset(new noc_t(o.nocbase, o.nocbase + o.noc_route_offset,
+                        o.nocbase + o.noc_st_offset,
+                        o.nocbase + o.noc_spm_offset, o.nocsize, noc_memory));
+
+    memory_map.add_device(*cpuinfo);
+    memory_map.add_device(excunit);
+    memory_map.add_device(perfcounters);
+    memory_map.add_device(*uart);
+    memory_map.add_device(*leds);
+    memory_map.add_device(*ethmac);
+    memory_map.add_device(*rtc);
+    memory_map.add_device(*noc);
+    if (o.with_mmu)
+    {
+      mmu.reset(new mmu_t(o.mmbase + o.mmu_offset, excunit));
+      memory_map.add_device(*mmu);
+      memory->set_mmu(mmu.get());
+    }
+
+    std::unique_ptr<loader_t> loader;
+    uword_t entry;
+    try
+    {
+      loader.reset(create_loader(*program));
+      entry = loader->get_program_entry();
+      if (!loader->is_ELF())
+        std::cerr << "Loaded: " << loader->get_binary_size() << " bytes\n";
+      section_list_t sections;
+      loader->load_symbols(symbols, sections);
+      loader->load_to_memory(core, *memory);
+    }
+    catch (simulation_exception_t &e)
+    {
+      if (e.get_kind() == simulation_exception_t::UNMAPPED &&
+          e.get_cycle() == 0)
+        std::cerr << boost::format(
+                         "Unmapped access to 0x%x while loading program.\n") %
+                         e.get_info();
+      else
+        std::cerr << e.to_string(symbols);
+      return -1;
+    }
+
+    address_t debug_access = o.debug_access;
+    address_t print_stats = o.print_stats;
+    address_t flush_caches = o.flush_caches;
+    if (o.has_debug_access)
+      core.debug_mem_address(debug_access.parse(symbols));
+    if (o.has_print_stats)
+      core.Dbg_stack.print_function_stats(print_stats.parse(symbols),
+                                          *streams.stats);
+    if (!o.wpfile.empty())
+      core.read_watchpoint_file(o.wpfile);
+    if (o.has_flush_caches)
+      core.flush_caches_at(flush_caches.parse(symbols));
+
+    int status = -1;
+    try
+    {
+      core.run((word_t)entry, o.debug_cycle, o.debug_fmt, *streams.debug,
+               o.debug_nopc, o.max_cycles, o.full);
+    }
+    catch (simulation_exception_t &e)
+    {
+      if (e.get_kind() != simulation_exception_t::HALT)
+      {
+        std::cerr << e.to_string(symbols) << core.Dbg_stack;
+        return -1;
+      }
+      status = (int)e.get_info();
+    }
+
+    if (o.print_statistics)
+    {
+      if (!o.has_print_stats)
+        core.print_stats(*streams.stats);
+      print_option_echo(*streams.stats, o, flush_caches.value());
+    }
+    streams.stats->flush();
+    return status;
+  }
+}
+
+int main(int argc, char **argv)
+{
+  disable_line_buffering();
+  std::ios::sync_with_stdio(false);
+
+  korvosim_options_t options;
+  int status = parse_korvosim_options(argc, argv, options, std::cout,
+                                      std::cerr);
+  if (status >= 0)
+    return status;
+
+  program_source_t source;
+  source.from_stdin = options.binary.empty() || options.binary == "-";
+  bool stop = false;
+  do
+    status = run_once(options, source, stop);
+  while (options.loop && !stop);
+  std::cout.flush();
+  return status;
+}
