@@ -16,7 +16,7 @@ add_executable(korvoasm src/korvoasm.cc)
 target_link_libraries(korvoasm PRIVATE korvo_asm)
 install(TARGETS korvoasm RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
-korvo_add_gtest(korvoasm_test tests/korvoasm_test.cc)
+korvo_add_gtest(korvoasm_test tests/korvoasm_test.cc LIBS korvo_test_support)
 add_dependencies(korvoasm_test korvoasm korvodis)
 target_compile_definitions(korvoasm_test PRIVATE
   KORVO_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
