@@ -39,6 +39,36 @@ namespace korvo
 
   std::ostream &operator<<(std::ostream &os, Pipeline_t p);
 
+  /// The records of the four stages, two slots each, indexed by stage.
+  /// Moving the pipeline on hands each stage's records to the next stage
+  /// by renaming the storage instead of copying the records.
+  class pipeline_t
+  {
+    instruction_data_t Storage[NUM_STAGES][2];
+    /// Storage row of each stage.
+    unsigned char Row[NUM_STAGES] = {0, 1, 2, 3};
+
+  public:
+    instruction_data_t *operator[](int stage) { return Storage[Row[stage]]; }
+    const instruction_data_t *operator[](int stage) const
+    {
+      return Storage[Row[stage]];
+    }
+
+    /// Stages up to `stall` keep their records, the stage after it gets
+    /// `bubble` in both slots, every later stage the records of the stage
+    /// before it; the records of MW leave.
+    void shift(int stall, const instruction_data_t &bubble)
+    {
+      int first = stall + 1;
+      unsigned char freed = Row[NUM_STAGES - 1];
+      for (int i = NUM_STAGES - 1; i > first; i--)
+        Row[i] = Row[i - 1];
+      Row[first] = freed;
+      Storage[freed][0] = Storage[freed][1] = bubble;
+    }
+  };
+
   /// One cycle-accurate core. Memories, caches, symbols, the exception unit
   /// and the performance counters belong to the caller and must outlive it.
   class simulator_t
@@ -92,7 +122,9 @@ namespace korvo
     std::unique_ptr<instruction_t> Instr_INTR;
     std::unique_ptr<instruction_t> Instr_HALT;
 
-    instruction_data_t Pipeline[NUM_STAGES][2];
+    pipeline_t Pipeline;
+    /// The empty record, copied wherever a bubble enters the pipeline.
+    static const instruction_data_t Bubble;
 
     uword_t Delay_counter = 0;
     bool Halt = false;
@@ -137,7 +169,7 @@ namespace korvo
     void pipeline_flush(Pipeline_t pst)
     {
       for (int i = SIF; i < pst; i++)
-        Pipeline[i][0] = Pipeline[i][1] = instruction_data_t();
+        Pipeline[i][0] = Pipeline[i][1] = Bubble;
     }
 
     void halt() { Halt = true; }
@@ -163,8 +195,27 @@ namespace korvo
                          bool nopc) const;
 
   private:
+    /// A decoded bundle, kept by address so that loops are decoded once.
+    /// The fetched words are part of the key: changed code is decoded
+    /// again.
+    struct decoded_bundle_t
+    {
+      uword_t Address = 0;
+      word_t Words[2] = {0, 0};
+      /// Words the bundle takes; 0 for an empty entry.
+      unsigned Size = 0;
+      unsigned Intr_delay = 0;
+      bool Is_NOP = false;
+      instruction_data_t Records[2];
+    };
+    static const unsigned DECODE_CACHE_SIZE = 512;
+    std::unique_ptr<decoded_bundle_t[]> Decode_cache;
+
+    /// Decode the fetched words for PC into the IF records.
+    const decoded_bundle_t &decode_bundle(const word_t *iw);
     void instruction_fetch();
-    template<bool Debug>
+    /// Run a stage operation on both records of a stage, printing each
+    /// record first (the stage lines of the long debug formats).
     void pipeline_invoke(Pipeline_t pst,
                          void (instruction_data_t::*f)(simulator_t &));
     void track_retiring_instructions();

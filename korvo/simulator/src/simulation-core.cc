@@ -24,6 +24,8 @@ namespace korvo
     }
   }
 
+  const instruction_data_t simulator_t::Bubble;
+
   simulator_t::simulator_t(uword_t freq, memory_t &memory,
                            memory_t &local_memory, data_cache_t &data_cache,
                            instr_cache_t &instr_cache,
@@ -34,7 +36,8 @@ namespace korvo
       Data_cache(data_cache), Instr_cache(instr_cache),
       Stack_cache(stack_cache), Symbols(symbols), Dbg_stack(*this),
       Exception_handler(excunit), Perf_counters(perfcounters),
-      Instr_INTR(new i_intr_t()), Instr_HALT(new i_halt_t())
+      Instr_INTR(new i_intr_t()), Instr_HALT(new i_halt_t()),
+      Decode_cache(new decoded_bundle_t[DECODE_CACHE_SIZE])
   {
     unsigned n = decoder_t::get_num_instructions();
     Instruction_stats[0].resize(n);
@@ -66,6 +69,30 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
+  const simulator_t::decoded_bundle_t &
+  simulator_t::decode_bundle(const word_t *iw)
+  {
+    decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
+    if (b.Size && b.Address == PC && b.Words[0] == iw[0] &&
+        b.Words[1] == iw[1])
+      return b;
+
+    b.Size = decoder_t::decode(iw, b.Records);
+    if (b.Size == 0)
+    {
+      const unsigned char *w = reinterpret_cast<const unsigned char *>(iw);
+      simulation_exception_t::illegal(((uword_t)w[0] << 24) |
+                                      ((uword_t)w[1] << 16) |
+                                      ((uword_t)w[2] << 8) | (uword_t)w[3]);
+    }
+    b.Address = PC;
+    b.Words[0] = iw[0];
+    b.Words[1] = iw[1];
+    b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
+    b.Is_NOP = !b.Records[1].I && decoder_t::is_NOP(&b.Records[0]);
+    return b;
+  }
+
   void simulator_t::instruction_fetch()
   {
     instruction_data_t *fetch = Pipeline[SIF];
@@ -73,7 +100,7 @@ namespace korvo
     {
       fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
       fetch[0].Address = 0;
-      fetch[1] = instruction_data_t();
+      fetch[1] = Bubble;
       return;
     }
 
@@ -95,30 +122,24 @@ namespace korvo
       fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
                                              (word_t)e.Address, e.Address);
       fetch[0].Address = PC;
-      fetch[1] = instruction_data_t();
+      fetch[1] = Bubble;
       Exception_handling_counter = 3;
       return;
     }
 
     if (Exception_handling_counter > 0)
     {
-      fetch[0] = fetch[1] = instruction_data_t();
+      fetch[0] = fetch[1] = Bubble;
       Exception_handling_counter--;
       return;
     }
 
-    unsigned words = decoder_t::decode(iw, fetch);
-    if (words == 0)
-    {
-      const unsigned char *b = reinterpret_cast<const unsigned char *>(iw);
-      simulation_exception_t::illegal(((uword_t)b[0] << 24) |
-                                      ((uword_t)b[1] << 16) |
-                                      ((uword_t)b[2] << 8) | (uword_t)b[3]);
-    }
+    const decoded_bundle_t &b = decode_bundle(iw);
+    fetch[0] = b.Records[0];
+    fetch[1] = b.Records[1];
 
-    unsigned d = fetch[0].I->get_intr_delay_slots(fetch[0]);
-    if (d >= Delay_counter)
-      Delay_counter = d;
+    if (b.Intr_delay >= Delay_counter)
+      Delay_counter = b.Intr_delay;
     else
       Delay_counter--;
 
@@ -126,22 +147,14 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
       if (fetch[slot].I && fetch[slot].I->ID >= 0)
         Instruction_stats[slot][fetch[slot].I->ID].Num_fetched++;
-    if (!fetch[1].I && decoder_t::is_NOP(&fetch[0]))
+    if (b.Is_NOP)
       Num_NOPs++;
-    nPC = PC + 4 * words;
+    nPC = PC + 4 * b.Size;
   }
 
-  template<bool Debug>
   void simulator_t::pipeline_invoke(Pipeline_t pst,
                                     void (instruction_data_t::*f)(simulator_t &))
   {
-    if (!Debug)
-    {
-      (Pipeline[pst][0].*f)(*this);
-      (Pipeline[pst][1].*f)(*this);
-      return;
-    }
-
     std::ostream &os = std::cerr;
     os << pst << " : ";
     for (int slot = 0; slot < 2; slot++)
@@ -193,16 +206,22 @@ namespace korvo
 
     if (Debug && (debug_fmt == DF_LONG || debug_fmt == DF_ALL))
     {
-      pipeline_invoke<true>(SMW, &instruction_data_t::MW);
-      pipeline_invoke<true>(SEX, &instruction_data_t::EX);
-      pipeline_invoke<true>(SDR, &instruction_data_t::DR);
-      pipeline_invoke<true>(SIF, nullptr);
+      pipeline_invoke(SMW, &instruction_data_t::MW);
+      pipeline_invoke(SEX, &instruction_data_t::EX);
+      pipeline_invoke(SDR, &instruction_data_t::DR);
+      pipeline_invoke(SIF, nullptr);
     }
     else
     {
-      pipeline_invoke<false>(SMW, &instruction_data_t::MW);
-      pipeline_invoke<false>(SEX, &instruction_data_t::EX);
-      pipeline_invoke<false>(SDR, &instruction_data_t::DR);
+      instruction_data_t *mw = Pipeline[SMW];
+      mw[0].MW(*this);
+      mw[1].MW(*this);
+      instruction_data_t *ex = Pipeline[SEX];
+      ex[0].EX(*this);
+      ex[1].EX(*this);
+      instruction_data_t *dr = Pipeline[SDR];
+      dr[0].DR(*this);
+      dr[1].DR(*this);
     }
 
     if (Debug && debug_fmt == DF_INSTRUCTIONS)
@@ -231,16 +250,7 @@ namespace korvo
           }
       }
 
-      for (int i = SMW; i > Stall; i--)
-      {
-        if (i == Stall + 1)
-          Pipeline[i][0] = Pipeline[i][1] = instruction_data_t();
-        else
-        {
-          Pipeline[i][0] = Pipeline[i - 1][0];
-          Pipeline[i][1] = Pipeline[i - 1][1];
-        }
-      }
+      Pipeline.shift(Stall, Bubble);
 
       if (Stall == SXX)
       {
