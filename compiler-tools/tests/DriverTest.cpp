@@ -164,6 +164,15 @@ TEST(Driver, AssemblesArmSourceThroughTheIntegratedAssembler) {
   ElfInfo E = readElf(readFile(D.file("a.o")));
   EXPECT_EQ(E.Machine, 40u);
   EXPECT_EQ(E.Sections[".text"].size(), 8u);
+  EXPECT_EQ(E.Sections.count(".debug_line"), 0u);
+
+  // -g reaches the assembler as a debug-information kind.
+  R = run(clangPath(), {"-target", "armv7-none-eabi", "-g", "-gdwarf-4", "-c",
+                        "a.s", "-o", "a.o"},
+          {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  E = readElf(readFile(D.file("a.o")));
+  EXPECT_FALSE(E.Sections[".debug_line"].empty());
 }
 
 TEST(Driver, KorvoCCompilationEndsWithAClearError) {
