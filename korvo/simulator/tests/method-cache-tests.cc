@@ -158,6 +158,18 @@ TEST(MethodCache, EvictionExample)
             "   Transfer Ratio      :        inf\n"
             "   Miss Stall Cycles   :         32      100.00%\n\n",
             f.stats());
+
+  // The entry function was never entered through a call: no line in the
+  // per-method table, but one in the eviction table.
+  std::string full = f.stats(false, true);
+  size_t evictions = full.find("\n       Method:    #capacity");
+  ASSERT_NE(std::string::npos, evictions);
+  EXPECT_EQ(std::string::npos, full.substr(0, evictions).find("0x00001000"));
+  EXPECT_NE(std::string::npos,
+            full.find("   0x00001000:            1           0          \n"
+                      "                          1           0  0x00002000"
+                      "  \n",
+                      evictions));
 }
 
 TEST(MethodCache, LruAndFifoOrder)
