@@ -21,12 +21,14 @@ namespace korvo_test
       set_word(4 * i, (uword_t)words[i]);
   }
 
-  std::optional<simulation_exception_t> machine_t::run(udword_t max_cycles)
+  std::optional<simulation_exception_t> machine_t::run(udword_t max_cycles,
+                                                       debug_format_e format,
+                                                       udword_t debug_cycle)
   {
     std::ostringstream debug;
     try
     {
-      Sim->run(4, ~(udword_t)0, DF_SHORT, debug, false, max_cycles, false);
+      Sim->run(4, debug_cycle, format, debug, false, max_cycles, false);
     }
     catch (simulation_exception_t &e)
     {

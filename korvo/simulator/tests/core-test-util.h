@@ -114,7 +114,9 @@ namespace korvo_test
 
     /// Run from address 4 (the first word holds the code size); the end
     /// of the simulation, or nothing when max_cycles ran out.
-    std::optional<simulation_exception_t> run(udword_t max_cycles = 10000);
+    std::optional<simulation_exception_t> run(udword_t max_cycles = 10000,
+                                              debug_format_e format = DF_SHORT,
+                                              udword_t debug_cycle = ~0ull);
 
     word_t word_at(uword_t address);
     void set_word(uword_t address, uword_t value);

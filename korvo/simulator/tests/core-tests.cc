@@ -510,3 +510,80 @@ func:   nop
               "   at 0x24 (base: 0x4 , offset: 0x20 )\n");
   }
 }
+
+namespace
+{
+  // One program per behaviour of the families executed in EX and MW; the
+  // exit code is r1.
+  TEST(Core, InstructionFamilies)
+  {
+    struct { const char *Code; word_t Exit; } cases[] = {
+      {"addl r1 = r0, 100000", 100000},
+      {"addi r2 = r0, 1\nsli r1 = r2, 31", (word_t)0x80000000},
+      {"addl r2 = r0, 0xfffffff0\nsrai r1 = r2, 2", -4},
+      {"addl r2 = r0, 0xfffffff0\nsri r1 = r2, 28", 15},
+      {"addi r2 = r0, 3\naddi r3 = r0, 5\nshadd2 r1 = r2, r3", 17},
+      {"addi r2 = r0, 3\nnor r1 = r2, r0", -4},
+      // Products land in sl and sh, visible two bundles later.
+      {"addl r2 = r0, 0xffffffff\nmul r2, r2\nnop\nmfs r1 = sl", 1},
+      {"addl r2 = r0, 0xffffffff\nmul r2, r2\nnop\nmfs r1 = sh", 0},
+      {"addl r2 = r0, 0xffffffff\nmulu r2, r2\nnop\nmfs r1 = sh", -2},
+      {"addl r2 = r0, 0x80000000\naddi r3 = r0, 2\nmul r2, r3\nnop\n"
+       "mfs r1 = sh", -1},
+      {"addi r2 = r0, 3\nmul r2, r2\nmfs r1 = sl", 0},
+      {"addi r2 = r0, 3\n(p1) mul r2, r2\nnop\nmfs r1 = sl", 0},
+      // Compares guard the next bundle, not their own.
+      {"addl r2 = r0, 0xffffffff\ncmpult p1 = r0, r2\n(p1) addi r1 = r0, 1",
+       1},
+      {"addl r2 = r0, 0xffffffff\ncmplt p1 = r0, r2\n(p1) addi r1 = r0, 1",
+       0},
+      {"addi r2 = r0, 4\nbtesti p1 = r2, 2\n(p1) addi r1 = r0, 1", 1},
+      {"cmpieq p0 = r0, 1\n(p0) addi r1 = r0, 9", 9},
+      {"cmpieq p1 = r0, 0\n(!p1) addi r1 = r0, 9", 0},
+      {"cmpieq p1 = r0, 0\npor p2 = !p1, p1\n(p2) addi r1 = r0, 7", 7},
+      {"cmpieq p1 = r0, 0\npand p3 = p1, !p1\n(!p3) addi r1 = r0, 7", 7},
+      {"cmpieq p1 = r0, 0\npxor p4 = p1, p0\n(p4) addi r1 = r0, 7", 0},
+      // Bit copy, forwarded like an ALU result.
+      {"cmpieq p1 = r0, 0\nbcopy r2 = r0, 31, p1\nadd r1 = r2, r0",
+       (word_t)0x80000000},
+      {"addi r1 = r0, 5\n(p2) bcopy r1 = r0, 31, p0", 5},
+      // Special registers; s0 packs the predicates.
+      {"addi r2 = r0, 10\nmts s0 = r2\nmfs r1 = s0", 11},
+      {"addi r2 = r0, 10\nmts sl = r2\nmfs r1 = sl", 10},
+      {"addi r2 = r0, 10\n(p1) mts sh = r2\nmfs r1 = sh", 0},
+      // Stack control: sres lowers st, sfree restores it, ss stays.
+      {"sres 4\nmfs r1 = st\nsub r1 = r2, r1", 16},
+      {"sres 4\nsfree 4\nmfs r1 = st\nsub r1 = r2, r1", 0},
+      {"sres 4\nmfs r1 = ss\nsub r1 = r2, r1", 0},
+      {"(p1) sres 4\nmfs r1 = st\nsub r1 = r2, r1", 0},
+    };
+    for (const auto &c : cases)
+      EXPECT_EQ(exit_code(std::string(".word 0\naddl r2 = r0, 0x8000\n"
+                                      "mts st = r2\nmts ss = r2\n") +
+                          c.Code + "\nnop" + END),
+                c.Exit)
+          << c.Code;
+  }
+}
+
+namespace
+{
+  TEST(Core, StageLinesOfTheLongFormats)
+  {
+    machine_t m(".word 0\naddi r1 = r0, 3 || addi r2 = r0, 4\nlwc r3 = [r0 + 1]"
+                + std::string(END));
+    m.Data_cache.Wait = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m.run(5, DF_LONG, 3));
+    // Cycles 3 and 4; in cycle 4 the load waits for the data cache.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MW :       addil r1 = r0, 3 ||       addil r2 = r0, 4\n"
+              "EX :       lwc r3 = [r0 + 1] || bubble\n"
+              "DR :       brcf 0 || bubble\n"
+              "IF :       subil r0 = r0, 0 || bubble\n"
+              "MW :       lwc r3 = [r0 + 1] || bubble            (stalling)\n"
+              "EX :       brcf 0 || bubble\n"
+              "DR :       subil r0 = r0, 0 || bubble\n"
+              "IF :       subil r0 = r0, 0 || bubble\n");
+  }
+}
