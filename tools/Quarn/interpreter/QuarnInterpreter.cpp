@@ -10,8 +10,11 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Format.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 
 using namespace llvm;
@@ -177,7 +180,7 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
                          const VarTable &Vars) {
   // The interpreter is never destroyed; the module stays with the caller.
   interp::Interpreter *GEE =
-      interp::Interpreter::create(std::unique_ptr<Module>(&M), nullptr);
+      interp::Interpreter::create(&M, nullptr);
   QRN_CHECK(nullptr != GEE, "Couldn't create QuarnInterpreter");
   QuarnInterpreter::I = GEE;
   QuarnInterpreter::WCPathBBs = Path;
@@ -189,10 +192,18 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
   Function *EntryFn = M.getFunction(Name);
   QRN_CHECK(EntryFn, "Function `" << Name << "` not found in module");
 
+  const auto Start = std::chrono::steady_clock::now();
   GEE->runStaticConstructorsDestructors(false);
   GenericValue Arg;
   Arg.IntVal = APInt(32, Seed);
   GEE->runFunction(EntryFn, {Arg});
+  if (std::getenv("QUARN_INTERP_STATS")) {
+    const double Secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const uint64_t N = GEE->executedInstructions();
+    errs() << "[InterpStats] " << N << " instructions in " << format("%.3f", Secs)
+           << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0) << " per second\n";
+  }
 
   // Every predicted block must have been entered.
   const BBPath &WCPathBBs = QuarnInterpreter::WCPathBBs;

@@ -30,7 +30,7 @@ static std::string Text(const Value *V) {
   return OS.str();
 }
 
-[[noreturn]] static void Fatal(const Twine &Msg) { report_fatal_error(Msg); }
+void Fatal(const Twine &Msg) { report_fatal_error(Msg, /*gen_crash_diag=*/false); }
 
 static unsigned NumElements(Type *Ty) {
   return cast<FixedVectorType>(Ty)->getNumElements();
@@ -626,6 +626,8 @@ void Interpreter::visitCallSite(CallBase &CB) {
                   sizeof(GenericValue::IntPair));
       SetValue(op(SF, 1));
       return;
+    case Intrinsic::not_intrinsic:
+      Fatal("Tried to execute an unknown intrinsic function: " + Static->getName());
     default:
       lowerIntrinsic(CB);
       return;

@@ -110,7 +110,7 @@ GenericValue Interpreter::callExternalFunction(Function *F,
            << "Recompiling LLVM with --enable-libffi might help.\n";
     return GenericValue();
   }
-  report_fatal_error("Tried to execute an unknown external function: " + F->getName());
+  Fatal("Tried to execute an unknown external function: " + F->getName());
 }
 
 static GenericValue IntResult(uint64_t V, unsigned Bits = 32) {
@@ -122,7 +122,7 @@ static GenericValue IntResult(uint64_t V, unsigned Bits = 32) {
 static const GenericValue &Arg(const std::vector<GenericValue> &Args, size_t K,
                                const char *Who) {
   if (K >= Args.size())
-    report_fatal_error(Twine(Who) + ": too few arguments");
+    Fatal(Twine(Who) + ": too few arguments");
   return Args[K];
 }
 
@@ -164,7 +164,7 @@ std::string FormatPrintf(const char *Fmt, const std::vector<GenericValue> &Args,
   size_t ArgNo = First;
   auto Next = [&]() -> const GenericValue & { return Arg(Args, ArgNo++, "printf"); };
   if (!Fmt)
-    report_fatal_error("printf: null format string");
+    Fatal("printf: null format string");
   while (*Fmt) {
     if (*Fmt == '\\') {
       Out += *Fmt++;
@@ -266,7 +266,7 @@ static GenericValue lle_X_fprintf(FunctionType *, const std::vector<GenericValue
 static void ScanTargets(const std::vector<GenericValue> &Args, size_t First, size_t Max,
                         void *(&P)[10], const char *Who) {
   if (Args.size() > First + Max)
-    report_fatal_error(Twine(Who) + ": more than " + Twine(Max) +
+    Fatal(Twine(Who) + ": more than " + Twine(Max) +
                        " target arguments are not supported");
   for (size_t K = 0; K != 10; ++K)
     P[K] = First + K < Args.size() ? Args[First + K].PointerVal : nullptr;
@@ -301,6 +301,15 @@ static GenericValue lle_X_memcpy(FunctionType *, const std::vector<GenericValue>
   std::memcpy(Dst, Arg(Args, 1, "memcpy").PointerVal,
               size_t(Arg(Args, 2, "memcpy").IntVal.getZExtValue()));
   return GenericValue(Dst);
+}
+
+// Resolved callees of this interpreter's module leave the cache with it.
+void Interpreter::forgetExternalFunctions() {
+  std::lock_guard<std::recursive_mutex> G(Lock());
+  if (!ExportedFunctions)
+    return;
+  for (const auto &E : Compiled)
+    ExportedFunctions->erase(E.first);
 }
 
 void Interpreter::initializeExternalFunctions() {

@@ -7,6 +7,7 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/DynamicLibrary.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -24,22 +25,37 @@ void AllocaHolder::clear() {
   Allocations.clear();
 }
 
-Interpreter *Interpreter::create(std::unique_ptr<Module> M, std::string *ErrStr) {
+Interpreter *Interpreter::create(Module *M, std::string *ErrStr) {
   if (Error Err = M->materializeAll()) {
     std::string Msg;
     handleAllErrors(std::move(Err), [&](ErrorInfoBase &EIB) { Msg = EIB.message(); });
     if (ErrStr)
       *ErrStr = Msg;
-    M.release(); // the caller still owns it
     return nullptr;
   }
-  return new Interpreter(std::move(M));
+  return new Interpreter(M);
 }
 
-Interpreter::Interpreter(std::unique_ptr<Module> M)
-    : ExecutionEngine(std::move(M)), TD(Modules.back()->getDataLayout()) {
+// Fatal errors print LLVM's report and end the program with status 1, never
+// with a crash dump.
+static void FatalErrorHandler(void *, const char *Reason, bool) {
+  outs().flush();
+  errs() << "LLVM ERROR: " << Reason << "\n";
+  errs().flush();
+  std::exit(1);
+}
+
+Interpreter::Interpreter(Module *M)
+    : ExecutionEngine(std::unique_ptr<Module>(M)), TD(M->getDataLayout()) {
   std::memset(&ExitValue.Untyped, 0, sizeof(ExitValue.Untyped));
+  static bool HandlerInstalled = false;
+  if (!HandlerInstalled) {
+    install_fatal_error_handler(FatalErrorHandler);
+    HandlerInstalled = true;
+  }
   initializeExternalFunctions();
+  // External globals (stdout, stderr) resolve against the process.
+  sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
   emitGlobals();
   IL = std::make_unique<IntrinsicLowering>(TD);
 }
@@ -47,6 +63,7 @@ Interpreter::Interpreter(std::unique_ptr<Module> M)
 Interpreter::~Interpreter() {
   while (Depth)
     popFrame();
+  forgetExternalFunctions();
   // The module belongs to whoever handed it in.
   while (!Modules.empty())
     Modules.back().release(), Modules.pop_back();
@@ -55,7 +72,7 @@ Interpreter::~Interpreter() {
 GenericValue Interpreter::runFunction(Function *F, ArrayRef<GenericValue> ArgValues) {
   const size_t N = F->arg_size();
   if (ArgValues.size() < N)
-    report_fatal_error("Too few arguments for function '" + F->getName() + "'");
+    Fatal("Too few arguments for function '" + F->getName() + "'");
   callFunction(F, std::vector<GenericValue>(ArgValues.begin(), ArgValues.begin() + N));
   run();
   return ExitValue;
@@ -70,6 +87,25 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
     return getConstantExprValue(CE);
   if (auto *BA = dyn_cast<BlockAddress>(C))
     return GenericValue(BA->getBasicBlock());
+  // Floating-point types other than float and double keep their bits, in
+  // vectors too (the engine's constant reader knows them only as scalars).
+  Type *Ty = C->getType();
+  if (auto *VT = dyn_cast<FixedVectorType>(Ty)) {
+    Type *E = VT->getElementType();
+    if (E->isFloatingPointTy() && !E->isFloatTy() && !E->isDoubleTy()) {
+      GenericValue R;
+      for (unsigned K = 0; K != VT->getNumElements(); ++K)
+        R.AggregateVal.push_back(getConstantOperandValue(C->getAggregateElement(K)));
+      return R;
+    }
+  } else if (Ty->isFloatingPointTy() && !Ty->isFloatTy() && !Ty->isDoubleTy()) {
+    GenericValue R;
+    if (auto *FP = dyn_cast<ConstantFP>(C))
+      R.IntVal = FP->getValueAPF().bitcastToAPInt();
+    else
+      R.IntVal = APInt(Ty->getPrimitiveSizeInBits(), 0);
+    return R;
+  }
   return getConstantValue(C);
 }
 
@@ -239,7 +275,7 @@ void Interpreter::runAtExitHandlers() {
 void Interpreter::lowerIntrinsic(CallBase &CB) {
   auto *Call = dyn_cast<CallInst>(&CB);
   if (!Call)
-    report_fatal_error("Cannot invoke intrinsic function '" +
+    Fatal("Cannot invoke intrinsic function '" +
                        CB.getCalledFunction()->getName() + "'");
   Function *F = CB.getFunction();
   CFunction &CF = compile(F);

@@ -107,15 +107,12 @@ class Interpreter : public llvm::ExecutionEngine {
   uint64_t Executed = 0;
 
 public:
-  // Makes the whole module available and builds an interpreter for it; the
-  // interpreter takes the module over. Null (with ErrStr set) on failure.
-  static Interpreter *create(std::unique_ptr<llvm::Module> M,
-                             std::string *ErrStr = nullptr);
-  explicit Interpreter(std::unique_ptr<llvm::Module> M);
+  // Makes the whole module available and builds an interpreter for it.
+  // Null (with ErrStr set) on failure. The module stays with the caller and
+  // must outlive the interpreter.
+  static Interpreter *create(llvm::Module *M, std::string *ErrStr = nullptr);
+  explicit Interpreter(llvm::Module *M);
   ~Interpreter() override;
-
-  // Gives the module back to its owner (the interpreter then frees no IR).
-  void releaseModule(llvm::Module *M) { removeModule(M); }
 
   GenericValue runFunction(llvm::Function *F,
                            llvm::ArrayRef<GenericValue> ArgValues) override;
@@ -214,8 +211,12 @@ private:
   void visitCast(llvm::CastInst &I);
   void visitShift(llvm::BinaryOperator &I);
   void initializeExternalFunctions();
+  void forgetExternalFunctions();
   friend class QuarnInterpreterAccess;
 };
+
+// Ends the program with LLVM's fatal-error report (status 1, no crash dump).
+[[noreturn]] void Fatal(const llvm::Twine &Msg);
 
 // Integer division and shift helpers shared by instructions and constant
 // expressions; all results are defined for every operand.
