@@ -76,9 +76,10 @@ namespace korvo
   public:
     struct instruction_stat_t
     {
-      uword_t Num_fetched = 0;
-      uword_t Num_retired = 0;
-      uword_t Num_discarded = 0;
+      // 64-bit: long runs pass 2^32 bundles.
+      udword_t Num_fetched = 0;
+      udword_t Num_retired = 0;
+      udword_t Num_discarded = 0;
 
       void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
     };

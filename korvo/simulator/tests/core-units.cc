@@ -264,3 +264,66 @@ namespace
     EXPECT_NE(empty.str().find("Profiling information:"), std::string::npos);
   }
 }
+
+namespace
+{
+  TEST(ExceptionUnit, DebugLines)
+  {
+    machine_t m;
+    excunit_t &u = m.Excunit;
+    simulator_t &s = *m.Sim;
+    u.enable_debug(true);
+    testing::internal::CaptureStderr();
+    write_reg(u, s, 0x4, 0x30000);
+    u.fire_exception(17);
+    exception_t t;
+    u.trap(2, t);
+    u.resume();
+    write_reg(u, s, 0x8, 0);
+    write_reg(u, s, 0x0, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "*** EXC: Write Mask (status: 0x2, pending: 0x0)\n"
+              "*** EXC: Fire ISR 17 (status: 0x2, pending: 0x20000)\n"
+              "*** EXC: Execute trap 2 (status: 0xa, pending: 0x20000)\n"
+              "*** EXC: Return (status: 0x2, pending: 0x20000)\n"
+              "*** EXC: Write Pending (status: 0x2, pending: 0x0)\n"
+              "*** EXC: Write Status (status: 0x3, pending: 0x0)\n");
+  }
+
+  // An interrupt that fires during a call's interrupt delay is taken only
+  // after the three bundles behind the call: at the callee's entry.
+  TEST(ExceptionUnit, InterruptWaitsForTheDelayOfACall)
+  {
+    machine_t m(R"(.word 0
+        call func
+        nop
+        nop
+        nop
+        halt
+        nop
+        nop
+        nop
+func:   ret
+        nop
+        nop
+        nop
+handler:
+        mfs r1 = sxb
+        xret
+        nop
+        nop
+        nop
+)");
+    simulator_t &s = *m.Sim;
+    write_reg(m.Excunit, s, 0xc0, 0x34);
+    write_reg(m.Excunit, s, 0x4, 1u << ET_INTR_CLOCK);
+    write_reg(m.Excunit, s, 0x0, 3);
+    EXPECT_FALSE(m.run(1));
+    m.Excunit.fire_exception(ET_INTR_CLOCK);
+    auto e = m.run();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->get_kind(), simulation_exception_t::HALT);
+    EXPECT_EQ(e->get_info(), 0x24u);
+    EXPECT_EQ(m.Excunit.get_status(), 3u);
+  }
+}
