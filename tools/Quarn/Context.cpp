@@ -106,16 +106,52 @@ std::vector<QrnValue *> QrnCtx::getLVs(const LVPredicate &Pred) const {
   return LVs;
 }
 
+const std::vector<size_t> &VarRefTable::unconsumed() const {
+  size_t Out = 0;
+  for (size_t I : Fresh)
+    if (!Entries[I].second->isConsumed())
+      Fresh[Out++] = I;
+  Fresh.resize(Out);
+  return Fresh;
+}
+
+// Chooses among the unconsumed locals when there are any, else among all,
+// in the order of getLVs(), without building either list.
 QrnValue *QrnCtx::getRndLV() {
-  std::vector<QrnValue *> All = getLVs();
-  std::vector<QrnValue *> Unconsumed;
-  for (QrnValue *V : All)
-    if (!V->isConsumed())
-      Unconsumed.push_back(V);
-  std::vector<QrnValue *> &From = Unconsumed.empty() ? All : Unconsumed;
-  QRN_CHECK(!From.empty(), "No tracked local value in scope");
+  size_t All = 0, Unconsumed = 0;
+  if (CurrentLVStack)
+    for (const VarRefTable &Scope : *CurrentLVStack) {
+      All += Scope.size();
+      Unconsumed += Scope.unconsumed().size();
+    }
+  QRN_CHECK(All != 0, "No tracked local value in scope");
   SeedTy R = Rand.get();
-  return From[R % From.size()];
+  size_t I = R % (Unconsumed ? Unconsumed : All);
+  for (const VarRefTable &Scope : *CurrentLVStack) {
+    size_t N = Unconsumed ? Scope.unconsumed().size() : Scope.size();
+    if (I < N)
+      return Unconsumed ? Scope[Scope.unconsumed()[I]].second : Scope[I].second;
+    I -= N;
+  }
+  QRN_REPORT("getRndLV: index beyond the tracked locals");
+}
+
+bool QrnCtx::hasLVs() const {
+  if (CurrentLVStack)
+    for (const VarRefTable &Scope : *CurrentLVStack)
+      if (!Scope.empty())
+        return true;
+  return false;
+}
+
+bool QrnCtx::hasLVs(const LVPredicate &Pred, size_t N) const {
+  size_t Found = 0;
+  if (CurrentLVStack)
+    for (const VarRefTable &Scope : *CurrentLVStack)
+      for (const auto &E : Scope)
+        if (Found >= N || (Pred(*E.second) && ++Found >= N))
+          return true;
+  return Found >= N;
 }
 
 std::vector<QrnValue *> QrnCtx::getGVs() {

@@ -46,8 +46,19 @@ public:
   }
   void insert(const llvm::Value *V, QrnValue *Rec) {
     Index.emplace(V, Entries.size());
+    Fresh.push_back(Entries.size());
     Entries.emplace_back(V, Rec);
   }
+  const std::pair<const llvm::Value *, QrnValue *> &operator[](size_t I) const {
+    return Entries[I];
+  }
+  // Positions of the entries not consumed, in order. Marks are only ever set,
+  // so each consumed entry is dropped once: random choices among unconsumed
+  // locals stay cheap however many locals a scope holds.
+  const std::vector<size_t> &unconsumed() const;
+
+private:
+  mutable std::vector<size_t> Fresh;
 };
 
 using GIRBuilder = llvm::IRBuilder<llvm::NoFolder>;
@@ -116,6 +127,10 @@ public:
   std::vector<QrnValue *> getLVs() const;
   std::vector<QrnValue *> getLVs(const LVPredicate &Pred) const;
   QrnValue *getRndLV();
+  // Whether any tracked local is in scope; whether at least N pass Pred
+  // (stops counting at N).
+  bool hasLVs() const;
+  bool hasLVs(const LVPredicate &Pred, size_t N) const;
   std::vector<QrnValue *> getGVs();
   std::vector<QrnValue *> getGVs(const LVPredicate &Pred);
   std::vector<const QrnValue *> getGVs() const;

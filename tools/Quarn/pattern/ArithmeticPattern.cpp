@@ -21,7 +21,7 @@ std::pair<CostTy, CostTy> ArithmeticPattern::getCost() const {
 }
 
 int ArithmeticPattern::upcallRank(const QrnCtx &GCtx) const {
-  return GCtx.getLVs().empty() ? 0 : 6;
+  return GCtx.hasLVs() ? 6 : 0;
 }
 
 std::pair<PatternExecution, PatternDesc *>

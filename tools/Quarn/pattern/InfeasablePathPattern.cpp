@@ -5,6 +5,8 @@
 
 #include "llvm/IR/GlobalVariable.h"
 
+#include <unordered_map>
+
 namespace quarn {
 
 namespace {
@@ -25,7 +27,7 @@ std::pair<CostTy, CostTy> InfeasablePathPattern::getCost() const {
 }
 
 int InfeasablePathPattern::upcallRank(const QrnCtx &GCtx) const {
-  return GCtx.getLVs(IsSingleValued).size() >= 2 ? 1 : 0;
+  return GCtx.hasLVs(IsSingleValued, 2) ? 1 : 0;
 }
 
 std::pair<PatternExecution, PatternDesc *>
@@ -51,15 +53,39 @@ InfeasablePathPattern::upcallProduce(QrnCtx &GCtx) {
 
   std::vector<QrnValue *> LVs = GCtx.getLVs(IsSingleValued);
   QRN_CHECK(LVs.size() >= 2, "LVs needs to contain at least 2 variables");
-  std::vector<std::pair<QrnValue *, QrnValue *>> tuples;
-  for (QrnValue *v1 : LVs)
-    for (QrnValue *v2 : LVs)
-      if (!v1->VR.intersects(v2->VR)) {
-        QRN_CHECK(!v2->VR.intersects(v1->VR), "intersects does not work as expected");
-        tuples.emplace_back(v1, v2);
-      }
+  // The ordered pairs (v1, v2) of different values, v1 outer and v2 inner in
+  // the order of LVs, counted and indexed without being listed: single
+  // values intersect exactly when they are equal.
+  std::unordered_map<long, uint64_t> SameValue;
+  for (QrnValue *V : LVs)
+    ++SameValue[V->VR.getSingleValue()];
+  struct {
+    uint64_t N = 0;
+    bool empty() const { return N == 0; }
+  } tuples;
+  for (QrnValue *V : LVs)
+    tuples.N += LVs.size() - SameValue[V->VR.getSingleValue()];
   QRN_CHECK(!tuples.empty(), "Cannot find any potential pair of contradicting variables");
-  const auto &Pair = tuples[GCtx.Rand.R32() % tuples.size()];
+  uint64_t Index = GCtx.Rand.R32() % tuples.N;
+  QrnValue *v1 = nullptr, *v2 = nullptr;
+  for (QrnValue *V : LVs) {
+    uint64_t Partners = LVs.size() - SameValue[V->VR.getSingleValue()];
+    if (Index >= Partners) {
+      Index -= Partners;
+      continue;
+    }
+    v1 = V;
+    for (QrnValue *W : LVs)
+      if (W->VR.getSingleValue() != V->VR.getSingleValue() && Index-- == 0) {
+        v2 = W;
+        break;
+      }
+    break;
+  }
+  QRN_CHECK(v1 && v2, "no pair at the drawn index");
+  QRN_CHECK(!v1->VR.intersects(v2->VR), "chosen pair intersects");
+  QRN_CHECK(!v2->VR.intersects(v1->VR), "intersects does not work as expected");
+  const std::pair<QrnValue *, QrnValue *> Pair(v1, v2);
 
   llvm::Value *A = B.CreateLoad(Pair.first->getType(), Pair.first->getVal());
   llvm::Value *C = B.CreateLoad(Pair.second->getType(), Pair.second->getVal());

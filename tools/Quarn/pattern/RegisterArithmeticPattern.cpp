@@ -34,7 +34,7 @@ std::pair<CostTy, CostTy> RegisterArithmeticPattern::getCost() const {
 // A chain needs a tracked local to start from; a new init-once function has
 // none.
 int RegisterArithmeticPattern::upcallRank(const QrnCtx &GCtx) const {
-  return GCtx.getLVs().empty() ? 0 : 1;
+  return GCtx.hasLVs() ? 1 : 0;
 }
 
 std::pair<PatternExecution, PatternDesc *>
