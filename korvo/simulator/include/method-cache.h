@@ -148,6 +148,9 @@ namespace korvo
     /// down; 0 when not resident.
     size_t find_entry(uword_t address) const;
 
+    /// The first line of a trace event; returns the method's index.
+    size_t print_event(const simulator_t &s, std::ostream &dout,
+                       const char *event, uword_t address);
     void print_hit(const simulator_t &s, std::ostream &dout,
                    uword_t address);
     void print_miss(const simulator_t &s, std::ostream &dout,

@@ -108,6 +108,12 @@ namespace korvo
     /// ST as of the last completed transfer operation.
     uword_t stack_top;
 
+    bool set_top(uword_t new_top)
+    {
+      stack_top = new_top;
+      return true;
+    }
+
   public:
     explicit proxy_stack_cache_t(memory_t &data_cache)
       : ideal_stack_cache_t(data_cache), stack_top(0) {}

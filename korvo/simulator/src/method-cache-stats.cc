@@ -52,17 +52,24 @@ namespace korvo
     dout << "   }\n";
   }
 
-  void lru_method_cache_t::print_hit(const simulator_t &s,
-                                     std::ostream &dout, uword_t address)
+  size_t lru_method_cache_t::print_event(const simulator_t &s,
+                                         std::ostream &dout,
+                                         const char *event, uword_t address)
   {
     size_t index = find_entry(address);
     const method_info_t &m = Methods[index];
-    dout << boost::format("M$ HIT:  Entry %1$2d: 0x%2$08x %3$-30s Size: "
-                          "%4$6d, Used: %5$6d\n") %
-                (Num_blocks - index - 1) % m.Address %
+    dout << boost::format("M$ %1% Entry %2$2d: 0x%3$08x %4$-30s Size: "
+                          "%5$6d, Used: %6$6d\n") %
+                event % (Num_blocks - index - 1) % m.Address %
                 core_symbols(s).find((word_t)m.Address) % m.Num_bytes %
                 m.get_utilized_bytes();
-    print_cache_state(s, dout, index);
+    return index;
+  }
+
+  void lru_method_cache_t::print_hit(const simulator_t &s,
+                                     std::ostream &dout, uword_t address)
+  {
+    print_cache_state(s, dout, print_event(s, dout, "HIT: ", address));
     dout << "\n";
   }
 
@@ -73,13 +80,7 @@ namespace korvo
                                       uword_t blocks_freed,
                                       bool capacity_miss)
   {
-    size_t index = find_entry(address);
-    const method_info_t &m = Methods[index];
-    dout << boost::format("M$ MISS: Entry %1$2d: 0x%2$08x %3$-30s Size: "
-                          "%4$6d, Used: %5$6d\n") %
-                (Num_blocks - index - 1) % m.Address %
-                core_symbols(s).find((word_t)m.Address) % m.Num_bytes %
-                m.get_utilized_bytes();
+    print_event(s, dout, "MISS:", address);
     if (evicted_methods == 0)
       dout << "         COLD miss\n";
     else

@@ -200,32 +200,29 @@ namespace korvo
   // ---------------------------------------------------------------------
   // Proxy
 
+  // The proxy only follows the stack top; the data cache holds the rest.
   bool proxy_stack_cache_t::reserve(simulator_t &, uword_t, word_t, uword_t,
                                     uword_t new_top)
   {
-    stack_top = new_top;
-    return true;
+    return set_top(new_top);
   }
 
   bool proxy_stack_cache_t::free(simulator_t &, uword_t, word_t, uword_t,
                                  uword_t new_top)
   {
-    stack_top = new_top;
-    return true;
+    return set_top(new_top);
   }
 
   bool proxy_stack_cache_t::ensure(simulator_t &, uword_t, word_t, uword_t,
                                    uword_t new_top)
   {
-    stack_top = new_top;
-    return true;
+    return set_top(new_top);
   }
 
   bool proxy_stack_cache_t::spill(simulator_t &, uword_t, word_t, uword_t,
                                   uword_t new_top)
   {
-    stack_top = new_top;
-    return true;
+    return set_top(new_top);
   }
 
   bool proxy_stack_cache_t::read(simulator_t &s, uword_t offset,
