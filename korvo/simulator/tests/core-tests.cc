@@ -419,22 +419,30 @@ func:   addi r1 = r1, 10
 
   TEST(Core, ProfileAndCacheFlushAtAnAddress)
   {
-    machine_t m(TWO_CALLS);
-    m.Sim->flush_caches_at(FUNC);
-    auto e = m.run();
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->get_info(), 21u);
-    // Two calls, then the fetch runs on into func while the halt takes
-    // effect; staying there while halting flushes no more.
-    EXPECT_EQ(m.Instr_cache.Flushes, 3u);
-    EXPECT_EQ(m.Data_cache.Flushes, 3u);
-    const auto &p = m.Sim->Profiling.get_cycles_map();
-    ASSERT_EQ(p.count(FUNC), 1u);
-    EXPECT_EQ(p.at(FUNC).num_calls, 2);
-    EXPECT_EQ(p.at(FUNC).depth, 0);
-    EXPECT_EQ(p.at(4).num_calls, 1);
-    EXPECT_EQ(p.at(4).total, m.Sim->Cycle);
-    EXPECT_EQ(m.Sim->Dbg_stack.size(), 1u);
+    // Slow method entries stall the calls in MW: their effects still
+    // happen once.
+    for (unsigned wait : {0u, 2u})
+    {
+      machine_t m(TWO_CALLS);
+      m.Instr_cache.Load_wait = wait;
+      m.Sim->flush_caches_at(FUNC);
+      auto e = m.run();
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->get_info(), 21u);
+      // Two calls, then the fetch runs on into func while the halt takes
+      // effect; staying there while halting flushes no more.
+      EXPECT_EQ(m.Instr_cache.Flushes, 3u);
+      EXPECT_EQ(m.Data_cache.Flushes, 3u);
+      const auto &p = m.Sim->Profiling.get_cycles_map();
+      ASSERT_EQ(p.count(FUNC), 1u);
+      EXPECT_EQ(p.at(FUNC).num_calls, 2);
+      EXPECT_EQ(p.at(FUNC).depth, 0);
+      EXPECT_EQ(p.at(4).num_calls, 1);
+      EXPECT_EQ(p.at(4).total, m.Sim->Cycle);
+      EXPECT_EQ(m.Sim->Dbg_stack.size(), 1u);
+      EXPECT_EQ(m.Instr_cache.Loads, 4u);
+      EXPECT_EQ(m.Sim->Num_stall_cycles[SMW], 4u * wait);
+    }
   }
 
   TEST(Core, StatisticsCounters)
