@@ -96,6 +96,17 @@ APInt ExecuteShift(unsigned Opcode, const APInt &V, uint64_t Amount) {
 // Floating-point arithmetic and select
 //===----------------------------------------------------------------------===//
 
+// In the operands' precision; the remainder is computed in double.
+template <typename T> static T FPOp(unsigned Opcode, T A, T B) {
+  switch (Opcode) {
+  case Instruction::FAdd: return A + B;
+  case Instruction::FSub: return A - B;
+  case Instruction::FMul: return A * B;
+  case Instruction::FDiv: return A / B;
+  default: return T(std::fmod(double(A), double(B)));
+  }
+}
+
 void executeFPBinary(unsigned Opcode, GenericValue &Dest, const GenericValue &Src1,
                      const GenericValue &Src2, Type *Ty) {
   const char *Msg = nullptr;
@@ -106,27 +117,12 @@ void executeFPBinary(unsigned Opcode, GenericValue &Dest, const GenericValue &Sr
   case Instruction::FDiv: Msg = "Unhandled type for FDiv instruction: "; break;
   default: Msg = "Unhandled type for Rem instruction: "; break;
   }
-  if (Ty->isFloatTy()) {
-    const float A = Src1.FloatVal, B = Src2.FloatVal;
-    switch (Opcode) {
-    case Instruction::FAdd: Dest.FloatVal = A + B; return;
-    case Instruction::FSub: Dest.FloatVal = A - B; return;
-    case Instruction::FMul: Dest.FloatVal = A * B; return;
-    case Instruction::FDiv: Dest.FloatVal = A / B; return;
-    default: Dest.FloatVal = float(std::fmod(double(A), double(B))); return;
-    }
-  }
-  if (Ty->isDoubleTy()) {
-    const double A = Src1.DoubleVal, B = Src2.DoubleVal;
-    switch (Opcode) {
-    case Instruction::FAdd: Dest.DoubleVal = A + B; return;
-    case Instruction::FSub: Dest.DoubleVal = A - B; return;
-    case Instruction::FMul: Dest.DoubleVal = A * B; return;
-    case Instruction::FDiv: Dest.DoubleVal = A / B; return;
-    default: Dest.DoubleVal = std::fmod(A, B); return;
-    }
-  }
-  dbgs() << Msg << *Ty << "\n";
+  if (Ty->isFloatTy())
+    Dest.FloatVal = FPOp(Opcode, Src1.FloatVal, Src2.FloatVal);
+  else if (Ty->isDoubleTy())
+    Dest.DoubleVal = FPOp(Opcode, Src1.DoubleVal, Src2.DoubleVal);
+  else
+    dbgs() << Msg << *Ty << "\n";
 }
 
 GenericValue executeSelectInst(const GenericValue &Src1, const GenericValue &Src2,
@@ -328,15 +324,16 @@ static double FP(const GenericValue &V, bool IsFloat) {
   return IsFloat ? double(V.FloatVal) : V.DoubleVal;
 }
 
-static GenericValue ExecuteFCmpOrdered(unsigned P, const GenericValue &Src1,
-                                       const GenericValue &Src2, Type *Ty) {
-  GenericValue Dest;
+// The value test of P (FloatOrd) on the scalars or on each vector element;
+// false for any other operand type.
+static bool CompareFPValues(unsigned P, const GenericValue &Src1,
+                            const GenericValue &Src2, Type *Ty, GenericValue &Dest) {
   switch (Ty->getTypeID()) {
   case Type::FloatTyID:
   case Type::DoubleTyID: {
     const bool F = Ty->isFloatTy();
     Dest.IntVal = Bit(FloatOrd(P, FP(Src1, F), FP(Src2, F)));
-    break;
+    return true;
   }
   case Type::FixedVectorTyID:
   case Type::ScalableVectorTyID: {
@@ -345,16 +342,23 @@ static GenericValue ExecuteFCmpOrdered(unsigned P, const GenericValue &Src1,
     for (size_t K = 0; K != Src1.AggregateVal.size(); ++K)
       Dest.AggregateVal[K].IntVal = Bit(
           FloatOrd(P, FP(Src1.AggregateVal[K], F), FP(Src2.AggregateVal[K], F)));
-    break;
+    return true;
   }
-  default: {
+  default:
+    return false;
+  }
+}
+
+static GenericValue ExecuteFCmpOrdered(unsigned P, const GenericValue &Src1,
+                                       const GenericValue &Src2, Type *Ty) {
+  GenericValue Dest;
+  if (!CompareFPValues(P, Src1, Src2, Ty, Dest)) {
     const char *N = P == CmpInst::FCMP_OEQ   ? "EQ"
                     : P == CmpInst::FCMP_OLE ? "LE"
                     : P == CmpInst::FCMP_OGE ? "GE"
                     : P == CmpInst::FCMP_OLT ? "LT"
                                              : "GT";
     dbgs() << "Unhandled type for FCmp " << N << " instruction: " << *Ty << "\n";
-  }
   }
   return Dest;
 }
@@ -390,25 +394,8 @@ static GenericValue ExecuteFCmpONE(const GenericValue &Src1, const GenericValue 
   if (Vec)
     Dest = NaNMask(Src1, Src2, Ty, true);
   GenericValue DestMask = Dest;
-  switch (Ty->getTypeID()) {
-  case Type::FloatTyID:
-  case Type::DoubleTyID: {
-    const bool F = Ty->isFloatTy();
-    Dest.IntVal = Bit(FP(Src1, F) != FP(Src2, F));
-    break;
-  }
-  case Type::FixedVectorTyID:
-  case Type::ScalableVectorTyID: {
-    const bool F = IsFloatElt(Ty);
-    Dest.AggregateVal.resize(Src1.AggregateVal.size());
-    for (size_t K = 0; K != Src1.AggregateVal.size(); ++K)
-      Dest.AggregateVal[K].IntVal =
-          Bit(FP(Src1.AggregateVal[K], F) != FP(Src2.AggregateVal[K], F));
-    break;
-  }
-  default:
+  if (!CompareFPValues(CmpInst::FCMP_ONE, Src1, Src2, Ty, Dest))
     dbgs() << "Unhandled type for FCmp NE instruction: " << *Ty << "\n";
-  }
   if (Vec)
     for (size_t K = 0; K != Dest.AggregateVal.size(); ++K)
       if (DestMask.AggregateVal[K].IntVal.isZero())
@@ -592,8 +579,9 @@ void Interpreter::visitUnreachableInst(UnreachableInst &) {
   Fatal("Program executed an 'unreachable' instruction!");
 }
 
-void Interpreter::visitPHINode(PHINode &) {
-  llvm_unreachable("PHI nodes are evaluated on block entry");
+// PHI nodes are evaluated on block entry and never dispatched.
+void Interpreter::visitPHINode(PHINode &PN) {
+  Fatal("PHI node dispatched outside block entry: " + Text(&PN));
 }
 
 void Interpreter::visitInstruction(Instruction &I) {
@@ -814,17 +802,16 @@ GenericValue Interpreter::executeCastOperation(unsigned Opc, const GenericValue 
                                      : APIntOps::RoundDoubleToAPInt(Src.DoubleVal, DstBits);
     break;
   case Instruction::UIToFP:
+  case Instruction::SIToFP: {
+    const bool Signed = Opc == Instruction::SIToFP;
     if (DstTy->isFloatTy())
-      Dest.FloatVal = APIntOps::RoundAPIntToFloat(Src.IntVal);
+      Dest.FloatVal = Signed ? APIntOps::RoundSignedAPIntToFloat(Src.IntVal)
+                             : APIntOps::RoundAPIntToFloat(Src.IntVal);
     else
-      Dest.DoubleVal = APIntOps::RoundAPIntToDouble(Src.IntVal);
+      Dest.DoubleVal = Signed ? APIntOps::RoundSignedAPIntToDouble(Src.IntVal)
+                              : APIntOps::RoundAPIntToDouble(Src.IntVal);
     break;
-  case Instruction::SIToFP:
-    if (DstTy->isFloatTy())
-      Dest.FloatVal = APIntOps::RoundSignedAPIntToFloat(Src.IntVal);
-    else
-      Dest.DoubleVal = APIntOps::RoundSignedAPIntToDouble(Src.IntVal);
-    break;
+  }
   case Instruction::PtrToInt:
     Dest.IntVal = APInt(64, uint64_t(uintptr_t(Src.PointerVal))).zextOrTrunc(DstBits);
     break;
