@@ -29,7 +29,7 @@ target_link_libraries(korvosim PRIVATE korvo_program_options korvo_memory
 install(TARGETS korvosim RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
 korvo_add_gtest(korvosim_tests tests/korvosim-tests.cc
-  LIBS korvo_asm korvo_test_support)
+  LIBS korvo_asm korvo_test_elf korvo_test_support)
 add_dependencies(korvosim_tests korvosim)
 
 korvo_add_gtest(korvo_device_tests tests/device-tests.cc

@@ -3,11 +3,19 @@
 
 #include "assembler.h"
 #include "korvo-run.h"
+#include "korvo-test-elf.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using korvo::testing::bin_path;
@@ -393,5 +401,161 @@ loop:   add r1 = r1, r2
     EXPECT_NE(r.err.find("00000004         2 (        0) "),
               std::string::npos)
         << r.err;
+  }
+
+  /// korvosim on a pseudo-terminal as standard input; the terminal's line
+  /// mode after the run, which ends by itself or by `sig` once korvosim has
+  /// switched to character input.
+  bool line_mode_after_run(const std::string &prog, int sig)
+  {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    std::string name = ptsname(master);
+    int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    struct termios t;
+    tcgetattr(slave, &t);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+
+    std::string bin = bin_path("korvosim");
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+      setsid();
+      int null = open("/dev/null", O_WRONLY);
+      dup2(slave, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(bin.c_str(), "korvosim", prog.c_str(), (char *)nullptr);
+      _exit(127);
+    }
+    if (sig)
+    {
+      // Wait for character mode, then stop korvosim from outside.
+      for (int i = 0; i < 500; i++)
+      {
+        tcgetattr(slave, &t);
+        if (!(t.c_lflag & ICANON))
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_FALSE(t.c_lflag & ICANON);
+      kill(pid, sig);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (sig)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    tcgetattr(slave, &t);
+    close(slave);
+    close(master);
+    return (t.c_lflag & ICANON) != 0;
+  }
+
+  TEST_F(Korvosim, TerminalSettingsComeBack)
+  {
+    EXPECT_TRUE(line_mode_after_run(program("a.bin", PRINT_A), 0));
+    std::string loop = program("loop.bin", ENDLESS);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      EXPECT_TRUE(line_mode_after_run(loop, sig)) << sig;
+  }
+
+  // Two calls of func, then a halt with 1. func follows the four-byte size
+  // word and the 13 bundles before it: 4 + 4 * 13 = 0x38.
+  const std::string CALLS = R"(
+        call func
+        nop
+        nop
+        nop
+        call func
+        nop
+        nop
+        nop
+        addi r1 = r0, 1
+)" + std::string(HALT) + R"(
+func:   addi r1 = r1, 1
+        addi r1 = r1, 1
+        ret
+        nop
+        nop
+        nop
+)";
+  const korvo::uword_t FUNC = 0x38;
+
+  TEST_F(Korvosim, StatisticsOfOneFunction)
+  {
+    // The report of func is printed at each of its returns, the option
+    // echo at the end.
+    std::string raw = program("func.bin", CALLS);
+    korvo_test::elf_writer_t elf;
+    std::string text = read_file(raw);
+    elf.add_segment(0, std::vector<uint8_t>(text.begin(), text.end()),
+                    text.size());
+    elf.Entry = 4;
+    elf.add_symbol("main", 4, FUNC - 4, 2);
+    elf.add_symbol("func", FUNC, 24, 2);
+    std::string exe = dir.file("func.elf");
+    ASSERT_TRUE(elf.write(exe));
+
+    for (const std::string &prog : {raw, exe})
+    {
+      std::string f = prog == raw ? "0x38" : "func";
+      run_result_t r = sim({prog, "-v", "--stats-file=-", "--print-stats=" + f,
+                            "--print-cycles-only"});
+      EXPECT_EQ(r.status, 1);
+      std::istringstream lines(r.out);
+      std::string first, second, third;
+      std::getline(lines, first);
+      std::getline(lines, second);
+      std::getline(lines, third);
+      EXPECT_GT(std::stoi(first), 0) << r.out;
+      EXPECT_EQ(first, second) << f;
+      EXPECT_EQ(third, "Korvosim options:") << f;
+    }
+
+    // Names of the ELF file resolve; unknown ones give 0xffffffff.
+    run_result_t r = sim({exe, "-v", "--flush-caches=nosuch"});
+    EXPECT_NE(r.err.find(" --flush-caches=0xffffffff --cpuid=0"),
+              std::string::npos);
+    EXPECT_EQ(r.err.find("Loaded:"), std::string::npos);
+
+    // The calls trace names both ends and shows the arguments.
+    r = sim({exe, "--debug", "--debug-fmt=calls", "--debug-nopc"});
+    EXPECT_EQ(r.status, 1);
+    std::istringstream lines(r.err);
+    std::string line;
+    unsigned calls = 0, returns = 0;
+    while (std::getline(lines, line))
+    {
+      if (line.compare(0, 5, "call ") == 0)
+      {
+        calls++;
+        EXPECT_NE(line.find(" to "), std::string::npos) << line;
+        EXPECT_NE(line.find("func"), std::string::npos) << line;
+        EXPECT_NE(line.find(" args: r3 = 00000000, r4 = 00000000, r5 = "),
+                  std::string::npos)
+            << line;
+      }
+      if (line.compare(0, 7, "return ") == 0)
+      {
+        returns++;
+        EXPECT_NE(line.find(" retval: r1 = 0000000"), std::string::npos)
+            << line;
+      }
+    }
+    EXPECT_EQ(calls, 2u) << r.err;
+    EXPECT_EQ(returns, 2u) << r.err;
+  }
+
+  TEST_F(Korvosim, MmuInPrivilegedMode)
+  {
+    // The program runs privileged: addresses pass the empty segments.
+    run_result_t r = sim({program("a.bin", PRINT_A), "--with-mmu=yes"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "A");
   }
 }
