@@ -13,6 +13,9 @@ namespace korvo
     uword_t Cpu_freq;
     uword_t Cpu_cnt;
 
+    /// The register of a word access; false when there is none.
+    bool register_value(uword_t address, uword_t size, uword_t &value) const;
+
   public:
     /// freq is in MHz.
     cpuinfo_t(uword_t base_address, uword_t cpuid, double freq,

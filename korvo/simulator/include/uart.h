@@ -25,6 +25,11 @@ namespace korvo
     bool IsTTY;
     std::ostream &Out_stream;
 
+    /// The status or the data operation on the last byte of a register.
+    bool access(uword_t address, uword_t size, byte_t *value,
+                bool (uart_t::*status)(byte_t *),
+                bool (uart_t::*data)(byte_t *));
+
   public:
     uart_t(uword_t base_address, std::istream &in_stream, bool istty,
            std::ostream &out_stream);

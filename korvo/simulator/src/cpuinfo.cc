@@ -23,17 +23,26 @@ namespace korvo
   {
   }
 
+  bool cpuinfo_t::register_value(uword_t address, uword_t size,
+                                 uword_t &value) const
+  {
+    const uword_t regs[] = {Cpu_id, Cpu_freq, Cpu_cnt};
+    for (uword_t i = 0; i < 3; i++)
+      if (is_word_access(address, size, 4 * i))
+      {
+        value = regs[i];
+        return true;
+      }
+    return false;
+  }
+
   bool cpuinfo_t::read(simulator_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
-    if (is_word_access(address, size, 0))
-      set_word(value, size, Cpu_id);
-    else if (is_word_access(address, size, 4))
-      set_word(value, size, Cpu_freq);
-    else if (is_word_access(address, size, 8))
-      set_word(value, size, Cpu_cnt);
-    else
+    uword_t v;
+    if (!register_value(address, size, v))
       simulation_exception_t::unmapped(address);
+    set_word(value, size, v);
     return true;
   }
 
@@ -45,12 +54,9 @@ namespace korvo
   void cpuinfo_t::peek(simulator_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
-    if (is_word_access(address, size, 0))
-      set_word(value, size, Cpu_id);
-    else if (is_word_access(address, size, 4))
-      set_word(value, size, Cpu_freq);
-    else if (is_word_access(address, size, 8))
-      set_word(value, size, Cpu_cnt);
+    uword_t v;
+    if (register_value(address, size, v))
+      set_word(value, size, v);
     else
       std::memset(value, 0, size);
   }

@@ -17,35 +17,35 @@ namespace korvo
 
   // Registers are words; only their least significant byte is used.
 
+  bool uart_t::access(uword_t address, uword_t size, byte_t *value,
+                      bool (uart_t::*status)(byte_t *),
+                      bool (uart_t::*data)(byte_t *))
+  {
+    if (is_word_access(address, size, 0))
+      return (this->*status)(value + 3);
+    if (is_word_access(address, size, 4))
+      return (this->*data)(value + 3);
+    simulation_exception_t::unmapped(address);
+  }
+
   bool uart_t::read(simulator_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
-    if (is_word_access(address, size, 0))
-      return read_status(value + 3);
-    if (is_word_access(address, size, 4))
-      return read_data(value + 3);
-    simulation_exception_t::unmapped(address);
+    return access(address, size, value, &uart_t::read_status,
+                  &uart_t::read_data);
   }
 
   bool uart_t::write(simulator_t &, uword_t address, byte_t *value,
                      uword_t size)
   {
-    if (is_word_access(address, size, 0))
-      return write_control(value + 3);
-    if (is_word_access(address, size, 4))
-      return write_data(value + 3);
-    simulation_exception_t::unmapped(address);
+    return access(address, size, value, &uart_t::write_control,
+                  &uart_t::write_data);
   }
 
   void uart_t::peek(simulator_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
-    if (is_word_access(address, size, 0))
-      read_status(value + 3);
-    else if (is_word_access(address, size, 4))
-      peek_data(value + 3);
-    else
-      simulation_exception_t::unmapped(address);
+    access(address, size, value, &uart_t::read_status, &uart_t::peek_data);
   }
 
   bool uart_t::read_status(byte_t *value)
