@@ -89,13 +89,14 @@ const char *const Where =
 TEST(InterpCheck, PredictedRunPasses) {
   // The self-loop is one entry, the caller's block is entered again after the
   // call, the loop-bound annotation is not executed, and a store is never
-  // range-checked (quarn_arg is out of its range).
+  // range-checked (quarn_arg is out of its range); a float variable reads as 0.
   EXPECT_EXIT(CheckedRun().run(Path,
                                {{"v", 0, 10},
                                 {"i1", 1, 3},
                                 {"x", 4, 4},
                                 {"@g", 5, 5},
-                                {"quarn_arg", 0, 0}},
+                                {"quarn_arg", 0, 0},
+                                {"f", 0, 0}},
                                7),
               testing::ExitedWithCode(0), "^$");
 }

@@ -347,6 +347,7 @@ TEST(InterpFatal, EndTheProgramWithAMessage) {
   static char In[] = "1 2 3";
   const std::vector<Fatal> Cases = {
       {"unknown", {}, "Tried to execute an unknown external function: puts"},
+      {"unknownintrinsic", {}, "unknown intrinsic function: llvm.nothing"},
       {"unreach", {}, "Program executed an 'unreachable' instruction!"},
       {"div", {Int(32, 7), Int(32, 0)}, "Integer division by zero in: .*sdiv"},
       {"udiv", {Int(32, 7), Int(32, 0)}, "Integer division by zero in: .*udiv"},

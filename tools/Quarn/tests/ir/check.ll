@@ -7,7 +7,9 @@ declare void @llvm.loopbound(i32, i32)
 define i32 @quarn_main(i32 %quarn_arg) {
 entry:
   %v = alloca i32
+  %f = alloca float
   store i32 %quarn_arg, i32* %v
+  store float 2.5, float* %f
   br label %loop
 
 loop:
@@ -24,6 +26,7 @@ call:
 tail:
   %l = load i32, i32* %v
   %gl = load i32, i32* @g
+  %fl = load float, float* %f
   %s = add i32 %l, %x
   ret i32 %s
 }

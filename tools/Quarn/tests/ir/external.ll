@@ -90,6 +90,13 @@ entry:
   ret i32 5
 }
 
+declare void @llvm.nothing()
+define void @unknownintrinsic() {
+entry:
+  call void @llvm.nothing()
+  ret void
+}
+
 define void @unreach() {
 entry:
   unreachable
