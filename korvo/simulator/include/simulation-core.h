@@ -57,7 +57,8 @@ namespace korvo
 
     /// Stages up to `stall` keep their records, the stage after it gets
     /// `bubble` in both slots, every later stage the records of the stage
-    /// before it; the records of MW leave.
+    /// before it; the records of MW leave. Without a stall the bubble for
+    /// IF is left to the caller: the next fetch fills IF in any case.
     void shift(int stall, const instruction_data_t &bubble)
     {
       int first = stall + 1;
@@ -65,7 +66,8 @@ namespace korvo
       for (int i = NUM_STAGES - 1; i > first; i--)
         Row[i] = Row[i - 1];
       Row[first] = freed;
-      Storage[freed][0] = Storage[freed][1] = bubble;
+      if (first != 0)
+        Storage[freed][0] = Storage[freed][1] = bubble;
     }
   };
 

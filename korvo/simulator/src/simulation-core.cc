@@ -107,6 +107,8 @@ namespace korvo
     word_t iw[2];
     if (!Instr_cache.fetch(*this, BASE, PC, iw))
     {
+      // IF still holds what moved on in the last cycle: a bubble waits.
+      fetch[0] = fetch[1] = Bubble;
       pipeline_stall(SMW);
       return;
     }
