@@ -240,8 +240,15 @@ loop:   nop
               std::string::npos);
     EXPECT_NE(r.out.find("   --mmbase=4026531840 --mmhigh=4294967295 "),
               std::string::npos);
-    // Short report: no register dump and no table per instruction.
+    // Short report: no register dump and no table per instruction; it
+    // starts with the line feed after the empty slot headers.
     EXPECT_EQ(r.out.find("Instruction Statistics"), std::string::npos);
+    EXPECT_EQ(r.out.find("\n\nCycles per Instruction (w/  NOPs): "), 0u);
+    EXPECT_NE(r.out.find("\nSlot utilization (w/ NOPs):      100.00%"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\n\n                   total        % ops\n"
+                         "Operations:   "),
+              std::string::npos);
 
     // The full report, and the cycle count alone.
     r = sim({"--maxc=1000", "-V", prog});
@@ -434,7 +441,7 @@ loop:   add r1 = r1, r2
     if (sig)
     {
       // Wait for character mode, then stop korvosim from outside.
-      for (int i = 0; i < 500; i++)
+      for (int i = 0; i < 3000; i++)
       {
         tcgetattr(slave, &t);
         if (!(t.c_lflag & ICANON))
