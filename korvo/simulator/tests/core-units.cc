@@ -327,3 +327,64 @@ handler:
     EXPECT_EQ(m.Excunit.get_status(), 3u);
   }
 }
+
+namespace
+{
+  TEST(ShadowStack, FramesReturnsAndTheChosenFunction)
+  {
+    machine_t m;
+    simulator_t &s = *m.Sim;
+    dbgstack_t &d = s.Dbg_stack;
+    auto trace = [&] {
+      std::ostringstream os;
+      os << d;
+      return os.str();
+    };
+
+    // Without frames: the current method at its current position.
+    s.BASE = 0x40;
+    s.PC = 0x48;
+    EXPECT_EQ(trace(), "Stacktrace:\n"
+                       "#0 0x40 (): $rsp 0x7fffffff stack cache size 0x0\n"
+                       "   at 0x48 (base: 0x40 , offset: 0x8 )\n");
+
+    d.initialize(0x40);
+    s.GPR.set(r29, 0x1000);
+    d.push(0x40, 0x10, 0x80);
+    s.BASE = 0x80;
+    s.PC = 0xc8;
+    EXPECT_EQ(d.size(), 2u);
+    // A return that matches no frame changes nothing.
+    d.pop(0x40, 0x14);
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(trace(), "Stacktrace:\n"
+                       "#0 0x80 (): $rsp 0x1000 stack cache size 0x0\n"
+                       "   at 0xc8 (base: 0x80 , offset: 0x48 )\n"
+                       "#1 0x40 (): $rsp 0x7fffffff stack cache size 0x0\n"
+                       "   at 0x50 (base: 0x40 , offset: 0x10 )\n");
+    d.pop(0x40, 0x10);
+    EXPECT_EQ(d.size(), 1u);
+
+    // A stack whose top is not the running method is dropped at the
+    // next call.
+    s.BASE = 0x200;
+    d.push(0x200, 4, 0x300);
+    EXPECT_EQ(d.size(), 1u);
+
+    // Entering the chosen function resets the statistics, leaving it
+    // prints the report.
+    std::ostringstream report;
+    d.print_function_stats(0x400, report);
+    EXPECT_FALSE(d.is_printing());
+    s.BASE = 0x300;
+    s.Cycle = 77;
+    s.Num_NOPs = 5;
+    d.push(0x300, 8, 0x400);
+    EXPECT_TRUE(d.is_printing());
+    EXPECT_EQ(s.Num_NOPs, 0u);
+    EXPECT_EQ(s.Stats_Start_Cycle, 77u);
+    d.pop(0x300, 8);
+    EXPECT_FALSE(d.is_printing());
+    EXPECT_NE(report.str(), "");
+  }
+}
