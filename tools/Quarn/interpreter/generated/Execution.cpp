@@ -640,7 +640,10 @@ void Interpreter::visitCallSite(CallBase &CB) {
   if (Args.size() < F->arg_size())
     Fatal("Too few arguments in call: " + Text(&CB));
   SF.Caller = CurCI;
-  callFunction(F, std::move(Args));
+  CFunction *&Callee = const_cast<CInst *>(CurCI)->Callee;
+  if (!Callee || Callee->F != F)
+    Callee = &compile(F);
+  callFunction(*Callee, std::move(Args));
 }
 
 //===----------------------------------------------------------------------===//

@@ -202,7 +202,11 @@ void Interpreter::popFrame() {
 }
 
 void Interpreter::callFunction(Function *F, std::vector<GenericValue> ArgVals) {
-  CFunction &CF = compile(F);
+  callFunction(compile(F), std::move(ArgVals));
+}
+
+void Interpreter::callFunction(CFunction &CF, std::vector<GenericValue> ArgVals) {
+  Function *F = CF.F;
   ExecutionContext &SF = pushFrame();
   SF.CurFunction = F;
   SF.CF = &CF;
@@ -243,12 +247,12 @@ void Interpreter::popStackAndReturnValueToCaller(Type *RetTy,
 }
 
 void Interpreter::run() {
+  QuarnInterpreter::I = this;
   while (Depth) {
     ExecutionContext &SF = *ECStack[Depth - 1];
     const CInst &CI = SF.CF->Insts[SF.CurInst++];
     CurCI = &CI;
     ++Executed;
-    QuarnInterpreter::I = this;
     QuarnInterpreter::dispatch(*CI.I);
   }
 }

@@ -51,6 +51,8 @@ struct CInst {
   // Free for the checker: set once the instruction's checks are prepared.
   int32_t CheckBegin = -1;
   uint32_t CheckCount = 0;
+  // Calls: the translated callee of the last execution.
+  struct CFunction *Callee = nullptr;
 };
 
 struct CBlock {
@@ -123,6 +125,7 @@ public:
   void *getPointerToBasicBlock(llvm::BasicBlock *BB) { return BB; }
 
   void callFunction(llvm::Function *F, std::vector<GenericValue> ArgVals);
+  void callFunction(CFunction &CF, std::vector<GenericValue> ArgVals);
   void run();
   [[noreturn]] void exitCalled(GenericValue GV);
   void addAtExitHandler(llvm::Function *F) { AtExitHandlers.push_back(F); }
