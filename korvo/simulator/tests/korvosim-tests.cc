@@ -260,6 +260,35 @@ loop:   nop
         << r.err;
   }
 
+  TEST_F(Korvosim, MainMemoryChoice)
+  {
+    // The ideal memory has no statistics of its own; the page size only
+    // matters with timing.
+    std::string prog = program("a.bin", PRINT_A);
+    struct
+    {
+      std::vector<std::string> args;
+      bool ideal;
+    } cases[] = {
+      {{}, false},
+      {{"--gtime=0", "--tdelay=0"}, true},
+      {{"--gtime=0", "--tdelay=0", "--psize=64"}, true},
+      {{"--psize=64"}, false},
+      {{"--cores=2"}, false},
+      {{"--gtime=0", "--tdelay=3"}, false},
+    };
+    for (auto &c : cases)
+    {
+      c.args.push_back("-v");
+      c.args.push_back(prog);
+      run_result_t r = sim(c.args);
+      EXPECT_EQ(r.status, 7) << c.args[0] << r.err;
+      bool empty = r.err.find("Main Memory Statistics:\n\nKorvosim") !=
+                   std::string::npos;
+      EXPECT_EQ(empty, c.ideal) << c.args[0];
+    }
+  }
+
   TEST_F(Korvosim, Leds)
   {
     std::string prog = program("leds.bin", R"(
