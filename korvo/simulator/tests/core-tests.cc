@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 using namespace korvo_test;
@@ -23,22 +25,14 @@ namespace
               "Cycle 8: Halt called at 00000018: 00000003\n");
   }
 
-  TEST(Core, SumExample)
+  TEST(Core, ShippedExample)
   {
-    EXPECT_EQ(exit_code(R"(
-        .word end - start
-start:  addi r1 = r0, 0 || addi r2 = r0, 10
-loop:   add r1 = r1, r2
-        subi r2 = r2, 1
-        cmpineq p1 = r2, 0
-        nop
-        (p1) brnd loop
-        halt
-        nop
-        nop
-        nop
-end:
-)"), 55);
+    const char *root = std::getenv("KORVO_SOURCE_DIR");
+    ASSERT_TRUE(root);
+    std::ifstream in(std::string(root) + "/korvo/simulator/examples/sum.s");
+    std::stringstream source;
+    source << in.rdbuf();
+    EXPECT_EQ(exit_code(source.str()), 55);
   }
 
   // How programs end: "<kind> <info or message>".
