@@ -587,6 +587,23 @@ func:   addi r1 = r1, 1
     EXPECT_EQ(returns, 2u) << r.err;
   }
 
+  TEST_F(Korvosim, TraceGoesOnForFourBundlesAfterAReturn)
+  {
+    // A watchpoint on func's ret (0x40): each of its two lines is followed
+    // by the next four bundles that reach MW.
+    std::string prog = program("func.bin", CALLS);
+    std::string wp = dir.write("wp.txt", "64 notanumber 4\n");
+    run_result_t r = sim({prog, "--debug", "--debug-fmt=trace",
+                          "--wpfile=" + wp});
+    std::istringstream lines(r.err);
+    std::string line, addresses;
+    std::getline(lines, line);
+    while (std::getline(lines, line))
+      addresses += line.substr(0, 8) + " ";
+    EXPECT_EQ(addresses, "00000040 00000044 00000048 0000004c 00000014 "
+                         "00000040 00000044 00000048 0000004c 00000024 ");
+  }
+
   TEST_F(Korvosim, MmuInPrivilegedMode)
   {
     // The program runs privileged: addresses pass the empty segments.
