@@ -178,6 +178,10 @@ namespace korvo
     bool spill_out(simulator_t &s, word_t delta, uword_t new_spill);
     /// Issue the timed fill of [new_spill - delta, new_spill) into Buffer.
     bool fill_in(simulator_t &s, word_t delta, uword_t new_spill);
+    /// Cache new_spill - new_top bytes and store the filled bytes from
+    /// kept_end up; the bytes below kept_end keep their cached values.
+    void store_fill(word_t delta, uword_t new_spill, uword_t new_top,
+                    uword_t kept_end);
 
   public:
     block_stack_cache_t(memory_t &memory, unsigned int num_blocks,

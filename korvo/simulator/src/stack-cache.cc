@@ -358,6 +358,10 @@ namespace korvo
   {
     if (Phase == IDLE)
     {
+      // Pointers set by the program may ask for more than is cached.
+      if ((size_t)delta > Content.size())
+        simulation_exception_t::stack_exceeded(
+            "Trying to spill more than the current size of the stack.");
       // The SS end holds the highest address first.
       if ((size_t)delta > Buffer.size())
         Buffer.resize(delta);
@@ -426,13 +430,28 @@ namespace korvo
     if (!fill_in(s, delta, new_spill))
       return false;
 
-    if (new_spill > new_top && Content.size() < new_spill - new_top)
-      resize_at_spill_end(new_spill - new_top);
-    uword_t first = new_spill - delta;
-    for (word_t j = 0; j < delta; j++)
-      at(first + j - new_top) = Buffer[j];
+    store_fill(delta, new_spill, new_top, new_top);
     Phase = IDLE;
     return true;
+  }
+
+  void block_stack_cache_t::store_fill(word_t delta, uword_t new_spill,
+                                       uword_t new_top, uword_t kept_end)
+  {
+    uword_t count = new_spill > new_top ? new_spill - new_top : 0;
+    // Pointers set by the program may describe more than the cache holds.
+    if (count > capacity() + Buffer.size())
+      simulation_exception_t::stack_exceeded(ENSURE_TEXTS.too_many_blocks);
+    if (Content.size() < count)
+      resize_at_spill_end(count);
+    uword_t first = new_spill - delta;
+    for (word_t j = 0; j < delta; j++)
+    {
+      uword_t a = first + j;
+      uword_t offset = a - new_top;
+      if (a >= kept_end && offset < Content.size())
+        at(offset) = Buffer[j];
+    }
   }
 
   bool block_stack_cache_t::free(simulator_t &, uword_t size, word_t,
@@ -606,16 +625,8 @@ namespace korvo
     if (!fill_in(s, delta, new_spill))
       return false;
 
-    uword_t kept_end = new_top + (uword_t)Content.size();
-    if (new_spill > new_top && Content.size() < new_spill - new_top)
-      resize_at_spill_end(new_spill - new_top);
-    uword_t first = new_spill - delta;
-    for (word_t j = 0; j < delta; j++)
-    {
-      uword_t a = first + j;
-      if (a >= kept_end && a >= new_top)
-        at(a - new_top) = Buffer[j];
-    }
+    store_fill(delta, new_spill, new_top,
+               new_top + (uword_t)Content.size());
 
     // The cached byte count is rounded down to whole words at the ST end.
     size_t count = 4 * ((new_spill - new_top) / 4);

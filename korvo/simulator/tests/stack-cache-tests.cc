@@ -215,6 +215,20 @@ TEST(BlockStackCache, Errors)
             exceeded([&] { f.Cache->spill(f.Core.sim(), 12, 12, 0xFF4, 0xFF8); }));
 }
 
+TEST(BlockStackCache, PointersSetByTheProgramNeverOverrun)
+{
+  // The program may set SS far above ST; what the pointers then ask for
+  // is refused, not read or written outside the cache.
+  for (op_e op : {RESERVE, ENSURE})
+  {
+    stack_fixture_t c;
+    c.Cache.reset(new block_aligned_stack_cache_t(c.Memory, 1, 16));
+    c.run(RESERVE, 8);
+    c.SS = c.ST + 0x40000004;
+    EXPECT_THROW(c.run(op, 4), simulation_exception_t) << op;
+  }
+}
+
 TEST(BlockStackCache, RefusedGeometries)
 {
   EXPECT_NE("", block_stack_cache_t::config_error(0, 4));
