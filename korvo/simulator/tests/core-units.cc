@@ -209,6 +209,12 @@ namespace
     u.resume();
     EXPECT_EQ(u.get_status(), 1u);
 
+    // Trap numbers beyond the table wrap around instead of reading past it.
+    EXPECT_TRUE(u.trap(32 + 16, t));
+    EXPECT_EQ(t.Address, 0x400u);
+    EXPECT_EQ(u.get_source(), 16u);
+    u.resume();
+
   }
 
   TEST(Profiling, CallsRecursionAndResets)
