@@ -28,7 +28,8 @@ namespace
   TEST(Core, ShippedExample)
   {
     const char *root = std::getenv("KORVO_SOURCE_DIR");
-    ASSERT_TRUE(root);
+    if (!root)
+      root = KORVO_TEST_SOURCE_DIR;
     std::ifstream in(std::string(root) + "/korvo/simulator/examples/sum.s");
     std::stringstream source;
     source << in.rdbuf();
