@@ -9,6 +9,8 @@
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+
 namespace quarn {
 namespace test {
 
@@ -137,6 +139,29 @@ std::string PathNames(const BBPath &Path) {
   for (const llvm::BasicBlock *BB : Path)
     S += (S.empty() ? "" : " ") + BB->getName().str();
   return S;
+}
+
+size_t CountOnPath(const BBPath &Path, const llvm::BasicBlock *BB) {
+  return size_t(std::count(Path.begin(), Path.end(), BB));
+}
+
+std::pair<int64_t, int64_t> LoopBound(const llvm::BasicBlock *BB) {
+  for (const llvm::Instruction &I : *BB)
+    if (auto *CI = llvm::dyn_cast<llvm::CallInst>(&I))
+      if (CI->getCalledFunction() &&
+          CI->getCalledFunction()->getName() == "llvm.loopbound")
+        return {llvm::cast<llvm::ConstantInt>(CI->getArgOperand(0))->getSExtValue(),
+                llvm::cast<llvm::ConstantInt>(CI->getArgOperand(1))->getSExtValue()};
+  return {-1, -1};
+}
+
+Pattern &Registered(const std::string &Name) {
+  RegisterAllPatterns();
+  return *QrnCtx::getRegisteredPatterns().at(Name);
+}
+
+std::string NextPrefix(const std::string &Pattern, const std::string &Tag) {
+  return Tag + std::to_string(Registered(Pattern).getProdCount() + 1) + ".";
 }
 
 } // namespace test

@@ -44,6 +44,18 @@ std::vector<llvm::BasicBlock *> BlocksNamed(llvm::Function &F, const std::string
 // Names of the path's blocks, joined by blanks.
 std::string PathNames(const BBPath &Path);
 
+// How often BB occurs on the path.
+size_t CountOnPath(const BBPath &Path, const llvm::BasicBlock *BB);
+
+// The (min, max) of the loop-bound call in BB; (-1, -1) without one.
+std::pair<int64_t, int64_t> LoopBound(const llvm::BasicBlock *BB);
+
+// The registered pattern of that name (all patterns registered first).
+Pattern &Registered(const std::string &Name);
+
+// The block prefix the pattern's next production uses, e.g. "sloop3.".
+std::string NextPrefix(const std::string &Pattern, const std::string &Tag);
+
 } // namespace test
 } // namespace quarn
 
