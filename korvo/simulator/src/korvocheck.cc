@@ -120,6 +120,13 @@ int main(int argc, char **argv)
   }
 
   std::unique_ptr<loader_t> loader(create_loader(*in));
+  if (in->bad())
+  {
+    // A directory, for one, opens but cannot be read.
+    std::cerr << "Failed to read input\n";
+    free_stream(in);
+    return -1;
+  }
   symbol_map_t symbols;
   section_list_t sections;
   loader->load_symbols(symbols, sections);

@@ -73,6 +73,14 @@ int main(int argc, char **argv)
   }
 
   std::unique_ptr<loader_t> loader(create_loader(*in));
+  if (in->bad())
+  {
+    // A directory, for one, opens but cannot be read.
+    std::cerr << "Failed to read input\n";
+    free_stream(in);
+    free_stream(out);
+    return -1;
+  }
 
   symbol_map_t symbols;
   section_list_t sections;
@@ -91,12 +99,18 @@ int main(int argc, char **argv)
     words += section.size / 4;
   }
 
-  std::cerr << boost::format("Disassembled: %1% words\nErrors : %2%\n")
-               % words % printer.get_errors();
-
   loader.reset();
   out->flush();
+  const bool written = bool(*out);
   free_stream(in);
   free_stream(out);
+  if (!written)
+  {
+    std::cerr << "Failed to write output\n";
+    return -1;
+  }
+
+  std::cerr << boost::format("Disassembled: %1% words\nErrors : %2%\n")
+               % words % printer.get_errors();
   return status;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,30 @@ TEST(Tools, RejectForeignAndMalformedElfFiles)
       else
         EXPECT_EQ(0u, r.Out.find("imgscan: ")) << tool << " " << r.Out;
     }
+  }
+}
+
+TEST(Tools, InputsThatCannotBeReadAndOutputsThatCannotBeWritten)
+{
+  // A directory opens but yields no bytes; a full device takes none.
+  const std::string dir = tmp("dir");
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+  const std::string image = raw("ok.bin", {0x00400000});
+  struct
+  {
+    const char *Tool;
+    std::vector<std::string> Args;
+    const char *Err;
+  } cases[] = {
+    {"korvodis", {dir, "-"}, "Failed to read input\n"},
+    {"korvocheck", {dir}, "Failed to read input\n"},
+    {"korvodis", {image, "/dev/full"}, "Failed to write output\n"},
+  };
+  for (const auto &c : cases)
+  {
+    run_t r = run(c.Tool, c.Args);
+    EXPECT_EQ(255, r.Status) << c.Tool << " " << c.Args[0];
+    EXPECT_EQ(c.Err, r.Err) << c.Tool << " " << c.Args[0];
   }
 }
 
