@@ -44,6 +44,22 @@ TEST(Cc1as, ArmObjectAndAssemblyOutput) {
   EXPECT_TRUE(R.Out.empty());
 }
 
+TEST(Cc1as, IncludeDirectories) {
+  TempDir D;
+  D.write("inc.s", ".include \"body.s\"\n");
+  run("/bin/mkdir", {D.file("lib")});
+  D.write("lib/body.s", ArmSource);
+  std::vector<std::string> Args = {"-triple", "armv7-none-eabi", "-filetype",
+                                   "obj", "-o", "i.o", "inc.s"};
+  RunResult R = cc1as(Args, D);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_FALSE(exists(D.file("i.o")));
+  Args.insert(Args.end(), {"-I", "lib"});
+  R = cc1as(Args, D);
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(readElf(readFile(D.file("i.o"))).Sections[".text"].size(), 8u);
+}
+
 TEST(Cc1as, EmptyTripleMeansTheHost) {
   TempDir D;
   D.write("x.s", ".text\nf:\n  ret\n");
