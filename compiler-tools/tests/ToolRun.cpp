@@ -50,8 +50,7 @@ void drain(int OutFd, int ErrFd, std::string &Out, std::string &Err) {
 
 std::string binDir() { return envOr("KORVO_BIN_DIR", "."); }
 std::string clangPath() { return binDir() + "/clang"; }
-// The test registration passes only the first of its environment entries;
-// the build bakes the source directory in as a fallback.
+// Run outside ctest, the tests fall back to the tree they were built from.
 std::string sourceDir() { return envOr("KORVO_SOURCE_DIR", KORVO_CC_SOURCE_DIR); }
 
 RunResult run(const std::string &Program, const std::vector<std::string> &Args,
