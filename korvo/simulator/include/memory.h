@@ -4,6 +4,7 @@
 
 #include "basic-types.h"
 
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -127,9 +128,25 @@ namespace korvo
                                     ignore_errors);
     }
 
-    /// Copy without translation or checks.
-    void copy_out(uword_t address, byte_t *value, uword_t size) const;
-    void copy_in(uword_t address, const byte_t *value, uword_t size);
+    /// Copy without translation or checks; words and bundles without a
+    /// library call.
+    void copy_out(uword_t address, byte_t *value, uword_t size) const
+    {
+      if (size == 4)
+        std::memcpy(value, Content + address, 4);
+      else if (size == 8)
+        std::memcpy(value, Content + address, 8);
+      else
+        std::memcpy(value, Content + address, size);
+    }
+
+    void copy_in(uword_t address, const byte_t *value, uword_t size)
+    {
+      if (size == 4)
+        std::memcpy(Content + address, value, 4);
+      else
+        std::memcpy(Content + address, value, size);
+    }
 
   private:
     uword_t translate_mmu(uword_t address, bool is_write, bool is_fetch);

@@ -122,18 +122,6 @@ namespace korvo
     core_print_call_stack(s, std::cerr);
   }
 
-  void ideal_memory_t::copy_out(uword_t address, byte_t *value,
-                                uword_t size) const
-  {
-    std::memcpy(value, Content + address, size);
-  }
-
-  void ideal_memory_t::copy_in(uword_t address, const byte_t *value,
-                               uword_t size)
-  {
-    std::memcpy(Content + address, value, size);
-  }
-
   bool ideal_memory_t::read(simulator_t &s, uword_t address, byte_t *value,
                             uword_t size, bool is_fetch)
   {
