@@ -106,11 +106,8 @@ std::string BranchPatternDesc::dump(const QrnCtx &GCtx, unsigned i) const {
 
 DotTriple BranchPatternDesc::dumpDot(const QrnCtx &GCtx) const {
   std::string p = "br" + std::to_string(Id);
-  std::string s = "subgraph cluster_" + p + " {\n";
-  s += "graph[color=blue];\n";
-  s += "label=\"BranchPattern #" + std::to_string(Id) + "\";\n";
-  s += p + "_condition [label=\"Condition\"];\n";
-  s += p + "_exit [label=\"Exit\"];\n";
+  std::string s = DotClusterHead(p, "blue", "BranchPattern #" + std::to_string(Id),
+                                 {{"condition", "Condition"}, {"exit", "Exit"}});
   const char *Labels[] = {"true", "false"};
   const std::vector<PatternDesc *> *Arms[] = {&ThenPattern, &ElsePattern};
   const char *Names[] = {"_then", "_else"};

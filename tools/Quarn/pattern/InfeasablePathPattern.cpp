@@ -117,13 +117,11 @@ std::string InfeasablePathPatternDesc::dump(const QrnCtx &GCtx, unsigned i) cons
 
 DotTriple InfeasablePathPatternDesc::dumpDot(const QrnCtx &GCtx) const {
   std::string p = "ipath" + std::to_string(Id);
-  std::string s = "subgraph cluster_" + p + " {\n";
-  s += "graph[color=violet];\n";
-  s += "label=\"InfeasablePathPattern #" + std::to_string(Id) + "\";\n";
-  s += p + "_condition1 [label=\"Condition\"];\n";
-  s += p + "_condition2 [label=\"Condition\"];\n";
-  s += p + "_between [label=\"Between\"];\n";
-  s += p + "_exit [label=\"Exit\"];\n";
+  std::string s = DotClusterHead(p, "violet", "InfeasablePathPattern #" + std::to_string(Id),
+                                 {{"condition1", "Condition"},
+                                  {"condition2", "Condition"},
+                                  {"between", "Between"},
+                                  {"exit", "Exit"}});
   std::string entry, exit, content;
   std::tie(entry, exit, content) = DumpArmCluster(GCtx, "cluster_" + p + "_inf", InfPattern);
   s += content;

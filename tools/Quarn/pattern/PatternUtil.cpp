@@ -49,6 +49,17 @@ void StoreToConsumeVar(QrnCtx &GCtx, llvm::Value *V, const std::string &Name) {
   GCtx.Build.CreateStore(V, GV);
 }
 
+std::string DotClusterHead(const std::string &P, const std::string &Color,
+                           const std::string &Label,
+                           std::initializer_list<std::pair<const char *, const char *>> Nodes) {
+  std::string s = "subgraph cluster_" + P + " {\n";
+  s += "graph[color=" + Color + "];\n";
+  s += "label=\"" + Label + "\";\n";
+  for (const auto &N : Nodes)
+    s += P + "_" + N.first + " [label=\"" + N.second + "\"];\n";
+  return s;
+}
+
 DotTriple DumpArmCluster(const QrnCtx &GCtx, const std::string &Name,
                          const std::vector<PatternDesc *> &Descs) {
   DotTriple T = PatternDesc::dumpDotCluster(GCtx, Name, "", "", Descs);

@@ -7,6 +7,7 @@
 
 #include "llvm/IR/InstrTypes.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ llvm::Value *EmitInputTest(QrnCtx &GCtx, llvm::GlobalVariable *GV, uint32_t T,
 // A fresh common global "Name" of V's type, zero-initialised, that V is
 // stored into, so that V has a use.
 void StoreToConsumeVar(QrnCtx &GCtx, llvm::Value *V, const std::string &Name);
+
+// The opening of a pattern's dot cluster "cluster_<P>": colour, label and
+// one node "<P>_<suffix>" per entry of Nodes (suffix, label).
+std::string DotClusterHead(const std::string &P, const std::string &Color,
+                           const std::string &Label,
+                           std::initializer_list<std::pair<const char *, const char *>> Nodes);
 
 // The dot cluster of one arm; entry and exit are checked to be non-empty.
 DotTriple DumpArmCluster(const QrnCtx &GCtx, const std::string &Name,

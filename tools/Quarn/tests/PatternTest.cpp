@@ -290,10 +290,19 @@ TEST(BranchTest, WorstCaseNamesAndDump) {
             "  }\n}\n",
             G.Descs.at(0)->dump(*G.Ctx, 0));
   DotTriple D = G.Descs.at(0)->dumpDot(*G.Ctx);
-  std::string Id = std::get<0>(D).substr(0, std::get<0>(D).find('_'));
-  EXPECT_EQ(Id + "_exit", std::get<1>(D));
-  EXPECT_NE(std::string::npos, std::get<2>(D).find(Id + "_condition->"));
-  EXPECT_NE(std::string::npos, std::get<2>(D).find("subgraph cluster_" + Id + "_else {"));
+  std::string p = std::get<0>(D).substr(0, std::get<0>(D).find('_'));
+  auto Arm = [&](const std::string &Side, const char *Label) {
+    std::string E = "cluster_" + p + "_" + Side + "empty";
+    return "subgraph cluster_" + p + "_" + Side + " {\ngraph[color=white];\nlabel=\"\";\n" +
+           E + " [shape=box label=\"empty\"];\n}\n" + p + "_condition->" + E +
+           " [label=\"" + Label + "\"]\n" + E + "->" + p + "_exit\n";
+  };
+  EXPECT_EQ(DotTriple(p + "_condition", p + "_exit",
+                      "subgraph cluster_" + p + " {\ngraph[color=blue];\nlabel=\"BranchPattern #" +
+                          p.substr(2) + "\";\n" + p + "_condition [label=\"Condition\"];\n" + p +
+                          "_exit [label=\"Exit\"];\n" + Arm("then", "true") +
+                          Arm("else", "false") + "}\n"),
+            D);
 }
 
 TEST(MutualExclusivePathTest, OnePartOnThePath) {
@@ -312,6 +321,16 @@ TEST(MutualExclusivePathTest, OnePartOnThePath) {
     EXPECT_EQ("  MXCond {\n    <empty block>\n  }\n  <empty block>\n"
               "  MXNotCond {\n    <empty block>\n  }\n",
               G.Descs.at(0)->dump(*G.Ctx, 0));
+    std::string p = P.substr(0, P.size() - 1), Dot = std::get<2>(G.Descs.at(0)->dumpDot(*G.Ctx));
+    EXPECT_EQ(0u, Dot.find("subgraph cluster_" + p + " {\ngraph[color=violet];\n"
+                           "label=\"MutualExclusivePathPattern #" + p.substr(6) + "\";\n" +
+                           p + "_condition1 [label=\"Condition\"];\n" + p +
+                           "_condition2 [label=\"Condition\"];\n" + p +
+                           "_between [label=\"Between\"];\n" + p + "_exit [label=\"Exit\"];\n"))
+        << Dot;
+    EXPECT_NE(std::string::npos, Dot.find(p + "_between->cluster_" + p + "_betwempty\n" +
+                                          "cluster_" + p + "_betwempty->" + p + "_condition2\n"))
+        << Dot;
   }
   EXPECT_EQ(2u, Shapes.size());
 }
