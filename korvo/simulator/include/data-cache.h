@@ -90,13 +90,21 @@ namespace korvo
     udword_t Num_write_hit_bytes;
     udword_t Num_write_miss_bytes;
 
+    /// log2 of the line size and the set count when both are powers of
+    /// two, so that the mapping needs no division; else -1.
+    int Block_shift;
+
     uword_t get_block_address(uword_t address, uword_t) const
     {
+      if (Block_shift >= 0)
+        return address & ~(Num_block_bytes - 1);
       return Num_block_bytes * (address / Num_block_bytes);
     }
 
     cache_tags_t get_set(uword_t block_address) const
     {
+      if (Block_shift >= 0)
+        return Content[(block_address >> Block_shift) & (Num_indexes - 1)];
       return Content[(block_address / Num_block_bytes) % Num_indexes];
     }
 

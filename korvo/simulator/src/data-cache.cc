@@ -56,7 +56,8 @@ namespace korvo
       unsigned int num_block_bytes)
     : ideal_data_cache_t(memory), Num_blocks(num_blocks),
       Num_block_bytes(num_block_bytes), Associativity(associativity),
-      Num_indexes(0), Is_busy(false), Content(nullptr), Buffer(nullptr)
+      Num_indexes(0), Is_busy(false), Content(nullptr), Buffer(nullptr),
+      Block_shift(-1)
   {
     std::string error =
         config_error(associativity, num_blocks, num_block_bytes);
@@ -65,6 +66,10 @@ namespace korvo
 
     Mmu = nullptr;
     Num_indexes = num_blocks / associativity;
+    Block_shift = -1;
+    if ((Num_block_bytes & (Num_block_bytes - 1)) == 0 &&
+        (Num_indexes & (Num_indexes - 1)) == 0)
+      Block_shift = __builtin_ctz(Num_block_bytes);
     Content = new cache_tags_t[Num_indexes];
     for (unsigned int i = 0; i < Num_indexes; i++)
     {

@@ -86,6 +86,7 @@ TEST(DataCache, ReplacementAndMapping)
       {"lru hit at position 0", true, 2, 2, {A, B, B, C, A}, "mmhmm"},
       {"direct mapped conflicts", true, 1, 4, {A, B, A, D, A}, "mmmmh"},
       {"same line, other word", true, 1, 4, {A, A + 12, A + 4}, "mhh"},
+      {"three sets", true, 1, 3, {A, 0x30, D, 0x30, A}, "mmmhm"},
       // 3 lines in sets of 2: one set, the third line is never used.
       {"surplus lines unused", true, 2, 3, {A, B, C, A}, "mmmm"},
   };
