@@ -3,7 +3,6 @@
 
 # The report and traces are members of the core.
 target_sources(korvo_sim PRIVATE src/stats.cc)
-set(KORVO_SIM_HAS_REPORT ON)
 
 add_library(korvo_devices STATIC
   src/cpuinfo.cc
