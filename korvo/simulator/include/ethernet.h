@@ -48,6 +48,7 @@ namespace korvo
     /// Sends a requested frame and polls for an armed receive. A range
     /// outside the packet buffer is an ILLEGAL_ACCESS.
     void tick(simulator_t &s) override;
+    bool needs_tick() const override { return true; }
   };
 }
 

@@ -41,6 +41,8 @@ namespace korvo
     virtual void peek(simulator_t &s, uword_t address, byte_t *value,
                       uword_t size);
     virtual void tick(simulator_t &) {}
+    /// True for devices whose tick does something; only those are ticked.
+    virtual bool needs_tick() const { return false; }
     virtual void print(const simulator_t &, std::ostream &) {}
     virtual void print_stats(const simulator_t &, std::ostream &,
                              const stats_options_t &) {}
@@ -70,6 +72,8 @@ namespace korvo
     DeviceList Devices;
     /// Inclusive address range of each device, in the order of Devices.
     AddressList Device_map;
+    /// The devices that need a tick every cycle, in the order of Devices.
+    DeviceList Ticked_devices;
     uword_t Base_address;
     /// Last address of the I/O range (inclusive).
     uword_t High_address;

@@ -45,6 +45,7 @@ namespace korvo
     bool write(simulator_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     void tick(simulator_t &s) override;
+    bool needs_tick() const override { return true; }
   };
 }
 

@@ -32,6 +32,8 @@ namespace korvo
   {
     uword_t first = device.get_base_address();
     Devices.push_back(&device);
+    if (device.needs_tick())
+      Ticked_devices.push_back(&device);
     Device_map.emplace_back(first, first + device.get_num_mapped_bytes() - 1);
   }
 
@@ -76,7 +78,7 @@ namespace korvo
 
   void memory_map_t::tick(simulator_t &s)
   {
-    for (mapped_device_t *d : Devices)
+    for (mapped_device_t *d : Ticked_devices)
       d->tick(s);
     Memory.tick(s);
   }
