@@ -1,7 +1,6 @@
 #include "pattern/InitOnceFunctionPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
-#include "helper/DomTree.h"
 #include "helper/QrnHelper.h"
 #include "pattern/PatternUtil.h"
 
@@ -71,20 +70,24 @@ InitOncePathPattern::upcallProduce(QrnCtx &GCtx) {
     QRN_CHECK_NOTNULL(Func);
     llvm::BasicBlock *BB = B.GetInsertBlock();
     std::vector<const IOFuncDescriptor *> Possible;
-    iterateDTs(GCtx.Mod, [&](llvm::Function &Fn, const llvm::DominatorTree &DT) {
-      if (&Fn != Func)
-        return;
-      for (const IOFuncDescriptor &desc : InitOnceFunctions) {
+    // Only Func's dominator tree matters, and only when a function was first
+    // called in Func; building the trees of the whole module on every
+    // production made generation quadratic in the number of functions.
+    auto Local = ByCaller.find(Func);
+    if (Local != ByCaller.end()) {
+      llvm::DominatorTree DT(*Func);
+      for (size_t I : Local->second) {
+        const IOFuncDescriptor &desc = InitOnceFunctions[I];
         QRN_CHECK_NOTNULL(desc.FirstCall);
         QRN_CHECK(DT.isReachableFromEntry(BB), "Current InsertBlock "
                                                    << BB->getName()
                                                    << " is not reachable from entry");
-        if (desc.FirstCall->getFunction() != Func || !DT.dominates(desc.FirstCall, BB))
+        if (!DT.dominates(desc.FirstCall, BB))
           continue;
         if (GCtx.getCost() >= desc.Cost)
           Possible.push_back(&desc);
       }
-    });
+    }
     if (!Possible.empty()) {
       const IOFuncDescriptor &Cand = *Possible[GCtx.Rand.get() % Possible.size()];
       B.CreateCall(Cand.Func->getFunctionType(), Cand.Func);
@@ -95,6 +98,7 @@ InitOncePathPattern::upcallProduce(QrnCtx &GCtx) {
   }
   InitOnceFunctions.push_back(produceInitOnceFunction(GCtx));
   const IOFuncDescriptor &D = InitOnceFunctions.back();
+  ByCaller[D.FirstCall->getFunction()].push_back(InitOnceFunctions.size() - 1);
   auto *d = new IOFuncCallDesc(this, D.desc, B.GetInsertBlock());
   Exec += D.Exec;
   Exec += B.GetInsertBlock();

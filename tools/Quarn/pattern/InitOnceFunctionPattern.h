@@ -4,6 +4,7 @@
 
 #include "pattern/Pattern.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
 
 private:
   std::vector<IOFuncDescriptor> InitOnceFunctions;
+  // Positions in InitOnceFunctions by the function holding the first call:
+  // a call elsewhere never dominates, so only these are ever candidates.
+  std::map<const llvm::Function *, std::vector<size_t>> ByCaller;
 
   IOFuncDescriptor produceInitOnceFunction(QrnCtx &GCtx);
 
