@@ -70,7 +70,8 @@ GuardPrepass::GuardPrepass(StringRef Src) : Source(Src.str()) {
               ++J;
             }
           } else if (InString) {
-            if (C == '\\')
+            // A backslash at the line end escapes nothing.
+            if (C == '\\' && J + 1 < N)
               ++J;
             else if (C == '"')
               InString = false;

@@ -249,4 +249,41 @@ TEST(KorvoGuardPrepass, DiagnosticsPointAtTheUsersText) {
       << R.Diagnostics;
 }
 
+// Junk lines built from the syntax's own pieces are refused with a
+// diagnostic or assembled, never crash the pre-pass or the parser.
+TEST(KorvoAsmParser, JunkLines) {
+  // A guarded statement whose line ends inside a string, after a backslash.
+  for (const char *Src : {"($p1) nop \"\\", "($p1) .word \"a\\\n", "(\"\\"}) {
+    AsmResult R = assemble(Src);
+    EXPECT_TRUE(R.Failed) << Src;
+  }
+  static const char *const Pieces[] = {
+      "add", "li", "lws", "swc", "call", "br", "brcf", "ret", "mts", "mfs",
+      "sres", "bcopy", "pand", "cmpeq", "nop", "mov", ".word", ".half",
+      ".fstart", "$r1", "$r31", "$r32", "$p1", "!$p2", "$s2", "$sxo", "$q",
+      "$", "=", ",", "[", "]", "+", "-", "(", ")", "{", "}", ";", ":", "!",
+      "*", "L1", "L1:", "4096", "-1", "0xFFFFFFFFFF", "99999999999999999999",
+      "\"", "'", "#", "\t", "\r", "\\", "@", "%", ".", "\n", "\n", " "};
+  const size_t NPieces = sizeof(Pieces) / sizeof(Pieces[0]);
+  uint32_t X = 88172645u;
+  auto next = [&X] {
+    X ^= X << 13;
+    X ^= X >> 17;
+    X ^= X << 5;
+    return X;
+  };
+  for (int Source = 0; Source < 2000; ++Source) {
+    std::string Src;
+    for (int Line = 0; Line < 8; ++Line) {
+      unsigned N = next() % 9;
+      for (unsigned I = 0; I < N; ++I)
+        Src += std::string(Pieces[next() % NPieces]) + (next() % 3 ? " " : "");
+      Src += "\n";
+    }
+    AsmResult R = assemble(Src, next() % 2 == 0);
+    if (R.Failed)
+      EXPECT_NE(R.Diagnostics.find("error"), std::string::npos) << Src;
+  }
+}
+
 } // namespace

@@ -273,3 +273,34 @@ TEST(KorvoRoundTrip, EveryAssemblyForm) {
 }
 
 } // namespace
+
+// Junk never crashes the decoder or the printer: each word either decodes
+// to an instruction that prints, or is refused; short buffers are refused.
+TEST(KorvoDisassembler, JunkWordsAndShortBuffers) {
+  Disasm D(2);
+  uint32_t X = 2463534242u;
+  auto next = [&X] {
+    X ^= X << 13;
+    X ^= X >> 17;
+    X ^= X << 5;
+    return X;
+  };
+  unsigned Good = 0;
+  for (uint32_t Top = 0; Top < 1024; ++Top)
+    for (int K = 0; K < 32; ++K) {
+      Decoded R = D.decodeWords({Top << 22 | (next() & 0x3FFFFF), next()});
+      if (R.Status != MCDisassembler::Success)
+        continue;
+      ++Good;
+      EXPECT_TRUE(R.Size == 4 || R.Size == 8) << R.Size;
+      EXPECT_FALSE(D.print(R.MI).empty());
+    }
+  EXPECT_GT(Good, 0u);
+
+  const std::vector<uint8_t> Long = {0x87, 0xC2, 0x20, 0x00, 0, 0, 0x10, 0};
+  for (size_t N = 0; N < Long.size(); ++N)
+    EXPECT_EQ(D.decode(std::vector<uint8_t>(Long.begin(), Long.begin() + N))
+                  .Status,
+              MCDisassembler::Fail)
+        << N;
+}
