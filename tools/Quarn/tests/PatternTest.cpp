@@ -480,8 +480,15 @@ TEST(LocalAssignmentTest, SlotRanges) {
 
 // The choice among tracked locals is the one the full lists give: the
 // unconsumed ones when there are any, else all, scopes outermost first.
+// With no local in scope it is a check report.
 TEST(ContextTest, RandomLocalMatchesTheLists) {
   Fixture Fx(100);
+  EXPECT_EXIT(Fx.Ctx->getRndLV(), testing::ExitedWithCode(1),
+              CheckReport("All != 0", "No tracked local value in scope"));
+  Fx.Ctx->pushScope();
+  EXPECT_EXIT(Fx.Ctx->getRndLV(), testing::ExitedWithCode(1),
+              CheckReport("All != 0", "No tracked local value in scope"));
+  Fx.Ctx->popScope();
   GRand Shadow(85);
   GRand Marks(7);
   for (int Scope = 0; Scope < 3; ++Scope) {
