@@ -99,6 +99,10 @@ namespace korvo
       return "Invalid cache line size: 0.";
     if (num_blocks == 0)
       return "Invalid cache size: 0.";
+    // A size of 0 rounded up to whole lines wraps to the whole address
+    // space.
+    if ((udword_t)num_blocks * num_block_bytes > 0xFFFFFFFFu)
+      return "Cache too large.";
     if (associativity == 0 || associativity > num_blocks)
       return (boost::format("Invalid cache associativity %1% for %2% "
                             "lines.") %

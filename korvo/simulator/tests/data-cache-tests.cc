@@ -222,6 +222,8 @@ TEST(DataCache, RefusedGeometries)
   EXPECT_NE("", lru_data_cache_t::config_error(8, 4, 16));
   EXPECT_NE("", fifo_data_cache_t::config_error(0, 4, 16));
   EXPECT_EQ("", fifo_data_cache_t::config_error(4, 4, 16));
+  // A size of 0 rounded up to 16-byte lines: (0 - 1) / 16 + 1 lines.
+  EXPECT_NE("", lru_data_cache_t::config_error(1, 0x10000000, 16));
   test_core_t core;
   ideal_memory_t memory(4096, false, MCK_NONE);
   EXPECT_THROW(lru_data_cache_t(memory, 8, 4, 16), std::invalid_argument);

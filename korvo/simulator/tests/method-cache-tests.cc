@@ -361,6 +361,7 @@ TEST(MethodCache, RefusedGeometriesAndIdealKind)
 {
   EXPECT_NE("", lru_method_cache_t::config_error(0, 8));
   EXPECT_NE("", lru_method_cache_t::config_error(4, 0));
+  EXPECT_NE("", lru_method_cache_t::config_error(0x20000000, 8));
   test_core_t core;
   ideal_memory_t memory(4096, false, MCK_NONE);
   EXPECT_THROW(fifo_method_cache_t(memory, 4, 0), std::invalid_argument);

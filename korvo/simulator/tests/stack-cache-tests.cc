@@ -236,6 +236,9 @@ TEST(BlockStackCache, RefusedGeometries)
   EXPECT_EQ("Invalid stack cache block size: 0.",
             block_aligned_stack_cache_t::config_error(4, 0));
   EXPECT_EQ("", block_aligned_stack_cache_t::config_error(4, 16));
+  // Sizes of 0 rounded up to whole blocks.
+  EXPECT_NE("", block_stack_cache_t::config_error(0x40000000, 4));
+  EXPECT_NE("", block_aligned_stack_cache_t::config_error(0x10000000, 16));
   ideal_memory_t memory(4096, false, MCK_NONE);
   EXPECT_THROW(block_aligned_stack_cache_t(memory, 4, 0),
                std::invalid_argument);
