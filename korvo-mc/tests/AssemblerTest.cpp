@@ -266,12 +266,7 @@ TEST(KorvoAsmParser, JunkLines) {
       "\"", "'", "#", "\t", "\r", "\\", "@", "%", ".", "\n", "\n", " "};
   const size_t NPieces = sizeof(Pieces) / sizeof(Pieces[0]);
   uint32_t X = 88172645u;
-  auto next = [&X] {
-    X ^= X << 13;
-    X ^= X >> 17;
-    X ^= X << 5;
-    return X;
-  };
+  auto next = [&X] { return nextJunk(X); };
   for (int Source = 0; Source < 2000; ++Source) {
     std::string Src;
     for (int Line = 0; Line < 8; ++Line) {

@@ -279,12 +279,7 @@ TEST(KorvoRoundTrip, EveryAssemblyForm) {
 TEST(KorvoDisassembler, JunkWordsAndShortBuffers) {
   Disasm D(2);
   uint32_t X = 2463534242u;
-  auto next = [&X] {
-    X ^= X << 13;
-    X ^= X >> 17;
-    X ^= X << 5;
-    return X;
-  };
+  auto next = [&X] { return nextJunk(X); };
   unsigned Good = 0;
   for (uint32_t Top = 0; Top < 1024; ++Top)
     for (int K = 0; K < 32; ++K) {

@@ -78,6 +78,13 @@ std::vector<uint32_t> toWords(const std::vector<uint8_t> &Bytes) {
   return W;
 }
 
+uint32_t nextJunk(uint32_t &State) {
+  State ^= State << 13;
+  State ^= State >> 17;
+  State ^= State << 5;
+  return State;
+}
+
 std::unique_ptr<MCStreamer> createObjectStreamer(KorvoMC &MC,
                                                  raw_pwrite_stream &OS) {
   std::unique_ptr<MCAsmBackend> MAB(

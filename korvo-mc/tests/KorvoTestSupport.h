@@ -70,6 +70,10 @@ uint32_t be32(const uint8_t *P);
 // The big-endian words of a byte sequence.
 std::vector<uint32_t> toWords(const std::vector<uint8_t> &Bytes);
 
+// A small deterministic pseudo-random sequence for junk-input tests: the
+// next value of a xorshift generator whose state (not 0) is State.
+uint32_t nextJunk(uint32_t &State);
+
 // An ELF object streamer of the target writing to OS.
 std::unique_ptr<llvm::MCStreamer> createObjectStreamer(KorvoMC &MC,
                                                        llvm::raw_pwrite_stream &OS);
