@@ -2,6 +2,7 @@
 // finalisation errors, version and help output, response files.
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,4 +209,45 @@ TEST_F(Varn_run, FatalErrorKeepsExistingOutput)
   Outcome r = this->varn({ "-o", "out", "-shared", "-pie", "a.o" });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(this->dir_.file("out")), "precious");
+}
+
+// Response files that loop, are empty, huge, missing, a directory or
+// binary junk end with a diagnostic and status 1, never a crash or a hang.
+TEST_F(Varn_run, OddResponseFiles)
+{
+  this->write("self.rsp", "@self.rsp\n");
+  this->write("a.rsp", "@b.rsp\n");
+  this->write("b.rsp", "@a.rsp\n");
+  this->write("empty.rsp", "");
+  std::string junk;
+  for (int i = 0; i < 4096; ++i)
+    junk += char(1 + (i * 97 + i / 7) % 255);
+  this->write("junk.rsp", junk);
+  std::string huge;
+  for (int i = 0; i < 100000; ++i)
+    huge += "--bogus-option-that-is-long ";
+  this->write("huge.rsp", huge);
+  ASSERT_EQ(mkdir(this->dir_.file("dir.rsp").c_str(), 0700), 0);
+
+  struct Case
+  {
+    const char* arg;
+    const char* message;
+  } cases[] = {
+    { "@self.rsp", "too many @-files encountered" },
+    { "@a.rsp", "too many @-files encountered" },
+    { "@empty.rsp", "no input files" },
+    { "@missing.rsp", "@missing.rsp" },
+    { "@dir.rsp", "@-file refers to a directory" },
+    { "@junk.rsp", "varn: " },
+    { "@huge.rsp", "--bogus-option-that-is-long: unknown option" },
+  };
+  for (const Case& c : cases)
+    {
+      Outcome r = this->varn({ c.arg });
+      EXPECT_EQ(r.status, 1) << c.arg;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arg << "\n"
+							 << r.err;
+      EXPECT_EQ(r.out, "") << c.arg;
+    }
 }
