@@ -101,3 +101,30 @@ TEST_F(PatternProgram, PatternsThatProduceNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The checking interpreter runs each benchmark on its seed and stops at the
+// first block or value that departs from the prediction.
+TEST_F(PatternProgram, CheckedRuns) {
+  const char *Mixes[] = {
+      "-pattern=Branch -pattern=LocalAssignment -pattern=Arithmetic",
+      "-pattern=MutualExclusivePath -pattern=Branch -pattern=Arithmetic",
+      "-pattern=SimpleLoop -pattern=LocalAssignment -pattern=Arithmetic",
+      "-pattern=SimpleFloatLoop -pattern=DownsamplingLoop -pattern=Arithmetic",
+      "-pattern=TriangularLoop -pattern=RegisterArithmetic",
+      "-pattern=InitOncePath -pattern=Branch -pattern=Arithmetic",
+      "-pattern=InfeasablePath -pattern=LocalAssignment -pattern=Branch",
+  };
+  for (const char *Mix : Mixes)
+    for (int Seed = 1; Seed <= 3; ++Seed) {
+      std::string Args = std::string(Mix) + " -quarn-cost=700 -quarn-execute -quarn-seed=" +
+                         std::to_string(Seed);
+      Result R = quarn(Args);
+      EXPECT_EQ(0, R.Status) << Args << "\n" << R.Err;
+      EXPECT_NE(std::string::npos, R.Out.find("Starting simulation of generated code... "))
+          << Args;
+    }
+}
+
+} // namespace
