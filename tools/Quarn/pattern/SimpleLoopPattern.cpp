@@ -4,10 +4,10 @@
 #include "helper/Math.h"
 #include "pattern/PatternUtil.h"
 
-#include <bitset>
-
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
+
+#include <bitset>
 
 namespace quarn {
 
