@@ -76,6 +76,28 @@ namespace korvo
         argv.push_back(&a[0]);
       argv.push_back(nullptr);
 
+      // The child's environment, built here: only async-signal-safe calls
+      // may follow the fork.
+      std::vector<std::string> env_text;
+      for (char **e = environ; *e; ++e)
+      {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string &o : options.env)
+          if (o.substr(0, o.find('=')) == name)
+            replaced = true;
+        if (!replaced)
+          env_text.push_back(entry);
+      }
+      for (const std::string &o : options.env)
+        if (o.find('=') != std::string::npos)
+          env_text.push_back(o);
+      std::vector<char *> envp;
+      for (std::string &e : env_text)
+        envp.push_back(&e[0]);
+      envp.push_back(nullptr);
+
       pid_t pid = fork();
       if (pid < 0)
         throw std::runtime_error("fork: " + std::string(strerror(errno)));
@@ -86,15 +108,7 @@ namespace korvo
           _exit(127);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
           _exit(127);
-        for (const std::string &e : options.env)
-        {
-          size_t eq = e.find('=');
-          if (eq == std::string::npos)
-            unsetenv(e.c_str());
-          else
-            setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-        }
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
       }
 

@@ -25,7 +25,8 @@ namespace korvo
       std::string argv0;
       /// Working directory of the child; unchanged when empty.
       std::string cwd;
-      /// "NAME=value" entries added to the environment.
+      /// "NAME=value" entries added to the environment; a bare "NAME"
+      /// removes that variable.
       std::vector<std::string> env;
       /// Seconds before the child is killed; 0 for no limit.
       unsigned timeout = 120;
