@@ -436,8 +436,14 @@ bool KorvoAsmParser::parseOperand(OperandVector &Operands, StringRef Mnemonic,
 
 void KorvoAsmParser::skipToEndOfStatement() {
   while (!isTok(AsmToken::EndOfStatement) && !isTok(AsmToken::LCurly) &&
-         !isTok(AsmToken::Eof))
+         !isTok(AsmToken::Eof)) {
+    // A closing brace skipped with a failed statement still ends its bundle.
+    if (isTok(AsmToken::RCurly)) {
+      InBundle = false;
+      BundleSlots = 0;
+    }
     Parser.Lex();
+  }
 }
 
 //===----------------------------------------------------------------------===//

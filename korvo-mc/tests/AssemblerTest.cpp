@@ -222,6 +222,19 @@ TEST(KorvoAsmParser, ClosingBraceAtStatementStartLeavesNoBundleOpen) {
   EXPECT_EQ(R.Diagnostics.find("ALUl"), std::string::npos) << R.Diagnostics;
 }
 
+TEST(KorvoAsmParser, AFailedStatementStillClosesItsBundle) {
+  for (const char *Src : {"(!$p1) add $r1 = $r0, $q7\n{ nop }\n",
+                          "{ add $r1 = $r2, $q7 }\n{ nop }\n"}) {
+    AsmResult R = assemble(Src);
+    EXPECT_TRUE(R.Failed) << Src;
+    EXPECT_NE(R.Diagnostics.find("register name not valid"), std::string::npos)
+        << R.Diagnostics;
+    EXPECT_EQ(R.Diagnostics.find("previous bundle has not been closed"),
+              std::string::npos)
+        << R.Diagnostics;
+  }
+}
+
 TEST(KorvoGuardPrepass, RewritesAndMapsColumns) {
   korvo::GuardPrepass PP("($p1) nop # c\n"
                          "\t(!$p2) add $r1 = $r2, $r3 ; nop\n"
