@@ -144,6 +144,9 @@ namespace korvo
   /// Release a stream from get_stream; standard streams are kept.
   void free_stream(std::istream *is);
   void free_stream(std::ostream *os);
+  /// Release an output stream from get_stream after a failure and remove
+  /// the file it named, so that no partial output is left behind.
+  void discard_stream(const std::string &name, std::ostream *os);
 }
 
 #endif // KORVO_OPTIONS_H

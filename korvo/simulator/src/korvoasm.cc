@@ -29,7 +29,7 @@ int main(int argc, char **argv)
   {
     std::cerr << e.what() << "\n";
     free_stream(in);
-    free_stream(out);
+    discard_stream(argv[2], out);
     return -1;
   }
 

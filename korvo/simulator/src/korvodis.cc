@@ -63,22 +63,31 @@ int main(int argc, char **argv)
   try
   {
     in = get_stream(argv[1], std::cin);
-    out = get_stream(argv[2], std::cout);
   }
   catch (std::ios_base::failure &e)
   {
     std::cerr << e.what() << "\n";
-    free_stream(in);
     return -1;
   }
 
+  // The loader stops the program on a file it refuses: open the output only
+  // once the input is loaded, so that no empty listing is left behind.
   std::unique_ptr<loader_t> loader(create_loader(*in));
   if (in->bad())
   {
     // A directory, for one, opens but cannot be read.
     std::cerr << "Failed to read input\n";
     free_stream(in);
-    free_stream(out);
+    return -1;
+  }
+  try
+  {
+    out = get_stream(argv[2], std::cout);
+  }
+  catch (std::ios_base::failure &e)
+  {
+    std::cerr << e.what() << "\n";
+    free_stream(in);
     return -1;
   }
 
@@ -103,12 +112,13 @@ int main(int argc, char **argv)
   out->flush();
   const bool written = bool(*out);
   free_stream(in);
-  free_stream(out);
   if (!written)
   {
+    discard_stream(argv[2], out);
     std::cerr << "Failed to write output\n";
     return -1;
   }
+  free_stream(out);
 
   std::cerr << boost::format("Disassembled: %1% words\nErrors : %2%\n")
                % words % printer.get_errors();

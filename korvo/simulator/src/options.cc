@@ -4,8 +4,10 @@
 #include <boost/program_options/errors.hpp>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace korvo
 {
@@ -390,5 +392,15 @@ namespace korvo
   {
     if (os && os != &std::cout && os != &std::cerr)
       delete os;
+  }
+
+  void discard_stream(const std::string &name, std::ostream *os)
+  {
+    bool own_file = os && os != &std::cout && os != &std::cerr;
+    free_stream(os);
+    // Only a regular file: never a device such as /dev/null or /dev/full.
+    struct stat st;
+    if (own_file && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      std::remove(name.c_str());
   }
 }

@@ -124,11 +124,13 @@ namespace
     run("korvoasm", {dir, path("a.bin")});
     EXPECT_EQ(status, 255);
     EXPECT_EQ(err, "Failed to read input\n");
+    EXPECT_NE(access(path("a.bin").c_str(), F_OK), 0);
 
     write("in.s", "nop\n");
     run("korvoasm", {path("in.s"), "/dev/full"});
     EXPECT_EQ(status, 255);
     EXPECT_EQ(err, "Failed to write output\n");
+    EXPECT_EQ(access("/dev/full", F_OK), 0);
 
     // "-" stands for the standard streams.
     write("in.s", ".word 0x41424344\n");

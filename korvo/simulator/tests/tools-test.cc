@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -189,11 +190,14 @@ TEST(Tools, RejectForeignAndMalformedElfFiles)
   {
     for (const char *tool : {"korvodis", "korvocheck"})
     {
+      // korvodis leaves no listing behind for a file it refuses.
+      const std::string listing = tmp("refused.lst");
       std::vector<std::string> args{c.File};
       if (std::string(tool) == "korvodis")
-        args.push_back("-");
+        args.push_back(listing);
       run_t r = run(tool, args);
       EXPECT_EQ(1, r.Status) << tool << " " << c.File;
+      EXPECT_NE(0, access(listing.c_str(), F_OK)) << tool << " " << c.File;
       if (!c.Message.empty())
         EXPECT_EQ(c.Message, r.Out) << tool;
       else
@@ -224,6 +228,8 @@ TEST(Tools, InputsThatCannotBeReadAndOutputsThatCannotBeWritten)
     EXPECT_EQ(255, r.Status) << c.Tool << " " << c.Args[0];
     EXPECT_EQ(c.Err, r.Err) << c.Tool << " " << c.Args[0];
   }
+  // A failed listing never removes a device it was written to.
+  EXPECT_EQ(0, access("/dev/full", F_OK));
 }
 
 TEST(Korvocheck, DelaySlotRules)
