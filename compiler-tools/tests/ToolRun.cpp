@@ -1,16 +1,7 @@
 #include "ToolRun.h"
 
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <poll.h>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace cctest {
 
@@ -19,31 +10,6 @@ namespace {
 std::string envOr(const char *Name, const char *Default) {
   const char *V = std::getenv(Name);
   return V ? V : Default;
-}
-
-void drain(int OutFd, int ErrFd, std::string &Out, std::string &Err) {
-  struct pollfd Fds[2] = {{OutFd, POLLIN, 0}, {ErrFd, POLLIN, 0}};
-  int Open = 2;
-  char Buf[4096];
-  while (Open > 0) {
-    if (poll(Fds, 2, -1) < 0) {
-      if (errno == EINTR)
-        continue;
-      break;
-    }
-    for (int I = 0; I < 2; ++I) {
-      if (Fds[I].fd < 0 || !(Fds[I].revents & (POLLIN | POLLHUP | POLLERR)))
-        continue;
-      ssize_t N = read(Fds[I].fd, Buf, sizeof Buf);
-      if (N > 0) {
-        (I == 0 ? Out : Err).append(Buf, N);
-      } else if (N == 0 || errno != EINTR) {
-        close(Fds[I].fd);
-        Fds[I].fd = -1;
-        --Open;
-      }
-    }
-  }
 }
 
 } // namespace
@@ -56,71 +22,24 @@ std::string sourceDir() { return envOr("KORVO_SOURCE_DIR", KORVO_CC_SOURCE_DIR);
 RunResult run(const std::string &Program, const std::vector<std::string> &Args,
               const std::map<std::string, std::string> &Env,
               const std::string &Dir, const std::string &Argv0) {
-  RunResult R;
-  int OutPipe[2], ErrPipe[2];
-  if (pipe(OutPipe) != 0 || pipe(ErrPipe) != 0)
-    return R;
-  pid_t Pid = fork();
-  if (Pid == 0) {
-    dup2(OutPipe[1], 1);
-    dup2(ErrPipe[1], 2);
-    close(OutPipe[0]);
-    close(ErrPipe[0]);
-    close(OutPipe[1]);
-    close(ErrPipe[1]);
-    int Null = open("/dev/null", O_RDONLY);
-    dup2(Null, 0);
-    for (const auto &E : Env) {
-      if (E.second.empty())
-        unsetenv(E.first.c_str());
-      else
-        setenv(E.first.c_str(), E.second.c_str(), 1);
-    }
-    if (!Dir.empty() && chdir(Dir.c_str()) != 0)
-      _exit(127);
-    std::vector<char *> Argv;
-    std::string Name = Argv0.empty() ? Program : Argv0;
-    Argv.push_back(const_cast<char *>(Name.c_str()));
-    for (const std::string &A : Args)
-      Argv.push_back(const_cast<char *>(A.c_str()));
-    Argv.push_back(nullptr);
-    execv(Program.c_str(), Argv.data());
-    _exit(127);
-  }
-  close(OutPipe[1]);
-  close(ErrPipe[1]);
-  drain(OutPipe[0], ErrPipe[0], R.Out, R.Err);
-  int WStatus = 0;
-  waitpid(Pid, &WStatus, 0);
-  if (WIFEXITED(WStatus))
-    R.Status = WEXITSTATUS(WStatus);
-  else if (WIFSIGNALED(WStatus))
-    R.Signal = WTERMSIG(WStatus);
-  return R;
-}
-
-TempDir::TempDir() {
-  std::string Tmpl = envOr("TMPDIR", "/tmp") + "/cctest-XXXXXX";
-  std::vector<char> Buf(Tmpl.begin(), Tmpl.end());
-  Buf.push_back('\0');
-  if (mkdtemp(Buf.data()))
-    Path = Buf.data();
-}
-
-TempDir::~TempDir() {
-  if (!Path.empty())
-    run("/bin/rm", {"-rf", Path});
-}
-
-void TempDir::write(const std::string &Name, const std::string &Text) const {
-  std::ofstream(file(Name), std::ios::binary) << Text;
+  korvo::testing::run_options_t Options;
+  Options.argv0 = Argv0;
+  Options.cwd = Dir;
+  for (const auto &E : Env)
+    Options.env.push_back(E.second.empty() ? E.first
+                                           : E.first + "=" + E.second);
+  korvo::testing::run_result_t R =
+      korvo::testing::run_program(Program, Args, "", Options);
+  RunResult Result;
+  Result.Status = R.status;
+  Result.Signal = R.status == -1;
+  Result.Out = std::move(R.out);
+  Result.Err = std::move(R.err);
+  return Result;
 }
 
 std::string readFile(const std::string &Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
+  return korvo::testing::read_file(Path);
 }
 
 bool exists(const std::string &Path) {

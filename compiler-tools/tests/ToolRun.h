@@ -1,6 +1,8 @@
 // Runs a built program and captures what it prints, for end-to-end tests.
 #pragma once
 
+#include "korvo-run.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,7 +12,7 @@ namespace cctest {
 
 struct RunResult {
   int Status = -1;     // exit status, or -1 when killed by a signal
-  int Signal = 0;      // the signal that ended it, if any
+  int Signal = 0;      // 1 when a signal ended it
   std::string Out;
   std::string Err;
 };
@@ -25,19 +27,9 @@ std::string binDir();
 std::string clangPath();
 std::string sourceDir();
 
-// A fresh directory under the system temporary directory, removed by the
-// destructor.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  const std::string &path() const { return Path; }
-  std::string file(const std::string &Name) const { return Path + "/" + Name; }
-  void write(const std::string &Name, const std::string &Text) const;
-
-private:
-  std::string Path;
-};
+// A fresh directory under the system temporary directory, removed with its
+// contents by the destructor.
+using TempDir = korvo::testing::TempDir;
 
 std::string readFile(const std::string &Path);
 bool exists(const std::string &Path);
