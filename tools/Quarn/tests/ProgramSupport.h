@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include "korvo-run.h"
+
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quarn {
 namespace test {
@@ -21,10 +21,7 @@ struct Result {
 };
 
 inline std::string ReadFile(const std::string &Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream SS;
-  SS << In.rdbuf();
-  return SS.str();
+  return korvo::testing::read_file(Path);
 }
 
 inline bool Exists(const std::string &Path) { return access(Path.c_str(), F_OK) == 0; }
@@ -32,27 +29,26 @@ inline bool Exists(const std::string &Path) { return access(Path.c_str(), F_OK) 
 // Each test runs quarn in a fresh directory of its own.
 class QuarnProgram : public testing::Test {
 protected:
+  std::unique_ptr<korvo::testing::TempDir> Scratch;
   std::string Dir;
 
   void SetUp() override {
-    char Templ[] = "/tmp/quarn-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(Templ));
-    Dir = Templ;
+    Scratch.reset(new korvo::testing::TempDir("quarn-test"));
+    Dir = Scratch->path();
   }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void TearDown() override { Scratch.reset(); }
 
+  // Runs quarn with ARGS, words separated by blanks, in the test's directory.
   Result quarn(const std::string &Args) {
-    const char *Bin = std::getenv("KORVO_BIN_DIR");
-    std::string Cmd = "cd '" + Dir + "' && '" + std::string(Bin ? Bin : ".") +
-                      "/quarn' " + Args + " >out.txt 2>err.txt";
-    Result R;
-    int S = std::system(Cmd.c_str());
-    R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
-    R.Out = ReadFile(Dir + "/out.txt");
-    R.Err = ReadFile(Dir + "/err.txt");
-    std::remove((Dir + "/out.txt").c_str());
-    std::remove((Dir + "/err.txt").c_str());
-    return R;
+    std::vector<std::string> Words;
+    std::istringstream In(Args);
+    for (std::string W; In >> W;)
+      Words.push_back(W);
+    korvo::testing::run_options_t Options;
+    Options.cwd = Dir;
+    korvo::testing::run_result_t R = korvo::testing::run_program(
+        korvo::testing::bin_path("quarn"), Words, "", Options);
+    return Result{R.status, R.out, R.err};
   }
   std::string file(const std::string &Name) { return ReadFile(Dir + "/" + Name); }
   bool has(const std::string &Name) { return Exists(Dir + "/" + Name); }
