@@ -237,6 +237,12 @@ public:
   void convertToMapAndConstraints(unsigned Kind,
                                   const OperandVector &Operands) override;
   bool starIsStartOfStatement() override { return true; }
+  // LLVM keeps numbered labels in a map whose two largest 32-bit keys are
+  // reserved; such a number is refused as a label instead of corrupting it.
+  bool isLabel(AsmToken &Token) override {
+    return !Token.is(AsmToken::Integer) ||
+           uint32_t(Token.getIntVal()) < 0xFFFFFFFEu;
+  }
 
   bool mnemonicIsValid(StringRef Mnemonic) const;
 

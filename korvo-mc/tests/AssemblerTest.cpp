@@ -265,8 +265,10 @@ TEST(KorvoGuardPrepass, DiagnosticsPointAtTheUsersText) {
 // Junk lines built from the syntax's own pieces are refused with a
 // diagnostic or assembled, never crash the pre-pass or the parser.
 TEST(KorvoAsmParser, JunkLines) {
-  // A guarded statement whose line ends inside a string, after a backslash.
-  for (const char *Src : {"($p1) nop \"\\", "($p1) .word \"a\\\n", "(\"\\"}) {
+  // A guarded statement whose line ends inside a string, after a backslash;
+  // numbered labels that LLVM reserves for itself.
+  for (const char *Src : {"($p1) nop \"\\", "($p1) .word \"a\\\n", "(\"\\",
+                          "4294967295:\n nop\n", "0xFFFFFFFFFE: nop\n"}) {
     AsmResult R = assemble(Src);
     EXPECT_TRUE(R.Failed) << Src;
   }
