@@ -41,3 +41,33 @@ function(korvo_add_gtest name)
                ENVIRONMENT_MODIFICATION "KORVO_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
   # (Two variables in one ENVIRONMENT list do not survive test discovery.)
 endfunction()
+
+# korvo_add_fuzz_target(name SOURCES srcs... LIBS libs...): one fuzz target
+# whose sources define LLVMFuzzerTestOneInput. An ordinary build links them
+# with a replay main into tests/fuzz-<name> and registers a ctest that runs
+# every input under testing/fuzz/corpus/<name> and
+# testing/fuzz/regressions/<name>. A build with KORVO_FUZZ links them with
+# libFuzzer instead (into fuzz/<name>).
+function(korvo_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(_dirs)
+  foreach(_kind corpus regressions)
+    set(_d ${CMAKE_SOURCE_DIR}/testing/fuzz/${_kind}/${name})
+    if(IS_DIRECTORY ${_d})
+      list(APPEND _dirs ${_d})
+    endif()
+  endforeach()
+  if(KORVO_FUZZ)
+    add_executable(fuzz-${name} ${ARG_SOURCES})
+    set_target_properties(fuzz-${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz OUTPUT_NAME ${name})
+    target_link_libraries(fuzz-${name} PRIVATE ${ARG_LIBS})
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz-${name} ${ARG_SOURCES})
+    set_target_properties(fuzz-${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(fuzz-${name} PRIVATE ${ARG_LIBS} korvo_fuzz_replay)
+    add_test(NAME FuzzReplay.${name} COMMAND fuzz-${name} ${_dirs})
+  endif()
+endfunction()

@@ -20,3 +20,6 @@ korvo_add_gtest(korvoasm_test tests/korvoasm_test.cc LIBS korvo_test_support)
 add_dependencies(korvoasm_test korvoasm korvodis)
 target_compile_definitions(korvoasm_test PRIVATE
   KORVO_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
+
+korvo_add_fuzz_target(line-asm
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/asm-fuzz.cc LIBS korvo_asm)
