@@ -200,9 +200,15 @@ const MatchEntry MatchTable[] = {
 
 enum MatchResult { MR_Success, MR_MnemonicFail, MR_TooFew, MR_Invalid };
 
+const char *const InvalidOperand =
+    "invalid operand for instruction or syntax mismatch";
+// The largest alignment of a function start.
+const int64_t MaxFStartAlign = int64_t(1) << 30;
+
 class KorvoAsmParser : public MCTargetAsmParser {
   MCAsmParser &Parser;
   bool InBundle = false;    // between "{" and the "}" that closes it
+  SMLoc BundleLoc;          // the "{" of the open bundle
   unsigned BundleSlots = 0; // slots used so far in the current bundle
   unsigned BundleCapacity;
   unsigned PrintBytes;
@@ -245,6 +251,7 @@ public:
   }
 
   bool mnemonicIsValid(StringRef Mnemonic) const;
+  void onEndOfFile() override;
 
 private:
   void skipToEndOfStatement();
@@ -262,6 +269,8 @@ private:
                                unsigned &ErrorIndex, const MatchEntry *&Entry) const;
   bool parseDataDirective(unsigned Size, SMLoc L);
   bool parseFStart(SMLoc L);
+  bool parseExpr(const MCExpr *&Res, SMLoc &End, const char *Message);
+  void reportUnclosedBundle();
 };
 
 } // namespace
@@ -387,13 +396,13 @@ bool KorvoAsmParser::parseMemoryOperand(OperandVector &Operands) {
       if (isTok(AsmToken::Plus))
         Parser.Lex();
       OS = tok().getLoc();
-      if (Parser.parseExpression(Offset, OE))
+      if (parseExpr(Offset, OE, InvalidOperand))
         return true;
     } else {
       return Error(tok().getLoc(), "invalid separator between register and offset");
     }
   } else {
-    if (Parser.parseExpression(Offset, OE))
+    if (parseExpr(Offset, OE, InvalidOperand))
       return true;
   }
   if (!isTok(AsmToken::RBrac))
@@ -430,7 +439,7 @@ bool KorvoAsmParser::parseOperand(OperandVector &Operands, StringRef Mnemonic,
   case AsmToken::LParen: {
     SMLoc S = tok().getLoc(), E;
     const MCExpr *Expr;
-    if (Parser.parseExpression(Expr, E))
+    if (parseExpr(Expr, E, InvalidOperand))
       return true;
     Operands.push_back(KorvoOperand::CreateImm(Expr, S, E));
     return false;
@@ -438,6 +447,41 @@ bool KorvoAsmParser::parseOperand(OperandVector &Operands, StringRef Mnemonic,
   default:
     return Error(tok().getLoc(), "unexpected token in operand");
   }
+}
+
+// The "$" register name an expression refers to as a symbol, if any.
+static const MCSymbolRefExpr *findRegisterName(const MCExpr *E) {
+  switch (E->getKind()) {
+  case MCExpr::SymbolRef: {
+    const auto *Ref = cast<MCSymbolRefExpr>(E);
+    StringRef Name = Ref->getSymbol().getName();
+    return Name.startswith("$") && matchRegisterName(Name.drop_front())
+               ? Ref
+               : nullptr;
+  }
+  case MCExpr::Unary:
+    return findRegisterName(cast<MCUnaryExpr>(E)->getSubExpr());
+  case MCExpr::Binary: {
+    const auto *B = cast<MCBinaryExpr>(E);
+    if (const MCSymbolRefExpr *L = findRegisterName(B->getLHS()))
+      return L;
+    return findRegisterName(B->getRHS());
+  }
+  default:
+    return nullptr;
+  }
+}
+
+// An expression of the host's parser. A "$" register name is never a
+// symbol: it is reported as an invalid operand at its column.
+bool KorvoAsmParser::parseExpr(const MCExpr *&Res, SMLoc &End,
+                               const char *Message) {
+  SMLoc Start = tok().getLoc();
+  if (Parser.parseExpression(Res, End))
+    return true;
+  if (const MCSymbolRefExpr *Reg = findRegisterName(Res))
+    return Error(Reg->getLoc().isValid() ? Reg->getLoc() : Start, Message);
+  return false;
 }
 
 void KorvoAsmParser::skipToEndOfStatement() {
@@ -537,6 +581,7 @@ bool KorvoAsmParser::ParseInstruction(ParseInstructionInfo &, StringRef Name,
       return Error(NameLoc, "previous bundle has not been closed.");
     }
     InBundle = true;
+    BundleLoc = NameLoc;
     // The first instruction of a bundle may stand on the next line.
     while (isTok(AsmToken::EndOfStatement) && tok().getString() != ";")
       Parser.Lex();
@@ -710,7 +755,7 @@ bool KorvoAsmParser::MatchAndEmitInstruction(SMLoc IDLoc, unsigned &Opcode,
                                            : InstLoc;
     if (!L.isValid())
       L = InstLoc;
-    return fail(L, "invalid operand for instruction or syntax mismatch");
+    return fail(L, InvalidOperand);
   }
   }
   Inst.setLoc(InstLoc);
@@ -843,8 +888,8 @@ void KorvoAsmParser::convertToMapAndConstraints(unsigned Kind,
 bool KorvoAsmParser::parseDataDirective(unsigned Size, SMLoc) {
   for (;;) {
     const MCExpr *Value;
-    SMLoc L = tok().getLoc();
-    if (Parser.parseExpression(Value))
+    SMLoc L = tok().getLoc(), E;
+    if (parseExpr(Value, E, "invalid operand in directive"))
       return true;
     getStreamer().emitValue(Value, Size, L);
     if (isTok(AsmToken::EndOfStatement))
@@ -862,7 +907,8 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
     return Error(L, "missing arguments to .fstart directive");
   SMLoc SymLoc = tok().getLoc();
   const MCExpr *SymExpr;
-  if (Parser.parseExpression(SymExpr))
+  SMLoc SymEnd;
+  if (parseExpr(SymExpr, SymEnd, "invalid operand in directive"))
     return true;
   const auto *Ref = dyn_cast<MCSymbolRefExpr>(SymExpr);
   if (!Ref || Ref->getKind() != MCSymbolRefExpr::VK_None)
@@ -871,7 +917,8 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
     return Error(tok().getLoc(), "unexpected token in directive");
   Parser.Lex();
   const MCExpr *Size;
-  if (Parser.parseExpression(Size))
+  SMLoc SizeEnd;
+  if (parseExpr(Size, SizeEnd, "invalid operand in directive"))
     return true;
   if (!isTok(AsmToken::Comma))
     return Error(tok().getLoc(), "unexpected token in directive");
@@ -883,9 +930,12 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
   if (Align < 1)
     return Error(AlignLoc, "alignment value must be a positive value");
   // Section alignments are powers of two; anything else would corrupt the
-  // object.
-  if (!isPowerOf2_64(uint64_t(Align)) || Align > (int64_t(1) << 30))
+  // object. Larger ones would pad the section by gigabytes.
+  if (!isPowerOf2_64(uint64_t(Align)))
     return Error(AlignLoc, "alignment value must be a power of two");
+  if (Align > MaxFStartAlign)
+    return Error(AlignLoc, "alignment value is out of range (at most " +
+                               Twine(MaxFStartAlign) + ")");
   if (!isTok(AsmToken::EndOfStatement))
     return Error(tok().getLoc(), "unexpected token in directive");
   Parser.Lex();
@@ -897,6 +947,17 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
 bool KorvoAsmParser::ParseDirective(AsmToken DirectiveID) {
   StringRef IDVal = DirectiveID.getIdentifier();
   SMLoc L = DirectiveID.getLoc();
+  // A bundle ends with its section; the directive itself is left to the
+  // host.
+  if (InBundle && StringSwitch<bool>(IDVal)
+                      .Cases(".text", ".data", ".bss", ".rodata", ".section", true)
+                      .Cases(".pushsection", ".popsection", ".previous", true)
+                      .Cases(".subsection", ".tdata", ".tbss", ".eh_frame", true)
+                      .Cases(".data.rel", ".data.rel.ro", true)
+                      .Default(false)) {
+    reportUnclosedBundle();
+    return true;
+  }
   if (IDVal == ".word")
     return parseDataDirective(4, L);
   if (IDVal == ".half" || IDVal == ".hword")
@@ -904,6 +965,17 @@ bool KorvoAsmParser::ParseDirective(AsmToken DirectiveID) {
   if (IDVal == ".fstart")
     return parseFStart(L);
   return true;
+}
+
+void KorvoAsmParser::reportUnclosedBundle() {
+  Parser.printError(BundleLoc, "unclosed bundle: '{' without a matching '}'");
+  InBundle = false;
+  BundleSlots = 0;
+}
+
+void KorvoAsmParser::onEndOfFile() {
+  if (InBundle)
+    reportUnclosedBundle();
 }
 
 static MCTargetAsmParser *createKorvoAsmParser(const MCSubtargetInfo &STI,
