@@ -1,6 +1,7 @@
 //===- KorvoOpcodeInfo.cpp - Per-opcode facts of the target description --===//
 #include "KorvoOpcodeInfo.h"
 #include "KorvoMCTargetDesc.h"
+#include "llvm/Support/ErrorHandling.h"
 #include <algorithm>
 
 using namespace llvm;
@@ -77,6 +78,8 @@ ArrayRef<KorvoOpcodeInfo> korvoOpcodeInfos() {
 }
 
 ArrayRef<KorvoField> korvoGroupFields(KorvoFieldGroupKind Grp) {
+  if (unsigned(Grp) >= sizeof(Layouts) / sizeof(Layouts[0]))
+    report_fatal_error("Korvo field group without a layout");
   const GroupLayout &L = Layouts[Grp];
   return makeArrayRef(L.Fields, L.NumFields);
 }
