@@ -2,6 +2,7 @@
 #define HAVE_DECL_BASENAME 1
 #include "bucomm.h"
 
+#include <demangle.h>
 #include <libiberty.h>
 
 #include <cerrno>
@@ -102,6 +103,14 @@ void set_default_bfd_target()
   if (!bfd_set_default_target(default_target_name))
     fatal(_("can't set BFD default target to `%s': %s"), default_target_name,
           bfd_errmsg(bfd_get_error()));
+}
+
+void set_demangling_style(const char *style)
+{
+  enum demangling_styles s = cplus_demangle_name_to_style(style);
+  if (s == unknown_demangling)
+    fatal(_("unknown demangling style `%s'"), style);
+  cplus_demangle_set_style(s);
 }
 
 void list_matching_formats(char **names)
@@ -322,17 +331,23 @@ bfd_vma parse_vma(const char *text, const char *option_name)
   return value;
 }
 
+int stat_or_report(const char *file_name, struct stat *st)
+{
+  if (stat(file_name, st) == 0)
+    return 0;
+  if (errno == ENOENT)
+    non_fatal(_("'%s': No such file"), file_name);
+  else
+    non_fatal(_("Warning: could not locate '%s'.  reason: %s"), file_name,
+              strerror(errno));
+  return -1;
+}
+
 off_t get_file_size(const char *file_name)
 {
   struct stat st;
-  if (stat(file_name, &st) < 0)
-  {
-    if (errno == ENOENT)
-      non_fatal(_("'%s': No such file"), file_name);
-    else
-      non_fatal(_("Warning: could not locate '%s'.  reason: %s"), file_name,
-                strerror(errno));
-  }
+  if (stat_or_report(file_name, &st) < 0)
+    ;
   else if (!S_ISREG(st.st_mode))
     non_fatal(_("Warning: '%s' is not an ordinary file"), file_name);
   else if (st.st_size < 0)

@@ -8,6 +8,7 @@
 
 #include <bfd.h>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 extern "C" {
@@ -33,6 +34,11 @@ void bfd_nonfatal_message(const char *filename, const bfd *abfd,
   __attribute__((format(printf, 4, 5)));
 
 void set_default_bfd_target();
+/// Selects the demangling style named `style`; unknown names are fatal.
+void set_demangling_style(const char *style);
+/// stat of `file_name`; a failure is reported (a missing file as such)
+/// and gives -1.
+int stat_or_report(const char *file_name, struct stat *st);
 void list_matching_formats(char **names);
 void list_supported_targets(const char *name, FILE *stream);
 void list_supported_architectures(const char *name, FILE *stream);

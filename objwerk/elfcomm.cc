@@ -12,23 +12,26 @@
 
 const char *program_name;
 
+static void vmessage(const char *kind, const char *format, va_list args)
+{
+  fflush(stdout);
+  fprintf(stderr, kind, program_name);
+  vfprintf(stderr, format, args);
+}
+
 void error(const char *format, ...)
 {
   va_list args;
-  fflush(stdout);
   va_start(args, format);
-  fprintf(stderr, _("%s: Error: "), program_name);
-  vfprintf(stderr, format, args);
+  vmessage(_("%s: Error: "), format, args);
   va_end(args);
 }
 
 void warn(const char *format, ...)
 {
   va_list args;
-  fflush(stdout);
   va_start(args, format);
-  fprintf(stderr, _("%s: Warning: "), program_name);
-  vfprintf(stderr, format, args);
+  vmessage(_("%s: Warning: "), format, args);
   va_end(args);
 }
 

@@ -4,7 +4,6 @@
 
 #include <libiberty.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -213,15 +212,8 @@ namespace
   bool strings_file(const char *file)
   {
     struct stat st;
-    if (stat(file, &st) < 0)
-    {
-      if (errno == ENOENT)
-        non_fatal(_("'%s': No such file"), file);
-      else
-        non_fatal(_("Warning: could not locate '%s'.  reason: %s"), file,
-                  strerror(errno));
+    if (stat_or_report(file, &st) < 0)
       return false;
-    }
     if (!datasection_only || !strings_object_file(file))
     {
       FILE *stream = fopen(file, "rb");

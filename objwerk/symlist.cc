@@ -102,6 +102,16 @@ namespace
     printf(print_width == 64 ? "                " : "        ");
   }
 
+  void print_sysv_heading()
+  {
+    if (print_width == 32)
+      printf(_("Name                  Value   Class        Type         Size"
+               "     Line  Section\n\n"));
+    else
+      printf(_("Name                  Value           Class        Type       "
+               "  Size             Line  Section\n\n"));
+  }
+
   void print_object_filename_bsd(const char *filename)
   {
     if (filename_per_file && !filename_per_symbol)
@@ -114,12 +124,7 @@ namespace
       printf(_("\n\nUndefined symbols from %s:\n\n"), filename);
     else
       printf(_("\n\nSymbols from %s:\n\n"), filename);
-    if (print_width == 32)
-      printf(_("Name                  Value   Class        Type         Size"
-               "     Line  Section\n\n"));
-    else
-      printf(_("Name                  Value           Class        Type       "
-               "  Size             Line  Section\n\n"));
+    print_sysv_heading();
   }
 
   void print_object_filename_posix(const char *filename)
@@ -148,12 +153,7 @@ namespace
       printf(_("\n\nUndefined symbols from %s[%s]:\n\n"), archive, filename);
     else
       printf(_("\n\nSymbols from %s[%s]:\n\n"), archive, filename);
-    if (print_width == 32)
-      printf(_("Name                  Value   Class        Type         Size"
-               "     Line  Section\n\n"));
-    else
-      printf(_("Name                  Value           Class        Type       "
-               "  Size             Line  Section\n\n"));
+    print_sysv_heading();
   }
 
   void print_archive_member_posix(const char *archive, const char *filename)
@@ -1076,12 +1076,7 @@ int main(int argc, char **argv)
     case 'C':
       do_demangle = 1;
       if (optarg != NULL)
-      {
-        enum demangling_styles style = cplus_demangle_name_to_style(optarg);
-        if (style == unknown_demangling)
-          fatal(_("unknown demangling style `%s'"), optarg);
-        cplus_demangle_set_style(style);
-      }
+        set_demangling_style(optarg);
       break;
     case 'D':
       dynamic = 1;

@@ -10,6 +10,12 @@
 
 namespace objwerk_test
 {
+  /// The bytes of a string literal, embedded NULs included.
+  template <size_t N> std::string bytes(const char (&text)[N])
+  {
+    return std::string(text, N - 1);
+  }
+
   struct ar_member
   {
     std::string name;

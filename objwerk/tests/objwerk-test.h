@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -15,6 +16,19 @@
 namespace objwerk_test
 {
   using korvo::testing::run_result_t;
+
+  const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
+  const char libc_so[] = "/usr/lib/x86_64-linux-gnu/libc.so.6";
+
+  /// The lines of `text`, without their newlines.
+  inline std::vector<std::string> lines(const std::string &text)
+  {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      out.push_back(line);
+    return out;
+  }
 
   inline bool file_exists(const std::string &path)
   {

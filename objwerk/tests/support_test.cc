@@ -11,6 +11,7 @@
 
 using objwerk_test::ar_header;
 using objwerk_test::ar_member;
+using objwerk_test::bytes;
 using objwerk_test::make_archive;
 
 namespace
@@ -240,9 +241,9 @@ namespace
   class Walker : public Support
   {
   protected:
-    FILE *open(const std::string &name, const std::string &bytes)
+    FILE *open(const std::string &name, const std::string &image)
     {
-      std::string path = dir.write(name, bytes);
+      std::string path = dir.write(name, image);
       FILE *f = fopen(path.c_str(), "rb");
       files.push_back(f);
       return f;
@@ -313,18 +314,18 @@ namespace
 
   TEST_F(Walker, LongAndShortNames)
   {
-    std::string bytes = make_archive({{"a.o", "x"},
+    std::string image = make_archive({{"a.o", "x"},
                                       {"a-rather-long-member-name.o", "yy"},
                                       {"exactly16chars.o", "zzz"}},
                                      false, {"sym1", "sym2"}, {0, 2});
-    FILE *f = open("names.a", bytes);
+    FILE *f = open("names.a", image);
     archive_info arch, nested = {};
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(setup_archive(&arch, "names.a", f, false, true), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(arch.index_num, 2u);
     EXPECT_EQ(std::string(arch.sym_table, arch.sym_size).substr(0, 10),
-              std::string("sym1\0sym2\0", 10));
+              bytes("sym1\0sym2\0"));
     EXPECT_EQ(member_names(arch, nested),
               (std::vector<std::string>{"names.a(a.o)",
                                         "names.a(a-rather-long-member-name.o)",
@@ -335,9 +336,9 @@ namespace
   TEST_F(Walker, NameAtOffsetTwelve)
   {
     std::string table = "abcdefghijk\nname.o/\n";
-    std::string bytes = "!<arch>\n" + ar_header("//", table.size()) + table
+    std::string image = "!<arch>\n" + ar_header("//", table.size()) + table
                         + ar_header("/12", 2) + "xy";
-    FILE *f = open("twelve.a", bytes);
+    FILE *f = open("twelve.a", image);
     archive_info arch, nested = {};
     ASSERT_EQ(setup_archive(&arch, "twelve.a", f, false, false), 0);
     EXPECT_EQ(member_names(arch, nested),
@@ -367,7 +368,7 @@ namespace
   struct crafted_case
   {
     const char *what;
-    std::string bytes;
+    std::string image;
     bool read_symbols;
     int setup_result;
     const char *message;  // on standard error, after "objtest: Error: "
@@ -375,7 +376,7 @@ namespace
 
   TEST_F(Walker, CraftedArchives)
   {
-    std::string index_body = std::string("\0\0\0\x05", 4) + "\0\0\0\x08";
+    std::string index_body = bytes("\0\0\0\x05\0\0\0\x08");
     std::string table = "x.o/\n";
     const crafted_case cases[] = {
       {"short header", "!<arch>\n" + ar_header("a.o/", 1).substr(0, 30), false,
@@ -387,25 +388,25 @@ namespace
       {"empty index", "!<arch>\n" + ar_header("/", 2) + "ab", true, 1,
        "bad.a: the archive index is empty\n"},
       {"index without names",
-       "!<arch>\n" + ar_header("/", 8) + std::string("\0\0\0\x01\0\0\0\x08", 8),
+       "!<arch>\n" + ar_header("/", 8) + bytes("\0\0\0\x01\0\0\0\x08"),
        true, 1, "bad.a: the archive has an index but no symbols\n"},
       {"truncated index",
-       "!<arch>\n" + ar_header("/", 400) + std::string("\0\0\0\x10", 4), true,
+       "!<arch>\n" + ar_header("/", 400) + bytes("\0\0\0\x10"), true,
        1, "bad.a: failed to read archive index\n"},
       {"truncated name table", "!<arch>\n" + ar_header("//", 500) + "abc",
        false, 1, "bad.a: failed to read long symbol name string table\n"},
       {"partial header after index",
-       "!<arch>\n" + ar_header("/", 10) + std::string("\0\0\0\x01\0\0\0\x08s\0", 10)
+       "!<arch>\n" + ar_header("/", 10) + bytes("\0\0\0\x01\0\0\0\x08s\0")
          + "abc",
        true, 1, "bad.a: failed to read archive header following archive index\n"},
       {"skipped index", "!<arch>\n" + ar_header("/", 10)
-                          + std::string("\0\0\0\x01\0\0\0\x08s\0", 10)
+                          + bytes("\0\0\0\x01\0\0\0\x08s\0")
                           + ar_header("//", table.size()) + table,
        false, 0, ""},
     };
     for (const crafted_case &c : cases)
     {
-      FILE *f = open("bad.a", c.bytes);
+      FILE *f = open("bad.a", c.image);
       archive_info arch;
       ::testing::internal::CaptureStderr();
       ::testing::internal::CaptureStdout();
@@ -426,9 +427,9 @@ namespace
     std::string table = "a.o/\n\n";
     for (const char *field : {"/6", "/5000", "/-1", "/99999999999999"})
     {
-      std::string bytes = "!<arch>\n" + ar_header("//", table.size()) + table
+      std::string image = "!<arch>\n" + ar_header("//", table.size()) + table
                           + ar_header(field, 2) + "xy";
-      FILE *f = open("out.a", bytes);
+      FILE *f = open("out.a", image);
       archive_info arch, nested = {};
       ASSERT_EQ(setup_archive(&arch, "out.a", f, false, false), 0);
       ::testing::internal::CaptureStderr();
@@ -461,9 +462,9 @@ namespace
     // Thin member names: "one.o" (external), "inner.a" with origin 8 (the
     // header of in.o inside inner.a).
     std::string table = "one.o/\ninner.a/\n";
-    std::string bytes = "!<thin>\n" + ar_header("//", table.size()) + table
+    std::string image = "!<thin>\n" + ar_header("//", table.size()) + table
                         + ar_header("/0", 1) + ar_header("/7:8", 4);
-    std::string path = dir.write("thin.a", bytes);
+    std::string path = dir.write("thin.a", image);
     FILE *f = fopen(path.c_str(), "rb");
     files.push_back(f);
     archive_info arch, nested = {};

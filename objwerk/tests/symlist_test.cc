@@ -4,13 +4,11 @@
 #include "objwerk-test.h"
 
 #include <regex>
-#include <sstream>
 
 using namespace objwerk_test;
 
 namespace
 {
-  const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
 
   const char c_source[] = "int printf(const char *, ...);\n"
                           "int counter = 3;\n"
@@ -27,15 +25,6 @@ namespace
                           "  printf(\"%d\\n\", func(1));\n"
                           "  return 0;\n"
                           "}\n";
-
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   class Symlist : public Utility
   {

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <regex>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,17 +15,6 @@ using namespace objwerk_test;
 
 namespace
 {
-  const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
-  const char libc_so[] = "/usr/lib/x86_64-linux-gnu/libc.so.6";
-
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   // ------------------------------------------------------------------ size
 
@@ -181,9 +169,8 @@ namespace
 
   TEST_F(Strings, RunsAndLengths)
   {
-    dir.write("s.bin", std::string("abcd\0xyz\0\x01hello world\n\x7f"
-                                   "tab\there",
-                                   31));
+    dir.write("s.bin", bytes("abcd\0xyz\0\x01hello world\n\x7f"
+                                   "tab\there"));
     run_result_t r = run("strings", {"s.bin"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "abcd\nhello world\ntab\there\n");
@@ -199,21 +186,21 @@ namespace
     r = run("strings", {"-o", "s.bin"});
     EXPECT_EQ(lines(r.out)[2], "     27 tab\there");
     // Standard input.
-    r = run("strings", {"-f"}, std::string("..\0from stdin", 13));
+    r = run("strings", {"-f"}, bytes("..\0from stdin"));
     EXPECT_EQ(r.out, "{standard input}: from stdin\n");
   }
 
   TEST_F(Strings, Encodings)
   {
-    dir.write("u16.bin", std::string("A\0B\0C\0D\0\0\0x\0y\0", 16));
+    dir.write("u16.bin", bytes("A\0B\0C\0D\0\0\0x\0y\0"));
     run_result_t r = run("strings", {"-e", "l", "u16.bin"});
     EXPECT_EQ(r.out, "ABCD\n");
     r = run("strings", {"-e", "b", "u16.bin"});
     EXPECT_EQ(r.out, "");
-    dir.write("u16be.bin", std::string("\0A\0B\0C\0D", 8));
+    dir.write("u16be.bin", bytes("\0A\0B\0C\0D"));
     r = run("strings", {"-e", "b", "u16be.bin"});
     EXPECT_EQ(r.out, "ABCD\n");
-    dir.write("u32.bin", std::string("W\0\0\0X\0\0\0Y\0\0\0Z\0\0\0", 16));
+    dir.write("u32.bin", bytes("W\0\0\0X\0\0\0Y\0\0\0Z\0\0\0"));
     r = run("strings", {"-e", "L", "u32.bin"});
     EXPECT_EQ(r.out, "WXYZ\n");
     dir.write("latin.bin", "caf\xe9s!\n");
