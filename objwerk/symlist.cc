@@ -1045,10 +1045,11 @@ namespace
   };
 }
 
-extern char end;
-
 int main(int argc, char **argv)
 {
+  // Where the data segment ends at start; with randomised addresses the
+  // heap need not begin at the end of the initial data.
+  char *initial_break = (char *)sbrk(0);
   init_messages();
   setlocale(LC_COLLATE, "");
   init_program(&argc, &argv);
@@ -1177,7 +1178,7 @@ int main(int argc, char **argv)
   }
 
   if (show_stats)
-    non_fatal(_("data size %ld"), (long)((char *)sbrk(0) - &end));
+    non_fatal(_("data size %ld"), (long)((char *)sbrk(0) - initial_break));
 
   exit(retval);
 }

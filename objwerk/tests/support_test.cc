@@ -236,6 +236,40 @@ namespace
     EXPECT_NE(out.find("\n          i386 elf64-x86-64 "), std::string::npos);
   }
 
+  TEST_F(Support, ArchiveMemberLinesAndNames)
+  {
+    std::string path = dir.write("m.a", make_archive({{"first.o", "12345"}}));
+    bfd *arch = bfd_openr(path.c_str(), NULL);
+    ASSERT_NE(arch, nullptr);
+    ASSERT_TRUE(bfd_check_format(arch, bfd_archive));
+    bfd *member = bfd_openr_next_archived_file(arch, NULL);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(std::string(bfd_get_archive_filename(member)), path + "(first.o)");
+    EXPECT_EQ(std::string(bfd_get_archive_filename(arch)), path);
+
+    std::string listing = dir.file("listing");
+    FILE *f = fopen(listing.c_str(), "w");
+    print_arelt_descr(f, member, true);
+    print_arelt_descr(f, member, false);
+    fclose(f);
+    // The test archives hold mode 644, owner and group 0, time 0.
+    std::string out = korvo::testing::read_file(listing);
+    std::string stamp = [] {
+      time_t zero = 0;
+      const char *c = ctime(&zero);
+      return std::string(c + 4, 12) + " " + std::string(c + 20, 4);
+    }();
+    EXPECT_EQ(out, "rw-r--r-- 0/0      5 " + stamp + " first.o\nfirst.o\n");
+    bfd_close(member);
+    bfd_close(arch);
+
+    char *names[] = {(char *)"elf64-x86-64", (char *)"elf64-little", NULL};
+    ::testing::internal::CaptureStderr();
+    list_matching_formats(names);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "objtest: Matching formats: elf64-x86-64 elf64-little\n");
+  }
+
   // ------------------------------------------------------------ the walker
 
   class Walker : public Support

@@ -286,6 +286,40 @@ namespace
     EXPECT_EQ(lines(r.out)[0], "counter D 0000000000000000 0000000000000004");
   }
 
+  TEST_F(Symlist, MoreSymbolsAndTargets)
+  {
+    object();
+    // Debugging-only symbols: the file and the section symbols.
+    run_result_t r = run("symlist", {"-a", "t.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("0000000000000000 a t.c\n"), std::string::npos);
+    EXPECT_NE(r.out.find("0000000000000000 N .debug_info\n"), std::string::npos);
+    r = run("symlist", {"t.o"});
+    EXPECT_EQ(r.out.find(" a t.c\n"), std::string::npos);
+
+    // Synthetic symbols of the procedure linkage table.
+    r = run("symlist", {"--synthetic", "-D", libc_so});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("@plt\n"), std::string::npos);
+    r = run("symlist", {"-D", libc_so});
+    EXPECT_EQ(r.out.find("@plt\n"), std::string::npos);
+
+    // An explicit object format; an unknown one.
+    r = run("symlist", {"--target=elf64-little", "t.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(" T func\n"), std::string::npos);
+    r = run("symlist", {"--target=bogus", "t.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "symlist: t.o: invalid bfd target\n");
+
+    // The data size grown while listing: small for a small object.
+    r = run("symlist", {"--stats", "t.o"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("^symlist: data size ([0-9]+)\n$")))
+      << r.err;
+    EXPECT_LT(std::stol(m[1]), 64l << 20);
+  }
+
   TEST_F(Symlist, Demangling)
   {
     compile("cxx",
