@@ -278,7 +278,7 @@ namespace
     print_symname("%s ", info->sinfo->name, abfd);
     printf("%c ", info->sinfo->type);
     if (bfd_is_undefined_symclass(info->sinfo->type))
-      print_blank_value();
+      printf("        ");
     else
     {
       print_value(abfd, info->sinfo->value);

@@ -109,11 +109,14 @@ namespace
     ASSERT_GT(l.size(), 1000u);
     std::regex line(std::string(libc_a)
                     + "\\[[^\\]]+\\]: \\S+ [A-Za-z?] ([0-9a-f]{16} "
-                      "([0-9a-f]{16})?| {16})");
+                      "([0-9a-f]{16})?| {8})");
     for (size_t i = 0; i < l.size(); i += 53)
       EXPECT_TRUE(std::regex_match(l[i], line)) << l[i];
     EXPECT_NE(r.out.find(std::string(libc_a)
                          + "[init-first.o]: __libc_init_first T "),
+              std::string::npos);
+    // Undefined symbols: eight blanks for the value, whatever the width.
+    EXPECT_NE(r.out.find("[init-first.o]: __environ U         \n"),
               std::string::npos);
 
     // BSD with -A: archive name, colon, member name, colon.
