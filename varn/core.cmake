@@ -10,6 +10,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/target-select.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/backends.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/varn.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/phases.cc
   # The least of the later subsystems the driver needs.
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc

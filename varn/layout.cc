@@ -5,6 +5,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
+#include "phases.h"
 
 namespace varn
 {
