@@ -857,7 +857,8 @@ TEST(Target, PltUnwindLocation)
   EXPECT_EXIT(target.plt_fde_location(&plt, NULL, &address, &len),
 	      ::testing::ExitedWithCode(1), "internal error");
   plt.set_address(0x1000);
-  plt.set_data_size(0x40);
+  plt.set_current_data_size(0x40);
+  plt.finalize_data_size();
   target.plt_fde_location(&plt, NULL, &address, &len);
   EXPECT_EQ(0x1000u, address);
   EXPECT_EQ(0x40, len);
