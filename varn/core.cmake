@@ -36,6 +36,15 @@ install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
   LIBS varn_core)
 
+korvo_add_gtest(varn_output_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
+  LIBS varn_core korvo_test_support)
+
+# The reader of compressed debug sections takes outside input.
+korvo_add_fuzz_target(zdebug
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
+  LIBS varn_core)
+
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
   LIBS korvo_test_support)

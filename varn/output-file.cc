@@ -110,6 +110,11 @@ Free_list::allocate(off_t len, uint64_t align, off_t minoff)
       ++Free_list::num_allocate_visits;
       off_t start = p->start_ > minoff ? p->start_ : minoff;
       start = align_address(start, align);
+      // A hole left in front must be big enough to be filled as well.
+      if (this->min_hole_ > 0
+	  && start > p->start_
+	  && start - p->start_ < this->min_hole_)
+	start = align_address(p->start_ + this->min_hole_, align);
       off_t end = start + len;
       if (end > p->end_ && p->end_ == this->length_ && this->extend_)
 	{

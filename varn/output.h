@@ -1494,6 +1494,10 @@ class Output_section : public Output_data
   void
   sort_attached_input_sections();
 
+  bool
+  attached_input_sections_are_sorted() const
+  { return this->attached_input_sections_are_sorted_; }
+
   void
   update_section_layout(const Section_layout_order* order_map);
 
