@@ -99,17 +99,18 @@ class Output_merge_base : public Output_section_data
 // Until merging exists, the merge sections take no input section: every
 // mergeable section is laid out as ordinary data.
 
-class Output_merge_data : public Output_merge_base
+template<bool is_string_section>
+class Output_merge_refusing : public Output_merge_base
 {
  public:
-  Output_merge_data(uint64_t entsize, uint64_t addralign)
+  Output_merge_refusing(uint64_t entsize, uint64_t addralign)
     : Output_merge_base(entsize, addralign)
   { }
 
  protected:
   bool
   do_is_string()
-  { return false; }
+  { return is_string_section; }
 
   bool
   do_add_input_section(Relobj*, unsigned int)
@@ -120,26 +121,21 @@ class Output_merge_data : public Output_merge_base
   { varn_unreachable(); }
 };
 
+class Output_merge_data : public Output_merge_refusing<false>
+{
+ public:
+  Output_merge_data(uint64_t entsize, uint64_t addralign)
+    : Output_merge_refusing<false>(entsize, addralign)
+  { }
+};
+
 template<typename Char_type>
-class Output_merge_string : public Output_merge_base
+class Output_merge_string : public Output_merge_refusing<true>
 {
  public:
   Output_merge_string(uint64_t addralign)
-    : Output_merge_base(sizeof(Char_type), addralign)
+    : Output_merge_refusing<true>(sizeof(Char_type), addralign)
   { }
-
- protected:
-  bool
-  do_is_string()
-  { return true; }
-
-  bool
-  do_add_input_section(Relobj*, unsigned int)
-  { return false; }
-
-  void
-  do_write(Output_file*)
-  { varn_unreachable(); }
 };
 
 } // End namespace varn.

@@ -920,24 +920,26 @@ Output_section::build_lookup_maps() const
     this->enter_in_lookup_maps(p);
 }
 
-Output_section_data*
-Output_section::find_merge_section(const Relobj* object,
-				   unsigned int shndx) const
+Output_section::Output_section_lookup_maps*
+Output_section::valid_lookup_maps() const
 {
   if (!this->lookup_maps_->is_valid())
     this->build_lookup_maps();
   varn_assert(this->lookup_maps_->is_valid());
-  return this->lookup_maps_->find_merge_section(object, shndx);
+  return this->lookup_maps_;
 }
+
+Output_section_data*
+Output_section::find_merge_section(const Relobj* object,
+				   unsigned int shndx) const
+{ return this->valid_lookup_maps()->find_merge_section(object, shndx); }
 
 Output_relaxed_input_section*
 Output_section::find_relaxed_input_section(const Relobj* object,
 					   unsigned int shndx) const
 {
-  if (!this->lookup_maps_->is_valid())
-    this->build_lookup_maps();
-  varn_assert(this->lookup_maps_->is_valid());
-  return this->lookup_maps_->find_relaxed_input_section(object, shndx);
+  return this->valid_lookup_maps()->find_relaxed_input_section(object,
+							       shndx);
 }
 
 Output_section_data*

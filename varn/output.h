@@ -1627,6 +1627,10 @@ class Output_section : public Output_data
   void
   add_data_entry(const Input_section& inp);
 
+  // The lookup maps, rebuilt first when they are not valid.
+  Output_section_lookup_maps*
+  valid_lookup_maps() const;
+
   // Enters a merge or relaxed entry in valid lookup maps.
   void
   enter_in_lookup_maps(const Input_section& inp) const;

@@ -38,20 +38,8 @@ using namespace varn_test;
 namespace
 {
 
-class Core_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    ::testing::FLAGS_gtest_death_test_style = "fast";
-    program_name = "varn";
-    set_parameters_errors(new Errors(program_name));
-  }
-};
-
 ::testing::Environment* const core_env =
-  ::testing::AddGlobalTestEnvironment(new Core_environment);
+  ::testing::AddGlobalTestEnvironment(new Link_environment);
 
 int
 count_of(const std::string& text, const std::string& what)

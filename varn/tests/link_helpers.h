@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "errors.h"
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
@@ -20,6 +21,19 @@ namespace varn_test
 {
 
 using namespace varn;
+
+// Death tests fork at once; diagnostics carry the name "varn".
+class Link_environment : public ::testing::Environment
+{
+ public:
+  void
+  SetUp() override
+  {
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    program_name = "varn";
+    set_parameters_errors(new Errors(program_name));
+  }
+};
 
 // Installs the options of ARGS (the words after the program name).
 inline void

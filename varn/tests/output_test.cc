@@ -37,20 +37,8 @@ using namespace varn_test;
 namespace
 {
 
-class Output_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    ::testing::FLAGS_gtest_death_test_style = "fast";
-    program_name = "varn";
-    set_parameters_errors(new Errors(program_name));
-  }
-};
-
 ::testing::Environment* const output_env =
-  ::testing::AddGlobalTestEnvironment(new Output_environment);
+  ::testing::AddGlobalTestEnvironment(new Link_environment);
 
 typedef std::vector<std::pair<off_t, off_t> > Ranges;
 
@@ -606,6 +594,36 @@ TEST(OutputFile, DevFullFailsQuickly)
     EXPECT_LT(std::chrono::steady_clock::now() - start,
 	      std::chrono::seconds(1));
   });
+  // The link then ends as the driver ends it: status 1.
+  EXPECT_EXIT({
+      install_options({"-o", "/dev/full"});
+      Output_file of("/dev/full");
+      of.open(4096);
+      of.close();
+      varn_exit(parameters->errors()->error_count() == 0 ? VARN_OK : VARN_ERR);
+    },
+    ::testing::ExitedWithCode(1),
+    "^varn: error: /dev/full: write: No space left on device\n$");
+}
+
+// A regular output whose write-out fails is removed when the link ends.
+TEST(OutputFile, FailedWriteLeavesNoOutput)
+{
+  File_fixture f;
+  const std::string name = f.path("out");
+  EXPECT_EXIT({
+      install_options({"-o", name.c_str(), "--no-mmap-output-file"});
+      Output_file_system_calls calls = system_calls();
+      calls.write = [](int, const void*, size_t) -> ssize_t
+      { errno = ENOSPC; return -1; };
+      Output_file::set_system_calls(&calls);
+      Output_file of(name.c_str());
+      of.open(64);
+      of.close();
+      varn_exit(parameters->errors()->error_count() == 0 ? VARN_OK : VARN_ERR);
+    },
+    ::testing::ExitedWithCode(1), "write: No space left on device");
+  EXPECT_EQ("<missing>", read_file(name));
 }
 
 int
@@ -808,6 +826,18 @@ TEST(OutputFill, EmptyUnitHeaders)
 }
 
 // ---- Output sections.
+
+// The image of SIZE bytes after OD wrote itself into it.
+std::string
+image_after_write(Output_data* od, off_t size)
+{
+  Output_file of("image");
+  of.set_is_temporary();
+  of.open(size);
+  od->write(&of);
+  return std::string(reinterpret_cast<const char*>(
+		       of.get_input_view(0, size)), size);
+}
 
 // An input object whose sections have the given names; it records the
 // offsets it is told.
@@ -1047,12 +1077,7 @@ TEST(OutputSection, CodeFills)
     os.set_file_offset(8);
     os.finalize_data_size();
     EXPECT_EQ(28, os.data_size());
-    Output_file of("image");
-    of.set_is_temporary();
-    of.open(40);
-    os.write(&of);
-    std::string image(reinterpret_cast<const char*>(
-			of.get_input_view(0, 40)), 40);
+    std::string image = image_after_write(&os, 40);
     std::string expected(40, '\0');
     expected.replace(8 + 3, 13, std::string(13, '\x90'));
     expected.replace(8 + 20, 2, "DD");
@@ -1073,14 +1098,9 @@ TEST(OutputSection, CodeFills)
     os.set_address(0);
     os.set_file_offset(0);
     os.finalize_data_size();
-    Output_file of("image");
-    of.set_is_temporary();
-    of.open(12);
-    os.write(&of);
     EXPECT_EQ(std::string(3, '\0') + std::string(5, '\x90')
 	      + std::string(4, '\0'),
-	      std::string(reinterpret_cast<const char*>(
-			    of.get_input_view(0, 12)), 12));
+	      image_after_write(&os, 12));
   });
 }
 
@@ -1143,18 +1163,12 @@ TEST(OutputSection, FixedLayoutAndFreeSpaceFill)
     EXPECT_EQ(16 + 70, posd->offset());
     EXPECT_EQ(-1, os.allocate(100, 1));
 
-    Output_file of("image");
-    of.set_is_temporary();
-    of.open(16 + 128);
-    os.write(&of);
-    const unsigned char* v = of.get_input_view(16 + 74, 54);
+    std::string image = image_after_write(&os, 16 + 128);
     // The hole after the data is an empty line program.
-    EXPECT_EQ(50, v[0]);
-    EXPECT_EQ(0, v[3]);
-    EXPECT_EQ(7, v[53]);
-    EXPECT_EQ(std::string(4, 'k'),
-	      std::string(reinterpret_cast<const char*>(
-			    of.get_input_view(16 + 70, 4)), 4));
+    EXPECT_EQ(50, image[16 + 74]);
+    EXPECT_EQ(0, image[16 + 74 + 3]);
+    EXPECT_EQ(7, image[16 + 74 + 53]);
+    EXPECT_EQ(std::string(4, 'k'), image.substr(16 + 70, 4));
   });
   EXPECT_EXIT({
       install_options({"--incremental-update"});
@@ -1305,13 +1319,7 @@ TEST(OutputSection, ScriptPiecesAndPostprocessing)
     os.set_file_offset(0);
     os.finalize_data_size();
     EXPECT_EQ(10, os.data_size());
-    Output_file of("image");
-    of.set_is_temporary();
-    of.open(10);
-    os.write(&of);
-    EXPECT_EQ(std::string("abcPQPQPZZ"),
-	      std::string(reinterpret_cast<const char*>(
-			    of.get_input_view(0, 10)), 10));
+    EXPECT_EQ(std::string("abcPQPQPZZ"), image_after_write(&os, 10));
 
     // Back in script order.
     Output_section again(".data", elfcpp::SHT_PROGBITS, A);
@@ -1766,12 +1774,7 @@ TEST(Compressed, OutputSectionIsCompressedAndRenamed)
       off_t size = os.data_size();
       EXPECT_LT(size, 200);
 
-      Output_file of("image");
-      of.set_is_temporary();
-      of.open(0x40 + size);
-      os.write(&of);
-      std::string sec(reinterpret_cast<const char*>(
-			of.get_input_view(0x40, size)), size);
+      std::string sec = image_after_write(&os, 0x40 + size).substr(0x40);
       EXPECT_EQ(zlib_header(1000), sec.substr(0, 12));
       EXPECT_EQ(std::string("\0\0\0\0\0\0\x03\xe8", 8), sec.substr(4, 8));
       std::string back;
@@ -1792,11 +1795,7 @@ TEST(Compressed, OutputSectionIsCompressedAndRenamed)
 	      capture.text());
     EXPECT_STREQ(".debug_str", os.name());
     EXPECT_EQ(3, os.data_size());
-    Output_file of("image");
-    of.set_is_temporary();
-    of.open(3);
-    os.write(&of);
-    EXPECT_EQ(0, memcmp(of.get_input_view(0, 3), "xyz", 3));
+    EXPECT_EQ("xyz", image_after_write(&os, 3));
   });
 }
 
