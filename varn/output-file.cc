@@ -190,7 +190,8 @@ const Output_file_system_calls real_system_calls =
   ::munmap,
   sys_mremap,
   ::read,
-  ::write
+  ::write,
+  ::calloc
 };
 
 const Output_file_system_calls* sys = &real_system_calls;
@@ -356,7 +357,7 @@ Output_file::map_anonymous()
     {
       // A heap block of at least one byte, so that an empty image is
       // not mistaken for a failure.
-      base = calloc(this->file_size_ > 0 ? this->file_size_ : 1, 1);
+      base = sys->calloc(this->file_size_ > 0 ? this->file_size_ : 1, 1);
       if (base == NULL)
 	return false;
       this->map_is_allocated_ = true;

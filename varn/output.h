@@ -1730,6 +1730,8 @@ struct Output_file_system_calls
   void* (*mremap)(void* old, size_t old_len, size_t new_len, int flags);
   ssize_t (*read)(int fd, void* buf, size_t len);
   ssize_t (*write)(int fd, const void* buf, size_t len);
+  // The heap block an image falls back to.
+  void* (*calloc)(size_t count, size_t size);
 };
 
 // The image of the file being written.

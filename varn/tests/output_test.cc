@@ -682,15 +682,17 @@ TEST(OutputFile, FatalFailuresRemoveTheOutput)
       install_options({});
       Output_file_system_calls calls = system_calls();
       calls.mmap = failing_mmap;
+      calls.calloc = [](size_t, size_t) -> void*
+      { errno = ENOMEM; return NULL; };
       Output_file::set_system_calls(&calls);
       Output_file of("huge");
       of.set_is_temporary();
-      of.open(static_cast<off_t>(1) << 62);
+      of.open(4096);
       exit(0);
     },
     ::testing::ExitedWithCode(1),
-    "^varn: fatal error: huge: mmap: failed to allocate 4611686018427387904 "
-    "bytes for output file: ");
+    "^varn: fatal error: huge: mmap: failed to allocate 4096 bytes for "
+    "output file: Cannot allocate memory\n$");
 
   EXPECT_EXIT({
       install_options({});
