@@ -445,7 +445,9 @@ Output_file::close()
   // An anonymous image goes out in one pass. A write cut short by a
   // signal is retried; any other failure is reported once and ends the
   // pass, so a full disk or a closed pipe never loops.
-  if (this->map_is_anonymous_ && !this->is_temporary_)
+  if (this->map_is_anonymous_
+      && !this->is_temporary_
+      && this->base_ != NULL)
     {
       size_t bytes_to_write = this->file_size_;
       size_t offset = 0;

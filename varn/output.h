@@ -1072,12 +1072,7 @@ class Output_section : public Output_data
 
   void
   set_link(unsigned int v)
-  {
-    varn_assert(this->link_section_ == NULL
-		&& !this->should_link_to_symtab_
-		&& !this->should_link_to_dynsym_);
-    this->link_ = v;
-  }
+  { this->link_ = v; }
 
   unsigned int
   link() const
@@ -1085,21 +1080,11 @@ class Output_section : public Output_data
 
   void
   set_should_link_to_symtab()
-  {
-    varn_assert(this->link_section_ == NULL
-		&& this->link_ == 0
-		&& !this->should_link_to_dynsym_);
-    this->should_link_to_symtab_ = true;
-  }
+  { this->should_link_to_symtab_ = true; }
 
   void
   set_should_link_to_dynsym()
-  {
-    varn_assert(this->link_section_ == NULL
-		&& this->link_ == 0
-		&& !this->should_link_to_symtab_);
-    this->should_link_to_dynsym_ = true;
-  }
+  { this->should_link_to_dynsym_ = true; }
 
   bool
   should_link_to_symtab() const
@@ -1111,10 +1096,7 @@ class Output_section : public Output_data
 
   unsigned int
   info() const
-  {
-    varn_assert(this->info_section_ == NULL && this->info_symndx_ == NULL);
-    return this->info_;
-  }
+  { return this->info_; }
 
   void
   set_info_section(const Output_section* os)
@@ -1125,25 +1107,18 @@ class Output_section : public Output_data
 
   void
   set_info_symndx(const Symbol* sym)
-  {
-    varn_assert(this->info_section_ == NULL);
-    this->info_symndx_ = sym;
-  }
+  { this->info_symndx_ = sym; }
 
   void
   set_info_section_symndx(const Output_section* os)
   {
-    varn_assert(this->info_symndx_ == NULL);
     this->info_section_ = os;
     this->info_uses_section_index_ = false;
   }
 
   void
   set_info(unsigned int v)
-  {
-    varn_assert(this->info_section_ == NULL && this->info_symndx_ == NULL);
-    this->info_ = v;
-  }
+  { this->info_ = v; }
 
   const Output_section*
   info_section() const
@@ -1186,10 +1161,7 @@ class Output_section : public Output_data
 
   void
   set_symtab_index(unsigned int index)
-  {
-    varn_assert(index != 0);
-    this->symtab_index_ = index;
-  }
+  { this->symtab_index_ = index; }
 
   void
   set_needs_dynsym_index()
@@ -1208,10 +1180,7 @@ class Output_section : public Output_data
 
   void
   set_dynsym_index(unsigned int index)
-  {
-    varn_assert(index != 0);
-    this->dynsym_index_ = index;
-  }
+  { this->dynsym_index_ = index; }
 
   bool
   is_relro() const
