@@ -986,6 +986,18 @@ TEST(OutputSection, SizesWithAlignment)
     EXPECT_EQ(0x2008u, os.output_address(&obj, 2, 0));
     EXPECT_EQ(8u, os.addralign());
 
+    // The other header layouts place alike.
+    Test_relobj<32, true> be("b.o", {"", ".data", ".data"});
+    Output_section os32(".data", elfcpp::SHT_PROGBITS, A);
+    os32.set_always_keeps_input_sections();
+    EXPECT_EQ(0, os32.add_input_section(&layout, &be, 1, ".data",
+					Header<32, true>(A, 3, 1).shdr(), 0,
+					false));
+    EXPECT_EQ(8, os32.add_input_section(&layout, &be, 2, ".data",
+					Header<32, true>(A, 8, 8).shdr(), 0,
+					false));
+    EXPECT_EQ(2u, os32.input_sections().size());
+
     // An empty list keeps the size placement gave it.
     Output_section plain(".bss", elfcpp::SHT_NOBITS, A);
     place(&plain, &layout, &obj, 1, Hdr(A, 3, 1));
