@@ -10,6 +10,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/target-select.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/backends.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/varn.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/phases.cc
   # The least of the later subsystems the driver needs.
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
@@ -17,6 +18,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
 
@@ -31,6 +34,15 @@ target_link_libraries(varn PRIVATE varn_core)
 install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
 korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
+  LIBS varn_core)
+
+korvo_add_gtest(varn_output_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
+  LIBS varn_core korvo_test_support)
+
+# The reader of compressed debug sections takes outside input.
+korvo_add_fuzz_target(zdebug
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
   LIBS varn_core)
 
 korvo_add_gtest(varn_program_test

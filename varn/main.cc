@@ -24,6 +24,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
+#include "phases.h"
 #include "symtab.h"
 #include "target-select.h"
 #include "timer.h"
@@ -98,20 +99,24 @@ main(int argc, char** argv)
   Command_line command_line;
   command_line.process(argc - 1, const_cast<const char**>(argv + 1));
 
+  // Every option is read through the command line's set, which is also
+  // the one the parameters hold from here on.
+  const General_options& options = command_line.options();
+
   Timer timer;
-  if (command_line.options().stats())
+  if (options.stats())
     {
       timer.start();
       set_parameters_timer(&timer);
     }
 
-  set_parameters_options(&command_line.options());
+  set_parameters_options(&options);
 
   Mapfile* mapfile = NULL;
-  if (command_line.options().user_set_Map())
+  if (options.user_set_Map())
     {
       mapfile = new Mapfile();
-      if (!mapfile->open(command_line.options().Map()))
+      if (!mapfile->open(options.Map()))
 	{
 	  delete mapfile;
 	  mapfile = NULL;
@@ -119,20 +124,20 @@ main(int argc, char** argv)
     }
 
   // Version scripts have no effect on relocatable output.
-  if (parameters->options().relocatable())
+  if (options.relocatable())
     command_line.script_options().version_script_info()->clear();
 
   Input_objects input_objects;
   Garbage_collection gc;
   Icf icf;
-  Workqueue workqueue(command_line.options());
+  Workqueue workqueue(options);
 
   Symbol_table symtab(1024 * command_line.number_of_input_files(),
 		      *command_line.version_script());
 
-  if (parameters->options().gc_sections())
+  if (options.gc_sections())
     symtab.set_gc(&gc);
-  if (parameters->options().icf_enabled())
+  if (options.icf_enabled())
     symtab.set_icf(&icf);
 
   Layout layout(command_line.number_of_input_files(),
@@ -141,43 +146,43 @@ main(int argc, char** argv)
   if (layout.incremental_inputs() != NULL)
     layout.incremental_inputs()->report_command_line(argc, argv);
 
-  if (parameters->options().section_ordering_file())
+  if (options.section_ordering_file())
     layout.read_layout_from_file();
 
-  if (parameters->options().has_plugins())
-    parameters->options().plugins()->load_plugins(&layout);
+  if (options.has_plugins())
+    options.plugins()->load_plugins(&layout);
 
   Dirsearch search_path;
-  search_path.initialize(&workqueue, &command_line.options().library_path());
+  search_path.initialize(&workqueue, &options.library_path());
 
-  queue_initial_tasks(command_line.options(), search_path, command_line,
+  queue_initial_tasks(options, search_path, command_line,
 		      &workqueue, &input_objects, &symtab, &layout, mapfile);
 
   workqueue.process(0);
 
-  if (command_line.options().print_output_format())
+  if (options.print_output_format())
     print_output_format();
 
-  if (command_line.options().stats())
+  if (options.stats())
     print_statistics(&timer, layout, symtab);
 
-  if (command_line.options().user_set_print_symbol_counts())
+  if (options.user_set_print_symbol_counts())
     input_objects.print_symbol_counts(&symtab);
 
-  if (command_line.options().cref())
+  if (options.cref())
     input_objects.print_cref(&symtab,
 			     mapfile == NULL ? stdout : mapfile->file());
 
   if (mapfile != NULL)
     mapfile->close();
 
-  if (parameters->options().fatal_warnings()
+  if (options.fatal_warnings()
       && errors.warning_count() > 0
       && errors.error_count() == 0)
     varn_error(_("treating warnings as errors"));
 
   varn_exit((errors.error_count() == 0
-	     || parameters->options().noinhibit_exec())
+	     || options.noinhibit_exec())
 	    ? VARN_OK
 	    : VARN_ERR);
 }

@@ -4,6 +4,9 @@
 #ifndef VARN_OBJECT_H
 #define VARN_OBJECT_H
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,40 @@ class Object
   layout(Symbol_table*, Layout*, Read_symbols_data*)
   { }
 
+  // Reports "NAME: MESSAGE" as an error; the link goes on.
+  void
+  error(const char* format, ...) const VARN_ATTRIBUTE_PRINTF(2, 3)
+  {
+    va_list args;
+    va_start(args, format);
+    char* buf = NULL;
+    if (vasprintf(&buf, format, args) < 0)
+      varn_nomem();
+    va_end(args);
+    varn_error(_("%s: %s"), this->name_.c_str(), buf);
+    free(buf);
+  }
+
+  // The name of input section SHNDX.
+  std::string
+  section_name(unsigned int shndx) const
+  { return this->do_section_name(shndx); }
+
+  // True for a compressed input section, with its uncompressed size.
+  bool
+  section_is_compressed(unsigned int shndx,
+			section_size_type* uncompressed_size) const
+  { return this->do_section_is_compressed(shndx, uncompressed_size); }
+
+ protected:
+  virtual std::string
+  do_section_name(unsigned int) const
+  { return std::string(); }
+
+  virtual bool
+  do_section_is_compressed(unsigned int, section_size_type*) const
+  { return false; }
+
  private:
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -120,6 +157,17 @@ class Relobj : public Object
   bool
   is_output_section_offset_invalid(unsigned int) const
   { return false; }
+
+  // The offset of input section SHNDX in its output section; -1 when
+  // only the output section can map its offsets.
+  void
+  set_section_offset(unsigned int shndx, uint64_t offset)
+  { this->do_set_section_offset(shndx, offset); }
+
+ protected:
+  virtual void
+  do_set_section_offset(unsigned int, uint64_t)
+  { }
 
  private:
   Read_relocs_data relocs_data_;

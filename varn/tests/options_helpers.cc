@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "parameters.h"
 #include "options.h"
+#include "options_helpers.h"
 
 namespace varn_test
 {

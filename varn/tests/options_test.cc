@@ -14,16 +14,8 @@
 #include "errors.h"
 #include "parameters.h"
 #include "options.h"
+#include "options_helpers.h"
 
-// From options_helpers.cc: TEXT escaped as a death-test pattern, the
-// pattern of exactly one fatal error, and a new command line that
-// processed ARGS (one command line at a time).
-namespace varn_test
-{
-std::string literal(const std::string& text);
-std::string fatal_pattern(const char* message);
-std::unique_ptr<varn::Command_line> parse(std::vector<const char*> args);
-}
 using namespace varn;
 using namespace varn_test;
 

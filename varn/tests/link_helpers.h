@@ -1,0 +1,195 @@
+// Helpers of the linker tests: the options of one link installed in a
+// child process, captured standard error, and a table-driven back end.
+
+#ifndef VARN_TESTS_LINK_HELPERS_H
+#define VARN_TESTS_LINK_HELPERS_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "errors.h"
+#include "options.h"
+#include "parameters.h"
+#include "target.h"
+
+namespace varn_test
+{
+
+using namespace varn;
+
+// Death tests fork at once; diagnostics carry the name "varn".
+class Link_environment : public ::testing::Environment
+{
+ public:
+  void
+  SetUp() override
+  {
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    program_name = "varn";
+    set_parameters_errors(new Errors(program_name));
+  }
+};
+
+// Installs the options of ARGS (the words after the program name).
+inline void
+install_options(std::vector<const char*> args)
+{
+  Command_line* cmdline = new Command_line();
+  cmdline->process(static_cast<int>(args.size()), args.data());
+  set_parameters_options(&cmdline->options());
+}
+
+// The number of checks the current test has recorded so far.
+inline int
+checks_so_far()
+{
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()
+    ->total_part_count();
+}
+
+// Ends a child: status 3 after printing the checks that failed in it
+// (from check number FIRST on; the parent shows them), else 0.
+inline void
+exit_child(int first)
+{
+  const ::testing::TestResult* result
+    = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  bool failed = false;
+  for (int i = first; i < result->total_part_count(); ++i)
+    {
+      const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+      if (part.failed())
+	{
+	  failed = true;
+	  fprintf(stderr, "%s:%d: %s\n",
+		  part.file_name() != NULL ? part.file_name() : "?",
+		  part.line_number(), part.summary());
+	}
+    }
+  exit(failed ? 3 : 0);
+}
+
+// Runs the statements after ARGS in a child with the options of ARGS; it
+// passes when they finish without a failed check.
+#define IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT(([&] {							\
+		int first_check__ = checks_so_far();			\
+		install_options ARGS;					\
+		[&] { __VA_ARGS__; }();					\
+		exit_child(first_check__);				\
+	      }()),							\
+	      ::testing::ExitedWithCode(0), "")
+
+// The same where the statements must end in an internal error.
+#define DIES_IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT((void) ([&] {						\
+		install_options ARGS;					\
+		__VA_ARGS__;						\
+		exit(0);						\
+	      }()),							\
+	      ::testing::ExitedWithCode(1), "varn: internal error in ")
+
+// Collects what is written to standard error between start and text.
+// (Inside a death test standard error is already being captured.)
+class Stderr_capture
+{
+ public:
+  Stderr_capture()
+  {
+    fflush(stderr);
+    this->file_ = tmpfile();
+    this->saved_ = dup(2);
+    dup2(fileno(this->file_), 2);
+  }
+
+  std::string
+  text()
+  {
+    fflush(stderr);
+    dup2(this->saved_, 2);
+    close(this->saved_);
+    std::string out;
+    rewind(this->file_);
+    int c;
+    while ((c = fgetc(this->file_)) != EOF)
+      out += static_cast<char>(c);
+    fclose(this->file_);
+    return out;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+// A back end that answers from a table and records nothing.
+template<int size, bool big_endian>
+class Test_target : public Sized_target<size, big_endian>
+{
+ public:
+  typedef Sized_target<size, big_endian> Base;
+
+  Test_target(const Target::Target_info* info)
+    : Base(info)
+  { }
+
+  void gc_process_relocs(Symbol_table*, Layout*,
+			 Sized_relobj_file<size, big_endian>*, unsigned int,
+			 unsigned int, const unsigned char*, size_t,
+			 Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void scan_relocs(Symbol_table*, Layout*,
+		   Sized_relobj_file<size, big_endian>*, unsigned int,
+		   unsigned int, const unsigned char*, size_t,
+		   Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void relocate_section(const Relocate_info<size, big_endian>*,
+			unsigned int, const unsigned char*, size_t,
+			Output_section*, bool, unsigned char*,
+			typename Base::Address, section_size_type,
+			const Reloc_symbol_changes*)
+  { }
+  void scan_relocatable_relocs(Symbol_table*, Layout*,
+			       Sized_relobj_file<size, big_endian>*,
+			       unsigned int, unsigned int,
+			       const unsigned char*, size_t,
+			       Output_section*, bool, size_t,
+			       const unsigned char*, Relocatable_relocs*)
+  { }
+  void relocate_relocs(const Relocate_info<size, big_endian>*, unsigned int,
+		       const unsigned char*, size_t, Output_section*,
+		       typename Base::Offset, const Relocatable_relocs*,
+		       unsigned char*, typename Base::Address,
+		       section_size_type, unsigned char*, section_size_type)
+  { }
+
+  using Base::match_view;
+  using Base::set_view_to_nop;
+  using Base::set_processor_specific_flags;
+
+ protected:
+  std::string
+  do_code_fill(section_size_type length) const
+  { return std::string(length, '\x90'); }
+};
+
+inline Target::Target_info
+test_info(int size, bool big_endian, bool code_fill)
+{
+  Target::Target_info info =
+  {
+    size, big_endian, elfcpp::EM_X86_64, false, false, code_fill, false,
+    false, '\0', NULL, 0x400000, 0x10000, 0x1000, false, 0x2000, 0, 0, 0,
+    0, ".test.attributes", "test", "_start"
+  };
+  return info;
+}
+
+} // End namespace varn_test.
+
+#endif // !defined(VARN_TESTS_LINK_HELPERS_H)
