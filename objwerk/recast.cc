@@ -392,7 +392,14 @@ namespace
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
       text.append(buf, n);
     fclose(f);
-    read_redefine_text(filename, text.data(), text.size());
+    std::string err = parse_redefine_text(
+      filename, text.data(), text.size(),
+      [](const char *source, const char *target, void *cause) {
+        redefine_list_append((const char *)cause, source, target);
+      },
+      (void *)filename);
+    if (!err.empty())
+      fatal("%s", err.c_str());
   }
 
   void add_section_rename(const char *old_name, const char *new_name,
@@ -3138,119 +3145,6 @@ namespace
       }
     }
     return status;
-  }
-}
-
-// ---------------------------------------------------------- file readers
-
-void scan_symbol_list(const char *filename, char *buffer,
-                      void (*add)(const char *name, void *data), void *data)
-{
-  int line_count = 1;
-  char *line = buffer;
-  while (*line != '\0')
-  {
-    char *eol = line;
-    while (*eol != '\n' && *eol != '\r' && *eol != '\0')
-      ++eol;
-    char *next = eol;
-    if (*eol == '\n' || *eol == '\r')
-    {
-      // "\n", "\r", "\r\n" and "\n\r" each end one line.
-      char other = *eol == '\n' ? '\r' : '\n';
-      next = eol[1] == other ? eol + 2 : eol + 1;
-    }
-    *eol = '\0';
-    char *hash = strchr(line, '#');
-    if (hash)
-      *hash = '\0';
-    char *name = line;
-    while (*name == ' ' || *name == '\t')
-      ++name;
-    char *name_end = name;
-    while (*name_end != '\0' && *name_end != ' ' && *name_end != '\t')
-      ++name_end;
-    if (*name_end != '\0')
-    {
-      char *extra = name_end;
-      while (*extra == ' ' || *extra == '\t')
-        ++extra;
-      if (*extra != '\0')
-        non_fatal(_("%s:%d: Ignoring rubbish found on this line"), filename,
-                  line_count);
-      *name_end = '\0';
-    }
-    if (name_end > name)
-      add(name, data);
-    line = next;
-    ++line_count;
-  }
-}
-
-void read_redefine_text(const char *filename, const char *text, size_t size)
-{
-  size_t pos = 0;
-  int lineno = 1;
-  auto at = [&](size_t i) { return i < size ? (int)(unsigned char)text[i] : EOF; };
-  auto is_blank = [](int c) { return c == ' ' || c == '\t'; };
-  auto ends_name = [&](int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'
-           || c == '#' || c == EOF;
-  };
-  while (at(pos) != EOF)
-  {
-    int c = at(pos);
-    if (c == '#')
-    {
-      // Comment line.
-      while (at(pos) != EOF && at(pos) != '\n')
-        ++pos;
-      if (at(pos) == '\n')
-        ++pos;
-      ++lineno;
-      continue;
-    }
-    size_t old_start = pos;
-    while (!ends_name(at(pos)))
-      ++pos;
-    std::string old_name(text + old_start, pos - old_start);
-    if (at(pos) == EOF)
-      fatal(_("%s:%d: premature end of file"), filename, lineno);
-    bool hash_after_old = !old_name.empty() && at(pos) == '#';
-    while (is_blank(at(pos)))
-      ++pos;
-    c = at(pos);
-    if (hash_after_old || c == '#' || c == '\n' || c == '\r' || c == '\0')
-      fatal(_("%s:%d: missing new symbol name"), filename, lineno);
-    if (c == EOF)
-      fatal(_("%s:%d: premature end of file"), filename, lineno);
-    size_t new_start = pos;
-    while (!ends_name(at(pos)))
-      ++pos;
-    std::string new_name(text + new_start, pos - new_start);
-    if (at(pos) == EOF)
-      fatal(_("%s:%d: premature end of file"), filename, lineno);
-    if (at(pos) != '#')
-    {
-      while (is_blank(at(pos)))
-        ++pos;
-    }
-    c = at(pos);
-    if (c == '#')
-    {
-      while (at(pos) != EOF && at(pos) != '\n')
-        ++pos;
-      c = at(pos);
-    }
-    if (c == '\r' && at(pos + 1) == '\n')
-      ++pos, c = '\n';
-    if (c == '\n')
-      ++pos;
-    else if (c != EOF)
-      fatal(_("%s:%d: garbage found at end of line"), filename, lineno);
-    if (!old_name.empty())
-      redefine_list_append(filename, old_name.c_str(), new_name.c_str());
-    ++lineno;
   }
 }
 

@@ -2,18 +2,29 @@
 """Times the object-file utilities on large host inputs.
 
 Usage: bench.py [--bin DIR] [--runs N] SUITE...
-Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a) and
-tools (size, strings, strings -a). Each case is run N times with its
+Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a),
+tools (size, strings, strings -a) and strip (strip -g on a copy of
+libclangSema.a, strip on a copy of libLLVM; the copy is made afresh before
+each run and not timed). Each case is run N times with its
 output thrown away; the best wall time and the peak resident memory of
 the runs are printed.
 """
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 LLVM_SO = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
 SEMA_A = "/usr/lib/llvm-14/lib/libclangSema.a"
+
+class Copy:
+    """An operand that is a fresh scratch copy of a file for every run."""
+
+    def __init__(self, path):
+        self.path = path
+
 
 SUITES = {
     "symlist": [
@@ -25,7 +36,28 @@ SUITES = {
         ("strings", [LLVM_SO]),
         ("strings", ["-a", LLVM_SO]),
     ],
+    "strip": [
+        ("strip", ["-g", Copy(SEMA_A)]),
+        ("strip", [Copy(LLVM_SO)]),
+    ],
 }
+
+
+def source_of(arg):
+    return arg.path if isinstance(arg, Copy) else arg
+
+
+def prepare(args, scratch):
+    """The arguments with every Copy made into a scratch file."""
+    out = []
+    for a in args:
+        if isinstance(a, Copy):
+            dest = os.path.join(scratch, os.path.basename(a.path))
+            shutil.copyfile(a.path, dest)
+            out.append(dest)
+        else:
+            out.append(a)
+    return out
 
 
 def run_once(path, args):
@@ -57,15 +89,17 @@ def main():
     for suite in opts.suites:
         for program, args in SUITES[suite]:
             path = os.path.join(opts.bin, program)
-            if not all(os.path.exists(a) for a in args if a.startswith("/")):
+            paths = [source_of(a) for a in args]
+            if not all(os.path.exists(a) for a in paths if a.startswith("/")):
                 print("%-40s skipped (input missing)" % program)
                 continue
             times, peak, status = [], 0, 0
             for _ in range(opts.runs):
-                t, rss, status = run_once(path, args)
+                with tempfile.TemporaryDirectory(prefix="objwerk-bench") as scratch:
+                    t, rss, status = run_once(path, prepare(args, scratch))
                 times.append(t)
                 peak = max(peak, rss)
-            label = " ".join([program] + [os.path.basename(a) for a in args])
+            label = " ".join([program] + [os.path.basename(a) for a in paths])
             print("%-40s %10.3f %12.1f %6d" % (label, min(times), peak / 1024.0, status))
     return 0
 
