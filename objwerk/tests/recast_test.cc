@@ -491,4 +491,69 @@ namespace
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_elf(dir.file("a.o")).sections.count(".debug_info"), 0u);
   }
+  TEST_F(Recast, LibcArchiveStripDebugKeepsMembersAndMap)
+  {
+    copy_of(libc_a, "libc.a");
+    ar_view before = read_ar(dir.file("libc.a"));
+    run_result_t r = run("strip", {"-g", "-D", "libc.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view after = read_ar(dir.file("libc.a"));
+    ASSERT_EQ(after.members.size(), before.members.size());
+    for (size_t i = 0; i < after.members.size(); ++i)
+      ASSERT_EQ(after.members[i].first, before.members[i].first);
+    EXPECT_TRUE(after.has_map);
+  }
+
+  TEST_F(Recast, DwoSectionsAndCoffComdat)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    std::string src = dir.write("d.c", "int f(int x){return x*2;}\n");
+    run_result_t r = korvo::testing::run_program(
+      clang, {"-g", "-gsplit-dwarf=single", "-c", src, "-o", dir.file("d.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"--extract-dwo", "d.o", "only.dwo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"--strip-dwo", "d.o", "nodwo.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto ends_dwo = [](const std::string &n) {
+      return n.size() >= 4 && n.compare(n.size() - 4, 4, ".dwo") == 0;
+    };
+    elf_view in = read_elf(dir.file("d.o"));
+    elf_view dwo = read_elf(dir.file("only.dwo"));
+    elf_view rest = read_elf(dir.file("nodwo.o"));
+    size_t in_dwo = 0, got_dwo = 0;
+    for (const auto &s : in.sections)
+      in_dwo += ends_dwo(s.first);
+    ASSERT_GT(in_dwo, 0u);
+    for (const auto &s : dwo.sections)
+    {
+      got_dwo += ends_dwo(s.first);
+      EXPECT_TRUE(ends_dwo(s.first) || s.first.empty() || s.first == ".shstrtab"
+                  || s.first == ".symtab" || s.first == ".strtab")
+        << s.first;
+    }
+    EXPECT_EQ(got_dwo, in_dwo);
+    for (const auto &s : rest.sections)
+      EXPECT_FALSE(ends_dwo(s.first)) << s.first;
+    EXPECT_EQ(rest.sections.count(".debug_info"), 1u);
+    EXPECT_TRUE(rest.sections.count(".text"));
+
+    // COFF: symbols of COMDAT (link-once) sections stay under -x, the
+    // section symbols of the plain data section go.
+    std::string cc = dir.write("c.cc", "inline int f(int x){return x+1;}\n"
+                                       "int g(int y){return f(y);}\n"
+                                       "int d = 1;\n");
+    r = korvo::testing::run_program(
+      clang, {"--target=x86_64-pc-windows-msvc", "-c", cc, "-o", dir.file("c.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"-x", "c.obj", "c2.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("symlist", {"c2.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" T ?f@@YAHH@Z\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" t .text\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" d .data\n"), std::string::npos) << r.out;
+  }
 }
