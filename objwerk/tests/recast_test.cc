@@ -123,6 +123,7 @@ namespace
   ar_view read_ar(const std::string &path)
   {
     ar_view v;
+    elf_version(EV_CURRENT);
     int fd = open(path.c_str(), O_RDONLY);
     Elf *ar = elf_begin(fd, ELF_C_READ, nullptr);
     size_t n = 0;
