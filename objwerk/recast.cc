@@ -2340,6 +2340,72 @@ namespace
     weaken_specific_htab = create_symbol_htab();
   }
 
+  // The options strip and recast share; false for any other.
+  bool shared_option(int c, const char **input_target,
+                     const char **output_target, bool *formats_info)
+  {
+    switch (c)
+    {
+    case 'I':
+      *input_target = optarg;
+      return true;
+    case 'O':
+      *output_target = optarg;
+      return true;
+    case 'F':
+      *input_target = *output_target = optarg;
+      return true;
+    case 'R':
+      find_section_list(optarg, true, SECTION_CONTEXT_REMOVE);
+      sections_removed = true;
+      return true;
+    case OPTION_STRIP_DWO:
+      strip_symbols = STRIP_DWO;
+      return true;
+    case OPTION_STRIP_UNNEEDED:
+      strip_symbols = STRIP_UNNEEDED;
+      return true;
+    case OPTION_ONLY_KEEP_DEBUG:
+      strip_symbols = STRIP_NONDEBUG;
+      return true;
+    case OPTION_KEEP_FILE_SYMBOLS:
+      keep_file_symbols = true;
+      return true;
+    case 'K':
+      add_specific_symbol(optarg, keep_specific_htab);
+      return true;
+    case 'N':
+      add_specific_symbol(optarg, strip_specific_htab);
+      return true;
+    case 'p':
+      preserve_dates = true;
+      return true;
+    case 'D':
+      deterministic = 1;
+      return true;
+    case 'U':
+      deterministic = 0;
+      return true;
+    case 'w':
+      wildcard = true;
+      return true;
+    case 'x':
+      discard_locals = LOCALS_ALL;
+      return true;
+    case 'X':
+      discard_locals = LOCALS_START_L;
+      return true;
+    case 'v':
+      verbose = true;
+      return true;
+    case OPTION_FORMATS_INFO:
+      *formats_info = true;
+      return true;
+    default:
+      return false;
+    }
+  }
+
   int strip_main(int argc, char *argv[])
   {
     const char *input_target = NULL;
@@ -2352,21 +2418,10 @@ namespace
                             strip_options, (int *)0))
            != EOF)
     {
+      if (shared_option(c, &input_target, &output_target, &formats_info))
+        continue;
       switch (c)
       {
-      case 'I':
-        input_target = optarg;
-        break;
-      case 'O':
-        output_target = optarg;
-        break;
-      case 'F':
-        input_target = output_target = optarg;
-        break;
-      case 'R':
-        find_section_list(optarg, true, SECTION_CONTEXT_REMOVE);
-        sections_removed = true;
-        break;
       case 's':
         strip_symbols = STRIP_ALL;
         break;
@@ -2375,55 +2430,13 @@ namespace
       case 'd':
         strip_symbols = STRIP_DEBUG;
         break;
-      case OPTION_STRIP_DWO:
-        strip_symbols = STRIP_DWO;
-        break;
-      case OPTION_STRIP_UNNEEDED:
-        strip_symbols = STRIP_UNNEEDED;
-        break;
-      case 'K':
-        add_specific_symbol(optarg, keep_specific_htab);
-        break;
-      case 'N':
-        add_specific_symbol(optarg, strip_specific_htab);
-        break;
       case 'o':
         output_file = optarg;
-        break;
-      case 'p':
-        preserve_dates = true;
-        break;
-      case 'D':
-        deterministic = 1;
-        break;
-      case 'U':
-        deterministic = 0;
-        break;
-      case 'x':
-        discard_locals = LOCALS_ALL;
-        break;
-      case 'X':
-        discard_locals = LOCALS_START_L;
-        break;
-      case 'v':
-        verbose = true;
         break;
       case 'V':
         print_version("strip");
         break;
-      case OPTION_FORMATS_INFO:
-        formats_info = true;
-        break;
-      case OPTION_ONLY_KEEP_DEBUG:
-        strip_symbols = STRIP_NONDEBUG;
-        break;
-      case OPTION_KEEP_FILE_SYMBOLS:
-        keep_file_symbols = true;
-        break;
       case 0:
-        break;
-      case 'w':
-        wildcard = true;
         break;
       case 'H':
       case 'h':
@@ -2625,6 +2638,10 @@ namespace
                             copy_options, (int *)0))
            != EOF)
     {
+      // -s and -d name the targets here.
+      if (shared_option(c == 's' ? 'I' : c == 'd' ? 'O' : c, &input_target,
+                        &output_target, &formats_info))
+        continue;
       switch (c)
       {
       case 'b':
@@ -2652,24 +2669,9 @@ namespace
         if (copy_width < 1)
           fatal(_("interleave width must be positive"));
         break;
-      case 'I':
-      case 's':
-        input_target = optarg;
-        break;
-      case 'O':
-      case 'd':
-        output_target = optarg;
-        break;
-      case 'F':
-        input_target = output_target = optarg;
-        break;
       case 'j':
         find_section_list(optarg, true, SECTION_CONTEXT_COPY);
         sections_copied = true;
-        break;
-      case 'R':
-        find_section_list(optarg, true, SECTION_CONTEXT_REMOVE);
-        sections_removed = true;
         break;
       case 'S':
         strip_symbols = STRIP_ALL;
@@ -2677,27 +2679,9 @@ namespace
       case 'g':
         strip_symbols = STRIP_DEBUG;
         break;
-      case OPTION_STRIP_DWO:
-        strip_symbols = STRIP_DWO;
-        break;
-      case OPTION_STRIP_UNNEEDED:
-        strip_symbols = STRIP_UNNEEDED;
-        break;
-      case OPTION_ONLY_KEEP_DEBUG:
-        strip_symbols = STRIP_NONDEBUG;
-        break;
-      case OPTION_KEEP_FILE_SYMBOLS:
-        keep_file_symbols = true;
-        break;
       case OPTION_ADD_GNU_DEBUGLINK:
         long_section_names = ENABLE;
         gnu_debuglink_filename = optarg;
-        break;
-      case 'K':
-        add_specific_symbol(optarg, keep_specific_htab);
-        break;
-      case 'N':
-        add_specific_symbol(optarg, strip_specific_htab);
         break;
       case OPTION_STRIP_UNNEEDED_SYMBOL:
         add_specific_symbol(optarg, strip_unneeded_htab);
@@ -2714,32 +2698,8 @@ namespace
       case 'W':
         add_specific_symbol(optarg, weaken_specific_htab);
         break;
-      case 'p':
-        preserve_dates = true;
-        break;
-      case 'D':
-        deterministic = 1;
-        break;
-      case 'U':
-        deterministic = 0;
-        break;
-      case 'w':
-        wildcard = true;
-        break;
-      case 'x':
-        discard_locals = LOCALS_ALL;
-        break;
-      case 'X':
-        discard_locals = LOCALS_START_L;
-        break;
-      case 'v':
-        verbose = true;
-        break;
       case 'V':
         show_version = true;
-        break;
-      case OPTION_FORMATS_INFO:
-        formats_info = true;
         break;
       case OPTION_WEAKEN:
         weaken = true;

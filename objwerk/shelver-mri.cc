@@ -133,6 +133,18 @@ namespace
     return false;
   }
 
+  // A module file, or null after the message.
+  bfd *open_module(const char *name)
+  {
+    bfd *abfd = bfd_openr(name, NULL);
+    if (!abfd)
+    {
+      fprintf(stderr, _("%s: can't open file %s\n"), program_name, name);
+      maybequit();
+    }
+    return abfd;
+  }
+
   void shelver_addlib_doer(bfd *abfd, bfd *prev)
   {
     // Unlink it from the library's list, put it at the front of ours.
@@ -157,14 +169,8 @@ namespace
       return;
     for (; names; names = names->next)
     {
-      bfd *abfd = bfd_openr(names->name, NULL);
-      if (!abfd)
-      {
-        fprintf(stderr, _("%s: can't open file %s\n"), program_name,
-                names->name);
-        maybequit();
-      }
-      else
+      bfd *abfd = open_module(names->name);
+      if (abfd)
       {
         abfd->archive_next = obfd->archive_head;
         obfd->archive_head = abfd;
@@ -227,14 +233,8 @@ namespace
       {
         if (strcmp(names->name, bfd_get_filename(*prev)) == 0)
         {
-          bfd *abfd = bfd_openr(names->name, NULL);
-          if (!abfd)
-          {
-            fprintf(stderr, _("%s: can't open file %s\n"), program_name,
-                    names->name);
-            maybequit();
-          }
-          else
+          bfd *abfd = open_module(names->name);
+          if (abfd)
           {
             // Replace in place.
             abfd->archive_next = (*prev)->archive_next;
@@ -249,14 +249,8 @@ namespace
       {
         fprintf(stderr, _("%s: can't find module file %s\n"), program_name,
                 names->name);
-        bfd *abfd = bfd_openr(names->name, NULL);
-        if (!abfd)
-        {
-          fprintf(stderr, _("%s: can't open file %s\n"), program_name,
-                  names->name);
-          maybequit();
-        }
-        else
+        bfd *abfd = open_module(names->name);
+        if (abfd)
           *prev = abfd;
       }
     }

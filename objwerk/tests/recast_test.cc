@@ -1,5 +1,6 @@
 // End-to-end tests of recast and strip; structure is checked through
 // libelf.
+#include "ar-view.h"
 #include "archive-writer.h"
 #include "korvo-test-elf.h"
 #include "objwerk-test.h"
@@ -109,41 +110,6 @@ namespace
     }
     if (e)
       elf_end(e);
-    close(fd);
-    return v;
-  }
-
-  // Members of an archive: names and sizes, and whether it has a map.
-  struct ar_view
-  {
-    bool has_map = false;
-    std::vector<std::pair<std::string, std::string>> members;  // name, data
-  };
-
-  ar_view read_ar(const std::string &path)
-  {
-    ar_view v;
-    elf_version(EV_CURRENT);
-    int fd = open(path.c_str(), O_RDONLY);
-    Elf *ar = elf_begin(fd, ELF_C_READ, nullptr);
-    size_t n = 0;
-    if (ar && elf_getarsym(ar, &n) != nullptr && n > 1)
-      v.has_map = true;
-    Elf *m;
-    while (ar && (m = elf_begin(fd, ELF_C_READ, ar)) != nullptr)
-    {
-      Elf_Arhdr *h = elf_getarhdr(m);
-      if (h && h->ar_name[0] != '/')
-      {
-        size_t size;
-        char *raw = elf_rawfile(m, &size);
-        v.members.emplace_back(h->ar_name, std::string(raw, size));
-      }
-      elf_next(m);
-      elf_end(m);
-    }
-    if (ar)
-      elf_end(ar);
     close(fd);
     return v;
   }
@@ -372,12 +338,12 @@ namespace
               std::string::npos);
     ar_view v = read_ar(dir.file("out.a"));
     ASSERT_EQ(v.members.size(), 3u);
-    EXPECT_EQ(v.members[0].first, "one.o");
-    EXPECT_EQ(v.members[1].first, "one.o");
-    EXPECT_EQ(v.members[2].first, "notes.txt");
-    EXPECT_EQ(v.members[2].second, "plain text\n");
-    EXPECT_NE(v.members[0].second.find("one"), std::string::npos);
-    EXPECT_NE(v.members[1].second.find("two"), std::string::npos);
+    EXPECT_EQ(v.members[0].name, "one.o");
+    EXPECT_EQ(v.members[1].name, "one.o");
+    EXPECT_EQ(v.members[2].name, "notes.txt");
+    EXPECT_EQ(v.members[2].data, "plain text\n");
+    EXPECT_NE(v.members[0].data.find("one"), std::string::npos);
+    EXPECT_NE(v.members[1].data.find("two"), std::string::npos);
     EXPECT_TRUE(v.has_map);
 
     // No temporary directory is left behind.
@@ -501,7 +467,7 @@ namespace
     ar_view after = read_ar(dir.file("libc.a"));
     ASSERT_EQ(after.members.size(), before.members.size());
     for (size_t i = 0; i < after.members.size(); ++i)
-      ASSERT_EQ(after.members[i].first, before.members[i].first);
+      ASSERT_EQ(after.members[i].name, before.members[i].name);
     EXPECT_TRUE(after.has_map);
   }
 
