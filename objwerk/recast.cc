@@ -2207,7 +2207,8 @@ namespace
     OPTION_STRIP_DWO
   };
 
-  const struct option strip_options[] = {
+  // Long options of both command lines, then those of each.
+  const struct option shared_long_options[] = {
     {"disable-deterministic-archives", no_argument, 0, 'U'},
     {"discard-all", no_argument, 0, 'x'},
     {"discard-locals", no_argument, 0, 'X'},
@@ -2220,13 +2221,10 @@ namespace
     {"keep-file-symbols", no_argument, 0, OPTION_KEEP_FILE_SYMBOLS},
     {"keep-symbol", required_argument, 0, 'K'},
     {"only-keep-debug", no_argument, 0, OPTION_ONLY_KEEP_DEBUG},
-    {"output-file", required_argument, 0, 'o'},
     {"output-format", required_argument, 0, 'O'},
     {"output-target", required_argument, 0, 'O'},
     {"preserve-dates", no_argument, 0, 'p'},
     {"remove-section", required_argument, 0, 'R'},
-    {"strip-all", no_argument, 0, 's'},
-    {"strip-debug", no_argument, 0, 'S'},
     {"strip-dwo", no_argument, 0, OPTION_STRIP_DWO},
     {"strip-symbol", required_argument, 0, 'N'},
     {"strip-unneeded", no_argument, 0, OPTION_STRIP_UNNEEDED},
@@ -2234,9 +2232,15 @@ namespace
     {"verbose", no_argument, 0, 'v'},
     {"version", no_argument, 0, 'V'},
     {"wildcard", no_argument, 0, 'w'},
-    {0, no_argument, 0, 0}};
+  };
 
-  const struct option copy_options[] = {
+  const struct option strip_only_options[] = {
+    {"output-file", required_argument, 0, 'o'},
+    {"strip-all", no_argument, 0, 's'},
+    {"strip-debug", no_argument, 0, 'S'},
+  };
+
+  const struct option copy_only_options[] = {
     {"add-gnu-debuglink", required_argument, 0, OPTION_ADD_GNU_DEBUGLINK},
     {"add-section", required_argument, 0, OPTION_ADD_SECTION},
     {"adjust-start", required_argument, 0, OPTION_CHANGE_START},
@@ -2256,30 +2260,19 @@ namespace
     {"compress-debug-sections", no_argument, 0, OPTION_COMPRESS_DEBUG_SECTIONS},
     {"debugging", no_argument, 0, OPTION_DEBUGGING},
     {"decompress-debug-sections", no_argument, 0, OPTION_DECOMPRESS_DEBUG_SECTIONS},
-    {"disable-deterministic-archives", no_argument, 0, 'U'},
-    {"discard-all", no_argument, 0, 'x'},
-    {"discard-locals", no_argument, 0, 'X'},
-    {"enable-deterministic-archives", no_argument, 0, 'D'},
     {"extract-dwo", no_argument, 0, OPTION_EXTRACT_DWO},
     {"extract-symbol", no_argument, 0, OPTION_EXTRACT_SYMBOL},
     {"file-alignment", required_argument, 0, OPTION_FILE_ALIGNMENT},
-    {"format", required_argument, 0, 'F'},
     {"gap-fill", required_argument, 0, OPTION_GAP_FILL},
     {"globalize-symbol", required_argument, 0, OPTION_GLOBALIZE_SYMBOL},
     {"globalize-symbols", required_argument, 0, OPTION_GLOBALIZE_SYMBOLS},
     {"heap", required_argument, 0, OPTION_HEAP},
-    {"help", no_argument, 0, 'h'},
     {"image-base", required_argument, 0, OPTION_IMAGE_BASE},
     {"impure", no_argument, 0, OPTION_IMPURE},
-    {"info", no_argument, 0, OPTION_FORMATS_INFO},
-    {"input-format", required_argument, 0, 'I'},
-    {"input-target", required_argument, 0, 'I'},
     {"interleave", optional_argument, 0, 'i'},
     {"interleave-width", required_argument, 0, OPTION_INTERLEAVE_WIDTH},
-    {"keep-file-symbols", no_argument, 0, OPTION_KEEP_FILE_SYMBOLS},
     {"keep-global-symbol", required_argument, 0, 'G'},
     {"keep-global-symbols", required_argument, 0, OPTION_KEEPGLOBAL_SYMBOLS},
-    {"keep-symbol", required_argument, 0, 'K'},
     {"keep-symbols", required_argument, 0, OPTION_KEEP_SYMBOLS},
     {"localize-hidden", no_argument, 0, OPTION_LOCALIZE_HIDDEN},
     {"localize-symbol", required_argument, 0, 'L'},
@@ -2287,21 +2280,16 @@ namespace
     {"long-section-names", required_argument, 0, OPTION_LONG_SECTION_NAMES},
     {"no-adjust-warnings", no_argument, 0, OPTION_NO_CHANGE_WARNINGS},
     {"no-change-warnings", no_argument, 0, OPTION_NO_CHANGE_WARNINGS},
-    {"only-keep-debug", no_argument, 0, OPTION_ONLY_KEEP_DEBUG},
     {"only-section", required_argument, 0, 'j'},
-    {"output-format", required_argument, 0, 'O'},
-    {"output-target", required_argument, 0, 'O'},
     {"pad-to", required_argument, 0, OPTION_PAD_TO},
     {"prefix-alloc-sections", required_argument, 0, OPTION_PREFIX_ALLOC_SECTIONS},
     {"prefix-sections", required_argument, 0, OPTION_PREFIX_SECTIONS},
     {"prefix-symbols", required_argument, 0, OPTION_PREFIX_SYMBOLS},
-    {"preserve-dates", no_argument, 0, 'p'},
     {"pure", no_argument, 0, OPTION_PURE},
     {"readonly-text", no_argument, 0, OPTION_READONLY_TEXT},
     {"redefine-sym", required_argument, 0, OPTION_REDEFINE_SYM},
     {"redefine-syms", required_argument, 0, OPTION_REDEFINE_SYMS},
     {"remove-leading-char", no_argument, 0, OPTION_REMOVE_LEADING_CHAR},
-    {"remove-section", required_argument, 0, 'R'},
     {"rename-section", required_argument, 0, OPTION_RENAME_SECTION},
     {"reverse-bytes", required_argument, 0, OPTION_REVERSE_BYTES},
     {"section-alignment", required_argument, 0, OPTION_SECTION_ALIGNMENT},
@@ -2312,22 +2300,25 @@ namespace
     {"stack", required_argument, 0, OPTION_STACK},
     {"strip-all", no_argument, 0, 'S'},
     {"strip-debug", no_argument, 0, 'g'},
-    {"strip-dwo", no_argument, 0, OPTION_STRIP_DWO},
-    {"strip-symbol", required_argument, 0, 'N'},
     {"strip-symbols", required_argument, 0, OPTION_STRIP_SYMBOLS},
-    {"strip-unneeded", no_argument, 0, OPTION_STRIP_UNNEEDED},
     {"strip-unneeded-symbol", required_argument, 0, OPTION_STRIP_UNNEEDED_SYMBOL},
     {"strip-unneeded-symbols", required_argument, 0, OPTION_STRIP_UNNEEDED_SYMBOLS},
     {"subsystem", required_argument, 0, OPTION_SUBSYSTEM},
-    {"target", required_argument, 0, 'F'},
-    {"verbose", no_argument, 0, 'v'},
-    {"version", no_argument, 0, 'V'},
     {"weaken", no_argument, 0, OPTION_WEAKEN},
     {"weaken-symbol", required_argument, 0, 'W'},
     {"weaken-symbols", required_argument, 0, OPTION_WEAKEN_SYMBOLS},
-    {"wildcard", no_argument, 0, 'w'},
     {"writable-text", no_argument, 0, OPTION_WRITABLE_TEXT},
-    {0, no_argument, 0, 0}};
+  };
+
+  template <size_t N>
+  std::vector<struct option> long_options(const struct option (&own)[N])
+  {
+    std::vector<struct option> all(std::begin(shared_long_options),
+                                   std::end(shared_long_options));
+    all.insert(all.end(), std::begin(own), std::end(own));
+    all.push_back({0, no_argument, 0, 0});
+    return all;
+  }
 
   void create_symbol_htabs()
   {
@@ -2408,6 +2399,7 @@ namespace
 
   int strip_main(int argc, char *argv[])
   {
+    std::vector<struct option> strip_options = long_options(strip_only_options);
     const char *input_target = NULL;
     const char *output_target = NULL;
     const char *output_file = NULL;
@@ -2415,7 +2407,7 @@ namespace
     int c;
 
     while ((c = getopt_long(argc, argv, "I:O:F:K:N:R:o:sSpdgxXHhVvwDU",
-                            strip_options, (int *)0))
+                            strip_options.data(), (int *)0))
            != EOF)
     {
       if (shared_option(c, &input_target, &output_target, &formats_info))
@@ -2622,6 +2614,7 @@ namespace
 
   int copy_main(int argc, char *argv[])
   {
+    std::vector<struct option> copy_options = long_options(copy_only_options);
     const char *input_filename;
     const char *output_filename;
     const char *input_target = NULL;
@@ -2635,7 +2628,7 @@ namespace
 
     while ((c = getopt_long(argc, argv,
                             "b:B:i:I:j:K:N:s:O:d:F:L:G:R:SpgxXHhVvW:wDU",
-                            copy_options, (int *)0))
+                            copy_options.data(), (int *)0))
            != EOF)
     {
       // -s and -d name the targets here.

@@ -82,6 +82,14 @@ namespace
       free(tname);
       return;
     }
+    // No output is open after a failed OPEN.
+    auto give_up = [&] {
+      bfd_close_all_done(obfd);
+      unlink(tname);
+      obfd = NULL;
+      free(tname);
+      maybequit();
+    };
     if (!t)
     {
       bfd *ibfd = bfd_openr(name, NULL);
@@ -89,11 +97,7 @@ namespace
       {
         fprintf(stderr, _("%s: Can't open input archive %s\n"), program_name,
                 name);
-        bfd_close_all_done(obfd);
-        unlink(tname);
-        obfd = NULL;
-        maybequit();
-        free(tname);
+        give_up();
         return;
       }
       if (!bfd_check_format(ibfd, bfd_archive))
@@ -101,11 +105,7 @@ namespace
         fprintf(stderr, _("%s: file %s is not an archive\n"), program_name,
                 name);
         bfd_close(ibfd);
-        bfd_close_all_done(obfd);
-        unlink(tname);
-        obfd = NULL;
-        maybequit();
-        free(tname);
+        give_up();
         return;
       }
       bfd **ptr = &obfd->archive_head;
