@@ -612,19 +612,28 @@ namespace
 
   // The object library keeps ELF section headers private; the few fields
   // needed here are read from the file through the handle (which also
-  // works for archive members). Sections of an ELF input carry their
-  // header index as target_index.
+  // works for archive members), once per input. A section is found again
+  // by its name and file offset.
   struct elf_shdr_info
   {
+    std::string name;
     unsigned type;
     unsigned link;
     unsigned info;
+    bfd_vma offset;
     bfd_vma size;
     bfd_vma entsize;
   };
 
-  bool read_elf_shdr(bfd *abfd, unsigned index, elf_shdr_info *out)
+  const bfd *shdrs_owner;
+  std::vector<elf_shdr_info> shdrs;
+
+  bool read_elf_shdrs(bfd *abfd)
   {
+    if (shdrs_owner == abfd)
+      return !shdrs.empty();
+    shdrs_owner = abfd;
+    shdrs.clear();
     if (!is_elf(abfd))
       return false;
     unsigned char ehdr[64];
@@ -636,50 +645,78 @@ namespace
     auto get = [big](const unsigned char *p, int n) {
       return big ? byte_get_big_endian(p, n) : byte_get_little_endian(p, n);
     };
+    unsigned entry = is64 ? 64 : 40;
     bfd_vma shoff = is64 ? get(ehdr + 40, 8) : get(ehdr + 32, 4);
     unsigned shentsize = get(ehdr + (is64 ? 58 : 46), 2);
-    unsigned shnum = get(ehdr + (is64 ? 60 : 48), 2);
+    bfd_vma shnum = get(ehdr + (is64 ? 60 : 48), 2);
+    unsigned shstrndx = get(ehdr + (is64 ? 62 : 50), 2);
+    if (shentsize < entry || shoff == 0)
+      return false;
+    std::vector<unsigned char> sh(entry);
+    if (bfd_seek(abfd, shoff, SEEK_SET) != 0
+        || bfd_bread(sh.data(), entry, abfd) != entry)
+      return false;
+    // Counts and indexes too large for their fields live in header 0.
     if (shnum == 0)
+      shnum = is64 ? get(sh.data() + 32, 8) : get(sh.data() + 20, 4);
+    if (shstrndx == 0xffff)
+      shstrndx = get(sh.data() + (is64 ? 40 : 24), 4);
+    ufile_ptr file_size = bfd_get_file_size(abfd);
+    if (shnum > file_size / shentsize)
+      return false;
+    std::vector<unsigned> name_offsets;
+    for (bfd_vma i = 0; i < shnum; ++i)
     {
-      // More headers than fit the field: the count is in header 0.
-      unsigned char sh0[64];
-      if (bfd_seek(abfd, shoff, SEEK_SET) != 0
-          || bfd_bread(sh0, is64 ? 64 : 40, abfd) != (is64 ? 64u : 40u))
+      if (bfd_seek(abfd, shoff + i * shentsize, SEEK_SET) != 0
+          || bfd_bread(sh.data(), entry, abfd) != entry)
+      {
+        shdrs.clear();
         return false;
-      shnum = is64 ? get(sh0 + 32, 8) : get(sh0 + 20, 4);
+      }
+      const unsigned char *p = sh.data();
+      elf_shdr_info info;
+      name_offsets.push_back(get(p, 4));
+      info.type = get(p + 4, 4);
+      info.offset = is64 ? get(p + 24, 8) : get(p + 16, 4);
+      info.size = is64 ? get(p + 32, 8) : get(p + 20, 4);
+      info.link = get(p + (is64 ? 40 : 24), 4);
+      info.info = get(p + (is64 ? 44 : 28), 4);
+      info.entsize = is64 ? get(p + 56, 8) : get(p + 36, 4);
+      shdrs.push_back(info);
     }
-    if (index >= shnum || shentsize < (is64 ? 64u : 40u))
-      return false;
-    unsigned char sh[64];
-    if (bfd_seek(abfd, shoff + (bfd_vma)index * shentsize, SEEK_SET) != 0
-        || bfd_bread(sh, is64 ? 64 : 40, abfd) != (is64 ? 64u : 40u))
-      return false;
-    out->type = get(sh + 4, 4);
-    if (is64)
+    if (shstrndx < shdrs.size())
     {
-      out->size = get(sh + 32, 8);
-      out->link = get(sh + 40, 4);
-      out->info = get(sh + 44, 4);
-      out->entsize = get(sh + 56, 8);
-    }
-    else
-    {
-      out->size = get(sh + 20, 4);
-      out->link = get(sh + 24, 4);
-      out->info = get(sh + 28, 4);
-      out->entsize = get(sh + 36, 4);
+      const elf_shdr_info &strtab = shdrs[shstrndx];
+      if (strtab.size < file_size && strtab.offset < file_size)
+      {
+        std::string names(strtab.size, '\0');
+        if (bfd_seek(abfd, strtab.offset, SEEK_SET) == 0
+            && bfd_bread(&names[0], strtab.size, abfd) == strtab.size)
+          for (size_t i = 0; i < shdrs.size(); ++i)
+            if (name_offsets[i] < names.size())
+              shdrs[i].name = names.c_str() + name_offsets[i];
+      }
     }
     return true;
+  }
+
+  const elf_shdr_info *find_elf_shdr(asection *sec)
+  {
+    if (!read_elf_shdrs(sec->owner))
+      return nullptr;
+    for (const elf_shdr_info &h : shdrs)
+      if (h.offset == (bfd_vma)sec->filepos && h.name == bfd_section_name(sec))
+        return &h;
+    return nullptr;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
   const unsigned SHT_NOTE_ = 7;
 
-  bool is_elf_note(bfd *abfd, asection *sec)
+  bool is_elf_note(asection *sec)
   {
-    elf_shdr_info info;
-    return read_elf_shdr(abfd, sec->target_index, &info)
-           && info.type == SHT_NOTE_;
+    const elf_shdr_info *h = find_elf_shdr(sec);
+    return h != nullptr && h->type == SHT_NOTE_;
   }
 
   // The library's private ELF symbol record begins with the generic symbol
@@ -703,15 +740,15 @@ namespace
 
   asymbol *group_signature(asection *group)
   {
-    bfd *abfd = group->owner;
-    elf_shdr_info ghdr, symhdr;
-    if (!read_elf_shdr(abfd, group->target_index, &ghdr))
+    const elf_shdr_info *ghdr = find_elf_shdr(group);
+    if (ghdr == nullptr || ghdr->link >= shdrs.size())
       return NULL;
-    if (!read_elf_shdr(abfd, ghdr.link, &symhdr) || symhdr.type != SHT_SYMTAB_)
+    const elf_shdr_info &symhdr = shdrs[ghdr->link];
+    if (symhdr.type != SHT_SYMTAB_)
       return NULL;
     bfd_vma count = symhdr.entsize ? symhdr.size / symhdr.entsize : 0;
-    if (ghdr.info != 0 && ghdr.info < count && (long)ghdr.info <= symcount)
-      return isympp[ghdr.info - 1];
+    if (ghdr->info != 0 && ghdr->info < count && (long)ghdr->info <= symcount)
+      return isympp[ghdr->info - 1];
     return NULL;
   }
 
@@ -867,7 +904,7 @@ namespace
       flags = p->flags | (flags & (SEC_HAS_CONTENTS | SEC_RELOC));
     else if (strip_symbols == STRIP_NONDEBUG
              && (flags & (SEC_ALLOC | SEC_GROUP)) != 0
-             && !(is_elf(ibfd) && is_elf_note(ibfd, isection)))
+             && !(is_elf(ibfd) && is_elf_note(isection)))
       // The output section differs from the input in its flags, so the
       // library gives it the no-bits type of its own.
       flags &= ~(SEC_HAS_CONTENTS | SEC_LOAD | SEC_GROUP);
@@ -1411,6 +1448,7 @@ namespace
     }
 
     section_names.clear();
+    shdrs_owner = NULL;
     bfd_map_over_sections(ibfd, setup_section, obfd);
 
     if (!extract_symbol && !bfd_copy_private_header_data(ibfd, obfd))

@@ -34,6 +34,7 @@ namespace
     std::map<std::string, elf_section> sections;
     std::vector<elf_reloc> relocs;
     std::vector<std::string> symbols;
+    std::vector<std::string> group_signatures;
   };
 
   elf_view read_elf(const std::string &path)
@@ -63,6 +64,16 @@ namespace
         gelf_getshdr(s, &sh);
         std::string name = elf_strptr(e, shstrndx, sh.sh_name);
         v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size};
+        if (sh.sh_type == SHT_GROUP)
+        {
+          Elf_Scn *symscn = elf_getscn(e, sh.sh_link);
+          GElf_Shdr symsh;
+          GElf_Sym sym;
+          if (symscn && gelf_getshdr(symscn, &symsh)
+              && gelf_getsym(elf_getdata(symscn, nullptr), sh.sh_info, &sym))
+            v.group_signatures.push_back(
+              elf_strptr(e, symsh.sh_link, sym.st_name));
+        }
         if (sh.sh_type == SHT_SYMTAB)
         {
           Elf_Data *d = elf_getdata(s, nullptr);
@@ -164,6 +175,33 @@ namespace
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version()[0], '1');
     dlclose(h);
+  }
+
+  TEST_F(Recast, GroupSignaturesSurvive)
+  {
+    compile("g",
+            "inline int twice(int x){return 2*x;}\n"
+            "template <class T> T thrice(T x){return 3*x;}\n"
+            "int use(int y){return twice(y)+thrice(y);}\n",
+            {"-g"}, true);
+    elf_view in = read_elf(dir.file("g.o"));
+    ASSERT_EQ(in.group_signatures.size(), 2u);
+    for (const char *option : {"-g", "--strip-unneeded", "-x"})
+    {
+      run_result_t r = run("strip", {option, "g.o", "-o", "s.o"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(read_elf(dir.file("s.o")).group_signatures, in.group_signatures)
+        << option;
+    }
+    // A plain copy links like the original.
+    run_result_t r = run("recast", {"g.o", "c.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string main_src = dir.write(
+      "m.cc", "int use(int);\nint main(){return use(1) == 5 ? 0 : 1;}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/g++", {main_src, dir.file("c.o"), "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 0);
   }
 
   TEST_F(Recast, LinksKeepTheirShape)
