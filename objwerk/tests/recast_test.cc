@@ -444,6 +444,20 @@ namespace
       EXPECT_FALSE(want.empty());
       EXPECT_EQ(got.relocs, want) << name;
     }
+
+    // The same inside an archive: each member is repaired on its own.
+    korvo::testing::write_file(
+      dir.file("k.a"), make_archive({{"k.o", slurp(dir.file("k.o"))},
+                                     {"arm.o", slurp(dir.file("armg.o"))}}));
+    r = run("strip", {"-g", "k.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("k.a"));
+    ASSERT_EQ(v.members.size(), 2u);
+    korvo::testing::write_file(dir.file("m0.o"), v.members[0].data);
+    korvo::testing::write_file(dir.file("m1.o"), v.members[1].data);
+    EXPECT_EQ(read_elf(dir.file("m0.o")).relocs, read_elf(dir.file("s-k.o")).relocs);
+    EXPECT_EQ(read_elf(dir.file("m1.o")).relocs,
+              read_elf(dir.file("s-armg.o")).relocs);
   }
 
   TEST_F(Recast, KorvoBinaryRunsInSimulator)
