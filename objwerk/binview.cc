@@ -469,7 +469,7 @@ static void dump_symbols(bfd *, bool dynamic)
     free(alloc);
     printf("\n");
   }
-  printf("\n\n");
+  printf("\n");
 }
 
 // ------------------------------------------------------------ relocations

@@ -2,8 +2,9 @@
 """Times the object-file utilities on large host inputs.
 
 Usage: bench.py [--bin DIR] [--runs N] SUITE...
-Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a) and
-tools (size, strings, strings -a). Each case is run N times with its
+Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a),
+tools (size, strings, strings -a) and binview (binview -d on the C library,
+binview -t -T -R on libLLVM). Each case is run N times with its
 output thrown away; the best wall time and the peak resident memory of
 the runs are printed.
 """
@@ -14,6 +15,7 @@ import time
 
 LLVM_SO = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
 SEMA_A = "/usr/lib/llvm-14/lib/libclangSema.a"
+LIBC_SO = "/usr/lib/x86_64-linux-gnu/libc.so.6"
 
 SUITES = {
     "symlist": [
@@ -24,6 +26,10 @@ SUITES = {
         ("size", [SEMA_A]),
         ("strings", [LLVM_SO]),
         ("strings", ["-a", LLVM_SO]),
+    ],
+    "binview": [
+        ("binview", ["-d", LIBC_SO]),
+        ("binview", ["-t", "-T", "-R", LLVM_SO]),
     ],
 }
 
