@@ -5,6 +5,7 @@
 #define HAVE_DECL_BASENAME 1
 #include "binview.h"
 #include "coffsyms.h"
+#include "dwarf.h"
 
 #include <demangle.h>
 #include <dis-asm.h>
@@ -40,11 +41,6 @@ int include_path_count;
 const char *machine;
 char *disassembler_options;
 enum bfd_endian endian = BFD_ENDIAN_UNKNOWN;
-
-// DWARF display settings taken from the command line.
-static unsigned long dwarf_cutoff_level = -1UL;
-static unsigned long dwarf_start_die;
-static bool dwarf_check;
 
 asymbol **syms;
 long symcount;
@@ -868,6 +864,164 @@ static void dump_stabs(bfd *abfd)
   dump_stabs_section(abfd, "$GDB_SYMBOLS$", "$GDB_STRINGS$");
 }
 
+// ------------------------------------------------------- DWARF sections
+
+static bool is_relocatable;
+
+int load_specific_debug_section(enum dwarf_section_display_enum debug,
+                                asection *sec, void *file)
+{
+  dwarf_section *section = &debug_displays[debug].section;
+  bfd *abfd = static_cast<bfd *>(file);
+  unsigned int index =
+    bfd_get_flavour(abfd) == bfd_target_elf_flavour ? sec->target_index : 0;
+  if (section->start != NULL)
+  {
+    if (section->section_index == index)
+      return 1;
+    free_debug_section(debug);
+  }
+
+  section->address = 0;
+  section->size = bfd_section_size(sec);
+  section->section_index = index;
+  bfd_byte *contents = NULL;
+  bool ok;
+  if (is_relocatable && debug_displays[debug].relocate)
+  {
+    contents = bfd_simple_get_relocated_section_contents(abfd, sec, NULL, syms);
+    ok = contents != NULL;
+  }
+  else
+    ok = bfd_get_full_section_contents(abfd, sec, &contents);
+  section->start = contents;
+  if (!ok)
+  {
+    free_debug_section(debug);
+    printf(_("\nCan't get contents for section '%s'.\n"), section->name);
+    return 0;
+  }
+  return 1;
+}
+
+int load_debug_section(enum dwarf_section_display_enum debug, void *file)
+{
+  dwarf_section *section = &debug_displays[debug].section;
+  bfd *abfd = static_cast<bfd *>(file);
+  if (section->start != NULL)
+    return 1;
+  asection *sec = bfd_get_section_by_name(abfd, section->uncompressed_name);
+  if (sec != NULL)
+    section->name = section->uncompressed_name;
+  else if (*section->compressed_name != '\0')
+  {
+    sec = bfd_get_section_by_name(abfd, section->compressed_name);
+    if (sec != NULL)
+      section->name = section->compressed_name;
+  }
+  if (sec == NULL)
+    return 0;
+  return load_specific_debug_section(debug, sec, file);
+}
+
+int load_debug_section_by_index(enum dwarf_section_display_enum debug,
+                                unsigned int shndx, void *file)
+{
+  dwarf_section *section = &debug_displays[debug].section;
+  bfd *abfd = static_cast<bfd *>(file);
+  if (bfd_get_flavour(abfd) != bfd_target_elf_flavour)
+    return 0;
+  for (asection *sec = abfd->sections; sec; sec = sec->next)
+  {
+    if ((unsigned)sec->target_index != shndx)
+      continue;
+    if (strcmp(sec->name, section->uncompressed_name) == 0)
+      section->name = section->uncompressed_name;
+    else if (strcmp(sec->name, section->compressed_name) == 0)
+      section->name = section->compressed_name;
+    else
+      return 0;
+    return load_specific_debug_section(debug, sec, file);
+  }
+  return 0;
+}
+
+void free_debug_section(enum dwarf_section_display_enum debug)
+{
+  dwarf_section *section = &debug_displays[debug].section;
+  free(section->start);
+  section->start = NULL;
+  section->address = 0;
+  section->size = 0;
+  section->section_index = 0;
+}
+
+static void dump_dwarf_section(bfd *abfd, asection *section)
+{
+  const char *name = bfd_section_name(section);
+  if (strncmp(name, ".gnu.linkonce.wi.", 17) == 0)
+    name = ".debug_info";
+  for (int i = 0; i < max; i++)
+  {
+    dwarf_section_display &d = debug_displays[i];
+    const char *matched;
+    if (strcmp(d.section.uncompressed_name, name) == 0)
+      matched = d.section.uncompressed_name;
+    else if (strcmp(d.section.compressed_name, name) == 0)
+      matched = d.section.compressed_name;
+    else
+      continue;
+    if (d.enabled == NULL || *d.enabled == 0)
+      continue;
+    if (!process_section_p(section))
+      return;
+    dwarf_section_display_enum id = (dwarf_section_display_enum)i;
+    d.section.name = matched;
+    if (load_specific_debug_section(id, section, abfd))
+      d.display(&d.section, abfd);
+    if (id != info && id != abbrev)
+      free_debug_section(id);
+    return;
+  }
+}
+
+static void dump_dwarf(bfd *abfd)
+{
+  is_relocatable = (abfd->flags & (EXEC_P | DYNAMIC)) == 0;
+  eh_addr_size = bfd_arch_bits_per_address(abfd) / 8;
+  if (bfd_big_endian(abfd))
+    byte_get = byte_get_big_endian;
+  else if (bfd_little_endian(abfd))
+    byte_get = byte_get_little_endian;
+  else
+  {
+    // Raw data has no byte order to read DWARF in.
+    non_fatal(_("%s: unknown byte order: no DWARF display"),
+              bfd_get_filename(abfd));
+    return;
+  }
+
+  if (bfd_get_arch(abfd) == bfd_arch_i386)
+    switch (bfd_get_mach(abfd))
+    {
+    case 8:
+    case 9:
+    case 16:
+    case 17:
+    case 136:
+    case 144:
+      init_dwarf_regnames_x86_64();
+      break;
+    default:
+      init_dwarf_regnames_i386();
+      break;
+    }
+
+  for (asection *s = abfd->sections; s; s = s->next)
+    dump_dwarf_section(abfd, s);
+  free_debug_memory();
+}
+
 // ------------------------------------------------------------------ driver
 
 static void dump_bfd_header(bfd *abfd)
@@ -954,8 +1108,10 @@ static void dump_bfd(bfd *abfd)
     dump_symbols(abfd, false);
   if (dump_dynamic_symtab)
     dump_symbols(abfd, true);
-  // The DWARF display and -g/-e are not part of this build yet: the
-  // switches are accepted and show nothing.
+  if (dump_dwarf_section_info)
+    dump_dwarf(abfd);
+  // -g and -e are not part of this build yet: the switches are accepted
+  // and show nothing.
   if (dump_stab_section_info)
     dump_stabs(abfd);
   if (dump_reloc_info && !disassemble)
@@ -1258,9 +1414,20 @@ int main(int argc, char **argv)
       seenflag = true;
       break;
     case 'W':
+      dump_dwarf_section_info = true;
+      seenflag = true;
+      if (optarg)
+        dwarf_select_sections_by_letters(optarg);
+      else
+        dwarf_select_sections_all();
+      break;
     case OPTION_DWARF:
       dump_dwarf_section_info = true;
       seenflag = true;
+      if (optarg)
+        dwarf_select_sections_by_names(optarg);
+      else
+        dwarf_select_sections_all();
       break;
     case OPTION_DWARF_DEPTH:
       dwarf_cutoff_level = parse_count(optarg);
@@ -1270,7 +1437,7 @@ int main(int argc, char **argv)
       suppress_bfd_header = true;
       break;
     case OPTION_DWARF_CHECK:
-      dwarf_check = true;
+      dwarf_check = 1;
       break;
     case 'G':
       dump_stab_section_info = true;
@@ -1311,9 +1478,6 @@ int main(int argc, char **argv)
       usage(stderr, 1);
     }
   }
-  (void)dwarf_cutoff_level;
-  (void)dwarf_start_die;
-  (void)dwarf_check;
 
   if (show_version)
     print_version("binview");
