@@ -868,13 +868,19 @@ static void dump_stabs(bfd *abfd)
 
 static bool is_relocatable;
 
+static unsigned int elf_section_number(bfd *abfd, asection *sec)
+{
+  if (bfd_get_flavour(abfd) != bfd_target_elf_flavour)
+    return 0;
+  return _bfd_elf_section_from_bfd_section(abfd, sec);
+}
+
 int load_specific_debug_section(enum dwarf_section_display_enum debug,
                                 asection *sec, void *file)
 {
   dwarf_section *section = &debug_displays[debug].section;
   bfd *abfd = static_cast<bfd *>(file);
-  unsigned int index =
-    bfd_get_flavour(abfd) == bfd_target_elf_flavour ? sec->target_index : 0;
+  unsigned int index = elf_section_number(abfd, sec);
   if (section->start != NULL)
   {
     if (section->section_index == index)
@@ -933,7 +939,7 @@ int load_debug_section_by_index(enum dwarf_section_display_enum debug,
     return 0;
   for (asection *sec = abfd->sections; sec; sec = sec->next)
   {
-    if ((unsigned)sec->target_index != shndx)
+    if (elf_section_number(abfd, sec) != shndx)
       continue;
     if (strcmp(sec->name, section->uncompressed_name) == 0)
       section->name = section->uncompressed_name;

@@ -766,6 +766,14 @@ static int process_cu_tu_index(dwarf_section *section, int do_display)
          nslots);
     return 0;
   }
+  // Every used entry has a slot; more would size the sets beyond the
+  // section.
+  if (nused > nslots)
+  {
+    warn(_("Section %s has more used entries (%u) than slots (%u)\n"),
+         section->name, nused, nslots);
+    return 0;
+  }
   unsigned char *pindex = phash + (size_t)nslots * 8;
   unsigned char *ppool = pindex + (size_t)nslots * 4;
 
