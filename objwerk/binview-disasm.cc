@@ -77,7 +77,7 @@ namespace
 
 // ------------------------------------------------------------ output
 
-static int binview_sprintf(SFILE *f, const char *format, ...)
+static int binview_sprintf(void *f, const char *format, ...)
   __attribute__((format(printf, 2, 3)));
 
 static int binview_vsprintf(SFILE *f, const char *format, va_list args)
@@ -101,11 +101,11 @@ static int binview_vsprintf(SFILE *f, const char *format, va_list args)
   }
 }
 
-static int binview_sprintf(SFILE *f, const char *format, ...)
+static int binview_sprintf(void *f, const char *format, ...)
 {
   va_list args;
   va_start(args, format);
-  int n = binview_vsprintf(f, format, args);
+  int n = binview_vsprintf(static_cast<SFILE *>(f), format, args);
   va_end(args);
   return n;
 }
@@ -117,6 +117,18 @@ static int binview_styled_sprintf(void *f, enum disassembler_style,
   va_list args;
   va_start(args, format);
   int n = binview_vsprintf(static_cast<SFILE *>(f), format, args);
+  va_end(args);
+  return n;
+}
+
+// The output functions outside an instruction: standard output.
+static int stream_fprintf(void *stream, const char *format, ...)
+  __attribute__((format(printf, 2, 3)));
+static int stream_fprintf(void *stream, const char *format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  int n = vfprintf(static_cast<FILE *>(stream), format, args);
   va_end(args);
   return n;
 }
@@ -821,7 +833,7 @@ static void disassemble_bytes(struct disassemble_info *inf,
       if (insns)
       {
         sfile.pos = 0;
-        inf->fprintf_func = (fprintf_ftype)binview_sprintf;
+        inf->fprintf_func = binview_sprintf;
         inf->fprintf_styled_func = binview_styled_sprintf;
         inf->stream = &sfile;
         inf->bytes_per_line = 0;
@@ -847,7 +859,7 @@ static void disassemble_bytes(struct disassemble_info *inf,
         }
         inf->insn_info_valid = 0;
         octets = (*disassemble_fn)(section->vma + addr_offset, inf);
-        inf->fprintf_func = (fprintf_ftype)fprintf;
+        inf->fprintf_func = stream_fprintf;
         inf->fprintf_styled_func = styled_fprintf;
         inf->stream = stdout;
         if (insn_width == 0 && inf->bytes_per_line != 0)
@@ -1131,7 +1143,7 @@ void disassemble_data(bfd *abfd)
   qsort(sorted_syms, sorted_symcount, sizeof(asymbol *), compare_symbols);
 
   struct disassemble_info disasm_info;
-  init_disassemble_info(&disasm_info, stdout, (fprintf_ftype)fprintf,
+  init_disassemble_info(&disasm_info, stdout, stream_fprintf,
                         styled_fprintf);
   binview_disasm_info aux;
   disasm_info.application_data = &aux;
