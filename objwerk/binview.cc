@@ -590,6 +590,23 @@ static void dump_reloc_set(bfd *abfd, asection *sec, arelent **relpp,
   free(last_functionname);
 }
 
+// The rest of a relocation block after its heading; frees `relpp`.
+static void print_reloc_block(bfd *abfd, asection *section, arelent **relpp,
+                              long relcount)
+{
+  if (relcount < 0)
+    bfd_fatal(bfd_get_filename(abfd));
+  if (relcount == 0)
+    printf(" (none)\n\n");
+  else
+  {
+    printf("\n");
+    dump_reloc_set(abfd, section, relpp, relcount);
+    printf("\n\n");
+  }
+  free(relpp);
+}
+
 static void dump_relocs_in_section(bfd *abfd, asection *section)
 {
   if (bfd_is_abs_section(section) || bfd_is_und_section(section)
@@ -608,17 +625,7 @@ static void dump_relocs_in_section(bfd *abfd, asection *section)
   }
   arelent **relpp = static_cast<arelent **>(xmalloc(relsize));
   long relcount = bfd_canonicalize_reloc(abfd, section, relpp, syms);
-  if (relcount < 0)
-    bfd_fatal(bfd_get_filename(abfd));
-  if (relcount == 0)
-    printf(" (none)\n\n");
-  else
-  {
-    printf("\n");
-    dump_reloc_set(abfd, section, relpp, relcount);
-    printf("\n\n");
-  }
-  free(relpp);
+  print_reloc_block(abfd, section, relpp, relcount);
 }
 
 static void dump_dynamic_relocs(bfd *abfd)
@@ -634,17 +641,7 @@ static void dump_dynamic_relocs(bfd *abfd)
   }
   arelent **relpp = static_cast<arelent **>(xmalloc(relsize));
   long relcount = bfd_canonicalize_dynamic_reloc(abfd, relpp, dynsyms);
-  if (relcount < 0)
-    bfd_fatal(bfd_get_filename(abfd));
-  if (relcount == 0)
-    printf(" (none)\n\n");
-  else
-  {
-    printf("\n");
-    dump_reloc_set(abfd, NULL, relpp, relcount);
-    printf("\n\n");
-  }
-  free(relpp);
+  print_reloc_block(abfd, NULL, relpp, relcount);
 }
 
 // ---------------------------------------------------------- section contents
@@ -1282,12 +1279,7 @@ int main(int argc, char **argv)
     case 'C':
       do_demangle = true;
       if (optarg != NULL)
-      {
-        enum demangling_styles style = cplus_demangle_name_to_style(optarg);
-        if (style == unknown_demangling)
-          fatal(_("unknown demangling style `%s'"), optarg);
-        cplus_demangle_set_style(style);
-      }
+        set_demangling_style(optarg);
       break;
     case 'w':
       wide_output = true;

@@ -2,6 +2,7 @@
 #define HAVE_DECL_BASENAME 1
 #include "bucomm.h"
 
+#include <demangle.h>
 #include <libiberty.h>
 
 #include <cerrno>
@@ -311,6 +312,14 @@ char *make_tempdir(const char *path)
     return NULL;
   }
   return name;
+}
+
+void set_demangling_style(const char *name)
+{
+  enum demangling_styles style = cplus_demangle_name_to_style(name);
+  if (style == unknown_demangling)
+    fatal(_("unknown demangling style `%s'"), name);
+  cplus_demangle_set_style(style);
 }
 
 bfd_vma parse_vma(const char *text, const char *option_name)

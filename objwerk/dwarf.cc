@@ -1140,6 +1140,64 @@ static void add_range_list(debug_info *di, dwarf_vma value)
   di->range_lists[di->num_range_lists++] = value;
 }
 
+// The texts of the attribute values that have names.
+struct value_name
+{
+  dwarf_vma value;
+  const char *text;
+};
+
+static const value_name inline_names[] = {
+  {0, "(not inlined)"},
+  {1, "(inlined)"},
+  {2, "(declared as inline but ignored)"},
+  {3, "(declared as inline and inlined)"},
+  {0, NULL}};
+static const value_name language_names[] = {
+  {0x0001, "(ANSI C)"}, {0x0002, "(non-ANSI C)"}, {0x0003, "(Ada)"},
+  {0x0004, "(C++)"}, {0x0005, "(Cobol 74)"}, {0x0006, "(Cobol 85)"},
+  {0x0007, "(FORTRAN 77)"}, {0x0008, "(Fortran 90)"},
+  {0x0009, "(ANSI Pascal)"}, {0x000a, "(Modula 2)"}, {0x000b, "(Java)"},
+  {0x000c, "(ANSI C99)"}, {0x000d, "(ADA 95)"}, {0x000e, "(Fortran 95)"},
+  {0x000f, "(PLI)"}, {0x0010, "(Objective C)"}, {0x0011, "(Objective C++)"},
+  {0x0012, "(Unified Parallel C)"}, {0x0013, "(D)"}, {0x0014, "(Python)"},
+  {0x0016, "(Go)"}, {0x8001, "(MIPS assembler)"},
+  {0x8765, "(Unified Parallel C)"}, {0, NULL}};
+static const value_name encoding_names[] = {
+  {0x0, "(void)"}, {0x1, "(machine address)"}, {0x2, "(boolean)"},
+  {0x3, "(complex float)"}, {0x4, "(float)"}, {0x5, "(signed)"},
+  {0x6, "(signed char)"}, {0x7, "(unsigned)"}, {0x8, "(unsigned char)"},
+  {0x9, "(imaginary float)"}, {0xa, "(packed_decimal)"},
+  {0xb, "(numeric_string)"}, {0xc, "(edited)"}, {0xd, "(signed_fixed)"},
+  {0xe, "(unsigned_fixed)"}, {0xf, "(decimal float)"},
+  {0x80, "(HP_float80)"}, {0x81, "(HP_complex_float80)"},
+  {0x82, "(HP_float128)"}, {0x83, "(HP_complex_float128)"},
+  {0x84, "(HP_floathpintel)"}, {0x85, "(HP_imaginary_float80)"},
+  {0x86, "(HP_imaginary_float128)"}, {0, NULL}};
+static const value_name accessibility_names[] = {
+  {1, "(public)"}, {2, "(protected)"}, {3, "(private)"}, {0, NULL}};
+static const value_name visibility_names[] = {
+  {1, "(local)"}, {2, "(exported)"}, {3, "(qualified)"}, {0, NULL}};
+static const value_name virtuality_names[] = {
+  {0, "(none)"}, {1, "(virtual)"}, {2, "(pure_virtual)"}, {0, NULL}};
+static const value_name case_names[] = {
+  {0, "(case_sensitive)"}, {1, "(up_case)"}, {2, "(down_case)"},
+  {3, "(case_insensitive)"}, {0, NULL}};
+static const value_name convention_names[] = {
+  {1, "(normal)"}, {2, "(program)"}, {3, "(nocall)"}, {0, NULL}};
+
+/// Prints the text of `value` from `names`; false when it has none.
+static bool print_value_name(dwarf_vma value, const value_name *names)
+{
+  for (; names->text != NULL; names++)
+    if (names->value == value)
+    {
+      printf("%s", _(names->text));
+      return true;
+    }
+  return false;
+}
+
 static const unsigned char *
 read_and_display_attr_value(unsigned long attribute, unsigned long form,
                             const unsigned char *data,
@@ -1419,144 +1477,49 @@ read_and_display_attr_value(unsigned long attribute, unsigned long form,
   switch (attribute)
   {
   case DW_AT_inline:
-    switch (uvalue)
-    {
-    case 0:
-      printf(_("(not inlined)"));
-      break;
-    case 1:
-      printf(_("(inlined)"));
-      break;
-    case 2:
-      printf(_("(declared as inline but ignored)"));
-      break;
-    case 3:
-      printf(_("(declared as inline and inlined)"));
-      break;
-    default:
+    if (!print_value_name(uvalue, inline_names))
       printf(_("  (Unknown inline attribute value: %s)"),
              dwarf_vmatoa("x", uvalue));
-      break;
-    }
     break;
   case DW_AT_language:
-    switch (uvalue)
-    {
-    case 0x0001: printf("(ANSI C)"); break;
-    case 0x0002: printf("(non-ANSI C)"); break;
-    case 0x0003: printf("(Ada)"); break;
-    case 0x0004: printf("(C++)"); break;
-    case 0x0005: printf("(Cobol 74)"); break;
-    case 0x0006: printf("(Cobol 85)"); break;
-    case 0x0007: printf("(FORTRAN 77)"); break;
-    case 0x0008: printf("(Fortran 90)"); break;
-    case 0x0009: printf("(ANSI Pascal)"); break;
-    case 0x000a: printf("(Modula 2)"); break;
-    case 0x000b: printf("(Java)"); break;
-    case 0x000c: printf("(ANSI C99)"); break;
-    case 0x000d: printf("(ADA 95)"); break;
-    case 0x000e: printf("(Fortran 95)"); break;
-    case 0x000f: printf("(PLI)"); break;
-    case 0x0010: printf("(Objective C)"); break;
-    case 0x0011: printf("(Objective C++)"); break;
-    case 0x0012: printf("(Unified Parallel C)"); break;
-    case 0x0013: printf("(D)"); break;
-    case 0x0014: printf("(Python)"); break;
-    case 0x0016: printf("(Go)"); break;
-    case 0x8001: printf("(MIPS assembler)"); break;
-    case 0x8765: printf("(Unified Parallel C)"); break;
-    default:
-      if (uvalue >= 0x8000 && uvalue <= 0xffff)
-        printf(_("(implementation defined: %s)"), dwarf_vmatoa("x", uvalue));
-      else
-        printf(_("(Unknown: %s)"), dwarf_vmatoa("x", uvalue));
+    if (print_value_name(uvalue, language_names))
       break;
-    }
+    if (uvalue >= 0x8000 && uvalue <= 0xffff)
+      printf(_("(implementation defined: %s)"), dwarf_vmatoa("x", uvalue));
+    else
+      printf(_("(Unknown: %s)"), dwarf_vmatoa("x", uvalue));
     break;
   case DW_AT_encoding:
-    switch (uvalue)
-    {
-    case 0x0: printf("(void)"); break;
-    case 0x1: printf("(machine address)"); break;
-    case 0x2: printf("(boolean)"); break;
-    case 0x3: printf("(complex float)"); break;
-    case 0x4: printf("(float)"); break;
-    case 0x5: printf("(signed)"); break;
-    case 0x6: printf("(signed char)"); break;
-    case 0x7: printf("(unsigned)"); break;
-    case 0x8: printf("(unsigned char)"); break;
-    case 0x9: printf("(imaginary float)"); break;
-    case 0xa: printf("(packed_decimal)"); break;
-    case 0xb: printf("(numeric_string)"); break;
-    case 0xc: printf("(edited)"); break;
-    case 0xd: printf("(signed_fixed)"); break;
-    case 0xe: printf("(unsigned_fixed)"); break;
-    case 0xf: printf("(decimal float)"); break;
-    case 0x80: printf("(HP_float80)"); break;
-    case 0x81: printf("(HP_complex_float80)"); break;
-    case 0x82: printf("(HP_float128)"); break;
-    case 0x83: printf("(HP_complex_float128)"); break;
-    case 0x84: printf("(HP_floathpintel)"); break;
-    case 0x85: printf("(HP_imaginary_float80)"); break;
-    case 0x86: printf("(HP_imaginary_float128)"); break;
-    default:
-      if (uvalue >= 0x80 && uvalue <= 0xff)
-        printf(_("(user defined type)"));
-      else
-        printf(_("(unknown type)"));
+    if (print_value_name(uvalue, encoding_names))
       break;
-    }
+    if (uvalue >= 0x80 && uvalue <= 0xff)
+      printf(_("(user defined type)"));
+    else
+      printf(_("(unknown type)"));
     break;
   case DW_AT_accessibility:
-    switch (uvalue)
-    {
-    case 1: printf(_("(public)")); break;
-    case 2: printf(_("(protected)")); break;
-    case 3: printf(_("(private)")); break;
-    default: printf(_("(unknown accessibility)")); break;
-    }
+    if (!print_value_name(uvalue, accessibility_names))
+      printf(_("(unknown accessibility)"));
     break;
   case DW_AT_visibility:
-    switch (uvalue)
-    {
-    case 1: printf(_("(local)")); break;
-    case 2: printf(_("(exported)")); break;
-    case 3: printf(_("(qualified)")); break;
-    default: printf(_("(unknown visibility)")); break;
-    }
+    if (!print_value_name(uvalue, visibility_names))
+      printf(_("(unknown visibility)"));
     break;
   case DW_AT_virtuality:
-    switch (uvalue)
-    {
-    case 0: printf(_("(none)")); break;
-    case 1: printf(_("(virtual)")); break;
-    case 2: printf(_("(pure_virtual)")); break;
-    default: printf(_("(unknown virtuality)")); break;
-    }
+    if (!print_value_name(uvalue, virtuality_names))
+      printf(_("(unknown virtuality)"));
     break;
   case DW_AT_identifier_case:
-    switch (uvalue)
-    {
-    case 0: printf(_("(case_sensitive)")); break;
-    case 1: printf(_("(up_case)")); break;
-    case 2: printf(_("(down_case)")); break;
-    case 3: printf(_("(case_insensitive)")); break;
-    default: printf(_("(unknown case)")); break;
-    }
+    if (!print_value_name(uvalue, case_names))
+      printf(_("(unknown case)"));
     break;
   case DW_AT_calling_convention:
-    switch (uvalue)
-    {
-    case 1: printf(_("(normal)")); break;
-    case 2: printf(_("(program)")); break;
-    case 3: printf(_("(nocall)")); break;
-    default:
-      if (uvalue >= 0x40 && uvalue <= 0xff)
-        printf(_("(user defined)"));
-      else
-        printf(_("(unknown convention)"));
+    if (print_value_name(uvalue, convention_names))
       break;
-    }
+    if (uvalue >= 0x40 && uvalue <= 0xff)
+      printf(_("(user defined)"));
+    else
+      printf(_("(unknown convention)"));
     break;
   case DW_AT_ordering:
     switch (uvalue)

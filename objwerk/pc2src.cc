@@ -318,12 +318,7 @@ int main(int argc, char **argv)
     case 'C':
       do_demangle = 1;
       if (optarg != NULL)
-      {
-        enum demangling_styles style = cplus_demangle_name_to_style(optarg);
-        if (style == unknown_demangling)
-          fatal(_("unknown demangling style `%s'"), optarg);
-        cplus_demangle_set_style(style);
-      }
+        set_demangling_style(optarg);
       break;
     case 'e':
       file_name = optarg;

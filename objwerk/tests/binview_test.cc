@@ -15,30 +15,7 @@ namespace
   const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
   const char libc_so[] = "/usr/lib/x86_64-linux-gnu/libc.so.6";
 
-  const char c_source[] = "int printf(const char *, ...);\n"
-                          "int counter = 3;\n"
-                          "static int hidden[10];\n"
-                          "int func(int x)\n"
-                          "{\n"
-                          "  int s = 0;\n"
-                          "  for (int i = 0; i < x; i++)\n"
-                          "    s += hidden[i] * counter;\n"
-                          "  return s + x;\n"
-                          "}\n"
-                          "int main(void)\n"
-                          "{\n"
-                          "  printf(\"%d\\n\", func(1));\n"
-                          "  return 0;\n"
-                          "}\n";
 
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   bool has_line(const std::string &text, const std::string &line)
   {
@@ -494,15 +471,12 @@ namespace
   TEST_F(Binview, ZeroRunsDataSymbolsAndSectionLabels)
   {
     // Ten zero bytes inside a function, two at the end of the next.
-    dir.write("z.s",
+    assemble("z",
               "  .text\n  .globl f\n  .type f,@function\nf:\n  nop\n"
               "  .zero 10\n  ret\n"
               "  .globl g\n  .type g,@function\ng:\n  ret\n  .zero 2\n"
               "  .globl h\n  .type h,@function\nh:\n  ret\n  .zero 3\n"
               "  .globl tab\n  .type tab,@object\ntab:\n  .ascii \"AB\\001CDEFGHIJKLMNOPQR\"\n");
-    run_result_t c = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", dir.file("z.s"), "-o", dir.file("z.o")});
-    ASSERT_EQ(c.status, 0) << c.err;
     run_result_t r = bv({"-d", "z.o"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0000000000000000 <f>:\n"
@@ -532,9 +506,7 @@ namespace
     EXPECT_EQ(r.out.find("\t...\n"), std::string::npos);
     // A range in a section without symbols: the section name and a
     // distance.
-    dir.write("n.s", "  .text\n  nop\n  nop\n  ret\n");
-    korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", dir.file("n.s"), "-o", dir.file("n.o")});
+    assemble("n", "  .text\n  nop\n  nop\n  ret\n");
     r = bv({"-d", "--start-address=1", "n.o"});
     EXPECT_NE(r.out.find("\n0000000000000001 <.text+0x1>:\n   1:\t90"),
               std::string::npos)
@@ -694,12 +666,9 @@ namespace
 
   TEST_F(Binview, FullContents)
   {
-    dir.write("c.s", "  .data\n  .ascii \"0123456789abcdefghijklmnopqrstuvwxyz\"\n"
+    assemble("c", "  .data\n  .ascii \"0123456789abcdefghijklmnopqrstuvwxyz\"\n"
                      "  .section .small,\"a\"\n  .byte 1,2,3,4,5,6,7,8,9,10,11,12,"
                      "13,14,15,16\n");
-    run_result_t c = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", dir.file("c.s"), "-o", dir.file("c.o")});
-    ASSERT_EQ(c.status, 0) << c.err;
     run_result_t r = bv({"-s", "-j", ".small", "-j", ".data", "c.o"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Contents of section .data:\n"
@@ -739,7 +708,7 @@ namespace
   {
     // A file header, an entry whose string lies outside the string
     // section, and a partial last entry.
-    dir.write("s.s",
+    assemble("s",
               "  .section LC_SYMTAB.stabs,\"\",@progbits\n"
               "  .long 1\n  .byte 0, 0\n  .short 2\n  .long 7\n"
               "  .long 1\n  .byte 0x64, 0\n  .short 0\n  .long 0x10\n"
@@ -747,9 +716,6 @@ namespace
               "  .long 1\n  .byte 0xee\n"
               "  .section LC_SYMTAB.stabstr,\"\",@progbits\n"
               "  .string \"\"\n  .string \"a.c\"\n");
-    run_result_t c = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", dir.file("s.s"), "-o", dir.file("s.o")});
-    ASSERT_EQ(c.status, 0) << c.err;
     run_result_t r = bv({"-G", "s.o"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\ns.o:     file format elf64-x86-64\n\n"
@@ -769,9 +735,7 @@ namespace
       << r.out;
 
     // A missing string section.
-    dir.write("n.s", "  .section LC_SYMTAB.stabs,\"\",@progbits\n  .long 0,0,0\n");
-    korvo::testing::run_program("/usr/bin/gcc",
-                                {"-c", dir.file("n.s"), "-o", dir.file("n.o")});
+    assemble("n", "  .section LC_SYMTAB.stabs,\"\",@progbits\n  .long 0,0,0\n");
     r = bv({"-G", "n.o"});
     EXPECT_EQ(r.out, "\nn.o:     file format elf64-x86-64\n\n"
                      "No LC_SYMTAB.stabstr section present\n\n");

@@ -196,14 +196,6 @@ namespace
 
   // ------------------------------------------------------- end to end
 
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   // Hand-made units: a form table, a version 5 unit, a 64-bit unit,
   // four bogus end-of-siblings markers and a padded last unit.
@@ -278,15 +270,6 @@ namespace
   class Dwarf : public Utility
   {
   protected:
-    std::string assemble(const std::string &name, const std::string &text)
-    {
-      dir.write(name + ".s", text);
-      run_result_t r = korvo::testing::run_program(
-        "/usr/bin/gcc",
-        {"-c", dir.file(name + ".s"), "-o", dir.file(name + ".o")});
-      EXPECT_EQ(r.status, 0) << r.err;
-      return name + ".o";
-    }
     run_result_t bv(const std::vector<std::string> &args)
     {
       return run("binview", args);
@@ -469,17 +452,7 @@ namespace
 
   TEST_F(Dwarf, GccObjectDepthAndStart)
   {
-    compile("t",
-            "int counter = 3;\n"
-            "static int hidden[10];\n"
-            "int func(int x)\n"
-            "{\n"
-            "  int s = 0;\n"
-            "  for (int i = 0; i < x; i++)\n"
-            "    s += hidden[i] * counter;\n"
-            "  return s + x;\n"
-            "}\n",
-            {"-gdwarf-4", "-O2"});
+    compile("t", c_source, {"-gdwarf-4", "-O2"});
     run_result_t r = bv({"--dwarf=info", "t.o"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> l = lines(r.out);

@@ -12,30 +12,7 @@ namespace
 {
   const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
 
-  const char c_source[] = "int printf(const char *, ...);\n"
-                          "int counter = 3;\n"
-                          "static int hidden[10];\n"
-                          "int func(int x)\n"
-                          "{\n"
-                          "  int s = 0;\n"
-                          "  for (int i = 0; i < x; i++)\n"
-                          "    s += hidden[i] * counter;\n"
-                          "  return s + x;\n"
-                          "}\n"
-                          "int main(void)\n"
-                          "{\n"
-                          "  printf(\"%d\\n\", func(1));\n"
-                          "  return 0;\n"
-                          "}\n";
 
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   class Symlist : public Utility
   {

@@ -19,14 +19,6 @@ namespace
   const char libc_a[] = "/usr/lib/x86_64-linux-gnu/libc.a";
   const char libc_so[] = "/usr/lib/x86_64-linux-gnu/libc.so.6";
 
-  std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
 
   // ------------------------------------------------------------------ size
 
