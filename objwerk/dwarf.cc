@@ -1217,6 +1217,20 @@ read_and_display_attr_value(unsigned long attribute, unsigned long form,
     warn(_("corrupt attribute\n"));
     return data;
   }
+  // The form is given with the value (read in a loop: a run of indirect
+  // forms must not nest calls).
+  while (form == DW_FORM_indirect)
+  {
+    form = read_uleb128(data, &bytes_read, end);
+    data += bytes_read;
+    if (!do_loc)
+      printf(" %s", get_FORM_name(form));
+    if (data >= end)
+    {
+      warn(_("corrupt attribute\n"));
+      return data;
+    }
+  }
 
   switch (form)
   {
@@ -1268,15 +1282,6 @@ read_and_display_attr_value(unsigned long attribute, unsigned long form,
     uvalue = read_uleb128(data, &bytes_read, end);
     data += bytes_read;
     break;
-  case DW_FORM_indirect:
-    form = read_uleb128(data, &bytes_read, end);
-    data += bytes_read;
-    if (!do_loc)
-      printf(" %s", get_FORM_name(form));
-    return read_and_display_attr_value(attribute, form, data, end, cu_offset,
-                                       pointer_size, offset_size,
-                                       dwarf_version, debug_info_p, do_loc,
-                                       section, this_set);
   case DW_FORM_GNU_addr_index:
     uvalue = read_uleb128(data, &bytes_read, end);
     data += bytes_read;
@@ -1638,34 +1643,28 @@ static int process_debug_info(dwarf_section *section, void *file,
     {
       const unsigned char *q = p;
       length = safe_byte_get(q, 4, end);
+      unsigned int initial = 4;
       if (length == 0xffffffff)
       {
         length = safe_byte_get(q, 8, end);
-        if (length > (dwarf_vma)(end - p))
-          length = end - p;
-        p += length + 12;
-        if (length + 12 < length)
-          break;
+        initial = 12;
       }
-      else if (length >= 0xfffffff0 && length < 0xffffffff)
+      else if (length >= 0xfffffff0)
       {
         warn(_("Reserved length value (0x%s) found in section %s\n"),
              dwarf_vmatoa("x", length), section->name);
         return 0;
       }
-      else
+      if ((dwarf_signed_vma)length <= 0)
       {
-        if (length == 0 || (dwarf_signed_vma)length <= 0)
-        {
-          warn(_("Corrupt unit length (0x%s) found in section %s\n"),
-               dwarf_vmatoa("x", length), section->name);
-          return 0;
-        }
-        if (length > (dwarf_vma)(end - p))
-          length = end - p;
-        p += length + 4;
+        warn(_("Corrupt unit length (0x%s) found in section %s\n"),
+             dwarf_vmatoa("x", length), section->name);
+        return 0;
       }
       num_units++;
+      if (length >= (dwarf_vma)(end - p))
+        break;
+      p += length + initial;
     }
     if (num_units == 0)
     {
