@@ -15,6 +15,8 @@ extern "C" {
 // Exported by the object library but declared in none of its headers.
 void bfd_plugin_set_plugin(const char *);
 void bfd_plugin_set_program_name(const char *);
+/// The ELF section number of a section of an ELF object.
+unsigned int _bfd_elf_section_from_bfd_section(bfd *, asection *);
 }
 
 /// The default object format of every utility.
@@ -49,6 +51,8 @@ char *template_in_dir(const char *path);
 char *make_tempname(const char *path);
 char *make_tempdir(const char *path);
 bfd_vma parse_vma(const char *text, const char *option_name);
+/// The demangling style named `name`; an unknown name is fatal.
+void set_demangling_style(const char *name);
 off_t get_file_size(const char *file_name);
 const char *bfd_get_archive_filename(const bfd *abfd);
 void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose);

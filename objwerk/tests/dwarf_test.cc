@@ -1,0 +1,859 @@
+// Tests of the DWARF display: the shared helpers directly, and binview
+// -W/--dwarf end to end on gcc objects and hand-made units.
+#include "dwarf-internal.h"
+#include "dwarf.h"
+#include "objwerk-test.h"
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+using namespace objwerk_test;
+
+// The display's section hooks, serving the sections a test puts here.
+static std::map<int, std::vector<unsigned char>> test_sections;
+
+int load_debug_section(enum dwarf_section_display_enum debug, void *)
+{
+  dwarf_section *s = &debug_displays[debug].section;
+  if (s->start != NULL)
+    return 1;
+  auto it = test_sections.find(debug);
+  if (it == test_sections.end())
+    return 0;
+  s->name = s->uncompressed_name;
+  s->start = it->second.data();
+  s->size = it->second.size();
+  return 1;
+}
+int load_debug_section_by_index(enum dwarf_section_display_enum, unsigned int,
+                                void *)
+{
+  return 0;
+}
+void free_debug_section(enum dwarf_section_display_enum debug)
+{
+  debug_displays[debug].section.start = NULL;
+  debug_displays[debug].section.size = 0;
+}
+
+namespace
+{
+  // ------------------------------------------------------------ helpers
+
+  TEST(DwarfHelpers, Leb128)
+  {
+    const unsigned char a[] = {0xe5, 0x8e, 0x26};
+    unsigned int len = 99;
+    EXPECT_EQ(read_leb128(a, &len, false, a + 3), 624485u);
+    EXPECT_EQ(len, 3u);
+    const unsigned char b[] = {0x7f};
+    EXPECT_EQ((dwarf_signed_vma)read_leb128(b, &len, true, b + 1), -1);
+    // A continuation byte at the end: the bits so far.
+    EXPECT_EQ(read_leb128(a, &len, false, a + 2), 0x0765u);
+    EXPECT_EQ(len, 2u);
+    EXPECT_EQ(read_leb128(a, &len, false, a), 0u);
+    EXPECT_EQ(len, 0u);
+    // Groups past 64 bits are dropped.
+    const unsigned char c[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                               0xff, 0xff, 0xff, 0xff, 0x7f};
+    EXPECT_EQ(read_leb128(c, &len, false, c + sizeof c), ~(dwarf_vma)0);
+    EXPECT_EQ(len, 11u);
+  }
+
+  TEST(DwarfHelpers, Formatting)
+  {
+    EXPECT_STREQ(dwarf_vmatoa_1("x", 0x1234, 0), "1234");
+    EXPECT_STREQ(dwarf_vmatoa_1(NULL, 0x1234, 4), "00001234");
+    EXPECT_STREQ(dwarf_vmatoa_1(NULL, 0x1234, 12), "0000000000001234");
+    EXPECT_STREQ(dwarf_vmatoa("d", (dwarf_vma)-1), "-1");
+    char buf[64];
+    EXPECT_STREQ(dwarf_vmatoa64(0x1, 0x2, buf, sizeof buf), "100000002");
+    EXPECT_STREQ(dwarf_vmatoa64(0, 0x2, buf, sizeof buf), "2");
+    // Sixteen results may be used at once.
+    const char *first = dwarf_vmatoa("x", 1);
+    for (int i = 0; i < 15; i++)
+      dwarf_vmatoa("x", 2);
+    EXPECT_STREQ(first, "1");
+
+    EXPECT_STREQ(get_AT_name(0), "DW_AT value: 0");
+    EXPECT_STREQ(get_FORM_name(0), "DW_FORM value: 0");
+    EXPECT_STREQ(get_AT_name(0x2001), "DW_AT_MIPS_fde or DW_AT_HP_unmodifiable");
+    EXPECT_STREQ(get_TAG_name(0x11), "DW_TAG_compile_unit");
+    EXPECT_STREQ(get_FORM_name(0x0e), "DW_FORM_strp");
+    EXPECT_STREQ(get_TAG_name(0x7777), "Unknown TAG value: 7777");
+    EXPECT_STREQ(get_FORM_name(0x7777), "Unknown FORM value: 7777");
+  }
+
+  TEST(DwarfHelpers, RegisterNames)
+  {
+    init_dwarf_regnames_i386();
+    EXPECT_STREQ(regname(4, 0), "r4 (esp)");
+    EXPECT_STREQ(regname(4, 1), "esp");
+    EXPECT_STREQ(regname(10, 0), "r10");
+    EXPECT_STREQ(regname(100, 1), "k7");
+    EXPECT_STREQ(regname(101, 0), "r101");
+    init_dwarf_regnames(62);
+    EXPECT_STREQ(regname(7, 1), "rsp");
+    EXPECT_STREQ(regname(125, 1), "k7");
+    EXPECT_STREQ(regname(59, 1), "gs.base");
+    // Other machines keep the choice.
+    init_dwarf_regnames(40);
+    EXPECT_STREQ(regname(7, 1), "rsp");
+  }
+
+  TEST(DwarfHelpers, EncodedValues)
+  {
+    byte_get = byte_get_little_endian;
+    eh_addr_size = 8;
+    unsigned char data[0x48] = {};
+    data[0x40] = 0xe0; // -0x20
+    data[0x41] = data[0x42] = data[0x43] = 0xff;
+    dwarf_section sec = {};
+    sec.start = data;
+    sec.size = sizeof data;
+    sec.address = 0x1000;
+    EXPECT_EQ(get_encoded_value(data + 0x40, 0x1b, &sec, data + sizeof data),
+              0x1020u);
+    EXPECT_EQ(size_of_encoded_value(0x2), 2);
+    EXPECT_EQ(size_of_encoded_value(0x0), 8);
+    // Not enough bytes: nothing is read.
+    EXPECT_EQ(get_encoded_value(data + 0x46, 0x03, &sec, data + sizeof data),
+              0u);
+  }
+
+  TEST(DwarfHelpers, CheckedAllocation)
+  {
+    EXPECT_EQ(cmalloc(SIZE_MAX / 4, 4), nullptr);
+    EXPECT_EQ(xcmalloc(SIZE_MAX / 8 + 1, 8), nullptr);
+    void *p = xcmalloc(4, 4);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(xcrealloc(p, SIZE_MAX / 2, 2), nullptr);
+    free(p);
+  }
+
+  TEST(DwarfCollect, UnitRecords)
+  {
+    byte_get = byte_get_little_endian;
+    // Abbreviations: 1 compile unit (low_pc addr, ranges data4) with
+    // children; 2 subprogram (frame_base block1) with children; 3 variable
+    // (location data4); 4 variable (location sec_offset).
+    test_sections[abbrev] = {1, 0x11, 1, 0x11, 0x01, 0x55, 0x06, 0, 0,
+                             2, 0x2e, 1, 0x40, 0x0a, 0, 0,
+                             3, 0x34, 0, 0x02, 0x06, 0, 0,
+                             4, 0x34, 0, 0x02, 0x17, 0, 0, 0};
+    std::vector<unsigned char> unit = {
+      0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 8,           // header, version 3
+      1, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, // low_pc, ranges
+      3, 0x30, 0, 0, 0,                           // location before frame base
+      2, 1, 0x9c,                                 // subprogram
+      3, 0x40, 0, 0, 0,                           // location list 0x40
+      4, 0x50, 0, 0, 0,                           // location list 0x50
+      0, 0};
+    unit[0] = unit.size() - 4;
+    // A version 4 unit: data4 is a constant there, no record.
+    std::vector<unsigned char> v4 = {0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 8,
+                                     1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     3, 0x60, 0, 0, 0, 0};
+    v4[0] = v4.size() - 4;
+    unit.insert(unit.end(), v4.begin(), v4.end());
+    test_sections[info] = unit;
+
+    ASSERT_EQ(load_debug_info(NULL), 2u);
+    const debug_info &a = debug_information[0];
+    EXPECT_EQ(a.dwarf_version, 3);
+    EXPECT_EQ(a.pointer_size, 8u);
+    EXPECT_EQ(a.offset_size, 4u);
+    EXPECT_EQ(a.base_address, 0x1000u);
+    EXPECT_EQ(a.addr_base, 0xffffffffu);
+    ASSERT_EQ(a.num_range_lists, 1u);
+    EXPECT_EQ(a.range_lists[0], 0x20u);
+    ASSERT_EQ(a.num_loc_offsets, 3u);
+    EXPECT_EQ(a.loc_offsets[0], 0x30u);
+    EXPECT_EQ(a.have_frame_base[0], 0);
+    EXPECT_EQ(a.loc_offsets[1], 0x40u);
+    EXPECT_EQ(a.have_frame_base[1], 1);
+    EXPECT_EQ(a.loc_offsets[2], 0x50u);
+    const debug_info &b = debug_information[1];
+    EXPECT_EQ(b.cu_offset, unit.size() - v4.size());
+    EXPECT_EQ(b.dwarf_version, 4);
+    EXPECT_EQ(b.num_loc_offsets, 0u);
+    // Collected once per input.
+    EXPECT_EQ(load_debug_info(NULL), 2u);
+    free_debug_memory();
+    EXPECT_EQ(num_debug_info_entries, 0u);
+
+    // Without units collecting fails, and is not tried again.
+    test_sections.erase(info);
+    EXPECT_EQ(load_debug_info(NULL), 0u);
+    test_sections[info] = unit;
+    EXPECT_EQ(load_debug_info(NULL), 0u);
+    free_debug_memory();
+    EXPECT_EQ(load_debug_info(NULL), 2u);
+    free_debug_memory();
+    test_sections.clear();
+  }
+
+  // ------------------------------------------------------- end to end
+
+
+  // Hand-made units: a form table, a version 5 unit, a 64-bit unit,
+  // four bogus end-of-siblings markers and a padded last unit.
+  const char forms_s[] = R"(
+  .section .debug_abbrev,"",@progbits
+  .uleb128 1, 0x11
+  .byte 1
+  .uleb128 0x25, 0x0e, 0x0b, 0x05, 0x1c, 0x0d, 0x3f, 0x19, 0x03, 0x08, 0, 0
+  .uleb128 2, 0x24
+  .byte 0
+  .uleb128 0x3e, 0x0b, 0, 0
+  .uleb128 3, 0x11
+  .byte 0
+  .uleb128 0x03, 0x08, 0, 0
+  .uleb128 0
+  .section .debug_str,"MS",@progbits,1
+  .string "xxxxx"
+.Lhello:
+  .string "hello"
+  .section .debug_info,"",@progbits
+  .long .La_end - .La_start
+.La_start:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .long .Lhello
+  .short 0xffff
+  .sleb128 -1
+  .string "unit_a"
+  .uleb128 2
+  .byte 5
+  .byte 0
+.La_end:
+  .long .Lb_end - .Lb_start
+.Lb_start:
+  .short 5
+  .byte 1, 8
+  .long 0
+  .uleb128 3
+  .string "five"
+.Lb_end:
+  .long 0xffffffff
+  .quad .Lc_end - .Lc_start
+.Lc_start:
+  .short 4
+  .quad 0
+  .byte 8
+  .uleb128 3
+  .string "u64"
+.Lc_end:
+  .long .Ld_end - .Ld_start
+.Ld_start:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 3
+  .string "bogus"
+  .byte 0, 0, 0, 0
+.Ld_end:
+  .long .Le_end - .Le_start
+.Le_start:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 3
+  .string "last"
+  .byte 0, 0, 0
+.Le_end:
+)";
+
+  class Dwarf : public Utility
+  {
+  protected:
+    run_result_t bv(const std::vector<std::string> &args)
+    {
+      return run("binview", args);
+    }
+  };
+
+  TEST_F(Dwarf, FormsUnitsAndWarnings)
+  {
+    assemble("forms", forms_s);
+    run_result_t r = bv({"--dwarf=info", "forms.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\nforms.o:     file format elf64-x86-64\n\n"
+              "Contents of the .debug_info section:\n\n"
+              "  Compilation Unit @ offset 0x0:\n"
+              "   Length:        0x19 (32-bit)\n"
+              "   Version:       4\n"
+              "   Abbrev Offset: 0x0\n"
+              "   Pointer Size:  8\n"
+              " <0><b>: Abbrev Number: 1 (DW_TAG_compile_unit)\n"
+              "    <c>   DW_AT_producer    : (indirect string, offset: 0x6): hello\t\n"
+              "    <10>   DW_AT_byte_size   : 65535\t\n"
+              "    <12>   DW_AT_const_value : -1\t\n"
+              "    <13>   DW_AT_external    : 1\t\n"
+              "    <13>   DW_AT_name        : unit_a\t\n"
+              " <1><1a>: Abbrev Number: 2 (DW_TAG_base_type)\n"
+              "    <1b>   DW_AT_encoding    : 5\t(signed)\n"
+              " <1><1c>: Abbrev Number: 0\n"
+              "  Compilation Unit @ offset 0x2f:\n"
+              "   Length:        0x10 (64-bit)\n"
+              "   Version:       4\n"
+              "   Abbrev Offset: 0x0\n"
+              "   Pointer Size:  8\n"
+              " <0><46>: Abbrev Number: 3 (DW_TAG_compile_unit)\n"
+              "    <47>   DW_AT_name        : u64\t\n"
+              "  Compilation Unit @ offset 0x4b:\n"
+              "   Length:        0x12 (32-bit)\n"
+              "   Version:       4\n"
+              "   Abbrev Offset: 0x0\n"
+              "   Pointer Size:  8\n"
+              " <0><56>: Abbrev Number: 3 (DW_TAG_compile_unit)\n"
+              "    <57>   DW_AT_name        : bogus\t\n"
+              " <0><5d>: Abbrev Number: 0\n"
+              " <-1><5e>: Abbrev Number: 0\n"
+              " <-2><5f>: Abbrev Number: 0\n"
+              " <-3><60>: Abbrev Number: 0\n"
+              "  Compilation Unit @ offset 0x61:\n"
+              "   Length:        0x10 (32-bit)\n"
+              "   Version:       4\n"
+              "   Abbrev Offset: 0x0\n"
+              "   Pointer Size:  8\n"
+              " <0><6c>: Abbrev Number: 3 (DW_TAG_compile_unit)\n"
+              "    <6d>   DW_AT_name        : last\t\n"
+              "\n");
+    EXPECT_EQ(r.err,
+              "binview: Warning: CU at offset 1d contains corrupt or "
+              "unsupported version number: 5.\n"
+              "binview: Warning: Bogus end-of-siblings marker detected at "
+              "offset 5d in .debug_info section\n"
+              "binview: Warning: Bogus end-of-siblings marker detected at "
+              "offset 5e in .debug_info section\n"
+              "binview: Warning: Bogus end-of-siblings marker detected at "
+              "offset 5f in .debug_info section\n"
+              "binview: Warning: Further warnings about bogus end-of-sibling "
+              "markers suppressed\n");
+
+    // The abbreviation display ends every entry with the zero pair.
+    r = bv({"-Wa", "forms.o"});
+    EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:\n\n"
+                         "  Number TAG (0x0)\n"
+                         "   1      DW_TAG_compile_unit    [has children]\n"
+                         "    DW_AT_producer     DW_FORM_strp\n"
+                         "    DW_AT_byte_size    DW_FORM_data2\n"
+                         "    DW_AT_const_value  DW_FORM_sdata\n"
+                         "    DW_AT_external     DW_FORM_flag_present\n"
+                         "    DW_AT_name         DW_FORM_string\n"
+                         "    DW_AT value: 0     DW_FORM value: 0\n"
+                         "   2      DW_TAG_base_type    [no children]\n"
+                         "    DW_AT_encoding     DW_FORM_data1\n"
+                         "    DW_AT value: 0     DW_FORM value: 0\n"
+                         "   3      DW_TAG_compile_unit    [no children]\n"
+                         "    DW_AT_name         DW_FORM_string\n"
+                         "    DW_AT value: 0     DW_FORM value: 0\n\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.out.find(".debug_info section"), std::string::npos);
+  }
+
+  TEST_F(Dwarf, LocationListsByVersion)
+  {
+    const char *unit = R"(
+  .section .debug_abbrev,"",@progbits
+  .uleb128 1, 0x34
+  .byte 0
+  .uleb128 0x02, 0x06, 0x40, 0x17, 0, 0, 0
+  .section .debug_info,"",@progbits
+  .long 2f - 1f
+1:
+  .short %d
+  .long 0
+  .byte 8
+  .uleb128 1
+  .long 0x30
+  .long 0x40
+2:
+)";
+    char text[600];
+    snprintf(text, sizeof text, unit, 3);
+    assemble("v3", text);
+    snprintf(text, sizeof text, unit, 4);
+    assemble("v4", text);
+    run_result_t r = bv({"-Wi", "v3.o", "v4.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t v4 = r.out.find("v4.o:");
+    EXPECT_EQ(r.out.find("    <c>   DW_AT_location    : 0x30\t(location list)\n"
+                         "    <10>   DW_AT_frame_base  : 0x40\t(location list)\n"),
+              r.out.find("    <c>"))
+      << r.out;
+    EXPECT_LT(r.out.find("(location list)"), v4);
+    EXPECT_NE(r.out.find("    <c>   DW_AT_location    : 0x30\t\n"
+                         "    <10>   DW_AT_frame_base  : 0x40\t(location list)\n",
+                         v4),
+              std::string::npos)
+      << r.out;
+  }
+
+  TEST_F(Dwarf, MalformedUnits)
+  {
+    // A unit running past the section, after a good one.
+    assemble("long", R"(
+  .section .debug_abbrev,"",@progbits
+  .uleb128 1, 0x11
+  .byte 0
+  .uleb128 0, 0, 0
+  .section .debug_info,"",@progbits
+  .long 8
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .long 0x100
+  .short 4
+)");
+    run_result_t r = bv({"-Wi", "long.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Debug info is corrupted, length of CU at c extends "
+                         "beyond end of section (length = 100)\n"),
+              std::string::npos)
+      << r.err;
+    // An unknown abbreviation ends the walk.
+    assemble("noabbrev", R"(
+  .section .debug_abbrev,"",@progbits
+  .uleb128 1, 0x11
+  .byte 0
+  .uleb128 0, 0, 0
+  .section .debug_info,"",@progbits
+  .long 8
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 7
+)");
+    r = bv({"-Wi", "noabbrev.o"});
+    EXPECT_NE(r.out.find(" <0><b>: Abbrev Number: 7\n"), std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.err, "binview: Warning: DIE at offset b refers to abbreviation "
+                     "number 7 which does not exist\n");
+    // No abbreviation section; a reserved length.
+    assemble("bare", "  .section .debug_info,\"\",@progbits\n"
+                     "  .long 0xfffffff5\n  .short 4\n");
+    r = bv({"-Wi", "bare.o"});
+    EXPECT_EQ(r.err, "binview: Warning: Unable to locate .debug_abbrev section!\n");
+    r = bv({"--dwarf=info", "-Wo", "bare.o"});
+    EXPECT_EQ(r.err.rfind("binview: Warning: Reserved length value "
+                          "(0xfffffff5) found in section .debug_info\n",
+                          0),
+              0u)
+      << r.err;
+  }
+
+  TEST_F(Dwarf, GccObjectDepthAndStart)
+  {
+    compile("t", c_source, {"-gdwarf-4", "-O2"});
+    run_result_t r = bv({"--dwarf=info", "t.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> l = lines(r.out);
+    ASSERT_GT(l.size(), 12u);
+    EXPECT_EQ(l[3], "Contents of the .debug_info section:");
+    EXPECT_EQ(l[5], "  Compilation Unit @ offset 0x0:");
+    EXPECT_TRUE(std::regex_match(l[6], std::regex("   Length:        0x[0-9a-f]+ \\(32-bit\\)")));
+    EXPECT_EQ(l[7], "   Version:       4");
+    EXPECT_EQ(l[8], "   Abbrev Offset: 0x0");
+    EXPECT_EQ(l[9], "   Pointer Size:  8");
+    EXPECT_EQ(l[10], " <0><b>: Abbrev Number: 1 (DW_TAG_compile_unit)");
+    EXPECT_TRUE(std::regex_match(
+      l[11], std::regex("    <c>   DW_AT_producer    : \\(indirect string, "
+                        "offset: 0x[0-9a-f]+\\): GNU C.* -gdwarf-4 -O2.*\t")))
+      << l[11];
+    EXPECT_NE(r.out.find("   DW_AT_language    : 12\t(ANSI C99)\n"),
+              std::string::npos);
+    // Relocated: the variable's name reaches the right string.
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("DW_AT_name        : \\(indirect string, offset: "
+                        "0x[0-9a-f]+\\): counter\t\n")));
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("DW_AT_external    : 1\t\n")));
+
+    // --dwarf-depth=1: top-level DIEs, and one "..." after a printed one.
+    r = bv({"--dwarf=info", "--dwarf-depth=1", "t.o"});
+    l = lines(r.out);
+    size_t dies = 0, dots = 0;
+    for (const std::string &s : l)
+    {
+      if (s.rfind(" <0>", 0) == 0)
+        dies++;
+      if (std::regex_match(s, std::regex(" <1><[0-9a-f]+>: \\.\\.\\.")))
+        dots++;
+      EXPECT_EQ(s.find(" <2>"), std::string::npos) << s;
+    }
+    EXPECT_EQ(dies, 1u);
+    EXPECT_EQ(dots, 1u);
+
+    // --dwarf-start: no headings, from that DIE to the end of its subtree.
+    r = bv({"--dwarf=info", "t.o"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+      r.out, m, std::regex(" <1><([0-9a-f]+)>: Abbrev Number: [0-9]+ "
+                           "\\(DW_TAG_subprogram\\)\n")));
+    std::string off = m[1];
+    r = bv({"--dwarf=info", "--dwarf-start=0x" + off, "t.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(" <1><" + off + ">: Abbrev Number: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("file format"), std::string::npos);
+    EXPECT_EQ(r.out.find("Compilation Unit"), std::string::npos);
+    l = lines(r.out);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_TRUE(std::regex_match(l.back(), std::regex(" <[12]><[0-9a-f]+>: Abbrev Number: 0")))
+      << r.out;
+  }
+
+  TEST_F(Dwarf, TypeUnitsSplitDwarfAndOtherTargets)
+  {
+    compile("ty", "struct S { int a; long b; };\nstruct S s;\nint f(struct S *p) { return p->a; }\n",
+            {"-gdwarf-4", "-fdebug-types-section"}, true);
+    run_result_t r = bv({"-Wi", "ty.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Contents of the \\.debug_types section:\n\n"
+                        "  Compilation Unit @ offset 0x0:\n"
+                        "   Length:        0x[0-9a-f]+ \\(32-bit\\)\n"
+                        "   Version:       4\n"
+                        "   Abbrev Offset: 0x0\n"
+                        "   Pointer Size:  8\n"
+                        "   Signature:     0x[0-9a-f]{9,16}\n"
+                        "   Type Offset:   0x[0-9a-f]+\n"
+                        " <0><17>: Abbrev Number: [0-9]+ \\(DW_TAG_type_unit\\)\n")))
+      << r.out;
+    // The signature is the one the unit's users refer to.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Signature:     0x([0-9a-f]+)\n")));
+    EXPECT_NE(r.out.find("signature: 0x" + m[1].str()), std::string::npos);
+
+    // Split DWARF: indexed strings from the object's own tables.
+    compile("sp", "int answer = 42;\n", {"-gdwarf-4", "-gsplit-dwarf"});
+    r = bv({"-Wi", "sp.dwo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Contents of the .debug_info.dwo section:\n"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("DW_AT_name        : \\(indexed string: 0x[0-9a-f]+\\): answer\t\n")))
+      << r.out;
+
+    // A 32-bit gcc object: relocated string offsets.
+    compile("m", "int m32_answer = 42;\n", {"-gdwarf-4", "-m32"});
+    r = bv({"-Wi", "m.o"});
+    EXPECT_NE(r.out.find("   Pointer Size:  4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("): m32_answer\t\n"), std::string::npos) << r.out;
+
+    // 32-bit and big-endian objects from our clang. The object library of
+    // this build cannot relocate PowerPC objects, so their strings are
+    // kept inline.
+    struct
+    {
+      const char *triple;
+      const char *format;
+      const char *size;
+    } cases[] = {{"i686-linux-gnu", "elf32-i386", "4"},
+                 {"powerpc-linux-gnu", "elf32-big", "4"},
+                 {"powerpc64-linux-gnu", "elf64-big", "8"}};
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    for (const auto &c : cases)
+    {
+      dir.write("x.c", "int big_endian_answer = 42;\n");
+      r = korvo::testing::run_program(
+        clang, {"--target=" + std::string(c.triple), "-gdwarf-4", "-mllvm",
+                "-dwarf-inlined-strings=Enable", "-c", dir.file("x.c"), "-o",
+                dir.file("x.o")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      r = bv({"-Wi", "x.o"});
+      EXPECT_EQ(r.status, 0) << c.triple << r.err;
+      EXPECT_EQ(r.err, "") << c.triple;
+      EXPECT_NE(r.out.find(std::string("file format ") + c.format + "\n"),
+                std::string::npos)
+        << c.triple << r.out;
+      EXPECT_NE(r.out.find(std::string("   Version:       4\n   Abbrev Offset: 0x0\n"
+                                       "   Pointer Size:  ") + c.size + "\n"),
+                std::string::npos)
+        << c.triple << r.out;
+      EXPECT_NE(r.out.find("   DW_AT_name        : big_endian_answer\t\n"),
+                std::string::npos)
+        << c.triple << r.out;
+      EXPECT_NE(r.out.find("   DW_AT_byte_size   : 4\t\n"), std::string::npos)
+        << c.triple << r.out;
+    }
+  }
+
+  TEST_F(Dwarf, Dwarf5FilesGiveWarningsOnly)
+  {
+    // The host's separate debugging files use version 5 and compression.
+    std::string file;
+    run_result_t f = korvo::testing::run_program(
+      "/usr/bin/find", {"/usr/lib/debug", "-name", "*.debug", "-size", "-200k"});
+    std::istringstream in(f.out);
+    std::getline(in, file);
+    if (file.empty())
+      GTEST_SKIP() << "no separate debugging files";
+    run_result_t r = bv({"-Wi", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Compilation Unit @"), std::string::npos) << r.out;
+    for (const std::string &l : lines(r.err))
+      EXPECT_TRUE(std::regex_match(
+        l, std::regex("binview: Warning: CU at offset [0-9a-f]+ contains "
+                      "corrupt or unsupported version number: 5\\.")))
+        << l;
+    EXPECT_FALSE(r.err.empty());
+    r = bv({"-Wa", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("    DW_AT value: 0     DW_FORM value: 0\n"), std::string::npos);
+  }
+
+  TEST_F(Dwarf, SelectionByNamesAndLetters)
+  {
+    assemble("forms", forms_s);
+    // Unknown names: the rest of the list is quoted; the others still count.
+    run_result_t r = bv({"--dwarf=info,bogus,abbrev", "forms.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "binview: Warning: Unrecognized debug option 'bogus,abbrev'\n");
+    EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
+    EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:"), std::string::npos);
+    // Names are prefixes followed by a comma or the end.
+    r = bv({"--dwarf=inf,abbrev,", "forms.o"});
+    EXPECT_EQ(r.err, "binview: Warning: Unrecognized debug option 'inf,abbrev,'\n");
+    EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:"), std::string::npos);
+    EXPECT_EQ(r.out.find("Contents of the .debug_info section:"), std::string::npos);
+    // Letters: an unknown one quotes the whole argument.
+    r = bv({"-Wiq", "forms.o"});
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "binview: Warning: Unrecognized debug option 'iq'\n");
+    EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
+    // Displays still to come say so; -W alone selects everything.
+    r = bv({"-W", "forms.o"});
+    EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
+    EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:"), std::string::npos);
+    EXPECT_NE(r.out.find("Displaying the debug contents of section .debug_str is "
+                         "not yet supported.\n"),
+              std::string::npos);
+  }
+
+  // -------------------------------------------------- package indexes
+
+  const char package_v1_s[] = R"(
+  .section .debug_info.dwo,"",@progbits,unique,1
+  .long 2f - 1f
+1:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .string "first"
+  .byte 0
+2:
+  .section .debug_abbrev.dwo,"",@progbits,unique,1
+  .uleb128 1, 0x11
+  .byte 0
+  .uleb128 0x03, 0x08, 0, 0, 0
+  .section .debug_info.dwo,"",@progbits,unique,2
+  .long 2f - 1f
+1:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .string "second"
+  .byte 0
+2:
+  .section .debug_abbrev.dwo,"",@progbits,unique,2
+  .uleb128 1, 0x24
+  .byte 0
+  .uleb128 0x03, 0x08, 0, 0, 0
+  .section .debug_cu_index,"",@progbits
+  .long 1, 0, 2, 4
+  .quad 0, 0x1111111111111111, 0, 0x2222222222222222
+  .long 0, 0, 0, 3
+  .long 4, 5, 0, 6, 7, 0
+)";
+
+  TEST_F(Dwarf, PackageIndexVersion1)
+  {
+    assemble("pkg1", package_v1_s);
+    run_result_t r = bv({"--dwarf=info,cu_index", "pkg1.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Each unit is decoded with the abbreviations of its own set.
+    EXPECT_NE(r.out.find(" <0><b>: Abbrev Number: 1 (DW_TAG_compile_unit)\n"
+                         "    <c>   DW_AT_name        : first\t\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find(" <0><b>: Abbrev Number: 1 (DW_TAG_base_type)\n"
+                         "    <c>   DW_AT_name        : second\t\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("Contents of the .debug_cu_index section:\n\n"
+                         "  Version:                 1\n"
+                         "  Number of used entries:  2\n"
+                         "  Number of slots:         4\n\n"
+                         "  [  1] Signature:  0x1111111111111111  Sections:  4 5\n"
+                         "  [  3] Signature:  0x2222222222222222  Sections:  6 7\n\n"),
+              std::string::npos)
+      << r.out;
+    // The abbreviation sections each show their own table.
+    r = bv({"--dwarf=abbrev", "pkg1.o"});
+    EXPECT_NE(r.out.find("DW_TAG_compile_unit"), std::string::npos);
+    EXPECT_NE(r.out.find("DW_TAG_base_type"), std::string::npos);
+
+    // The index is not carried over to the next input.
+    assemble("plain", R"(
+  .section .debug_info.dwo,"",@progbits
+  .long 2f - 1f
+1:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .string "plain"
+  .byte 0
+2:
+  .section .debug_abbrev.dwo,"",@progbits
+  .uleb128 1, 0x11
+  .byte 0
+  .uleb128 0x03, 0x08, 0, 0, 0
+)");
+    r = bv({"-Wi", "pkg1.o", "plain.o"});
+    EXPECT_NE(r.out.find(" <0><b>: Abbrev Number: 1 (DW_TAG_compile_unit)\n"
+                         "    <c>   DW_AT_name        : plain\t\n"),
+              std::string::npos)
+      << r.out;
+
+    // A pool list running off the section.
+    assemble("cut", "  .section .debug_cu_index,\"\",@progbits\n"
+                    "  .long 1, 0, 1, 1\n  .quad 5\n  .long 0\n  .long 4\n");
+    r = bv({"--dwarf=cu_index", "cut.o"});
+    EXPECT_EQ(r.err, "binview: Warning: Section .debug_cu_index too small for "
+                     "shndx pool\n");
+  }
+
+  TEST_F(Dwarf, PackageIndexVersion2)
+  {
+    assemble("pkg2", R"(
+  .section .debug_info.dwo,"",@progbits
+  .long 2f - 1f
+1:
+  .short 4
+  .long 0
+  .byte 8
+  .uleb128 1
+  .string "v2unit"
+  .byte 0
+2:
+  .section .debug_abbrev.dwo,"",@progbits
+  .zero 0x40
+  .uleb128 1, 0x24
+  .byte 0
+  .uleb128 0x03, 0x08, 0, 0, 0
+  .section .debug_cu_index,"",@progbits
+  .long 2, 3, 1, 2
+  .quad 0, 0x3333333333333333
+  .long 0, 1
+  .long 1, 3, 4
+  .long 0, 0x40, 0x80
+  .long 0x13, 8, 8
+)");
+    run_result_t r = bv({"--dwarf=info,cu_index", "pkg2.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Contents of the .debug_cu_index section:\n\n"
+                         "  Version:                 2\n"
+                         "  Number of columns:       3\n"
+                         "  Number of used entries:  1\n"
+                         "  Number of slots:         2\n\n"
+                         "  Offset table\n"
+                         "  slot  dwo_id                 info   abbrev     line\n"
+                         "  [  1] 0x3333333333333333        0       64      128\n\n"
+                         "  Size table\n"
+                         "  slot  dwo_id                 info   abbrev     line\n"
+                         "  [  1] 0x3333333333333333       19        8        8\n\n"),
+              std::string::npos)
+      << r.out;
+    // The unit finds its set: contributions and the abbreviations at 0x40.
+    EXPECT_NE(r.out.find("   Pointer Size:  8\n"
+                         "   Section contributions:\n"
+                         "    .debug_abbrev.dwo:       0x40  0x8\n"
+                         "    .debug_line.dwo:         0x80  0x8\n"
+                         "    .debug_loc.dwo:          0x0  0x0\n"
+                         "    .debug_str_offsets.dwo:  0x0  0x0\n"
+                         " <0><b>: Abbrev Number: 1 (DW_TAG_base_type)\n"
+                         "    <c>   DW_AT_name        : v2unit\t\n"),
+              std::string::npos)
+      << r.out;
+
+    // Type-unit index: the signature heading; an unknown version.
+    assemble("tu", "  .section .debug_tu_index,\"\",@progbits\n"
+                   "  .long 2, 1, 1, 1\n  .quad 0x44\n  .long 1\n  .long 2\n"
+                   "  .long 0\n  .long 0x20\n"
+                   "  .section .debug_cu_index,\"\",@progbits\n"
+                   "  .long 7, 0, 0, 0\n");
+    r = bv({"--dwarf=cu_index", "tu.o"});
+    EXPECT_NE(r.out.find("  slot  signature             types\n"
+                         "  [  0] 0x44        0\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("  Version:                 7\n  Number of columns:       0\n"
+                         "  Number of used entries:  0\n  Number of slots:         0\n\n"
+                         "  Unsupported version\n\n"),
+              std::string::npos)
+      << r.out;
+  }
+
+  TEST_F(Dwarf, SymbolIndex)
+  {
+    // Version 7: two CUs, one TU, an address, and three symbols.
+    assemble("gi", R"(
+  .section .gdb_index,"",@progbits
+  .long 7, 24, 56, 80, 100, 132
+  .quad 0, 0x40, 0x40, 0x20
+  .quad 0, 0x1d, 0x1234
+  .quad 0x1000, 0x1010
+  .long 1
+  .long 0, 0
+  .long 0, 14
+  .long 5, 22
+  .long 9, 0x7ffffff0
+  .string "main"
+  .string "var"
+  .string "func"
+  .long 1, 0x30000000
+  .long 2, 0x20000001, 0xb0000002
+)");
+    run_result_t r = bv({"--dwarf=gdb_index", "gi.o"});
+    EXPECT_EQ(r.out.substr(r.out.find("Contents")),
+              "Contents of the .gdb_index section:\n"
+              "Version 7\n\n"
+              "CU table:\n"
+              "[  0] 0x0 - 0x3f\n"
+              "[  1] 0x40 - 0x5f\n\n"
+              "TU table:\n"
+              "[  0] 0x0 0x1d 0000000000001234 \n\n"
+              "Address table:\n"
+              "0000000000001000 0000000000001010 1\n\n"
+              "Symbol table:\n"
+              "[  1] main: 0 [global function]\n"
+              "[  2] var:\n\t1 [global variable]\n\tT0 [static function]\n");
+    EXPECT_EQ(r.err, "binview: Warning: Invalid CU vector offset 7ffffff0 in "
+                     "the .gdb_index section.\n");
+
+    assemble("g3", "  .section .gdb_index,\"\",@progbits\n"
+                   "  .long 3, 24, 24, 24, 24, 24\n");
+    r = bv({"--dwarf=gdb_index", "g3.o"});
+    EXPECT_EQ(r.err, "binview: Warning: The address table data in version 3 may be wrong.\n"
+                     "binview: Warning: Version 4 does not support case insensitive lookups.\n"
+                     "binview: Warning: Version 5 does not include inlined functions.\n"
+                     "binview: Warning: Version 6 does not include symbol attributes.\n");
+  }
+}
