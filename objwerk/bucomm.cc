@@ -322,14 +322,6 @@ char *make_tempdir(const char *path)
   return name;
 }
 
-void set_demangling_style(const char *name)
-{
-  enum demangling_styles style = cplus_demangle_name_to_style(name);
-  if (style == unknown_demangling)
-    fatal(_("unknown demangling style `%s'"), name);
-  cplus_demangle_set_style(style);
-}
-
 bfd_vma parse_vma(const char *text, const char *option_name)
 {
   const char *end;

@@ -51,8 +51,6 @@ char *template_in_dir(const char *path);
 char *make_tempname(const char *path);
 char *make_tempdir(const char *path);
 bfd_vma parse_vma(const char *text, const char *option_name);
-/// The demangling style named `name`; an unknown name is fatal.
-void set_demangling_style(const char *name);
 off_t get_file_size(const char *file_name);
 const char *bfd_get_archive_filename(const bfd *abfd);
 void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose);

@@ -36,16 +36,6 @@ namespace objwerk_test
     return stat(path.c_str(), &st) == 0;
   }
 
-  /// The lines of `text`, without their line ends.
-  inline std::vector<std::string> lines(const std::string &text)
-  {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      out.push_back(line);
-    return out;
-  }
-
   /// A small C program with data, a static array, a loop and a call.
   const char c_source[] = "int printf(const char *, ...);\n"
                           "int counter = 3;\n"
