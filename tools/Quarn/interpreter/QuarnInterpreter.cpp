@@ -2,7 +2,7 @@
 #include "interpreter/QuarnInterpreter.h"
 #include "Options.h"
 #include "helper/Check.h"
-#include "interpreter/generated/Interpreter.h"
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/ADT/StringMap.h"
 #include "llvm/IR/Function.h"

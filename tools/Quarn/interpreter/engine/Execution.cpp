@@ -1,5 +1,5 @@
-//===- generated/Execution.cpp - Instruction semantics --------------------===//
-#include "interpreter/generated/Interpreter.h"
+//===- engine/Execution.cpp - Instruction semantics --------------------===//
+#include "interpreter/engine/Interpreter.h"
 #include "interpreter/QuarnInterpreter.h"
 
 #include "llvm/ADT/SmallVector.h"

@@ -1,4 +1,4 @@
-//===- generated/Interpreter.h - The benchmark IR interpreter ---*- C++ -*-===//
+//===- engine/Interpreter.h - The benchmark IR interpreter ------*- C++ -*-===//
 //
 // Executes an IR module instruction by instruction on frames in host memory.
 // Each function is translated once, on its first call, into a flat table:
@@ -7,8 +7,8 @@
 // block index), so that executing an instruction needs no look-ups.
 //
 //===----------------------------------------------------------------------===//
-#ifndef QUARN_INTERPRETER_GENERATED_INTERPRETER_H
-#define QUARN_INTERPRETER_GENERATED_INTERPRETER_H
+#ifndef QUARN_INTERPRETER_ENGINE_INTERPRETER_H
+#define QUARN_INTERPRETER_ENGINE_INTERPRETER_H
 
 #include "llvm/ExecutionEngine/ExecutionEngine.h"
 #include "llvm/ExecutionEngine/GenericValue.h"

@@ -1,5 +1,5 @@
-//===- generated/Interpreter.cpp - Engine set-up, translation, calls -------===//
-#include "interpreter/generated/Interpreter.h"
+//===- engine/Interpreter.cpp - Engine set-up, translation, calls -------===//
+#include "interpreter/engine/Interpreter.h"
 #include "interpreter/QuarnInterpreter.h"
 
 #include "llvm/CodeGen/IntrinsicLowering.h"
