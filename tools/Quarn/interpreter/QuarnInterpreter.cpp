@@ -22,7 +22,8 @@ using namespace llvm;
 namespace quarn {
 
 interp::Interpreter *QuarnInterpreter::I = nullptr;
-BBPath QuarnInterpreter::WCPathBBs;
+BlockPath QuarnInterpreter::WCPath;
+BlockPath::Walker QuarnInterpreter::WCPathBBs;
 VarTable QuarnInterpreter::LVs;
 const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
 bool QuarnInterpreter::Checking = false;
@@ -103,8 +104,8 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
     return;
   QRN_CHECK(!WCPathBBs.empty(),
             "WCPathBBs may not be empty, current block is `" << BB->getName() << "`");
-  const BasicBlock *expect = WCPathBBs.back();
-  WCPathBBs.pop_back();
+  const BasicBlock *expect = WCPathBBs.front();
+  WCPathBBs.pop_front();
   QRN_CHECK(BB == expect, "Next block expected to be `"
                               << expect->getName() << "`, but found `" << BB->getName()
                               << "` (current BB: `"
@@ -176,16 +177,16 @@ void QuarnInterpreter::visitCallInst(CallInst &Inst) {
     I->visitCallInst(Inst);
 }
 
-void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
+void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
                          const VarTable &Vars) {
   // The interpreter is never destroyed; the module stays with the caller.
   interp::Interpreter *GEE =
       interp::Interpreter::create(&M, nullptr);
   QRN_CHECK(nullptr != GEE, "Couldn't create QuarnInterpreter");
   QuarnInterpreter::I = GEE;
-  QuarnInterpreter::WCPathBBs = Path;
+  QuarnInterpreter::WCPath = Path;
+  QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
-  std::reverse(QuarnInterpreter::WCPathBBs.begin(), QuarnInterpreter::WCPathBBs.end());
   QuarnInterpreter::Checking = true;
 
   const std::string &Name = opt::MainFn;
@@ -206,9 +207,9 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
   }
 
   // Every predicted block must have been entered.
-  const BBPath &WCPathBBs = QuarnInterpreter::WCPathBBs;
+  const BlockPath::Walker &WCPathBBs = QuarnInterpreter::WCPathBBs;
   QRN_CHECK(WCPathBBs.empty(), "Run ended before the predicted block `"
-                                   << WCPathBBs.back()->getName()
+                                   << WCPathBBs.front()->getName()
                                    << "` was entered (" << WCPathBBs.size()
                                    << " predicted blocks not entered)");
 }

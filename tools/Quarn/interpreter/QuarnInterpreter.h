@@ -9,6 +9,7 @@
 #ifndef QUARN_INTERPRETER_QUARNINTERPRETER_H
 #define QUARN_INTERPRETER_QUARNINTERPRETER_H
 
+#include "helper/BlockPath.h"
 #include "helper/Types.h"
 #include "value/Value.h"
 
@@ -31,7 +32,8 @@ class Interpreter;
 class QuarnInterpreter : public llvm::InstVisitor<QuarnInterpreter, void> {
 public:
   static interp::Interpreter *I;
-  static BBPath WCPathBBs; // reversed: the next expected block is last
+  static BlockPath WCPath;
+  static BlockPath::Walker WCPathBBs; // the predicted blocks not yet entered
   static VarTable LVs;
   static const llvm::BasicBlock *PrevBB;
   // Off: the hooks only execute (runs without a prediction, as in tests).
@@ -91,7 +93,7 @@ private:
 // Runs the main function of M with Seed as its input and checks the
 // predicted worst-case block path and the ranges of the tracked values.
 // Called by the main program for -quarn-execute.
-void RunQuarnInterpreter(llvm::Module &M, uint32_t Seed, const BBPath &Path,
+void RunQuarnInterpreter(llvm::Module &M, uint32_t Seed, const BlockPath &Path,
                          const VarTable &LVs);
 
 // The value of the hidden option -interpreter-print-volatile.

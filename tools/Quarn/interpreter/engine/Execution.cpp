@@ -652,6 +652,8 @@ void Interpreter::visitCallSite(CallBase &CB) {
 
 void Interpreter::visitAllocaInst(AllocaInst &I) {
   ExecutionContext &SF = top();
+  if (CurCI->ReusesMemory && SF.Values[CurCI->Slot].PointerVal)
+    return;
   const uint64_t Count = op(SF, 0).IntVal.getLimitedValue();
   const uint64_t Size = TD.getTypeAllocSize(I.getAllocatedType());
   uint64_t Bytes;

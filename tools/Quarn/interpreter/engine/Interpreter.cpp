@@ -120,6 +120,21 @@ CFunction &Interpreter::compile(Function *F) {
   return *Slot;
 }
 
+// Whether the address of AI is used otherwise than by loads from it and
+// stores to it.
+static bool AddressEscapes(const AllocaInst *AI) {
+  for (const User *U : AI->users()) {
+    if (auto *L = dyn_cast<LoadInst>(U))
+      if (L->getPointerOperand() == AI)
+        continue;
+    if (auto *S = dyn_cast<StoreInst>(U))
+      if (S->getPointerOperand() == AI && S->getValueOperand() != AI)
+        continue;
+    return true;
+  }
+  return false;
+}
+
 void Interpreter::translate(CFunction &CF) {
   Function *F = CF.F;
   CF.Insts.clear();
@@ -177,6 +192,8 @@ void Interpreter::translate(CFunction &CF) {
           CF.Ops.push_back(Ref(V));
       }
       CI.NumOps = CF.Ops.size() - CI.OpBegin;
+      if (auto *AI = dyn_cast<AllocaInst>(&I))
+        CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
       CF.Insts.push_back(CI);
     }
   }

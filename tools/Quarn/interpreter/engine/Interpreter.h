@@ -53,6 +53,10 @@ struct CInst {
   uint32_t CheckCount = 0;
   // Calls: the translated callee of the last execution.
   struct CFunction *Callee = nullptr;
+  // An alloca of fixed size whose address is only loaded from and stored
+  // to: when it runs again in the same frame, the object of its previous
+  // run can no longer be reached, and its memory is used again.
+  bool ReusesMemory = false;
 };
 
 struct CBlock {

@@ -177,3 +177,33 @@ entry:
   %b = call i32 @atexit(void ()* @h2)
   ret void
 }
+
+; Allocas run on every pass of a loop: %e, whose address escapes (compared,
+; passed through a PHI node), gets a fresh object each time, so the one of
+; the pass before keeps its value; %k is only stored to and loaded from.
+define i32 @loopallocas(i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  %prev = phi i32* [ null, %entry ], [ %e, %loop ]
+  %same = phi i32 [ 0, %entry ], [ %same1, %loop ]
+  %e = alloca i32
+  %k = alloca i32
+  store i32 %i, i32* %e
+  store i32 %i, i32* %k
+  %eq = icmp eq i32* %e, %prev
+  %eqi = zext i1 %eq to i32
+  %same1 = add i32 %same, %eqi
+  %i1 = add i32 %i, 1
+  %c = icmp ult i32 %i1, %n
+  br i1 %c, label %loop, label %done
+done:
+  %pv = load i32, i32* %prev
+  %kv = load i32, i32* %k
+  %s = mul i32 %same1, 10000
+  %p = mul i32 %pv, 100
+  %sp = add i32 %s, %p
+  %r = add i32 %sp, %kv
+  ret i32 %r
+}
