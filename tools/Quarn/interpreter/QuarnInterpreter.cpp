@@ -26,18 +26,9 @@ BlockPath QuarnInterpreter::WCPath;
 BlockPath::Walker QuarnInterpreter::WCPathBBs;
 VarTable QuarnInterpreter::LVs;
 const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
-bool QuarnInterpreter::Checking = false;
 std::vector<std::pair<unsigned, const QrnValue *>> QuarnInterpreter::Tracked;
-
-// The option belongs to the LLVM library; it is read, never registered again.
-bool PrintVolatile() {
-  static const cl::opt<bool> *Opt = [] {
-    auto &Opts = cl::getRegisteredOptions();
-    auto It = Opts.find("interpreter-print-volatile");
-    return It == Opts.end() ? nullptr : static_cast<cl::opt<bool> *>(It->second);
-  }();
-  return Opt && Opt->getValue();
-}
+DenseMap<const Value *, const QrnValue *> QuarnInterpreter::ValidLVs;
+const Function *QuarnInterpreter::LoopBound = nullptr;
 
 // The type of the variable a pointer-typed tracked value stands for.
 static Type *PointeeType(const Value *V) {
@@ -65,19 +56,15 @@ uint64_t QuarnInterpreter::IGetValue(Value *V) { return TrackedValue(V, I->getVa
 void QuarnInterpreter::InstCheck(const Instruction &Inst) {
   const BasicBlock *BB = Inst.getParent();
   QRN_CHECK_NOTNULL(BB);
-  if (!Checking)
-    return;
 
   if (!isa<StoreInst>(Inst)) {
     auto *CI = const_cast<interp::CInst *>(I->currentInst());
     if (CI && CI->I == &Inst) {
       if (CI->CheckBegin < 0) {
         CI->CheckBegin = int32_t(Tracked.size());
-        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K) {
-          auto It = LVs.find(Inst.getOperand(K));
-          if (It != LVs.end() && It->second.isValid())
-            Tracked.emplace_back(K, &It->second);
-        }
+        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K)
+          if (const QrnValue *Rec = ValidLVs.lookup(Inst.getOperand(K)))
+            Tracked.emplace_back(K, Rec);
         CI->CheckCount = Tracked.size() - CI->CheckBegin;
       }
       for (uint32_t T = 0; T != CI->CheckCount; ++T) {
@@ -170,8 +157,11 @@ void QuarnInterpreter::visitAShr(BinaryOperator &Inst) {
 
 // A loop-bound annotation is checked like any instruction but not executed.
 void QuarnInterpreter::visitCallInst(CallInst &Inst) {
+  // The function of that name is found once: names are slow to look up.
   const Value *Callee = Inst.getCalledOperand();
-  const bool isLoopBound = Callee && Callee->getName() == "llvm.loopbound";
+  const bool isLoopBound =
+      Callee && (isa<Function>(Callee) ? Callee == LoopBound
+                                       : Callee->getName() == "llvm.loopbound");
   InstCheck(Inst);
   if (!isLoopBound)
     I->visitCallInst(Inst);
@@ -187,7 +177,12 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QuarnInterpreter::WCPath = Path;
   QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
-  QuarnInterpreter::Checking = true;
+  for (const auto &E : QuarnInterpreter::LVs)
+    if (E.second.isValid())
+      QuarnInterpreter::ValidLVs[E.first] = &E.second;
+  QuarnInterpreter::LoopBound = M.getFunction("llvm.loopbound");
+  static QuarnInterpreter Checker;
+  GEE->setHook(&Checker);
 
   const std::string &Name = opt::MainFn;
   Function *EntryFn = M.getFunction(Name);

@@ -1,12 +1,12 @@
 //===- engine/Execution.cpp - Instruction semantics --------------------===//
 #include "interpreter/engine/Interpreter.h"
-#include "interpreter/QuarnInterpreter.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GetElementPtrTypeIterator.h"
 #include "llvm/IR/Intrinsics.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Debug.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
@@ -31,6 +31,16 @@ static std::string Text(const Value *V) {
 }
 
 void Fatal(const Twine &Msg) { report_fatal_error(Msg, /*gen_crash_diag=*/false); }
+
+// The option belongs to the LLVM library; it is read, never registered again.
+bool PrintVolatile() {
+  static const cl::opt<bool> *Opt = [] {
+    auto &Opts = cl::getRegisteredOptions();
+    auto It = Opts.find("interpreter-print-volatile");
+    return It == Opts.end() ? nullptr : static_cast<cl::opt<bool> *>(It->second);
+  }();
+  return Opt && Opt->getValue();
+}
 
 static unsigned NumElements(Type *Ty) {
   return cast<FixedVectorType>(Ty)->getNumElements();
