@@ -34,6 +34,7 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
 
 int main(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
+  GuardStandardStreams();
   RegisterAllPatterns();
   opt::HideOtherOptions();
   llvm::cl::ParseCommandLineOptions(argc, argv, "Quarn benchmark generator\n");
