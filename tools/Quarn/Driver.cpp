@@ -194,7 +194,7 @@ void WriteOutputFile(const std::string &Path, const std::string &Content) {
   std::error_code EC;
   llvm::ToolOutputFile Out(Path, EC, llvm::sys::fs::OF_None);
   if (EC)
-    FatalError(EC.message());
+    FatalError("cannot open " + Path + ": " + EC.message());
   Out.os() << Content;
   Out.os().close();
   if (Out.os().has_error()) {

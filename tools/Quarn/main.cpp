@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
   std::error_code EC;
   llvm::ToolOutputFile Out(opt::LLOutputFilename, EC, llvm::sys::fs::OF_None);
   if (EC)
-    FatalError(EC.message());
+    FatalError("cannot open " + opt::LLOutputFilename + ": " + EC.message());
   PM.add(llvm::createPrintModulePass(Out.os(), ""));
   if (!opt::NoVerify)
     PM.add(llvm::createVerifierPass(true));

@@ -87,9 +87,10 @@ public:
 
 const std::vector<std::string> Path = {"entry", "loop", "call", "callee", "call", "tail"};
 
+// The checking function's line; compilers differ in the blank before "&".
 const char *const Where =
     "Function: static void "
-    "quarn::QuarnInterpreter::InstCheck\\(const llvm::Instruction&\\)\n";
+    "quarn::QuarnInterpreter::InstCheck\\(const llvm::Instruction ?&\\)\n";
 
 TEST(InterpCheck, PredictedRunPasses) {
   // The self-loop is one entry, the caller's block is entered again after the

@@ -115,7 +115,12 @@ TEST_F(QuarnProgram, Refusals) {
        "quarn-overweight-factor option: '0' value invalid: the factor must be at least 1"},
       {"-quarn-seed=x", "quarn-seed"},
       {"-no-such-option", "no-such-option"},
-      {"-ll=no/such/dir/x.ll", "LLVM ERROR: No such file or directory"},
+      {"-ll=no/such/dir/x.ll",
+       "LLVM ERROR: cannot open no/such/dir/x.ll: No such file or directory\n"},
+      {"-quarn-glob-input-name= -quarn-execute -pattern=Arithmetic -quarn-cost=3",
+       "-quarn-glob-input-name option: '' value invalid: the name must not be "
+       "empty"},
+      {"-quarn-mainfn=", "-quarn-mainfn option: '' value invalid"},
   };
   for (const Case &C : Cases) {
     Result R = quarn(C.Args);

@@ -3,6 +3,11 @@ target datalayout = "e-m:e-i64:64-f80:128-n8:16:32:64-S128"
 
 @order = global i32 0
 @hi = private constant [4 x i8] c"hi\0A\00"
+; Unnamed globals, one of them reached through another's initializer: each
+; has memory of its own.
+@0 = global i32 0
+@1 = private constant [3 x i8] c"%u\00"
+@2 = global i8* getelementptr ([3 x i8], [3 x i8]* @1, i32 0, i32 0)
 
 declare i32 @printf(i8*, ...)
 declare i32 @atexit(void ()*)
@@ -205,5 +210,23 @@ done:
   %p = mul i32 %pv, 100
   %sp = add i32 %s, %p
   %r = add i32 %sp, %kv
+  ret i32 %r
+}
+
+; 37 ('%') + 117 ('u') + 1000 when the i32 keeps its value.
+define i32 @unnamed() {
+entry:
+  store i32 -1, i32* @0
+  %p = load i8*, i8** @2
+  %c = load i8, i8* %p
+  %q = getelementptr [3 x i8], [3 x i8]* @1, i32 0, i32 1
+  %u = load i8, i8* %q
+  %v = load i32, i32* @0
+  %ok = icmp eq i32 %v, -1
+  %k = select i1 %ok, i32 1000, i32 0
+  %c32 = zext i8 %c to i32
+  %u32 = zext i8 %u to i32
+  %cu = add i32 %c32, %u32
+  %r = add i32 %cu, %k
   ret i32 %r
 }
