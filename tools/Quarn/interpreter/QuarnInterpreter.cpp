@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -189,6 +190,7 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QRN_CHECK(EntryFn, "Function `" << Name << "` not found in module");
 
   const auto Start = std::chrono::steady_clock::now();
+  const std::clock_t StartCPU = std::clock();
   GEE->runStaticConstructorsDestructors(false);
   GenericValue Arg;
   Arg.IntVal = APInt(32, Seed);
@@ -196,9 +198,13 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   if (std::getenv("QUARN_INTERP_STATS")) {
     const double Secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double CPU = double(std::clock() - StartCPU) / CLOCKS_PER_SEC;
     const uint64_t N = GEE->executedInstructions();
+    // Processor time as well: on a busy machine the wall time says little.
     errs() << "[InterpStats] " << N << " instructions in " << format("%.3f", Secs)
-           << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0) << " per second\n";
+           << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0)
+           << " per second (processor time " << format("%.3f", CPU) << " s, "
+           << format("%.0f", CPU > 0 ? N / CPU : 0.0) << " per second)\n";
   }
 
   // Every predicted block must have been entered.

@@ -234,14 +234,11 @@ static bool AddressEscapes(const AllocaInst *AI) {
 
 void Interpreter::translate(CFunction &CF) {
   Function *F = CF.F;
-  CF.Insts.clear();
-  CF.Blocks.clear();
-  CF.Ops.clear();
   CF.Consts.clear();
 
-  // Sizes first, so that nothing grows on the way.
+  // Sizes first: the tables are allocated once, in the arena.
   const uint32_t NumArgs = F->arg_size();
-  uint32_t NumInsts = 0, NumOps = 0, NumConsts = 0, NumBlocks = 0;
+  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
   for (BasicBlock &BB : *F) {
     ++NumBlocks;
     for (Instruction &I : BB) {
@@ -249,17 +246,15 @@ void Interpreter::translate(CFunction &CF) {
       NumOps += I.getNumOperands();
       if (auto *PN = dyn_cast<PHINode>(&I))
         NumOps += PN->getNumIncomingValues();
-      for (Value *V : I.operands())
-        NumConsts += !isa<Instruction>(V) && !isa<Argument>(V) && !isa<BasicBlock>(V);
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
-  CF.Blocks.reserve(NumBlocks);
-  CF.Insts.reserve(NumInsts);
-  CF.Ops.reserve(NumOps);
-  CF.Consts.reserve(NumConsts);
+  CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
+  CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};
+  CF.Ops = {Arena.Allocate<OpRef>(NumOps), NumOps};
 
   LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
+  ConstIdx.reset(NumOps);
   uint32_t NextSlot = 0, NextBlock = 0;
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
@@ -279,35 +274,41 @@ void Interpreter::translate(CFunction &CF) {
       Owner = I->getFunction();
     if (Owner == F)
       return OpRef(LocalIdx.get(V));
-    // Constants; metadata and inline assembly operands read as default values.
+    // Constants, each once; metadata and inline assembly operands read as
+    // default values.
     auto *C = dyn_cast<Constant>(V);
-    CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
-    return ~OpRef(CF.Consts.size() - 1);
+    uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
+    if (K == ~0u) {
+      K = CF.Consts.size();
+      CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
+      if (C)
+        ConstIdx.set(C, K);
+    }
+    return ~OpRef(K);
   };
 
-  uint32_t Slot = NumArgs;
+  uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
+  NextBlock = 0;
   for (BasicBlock &BB : *F) {
-    CF.Blocks.push_back(CBlock{&BB, uint32_t(CF.Insts.size()), 0});
-    CBlock &B = CF.Blocks.back();
+    CBlock &B = *new (&CF.Blocks[NextBlock++]) CBlock{&BB, NextInst, 0};
     for (Instruction &I : BB) {
-      CInst CI;
+      CInst &CI = *new (&CF.Insts[NextInst++]) CInst();
       CI.I = &I;
       CI.Slot = Slot++;
-      CI.OpBegin = CF.Ops.size();
+      CI.OpBegin = NextOp;
       if (auto *PN = dyn_cast<PHINode>(&I)) {
         ++B.NumPHIs;
         for (unsigned K = 0, E = PN->getNumIncomingValues(); K != E; ++K) {
-          CF.Ops.push_back(Ref(PN->getIncomingValue(K)));
-          CF.Ops.push_back(OpRef(LocalIdx.get(PN->getIncomingBlock(K))));
+          CF.Ops[NextOp++] = Ref(PN->getIncomingValue(K));
+          CF.Ops[NextOp++] = OpRef(LocalIdx.get(PN->getIncomingBlock(K)));
         }
       } else {
         for (Value *V : I.operands())
-          CF.Ops.push_back(Ref(V));
+          CF.Ops[NextOp++] = Ref(V);
       }
-      CI.NumOps = CF.Ops.size() - CI.OpBegin;
+      CI.NumOps = NextOp - CI.OpBegin;
       if (auto *AI = dyn_cast<AllocaInst>(&I))
         CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
-      CF.Insts.push_back(CI);
     }
   }
 }

@@ -13,7 +13,9 @@
 
 #include "interpreter/engine/ExecutionHook.h"
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Allocator.h"
 #include "llvm/ExecutionEngine/ExecutionEngine.h"
 #include "llvm/ExecutionEngine/GenericValue.h"
 #include "llvm/IR/DataLayout.h"
@@ -50,18 +52,19 @@ using OpRef = int32_t;
 // One translated instruction.
 struct CInst {
   llvm::Instruction *I = nullptr;
+  // Calls: the translated callee of the last execution.
+  struct CFunction *Callee = nullptr;
   uint32_t Slot = 0;    // the slot of its own value
   uint32_t OpBegin = 0; // first operand reference in CFunction::Ops
-  uint32_t NumOps = 0;
   // Free for the hook: set once the instruction's checks are prepared.
   int32_t CheckBegin = -1;
   uint32_t CheckCount = 0;
-  // Calls: the translated callee of the last execution.
-  struct CFunction *Callee = nullptr;
+  uint32_t NumOps : 31;
   // An alloca of fixed size whose address is only loaded from and stored
   // to: when it runs again in the same frame, the object of its previous
   // run can no longer be reached, and its memory is used again.
-  bool ReusesMemory = false;
+  uint32_t ReusesMemory : 1;
+  CInst() : NumOps(0), ReusesMemory(0) {}
 };
 
 struct CBlock {
@@ -74,9 +77,10 @@ struct CBlock {
 // handler instead.
 struct CFunction {
   llvm::Function *F = nullptr;
-  std::vector<CInst> Insts;
-  std::vector<CBlock> Blocks;
-  std::vector<OpRef> Ops;
+  // In the interpreter's arena.
+  llvm::MutableArrayRef<CInst> Insts;
+  llvm::MutableArrayRef<CBlock> Blocks;
+  llvm::MutableArrayRef<OpRef> Ops;
   std::vector<GenericValue> Consts;
   uint32_t NumSlots = 0;
   ExFunc Handler = nullptr;
@@ -146,6 +150,9 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<llvm::Function *> AtExitHandlers;
   llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
   std::deque<CFunction> CFunctions;
+  llvm::BumpPtrAllocator Arena; // the tables of the translated functions
+  // Each constant of the function translated last: its index in Consts.
+  LocalIndex ConstIdx;
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
