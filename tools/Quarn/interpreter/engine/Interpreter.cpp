@@ -208,8 +208,7 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
 CFunction &Interpreter::compile(Function *F) {
   CFunction *&Slot = Compiled[F];
   if (!Slot) {
-    CFunctions.emplace_back();
-    Slot = &CFunctions.back();
+    Slot = new (CFunctions.Allocate()) CFunction();
     Slot->F = F;
     if (!F->isDeclaration())
       translate(*Slot);
@@ -238,7 +237,7 @@ void Interpreter::translate(CFunction &CF) {
 
   // Sizes first: the tables are allocated once, in the arena.
   const uint32_t NumArgs = F->arg_size();
-  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
+  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0, NumConsts = 0;
   for (BasicBlock &BB : *F) {
     ++NumBlocks;
     for (Instruction &I : BB) {
@@ -246,8 +245,11 @@ void Interpreter::translate(CFunction &CF) {
       NumOps += I.getNumOperands();
       if (auto *PN = dyn_cast<PHINode>(&I))
         NumOps += PN->getNumIncomingValues();
+      for (Value *V : I.operands())
+        NumConsts += !isa<Instruction>(V) && !isa<Argument>(V) && !isa<BasicBlock>(V);
     }
   }
+  CF.Consts.reserve(NumConsts);
   CF.NumSlots = NumArgs + NumInsts;
   CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
   CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};

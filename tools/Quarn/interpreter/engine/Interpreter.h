@@ -24,7 +24,6 @@
 #include "llvm/IR/Instructions.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,7 +148,7 @@ class Interpreter : public llvm::ExecutionEngine,
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
   llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
-  std::deque<CFunction> CFunctions;
+  llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
   llvm::BumpPtrAllocator Arena; // the tables of the translated functions
   // Each constant of the function translated last: its index in Consts.
   LocalIndex ConstIdx;
