@@ -1,23 +1,29 @@
-//===- generated/Interpreter.h - The benchmark IR interpreter ---*- C++ -*-===//
+//===- engine/Interpreter.h - The benchmark IR interpreter ------*- C++ -*-===//
 //
 // Executes an IR module instruction by instruction on frames in host memory.
 // Each function is translated once, on its first call, into a flat table:
 // every argument and instruction gets a value slot of the frame, every
 // operand a pre-resolved reference (a slot, a pre-evaluated constant or a
-// block index), so that executing an instruction needs no look-ups.
+// block index), so that executing an instruction needs no look-ups; the
+// work is proportional to the function's size.
 //
 //===----------------------------------------------------------------------===//
-#ifndef QUARN_INTERPRETER_GENERATED_INTERPRETER_H
-#define QUARN_INTERPRETER_GENERATED_INTERPRETER_H
+#ifndef QUARN_INTERPRETER_ENGINE_INTERPRETER_H
+#define QUARN_INTERPRETER_ENGINE_INTERPRETER_H
 
+#include "interpreter/engine/ExecutionHook.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Allocator.h"
 #include "llvm/ExecutionEngine/ExecutionEngine.h"
 #include "llvm/ExecutionEngine/GenericValue.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/InstVisitor.h"
 #include "llvm/IR/InstrTypes.h"
 #include "llvm/IR/Instructions.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,14 +51,19 @@ using OpRef = int32_t;
 // One translated instruction.
 struct CInst {
   llvm::Instruction *I = nullptr;
-  uint32_t Slot = 0;    // the slot of its own value
-  uint32_t OpBegin = 0; // first operand reference in CFunction::Ops
-  uint32_t NumOps = 0;
-  // Free for the checker: set once the instruction's checks are prepared.
-  int32_t CheckBegin = -1;
-  uint32_t CheckCount = 0;
   // Calls: the translated callee of the last execution.
   struct CFunction *Callee = nullptr;
+  uint32_t Slot = 0;    // the slot of its own value
+  uint32_t OpBegin = 0; // first operand reference in CFunction::Ops
+  // Free for the hook: set once the instruction's checks are prepared.
+  int32_t CheckBegin = -1;
+  uint32_t CheckCount = 0;
+  uint32_t NumOps : 31;
+  // An alloca of fixed size whose address is only loaded from and stored
+  // to: when it runs again in the same frame, the object of its previous
+  // run can no longer be reached, and its memory is used again.
+  uint32_t ReusesMemory : 1;
+  CInst() : NumOps(0), ReusesMemory(0) {}
 };
 
 struct CBlock {
@@ -65,14 +76,45 @@ struct CBlock {
 // handler instead.
 struct CFunction {
   llvm::Function *F = nullptr;
-  std::vector<CInst> Insts;
-  std::vector<CBlock> Blocks;
-  std::vector<OpRef> Ops;
+  // In the interpreter's arena.
+  llvm::MutableArrayRef<CInst> Insts;
+  llvm::MutableArrayRef<CBlock> Blocks;
+  llvm::MutableArrayRef<OpRef> Ops;
   std::vector<GenericValue> Consts;
   uint32_t NumSlots = 0;
-  std::map<const llvm::Value *, uint32_t> SlotOf; // for the slow look-ups
   ExFunc Handler = nullptr;
   bool HandlerLooked = false;
+};
+
+// Value to index for the function being translated; set up in time
+// proportional to the number of entries it is sized for.
+class LocalIndex {
+  struct Entry {
+    const void *Key;
+    uint32_t Val, Stamp;
+  };
+  std::vector<Entry> Table; // a power of two in size
+  uint32_t Stamp = 0;
+  size_t slot(const void *K) const {
+    const uintptr_t P = reinterpret_cast<uintptr_t>(K);
+    return ((P >> 4) ^ (P >> 9)) & (Table.size() - 1);
+  }
+
+public:
+  void reset(size_t Entries);
+  void set(const void *K, uint32_t V) {
+    size_t S = slot(K);
+    while (Table[S].Stamp == Stamp && Table[S].Key != K)
+      S = (S + 1) & (Table.size() - 1);
+    Table[S] = Entry{K, V, Stamp};
+  }
+  // The value of K; Missing when K has none.
+  uint32_t get(const void *K, uint32_t Missing = 0) const {
+    for (size_t S = slot(K); Table[S].Stamp == Stamp; S = (S + 1) & (Table.size() - 1))
+      if (Table[S].Key == K)
+        return Table[S].Val;
+    return Missing;
+  }
 };
 
 // The memory blocks of one frame's allocas; freed when the frame is left.
@@ -94,7 +136,8 @@ struct ExecutionContext {
   AllocaHolder Allocas;
 };
 
-class Interpreter : public llvm::ExecutionEngine {
+class Interpreter : public llvm::ExecutionEngine,
+                    public llvm::InstVisitor<Interpreter, void> {
   GenericValue ExitValue;
   llvm::DataLayout TD;
   std::unique_ptr<llvm::IntrinsicLowering> IL;
@@ -104,9 +147,19 @@ class Interpreter : public llvm::ExecutionEngine {
   std::vector<std::unique_ptr<ExecutionContext>> ECStack;
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
-  std::map<const llvm::Function *, std::unique_ptr<CFunction>> Compiled;
+  llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
+  llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
+  llvm::BumpPtrAllocator Arena; // the tables of the translated functions
+  // Each constant of the function translated last: its index in Consts.
+  LocalIndex ConstIdx;
+  // The slot of every argument and instruction and the index of every
+  // block of the function translated last.
+  LocalIndex LocalIdx;
+  // The memory of every global variable, unnamed ones included.
+  llvm::DenseMap<const llvm::GlobalVariable *, void *> GlobalAddr;
   const CInst *CurCI = nullptr; // the instruction being executed
   uint64_t Executed = 0;
+  ExecutionHook *Hook = nullptr;
 
 public:
   // Makes the whole module available and builds an interpreter for it.
@@ -123,6 +176,11 @@ public:
   }
   void *getPointerToFunction(llvm::Function *F) override { return F; }
   void *getPointerToBasicBlock(llvm::BasicBlock *BB) { return BB; }
+
+  // Every dispatched instruction goes to H (null: none) from now on.
+  void setHook(ExecutionHook *H) { Hook = H; }
+  // Executes Inst, the instruction the run loop dispatched.
+  void execute(llvm::Instruction &Inst) { visit(Inst); }
 
   void callFunction(llvm::Function *F, std::vector<GenericValue> ArgVals);
   void callFunction(CFunction &CF, std::vector<GenericValue> ArgVals);
@@ -192,8 +250,11 @@ public:
                                     llvm::Type *SrcTy, llvm::Type *DstTy);
   GenericValue getConstantExprValue(llvm::ConstantExpr *CE);
   GenericValue getConstantOperandValue(llvm::Constant *C);
+  void *globalAddress(const llvm::GlobalVariable *GV);
 
 private:
+  void emitModuleGlobals();
+  void initializeMemory(const llvm::Constant *Init, char *Addr);
   CFunction &compile(llvm::Function *F);
   void translate(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);
@@ -215,8 +276,10 @@ private:
   void visitShift(llvm::BinaryOperator &I);
   void initializeExternalFunctions();
   void forgetExternalFunctions();
-  friend class QuarnInterpreterAccess;
 };
+
+// The value of the hidden option -interpreter-print-volatile.
+bool PrintVolatile();
 
 // Ends the program with LLVM's fatal-error report (status 1, no crash dump).
 [[noreturn]] void Fatal(const llvm::Twine &Msg);

@@ -1,10 +1,10 @@
-//===- generated/Interpreter.cpp - Engine set-up, translation, calls -------===//
-#include "interpreter/generated/Interpreter.h"
-#include "interpreter/QuarnInterpreter.h"
+//===- engine/Interpreter.cpp - Engine set-up, translation, calls -------===//
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/CodeGen/IntrinsicLowering.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/DynamicLibrary.h"
@@ -13,11 +13,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 using namespace llvm;
 
 namespace quarn {
 namespace interp {
+
+ExecutionHook::~ExecutionHook() = default;
+
+void LocalIndex::reset(size_t Entries) {
+  size_t Want = 16;
+  while (Want < 2 * Entries)
+    Want <<= 1;
+  // A table much larger than needed is given up, so that a small function
+  // after a large one is set up as fast as it deserves.
+  if (Table.size() < Want || Table.size() > 8 * Want || ++Stamp == 0) {
+    Table.assign(Want, Entry{nullptr, 0, 0});
+    Stamp = 1;
+  }
+}
 
 void AllocaHolder::clear() {
   for (void *P : Allocations)
@@ -56,7 +71,7 @@ Interpreter::Interpreter(Module *M)
   initializeExternalFunctions();
   // External globals (stdout, stderr) resolve against the process.
   sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
-  emitGlobals();
+  emitModuleGlobals();
   IL = std::make_unique<IntrinsicLowering>(TD);
 }
 
@@ -79,12 +94,93 @@ GenericValue Interpreter::runFunction(Function *F, ArrayRef<GenericValue> ArgVal
 }
 
 //===----------------------------------------------------------------------===//
+// Global variables
+//===----------------------------------------------------------------------===//
+
+// Every global variable gets memory of its own, found through its object:
+// the engine's own table, keyed by name, would give all unnamed globals one
+// slot. Named ones are entered there too, for getPointerToGlobal.
+void Interpreter::emitModuleGlobals() {
+  Module &M = *Modules.front();
+  for (GlobalVariable &GV : M.globals()) {
+    void *Addr;
+    if (GV.isDeclaration()) {
+      Addr = sys::DynamicLibrary::SearchForAddressOfSymbol(GV.getName().str());
+      if (!Addr)
+        Fatal("Could not resolve external global address: " + GV.getName());
+    } else {
+      Addr = getMemoryForGV(&GV);
+      if (!Addr)
+        Fatal("Cannot allocate memory for global variable: " + GV.getName());
+    }
+    GlobalAddr[&GV] = Addr;
+    if (GV.hasName())
+      addGlobalMapping(&GV, Addr);
+  }
+  for (GlobalVariable &GV : M.globals())
+    if (!GV.isDeclaration() && !GV.isThreadLocal())
+      initializeMemory(GV.getInitializer(), static_cast<char *>(GlobalAddr[&GV]));
+}
+
+void *Interpreter::globalAddress(const GlobalVariable *GV) {
+  auto It = GlobalAddr.find(GV);
+  if (It == GlobalAddr.end())
+    Fatal("Global variable without memory: " + GV->getName());
+  return It->second;
+}
+
+// Writes the value of Init at Addr, in the data layout's form.
+void Interpreter::initializeMemory(const Constant *Init, char *Addr) {
+  Type *Ty = Init->getType();
+  if (isa<UndefValue>(Init))
+    return;
+  if (isa<ConstantAggregateZero>(Init)) {
+    std::memset(Addr, 0, size_t(TD.getTypeAllocSize(Ty)));
+    return;
+  }
+  if (auto *CDS = dyn_cast<ConstantDataSequential>(Init)) {
+    StringRef Raw = CDS->getRawDataValues(); // already in host order
+    std::memcpy(Addr, Raw.data(), Raw.size());
+    return;
+  }
+  if (isa<ConstantAggregate>(Init)) {
+    const StructLayout *SL =
+        Ty->isStructTy() ? TD.getStructLayout(cast<StructType>(Ty)) : nullptr;
+    for (unsigned K = 0, E = Init->getNumOperands(); K != E; ++K) {
+      auto *Elt = cast<Constant>(Init->getOperand(K));
+      const uint64_t Off = SL ? SL->getElementOffset(K)
+                              : K * TD.getTypeAllocSize(Elt->getType());
+      initializeMemory(Elt, Addr + Off);
+    }
+    return;
+  }
+  StoreValueToMemory(getConstantOperandValue(const_cast<Constant *>(Init)),
+                     reinterpret_cast<GenericValue *>(Addr), Ty);
+}
+
+//===----------------------------------------------------------------------===//
 // Translation
 //===----------------------------------------------------------------------===//
 
 GenericValue Interpreter::getConstantOperandValue(Constant *C) {
+  if (auto *CI = dyn_cast<ConstantInt>(C)) {
+    GenericValue R;
+    R.IntVal = CI->getValue();
+    return R;
+  }
+  if (auto *Fn = dyn_cast<Function>(C))
+    return GenericValue(getPointerToFunction(Fn));
+  if (auto *GV = dyn_cast<GlobalVariable>(C))
+    return GenericValue(globalAddress(GV));
   if (auto *CE = dyn_cast<ConstantExpr>(C))
     return getConstantExprValue(CE);
+  // Element by element, so that globals inside are found as above.
+  if (isa<ConstantAggregate>(C)) {
+    GenericValue R;
+    for (unsigned K = 0, E = C->getNumOperands(); K != E; ++K)
+      R.AggregateVal.push_back(getConstantOperandValue(cast<Constant>(C->getOperand(K))));
+    return R;
+  }
   if (auto *BA = dyn_cast<BlockAddress>(C))
     return GenericValue(BA->getBasicBlock());
   // Floating-point types other than float and double keep their bits, in
@@ -110,9 +206,9 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
 }
 
 CFunction &Interpreter::compile(Function *F) {
-  std::unique_ptr<CFunction> &Slot = Compiled[F];
+  CFunction *&Slot = Compiled[F];
   if (!Slot) {
-    Slot = std::make_unique<CFunction>();
+    Slot = new (CFunctions.Allocate()) CFunction();
     Slot->F = F;
     if (!F->isDeclaration())
       translate(*Slot);
@@ -120,64 +216,101 @@ CFunction &Interpreter::compile(Function *F) {
   return *Slot;
 }
 
+// Whether the address of AI is used otherwise than by loads from it and
+// stores to it.
+static bool AddressEscapes(const AllocaInst *AI) {
+  for (const User *U : AI->users()) {
+    if (auto *L = dyn_cast<LoadInst>(U))
+      if (L->getPointerOperand() == AI)
+        continue;
+    if (auto *S = dyn_cast<StoreInst>(U))
+      if (S->getPointerOperand() == AI && S->getValueOperand() != AI)
+        continue;
+    return true;
+  }
+  return false;
+}
+
 void Interpreter::translate(CFunction &CF) {
   Function *F = CF.F;
-  CF.Insts.clear();
-  CF.Blocks.clear();
-  CF.Ops.clear();
   CF.Consts.clear();
-  CF.SlotOf.clear();
 
-  uint32_t NextSlot = 0;
-  for (Argument &A : F->args())
-    CF.SlotOf[&A] = NextSlot++;
-  std::map<const BasicBlock *, uint32_t> BlockIdx;
+  // Sizes first: the tables are allocated once, in the arena.
+  const uint32_t NumArgs = F->arg_size();
+  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0, NumConsts = 0;
   for (BasicBlock &BB : *F) {
-    BlockIdx[&BB] = CF.Blocks.size();
-    CF.Blocks.push_back(CBlock{&BB, 0, 0});
-    for (Instruction &I : BB)
-      CF.SlotOf[&I] = NextSlot++;
+    ++NumBlocks;
+    for (Instruction &I : BB) {
+      ++NumInsts;
+      NumOps += I.getNumOperands();
+      if (auto *PN = dyn_cast<PHINode>(&I))
+        NumOps += PN->getNumIncomingValues();
+      for (Value *V : I.operands())
+        NumConsts += !isa<Instruction>(V) && !isa<Argument>(V) && !isa<BasicBlock>(V);
+    }
   }
-  CF.NumSlots = NextSlot;
+  CF.Consts.reserve(NumConsts);
+  CF.NumSlots = NumArgs + NumInsts;
+  CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
+  CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};
+  CF.Ops = {Arena.Allocate<OpRef>(NumOps), NumOps};
 
-  std::map<const Constant *, int32_t> ConstIdx;
+  LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
+  ConstIdx.reset(NumOps);
+  uint32_t NextSlot = 0, NextBlock = 0;
+  for (Argument &A : F->args())
+    LocalIdx.set(&A, NextSlot++);
+  for (BasicBlock &BB : *F) {
+    LocalIdx.set(&BB, NextBlock++);
+    for (Instruction &I : BB)
+      LocalIdx.set(&I, NextSlot++);
+  }
+
   auto Ref = [&](Value *V) -> OpRef {
     if (auto *BB = dyn_cast<BasicBlock>(V))
-      return OpRef(BlockIdx.at(BB));
-    auto It = CF.SlotOf.find(V);
-    if (It != CF.SlotOf.end())
-      return OpRef(It->second);
+      return OpRef(LocalIdx.get(BB));
+    const Function *Owner = nullptr;
+    if (auto *A = dyn_cast<Argument>(V))
+      Owner = A->getParent();
+    else if (auto *I = dyn_cast<Instruction>(V))
+      Owner = I->getFunction();
+    if (Owner == F)
+      return OpRef(LocalIdx.get(V));
+    // Constants, each once; metadata and inline assembly operands read as
+    // default values.
     auto *C = dyn_cast<Constant>(V);
-    auto CIt = C ? ConstIdx.find(C) : ConstIdx.end();
-    if (CIt != ConstIdx.end())
-      return ~CIt->second;
-    int32_t Idx = CF.Consts.size();
-    // Metadata and inline assembly operands read as default values.
-    CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
-    if (C)
-      ConstIdx[C] = Idx;
-    return ~Idx;
+    uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
+    if (K == ~0u) {
+      K = CF.Consts.size();
+      CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
+      if (C)
+        ConstIdx.set(C, K);
+    }
+    return ~OpRef(K);
   };
 
-  for (CBlock &B : CF.Blocks) {
-    B.FirstInst = CF.Insts.size();
-    for (Instruction &I : *B.BB) {
-      CInst CI;
+  uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
+  NextBlock = 0;
+  for (BasicBlock &BB : *F) {
+    CBlock &B = *new (&CF.Blocks[NextBlock++]) CBlock{&BB, NextInst, 0};
+    for (Instruction &I : BB) {
+      CInst &CI = *new (&CF.Insts[NextInst++]) CInst();
       CI.I = &I;
-      CI.Slot = CF.SlotOf[&I];
-      CI.OpBegin = CF.Ops.size();
+      CI.Slot = Slot++;
+      CI.OpBegin = NextOp;
       if (auto *PN = dyn_cast<PHINode>(&I)) {
         ++B.NumPHIs;
         for (unsigned K = 0, E = PN->getNumIncomingValues(); K != E; ++K) {
-          CF.Ops.push_back(Ref(PN->getIncomingValue(K)));
-          CF.Ops.push_back(OpRef(BlockIdx.at(PN->getIncomingBlock(K))));
+          CF.Ops[NextOp++] = Ref(PN->getIncomingValue(K));
+          CF.Ops[NextOp++] = OpRef(LocalIdx.get(PN->getIncomingBlock(K)));
         }
       } else {
         for (Value *V : I.operands())
-          CF.Ops.push_back(Ref(V));
+          CF.Ops[NextOp++] = Ref(V);
       }
-      CI.NumOps = CF.Ops.size() - CI.OpBegin;
-      CF.Insts.push_back(CI);
+      CI.NumOps = NextOp - CI.OpBegin;
+      if (auto *AI = dyn_cast<AllocaInst>(&I))
+        CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
     }
   }
 }
@@ -247,13 +380,15 @@ void Interpreter::popStackAndReturnValueToCaller(Type *RetTy,
 }
 
 void Interpreter::run() {
-  QuarnInterpreter::I = this;
   while (Depth) {
     ExecutionContext &SF = *ECStack[Depth - 1];
     const CInst &CI = SF.CF->Insts[SF.CurInst++];
     CurCI = &CI;
     ++Executed;
-    QuarnInterpreter::dispatch(*CI.I);
+    if (Hook)
+      Hook->dispatch(*this, *CI.I);
+    else
+      execute(*CI.I);
   }
 }
 
@@ -297,8 +432,11 @@ void Interpreter::lowerIntrinsic(CallBase &CB) {
     if (SF.CF != &CF)
       continue;
     Saved S{&SF, {}, nullptr, nullptr, SF.Caller ? SF.Caller->I : nullptr};
-    for (auto &E : CF.SlotOf)
-      S.Vals.emplace_back(E.first, SF.Values[E.second]);
+    for (Argument &A : F->args())
+      S.Vals.emplace_back(&A, SF.Values[A.getArgNo()]);
+    for (const CInst &CI : CF.Insts)
+      if (CI.I != Call) // goes with the lowering
+        S.Vals.emplace_back(CI.I, SF.Values[CI.Slot]);
     Instruction *Next = D + 1 == Depth ? Call : CF.Insts[SF.CurInst].I;
     if (D + 1 == Depth)
       S.Prev = Call->getPrevNode(); // the new instructions run next
@@ -318,9 +456,9 @@ void Interpreter::lowerIntrinsic(CallBase &CB) {
     ExecutionContext &SF = *S.SF;
     SF.Values.assign(CF.NumSlots, GenericValue());
     for (auto &E : S.Vals) {
-      auto It = CF.SlotOf.find(E.first);
-      if (It != CF.SlotOf.end())
-        SF.Values[It->second] = std::move(E.second);
+      const uint32_t Slot = LocalIdx.get(E.first, ~0u);
+      if (Slot != ~0u)
+        SF.Values[Slot] = std::move(E.second);
     }
     Instruction *Next = S.Prev ? S.Prev->getNextNode() : &S.BB->front();
     SF.CurInst = InstIdx.at(Next);
@@ -339,9 +477,16 @@ void Interpreter::lowerIntrinsic(CallBase &CB) {
 GenericValue Interpreter::getValue(Value *V) {
   if (auto *C = dyn_cast<Constant>(V))
     return getConstantOperandValue(C);
+  // Slots follow the arguments, then the instructions in order.
   ExecutionContext &SF = top();
-  auto It = SF.CF->SlotOf.find(V);
-  return It == SF.CF->SlotOf.end() ? GenericValue() : SF.Values[It->second];
+  if (auto *A = dyn_cast<Argument>(V))
+    return A->getParent() == SF.CurFunction ? SF.Values[A->getArgNo()] : GenericValue();
+  if (auto *I = dyn_cast<Instruction>(V))
+    if (I->getFunction() == SF.CurFunction)
+      for (const CInst &CI : SF.CF->Insts)
+        if (CI.I == I)
+          return SF.Values[CI.Slot];
+  return GenericValue();
 }
 
 const GenericValue &Interpreter::operandValue(unsigned K) { return op(top(), K); }

@@ -1,12 +1,12 @@
-//===- generated/Execution.cpp - Instruction semantics --------------------===//
-#include "interpreter/generated/Interpreter.h"
-#include "interpreter/QuarnInterpreter.h"
+//===- engine/Execution.cpp - Instruction semantics --------------------===//
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GetElementPtrTypeIterator.h"
 #include "llvm/IR/Intrinsics.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Debug.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
@@ -31,6 +31,16 @@ static std::string Text(const Value *V) {
 }
 
 void Fatal(const Twine &Msg) { report_fatal_error(Msg, /*gen_crash_diag=*/false); }
+
+// The option belongs to the LLVM library; it is read, never registered again.
+bool PrintVolatile() {
+  static const cl::opt<bool> *Opt = [] {
+    auto &Opts = cl::getRegisteredOptions();
+    auto It = Opts.find("interpreter-print-volatile");
+    return It == Opts.end() ? nullptr : static_cast<cl::opt<bool> *>(It->second);
+  }();
+  return Opt && Opt->getValue();
+}
 
 static unsigned NumElements(Type *Ty) {
   return cast<FixedVectorType>(Ty)->getNumElements();
@@ -652,6 +662,8 @@ void Interpreter::visitCallSite(CallBase &CB) {
 
 void Interpreter::visitAllocaInst(AllocaInst &I) {
   ExecutionContext &SF = top();
+  if (CurCI->ReusesMemory && SF.Values[CurCI->Slot].PointerVal)
+    return;
   const uint64_t Count = op(SF, 0).IntVal.getLimitedValue();
   const uint64_t Size = TD.getTypeAllocSize(I.getAllocatedType());
   uint64_t Bytes;

@@ -1,11 +1,11 @@
-//===- generated/ExternalFunctions.cpp - Host handlers of declared functions -===//
+//===- engine/ExternalFunctions.cpp - Host handlers of declared functions -===//
 //
 // A function without a body runs as a host handler found by name: process
 // control, formatted output and input, and the memory routines that lowered
 // intrinsics call. Every other external function is a fatal error.
 //
 //===----------------------------------------------------------------------===//
-#include "interpreter/generated/Interpreter.h"
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
