@@ -1,0 +1,155 @@
+// lineexec: writes the line-by-line coverage report of a coverage notes
+// file and, optionally, its data file.
+#include "llvm/ProfileData/GCOV.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/PrettyStackTrace.h"
+#include "llvm/Support/Signals.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace llvm;
+
+static cl::opt<bool> DumpGCOV("dump", cl::init(false),
+                              cl::desc("dump gcov file"));
+
+static cl::opt<std::string> InputGCNO("gcno", cl::desc("<input gcno file>"),
+                                      cl::init(""));
+
+static cl::opt<std::string> InputGCDA("gcda", cl::desc("<input gcda file>"),
+                                      cl::init(""));
+
+static cl::opt<std::string>
+    OutputFile("o", cl::desc("<output lineexec file>"), cl::init("-"));
+
+// GCC 12 and later put one more word (a checksum) after the stamp of both
+// headers, which this reader does not know: such files are read without
+// it.
+static bool hasExtraHeaderWord(StringRef Data) {
+  if (Data.size() < 16)
+    return false;
+  std::string Version = Data.substr(4, 4).str();
+  if (Data.startswith("oncg") || Data.startswith("adcg"))
+    std::reverse(Version.begin(), Version.end());
+  if (Version[0] < 'A')
+    return false;
+  int Ver = (Version[0] - 'A') * 100 + (Version[1] - '0') * 10 +
+            (Version[2] - '0');
+  return Ver >= 120;
+}
+
+static std::unique_ptr<MemoryBuffer> withoutHeaderWord(const MemoryBuffer &B) {
+  StringRef Data = B.getBuffer();
+  return MemoryBuffer::getMemBufferCopy(
+      (Data.substr(0, 12) + Data.substr(16)).str(), B.getBufferIdentifier());
+}
+
+// Reads a notes or data file into the coverage file; false after its error
+// line. DropWord tells, and for a notes file finds out, whether the headers
+// carry the extra word.
+static bool readInto(std::unique_ptr<GCOVFile> &GF, StringRef Name, bool Notes,
+                     bool &DropWord) {
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Buff =
+      MemoryBuffer::getFileOrSTDIN(Name);
+  if (std::error_code EC = Buff.getError()) {
+    errs() << Name << ": " << EC.message() << "\n";
+    return false;
+  }
+  if (Notes) {
+    GCOVBuffer Buffer(Buff->get());
+    if (GF->readGCNO(Buffer)) {
+      DropWord = false;
+      return true;
+    }
+    if (hasExtraHeaderWord((*Buff)->getBuffer())) {
+      std::unique_ptr<MemoryBuffer> Stripped = withoutHeaderWord(**Buff);
+      GCOVBuffer Retry(Stripped.get());
+      GF = std::make_unique<GCOVFile>();
+      if (GF->readGCNO(Retry)) {
+        DropWord = true;
+        return true;
+      }
+    }
+    errs() << "Invalid .gcno File!\n";
+    return false;
+  }
+  std::unique_ptr<MemoryBuffer> Data = std::move(*Buff);
+  if (DropWord && hasExtraHeaderWord(Data->getBuffer()))
+    Data = withoutHeaderWord(*Data);
+  GCOVBuffer Buffer(Data.get());
+  if (!GF->readGCDA(Buffer)) {
+    errs() << "Invalid .gcda File!\n";
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char **argv) {
+  sys::PrintStackTraceOnErrorSignal(argv[0]);
+  PrettyStackTraceProgram X(argc, argv);
+  llvm_shutdown_obj Y;
+
+  cl::ParseCommandLineOptions(argc, argv, "llvm coverage tool\n");
+
+  // The report goes to standard output; an output file takes its place
+  // for the time of the report.
+  int ReportFD = -1;
+  if (OutputFile != "-") {
+    std::error_code EC =
+        sys::fs::openFileForWrite(OutputFile, ReportFD, sys::fs::CD_CreateAlways,
+                                  sys::fs::OF_None);
+    if (EC) {
+      errs() << EC.message() << "\n";
+      return 1;
+    }
+  }
+
+  if (InputGCNO.empty())
+    errs() << " " << argv[0] << ": No gcov input file!\n";
+
+  auto GF = std::make_unique<GCOVFile>();
+  bool DropWord = false;
+  if (!readInto(GF, InputGCNO, true, DropWord) ||
+      (!InputGCDA.empty() && !readInto(GF, InputGCDA, false, DropWord))) {
+    // No report: no report file either.
+    if (ReportFD >= 0) {
+      close(ReportFD);
+      sys::fs::remove(OutputFile);
+    }
+    return 1;
+  }
+
+  if (DumpGCOV)
+    GF->print(errs());
+
+  GCOV::Options Options(/*AllBlocks=*/false, /*BranchInfo=*/false,
+                        /*BranchCount=*/false, /*FuncCoverage=*/false,
+                        /*PreservePaths=*/false, /*UncondBranch=*/false,
+                        /*Intermediate=*/false, /*LongFileNames=*/false,
+                        /*Demangle=*/false, /*NoOutput=*/false,
+                        /*RelativeOnly=*/false, /*UseStdout=*/true,
+                        /*HashFilenames=*/false, /*SourcePrefix=*/"");
+
+  int SavedStdout = -1;
+  if (ReportFD >= 0) {
+    outs().flush();
+    fflush(stdout);
+    SavedStdout = dup(STDOUT_FILENO);
+    dup2(ReportFD, STDOUT_FILENO);
+    close(ReportFD);
+  }
+  gcovOneInput(Options, InputGCNO, InputGCNO, InputGCDA, *GF);
+  outs().flush();
+  if (SavedStdout >= 0) {
+    fflush(stdout);
+    dup2(SavedStdout, STDOUT_FILENO);
+    close(SavedStdout);
+  }
+  return 0;
+}

@@ -1,0 +1,55 @@
+// yamlify: writes a COFF object file as YAML.
+#include "COFFDumper.h"
+
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/PrettyStackTrace.h"
+#include "llvm/Support/Signals.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <unistd.h>
+
+using namespace llvm;
+
+namespace {
+enum InputFormat { coff };
+} // namespace
+
+static cl::opt<InputFormat>
+    InputFormatOpt(cl::desc("Choose input format"),
+                   cl::values(clEnumVal(coff, "process COFF object files")));
+
+static cl::opt<std::string> InputFilename(cl::Positional,
+                                          cl::desc("<input file>"),
+                                          cl::init("-"));
+
+// A fatal error ends the program with status 1 and its message, not with
+// a crash report.
+static void fatalError(void *, const char *Reason, bool) {
+  outs().flush();
+  errs() << "LLVM ERROR: " << Reason << "\n";
+  errs().flush();
+  _exit(1);
+}
+
+int main(int argc, char *argv[]) {
+  cl::ParseCommandLineOptions(argc, argv);
+  sys::PrintStackTraceOnErrorSignal(argv[0]);
+  PrettyStackTraceProgram X(argc, argv);
+  llvm_shutdown_obj Y;
+  install_fatal_error_handler(fatalError);
+
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Buf =
+      MemoryBuffer::getFileOrSTDIN(InputFilename);
+  if (std::error_code EC = Buf.getError()) {
+    errs() << "Error: '" << EC.message() << "' opening file '"
+           << InputFilename << "'\n";
+  } else if (Error E = yamlify::coff2yaml(outs(), **Buf)) {
+    // The object-file layer's errors are fatal.
+    report_fatal_error(Twine(toString(std::move(E))), false);
+  }
+
+  return 0;
+}
