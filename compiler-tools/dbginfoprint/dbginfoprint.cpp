@@ -1,5 +1,7 @@
 // dbginfoprint: prints the DWARF debug information of object files, or the
 // source line, function and inlining chain of one address.
+#include "FatalExit.h"
+
 #include "llvm/DebugInfo/DIContext.h"
 #include "llvm/DebugInfo/DWARF/DWARFContext.h"
 #include "llvm/Object/ObjectFile.h"
@@ -193,6 +195,7 @@ static void DumpInput(StringRef Filename) {
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
   llvm_shutdown_obj Y;

@@ -1,6 +1,8 @@
 // dynloadcheck: loads object files with LLVM's run-time dynamic loader and
 // either calls an entry function in them or prints the source lines of
 // every function.
+#include "FatalExit.h"
+
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/DebugInfo/DIContext.h"
@@ -259,6 +261,7 @@ static int executeInput() {
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
 

@@ -1,4 +1,6 @@
 // irencode: parses IR text, verifies the module and writes bitcode.
+#include "FatalExit.h"
+
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LLVMContext.h"
@@ -63,6 +65,7 @@ static void WriteOutputFile(const Module *M) {
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
   LLVMContext Context;

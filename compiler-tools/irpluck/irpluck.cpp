@@ -1,5 +1,7 @@
 // irpluck: copies selected functions, global variables and aliases of an
 // IR module into a new module file, or deletes them from the module.
+#include "FatalExit.h"
+
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Bitcode/BitcodeWriterPass.h"
 #include "llvm/IR/IRPrintingPasses.h"
@@ -125,6 +127,7 @@ static void materialize(GlobalValue &GV) {
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
 

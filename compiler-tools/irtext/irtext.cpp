@@ -1,5 +1,7 @@
 // irtext: turns IR bitcode into IR text, optionally with comments on every
 // value (use counts, types, debug locations and variables).
+#include "FatalExit.h"
+
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/AssemblyAnnotationWriter.h"
 #include "llvm/IR/DebugInfoMetadata.h"
@@ -117,6 +119,7 @@ static std::unique_ptr<Module> readModule(LLVMContext &Context,
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
 

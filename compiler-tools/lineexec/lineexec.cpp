@@ -1,5 +1,7 @@
 // lineexec: writes the line-by-line coverage report of a coverage notes
 // file and, optionally, its data file.
+#include "FatalExit.h"
+
 #include "llvm/ProfileData/GCOV.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
@@ -91,6 +93,7 @@ static bool readInto(std::unique_ptr<GCOVFile> &GF, StringRef Name, bool Notes,
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnFatalError();
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
   llvm_shutdown_obj Y;

@@ -181,6 +181,18 @@ TEST(IrTools, Errors) {
   EXPECT_EQ(runIn(D, "irencode", {"-disable-verify", "unverified.ll"}).status,
             0);
 
+  // The reader's own check of a module with debug information is fatal:
+  // an error, not a crash.
+  D.write("broken.ll", "@h = external global i32\n@a = alias i32, i32* @h\n"
+                       "!llvm.module.flags = !{!0}\n"
+                       "!0 = !{i32 2, !\"Debug Info Version\", i32 3}\n");
+  run_result_t Broken = runIn(D, "irencode", {"-disable-verify", "broken.ll"});
+  EXPECT_EQ(Broken.status, 1);
+  EXPECT_NE(Broken.err.find("LLVM ERROR: Broken module found"),
+            std::string::npos)
+      << Broken.err;
+  EXPECT_FALSE(exists(D.file("broken.bc")));
+
   D.write("junk.bc", "not bitcode at all");
   run_result_t J = runIn(D, "irtext", {"junk.bc"});
   EXPECT_EQ(J.status, 1);

@@ -1,4 +1,6 @@
 // yamlify: writes a COFF object file as YAML.
+#include "FatalExit.h"
+
 #include "COFFDumper.h"
 
 #include "llvm/Support/CommandLine.h"
@@ -8,8 +10,6 @@
 #include "llvm/Support/PrettyStackTrace.h"
 #include "llvm/Support/Signals.h"
 #include "llvm/Support/raw_ostream.h"
-
-#include <unistd.h>
 
 using namespace llvm;
 
@@ -25,21 +25,12 @@ static cl::opt<std::string> InputFilename(cl::Positional,
                                           cl::desc("<input file>"),
                                           cl::init("-"));
 
-// A fatal error ends the program with status 1 and its message, not with
-// a crash report.
-static void fatalError(void *, const char *Reason, bool) {
-  outs().flush();
-  errs() << "LLVM ERROR: " << Reason << "\n";
-  errs().flush();
-  _exit(1);
-}
-
 int main(int argc, char *argv[]) {
   cl::ParseCommandLineOptions(argc, argv);
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   PrettyStackTraceProgram X(argc, argv);
   llvm_shutdown_obj Y;
-  install_fatal_error_handler(fatalError);
+  korvo_tools::exitOnFatalError();
 
   ErrorOr<std::unique_ptr<MemoryBuffer>> Buf =
       MemoryBuffer::getFileOrSTDIN(InputFilename);
