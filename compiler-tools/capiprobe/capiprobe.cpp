@@ -1,7 +1,7 @@
 // capiprobe: exercises LLVM's C interface: lists bitcode and object
 // contents and the registered targets, disassembles hexadecimal machine
 // code and builds IR from reverse-Polish arithmetic.
-#include "FatalExit.h"
+#include "ToolStart.h"
 #include "CapiLines.h"
 #include "SymbolOffsets.h"
 
@@ -24,15 +24,27 @@ void LLVMInitializeARMTargetInfo();
 void LLVMInitializeARMTarget();
 }
 
-static LLVMModuleRef load_module() {
+// Standard input as a memory buffer; ends the program when it fails.
+static LLVMMemoryBufferRef read_stdin() {
   LLVMMemoryBufferRef MB;
-  LLVMModuleRef M;
   char *msg = nullptr;
-
   if (LLVMCreateMemoryBufferWithSTDIN(&MB, &msg)) {
     fprintf(stderr, "Error reading file: %s\n", msg);
     exit(1);
   }
+  return MB;
+}
+
+// The section's name; an empty name may come back as no string at all.
+static const char *section_name(LLVMSectionIteratorRef sect) {
+  const char *Name = LLVMGetSectionName(sect);
+  return Name ? Name : "";
+}
+
+static LLVMModuleRef load_module() {
+  LLVMMemoryBufferRef MB = read_stdin();
+  LLVMModuleRef M;
+  char *msg = nullptr;
 
   if (LLVMParseBitcode(MB, &M, &msg)) {
     fprintf(stderr, "Error parsing bitcode: %s\n", msg);
@@ -121,23 +133,6 @@ static int targets_list() {
     printf("\n - %s\n", LLVMGetTargetDescription(t));
   }
   return 0;
-}
-
-// Standard input as a memory buffer; ends the program when it fails.
-static LLVMMemoryBufferRef read_stdin() {
-  LLVMMemoryBufferRef MB;
-  char *msg = nullptr;
-  if (LLVMCreateMemoryBufferWithSTDIN(&MB, &msg)) {
-    fprintf(stderr, "Error reading file: %s\n", msg);
-    exit(1);
-  }
-  return MB;
-}
-
-// The section's name; an empty name may come back as no string at all.
-static const char *section_name(LLVMSectionIteratorRef sect) {
-  const char *Name = LLVMGetSectionName(sect);
-  return Name ? Name : "";
 }
 
 #pragma GCC diagnostic push

@@ -1,16 +1,13 @@
 // dbginfoprint: prints the DWARF debug information of object files, or the
 // source line, function and inlining chain of one address.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/DebugInfo/DIContext.h"
 #include "llvm/DebugInfo/DWARF/DWARFContext.h"
 #include "llvm/Object/ObjectFile.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Error.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -195,11 +192,7 @@ static void DumpInput(StringRef Filename) {
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-  llvm_shutdown_obj Y;
-
+  korvo_tools::ToolStart Start(argc, argv);
   cl::ParseCommandLineOptions(argc, argv, "llvm dwarf dumper\n");
 
   // Defaults to a.out if no filenames specified.

@@ -1,7 +1,7 @@
 // dynloadcheck: loads object files with LLVM's run-time dynamic loader and
 // either calls an entry function in them or prints the source lines of
 // every function.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
@@ -12,11 +12,8 @@
 #include "llvm/Object/ObjectFile.h"
 #include "llvm/Object/SymbolSize.h"
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/Memory.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <system_error>
@@ -261,13 +258,8 @@ static int executeInput() {
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-
+  korvo_tools::ToolStart Start(argc, argv);
   ProgramName = argv[0];
-  llvm_shutdown_obj Y;
-
   cl::ParseCommandLineOptions(argc, argv, "llvm MC-JIT tool\n");
 
   switch (Action) {

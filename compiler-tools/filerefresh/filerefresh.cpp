@@ -1,10 +1,10 @@
 // filerefresh: copies its input to a file only when the contents differ,
 // so that the file's time stamp moves only on real changes.
+#include "ToolStart.h"
+
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -24,8 +24,7 @@ static cl::opt<std::string> OutputFilename(cl::Positional,
                                            cl::Required);
 
 int main(int argc, char **argv) {
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
+  korvo_tools::ToolStart Start(argc, argv);
   cl::ParseCommandLineOptions(argc, argv);
 
   if (OutputFilename == "-") {

@@ -1,5 +1,5 @@
 // irencode: parses IR text, verifies the module and writes bitcode.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
@@ -8,9 +8,6 @@
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
-#include "llvm/Support/ManagedStatic.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/SystemUtils.h"
 #include "llvm/Support/ToolOutputFile.h"
@@ -65,11 +62,8 @@ static void WriteOutputFile(const Module *M) {
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
+  korvo_tools::ToolStart Start(argc, argv);
   LLVMContext Context;
-  llvm_shutdown_obj Y;
   cl::ParseCommandLineOptions(argc, argv, "llvm .ll -> .bc assembler\n");
 
   SMDiagnostic Err;

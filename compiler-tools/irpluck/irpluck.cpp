@@ -1,6 +1,6 @@
 // irpluck: copies selected functions, global variables and aliases of an
 // IR module into a new module file, or deletes them from the module.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Bitcode/BitcodeWriterPass.h"
@@ -13,10 +13,7 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/FileSystem.h"
-#include "llvm/Support/ManagedStatic.h"
-#include "llvm/Support/PrettyStackTrace.h"
 #include "llvm/Support/Regex.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/SystemUtils.h"
 #include "llvm/Support/ToolOutputFile.h"
@@ -127,12 +124,8 @@ static void materialize(GlobalValue &GV) {
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-
+  korvo_tools::ToolStart Start(argc, argv);
   LLVMContext Context;
-  llvm_shutdown_obj Y;
   cl::ParseCommandLineOptions(argc, argv, "llvm extractor\n");
   ProgramName = argv[0];
 

@@ -1,6 +1,6 @@
 // irtext: turns IR bitcode into IR text, optionally with comments on every
 // value (use counts, types, debug locations and variables).
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/AssemblyAnnotationWriter.h"
@@ -13,10 +13,7 @@
 #include "llvm/Support/Error.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FormattedStream.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -119,12 +116,8 @@ static std::unique_ptr<Module> readModule(LLVMContext &Context,
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-
+  korvo_tools::ToolStart Start(argc, argv);
   LLVMContext Context;
-  llvm_shutdown_obj Y;
   cl::ParseCommandLineOptions(argc, argv, "llvm .bc -> .ll disassembler\n");
 
   std::string ErrorMessage;

@@ -1,14 +1,11 @@
 // lineexec: writes the line-by-line coverage report of a coverage notes
 // file and, optionally, its data file.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/ProfileData/GCOV.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -93,11 +90,7 @@ static bool readInto(std::unique_ptr<GCOVFile> &GF, StringRef Name, bool Notes,
 }
 
 int main(int argc, char **argv) {
-  korvo_tools::exitOnFatalError();
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-  llvm_shutdown_obj Y;
-
+  korvo_tools::ToolStart Start(argc, argv);
   cl::ParseCommandLineOptions(argc, argv, "llvm coverage tool\n");
 
   // The report goes to standard output; an output file takes its place

@@ -1,12 +1,10 @@
 // markupdump: prints machine-code markup text without its tags, or lists
 // the tags.
 #include "MarkupParser.h"
+#include "ToolStart.h"
 
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdlib>
@@ -77,9 +75,7 @@ static void parseMCMarkup(StringRef Filename) {
 }
 
 int main(int argc, char **argv) {
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-  llvm_shutdown_obj Y;
+  korvo_tools::ToolStart Start(argc, argv);
   cl::ParseCommandLineOptions(argc, argv, "llvm MC markup parser\n");
 
   ToolName = argv[0];

@@ -1,10 +1,9 @@
 // End-to-end tests of irtext, irencode, irpluck, capiprobe, astcheck and
 // refmigprobe.
-#include "korvo-run.h"
+#include "ToolTests.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,30 +13,11 @@ using korvo::testing::run_options_t;
 using korvo::testing::run_program;
 using korvo::testing::run_result_t;
 using korvo::testing::TempDir;
+using tooltests::exists;
+using tooltests::lines;
+using tooltests::runIn;
 
 namespace {
-
-run_result_t runIn(const TempDir &D, const std::string &Prog,
-                   const std::vector<std::string> &Args,
-                   const std::string &In = "") {
-  run_options_t O;
-  O.cwd = D.path();
-  O.argv0 = Prog;
-  return run_program(bin_path(Prog), Args, In, O);
-}
-
-bool exists(const std::string &P) {
-  struct stat St;
-  return stat(P.c_str(), &St) == 0;
-}
-
-std::vector<std::string> lines(const std::string &Text) {
-  std::vector<std::string> L;
-  std::istringstream In(Text);
-  for (std::string S; std::getline(In, S);)
-    L.push_back(S);
-  return L;
-}
 
 const char *const SampleIR = R"(@g = global i32 5
 @h = external global i64

@@ -1,5 +1,5 @@
 // End-to-end tests of dbginfoprint, yamlify, dynloadcheck and lineexec.
-#include "korvo-run.h"
+#include "ToolTests.h"
 
 #include "llvm/Object/COFF.h"
 #include "llvm/ObjectYAML/COFFYAML.h"
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <sys/stat.h>
 
 using korvo::testing::bin_path;
@@ -17,26 +16,10 @@ using korvo::testing::run_options_t;
 using korvo::testing::run_program;
 using korvo::testing::run_result_t;
 using korvo::testing::TempDir;
+using tooltests::lines;
+using tooltests::runIn;
 
 namespace {
-
-run_result_t runIn(const TempDir &D, const std::string &Prog,
-                   const std::vector<std::string> &Args,
-                   const std::vector<std::string> &Env = {}) {
-  run_options_t O;
-  O.cwd = D.path();
-  O.argv0 = Prog;
-  O.env = Env;
-  return run_program(Prog[0] == '/' ? Prog : bin_path(Prog), Args, "", O);
-}
-
-std::vector<std::string> lines(const std::string &Text) {
-  std::vector<std::string> L;
-  std::istringstream In(Text);
-  for (std::string S; std::getline(In, S);)
-    L.push_back(S);
-  return L;
-}
 
 void gcc(const TempDir &D, const std::vector<std::string> &Args) {
   run_result_t R = runIn(D, "/usr/bin/gcc", Args);

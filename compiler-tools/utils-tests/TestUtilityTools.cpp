@@ -1,7 +1,7 @@
 // End-to-end tests of cfgquery, markupdump, yamltimer, filerefresh, not,
 // count and jitchild.
 #include "JSONText.h"
-#include "korvo-run.h"
+#include "ToolTests.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +249,16 @@ TEST(Yamltimer, VerifyRunsTheFastBenchmark) {
   std::string All = R.out + R.err;
   EXPECT_NE(All.find("YAML parser benchmark"), std::string::npos);
   EXPECT_NE(All.find("Fast: Parsing"), std::string::npos);
+}
+
+TEST(Yamltimer, ThreeBenchmarksWithoutOptions) {
+  run_result_t R = run_program(bin_path("yamltimer"), {"-memory-limit=1"});
+  EXPECT_EQ(R.status, 0);
+  std::string All = R.out + R.err;
+  for (const char *Name : {"Small Values", "Medium Values", "Large Values"})
+    for (const char *Step : {": Loop", ": Tokenizing", ": Parsing"})
+      EXPECT_NE(All.find(std::string(Name) + Step), std::string::npos)
+          << Name << Step;
 }
 
 // ---- filerefresh ----

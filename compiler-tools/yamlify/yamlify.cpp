@@ -1,14 +1,11 @@
 // yamlify: writes a COFF object file as YAML.
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "COFFDumper.h"
 
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ErrorHandling.h"
-#include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/PrettyStackTrace.h"
-#include "llvm/Support/Signals.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
@@ -27,10 +24,7 @@ static cl::opt<std::string> InputFilename(cl::Positional,
 
 int main(int argc, char *argv[]) {
   cl::ParseCommandLineOptions(argc, argv);
-  sys::PrintStackTraceOnErrorSignal(argv[0]);
-  PrettyStackTraceProgram X(argc, argv);
-  llvm_shutdown_obj Y;
-  korvo_tools::exitOnFatalError();
+  korvo_tools::ToolStart Start(argc, argv);
 
   ErrorOr<std::unique_ptr<MemoryBuffer>> Buf =
       MemoryBuffer::getFileOrSTDIN(InputFilename);

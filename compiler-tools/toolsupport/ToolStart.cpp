@@ -1,4 +1,4 @@
-#include "FatalExit.h"
+#include "ToolStart.h"
 
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
@@ -18,5 +18,15 @@ static void fatalError(void *, const char *Reason, bool) {
 }
 
 void exitOnFatalError() { llvm::install_fatal_error_handler(fatalError); }
+
+static const char *const *printStackTraces(const char *const *argv) {
+  llvm::sys::PrintStackTraceOnErrorSignal(argv[0]);
+  return argv;
+}
+
+ToolStart::ToolStart(int argc, const char *const *argv)
+    : StackPrinter(argc, printStackTraces(argv)) {
+  exitOnFatalError();
+}
 
 } // namespace korvo_tools
