@@ -542,6 +542,20 @@ TEST(Astcheck, AnalyzeAndFixit) {
 
 // ---- refmigprobe ----
 
+// libclang gives its worker thread an alternate signal stack of its own,
+// which an address-sanitized program then fails to release: sanitized
+// runs leave the thread's stack alone.
+run_result_t refmigprobe(const std::vector<std::string> &Args,
+                         bool NoThreads = false) {
+  run_options_t O;
+  const char *Asan = getenv("ASAN_OPTIONS");
+  O.env.push_back(std::string("ASAN_OPTIONS=") + (Asan ? Asan : "") +
+                  (Asan && *Asan ? ":" : "") + "use_sigaltstack=0");
+  if (NoThreads)
+    O.env.push_back("CINDEXTEST_NOTHREADS=1");
+  return run_program(bin_path("refmigprobe"), Args, "", O);
+}
+
 TEST(Refmigprobe, RemappingsFromDirectoryAndFiles) {
   TempDir D;
   std::string Src = D.write("a.m", "int x;\n");
@@ -551,8 +565,7 @@ TEST(Refmigprobe, RemappingsFromDirectoryAndFiles) {
   mkdir(D.file("mig").c_str(), 0755);
   D.write("mig/remap", Src + "\n" + std::to_string(St.st_mtime) + "\n" + Out +
                            "\n");
-  run_result_t R = run_program(bin_path("refmigprobe"),
-                               {"-mt-migrate-directory", D.file("mig")});
+  run_result_t R = refmigprobe({"-mt-migrate-directory", D.file("mig")});
   EXPECT_EQ(R.status, 0);
   EXPECT_EQ(R.out, Src + "\n" + Out + "\n");
 
@@ -560,11 +573,8 @@ TEST(Refmigprobe, RemappingsFromDirectoryAndFiles) {
   std::string Edits = D.write(
       "edits", "---\n- file: '" + Src +
                    "'\n  offset: 4\n  remove: 1\n  text: 'z'\n...\n");
-  for (const char *Threads : {"", "1"}) {
-    run_options_t O;
-    if (*Threads)
-      O.env.push_back("CINDEXTEST_NOTHREADS=1");
-    run_result_t L = run_program(bin_path("refmigprobe"), {Edits}, "", O);
+  for (bool NoThreads : {false, true}) {
+    run_result_t L = refmigprobe({Edits}, NoThreads);
     EXPECT_EQ(L.status, 0);
     std::vector<std::string> Lines = lines(L.out);
     ASSERT_EQ(Lines.size(), 2u) << L.out;
@@ -575,14 +585,13 @@ TEST(Refmigprobe, RemappingsFromDirectoryAndFiles) {
 }
 
 TEST(Refmigprobe, UsageAndFailures) {
-  run_result_t R = run_program(bin_path("refmigprobe"), {});
+  run_result_t R = refmigprobe({});
   EXPECT_EQ(R.status, 1);
   EXPECT_EQ(R.err, "usage: refmigprobe -mt-migrate-directory <path>\n"
                    "       refmigprobe <remap-file-path1> "
                    "<remap-file-path2> ...\n\n\n");
   TempDir D;
-  run_result_t Missing = run_program(bin_path("refmigprobe"),
-                                     {"-mt-migrate-directory", D.file("none")});
+  run_result_t Missing = refmigprobe({"-mt-migrate-directory", D.file("none")});
   EXPECT_EQ(Missing.status, 1);
   EXPECT_EQ(Missing.out, "");
 }

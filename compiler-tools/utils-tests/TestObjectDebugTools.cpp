@@ -272,6 +272,39 @@ TEST(Yamlify, Errors) {
   EXPECT_EQ(Cut.status, 1);
   EXPECT_EQ(Cut.out, "");
 
+  // Tables that point outside the file end with a fatal error, never a
+  // crash: a symbol count whose table size wraps in 32 bits, a relocation
+  // of a symbol past the table, relocations in a section with an address.
+  auto patch32 = [](std::string B, size_t Off, uint32_t V) {
+    for (int I = 0; I < 4; ++I)
+      B[Off + I] = char(V >> (8 * I));
+    return B;
+  };
+  size_t OptSize = uint8_t(Bytes[16]) | uint8_t(Bytes[17]) << 8;
+  size_t Text = 20 + OptSize; // .text comes first
+  uint32_t RelOff = uint8_t(Bytes[Text + 24]) | uint8_t(Bytes[Text + 25]) << 8 |
+                    uint8_t(Bytes[Text + 26]) << 16;
+  ASSERT_NE(RelOff, 0u);
+  struct {
+    const char *Name;
+    std::string Bytes;
+    const char *Message;
+  } Broken[] = {
+      {"count.obj", patch32(Bytes, 12, 0xFFFFFFEC),
+       "the symbol table lies outside the file"},
+      {"reloc.obj", patch32(Bytes, RelOff + 4, 0x7FFFFFF0),
+       "relocation refers to no symbol"},
+      {"address.obj", patch32(Bytes, Text + 12, 0x1000),
+       "Sections with relocations should have an address of 0"},
+  };
+  for (const auto &B : Broken) {
+    D.write(B.Name, B.Bytes);
+    run_result_t R = runIn(D, "yamlify", {B.Name});
+    EXPECT_EQ(R.status, 1) << B.Name;
+    EXPECT_EQ(R.out, "") << B.Name;
+    EXPECT_EQ(R.err, std::string("LLVM ERROR: ") + B.Message + "\n");
+  }
+
   run_result_t Missing = runIn(D, "yamlify", {"none.obj"});
   EXPECT_EQ(Missing.status, 0);
   EXPECT_EQ(Missing.err,

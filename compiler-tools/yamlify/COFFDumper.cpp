@@ -48,10 +48,19 @@ bool COFFDumper::dumpSections() {
       return false;
     Sec.SectionData = yaml::BinaryRef(SectionData);
 
+    // The reader stops the process on relocations of a section with an
+    // address: said here first, as an error of the walk.
+    if (Sect->NumberOfRelocations && Sect->VirtualAddress)
+      return check(createStringError(
+          object_error::parse_failed,
+          "Sections with relocations should have an address of 0"));
     for (const RelocationRef &R : S.relocations()) {
       const coff_relocation *Reloc = Obj.getCOFFRelocation(R);
       COFFYAML::Relocation Rel;
-      symbol_iterator Sym = R.getSymbol();
+      // The reader takes the symbol index on trust.
+      symbol_iterator Sym = Reloc->SymbolTableIndex < Obj.getNumberOfSymbols()
+                                ? R.getSymbol()
+                                : Obj.symbol_end();
       if (Sym == Obj.symbol_end())
         return check(createStringError(object_error::parse_failed,
                                        "relocation refers to no symbol"));
@@ -173,7 +182,16 @@ Error coff2yaml(raw_ostream &Out, const MemoryBuffer &Buffer) {
       COFFObjectFile::create(Buffer.getMemBufferRef());
   if (!Obj)
     return Obj.takeError();
-  COFFDumper Dumper(**Obj);
+  // The reader checks the symbol table's extent in 32 bits, which a large
+  // count wraps around.
+  const COFFObjectFile &O = **Obj;
+  uint64_t SymbolsEnd =
+      uint64_t(O.getPointerToSymbolTable()) +
+      uint64_t(O.getNumberOfSymbols()) * O.getSymbolTableEntrySize();
+  if (O.getNumberOfSymbols() && SymbolsEnd > Buffer.getBufferSize())
+    return createStringError(object_error::parse_failed,
+                             "the symbol table lies outside the file");
+  COFFDumper Dumper(O);
   if (Error E = Dumper.takeError())
     return E;
 
