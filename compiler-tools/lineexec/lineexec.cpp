@@ -9,8 +9,11 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace llvm;
@@ -89,30 +92,25 @@ static bool readInto(std::unique_ptr<GCOVFile> &GF, StringRef Name, bool Notes,
   return true;
 }
 
-int main(int argc, char **argv) {
-  korvo_tools::ToolStart Start(argc, argv);
-  cl::ParseCommandLineOptions(argc, argv, "llvm coverage tool\n");
+// How far the child got; told over a pipe.
+enum Stage : char { NotesRead = 'n' };
 
-  // The report goes to standard output; an output file takes its place
-  // for the time of the report.
-  int ReportFD = -1;
-  if (OutputFile != "-") {
-    std::error_code EC =
-        sys::fs::openFileForWrite(OutputFile, ReportFD, sys::fs::CD_CreateAlways,
-                                  sys::fs::OF_None);
-    if (EC) {
-      errs() << EC.message() << "\n";
-      return 1;
-    }
-  }
+static void tellStage(int StageFD, Stage S) {
+  if (write(StageFD, &S, 1) != 1)
+    return;
+}
 
-  if (InputGCNO.empty())
-    errs() << " " << argv[0] << ": No gcov input file!\n";
-
+// Reads the files and writes the report (in the child process): status 0,
+// or 1 after a message. StageFD learns how far the reading got.
+static int report(int ReportFD, int StageFD) {
   auto GF = std::make_unique<GCOVFile>();
   bool DropWord = false;
-  if (!readInto(GF, InputGCNO, true, DropWord) ||
-      (!InputGCDA.empty() && !readInto(GF, InputGCDA, false, DropWord))) {
+  bool Read = readInto(GF, InputGCNO, true, DropWord);
+  if (Read)
+    tellStage(StageFD, NotesRead);
+  if (Read && !InputGCDA.empty())
+    Read = readInto(GF, InputGCDA, false, DropWord);
+  if (!Read) {
     // No report: no report file either.
     if (ReportFD >= 0) {
       close(ReportFD);
@@ -148,4 +146,74 @@ int main(int argc, char **argv) {
     close(SavedStdout);
   }
   return 0;
+}
+
+// LLVM's reader of these files crashes on some malformed ones: the work
+// runs in a child process, and a child killed by a signal is reported as
+// an invalid notes or data file.
+static int runReport(int ReportFD) {
+  outs().flush();
+  errs().flush();
+  fflush(nullptr);
+  int Stage[2];
+  if (pipe(Stage) != 0)
+    return report(ReportFD, -1);
+  pid_t Child = fork();
+  if (Child < 0) {
+    close(Stage[0]);
+    close(Stage[1]);
+    return report(ReportFD, -1);
+  }
+  if (Child == 0) {
+    close(Stage[0]);
+    // A crash here is the parent's to report.
+    for (int Sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+      signal(Sig, SIG_DFL);
+    int Status = report(ReportFD, Stage[1]);
+    outs().flush();
+    fflush(nullptr);
+    _exit(Status);
+  }
+  close(Stage[1]);
+  if (ReportFD >= 0)
+    close(ReportFD);
+  int WaitStatus = 0;
+  while (waitpid(Child, &WaitStatus, 0) < 0 && errno == EINTR)
+    ;
+  char Reached = 0;
+  if (read(Stage[0], &Reached, 1) != 1)
+    Reached = 0;
+  close(Stage[0]);
+  if (WIFEXITED(WaitStatus))
+    return WEXITSTATUS(WaitStatus);
+  // Data that do not fit the notes file count against the data file.
+  errs() << (Reached == NotesRead && !InputGCDA.empty()
+                 ? "Invalid .gcda File!\n"
+                 : "Invalid .gcno File!\n");
+  if (OutputFile != "-")
+    sys::fs::remove(OutputFile);
+  return 1;
+}
+
+int main(int argc, char **argv) {
+  korvo_tools::ToolStart Start(argc, argv);
+  cl::ParseCommandLineOptions(argc, argv, "llvm coverage tool\n");
+
+  // The report goes to standard output; an output file takes its place
+  // for the time of the report.
+  int ReportFD = -1;
+  if (OutputFile != "-") {
+    std::error_code EC =
+        sys::fs::openFileForWrite(OutputFile, ReportFD, sys::fs::CD_CreateAlways,
+                                  sys::fs::OF_None);
+    if (EC) {
+      errs() << EC.message() << "\n";
+      return 1;
+    }
+  }
+
+  if (InputGCNO.empty())
+    errs() << " " << argv[0] << ": No gcov input file!\n";
+
+  return runReport(ReportFD);
 }

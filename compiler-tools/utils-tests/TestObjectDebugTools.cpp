@@ -448,6 +448,18 @@ TEST(Lineexec, NotesFromGccAndErrors) {
   EXPECT_EQ(BadData.status, 1);
   EXPECT_NE(BadData.err.find("Invalid .gcda File!\n"), std::string::npos);
 
+  // An arc to a block far past the function's blocks: the library's reader
+  // does not survive it, the program does.
+  std::string Notes = read_file(D.file("cov.gcno"));
+  size_t Arcs = Notes.find(std::string("\x00\x00\x43\x01", 4));
+  ASSERT_NE(Arcs, std::string::npos);
+  Notes.replace(Arcs + 12, 4, std::string("\xff\xff\xff\x7f", 4));
+  D.write("arcs.gcno", Notes);
+  run_result_t Arc = runIn(D, "lineexec", {"-gcno", "arcs.gcno", "-o", "a.txt"});
+  EXPECT_EQ(Arc.status, 1);
+  EXPECT_EQ(Arc.err, "Invalid .gcno File!\n");
+  EXPECT_FALSE(tooltests::exists(D.file("a.txt")));
+
   run_result_t None = runIn(D, "lineexec", {});
   EXPECT_EQ(None.status, 1);
   EXPECT_EQ(None.err.rfind(" lineexec: No gcov input file!\n", 0), 0u)
