@@ -3,6 +3,7 @@
 // code and builds IR from reverse-Polish arithmetic.
 #include "ToolStart.h"
 #include "CapiLines.h"
+#include "Isolate.h"
 #include "SymbolOffsets.h"
 
 #include "llvm-c/BitReader.h"
@@ -194,6 +195,25 @@ static int object_list_symbols() {
 
 #pragma GCC diagnostic pop
 
+// Malformed bitcode or objects can crash the library's readers: the
+// commands that read them run in a child process, and a crash is a
+// reading error.
+static int reading_module(int (*command)()) {
+  int status = korvo_tools::runIsolated(command);
+  if (status >= 0)
+    return status;
+  fprintf(stderr, "Error parsing bitcode: %s\n", "malformed bitcode");
+  return 1;
+}
+
+static int reading_object(int (*command)()) {
+  int status = korvo_tools::runIsolated(command);
+  if (status >= 0)
+    return status;
+  fprintf(stderr, "Error reading object\n");
+  return 1;
+}
+
 static void print_usage() {
   fprintf(stderr, "capiprobe command\n\n");
   fprintf(stderr, " Commands:\n");
@@ -225,17 +245,17 @@ int main(int argc, char **argv) {
   LLVMInitializeCore(pr);
 
   if (argc == 2 && !strcmp(argv[1], "--module-dump")) {
-    return module_dump();
+    return reading_module(module_dump);
   } else if (argc == 2 && !strcmp(argv[1], "--module-list-functions")) {
-    return module_list_functions();
+    return reading_module(module_list_functions);
   } else if (argc == 2 && !strcmp(argv[1], "--module-list-globals")) {
-    return module_list_globals();
+    return reading_module(module_list_globals);
   } else if (argc == 2 && !strcmp(argv[1], "--targets-list")) {
     return targets_list();
   } else if (argc == 2 && !strcmp(argv[1], "--object-list-sections")) {
-    return object_list_sections();
+    return reading_object(object_list_sections);
   } else if (argc == 2 && !strcmp(argv[1], "--object-list-symbols")) {
-    return object_list_symbols();
+    return reading_object(object_list_symbols);
   } else if (argc == 2 && !strcmp(argv[1], "--disassemble")) {
     return capiprobe::disassemble(stdin);
   } else if (argc == 2 && !strcmp(argv[1], "--calc")) {

@@ -1,5 +1,6 @@
 // dbginfoprint: prints the DWARF debug information of object files, or the
 // source line, function and inlining chain of one address.
+#include "Isolate.h"
 #include "ToolStart.h"
 
 #include "llvm/DebugInfo/DIContext.h"
@@ -199,8 +200,14 @@ int main(int argc, char **argv) {
   if (InputFilenames.size() == 0)
     InputFilenames.push_back("a.out");
 
+  // Malformed debug information can crash the reader: such an input is
+  // reported and skipped like the others.
   for (const std::string &F : InputFilenames)
-    DumpInput(F);
+    if (korvo_tools::runIsolated([&] {
+          DumpInput(F);
+          return 0;
+        }) < 0)
+      errs() << F << ": malformed debug information\n";
 
   return 0;
 }

@@ -1,6 +1,7 @@
 // dynloadcheck: loads object files with LLVM's run-time dynamic loader and
 // either calls an entry function in them or prints the source lines of
 // every function.
+#include "Isolate.h"
 #include "ToolStart.h"
 
 #include "llvm/ADT/SmallVector.h"
@@ -139,73 +140,85 @@ readInput(StringRef File, std::unique_ptr<MemoryBuffer> &Buffer,
   return std::move(*Obj);
 }
 
+// Loads one input and prints the lines of its functions: the exit status.
+static int printLineInfo(const std::string &File) {
+  TrivialMemoryManager MemMgr;
+  RuntimeDyld Dyld(MemMgr, MemMgr);
+
+  std::unique_ptr<MemoryBuffer> Buffer;
+  std::string ErrorText;
+  std::unique_ptr<ObjectFile> Obj = readInput(File, Buffer, ErrorText);
+  if (!Obj)
+    return ::Error(ErrorText);
+
+  std::unique_ptr<RuntimeDyld::LoadedObjectInfo> LoadedObjInfo =
+      Dyld.loadObject(*Obj);
+  if (Dyld.hasError() || !LoadedObjInfo)
+    return ::Error(Dyld.getErrorString());
+
+  Dyld.resolveRelocations();
+
+  // The object as it lies in memory: its sections at their load
+  // addresses.
+  OwningBinary<ObjectFile> DebugObj =
+      LoadedObjInfo->getObjectForDebug(*Obj);
+  const ObjectFile &LoadedObj = DebugObj.getBinary() ? *DebugObj.getBinary()
+                                                     : *Obj;
+  std::unique_ptr<DIContext> Context = DWARFContext::create(LoadedObj);
+
+  for (const auto &P : computeSymbolSizes(LoadedObj)) {
+    const SymbolRef &Sym = P.first;
+    Expected<SymbolRef::Type> Type = Sym.getType();
+    if (!Type) {
+      consumeError(Type.takeError());
+      continue;
+    }
+    if (*Type != SymbolRef::ST_Function)
+      continue;
+    Expected<StringRef> Name = Sym.getName();
+    Expected<uint64_t> Addr = Sym.getAddress();
+    if (!Name || !Addr) {
+      consumeError(Name.takeError());
+      consumeError(Addr.takeError());
+      continue;
+    }
+    uint64_t Size = P.second;
+    if (!Size)
+      continue;
+
+    outs() << "Function: " << *Name << ", Size = " << Size << "\n";
+
+    uint64_t SectionIndex = SectionedAddress::UndefSection;
+    if (Expected<section_iterator> Sec = Sym.getSection()) {
+      if (*Sec != LoadedObj.section_end())
+        SectionIndex = (*Sec)->getIndex();
+    } else {
+      consumeError(Sec.takeError());
+    }
+    DILineInfoTable Lines = Context->getLineInfoForAddressRange(
+        {*Addr, SectionIndex}, Size,
+        DILineInfoSpecifier(
+            DILineInfoSpecifier::FileLineInfoKind::RawValue,
+            DILineInfoSpecifier::FunctionNameKind::None));
+    for (const auto &L : Lines)
+      outs() << "  Line info @ " << L.first - *Addr << ": "
+             << L.second.FileName << ", line:" << L.second.Line << "\n";
+  }
+  return 0;
+}
+
 static int printLineInfoForInput() {
   if (InputFileList.empty())
     InputFileList.push_back("-");
   for (const std::string &File : InputFileList) {
-    // Each input gets its own memory and loader.
-    TrivialMemoryManager MemMgr;
-    RuntimeDyld Dyld(MemMgr, MemMgr);
-
-    std::unique_ptr<MemoryBuffer> Buffer;
-    std::string ErrorText;
-    std::unique_ptr<ObjectFile> Obj = readInput(File, Buffer, ErrorText);
-    if (!Obj)
-      return ::Error(ErrorText);
-
-    std::unique_ptr<RuntimeDyld::LoadedObjectInfo> LoadedObjInfo =
-        Dyld.loadObject(*Obj);
-    if (Dyld.hasError() || !LoadedObjInfo)
-      return ::Error(Dyld.getErrorString());
-
-    Dyld.resolveRelocations();
-
-    // The object as it lies in memory: its sections at their load
-    // addresses.
-    OwningBinary<ObjectFile> DebugObj =
-        LoadedObjInfo->getObjectForDebug(*Obj);
-    const ObjectFile &LoadedObj = DebugObj.getBinary() ? *DebugObj.getBinary()
-                                                       : *Obj;
-    std::unique_ptr<DIContext> Context = DWARFContext::create(LoadedObj);
-
-    for (const auto &P : computeSymbolSizes(LoadedObj)) {
-      const SymbolRef &Sym = P.first;
-      Expected<SymbolRef::Type> Type = Sym.getType();
-      if (!Type) {
-        consumeError(Type.takeError());
-        continue;
-      }
-      if (*Type != SymbolRef::ST_Function)
-        continue;
-      Expected<StringRef> Name = Sym.getName();
-      Expected<uint64_t> Addr = Sym.getAddress();
-      if (!Name || !Addr) {
-        consumeError(Name.takeError());
-        consumeError(Addr.takeError());
-        continue;
-      }
-      uint64_t Size = P.second;
-      if (!Size)
-        continue;
-
-      outs() << "Function: " << *Name << ", Size = " << Size << "\n";
-
-      uint64_t SectionIndex = SectionedAddress::UndefSection;
-      if (Expected<section_iterator> Sec = Sym.getSection()) {
-        if (*Sec != LoadedObj.section_end())
-          SectionIndex = (*Sec)->getIndex();
-      } else {
-        consumeError(Sec.takeError());
-      }
-      DILineInfoTable Lines = Context->getLineInfoForAddressRange(
-          {*Addr, SectionIndex}, Size,
-          DILineInfoSpecifier(
-              DILineInfoSpecifier::FileLineInfoKind::RawValue,
-              DILineInfoSpecifier::FunctionNameKind::None));
-      for (const auto &L : Lines)
-        outs() << "  Line info @ " << L.first - *Addr << ": "
-               << L.second.FileName << ", line:" << L.second.Line << "\n";
-    }
+    // Each input gets its own memory and loader, in a child process: a
+    // malformed object can crash the loader or the debug-information
+    // reader.
+    int Status = korvo_tools::runIsolated([&] { return printLineInfo(File); });
+    if (Status < 0)
+      return ::Error("malformed input: '" + File + "'");
+    if (Status != 0)
+      return Status;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // irpluck: copies selected functions, global variables and aliases of an
 // IR module into a new module file, or deletes them from the module.
+#include "Isolate.h"
 #include "ToolStart.h"
 
 #include "llvm/ADT/SetVector.h"
@@ -123,17 +124,15 @@ static void materialize(GlobalValue &GV) {
   }
 }
 
-int main(int argc, char **argv) {
-  korvo_tools::ToolStart Start(argc, argv);
+// Selects, extracts and writes: the exit status.
+static int extract() {
   LLVMContext Context;
-  cl::ParseCommandLineOptions(argc, argv, "llvm extractor\n");
-  ProgramName = argv[0];
 
   // The module is read lazily: only what is selected gets materialised.
   SMDiagnostic Err;
   std::unique_ptr<Module> M = getLazyIRFileModule(InputFilename, Err, Context);
   if (!M) {
-    Err.print(argv[0], errs());
+    Err.print(ProgramName, errs());
     return 1;
   }
 
@@ -204,4 +203,20 @@ int main(int argc, char **argv) {
   Out.keep();
 
   return 0;
+}
+
+int main(int argc, char **argv) {
+  korvo_tools::ToolStart Start(argc, argv);
+  cl::ParseCommandLineOptions(argc, argv, "llvm extractor\n");
+  ProgramName = argv[0];
+
+  // Malformed input can crash the reader: that is a reading failure too.
+  int Status = korvo_tools::runIsolated(extract);
+  if (Status < 0) {
+    errs() << ProgramName << ": error reading input: malformed module\n";
+    if (OutputFilename != "-")
+      sys::fs::remove(OutputFilename);
+    return 1;
+  }
+  return Status;
 }

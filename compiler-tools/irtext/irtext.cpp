@@ -1,5 +1,6 @@
 // irtext: turns IR bitcode into IR text, optionally with comments on every
 // value (use counts, types, debug locations and variables).
+#include "Isolate.h"
 #include "ToolStart.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -115,36 +116,18 @@ static std::unique_ptr<Module> readModule(LLVMContext &Context,
   return M;
 }
 
-int main(int argc, char **argv) {
-  korvo_tools::ToolStart Start(argc, argv);
+// Reads the module and writes its text: the exit status.
+static int disassemble(const char *Argv0) {
   LLVMContext Context;
-  cl::ParseCommandLineOptions(argc, argv, "llvm .bc -> .ll disassembler\n");
-
   std::string ErrorMessage;
   std::unique_ptr<Module> M = readModule(Context, ErrorMessage);
   if (!M) {
-    errs() << argv[0] << ": ";
+    errs() << Argv0 << ": ";
     if (ErrorMessage.size())
       errs() << ErrorMessage << "\n";
     else
       errs() << "bitcode didn't read correctly.\n";
     return 1;
-  }
-
-  // Nothing is written: standard output is as good as any.
-  if (DontPrint)
-    OutputFilename = "-";
-
-  if (OutputFilename.empty()) { // Unspecified output, infer it.
-    if (InputFilename == "-") {
-      OutputFilename = "-";
-    } else {
-      StringRef IFN = InputFilename;
-      if (IFN.endswith(".bc"))
-        OutputFilename = (IFN.drop_back(3) + ".ll").str();
-      else
-        OutputFilename = (IFN + ".ll").str();
-    }
   }
 
   std::error_code EC;
@@ -163,6 +146,36 @@ int main(int argc, char **argv) {
     M->print(Out->os(), Annotator.get());
 
   Out->keep();
-
   return 0;
+}
+
+int main(int argc, char **argv) {
+  korvo_tools::ToolStart Start(argc, argv);
+  cl::ParseCommandLineOptions(argc, argv, "llvm .bc -> .ll disassembler\n");
+
+  // Nothing is written: standard output is as good as any.
+  if (DontPrint)
+    OutputFilename = "-";
+
+  if (OutputFilename.empty()) { // Unspecified output, infer it.
+    if (InputFilename == "-") {
+      OutputFilename = "-";
+    } else {
+      StringRef IFN = InputFilename;
+      if (IFN.endswith(".bc"))
+        OutputFilename = (IFN.drop_back(3) + ".ll").str();
+      else
+        OutputFilename = (IFN + ".ll").str();
+    }
+  }
+
+  // Malformed bitcode can crash the reader: that is a reading failure too.
+  int Status = korvo_tools::runIsolated([&] { return disassemble(argv[0]); });
+  if (Status < 0) {
+    errs() << argv[0] << ": bitcode didn't read correctly.\n";
+    if (OutputFilename != "-")
+      sys::fs::remove(OutputFilename);
+    return 1;
+  }
+  return Status;
 }

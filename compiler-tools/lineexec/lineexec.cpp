@@ -1,5 +1,6 @@
 // lineexec: writes the line-by-line coverage report of a coverage notes
 // file and, optionally, its data file.
+#include "Isolate.h"
 #include "ToolStart.h"
 
 #include "llvm/ProfileData/GCOV.h"
@@ -9,11 +10,8 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace llvm;
@@ -152,40 +150,29 @@ static int report(int ReportFD, int StageFD) {
 // runs in a child process, and a child killed by a signal is reported as
 // an invalid notes or data file.
 static int runReport(int ReportFD) {
-  outs().flush();
-  errs().flush();
-  fflush(nullptr);
-  int Stage[2];
+  int Stage[2] = {-1, -1};
   if (pipe(Stage) != 0)
-    return report(ReportFD, -1);
-  pid_t Child = fork();
-  if (Child < 0) {
-    close(Stage[0]);
+    Stage[0] = Stage[1] = -1;
+  // A few bytes of notes can claim billions of blocks: the reader gets
+  // 1 GiB of address space, far beyond what real files need.
+  int Status = korvo_tools::runIsolated(
+      [&] {
+        if (Stage[0] >= 0)
+          close(Stage[0]);
+        return report(ReportFD, Stage[1]);
+      },
+      uint64_t(1) << 30);
+  if (Stage[1] >= 0)
     close(Stage[1]);
-    return report(ReportFD, -1);
-  }
-  if (Child == 0) {
-    close(Stage[0]);
-    // A crash here is the parent's to report.
-    for (int Sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-      signal(Sig, SIG_DFL);
-    int Status = report(ReportFD, Stage[1]);
-    outs().flush();
-    fflush(nullptr);
-    _exit(Status);
-  }
-  close(Stage[1]);
   if (ReportFD >= 0)
     close(ReportFD);
-  int WaitStatus = 0;
-  while (waitpid(Child, &WaitStatus, 0) < 0 && errno == EINTR)
-    ;
   char Reached = 0;
-  if (read(Stage[0], &Reached, 1) != 1)
+  if (Stage[0] < 0 || read(Stage[0], &Reached, 1) != 1)
     Reached = 0;
-  close(Stage[0]);
-  if (WIFEXITED(WaitStatus))
-    return WEXITSTATUS(WaitStatus);
+  if (Stage[0] >= 0)
+    close(Stage[0]);
+  if (Status >= 0)
+    return Status;
   // Data that do not fit the notes file count against the data file.
   errs() << (Reached == NotesRead && !InputGCDA.empty()
                  ? "Invalid .gcda File!\n"

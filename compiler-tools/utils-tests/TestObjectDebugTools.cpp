@@ -460,6 +460,19 @@ TEST(Lineexec, NotesFromGccAndErrors) {
   EXPECT_EQ(Arc.err, "Invalid .gcno File!\n");
   EXPECT_FALSE(tooltests::exists(D.file("a.txt")));
 
+  // A handful of bytes claiming two billion blocks: refused quickly, with
+  // no exhausted machine (address-sanitized builds set no memory limit).
+#if !defined(__SANITIZE_ADDRESS__)
+  std::string Huge = read_file(D.file("cov.gcno"));
+  size_t Blocks = Huge.find(std::string("\x00\x00\x41\x01", 4));
+  ASSERT_NE(Blocks, std::string::npos);
+  Huge.replace(Blocks + 8, 4, std::string("\xf0\xff\xff\x7f", 4));
+  D.write("blocks.gcno", Huge);
+  run_result_t Many = runIn(D, "lineexec", {"-gcno", "blocks.gcno"});
+  EXPECT_EQ(Many.status, 1);
+  EXPECT_EQ(Many.err, "Invalid .gcno File!\n");
+#endif
+
   run_result_t None = runIn(D, "lineexec", {});
   EXPECT_EQ(None.status, 1);
   EXPECT_EQ(None.err.rfind(" lineexec: No gcov input file!\n", 0), 0u)
