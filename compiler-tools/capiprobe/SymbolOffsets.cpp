@@ -1,5 +1,7 @@
 #include "SymbolOffsets.h"
 
+#include "ObjectChecks.h"
+
 #include "llvm/BinaryFormat/ELF.h"
 #include "llvm/Object/ELFObjectFile.h"
 #include "llvm/Object/ObjectFile.h"
@@ -10,15 +12,17 @@ using namespace llvm::object;
 
 namespace capiprobe {
 
-std::vector<uint64_t> symbolFileOffsets(LLVMMemoryBufferRef Buffer) {
-  std::vector<uint64_t> Offsets;
+bool symbolFileOffsets(LLVMMemoryBufferRef Buffer,
+                       std::vector<uint64_t> &Offsets) {
   Expected<std::unique_ptr<ObjectFile>> ObjOrErr =
       ObjectFile::createObjectFile(unwrap(Buffer)->getMemBufferRef());
   if (!ObjOrErr) {
     consumeError(ObjOrErr.takeError());
-    return Offsets;
+    return true;
   }
   ObjectFile &Obj = **ObjOrErr;
+  if (!korvo_tools::symbolTablesInFile(Obj))
+    return false;
   for (const SymbolRef &Sym : Obj.symbols()) {
     uint64_t Offset = ~0ULL;
     Expected<uint64_t> Value = Sym.getValue();
@@ -49,7 +53,7 @@ std::vector<uint64_t> symbolFileOffsets(LLVMMemoryBufferRef Buffer) {
     }
     Offsets.push_back(Offset);
   }
-  return Offsets;
+  return true;
 }
 
 } // namespace capiprobe

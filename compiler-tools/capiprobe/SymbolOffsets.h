@@ -11,7 +11,9 @@ namespace capiprobe {
 
 // The file offset of every symbol, in the order the C interface walks
 // them; all bits set where a symbol has none. Empty when the buffer is no
-// object file.
-std::vector<uint64_t> symbolFileOffsets(LLVMMemoryBufferRef Buffer);
+// object file. False when a symbol table lies outside the file, which
+// the walk must not be trusted with.
+bool symbolFileOffsets(LLVMMemoryBufferRef Buffer,
+                       std::vector<uint64_t> &Offsets);
 
 } // namespace capiprobe

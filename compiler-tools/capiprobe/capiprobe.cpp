@@ -164,7 +164,12 @@ static int object_list_symbols() {
   LLVMMemoryBufferRef MB = read_stdin();
   // File offsets are no longer part of the C interface: computed aside
   // over the same bytes.
-  std::vector<uint64_t> Offsets = capiprobe::symbolFileOffsets(MB);
+  std::vector<uint64_t> Offsets;
+  if (!capiprobe::symbolFileOffsets(MB, Offsets)) {
+    LLVMDisposeMemoryBuffer(MB);
+    fprintf(stderr, "Error reading object\n");
+    exit(1);
+  }
   LLVMObjectFileRef O = LLVMCreateObjectFile(MB);
   if (!O) {
     fprintf(stderr, "Error reading object\n");

@@ -379,6 +379,30 @@ TEST(Capiprobe, ObjectListings) {
             std::string::npos)
       << Y.out;
 
+  // A symbol table claiming far more than the file holds is refused, not
+  // walked entry by entry.
+  auto get = [&](size_t Off, int N) {
+    uint64_t V = 0;
+    for (int I = N - 1; I >= 0; --I)
+      V = V << 8 | uint8_t(Obj[Off + I]);
+    return V;
+  };
+  uint64_t ShOff = get(0x28, 8), ShEnt = get(0x3A, 2), ShNum = get(0x3C, 2);
+  std::string Huge = Obj;
+  bool Patched = false;
+  for (uint64_t I = 0; I < ShNum; ++I) {
+    size_t Sh = ShOff + I * ShEnt;
+    if (get(Sh + 4, 4) == 2 /* symbol table */) {
+      Huge.replace(Sh + 32, 8, std::string("\x00\x00\x00\x00\xa4\x00\x00\x00", 8));
+      Patched = true;
+    }
+  }
+  ASSERT_TRUE(Patched);
+  run_result_t Claim = run_program(bin_path("capiprobe"),
+                                   {"--object-list-symbols"}, Huge);
+  EXPECT_EQ(Claim.status, 1);
+  EXPECT_EQ(Claim.err, "Error reading object\n");
+
   run_result_t Bad = run_program(bin_path("capiprobe"),
                                  {"--object-list-sections"}, "junk");
   EXPECT_EQ(Bad.status, 1);

@@ -1,4 +1,5 @@
 #include "COFFDumper.h"
+#include "ObjectChecks.h"
 
 #include "llvm/BinaryFormat/COFF.h"
 #include "llvm/Object/Error.h"
@@ -182,13 +183,8 @@ Error coff2yaml(raw_ostream &Out, const MemoryBuffer &Buffer) {
       COFFObjectFile::create(Buffer.getMemBufferRef());
   if (!Obj)
     return Obj.takeError();
-  // The reader checks the symbol table's extent in 32 bits, which a large
-  // count wraps around.
   const COFFObjectFile &O = **Obj;
-  uint64_t SymbolsEnd =
-      uint64_t(O.getPointerToSymbolTable()) +
-      uint64_t(O.getNumberOfSymbols()) * O.getSymbolTableEntrySize();
-  if (O.getNumberOfSymbols() && SymbolsEnd > Buffer.getBufferSize())
+  if (!korvo_tools::symbolTablesInFile(O))
     return createStringError(object_error::parse_failed,
                              "the symbol table lies outside the file");
   COFFDumper Dumper(O);
