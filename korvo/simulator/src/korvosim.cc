@@ -100,17 +100,17 @@ namespace
     if (o.cores > 1)
       return std::unique_ptr<memory_t>(new tdm_memory_t(
           o.gsize, o.bsize, o.posted, o.cores, o.cpuid, o.gtime,
-          (uword_t)o.tdelay, o.trefresh, o.randomize, chk));
+          (uword_t)o.tdelay, o.trefresh, o.randomize(), chk));
     if (o.gtime == 0 && o.tdelay == 0)
       return std::unique_ptr<memory_t>(
-          new ideal_memory_t(o.gsize, o.randomize, chk));
+          new ideal_memory_t(o.gsize, o.randomize(), chk));
     if (o.psize)
       return std::unique_ptr<memory_t>(new variable_burst_memory_t(
           o.gsize, o.bsize, o.psize, o.posted, o.gtime, (uword_t)o.tdelay,
-          o.randomize, chk));
+          o.randomize(), chk));
     return std::unique_ptr<memory_t>(
         new fixed_delay_memory_t(o.gsize, o.bsize, o.posted, o.gtime,
-                                 (uword_t)o.tdelay, o.randomize, chk));
+                                 (uword_t)o.tdelay, o.randomize(), chk));
   }
 
   /// Associativity of a set-associative kind, fully associative for 0.
@@ -136,15 +136,15 @@ namespace
     instr_cache_t *cache = nullptr;
     if (o.icache == IC_MCACHE)
     {
-      uword_t blocks = (o.mcsize - 1) / o.mbsize + 1;
+      uword_t blocks = (o.mcsize - 1) / o.method_block_size() + 1;
       switch (o.mckind)
       {
         case MC_LRU:
-          cache = new lru_method_cache_t(memory, blocks, o.mbsize,
+          cache = new lru_method_cache_t(memory, blocks, o.method_block_size(),
                                          o.mcmethods);
           break;
         case MC_FIFO:
-          cache = new fifo_method_cache_t(memory, blocks, o.mbsize,
+          cache = new fifo_method_cache_t(memory, blocks, o.method_block_size(),
                                           o.mcmethods);
           break;
         default:
@@ -154,7 +154,7 @@ namespace
     }
     else
     {
-      uword_t blocks = (o.mcsize - 1) / o.icache_line_size + 1;
+      uword_t blocks = (o.mcsize - 1) / o.icache_line_size() + 1;
       switch (o.ickind.policy)
       {
         case SAC_IDEAL:
@@ -165,7 +165,7 @@ namespace
           break;
         default:
           cache = new instr_cache_wrapper_t<true>(
-              make_set_assoc(memory, o.ickind, blocks, o.icache_line_size));
+              make_set_assoc(memory, o.ickind, blocks, o.icache_line_size()));
           break;
       }
     }
@@ -178,8 +178,8 @@ namespace
   std::unique_ptr<data_cache_t> make_data_cache(const korvosim_options_t &o,
                                                 memory_t &memory)
   {
-    uword_t blocks = (o.dcsize - 1) / o.dcache_line_size + 1;
-    switch (o.dcache_kind.policy)
+    uword_t blocks = (o.dcsize - 1) / o.dcache_line_size() + 1;
+    switch (o.dcache_kind().policy)
     {
       case SAC_IDEAL:
         return std::unique_ptr<data_cache_t>(new ideal_data_cache_t(memory));
@@ -187,7 +187,7 @@ namespace
         return std::unique_ptr<data_cache_t>(new no_data_cache_t(memory));
       default:
         return std::unique_ptr<data_cache_t>(make_set_assoc(
-            memory, o.dcache_kind, blocks, o.dcache_line_size));
+            memory, o.dcache_kind(), blocks, o.dcache_line_size()));
     }
   }
 
@@ -209,10 +209,10 @@ namespace
             memory, (o.scsize - 1) / o.bsize + 1, o.bsize);
         break;
       case SC_LBLOCK:
-        sc = new block_lazy_stack_cache_t(memory, o.scache_blocks, 4);
+        sc = new block_lazy_stack_cache_t(memory, o.scache_blocks(), 4);
         break;
       default:
-        sc = new block_stack_cache_t(memory, o.scache_blocks, 4);
+        sc = new block_stack_cache_t(memory, o.scache_blocks(), 4);
         break;
     }
     return std::unique_ptr<stack_cache_t>(sc);
@@ -297,7 +297,7 @@ namespace
     bool is_tty = streams.uart_in == &std::cin && isatty(STDIN_FILENO);
 
     excunit_t excunit(o.mmbase + o.excunit_offset);
-    excunit.enable_interrupts(o.interrupts_enabled);
+    excunit.enable_interrupts(o.interrupts_enabled());
     excunit.enable_debug(o.debug_intrs);
 
     ideal_memory_t local_memory(o.lsize, false, o.chkreads);
@@ -319,7 +319,7 @@ namespace
 
     simulator_t core((uword_t)o.freq, *memory, memory_map, *dcache, *icache,
                      *scache, symbols, excunit, &perfcounters);
-    stats_options_t stats = o.stats;
+    stats_options_t stats = o.stats();
     stats.debug_out = streams.debug;
     core.Dbg_stack.get_stats_options() = stats;
 
@@ -400,8 +400,8 @@ namespace
     int status = -1;
     try
     {
-      core.run((word_t)entry, o.debug_cycle, o.debug_fmt, *streams.debug,
-               o.debug_nopc, o.max_cycles, o.full);
+      core.run((word_t)entry, o.debug_cycle(), o.debug_fmt, *streams.debug,
+               o.debug_nopc, o.max_cycles(), o.full);
     }
     catch (simulation_exception_t &e)
     {
@@ -413,7 +413,7 @@ namespace
       status = (int)e.get_info();
     }
 
-    if (o.print_statistics)
+    if (o.print_statistics())
     {
       if (!o.has_print_stats)
         core.print_stats(*streams.stats);
