@@ -570,6 +570,11 @@ namespace korvo
     word_t result =
         block_stack_cache_t::prepare_reserve(s, size, stack_spill, stack_top);
     uword_t r = stack_spill % Num_transfer_block_bytes;
+    // After a spill left SS off a boundary, the bytes cached above the new
+    // frame may be too few to align it: SS stays until a fill aligns it,
+    // instead of spilling the new frame or what lies below ST.
+    if (r > stack_spill - stack_top - size)
+      r = 0;
     stack_spill -= r;
     Num_words_spilled += r / 4;
     Max_words_spilled = std::max(Max_words_spilled, r / 4);

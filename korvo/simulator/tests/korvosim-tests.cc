@@ -158,6 +158,24 @@ loop:   nop
     EXPECT_EQ(r.err, "Invalid number of cores.\n");
   }
 
+  TEST_F(Korvosim, EveryStackCacheKindReservesAfterASpill)
+  {
+    std::string prog = program("stack.bin", R"(
+        addl r2 = r0, 0x20000
+        mts ss = r2
+        mts st = r2
+        sres 1
+        sspill 1
+        sres 1
+        addi r1 = r0, 3
+)" + std::string(HALT));
+    for (const char *kind : {"ideal", "block", "ablock", "lblock", "dcache"})
+    {
+      run_result_t r = sim({std::string("--sckind=") + kind, prog});
+      EXPECT_EQ(r.status, 3) << kind << ": " << r.err;
+    }
+  }
+
   TEST_F(Korvosim, ForeignElfIsRefused)
   {
     // The test program itself is an x86-64 ELF file.
