@@ -48,7 +48,8 @@ namespace korvo
     /// Sends a requested frame and polls for an armed receive. A range
     /// outside the packet buffer is an ILLEGAL_ACCESS.
     void tick(simulator_t &s) override;
-    bool needs_tick() const override { return true; }
+    /// Without a port nothing is ever sent or received.
+    bool needs_tick() const override { return port != nullptr; }
   };
 }
 

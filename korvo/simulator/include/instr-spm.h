@@ -17,6 +17,7 @@ namespace korvo
 
   protected:
     memory_t *Memory;
+    fetch_peek_t Fetch_peek;
     instr_cache_t *Cache;
     uword_t Size;
     udword_t Num_loads;
@@ -27,7 +28,8 @@ namespace korvo
   public:
     /// Takes ownership of the cache.
     instr_spm_t(memory_t *memory, instr_cache_t *cache, uword_t size)
-      : Memory(memory), Cache(cache), Size(size), Num_loads(0) {}
+      : Memory(memory), Fetch_peek(*memory), Cache(cache), Size(size),
+        Num_loads(0) {}
     ~instr_spm_t() override { delete Cache; }
 
     instr_spm_t(const instr_spm_t &) = delete;

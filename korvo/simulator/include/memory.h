@@ -169,6 +169,14 @@ namespace korvo
                uword_t size) override;
     void read_peek(simulator_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
+    /// What read_peek does, for callers that know the memory's class.
+    void peek(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+              bool is_fetch)
+    {
+      address = translate(address, false, is_fetch);
+      check_initialize_content(s, address, size, true, true);
+      copy_out(address, value, size);
+    }
     void write_peek(simulator_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     bool is_ready() override { return true; }
@@ -179,6 +187,28 @@ namespace korvo
     void reset_stats() override {}
 
     unsigned int get_size() const { return Memory_size; }
+  };
+
+  /// Peeks of the fetch paths, once per cycle: straight into the main
+  /// memory's own operation (no timing model overrides it) when the memory
+  /// is one, else through the interface.
+  class fetch_peek_t
+  {
+    memory_t &Memory;
+    ideal_memory_t *Main;
+
+  public:
+    explicit fetch_peek_t(memory_t &memory)
+      : Memory(memory), Main(dynamic_cast<ideal_memory_t *>(&memory)) {}
+
+    void operator()(simulator_t &s, uword_t address, word_t *iw)
+    {
+      byte_t *bytes = reinterpret_cast<byte_t *>(iw);
+      if (Main)
+        Main->peek(s, address, bytes, 8, true);
+      else
+        Memory.read_peek(s, address, bytes, 8, true);
+    }
   };
 
   /// One outstanding transfer of a timed main memory.
@@ -233,6 +263,12 @@ namespace korvo
     size_t find_or_create_request(simulator_t &s, uword_t address,
                                   uword_t size, bool is_load, bool is_fetch,
                                   bool is_posted);
+    /// The new request's part of find_or_create_request, kept out of the
+    /// path that a repeated call takes.
+    __attribute__((noinline)) size_t create_request(uword_t address,
+                                                    uword_t size,
+                                                    bool is_load,
+                                                    bool is_posted);
 
   public:
     fixed_delay_memory_t(unsigned int memory_size,

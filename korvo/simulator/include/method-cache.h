@@ -16,12 +16,13 @@ namespace korvo
   {
   protected:
     memory_t &Memory;
+    fetch_peek_t Fetch_peek;
     /// Start of the active method.
     uword_t current_base;
 
   public:
     explicit ideal_method_cache_t(memory_t &memory)
-      : Memory(memory), current_base(0) {}
+      : Memory(memory), Fetch_peek(memory), current_base(0) {}
 
     void initialize(simulator_t &s, uword_t address) override;
     bool fetch(simulator_t &s, uword_t base, uword_t address,
@@ -94,6 +95,7 @@ namespace korvo
 
   protected:
     memory_t &Memory;
+    fetch_peek_t Fetch_peek;
     unsigned int Num_blocks;
     unsigned int Num_block_bytes;
     unsigned int Num_max_methods;

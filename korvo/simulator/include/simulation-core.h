@@ -63,8 +63,14 @@ namespace korvo
     {
       int first = stall + 1;
       unsigned char freed = Row[NUM_STAGES - 1];
-      for (int i = NUM_STAGES - 1; i > first; i--)
-        Row[i] = Row[i - 1];
+      // Spelled out: a loop here becomes a library call for three bytes.
+      switch (first)
+      {
+        case 0: Row[3] = Row[2]; Row[2] = Row[1]; Row[1] = Row[0]; break;
+        case 1: Row[3] = Row[2]; Row[2] = Row[1]; break;
+        case 2: Row[3] = Row[2]; break;
+        default: break;
+      }
       Row[first] = freed;
       if (first != 0)
         Storage[freed][0] = Storage[freed][1] = bubble;
@@ -211,7 +217,7 @@ namespace korvo
       bool Is_NOP = false;
       instruction_data_t Records[2];
     };
-    static const unsigned DECODE_CACHE_SIZE = 512;
+    static const unsigned DECODE_CACHE_SIZE = 4096;
     std::unique_ptr<decoded_bundle_t[]> Decode_cache;
 
     /// Decode the fetched words for PC into the IF records.

@@ -16,7 +16,7 @@ namespace korvo
   {
     if (!is_spm(address))
       return Cache->fetch(s, base, address, iw);
-    Memory->read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek(s, address, iw);
     return true;
   }
 

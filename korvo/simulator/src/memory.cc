@@ -131,6 +131,12 @@ namespace korvo
     return true;
   }
 
+  void ideal_memory_t::read_peek(simulator_t &s, uword_t address,
+                                 byte_t *value, uword_t size, bool is_fetch)
+  {
+    peek(s, address, value, size, is_fetch);
+  }
+
   bool ideal_memory_t::write(simulator_t &s, uword_t address, byte_t *value,
                              uword_t size)
   {
@@ -140,13 +146,6 @@ namespace korvo
     return true;
   }
 
-  void ideal_memory_t::read_peek(simulator_t &s, uword_t address,
-                                 byte_t *value, uword_t size, bool is_fetch)
-  {
-    address = translate(address, false, is_fetch);
-    check_initialize_content(s, address, size, true, true);
-    copy_out(address, value, size);
-  }
 
   void ideal_memory_t::write_peek(simulator_t &s, uword_t address,
                                   byte_t *value, uword_t size)
@@ -221,7 +220,12 @@ namespace korvo
       if (r.Address == address && r.Size == size && r.Is_load == is_load)
         return i;
     }
+    return create_request(address, size, is_load, is_posted);
+  }
 
+  size_t fixed_delay_memory_t::create_request(uword_t address, uword_t size,
+                                              bool is_load, bool is_posted)
+  {
     uword_t aligned_address;
     uword_t aligned_size = get_aligned_size(address, size, aligned_address);
     unsigned int ticks =

@@ -30,7 +30,7 @@ namespace korvo
   bool ideal_method_cache_t::fetch(simulator_t &s, uword_t, uword_t address,
                                    word_t *iw)
   {
-    Memory.read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek(s, address, iw);
     return true;
   }
 
@@ -82,7 +82,7 @@ namespace korvo
                                          unsigned int num_blocks,
                                          unsigned int num_block_bytes,
                                          unsigned int max_active_methods)
-    : Memory(memory), Num_blocks(num_blocks),
+    : Memory(memory), Fetch_peek(memory), Num_blocks(num_blocks),
       Num_block_bytes(num_block_bytes),
       Num_max_methods(max_active_methods ? max_active_methods : num_blocks),
       Phase(IDLE), Num_allocate_blocks(0), Num_method_size(0),
@@ -192,7 +192,7 @@ namespace korvo
             (udword_t)m.Address + m.Num_bytes + FETCH_TOLERANCE)
       simulation_exception_t::illegal_pc(m.Address);
 
-    Memory.read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek(s, address, iw);
 
     uword_t word = (address - m.Address) / 4;
     uword_t num_words = m.Num_bytes / 4;

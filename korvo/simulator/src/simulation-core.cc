@@ -148,7 +148,7 @@ namespace korvo
     fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
       if (fetch[slot].I && fetch[slot].I->ID >= 0)
-        Instruction_stats[slot][fetch[slot].I->ID].Num_fetched++;
+        Instruction_stats[slot].data()[fetch[slot].I->ID].Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
     nPC = PC + 4 * b.Size;
@@ -177,20 +177,19 @@ namespace korvo
     os << "\n";
   }
 
-  void simulator_t::track_retiring_instructions()
+  inline void simulator_t::track_retiring_instructions()
   {
     if (Stall == SMW)
       return;
+    const instruction_data_t *mw = Pipeline[SMW];
     for (int slot = 0; slot < 2; slot++)
     {
-      const instruction_data_t &r = Pipeline[SMW][slot];
+      const instruction_data_t &r = mw[slot];
       if (r.I && r.I->ID >= 0)
       {
-        instruction_stat_t &st = Instruction_stats[slot][r.I->ID];
-        if (r.DR_Pred)
-          st.Num_retired++;
-        else
-          st.Num_discarded++;
+        instruction_stat_t &st = Instruction_stats[slot].data()[r.I->ID];
+        st.Num_retired += r.DR_Pred;
+        st.Num_discarded += !r.DR_Pred;
       }
       else
         Num_bubbles_retired[slot]++;
