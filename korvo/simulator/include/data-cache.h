@@ -23,7 +23,10 @@ namespace korvo
     memory_t &Memory;
 
   public:
-    explicit ideal_data_cache_t(memory_t &memory) : Memory(memory) {}
+    explicit ideal_data_cache_t(memory_t &memory) : Memory(memory)
+    {
+      Ticking = false;
+    }
 
     bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;

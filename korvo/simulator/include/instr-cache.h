@@ -11,8 +11,15 @@ namespace korvo
   /// The path by which the core fetches bundles and enters methods.
   class instr_cache_t
   {
+  protected:
+    /// False for a class whose tick does nothing.
+    bool Ticking = true;
+
   public:
     virtual ~instr_cache_t() {}
+
+    /// Whether tick does anything; the core skips the call otherwise.
+    bool ticks() const { return Ticking; }
 
     /// Called once before the first cycle with the entry address.
     virtual void initialize(simulator_t &s, uword_t address) = 0;

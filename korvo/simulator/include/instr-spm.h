@@ -29,7 +29,10 @@ namespace korvo
     /// Takes ownership of the cache.
     instr_spm_t(memory_t *memory, instr_cache_t *cache, uword_t size)
       : Memory(memory), Fetch_peek(*memory), Cache(cache), Size(size),
-        Num_loads(0) {}
+        Num_loads(0)
+    {
+      Ticking = cache->ticks();
+    }
     ~instr_spm_t() override { delete Cache; }
 
     instr_spm_t(const instr_spm_t &) = delete;

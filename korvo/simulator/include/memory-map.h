@@ -87,7 +87,10 @@ namespace korvo
     memory_map_t(memory_t &memory, uword_t base_address,
                  uword_t high_address)
       : Memory(memory), Base_address(base_address),
-        High_address(high_address) {}
+        High_address(high_address)
+    {
+      Ticking = memory.ticks();
+    }
 
     void add_device(mapped_device_t &device);
 

@@ -70,12 +70,17 @@ namespace korvo
   protected:
     /// MMU used for address translation by the ideal memory, if installed.
     mmu_t *Mmu;
+    /// False for a class whose tick does nothing.
+    bool Ticking = true;
 
   public:
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
 
     void set_mmu(mmu_t *mmu) { Mmu = mmu; }
+    /// Whether tick does anything; callers that tick every cycle skip the
+    /// call otherwise.
+    bool ticks() const { return Ticking; }
 
     virtual bool read(simulator_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
@@ -136,6 +141,8 @@ namespace korvo
         std::memcpy(value, Content + address, 4);
       else if (size == 8)
         std::memcpy(value, Content + address, 8);
+      else if (size == 16)
+        std::memcpy(value, Content + address, 16);
       else
         std::memcpy(value, Content + address, size);
     }

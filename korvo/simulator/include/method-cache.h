@@ -22,7 +22,10 @@ namespace korvo
 
   public:
     explicit ideal_method_cache_t(memory_t &memory)
-      : Memory(memory), Fetch_peek(memory), current_base(0) {}
+      : Memory(memory), Fetch_peek(memory), current_base(0)
+    {
+      Ticking = false;
+    }
 
     void initialize(simulator_t &s, uword_t address) override;
     bool fetch(simulator_t &s, uword_t base, uword_t address,

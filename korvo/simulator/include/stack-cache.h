@@ -18,6 +18,8 @@ namespace korvo
   class stack_cache_t : public memory_t
   {
   public:
+    stack_cache_t() { Ticking = false; }
+
     virtual word_t prepare_reserve(simulator_t &s, uword_t size,
                                    uword_t &stack_spill,
                                    uword_t &stack_top) = 0;

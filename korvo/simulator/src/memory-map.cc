@@ -33,7 +33,10 @@ namespace korvo
     uword_t first = device.get_base_address();
     Devices.push_back(&device);
     if (device.needs_tick())
+    {
       Ticked_devices.push_back(&device);
+      Ticking = true;
+    }
     Device_map.emplace_back(first, first + device.get_num_mapped_bytes() - 1);
   }
 
@@ -80,7 +83,8 @@ namespace korvo
   {
     for (mapped_device_t *d : Ticked_devices)
       d->tick(s);
-    Memory.tick(s);
+    if (Memory.ticks())
+      Memory.tick(s);
   }
 
   void memory_map_t::print(const simulator_t &s, std::ostream &os)

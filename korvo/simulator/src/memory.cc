@@ -42,6 +42,7 @@ namespace korvo
       Init_vector(memchk != MCK_NONE ? new byte_t[memory_size] : nullptr),
       Randomize(randomize), Mem_check(memchk)
   {
+    Ticking = false;
   }
 
   ideal_memory_t::~ideal_memory_t()
@@ -172,6 +173,7 @@ namespace korvo
     std::string error = config_error(num_bytes_per_burst);
     if (!error.empty())
       throw std::invalid_argument(error);
+    Ticking = true;
     Requests.reserve(num_posted_writes + 4);
     reset_stats();
   }

@@ -69,14 +69,19 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
-  const simulator_t::decoded_bundle_t &
+  inline const simulator_t::decoded_bundle_t &
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
     if (b.Size && b.Address == PC && b.Words[0] == iw[0] &&
         b.Words[1] == iw[1])
       return b;
+    decode_into(b, iw);
+    return b;
+  }
 
+  void simulator_t::decode_into(decoded_bundle_t &b, const word_t *iw)
+  {
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
@@ -90,7 +95,10 @@ namespace korvo
     b.Words[1] = iw[1];
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
     b.Is_NOP = !b.Records[1].I && decoder_t::is_NOP(&b.Records[0]);
-    return b;
+    for (int slot = 0; slot < 2; slot++)
+      b.Stats[slot] = b.Records[slot].I && b.Records[slot].I->ID >= 0
+                          ? &Instruction_stats[slot][b.Records[slot].I->ID]
+                          : nullptr;
   }
 
   void simulator_t::instruction_fetch()
@@ -147,8 +155,8 @@ namespace korvo
 
     fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
-      if (fetch[slot].I && fetch[slot].I->ID >= 0)
-        Instruction_stats[slot].data()[fetch[slot].I->ID].Num_fetched++;
+      if (b.Stats[slot])
+        b.Stats[slot]->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
     nPC = PC + 4 * b.Size;
@@ -188,8 +196,10 @@ namespace korvo
       if (r.I && r.I->ID >= 0)
       {
         instruction_stat_t &st = Instruction_stats[slot].data()[r.I->ID];
-        st.Num_retired += r.DR_Pred;
-        st.Num_discarded += !r.DR_Pred;
+        if (r.DR_Pred)
+          st.Num_retired++;
+        else
+          st.Num_discarded++;
       }
       else
         Num_bubbles_retired[slot]++;
@@ -271,10 +281,15 @@ namespace korvo
     if (Stall != SXX)
       Num_stall_cycles[Stall]++;
 
-    Local_memory.tick(*this);
-    Memory.tick(*this);
-    Instr_cache.tick(*this);
-    Stack_cache.tick(*this);
+    // Components whose tick does nothing are not called.
+    if (Local_memory.ticks())
+      Local_memory.tick(*this);
+    if (Memory.ticks())
+      Memory.tick(*this);
+    if (Instr_cache.ticks())
+      Instr_cache.tick(*this);
+    if (Stack_cache.ticks())
+      Stack_cache.tick(*this);
 
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);
