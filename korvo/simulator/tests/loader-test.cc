@@ -1,4 +1,5 @@
 // Program loaders on ELF executables and raw images.
+#include "core-test-util.h"
 #include "korvo-test-elf.h"
 #include "loader.h"
 #include "memory.h"
@@ -103,8 +104,8 @@ TEST(Loader, ElfSegmentsGoToPhysicalAddressesWithZeroFill)
   std::unique_ptr<loader_t> l = load(w.build());
 
   recording_memory_t mem;
-  simulator_t *sim = nullptr;
-  l->load_to_memory(*sim, mem);
+  korvo_test::machine_t machine;
+  l->load_to_memory(*machine.Sim, mem);
   EXPECT_EQ(0xaa, mem.Bytes[0x40]);
   EXPECT_EQ(0xbb, mem.Bytes[0x41]);
   EXPECT_EQ(0, mem.Bytes.at(0x42));
@@ -139,9 +140,9 @@ TEST(Loader, RawImages)
   EXPECT_EQ(0u, raw->read_word(0xfffffffe));
 
   recording_memory_t mem;
-  simulator_t *sim = nullptr;
+  korvo_test::machine_t machine;
   std::unique_ptr<loader_t> small = load({1, 2, 3});
-  small->load_to_memory(*sim, mem);
+  small->load_to_memory(*machine.Sim, mem);
   EXPECT_EQ(1u, mem.Writes);
   EXPECT_EQ(3, mem.Bytes[2]);
 }

@@ -81,7 +81,8 @@ TEST(OptionValues, Enumerations)
   main_memory_kind_e gm = GM_SIMPLE;
   EXPECT_EQ("", parse("LPDDR4", gm));
   EXPECT_EQ("lpddr4", written(gm));
-  EXPECT_EQ("", written((stack_cache_e)17));
+  // A value inside the enumeration's range that names no kind.
+  EXPECT_EQ("", written((stack_cache_e)7));
 }
 
 TEST(OptionValues, SetAssociativeKinds)
