@@ -40,16 +40,6 @@ namespace korvo
         "size."};
   }
 
-  void stack_cache_t::write_peek(simulator_t &, uword_t, byte_t *, uword_t)
-  {
-    internal_error("write_peek on a stack cache");
-  }
-
-  bool stack_cache_t::is_ready()
-  {
-    internal_error("is_ready on a stack cache");
-  }
-
   // ---------------------------------------------------------------------
   // Ideal
 
