@@ -12,7 +12,6 @@
 
 namespace korvo
 {
-  class mmu_t;
   class simulator_t;
   class symbol_map_t;
 
@@ -51,14 +50,27 @@ namespace korvo
   const symbol_map_t &core_symbols(const simulator_t &s);
   /// Write the debug call stack.
   void core_print_call_stack(const simulator_t &s, std::ostream &os);
-  /// Translate an address through an MMU device; op is 0 for a read, 1 for
-  /// a write and 2 for an instruction fetch. The MMU device defines it in
-  /// the source file of its member functions; until one is linked, a
-  /// default stops the program (no MMU can be installed then anyway).
-  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op);
   /// The stream for cache event traces of the given level (1: misses,
   /// 2: hits as well), or null when such events are not traced now.
   std::ostream *core_cache_trace(const simulator_t &s, unsigned int level);
+
+  /// What the main memory needs of an MMU.
+  class address_translation_t
+  {
+  public:
+    enum op_e
+    {
+      READ = 0,
+      WRITE = 1,
+      FETCH = 2
+    };
+
+    /// The physical address for an access of the given kind.
+    virtual uword_t translate(uword_t address, op_e op) = 0;
+
+  protected:
+    ~address_translation_t() = default;
+  };
 
   /// Anything that holds bytes: main memory, caches, the memory map.
   ///
@@ -69,7 +81,7 @@ namespace korvo
   {
   protected:
     /// MMU used for address translation by the ideal memory, if installed.
-    mmu_t *Mmu;
+    address_translation_t *Mmu;
     /// False for a class whose tick does nothing.
     bool Ticking = true;
 
@@ -77,7 +89,7 @@ namespace korvo
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
 
-    void set_mmu(mmu_t *mmu) { Mmu = mmu; }
+    void set_mmu(address_translation_t *mmu) { Mmu = mmu; }
     /// Whether tick does anything; callers that tick every cycle skip the
     /// call otherwise.
     bool ticks() const { return Ticking; }

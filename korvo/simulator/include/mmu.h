@@ -10,12 +10,12 @@ namespace korvo
 
   enum mmu_op_t
   {
-    MMU_RD = 0,
-    MMU_WR = 1,
-    MMU_EX = 2
+    MMU_RD = address_translation_t::READ,
+    MMU_WR = address_translation_t::WRITE,
+    MMU_EX = address_translation_t::FETCH
   };
 
-  class mmu_t : public mapped_device_t
+  class mmu_t : public mapped_device_t, public address_translation_t
   {
   public:
     struct segment_t
@@ -45,6 +45,11 @@ namespace korvo
     /// The physical address; ILLEGAL_ACCESS on a violation outside
     /// privileged mode.
     virtual uword_t xlate(uword_t address, mmu_op_t op);
+
+    uword_t translate(uword_t address, op_e op) override
+    {
+      return xlate(address, (mmu_op_t)op);
+    }
   };
 }
 

@@ -16,23 +16,11 @@ namespace korvo
 {
   namespace
   {
-    enum { MMU_RD = 0, MMU_WR = 1, MMU_EX = 2 };
-  }
-
-  namespace
-  {
     /// x / y in single precision, times 100.
     double quotient_percent(udword_t x, udword_t y)
     {
       return (float)x / (float)y * 100.0;
     }
-  }
-
-  // Replaced by the MMU device's definition when that is linked.
-  __attribute__((weak)) uword_t mmu_xlate(mmu_t &, uword_t, unsigned int)
-  {
-    std::fprintf(stderr, "internal error: no MMU translation linked\n");
-    std::abort();
   }
 
   ideal_memory_t::ideal_memory_t(unsigned int memory_size, bool randomize,
@@ -54,8 +42,10 @@ namespace korvo
   uword_t ideal_memory_t::translate_mmu(uword_t address, bool is_write,
                                         bool is_fetch)
   {
-    return mmu_xlate(*Mmu, address,
-                     is_write ? MMU_WR : (is_fetch ? MMU_EX : MMU_RD));
+    return Mmu->translate(address,
+                          is_write ? address_translation_t::WRITE
+                                   : (is_fetch ? address_translation_t::FETCH
+                                               : address_translation_t::READ));
   }
 
   void ideal_memory_t::check_initialize_content_slow(simulator_t &s,

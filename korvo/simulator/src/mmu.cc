@@ -49,9 +49,4 @@ namespace korvo
     }
     return seg.Base + offset;
   }
-
-  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op)
-  {
-    return mmu.xlate(address, (mmu_op_t)op);
-  }
 }

@@ -30,11 +30,4 @@ namespace korvo
     const test_core_t &c = core(s);
     return c.Trace_level >= level ? c.Trace : nullptr;
   }
-
-  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op)
-  {
-    test_mmu_t &m = reinterpret_cast<test_mmu_t &>(mmu);
-    m.Last_op = (int)op;
-    return address + m.Offset;
-  }
 }

@@ -42,12 +42,16 @@ namespace korvo
   };
 
   /// An MMU stand-in: adds Offset and records the last operation.
-  struct test_mmu_t
+  struct test_mmu_t : address_translation_t
   {
     uword_t Offset = 0;
     int Last_op = -1;
 
-    mmu_t *mmu() { return reinterpret_cast<mmu_t *>(this); }
+    uword_t translate(uword_t address, op_e op) override
+    {
+      Last_op = (int)op;
+      return address + Offset;
+    }
   };
 }
 
