@@ -12,7 +12,7 @@
 
 namespace korvo
 {
-  class simulator_t;
+  class core_view_t;
   class symbol_map_t;
 
   /// Check of reads of never written bytes in the main memory.
@@ -39,20 +39,48 @@ namespace korvo
     return (double)(float)x * 100.0 / (double)(float)y;
   }
 
-  // What memories and caches read from the simulator core that drives them.
-  // The core defines these next to simulator_t.
+  /// What memories, caches and devices need of the core that drives them
+  /// and that they receive with every operation. The simulator core
+  /// implements it; tests of the memory models have a stand-in of their own.
+  class core_view_t
+  {
+  public:
+    /// The current cycle number.
+    virtual udword_t cycle() const = 0;
+    /// The address of the bundle being fetched.
+    virtual uword_t pc() const = 0;
+    /// Bundles retired since the current run began.
+    virtual udword_t retired_bundles() const = 0;
+    /// The program's symbols.
+    virtual const symbol_map_t &symbols() const = 0;
+    /// Write the debug call stack.
+    virtual void print_call_stack(std::ostream &os) const = 0;
+    /// The stream for cache event traces of the given level (1: misses,
+    /// 2: hits as well), or null when such events are not traced now.
+    virtual std::ostream *cache_trace(unsigned int level) const = 0;
+    /// Forget the contents of the data cache or of the instruction cache.
+    virtual void flush_data_cache() = 0;
+    virtual void flush_instr_cache() = 0;
 
-  /// The current cycle number.
-  udword_t core_cycle(const simulator_t &s);
-  /// The address of the bundle being fetched.
-  uword_t core_pc(const simulator_t &s);
-  /// The program's symbols.
-  const symbol_map_t &core_symbols(const simulator_t &s);
-  /// Write the debug call stack.
-  void core_print_call_stack(const simulator_t &s, std::ostream &os);
-  /// The stream for cache event traces of the given level (1: misses,
-  /// 2: hits as well), or null when such events are not traced now.
-  std::ostream *core_cache_trace(const simulator_t &s, unsigned int level);
+  protected:
+    ~core_view_t() = default;
+  };
+
+  inline udword_t core_cycle(const core_view_t &s) { return s.cycle(); }
+  inline uword_t core_pc(const core_view_t &s) { return s.pc(); }
+  inline const symbol_map_t &core_symbols(const core_view_t &s)
+  {
+    return s.symbols();
+  }
+  inline void core_print_call_stack(const core_view_t &s, std::ostream &os)
+  {
+    s.print_call_stack(os);
+  }
+  inline std::ostream *core_cache_trace(const core_view_t &s,
+                                        unsigned int level)
+  {
+    return s.cache_trace(level);
+  }
 
   /// What the main memory needs of an MMU.
   class address_translation_t
@@ -94,18 +122,18 @@ namespace korvo
     /// call otherwise.
     bool ticks() const { return Ticking; }
 
-    virtual bool read(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
-    virtual bool write(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool write(core_view_t &s, uword_t address, byte_t *value,
                        uword_t size) = 0;
-    virtual void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    virtual void read_peek(core_view_t &s, uword_t address, byte_t *value,
                            uword_t size, bool is_fetch) = 0;
-    virtual void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    virtual void write_peek(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size) = 0;
     virtual bool is_ready() = 0;
-    virtual void tick(simulator_t &s) = 0;
-    virtual void print(const simulator_t &s, std::ostream &os) = 0;
-    virtual void print_stats(const simulator_t &s, std::ostream &os,
+    virtual void tick(core_view_t &s) = 0;
+    virtual void print(const core_view_t &s, std::ostream &os) = 0;
+    virtual void print_stats(const core_view_t &s, std::ostream &os,
                              const memory_stats_options_t &options) = 0;
     virtual void reset_stats() = 0;
   };
@@ -131,7 +159,7 @@ namespace korvo
     }
 
     /// Bounds check, lazy initialisation and uninitialised-read check.
-    void check_initialize_content(simulator_t &s, uword_t address,
+    void check_initialize_content(core_view_t &s, uword_t address,
                                   uword_t size, bool is_read,
                                   bool ignore_errors)
     {
@@ -169,10 +197,10 @@ namespace korvo
 
   private:
     uword_t translate_mmu(uword_t address, bool is_write, bool is_fetch);
-    void check_initialize_content_slow(simulator_t &s, uword_t address,
+    void check_initialize_content_slow(core_view_t &s, uword_t address,
                                        uword_t size, bool is_read,
                                        bool ignore_errors);
-    void report_uninitialized(simulator_t &s, uword_t address, uword_t size);
+    void report_uninitialized(core_view_t &s, uword_t address, uword_t size);
 
   public:
     ideal_memory_t(unsigned int memory_size, bool randomize,
@@ -182,26 +210,26 @@ namespace korvo
     ideal_memory_t(const ideal_memory_t &) = delete;
     ideal_memory_t &operator=(const ideal_memory_t &) = delete;
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    void read_peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
     /// What read_peek does, for callers that know the memory's class.
-    void peek(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    void peek(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch)
     {
       address = translate(address, false, is_fetch);
       check_initialize_content(s, address, size, true, true);
       copy_out(address, value, size);
     }
-    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     bool is_ready() override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
 
@@ -220,7 +248,7 @@ namespace korvo
     explicit fetch_peek_t(memory_t &memory)
       : Memory(memory), Main(dynamic_cast<ideal_memory_t *>(&memory)) {}
 
-    void operator()(simulator_t &s, uword_t address, word_t *iw)
+    void operator()(core_view_t &s, uword_t address, word_t *iw)
     {
       byte_t *bytes = reinterpret_cast<byte_t *>(iw);
       if (Main)
@@ -279,7 +307,7 @@ namespace korvo
 
     /// Find the queued request of a repeated access or queue a new one.
     /// Returns its index in the queue.
-    size_t find_or_create_request(simulator_t &s, uword_t address,
+    size_t find_or_create_request(core_view_t &s, uword_t address,
                                   uword_t size, bool is_load, bool is_fetch,
                                   bool is_posted);
     /// The new request's part of find_or_create_request, kept out of the
@@ -300,14 +328,14 @@ namespace korvo
     /// Why a configuration cannot be simulated; empty when it can.
     static std::string config_error(unsigned int num_bytes_per_burst);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override { return Requests.empty(); }
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };
@@ -366,7 +394,7 @@ namespace korvo
                                     unsigned int num_read_delay_ticks,
                                     unsigned int num_refresh_ticks_per_round);
 
-    void tick(simulator_t &s) override;
+    void tick(core_view_t &s) override;
   };
 }
 

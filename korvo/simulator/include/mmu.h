@@ -37,9 +37,9 @@ namespace korvo
     const segment_t &get_segment(unsigned i) const { return Segments[i & 7]; }
 
     /// Every read is UNMAPPED: the segment registers are write-only.
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
 
     /// The physical address; ILLEGAL_ACCESS on a violation outside

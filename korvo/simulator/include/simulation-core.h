@@ -6,6 +6,7 @@
 #include "decoder.h"
 #include "excunit.h"
 #include "instruction.h"
+#include "memory.h"
 #include "options.h"
 #include "profiling.h"
 #include "registers.h"
@@ -84,7 +85,7 @@ namespace korvo
 
   /// One cycle-accurate core. Memories, caches, symbols, the exception unit
   /// and the performance counters belong to the caller and must outlive it.
-  class simulator_t
+  class simulator_t : public core_view_t
   {
   public:
     struct instruction_stat_t
@@ -197,6 +198,16 @@ namespace korvo
     }
 
     void reset_stats();
+
+    // What the memories, caches and devices see of the core.
+    udword_t cycle() const override { return Cycle; }
+    uword_t pc() const override { return PC; }
+    udword_t retired_bundles() const override { return Instr; }
+    const symbol_map_t &symbols() const override { return Symbols; }
+    void print_call_stack(std::ostream &os) const override;
+    std::ostream *cache_trace(unsigned int level) const override;
+    void flush_data_cache() override;
+    void flush_instr_cache() override;
 
     // The report and the traces.
     void read_watchpoint_file(const std::string &file_name);

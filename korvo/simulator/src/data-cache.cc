@@ -9,40 +9,40 @@
 
 namespace korvo
 {
-  bool ideal_data_cache_t::read(simulator_t &s, uword_t address,
+  bool ideal_data_cache_t::read(core_view_t &s, uword_t address,
                                 byte_t *value, uword_t size, bool is_fetch)
   {
     Memory.read_peek(s, address, value, size, is_fetch);
     return true;
   }
 
-  bool ideal_data_cache_t::write(simulator_t &s, uword_t address,
+  bool ideal_data_cache_t::write(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size)
   {
     Memory.write_peek(s, address, value, size);
     return true;
   }
 
-  void ideal_data_cache_t::read_peek(simulator_t &s, uword_t address,
+  void ideal_data_cache_t::read_peek(core_view_t &s, uword_t address,
                                      byte_t *value, uword_t size,
                                      bool is_fetch)
   {
     Memory.read_peek(s, address, value, size, is_fetch);
   }
 
-  void ideal_data_cache_t::write_peek(simulator_t &s, uword_t address,
+  void ideal_data_cache_t::write_peek(core_view_t &s, uword_t address,
                                       byte_t *value, uword_t size)
   {
     Memory.write_peek(s, address, value, size);
   }
 
-  bool no_data_cache_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool no_data_cache_t::read(core_view_t &s, uword_t address, byte_t *value,
                              uword_t size, bool is_fetch)
   {
     return Memory.read(s, address, value, size, is_fetch);
   }
 
-  bool no_data_cache_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool no_data_cache_t::write(core_view_t &s, uword_t address, byte_t *value,
                               uword_t size)
   {
     return Memory.write(s, address, value, size);
@@ -122,7 +122,7 @@ namespace korvo
   }
 
   template <bool LRU>
-  bool set_assoc_data_cache_t<LRU>::read(simulator_t &s, uword_t address,
+  bool set_assoc_data_cache_t<LRU>::read(core_view_t &s, uword_t address,
                                          byte_t *value, uword_t size,
                                          bool is_fetch)
   {
@@ -160,7 +160,7 @@ namespace korvo
   }
 
   template <bool LRU>
-  bool set_assoc_data_cache_t<LRU>::write(simulator_t &s, uword_t address,
+  bool set_assoc_data_cache_t<LRU>::write(core_view_t &s, uword_t address,
                                           byte_t *value, uword_t size)
   {
     // Write-through of the whole line, without allocation.
@@ -189,7 +189,7 @@ namespace korvo
   }
 
   template <bool LRU>
-  void set_assoc_data_cache_t<LRU>::print(const simulator_t &,
+  void set_assoc_data_cache_t<LRU>::print(const core_view_t &,
                                           std::ostream &os)
   {
     for (unsigned int i = 0; i < Num_indexes; i++)
@@ -207,7 +207,7 @@ namespace korvo
 
   template <bool LRU>
   void set_assoc_data_cache_t<LRU>::print_stats(
-      const simulator_t &s, std::ostream &os, const memory_stats_options_t &)
+      const core_view_t &s, std::ostream &os, const memory_stats_options_t &)
   {
     udword_t R = Num_read_hits + Num_read_misses;
     udword_t read_miss_rate = R ? Num_read_misses * 100 / R : 0;

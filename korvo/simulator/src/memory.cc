@@ -48,7 +48,7 @@ namespace korvo
                                                : address_translation_t::READ));
   }
 
-  void ideal_memory_t::check_initialize_content_slow(simulator_t &s,
+  void ideal_memory_t::check_initialize_content_slow(core_view_t &s,
                                                 uword_t address, uword_t size,
                                                 bool is_read,
                                                 bool ignore_errors)
@@ -88,7 +88,7 @@ namespace korvo
       report_uninitialized(s, address, size);
   }
 
-  void ideal_memory_t::report_uninitialized(simulator_t &s, uword_t address,
+  void ideal_memory_t::report_uninitialized(core_view_t &s, uword_t address,
                                             uword_t size)
   {
     uword_t cnt = 0;
@@ -113,7 +113,7 @@ namespace korvo
     core_print_call_stack(s, std::cerr);
   }
 
-  bool ideal_memory_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool ideal_memory_t::read(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size, bool is_fetch)
   {
     address = translate(address, false, is_fetch);
@@ -122,13 +122,13 @@ namespace korvo
     return true;
   }
 
-  void ideal_memory_t::read_peek(simulator_t &s, uword_t address,
+  void ideal_memory_t::read_peek(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size, bool is_fetch)
   {
     peek(s, address, value, size, is_fetch);
   }
 
-  bool ideal_memory_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool ideal_memory_t::write(core_view_t &s, uword_t address, byte_t *value,
                              uword_t size)
   {
     address = translate(address, true, false);
@@ -138,7 +138,7 @@ namespace korvo
   }
 
 
-  void ideal_memory_t::write_peek(simulator_t &s, uword_t address,
+  void ideal_memory_t::write_peek(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size)
   {
     address = translate(address, true, false);
@@ -200,7 +200,7 @@ namespace korvo
   }
 
   size_t fixed_delay_memory_t::find_or_create_request(
-      simulator_t &s, uword_t address, uword_t size, bool is_load,
+      core_view_t &s, uword_t address, uword_t size, bool is_load,
       bool is_fetch, bool is_posted)
   {
     address = translate(address, !is_load, is_fetch);
@@ -249,7 +249,7 @@ namespace korvo
     return Requests.size() - 1;
   }
 
-  bool fixed_delay_memory_t::read(simulator_t &s, uword_t address,
+  bool fixed_delay_memory_t::read(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size, bool is_fetch)
   {
     size_t i = find_or_create_request(s, address, size, true, is_fetch,
@@ -260,7 +260,7 @@ namespace korvo
     return ideal_memory_t::read(s, address, value, size, is_fetch);
   }
 
-  bool fixed_delay_memory_t::write(simulator_t &s, uword_t address,
+  bool fixed_delay_memory_t::write(core_view_t &s, uword_t address,
                                    byte_t *value, uword_t size)
   {
     bool posted = Num_posted_writes > 0;
@@ -276,7 +276,7 @@ namespace korvo
     return ideal_memory_t::write(s, address, value, size);
   }
 
-  void fixed_delay_memory_t::tick(simulator_t &)
+  void fixed_delay_memory_t::tick(core_view_t &)
   {
     if (Requests.empty())
       return;
@@ -295,7 +295,7 @@ namespace korvo
     }
   }
 
-  void fixed_delay_memory_t::print(const simulator_t &, std::ostream &os)
+  void fixed_delay_memory_t::print(const core_view_t &, std::ostream &os)
   {
     if (Requests.empty())
     {
@@ -308,7 +308,7 @@ namespace korvo
                 r.Address % r.Size;
   }
 
-  void fixed_delay_memory_t::print_stats(const simulator_t &s,
+  void fixed_delay_memory_t::print_stats(const core_view_t &s,
                                          std::ostream &os,
                                          const memory_stats_options_t &options)
   {
@@ -479,7 +479,7 @@ namespace korvo
     }
   }
 
-  void tdm_memory_t::tick(simulator_t &s)
+  void tdm_memory_t::tick(core_view_t &s)
   {
     Round_counter = (Round_counter + 1) % Round_length;
     if (Round_counter == Round_start)

@@ -17,7 +17,7 @@ namespace korvo
     }
   }
 
-  void stack_cache_t::write_peek(simulator_t &, uword_t, byte_t *, uword_t)
+  void stack_cache_t::write_peek(core_view_t &, uword_t, byte_t *, uword_t)
   {
     unsupported("write_peek");
   }

@@ -23,18 +23,18 @@ namespace
     std::map<uword_t, int> Bytes;
     unsigned Writes = 0;
 
-    bool read(simulator_t &, uword_t, byte_t *, uword_t, bool) override
+    bool read(core_view_t &, uword_t, byte_t *, uword_t, bool) override
     {
       return true;
     }
-    bool write(simulator_t &, uword_t, byte_t *, uword_t) override
+    bool write(core_view_t &, uword_t, byte_t *, uword_t) override
     {
       return true;
     }
-    void read_peek(simulator_t &, uword_t, byte_t *, uword_t, bool) override
+    void read_peek(core_view_t &, uword_t, byte_t *, uword_t, bool) override
     {
     }
-    void write_peek(simulator_t &, uword_t address, byte_t *value,
+    void write_peek(core_view_t &, uword_t address, byte_t *value,
                     uword_t size) override
     {
       Writes++;
@@ -42,9 +42,9 @@ namespace
         Bytes[address + i] = (unsigned char)value[i];
     }
     bool is_ready() override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
   };

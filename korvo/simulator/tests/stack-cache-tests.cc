@@ -31,7 +31,7 @@ namespace
     /// Run one stack-control operation; returns the bytes to transfer.
     word_t run(op_e op, uword_t size)
     {
-      simulator_t &s = Core.sim();
+      core_view_t &s = Core.sim();
       word_t delta = 0;
       switch (op)
       {
