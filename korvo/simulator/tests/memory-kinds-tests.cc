@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 
 using namespace korvo;
 
@@ -90,10 +91,12 @@ data:   .word 7
     return words;
   }
 
-  // Each ends the program with three delay slots that must all run before
-  // the halt, however long their fetch takes: exit code 15.
-  const char *const HALTING_PROGRAMS[] = {
-      R"(
+  /// A program that ends with the given halting instruction; its three
+  /// delay slots must all run before the halt, however long their fetch
+  /// takes: exit code 15.
+  std::string halting_program(const char *halt)
+  {
+    return std::string(R"(
         .word end - start
 start:  addi r1 = r0, 1
         nop
@@ -102,34 +105,16 @@ start:  addi r1 = r0, 1
         nop
         nop
         nop
-        halt
+)") + "        " + halt + R"(
         addi r1 = r1, 2
         addi r1 = r1, 4
         addi r1 = r1, 8
 end:
-)",
-      // A return with base 0: srb is 0 at the start.
-      R"(
-        .word end - start
-start:  addi r1 = r0, 1
-        nop
-        ret
-        addi r1 = r1, 2
-        addi r1 = r1, 4
-        addi r1 = r1, 8
-end:
-)",
-      R"(
-        .word end - start
-start:  addi r1 = r0, 1
-        nop
-        brcfr r0, r0
-        addi r1 = r1, 2
-        addi r1 = r1, 4
-        addi r1 = r1, 8
-end:
-)",
-  };
+)";
+  }
+  // A branch to base 0, a return with base 0 (srb is 0 at the start) and
+  // a register branch to base 0.
+  const char *const HALTS[] = {"halt", "ret", "brcfr r0, r0"};
   const word_t HALTING_EXIT_CODE = 15;
 
   /// Where main ends: a scratchpad of this size holds all of main.
@@ -357,9 +342,10 @@ TEST(MemoryKinds, EverythingTimedAtOnce)
 
 TEST(MemoryKinds, HaltingProgramsRunTheirDelaySlotsOnEveryKind)
 {
-  for (const char *text : HALTING_PROGRAMS)
+  for (const char *halt : HALTS)
   {
-    std::vector<word_t> words = assemble(text);
+    std::string text = halting_program(halt);
+    std::vector<word_t> words = assemble(text.c_str());
     machine_t ideal;
     ideal_parts(ideal, new ideal_memory_t(MEMORY_SIZE, false, MCK_NONE));
     EXPECT_EQ(HALTING_EXIT_CODE, run(ideal, words).Exit) << text;
