@@ -101,7 +101,9 @@ namespace korvo
                           : nullptr;
   }
 
-  void simulator_t::instruction_fetch()
+  // Once per cycle: inlined into the cycle loop.
+  inline __attribute__((always_inline)) void
+  simulator_t::instruction_fetch()
   {
     instruction_data_t *fetch = Pipeline[SIF];
     if (Halt)
