@@ -21,9 +21,11 @@ namespace korvo
   {
   protected:
     memory_t &Memory;
+    peek_path_t Peek;
 
   public:
-    explicit ideal_data_cache_t(memory_t &memory) : Memory(memory)
+    explicit ideal_data_cache_t(memory_t &memory)
+      : Memory(memory), Peek(memory)
     {
       Ticking = false;
     }

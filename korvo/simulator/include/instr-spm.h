@@ -17,7 +17,7 @@ namespace korvo
 
   protected:
     memory_t *Memory;
-    fetch_peek_t Fetch_peek;
+    peek_path_t Fetch_peek;
     instr_cache_t *Cache;
     uword_t Size;
     udword_t Num_loads;

@@ -236,25 +236,31 @@ namespace korvo
     unsigned int get_size() const { return Memory_size; }
   };
 
-  /// Peeks of the fetch paths, once per cycle: straight into the main
-  /// memory's own operation (no timing model overrides it) when the memory
-  /// is one, else through the interface.
-  class fetch_peek_t
+  /// Peeks on paths that run every cycle (fetches, data-cache lines):
+  /// straight into the main memory's own operation (no timing model
+  /// overrides it) when the memory is one, else through the interface.
+  class peek_path_t
   {
     memory_t &Memory;
     ideal_memory_t *Main;
 
   public:
-    explicit fetch_peek_t(memory_t &memory)
+    explicit peek_path_t(memory_t &memory)
       : Memory(memory), Main(dynamic_cast<ideal_memory_t *>(&memory)) {}
 
-    void operator()(core_view_t &s, uword_t address, word_t *iw)
+    void operator()(core_view_t &s, uword_t address, byte_t *value,
+                    uword_t size, bool is_fetch)
     {
-      byte_t *bytes = reinterpret_cast<byte_t *>(iw);
       if (Main)
-        Main->peek(s, address, bytes, 8, true);
+        Main->peek(s, address, value, size, is_fetch);
       else
-        Memory.read_peek(s, address, bytes, 8, true);
+        Memory.read_peek(s, address, value, size, is_fetch);
+    }
+
+    /// The two words of a bundle.
+    void fetch(core_view_t &s, uword_t address, word_t *iw)
+    {
+      (*this)(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
     }
   };
 

@@ -16,7 +16,7 @@ namespace korvo
   {
   protected:
     memory_t &Memory;
-    fetch_peek_t Fetch_peek;
+    peek_path_t Fetch_peek;
     /// Start of the active method.
     uword_t current_base;
 
@@ -98,7 +98,7 @@ namespace korvo
 
   protected:
     memory_t &Memory;
-    fetch_peek_t Fetch_peek;
+    peek_path_t Fetch_peek;
     unsigned int Num_blocks;
     unsigned int Num_block_bytes;
     unsigned int Num_max_methods;

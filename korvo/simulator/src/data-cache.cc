@@ -12,7 +12,7 @@ namespace korvo
   bool ideal_data_cache_t::read(core_view_t &s, uword_t address,
                                 byte_t *value, uword_t size, bool is_fetch)
   {
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
     return true;
   }
 
@@ -27,7 +27,7 @@ namespace korvo
                                      byte_t *value, uword_t size,
                                      bool is_fetch)
   {
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
   }
 
   void ideal_data_cache_t::write_peek(core_view_t &s, uword_t address,
@@ -136,7 +136,7 @@ namespace korvo
     {
       if (LRU)
         std::rotate(set, set + i, set + i + 1);
-      Memory.read_peek(s, address, value, size, is_fetch);
+      Peek(s, address, value, size, is_fetch);
       Num_read_hits++;
       Num_read_hit_bytes += size;
       Is_busy = false;
@@ -152,7 +152,7 @@ namespace korvo
 
     std::copy_backward(set, set + Associativity - 1, set + Associativity);
     set[0] = cache_tag_t{true, block_address};
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
     Num_read_misses++;
     Num_read_miss_bytes += size;
     Is_busy = false;
@@ -165,7 +165,7 @@ namespace korvo
   {
     // Write-through of the whole line, without allocation.
     uword_t block_address = get_block_address(address, size);
-    Memory.read_peek(s, block_address, Buffer, Num_block_bytes, false);
+    Peek(s, block_address, Buffer, Num_block_bytes, false);
     if (!Memory.write(s, block_address, Buffer, Num_block_bytes))
     {
       Num_stall_cycles++;

@@ -16,7 +16,7 @@ namespace korvo
   {
     if (!is_spm(address))
       return Cache->fetch(s, base, address, iw);
-    Fetch_peek(s, address, iw);
+    Fetch_peek.fetch(s, address, iw);
     return true;
   }
 

@@ -30,7 +30,7 @@ namespace korvo
   bool ideal_method_cache_t::fetch(core_view_t &s, uword_t, uword_t address,
                                    word_t *iw)
   {
-    Fetch_peek(s, address, iw);
+    Fetch_peek.fetch(s, address, iw);
     return true;
   }
 
@@ -192,7 +192,7 @@ namespace korvo
             (udword_t)m.Address + m.Num_bytes + FETCH_TOLERANCE)
       simulation_exception_t::illegal_pc(m.Address);
 
-    Fetch_peek(s, address, iw);
+    Fetch_peek.fetch(s, address, iw);
 
     uword_t word = (address - m.Address) / 4;
     uword_t num_words = m.Num_bytes / 4;
