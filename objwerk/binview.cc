@@ -912,6 +912,14 @@ static void adjust_addresses(bfd *abfd)
   }
 }
 
+// -g or -e found no debugging information: every DWARF display instead.
+// The DWARF displays are not part of this build yet, so this shows
+// nothing; once they are, it selects them all and runs dump_dwarf.
+void dump_dwarf_fallback(bfd *abfd)
+{
+  (void)abfd;
+}
+
 static void dump_bfd(bfd *abfd)
 {
   if (adjust_section_vma != 0)
@@ -954,8 +962,8 @@ static void dump_bfd(bfd *abfd)
     dump_symbols(abfd, false);
   if (dump_dynamic_symtab)
     dump_symbols(abfd, true);
-  // The DWARF display and -g/-e are not part of this build yet: the
-  // switches are accepted and show nothing.
+  // The DWARF display is not part of this build yet: the switch is
+  // accepted and shows nothing.
   if (dump_stab_section_info)
     dump_stabs(abfd);
   if (dump_reloc_info && !disassemble)
@@ -968,6 +976,8 @@ static void dump_bfd(bfd *abfd)
       dump_section(abfd, s);
   if (disassemble)
     disassemble_data(abfd);
+  if (dump_debugging)
+    dump_debugging_info(abfd);
 
   free(syms);
   syms = NULL;
