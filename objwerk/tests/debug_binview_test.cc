@@ -289,4 +289,154 @@ namespace
                 "!_TAG_PROGRAM_NAME\tbinview\t/From Ostrel objwerk/\n");
     }
   }
+
+  // ---------------------------------------------------------------- stabs
+
+  /// Assembles `text` with the host's gcc into NAME.o.
+  std::string assemble(korvo::testing::TempDir &dir, const std::string &name,
+                       const std::string &text,
+                       std::vector<std::string> flags = {})
+  {
+    dir.write(name + ".s", text);
+    flags.insert(flags.end(),
+                 {"-c", dir.file(name + ".s"), "-o", dir.file(name + ".o")});
+    run_result_t r = korvo::testing::run_program("/usr/bin/gcc", flags);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir.file(name + ".o");
+  }
+
+  TEST_F(DebugBinview, HandWrittenStabs)
+  {
+    const char text[] =
+      "\t.stabs \"/src/\",100,0,0,0\n"
+      "\t.stabs \"h.c\",100,0,0,0\n"
+      "\t.stabs \"gcc2_compiled.\",60,0,0,0\n"
+      "\t.stabs \"int:t(0,1)=r(0,1);-2147483648;2147483647;\",128,0,0,0\n"
+      "\t.stabs \"pt:T(0,2)=s8x:(0,1),0,32;y:(0,1),32,32;;\",128,0,0,0\n"
+      "\t.stabs \"origin:G(0,2)\",32,0,0,0\n"
+      "\t.stabs \"f:F(0,1)\",36,0,0,0x40\n"
+      "\t.stabs \"p:p(0,3)=*(0,2)\",160,0,0,8\n"
+      "\t.stabn 68,0,5,0\n"
+      "\t.stabs \"n:(0,1)\",128,0,0,-4\n"
+      "\t.stabn 192,0,0,0\n"
+      "\t.stabn 68,0,6,4\n"
+      "\t.stabn 224,0,0,12\n"
+      "\t.stabs \"\",36,0,0,16\n"
+      "\t.stabs \"\",100,0,0,0\n";
+    for (const char *flag : {"-m64", "-m32"})
+    {
+      assemble(dir, "h", text, {flag});
+      run_result_t r = bv({"-g", "h.o"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::string format = flag[2] == '6' ? "elf64-x86-64" : "elf32-i386";
+      EXPECT_EQ(r.out, "\nh.o:     file format " + format + "\n\n"
+                       "/src/h.c:\n"
+                       "typedef int32 int;\n"
+                       "struct pt { /* size 8 id 1 */\n"
+                       "  int x; /* bitsize 32, bitpos 0 */\n"
+                       "  int y; /* bitsize 32, bitpos 32 */\n"
+                       "};\n"
+                       "struct pt /* id 1 */ origin /* 0x0 */;\n"
+                       "int f (struct pt /* id 1 */ *p /* 0x8 */)\n"
+                       "{ /* 0x40 */\n"
+                       "  { /* 0x40 */\n"
+                       "    int n /* 0xfffffffc */;\n"
+                       "    /* file /src/h.c line 5 addr 0x40 */\n"
+                       "    /* file /src/h.c line 6 addr 0x44 */\n"
+                       "  } /* 0x4c */\n"
+                       "} /* 0x50 */\n")
+        << flag;
+      r = bv({"-e", "h.o"});
+      EXPECT_NE(r.out.find("pt\t/src/h.c\t0;\"\tkind:s\n"
+                           "x\t/src/h.c\t0;\"\tkind:m\ttype:int\tstruct:pt\t"
+                           "access:public\n"),
+                std::string::npos)
+        << r.out;
+      EXPECT_NE(r.out.find("\nf\t/src/h.c\t"), std::string::npos) << r.out;
+    }
+  }
+
+  TEST_F(DebugBinview, StabContextOnFailure)
+  {
+    // Nineteen good entries, then a bad one: the sixteen last entries,
+    // oldest first.
+    std::string text = "\t.stabs \"c.c\",100,0,0,0\n";
+    for (int i = 1; i < 19; i++)
+      text += "\t.stabs \"v" + std::to_string(i) + ":c=i" + std::to_string(i)
+              + "\",128,0," + std::to_string(i) + ",0\n";
+    text += "\t.stabs \"z:c=q\",128,0,0,0\n";
+    assemble(dir, "c", text);
+    run_result_t r = bv({"-g", "c.o"});
+    std::string expected = "Bad stab: z:c=q\n"
+                           "Last stabs entries before error:\n"
+                           "n_type n_desc n_value  string\n";
+    for (int i = 4; i < 19; i++)
+    {
+      char line[80];
+      snprintf(line, sizeof line, "LSYM   %-6d 0000000000000000 v%d:c=i%d\n",
+               i, i, i);
+      expected += line;
+    }
+    expected += "LSYM   0      0000000000000000 z:c=q\n";
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "\nc.o:     file format elf64-x86-64\n\n");
+  }
+
+  TEST_F(DebugBinview, GccStabs)
+  {
+    const char source[] = "struct node { int value; struct node *next; };\n"
+                          "static int counter;\n"
+                          "int sum(struct node *n, int limit)\n"
+                          "{\n"
+                          "  int total = 0;\n"
+                          "  for (; n; n = n->next)\n"
+                          "    {\n"
+                          "      int v = n->value;\n"
+                          "      total += v;\n"
+                          "    }\n"
+                          "  return total + limit + counter;\n"
+                          "}\n";
+    for (const char *flag : {"-m64", "-m32"})
+    {
+      compile("s", source, {"-gstabs", flag});
+      run_result_t r = bv({"-g", "s.o"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      // The unit is named by the source's full path; "int" is named
+      // after counter's type was defined, so the uses before print int32.
+      EXPECT_NE(r.out.find("/s.c:\nstatic int32 counter /* 0x0 */;\n"
+                           "typedef int32 int;\n"),
+                std::string::npos)
+        << r.out;
+      for (const char *line :
+           {"struct node { /* size ", "  int32 value; /* bitsize 32, bitpos 0 */",
+            "int32 sum (struct node /* id 1 */ *n /* 0x", "{ /* 0x0 */",
+            "    int32 total /* 0x", "      int32 v /* 0x"})
+        EXPECT_NE(r.out.find(std::string("\n") + line), std::string::npos)
+          << flag << " " << line << "\n" << r.out;
+      EXPECT_NE(r.out.find("/s.c line 9 addr 0x"), std::string::npos);
+    }
+  }
+
+  TEST_F(DebugBinview, GxxStabsClasses)
+  {
+    const char source[] =
+      "struct Base { virtual ~Base() {} virtual int get() const { return 1; }"
+      " int b; };\n"
+      "int use(Base &r) { return r.get(); }\n";
+    compile("c", source, {"-gstabs+"}, true);
+    run_result_t r = bv({"-g", "c.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char *line :
+         {"class Base { /* size 16 vtable self  id 1 */", " public:",
+          "  int32 b; /* bitsize 32, bitpos 64 */",
+          "int32 _Z3useR4Base (class Base /* id 1 */ &r /* 0x"})
+      EXPECT_NE(r.out.find(std::string("\n") + line), std::string::npos)
+        << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("::get (class Base /* id 1 */ const *) const "
+                         "/* _ZNK4Base3getEv context class Base /* id 1 */ "
+                         "voffset 2 */;"),
+              std::string::npos)
+      << r.out;
+  }
 }
