@@ -244,6 +244,14 @@ void *start_stab(void *, bfd *, bool, asymbol **, long);
 bool parse_stab(void *, void *, int, int, bfd_vma, const char *);
 bool finish_stab(void *, void *);
 
+/// The stabs writer: the model as ".stab" entries and ".stabstr"
+/// strings, in the byte order of `abfd`. The caller owns both buffers.
+bool write_stabs_in_sections_debugging_info(bfd *abfd, void *dhandle,
+                                            bfd_byte **psyms,
+                                            bfd_size_type *psymsize,
+                                            bfd_byte **pstrings,
+                                            bfd_size_type *pstringsize);
+
 /// The COFF reader: fills the model from a COFF object's symbol table.
 bool parse_coff(bfd *, asymbol **, long, void *);
 
