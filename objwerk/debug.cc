@@ -309,13 +309,6 @@ namespace
 {
   const bfd_vma vma_all_ones = (bfd_vma)-1;
 
-  template <typename T> T *alloc_zeroed()
-  {
-    T *p = static_cast<T *>(xmalloc(sizeof(T)));
-    memset(static_cast<void *>(p), 0, sizeof(T));
-    return p;
-  }
-
   void debug_error(const char *message)
   {
     fprintf(stderr, "%s\n", message);
@@ -330,14 +323,14 @@ namespace
                                      enum debug_object_kind kind,
                                      enum debug_object_linkage linkage)
   {
-    debug_name *n = alloc_zeroed<debug_name>();
+    debug_name *n = debug_xzalloc<debug_name>();
     n->name = name;
     n->kind = kind;
     n->linkage = linkage;
     debug_namespace *ns = *nsp;
     if (ns == NULL)
     {
-      ns = alloc_zeroed<debug_namespace>();
+      ns = debug_xzalloc<debug_namespace>();
       ns->tail = &ns->list;
       *nsp = ns;
     }
@@ -364,7 +357,7 @@ namespace
 
   debug_type debug_make_type(enum debug_type_kind kind, unsigned int size)
   {
-    debug_type t = alloc_zeroed<debug_type_s>();
+    debug_type t = debug_xzalloc<debug_type_s>();
     t->kind = kind;
     t->size = size;
     return t;
@@ -375,7 +368,7 @@ namespace
 
 void *debug_init(void)
 {
-  return alloc_zeroed<debug_handle>();
+  return debug_xzalloc<debug_handle>();
 }
 
 bool debug_set_filename(void *handle, const char *name)
@@ -383,9 +376,9 @@ bool debug_set_filename(void *handle, const char *name)
   debug_handle *info = H(handle);
   if (name == NULL)
     name = "";
-  debug_file *nfile = alloc_zeroed<debug_file>();
+  debug_file *nfile = debug_xzalloc<debug_file>();
   nfile->filename = name;
-  debug_unit *nunit = alloc_zeroed<debug_unit>();
+  debug_unit *nunit = debug_xzalloc<debug_unit>();
   nunit->files = nfile;
   debug_unit **pp = &info->units;
   while (*pp != NULL)
@@ -418,7 +411,7 @@ bool debug_start_source(void *handle, const char *name)
     }
   while (*pp != NULL)
     pp = &(*pp)->next;
-  debug_file *nfile = alloc_zeroed<debug_file>();
+  debug_file *nfile = debug_xzalloc<debug_file>();
   nfile->filename = name;
   *pp = nfile;
   info->current_file = nfile;
@@ -438,9 +431,9 @@ bool debug_record_function(void *handle, const char *name,
     debug_error(_("debug_record_function: no debug_set_filename call"));
     return false;
   }
-  debug_function *f = alloc_zeroed<debug_function>();
+  debug_function *f = debug_xzalloc<debug_function>();
   f->return_type = return_type;
-  debug_block *b = alloc_zeroed<debug_block>();
+  debug_block *b = debug_xzalloc<debug_block>();
   b->start = addr;
   b->end = vma_all_ones;
   f->blocks = b;
@@ -464,7 +457,7 @@ bool debug_record_parameter(void *handle, const char *name, debug_type type,
     debug_error(_("debug_record_parameter: no current function"));
     return false;
   }
-  debug_parameter *p = alloc_zeroed<debug_parameter>();
+  debug_parameter *p = debug_xzalloc<debug_parameter>();
   p->name = name;
   p->type = type;
   p->kind = kind;
@@ -504,7 +497,7 @@ bool debug_start_block(void *handle, bfd_vma addr)
     debug_error(_("debug_start_block: no current block"));
     return false;
   }
-  debug_block *b = alloc_zeroed<debug_block>();
+  debug_block *b = debug_xzalloc<debug_block>();
   b->parent = info->current_block;
   b->start = addr;
   b->end = vma_all_ones;
@@ -552,7 +545,7 @@ bool debug_record_line(void *handle, unsigned long lineno, bfd_vma addr)
         l->addrs[i] = addr;
         return true;
       }
-  l = alloc_zeroed<debug_lineno>();
+  l = debug_xzalloc<debug_lineno>();
   l->file = info->current_file;
   l->linenos[0] = lineno;
   l->addrs[0] = addr;
@@ -620,7 +613,7 @@ bool debug_record_typed_const(void *handle, const char *name, debug_type type,
     H(handle), name, DEBUG_OBJECT_TYPED_CONSTANT, DEBUG_LINKAGE_NONE);
   if (n == NULL)
     return false;
-  debug_typed_constant *tc = alloc_zeroed<debug_typed_constant>();
+  debug_typed_constant *tc = debug_xzalloc<debug_typed_constant>();
   tc->type = type;
   tc->val = val;
   n->u.typed_constant = tc;
@@ -654,7 +647,7 @@ bool debug_record_variable(void *handle, const char *name, debug_type type,
   }
   debug_name *n = debug_add_to_namespace(nsp, name, DEBUG_OBJECT_VARIABLE,
                                          linkage);
-  debug_variable *v = alloc_zeroed<debug_variable>();
+  debug_variable *v = debug_xzalloc<debug_variable>();
   v->kind = kind;
   v->type = type;
   v->val = val;
@@ -667,7 +660,7 @@ bool debug_record_variable(void *handle, const char *name, debug_type type,
 debug_type debug_make_indirect_type(void *, debug_type *slot, const char *tag)
 {
   debug_type t = debug_make_type(DEBUG_KIND_INDIRECT, 0);
-  debug_indirect_type *i = alloc_zeroed<debug_indirect_type>();
+  debug_indirect_type *i = debug_xzalloc<debug_indirect_type>();
   i->slot = slot;
   i->tag = tag;
   t->u.kindirect = i;
@@ -706,7 +699,7 @@ debug_type debug_make_struct_type(void *, bool structp, bfd_vma size,
 {
   debug_type t = debug_make_type(
     structp ? DEBUG_KIND_STRUCT : DEBUG_KIND_UNION, (unsigned int)size);
-  debug_class_type *c = alloc_zeroed<debug_class_type>();
+  debug_class_type *c = debug_xzalloc<debug_class_type>();
   c->fields = fields;
   t->u.kclass = c;
   return t;
@@ -720,7 +713,7 @@ debug_type debug_make_object_type(void *, bool structp, bfd_vma size,
 {
   debug_type t = debug_make_type(
     structp ? DEBUG_KIND_CLASS : DEBUG_KIND_UNION_CLASS, (unsigned int)size);
-  debug_class_type *c = alloc_zeroed<debug_class_type>();
+  debug_class_type *c = debug_xzalloc<debug_class_type>();
   c->fields = fields;
   c->baseclasses = baseclasses;
   c->methods = methods;
@@ -733,7 +726,7 @@ debug_type debug_make_enum_type(void *, const char **names,
                                 bfd_signed_vma *values)
 {
   debug_type t = debug_make_type(DEBUG_KIND_ENUM, 0);
-  debug_enum_type *e = alloc_zeroed<debug_enum_type>();
+  debug_enum_type *e = debug_xzalloc<debug_enum_type>();
   e->names = names;
   e->values = values;
   t->u.kenum = e;
@@ -758,7 +751,7 @@ debug_type debug_make_function_type(void *, debug_type type,
   if (type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_FUNCTION, 0);
-  debug_function_type *f = alloc_zeroed<debug_function_type>();
+  debug_function_type *f = debug_xzalloc<debug_function_type>();
   f->return_type = type;
   f->arg_types = arg_types;
   f->varargs = varargs;
@@ -781,7 +774,7 @@ debug_type debug_make_range_type(void *, debug_type type, bfd_signed_vma lower,
   if (type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_RANGE, 0);
-  debug_range_type *r = alloc_zeroed<debug_range_type>();
+  debug_range_type *r = debug_xzalloc<debug_range_type>();
   r->type = type;
   r->lower = lower;
   r->upper = upper;
@@ -796,7 +789,7 @@ debug_type debug_make_array_type(void *, debug_type element_type,
   if (element_type == NULL || range_type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_ARRAY, 0);
-  debug_array_type *a = alloc_zeroed<debug_array_type>();
+  debug_array_type *a = debug_xzalloc<debug_array_type>();
   a->element_type = element_type;
   a->range_type = range_type;
   a->lower = lower;
@@ -811,7 +804,7 @@ debug_type debug_make_set_type(void *, debug_type type, bool bitstringp)
   if (type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_SET, 0);
-  debug_set_type *s = alloc_zeroed<debug_set_type>();
+  debug_set_type *s = debug_xzalloc<debug_set_type>();
   s->type = type;
   s->bitstringp = bitstringp;
   t->u.kset = s;
@@ -824,7 +817,7 @@ debug_type debug_make_offset_type(void *, debug_type base_type,
   if (base_type == NULL || target_type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_OFFSET, 0);
-  debug_offset_type *o = alloc_zeroed<debug_offset_type>();
+  debug_offset_type *o = debug_xzalloc<debug_offset_type>();
   o->base_type = base_type;
   o->target_type = target_type;
   t->u.koffset = o;
@@ -838,7 +831,7 @@ debug_type debug_make_method_type(void *, debug_type return_type,
   if (return_type == NULL)
     return NULL;
   debug_type t = debug_make_type(DEBUG_KIND_METHOD, 0);
-  debug_method_type *m = alloc_zeroed<debug_method_type>();
+  debug_method_type *m = debug_xzalloc<debug_method_type>();
   m->return_type = return_type;
   m->domain_type = domain_type;
   m->arg_types = arg_types;
@@ -869,7 +862,7 @@ debug_baseclass debug_make_baseclass(void *, debug_type type, bfd_vma bitpos,
                                      bool is_virtual,
                                      enum debug_visibility visibility)
 {
-  debug_baseclass b = alloc_zeroed<debug_baseclass_s>();
+  debug_baseclass b = debug_xzalloc<debug_baseclass_s>();
   b->type = type;
   b->bitpos = (unsigned int)bitpos;
   b->is_virtual = is_virtual;
@@ -881,7 +874,7 @@ debug_field debug_make_field(void *, const char *name, debug_type type,
                              bfd_vma bitpos, bfd_vma bitsize,
                              enum debug_visibility visibility)
 {
-  debug_field f = alloc_zeroed<debug_field_s>();
+  debug_field f = debug_xzalloc<debug_field_s>();
   f->name = name;
   f->type = type;
   f->visibility = visibility;
@@ -895,7 +888,7 @@ debug_field debug_make_static_member(void *, const char *name,
                                      debug_type type, const char *physname,
                                      enum debug_visibility visibility)
 {
-  debug_field f = alloc_zeroed<debug_field_s>();
+  debug_field f = debug_xzalloc<debug_field_s>();
   f->name = name;
   f->type = type;
   f->visibility = visibility;
@@ -907,7 +900,7 @@ debug_field debug_make_static_member(void *, const char *name,
 debug_method debug_make_method(void *, const char *name,
                                debug_method_variant *variants)
 {
-  debug_method m = alloc_zeroed<debug_method_s>();
+  debug_method m = debug_xzalloc<debug_method_s>();
   m->name = name;
   m->variants = variants;
   return m;
@@ -918,7 +911,7 @@ debug_method_variant debug_make_method_variant(
   enum debug_visibility visibility, bool constp, bool volatilep,
   bfd_vma voffset, debug_type context)
 {
-  debug_method_variant m = alloc_zeroed<debug_method_variant_s>();
+  debug_method_variant m = debug_xzalloc<debug_method_variant_s>();
   m->physname = physname;
   m->type = type;
   m->visibility = visibility;
@@ -933,7 +926,7 @@ debug_method_variant debug_make_static_method_variant(
   void *, const char *physname, debug_type type,
   enum debug_visibility visibility, bool constp, bool volatilep)
 {
-  debug_method_variant m = alloc_zeroed<debug_method_variant_s>();
+  debug_method_variant m = debug_xzalloc<debug_method_variant_s>();
   m->physname = physname;
   m->type = type;
   m->visibility = visibility;
@@ -954,7 +947,7 @@ debug_type debug_name_type(void *handle, const char *name, debug_type type)
     return NULL;
   }
   debug_type t = debug_make_type(DEBUG_KIND_NAMED, 0);
-  debug_named_type *n = alloc_zeroed<debug_named_type>();
+  debug_named_type *n = debug_xzalloc<debug_named_type>();
   n->type = type;
   t->u.knamed = n;
   debug_name *nm = debug_add_to_namespace(&info->current_file->globals, name,
@@ -983,7 +976,7 @@ debug_type debug_tag_type(void *handle, const char *name, debug_type type)
     return NULL;
   }
   debug_type t = debug_make_type(DEBUG_KIND_TAGGED, 0);
-  debug_named_type *n = alloc_zeroed<debug_named_type>();
+  debug_named_type *n = debug_xzalloc<debug_named_type>();
   n->type = type;
   t->u.knamed = n;
   debug_name *nm = debug_add_to_namespace(&info->current_file->globals, name,
@@ -1104,7 +1097,7 @@ namespace
       }
       else
         next = type->u.knamed->type;
-      debug_type_real_list *l = alloc_zeroed<debug_type_real_list>();
+      debug_type_real_list *l = debug_xzalloc<debug_type_real_list>();
       l->t = type;
       l->next = chain;
       chain = l;
@@ -1627,7 +1620,7 @@ namespace
       }
     }
     c->id = ++info->class_id;
-    debug_class_id *nid = alloc_zeroed<debug_class_id>();
+    debug_class_id *nid = debug_xzalloc<debug_class_id>();
     nid->type = type;
     nid->tag = tag;
     nid->next = info->id_list;

@@ -7,6 +7,9 @@
 #include <bfd.h>
 
 #include <cstdio>
+#include <cstring>
+
+extern "C" void *xmalloc(size_t);
 
 enum debug_type_kind
 {
@@ -62,6 +65,15 @@ enum debug_visibility
   DEBUG_VISIBILITY_PRIVATE,
   DEBUG_VISIBILITY_IGNORE
 };
+
+/// A zeroed object from the stopping allocator; the debug-information
+/// code never frees what it makes.
+template <typename T> T *debug_xzalloc()
+{
+  T *p = static_cast<T *>(xmalloc(sizeof(T)));
+  memset(static_cast<void *>(p), 0, sizeof(T));
+  return p;
+}
 
 typedef struct debug_type_s *debug_type;
 typedef struct debug_field_s *debug_field;

@@ -520,13 +520,10 @@ namespace
     return pr_fix_visibility(info, visibility) && append_type(info, t);
   }
 
-  std::string base_text(pr_handle *info, bool is_virtual,
-                        enum debug_visibility visibility, bool &ok)
+  /// A base class's text as a class header lists it.
+  std::string base_text(std::string t, bool is_virtual,
+                        enum debug_visibility visibility)
   {
-    ok = false;
-    if (!substitute_type(info, "") || info->stack == NULL)
-      return "";
-    std::string t = pop_type(info);
     if (t.compare(0, 6, "class ") == 0)
       t.erase(0, 6);
     if (is_virtual)
@@ -547,7 +544,6 @@ namespace
       prefix = "/* unknown visibility */ ";
       break;
     }
-    ok = true;
     return prefix + t;
   }
 
@@ -555,9 +551,10 @@ namespace
                           enum debug_visibility visibility)
   {
     pr_handle *info = P(p);
-    bool ok;
-    std::string t = base_text(info, is_virtual, visibility, ok);
-    if (!ok || info->stack == NULL)
+    if (!substitute_type(info, "") || info->stack == NULL)
+      return false;
+    std::string t = base_text(pop_type(info), is_virtual, visibility);
+    if (info->stack == NULL)
       return false;
     if (bitpos != 0)
       t += " /* bitpos " + fmt_unsigned(bitpos) + " */";
@@ -580,29 +577,46 @@ namespace
     return s != NULL ? s->method : NULL;
   }
 
-  bool pr_class_method_variant(void *p, const char *physname,
-                               enum debug_visibility visibility, bool constp,
-                               bool volatilep, bfd_vma voffset, bool context)
+  /// The text of a method variant on top of the stack: qualifiers added,
+  /// "static " for a static variant, the method's name substituted; the
+  /// text is popped, and with `context` the context type's text below it.
+  bool pop_method_variant(pr_handle *info, bool constp, bool volatilep,
+                          bool staticp, bool context, std::string &name,
+                          std::string &method, std::string &context_type)
   {
-    pr_handle *info = P(p);
     if (info->stack == NULL)
       return false;
     if (volatilep && !append_type(info, " volatile"))
       return false;
     if (constp && !append_type(info, " const"))
       return false;
-    const char *name = method_name(info, context);
-    if (name == NULL || !substitute_type(info, name))
+    if (staticp && !prepend_type(info, "static "))
       return false;
-    std::string method = pop_type(info);
-    std::string context_type;
+    const char *mname = method_name(info, context);
+    if (mname == NULL)
+      return false;
+    name = mname;
+    if (!substitute_type(info, name))
+      return false;
+    method = pop_type(info);
     if (context)
     {
       if (info->stack == NULL)
         return false;
       context_type = pop_type(info);
     }
-    if (!pr_fix_visibility(info, visibility))
+    return info->stack != NULL;
+  }
+
+  bool pr_class_method_variant(void *p, const char *physname,
+                               enum debug_visibility visibility, bool constp,
+                               bool volatilep, bfd_vma voffset, bool context)
+  {
+    pr_handle *info = P(p);
+    std::string name, method, context_type;
+    if (!pop_method_variant(info, constp, volatilep, false, context, name,
+                            method, context_type)
+        || !pr_fix_visibility(info, visibility))
       return false;
     std::string s = method + " /* " + physname + " ";
     if (context || voffset != 0)
@@ -620,19 +634,10 @@ namespace
                                       bool constp, bool volatilep)
   {
     pr_handle *info = P(p);
-    if (info->stack == NULL)
-      return false;
-    if (volatilep && !append_type(info, " volatile"))
-      return false;
-    if (constp && !append_type(info, " const"))
-      return false;
-    if (!prepend_type(info, "static "))
-      return false;
-    const char *name = method_name(info, false);
-    if (name == NULL || !substitute_type(info, name))
-      return false;
-    std::string method = pop_type(info);
-    if (!pr_fix_visibility(info, visibility))
+    std::string name, method, context_type;
+    if (!pop_method_variant(info, constp, volatilep, true, false, name,
+                            method, context_type)
+        || !pr_fix_visibility(info, visibility))
       return false;
     return append_type(info, method + " /* " + physname + " */;\n")
            && indent_type(info);
@@ -957,28 +962,7 @@ namespace
     pr_handle *info = P(p);
     if (info->stack == NULL)
       return false;
-    std::string t = pop_type(info);
-    if (t.compare(0, 6, "class ") == 0)
-      t.erase(0, 6);
-    if (is_virtual)
-      t = "virtual " + t;
-    const char *prefix;
-    switch (visibility)
-    {
-    case DEBUG_VISIBILITY_PUBLIC:
-      prefix = "public ";
-      break;
-    case DEBUG_VISIBILITY_PROTECTED:
-      prefix = "protected ";
-      break;
-    case DEBUG_VISIBILITY_PRIVATE:
-      prefix = "private ";
-      break;
-    default:
-      prefix = "/* unknown visibility */ ";
-      break;
-    }
-    t = prefix + t;
+    std::string t = base_text(pop_type(info), is_virtual, visibility);
     if (info->stack == NULL)
       return false;
     if (info->stack->num_parents > 0 && !append_parent(info, ", "))
@@ -994,26 +978,9 @@ namespace
                                bool volatilep, bfd_vma, bool context)
   {
     pr_handle *info = P(p);
-    if (info->stack == NULL)
-      return false;
-    if (volatilep && !append_type(info, " volatile"))
-      return false;
-    if (constp && !append_type(info, " const"))
-      return false;
-    const char *mname = method_name(info, context);
-    if (mname == NULL)
-      return false;
-    std::string name = mname;
-    if (!substitute_type(info, name))
-      return false;
-    std::string method = pop_type(info);
-    if (context)
-    {
-      if (info->stack == NULL)
-        return false;
-      pop_type(info);
-    }
-    if (info->stack == NULL)
+    std::string name, method, context_type;
+    if (!pop_method_variant(info, constp, volatilep, false, context, name,
+                            method, context_type))
       return false;
     info->stack->visibility = visibility;
     fprintf(info->f, "%s\t%s\t0;\"\tkind:p\ttype:%s\tclass:%s\n",
@@ -1027,21 +994,10 @@ namespace
                                       bool constp, bool volatilep)
   {
     pr_handle *info = P(p);
-    if (info->stack == NULL)
+    std::string name, method, context_type;
+    if (!pop_method_variant(info, constp, volatilep, true, false, name,
+                            method, context_type))
       return false;
-    if (volatilep && !append_type(info, " volatile"))
-      return false;
-    if (constp && !append_type(info, " const"))
-      return false;
-    if (!prepend_type(info, "static "))
-      return false;
-    const char *mname = method_name(info, false);
-    if (mname == NULL)
-      return false;
-    std::string name = mname;
-    if (!substitute_type(info, name))
-      return false;
-    std::string method = pop_type(info);
     info->stack->visibility = visibility;
     fprintf(info->f, "%s\t%s\t0;\"\tkind:p\ttype:%s\tclass:%s\taccess:%s\n",
             name.c_str(), info->filename.c_str(), method.c_str(),

@@ -103,13 +103,6 @@ namespace
     bool self_crossref;
   };
 
-  template <typename T> T *zalloc()
-  {
-    T *p = static_cast<T *>(xmalloc(sizeof(T)));
-    memset(static_cast<void *>(p), 0, sizeof(T));
-    return p;
-  }
-
   void bad_stab(const char *p)
   {
     fprintf(stderr, _("Bad stab: %s\n"), p);
@@ -118,6 +111,18 @@ namespace
   void warn_stab(const char *p, const char *err)
   {
     fprintf(stderr, _("Warning: %s: %s\n"), err, p);
+  }
+
+  /// Passes over `c`, or reports the text as a bad stab.
+  bool expect(const char **pp, char c, const char *orig)
+  {
+    if (**pp != c)
+    {
+      bad_stab(orig);
+      return false;
+    }
+    ++*pp;
+    return true;
   }
 
   /// An unsigned number with base detection; 0 and the overflow flag (or
@@ -206,7 +211,7 @@ namespace
     if (kind == DEBUG_GLOBAL || kind == DEBUG_STATIC || !info->within_function
         || (info->gcc_compiled == 0 && info->n_opt_found))
       return debug_record_variable(dhandle, name, type, kind, val);
-    stab_pending_var *v = zalloc<stab_pending_var>();
+    stab_pending_var *v = debug_xzalloc<stab_pending_var>();
     v->next = info->pending;
     v->name = name;
     v->type = type;
@@ -234,12 +239,12 @@ namespace
     while (tindex >= STAB_TYPES_SLOTS)
     {
       if (*ps == NULL)
-        *ps = zalloc<stab_types>();
+        *ps = debug_xzalloc<stab_types>();
       ps = &(*ps)->next;
       tindex -= STAB_TYPES_SLOTS;
     }
     if (*ps == NULL)
-      *ps = zalloc<stab_types>();
+      *ps = debug_xzalloc<stab_types>();
     return (*ps)->types + tindex;
   }
 
@@ -336,7 +341,7 @@ namespace
         free(name);
         return st->type;
       }
-    stab_tag *st = zalloc<stab_tag>();
+    stab_tag *st = debug_xzalloc<stab_tag>();
     st->next = info->tags;
     st->name = name;
     st->kind = kind;
@@ -360,17 +365,38 @@ namespace
     }
     ++*pp;
     typenums[0] = (int)parse_number(pp, NULL, pend);
-    if (**pp != ',')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ',', orig))
       return false;
-    }
-    ++*pp;
     typenums[1] = (int)parse_number(pp, NULL, pend);
-    if (**pp != ')')
+    if (!expect(pp, ')', orig))
+      return false;
+    return true;
+  }
+
+  /// A visibility digit: 0 private, 1 protected, 2 public; another
+  /// character warns and counts as public; the end of the text is a bad
+  /// stab.
+  bool parse_visibility(const char **pp, const char *orig,
+                        const char *warning, enum debug_visibility *out)
+  {
+    switch (**pp)
     {
+    case '0':
+      *out = DEBUG_VISIBILITY_PRIVATE;
+      break;
+    case '1':
+      *out = DEBUG_VISIBILITY_PROTECTED;
+      break;
+    case '2':
+      *out = DEBUG_VISIBILITY_PUBLIC;
+      break;
+    case '\0':
       bad_stab(orig);
       return false;
+    default:
+      warn_stab(orig, warning);
+      *out = DEBUG_VISIBILITY_PUBLIC;
+      break;
     }
     ++*pp;
     return true;
@@ -559,12 +585,8 @@ namespace
       debug_type domain = parse_type(NULL, pp, NULL, pend);
       if (domain == NULL)
         return NULL;
-      if (**pp != ',')
-      {
-        bad_stab(orig);
+      if (!expect(pp, ',', orig))
         return NULL;
-      }
-      ++*pp;
       debug_type memtype = parse_type(NULL, pp, NULL, pend);
       if (memtype == NULL)
         return NULL;
@@ -579,12 +601,8 @@ namespace
         debug_type return_type = parse_type(NULL, pp, NULL, pend);
         if (return_type == NULL)
           return NULL;
-        if (**pp != ';')
-        {
-          bad_stab(orig);
+        if (!expect(pp, ';', orig))
           return NULL;
-        }
-        ++*pp;
         dtype = debug_make_method_type(dhandle, return_type, NULL, NULL,
                                        false);
       }
@@ -593,12 +611,8 @@ namespace
         debug_type domain = parse_type(NULL, pp, NULL, pend);
         if (domain == NULL)
           return NULL;
-        if (**pp != ',')
-        {
-          bad_stab(orig);
+        if (!expect(pp, ',', orig))
           return NULL;
-        }
-        ++*pp;
         debug_type return_type = parse_type(NULL, pp, NULL, pend);
         if (return_type == NULL)
           return NULL;
@@ -660,12 +674,8 @@ namespace
       dtype = parse_struct(type_name, pp, descriptor == 's', typenums, pend);
       break;
     case 'a':
-      if (**pp != 'r')
-      {
-        bad_stab(orig);
+      if (!expect(pp, 'r', orig))
         return NULL;
-      }
-      ++*pp;
       dtype = parse_array(pp, stringp, pend);
       break;
     case 'S':
@@ -711,20 +721,12 @@ namespace
     const char *s2 = *pp;
     bool ov2, ov3;
     bfd_signed_vma n2 = parse_number(pp, &ov2, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     const char *s3 = *pp;
     bfd_signed_vma n3 = parse_number(pp, &ov3, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
 
     if (ov2 || ov3)
     {
@@ -824,19 +826,11 @@ namespace
     if (**pp == 'c' || **pp == 'b' || **pp == 'v')
       ++*pp;
     parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     bfd_vma bits = parse_number(pp, NULL, pend);
     if (**pp == ';')
       ++*pp;
@@ -851,19 +845,11 @@ namespace
     if (*pp >= pend)
       return NULL;
     bfd_vma details = parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     bfd_vma bytes = parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     if (details == 3 || details == 4 || details == 5)
       return debug_make_complex_type(dhandle, bytes);
     return debug_make_float_type(dhandle, bytes);
@@ -974,12 +960,8 @@ namespace
       return true;
     ++*pp;
     unsigned c = (unsigned)parse_number(pp, NULL, pend);
-    if (**pp != ',')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ',', orig))
       return false;
-    }
-    ++*pp;
     if (c > (unsigned)(pend - *pp))
     {
       bad_stab(orig);
@@ -1008,33 +990,13 @@ namespace
       }
       ++*pp;
       enum debug_visibility visibility;
-      switch (**pp)
-      {
-      case '0':
-        visibility = DEBUG_VISIBILITY_PRIVATE;
-        break;
-      case '1':
-        visibility = DEBUG_VISIBILITY_PROTECTED;
-        break;
-      case '2':
-        visibility = DEBUG_VISIBILITY_PUBLIC;
-        break;
-      case '\0':
-        bad_stab(orig);
+      if (!parse_visibility(pp, orig,
+                            _("unknown visibility character for baseclass"),
+                            &visibility))
         return false;
-      default:
-        warn_stab(orig, _("unknown visibility character for baseclass"));
-        visibility = DEBUG_VISIBILITY_PUBLIC;
-        break;
-      }
-      ++*pp;
       bfd_vma bitpos = parse_number(pp, NULL, pend);
-      if (**pp != ',')
-      {
-        bad_stab(orig);
+      if (!expect(pp, ',', orig))
         return false;
-      }
-      ++*pp;
       debug_type type = parse_type(NULL, pp, NULL, pend);
       if (type == NULL)
         return false;
@@ -1140,26 +1102,14 @@ namespace
       name = "INVALID_CPLUSPLUS_ABBREV";
       break;
     }
-    if (**pp != ':')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ':', orig))
       return false;
-    }
-    ++*pp;
     debug_type type = parse_type(NULL, pp, NULL, pend);
-    if (**pp != ',')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ',', orig))
       return false;
-    }
-    ++*pp;
     bfd_vma bitpos = parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return false;
-    }
-    ++*pp;
     *retp = debug_make_field(dhandle, name, type, bitpos, 0,
                              DEBUG_VISIBILITY_PRIVATE);
     return *retp != NULL && type != NULL;
@@ -1177,26 +1127,10 @@ namespace
     if (**pp == '/')
     {
       ++*pp;
-      switch (**pp)
-      {
-      case '0':
-        visibility = DEBUG_VISIBILITY_PRIVATE;
-        break;
-      case '1':
-        visibility = DEBUG_VISIBILITY_PROTECTED;
-        break;
-      case '2':
-        visibility = DEBUG_VISIBILITY_PUBLIC;
-        break;
-      case '\0':
-        bad_stab(orig);
+      if (!parse_visibility(pp, orig,
+                            _("unknown visibility character for field"),
+                            &visibility))
         return false;
-      default:
-        warn_stab(orig, _("unknown visibility character for field"));
-        visibility = DEBUG_VISIBILITY_PUBLIC;
-        break;
-      }
-      ++*pp;
     }
     debug_type type = parse_type(NULL, pp, NULL, pend);
     if (type == NULL)
@@ -1370,12 +1304,8 @@ namespace
         case '*':
           ++*pp;
           voffset = parse_number(pp, NULL, pend);
-          if (**pp != ';')
-          {
-            bad_stab(orig);
+          if (!expect(pp, ';', orig))
             return false;
-          }
-          ++*pp;
           voffset &= 0x7fffffff;
           if (**pp == ';' || **pp == '\0')
             context = NULL;
@@ -1511,12 +1441,8 @@ namespace
     }
     else
       index_type = parse_type(NULL, pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     bool adjustable = false;
     if (!is_digit(**pp) && **pp != '-' && **pp != '\0')
     {
@@ -1524,24 +1450,16 @@ namespace
       adjustable = true;
     }
     bfd_signed_vma lower = parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     if (!is_digit(**pp) && **pp != '-' && **pp != '\0')
     {
       ++*pp;
       adjustable = true;
     }
     bfd_signed_vma upper = parse_number(pp, NULL, pend);
-    if (**pp != ';')
-    {
-      bad_stab(orig);
+    if (!expect(pp, ';', orig))
       return NULL;
-    }
-    ++*pp;
     debug_type element_type = parse_type(NULL, pp, NULL, pend);
     if (element_type == NULL)
       return NULL;
@@ -1897,7 +1815,7 @@ namespace
 void *start_stab(void *, bfd *abfd, bool sections, asymbol **syms,
                  long symcount)
 {
-  stab_handle *ret = zalloc<stab_handle>();
+  stab_handle *ret = debug_xzalloc<stab_handle>();
   ret->abfd = abfd;
   ret->sections = sections;
   ret->syms = syms;
@@ -2022,7 +1940,7 @@ bool parse_stab(void *dhandle, void *handle, int type, int desc, bfd_vma value,
 
   case N_BINCL:
   {
-    bincl_file *n = zalloc<bincl_file>();
+    bincl_file *n = debug_xzalloc<bincl_file>();
     n->next = info->bincl_list;
     n->next_stack = info->bincl_stack;
     n->name = xstrdup(string);

@@ -438,5 +438,19 @@ namespace
                          "voffset 2 */;"),
               std::string::npos)
       << r.out;
+
+    // Tags: the class's name text carries its virtual-table note.
+    r = bv({"-e", "c.o"});
+    for (const char *line :
+         {"b\t%s\t0;\"\tkind:m\ttype:int32\tclass:Base vtable self \t"
+          "access:public\n",
+          "Base vtable self \t%s\t0;\"\tkind:c\ttype:class\n",
+          "get\t%s\t0;\"\tkind:p\ttype:int32 Base::get (class Base const *) "
+          "const\tclass:Base vtable self \n"})
+    {
+      char expected[256];
+      snprintf(expected, sizeof expected, line, dir.file("c.cc").c_str());
+      EXPECT_NE(r.out.find(expected), std::string::npos) << expected << r.out;
+    }
   }
 }

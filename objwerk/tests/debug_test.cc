@@ -1,6 +1,6 @@
 // The debug-information model: builder cases, the walk seen through a
 // recording writer, and the C-like and tags printers on built models.
-#include "debug.h"
+#include "debug-test.h"
 
 #include <gtest/gtest.h>
 
@@ -90,18 +90,7 @@ namespace
     return tagged;
   }
 
-  /// The printer's output as text.
-  std::string print(void *h, bool tags)
-  {
-    char *buf = NULL;
-    size_t size = 0;
-    FILE *f = open_memstream(&buf, &size);
-    EXPECT_TRUE(print_debugging_info(f, h, NULL, NULL, NULL, tags));
-    fclose(f);
-    std::string out(buf, size);
-    free(buf);
-    return out;
-  }
+  using debug_test::print;
 
   TEST(DebugBuilder, Cases)
   {

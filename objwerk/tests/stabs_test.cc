@@ -1,6 +1,6 @@
 // The stabs reader driven entry by entry, printed through the C-like
 // printer.
-#include "debug.h"
+#include "debug-test.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,7 @@ namespace
     if (r.ok)
       r.ok = finish_stab(dh, sh);
     r.err = testing::internal::GetCapturedStderr();
-    char *buf = NULL;
-    size_t size = 0;
-    FILE *f = open_memstream(&buf, &size);
-    print_debugging_info(f, dh, NULL, NULL, NULL, false);
-    fclose(f);
-    r.listing.assign(buf, size);
-    free(buf);
+    r.listing = debug_test::print(dh);
     return r;
   }
 

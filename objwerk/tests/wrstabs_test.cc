@@ -1,7 +1,7 @@
 // The stabs writer: entry-level cases and round trips through the stabs
 // reader of models read from gcc and g++ objects.
 #define HAVE_DECL_BASENAME 1
-#include "debug.h"
+#include "debug-test.h"
 #include "korvo-run.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +53,7 @@ namespace
       return abfd;
     }
 
-    std::string print(void *dhandle)
-    {
-      char *buf = NULL;
-      size_t size = 0;
-      FILE *f = open_memstream(&buf, &size);
-      EXPECT_TRUE(print_debugging_info(f, dhandle, NULL, NULL, NULL, false));
-      fclose(f);
-      std::string out(buf, size);
-      free(buf);
-      return out;
-    }
+    std::string print(void *dhandle) { return debug_test::print(dhandle); }
 
     /// The stabs of a model written for `abfd`.
     std::vector<entry> write(bfd *abfd, void *dhandle)
