@@ -1,6 +1,6 @@
 // The stabs reader: stab entries and their type strings into the model.
 #define HAVE_DECL_BASENAME 1
-#include "debug.h"
+#include "stabs-internal.h"
 
 #include "elfcomm.h"
 
@@ -147,10 +147,17 @@ namespace
     return 0;
   }
 
-  struct reader
+  struct reader : stabs_tag_finder
   {
     void *dhandle;
     stab_handle *info;
+
+    reader(void *d, stab_handle *i) : dhandle(d), info(i) {}
+    debug_type find(const char *name, int len,
+                    enum debug_type_kind kind) override
+    {
+      return find_tagged_type(name, len, kind);
+    }
 
     bool parse_string(int type, int desc, bfd_vma value, const char *string);
     debug_type parse_type(const char *type_name, const char **pp,
@@ -1188,8 +1195,6 @@ namespace
                              const int *typenums, debug_method **retp,
                              const char *pend)
   {
-    (void)tagname;
-    (void)typenums;
     *retp = NULL;
     const char *orig = *pp;
     debug_method *methods = NULL;
@@ -1341,9 +1346,36 @@ namespace
           warn_stab(orig, _("member function type missing"));
           break;
         }
-        // The argument string is the physical name; argument types of
-        // stub methods are not resolved from it.
-        (void)tagname;
+        // A method type without argument types, or a static variant
+        // whose argument string does not start with the method's name, is
+        // a stub: its argument types come from the physical name.
+        bool stub = false;
+        bool ignored_varargs;
+        if (debug_get_type_kind(dhandle, type) == DEBUG_KIND_METHOD
+            && debug_get_parameter_types(dhandle, type, &ignored_varargs)
+                 == NULL)
+          stub = true;
+        if (staticp && strncmp(argtypes, name, strlen(name)) != 0)
+          stub = true;
+        if (stub)
+        {
+          debug_type class_type = find_type(typenums);
+          if (class_type == NULL)
+            return false;
+          debug_type return_type = debug_get_return_type(dhandle, type);
+          if (return_type == NULL)
+          {
+            bad_stab(orig);
+            return false;
+          }
+          const char *physname = argtypes;
+          type = stab_argtypes(dhandle, this, class_type, name, tagname,
+                               return_type, argtypes, constp, volatilep,
+                               &physname);
+          if (type == NULL)
+            return false;
+          argtypes = const_cast<char *>(physname);
+        }
         if (cvars + 1 >= valloc)
         {
           valloc += 10;

@@ -1,6 +1,7 @@
 // The stabs reader driven entry by entry, printed through the C-like
 // printer.
 #include "debug-test.h"
+#include "stabs-internal.h"
 
 #include <gtest/gtest.h>
 
@@ -200,5 +201,63 @@ namespace
                          "    /* file f.c line 3 addr 0x104 */\n"
                          "  } /* 0x110 */\n"
                          "} /* 0x120 */\n");
+  }
+
+  TEST(StabsReader, StubMethods)
+  {
+    // Method types without argument types: old-style argument strings get
+    // their physical names built; "_Z" names are split by the demangler.
+    result r = read(
+      {{N_SO, 0, 0, "s.cc"},
+       {N_LSYM, 0, 0, "int:t1=r1;-2147483648;2147483647;"},
+       {N_LSYM, 0, 0, "char:t2=r2;0;127;"},
+       {N_LSYM, 0, 0,
+        "A:Tt3=s4x:1,0,32;get::4=##1;:i;2A.;set::5=##1;:PCcR1AA2_ie;2B.;"
+        "put::6=##1;:_ZN1A3putEPKcRS_;2A.;;"}});
+    EXPECT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char *line :
+         {"  int class A /* id 1 */::get (int) /* get__1Ai  */;\n",
+          "  int class A /* id 1 */::set (char const *, class A /* id 1 */ &, "
+          "int [3], ...) const /* set__C1APCcR1AA2_ie  */;\n",
+          "  int class A /* id 1 */::put (int8 const *, class A /* id 1 */ &) "
+          "/* _ZN1A3putEPKcRS_  */;\n"})
+      EXPECT_NE(r.listing.find(line), std::string::npos) << line << r.listing;
+  }
+
+  TEST(StabsReader, StubArgumentErrors)
+  {
+    void *dh = debug_init();
+    debug_set_filename(dh, "t.cc");
+    struct no_tags : stabs_tag_finder
+    {
+      debug_type find(const char *, int, enum debug_type_kind) override
+      {
+        return NULL;
+      }
+    } tags;
+    debug_type cls = debug_make_struct_type(dh, true, 4, NULL);
+    debug_type i32 = debug_make_int_type(dh, 4, false);
+    struct
+    {
+      const char *field, *args, *err, *physname;
+    } cases[] = {
+      {"op$+", "i", "", "op$pl__1Ci"},
+      {"op$bogus", "i", "No mangling for \"op$bogus\"\n", NULL},
+      {"f", "_", "bad mangled name `1C_'\n", NULL},
+      {"g", "_Z1g", "Demangled name is not a function\n", NULL},
+      {"h", "Z", "bad mangled name `Z'\n", NULL},
+    };
+    for (const auto &c : cases)
+    {
+      const char *physname = c.args;
+      testing::internal::CaptureStderr();
+      debug_type t = stab_argtypes(dh, &tags, cls, c.field, "C", i32, c.args,
+                                   false, false, &physname);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.field;
+      EXPECT_EQ(t != NULL, c.physname != NULL) << c.field;
+      if (c.physname != NULL)
+        EXPECT_STREQ(physname, c.physname);
+    }
   }
 }
