@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 extern "C" void *xmalloc(size_t);
 
@@ -73,6 +74,17 @@ template <typename T> T *debug_xzalloc()
   T *p = static_cast<T *>(xmalloc(sizeof(T)));
   memset(static_cast<void *>(p), 0, sizeof(T));
   return p;
+}
+
+/// The items of `v` in a null-terminated array from the stopping
+/// allocator, as the model keeps its lists.
+template <typename T> T *debug_terminated_array(const std::vector<T> &v)
+{
+  T *a = static_cast<T *>(xmalloc((v.size() + 1) * sizeof(T)));
+  for (size_t i = 0; i < v.size(); i++)
+    a[i] = v[i];
+  a[v.size()] = T();
+  return a;
 }
 
 typedef struct debug_type_s *debug_type;

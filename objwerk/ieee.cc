@@ -824,21 +824,6 @@ namespace
     return true;
   }
 
-  /// Reads identifiers (for 'E', 'G', 'N', 'S' and 'U') into growing
-  /// null-terminated arrays.
-  template <typename T> void push_item(std::vector<T> &v, T item)
-  {
-    v.push_back(item);
-  }
-
-  template <typename T> T *terminated(std::vector<T> &v)
-  {
-    T *a = static_cast<T *>(xmalloc((v.size() + 1) * sizeof(T)));
-    std::copy(v.begin(), v.end(), a);
-    a[v.size()] = T();
-    return a;
-  }
-
   bool parse_ty(ieee_info *info, const bfd_byte **pp)
   {
     const bfd_byte *ty_start = *pp;
@@ -913,8 +898,9 @@ namespace
       if (!read_type_index(info, pp, &eletype)
           || !read_number(info, pp, &lower) || !read_number(info, pp, &upper))
         return false;
-      type = debug_make_array_type(dh, eletype, builtin_type(info, ty_code_start, 16),
-                                   lower, upper, false);
+      type = debug_make_array_type(
+        dh, eletype, builtin_type(info, ty_code_start, 16), lower, upper,
+        false);
       break;
     }
 
@@ -937,7 +923,8 @@ namespace
         names.push_back(savestring(nm, nmlen));
         vals.push_back((bfd_signed_vma)vals.size());
       }
-      type = debug_make_enum_type(dh, terminated(names), terminated(vals));
+      type = debug_make_enum_type(dh, debug_terminated_array(names),
+                                  debug_terminated_array(vals));
       tag = true;
       break;
     }
@@ -967,7 +954,8 @@ namespace
                                           bitpos, bitsize,
                                           DEBUG_VISIBILITY_PUBLIC));
       }
-      type = debug_make_struct_type(dh, true, size, terminated(fields));
+      type = debug_make_struct_type(dh, true, size,
+                                    debug_terminated_array(fields));
       tag = true;
       break;
     }
@@ -993,7 +981,8 @@ namespace
         names.push_back(savestring(nm, nmlen));
         vals.push_back(val);
       }
-      type = debug_make_enum_type(dh, terminated(names), terminated(vals));
+      type = debug_make_enum_type(dh, debug_terminated_array(names),
+                                  debug_terminated_array(vals));
       tag = true;
       break;
     }
@@ -1066,7 +1055,8 @@ namespace
                                           bitpos, bitsize,
                                           DEBUG_VISIBILITY_PUBLIC));
       }
-      type = debug_make_struct_type(dh, tc == 'S', size, terminated(fields));
+      type = debug_make_struct_type(dh, tc == 'S', size,
+                                    debug_terminated_array(fields));
       tag = true;
       break;
     }
@@ -1118,8 +1108,8 @@ namespace
       bfd_vma high;
       if (!read_type_index(info, pp, &eletype) || !read_number(info, pp, &high))
         return false;
-      type = debug_make_array_type(dh, eletype, builtin_type(info, ty_code_start, 16),
-                                   0, high, false);
+      type = debug_make_array_type(
+        dh, eletype, builtin_type(info, ty_code_start, 16), 0, high, false);
       break;
     }
 
@@ -1238,7 +1228,7 @@ namespace
             arg_slots[i] = args[i];
             args[i] = debug_make_indirect_type(dh, &arg_slots[i], NULL);
           }
-        arg_types = terminated(args);
+        arg_types = debug_terminated_array(args);
       }
       if (!read_number(info, pp, &level)
           || !read_optional_number(info, pp, &father, &present))

@@ -431,10 +431,7 @@ namespace
         return false;
       if (ptype != NULL)
       {
-        debug_type *a = static_cast<debug_type *>(
-          xmalloc((args.size() + 1) * sizeof *a));
-        std::copy(args.begin(), args.end(), a);
-        a[args.size()] = NULL;
+        debug_type *a = debug_terminated_array(args);
         *ptype = debug_make_function_type(dh, *ptype, a, varargs);
       }
       return true;
@@ -500,10 +497,7 @@ namespace
           *ptype = debug_make_offset_type(dh, class_type, *ptype);
         else
         {
-          debug_type *a = static_cast<debug_type *>(
-            xmalloc((args.size() + 1) * sizeof *a));
-          std::copy(args.begin(), args.end(), a);
-          a[args.size()] = NULL;
+          debug_type *a = debug_terminated_array(args);
           *ptype = debug_make_method_type(dh, *ptype, class_type, a, varargs);
         }
       }
@@ -746,10 +740,7 @@ namespace
       return NULL;
     }
     *pvarargs = minfo.varargs;
-    debug_type *a
-      = static_cast<debug_type *>(xmalloc((args.size() + 1) * sizeof *a));
-    std::copy(args.begin(), args.end(), a);
-    a[args.size()] = NULL;
+    debug_type *a = debug_terminated_array(args);
     return a;
   }
 
@@ -944,10 +935,7 @@ namespace
       }
       args.push_back(arg);
     }
-    debug_type *a
-      = static_cast<debug_type *>(xmalloc((args.size() + 1) * sizeof *a));
-    std::copy(args.begin(), args.end(), a);
-    a[args.size()] = NULL;
+    debug_type *a = debug_terminated_array(args);
     return a;
   }
 

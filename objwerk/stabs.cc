@@ -265,44 +265,55 @@ namespace
     int idx = -typenum - 1;
     if (info->xcoff_types[idx] != NULL)
       return info->xcoff_types[idx];
-    const char *name;
-    debug_type rettype;
-    switch (-typenum)
+    // Built-in types by -number: name, kind (i integer, u unsigned, f
+    // float, b boolean, c complex, v void, 0 none), size.
+    static const struct
     {
-    case 1: name = "int"; rettype = debug_make_int_type(dhandle, 4, false); break;
-    case 2: name = "char"; rettype = debug_make_int_type(dhandle, 1, false); break;
-    case 3: name = "short"; rettype = debug_make_int_type(dhandle, 2, false); break;
-    case 4: name = "long"; rettype = debug_make_int_type(dhandle, 4, false); break;
-    case 5: name = "unsigned char"; rettype = debug_make_int_type(dhandle, 1, true); break;
-    case 6: name = "signed char"; rettype = debug_make_int_type(dhandle, 1, false); break;
-    case 7: name = "unsigned short"; rettype = debug_make_int_type(dhandle, 2, true); break;
-    case 8: name = "unsigned int"; rettype = debug_make_int_type(dhandle, 4, true); break;
-    case 9:
-    case 10: name = "unsigned long"; rettype = debug_make_int_type(dhandle, 4, true); break;
-    case 11: name = "void"; rettype = debug_make_void_type(dhandle); break;
-    case 12: name = "float"; rettype = debug_make_float_type(dhandle, 4); break;
-    case 13: name = "double"; rettype = debug_make_float_type(dhandle, 8); break;
-    case 14: name = "long double"; rettype = debug_make_float_type(dhandle, 8); break;
-    case 15: name = "integer"; rettype = debug_make_int_type(dhandle, 4, false); break;
-    case 16: name = "boolean"; rettype = debug_make_bool_type(dhandle, 4); break;
-    case 17: name = "short real"; rettype = debug_make_float_type(dhandle, 4); break;
-    case 18: name = "real"; rettype = debug_make_float_type(dhandle, 8); break;
-    case 19: return NULL;
-    case 20: name = "character"; rettype = debug_make_int_type(dhandle, 1, true); break;
-    case 21: name = "logical*1"; rettype = debug_make_bool_type(dhandle, 1); break;
-    case 22: name = "logical*2"; rettype = debug_make_bool_type(dhandle, 2); break;
-    case 23: name = "logical*4"; rettype = debug_make_bool_type(dhandle, 4); break;
-    case 24: name = "logical"; rettype = debug_make_bool_type(dhandle, 4); break;
-    case 25: name = "complex"; rettype = debug_make_complex_type(dhandle, 8); break;
-    case 26: name = "double complex"; rettype = debug_make_complex_type(dhandle, 16); break;
-    case 27: name = "integer*1"; rettype = debug_make_int_type(dhandle, 1, false); break;
-    case 28: name = "integer*2"; rettype = debug_make_int_type(dhandle, 2, false); break;
-    case 29: name = "integer*4"; rettype = debug_make_int_type(dhandle, 4, false); break;
-    case 30: name = "wchar"; rettype = debug_make_int_type(dhandle, 2, false); break;
-    case 31: name = "long long"; rettype = debug_make_int_type(dhandle, 8, false); break;
-    case 32: name = "unsigned long long"; rettype = debug_make_int_type(dhandle, 8, true); break;
-    case 33: name = "logical*8"; rettype = debug_make_bool_type(dhandle, 8); break;
-    default: name = "integer*8"; rettype = debug_make_int_type(dhandle, 8, false); break;
+      const char *name;
+      char kind;
+      unsigned int size;
+    } builtins[XCOFF_TYPE_COUNT] = {
+      {"int", 'i', 4},          {"char", 'i', 1},
+      {"short", 'i', 2},        {"long", 'i', 4},
+      {"unsigned char", 'u', 1}, {"signed char", 'i', 1},
+      {"unsigned short", 'u', 2}, {"unsigned int", 'u', 4},
+      {"unsigned long", 'u', 4}, {"unsigned long", 'u', 4},
+      {"void", 'v', 0},         {"float", 'f', 4},
+      {"double", 'f', 8},       {"long double", 'f', 8},
+      {"integer", 'i', 4},      {"boolean", 'b', 4},
+      {"short real", 'f', 4},   {"real", 'f', 8},
+      {"stringptr", '0', 0},    {"character", 'u', 1},
+      {"logical*1", 'b', 1},    {"logical*2", 'b', 2},
+      {"logical*4", 'b', 4},    {"logical", 'b', 4},
+      {"complex", 'c', 8},      {"double complex", 'c', 16},
+      {"integer*1", 'i', 1},    {"integer*2", 'i', 2},
+      {"integer*4", 'i', 4},    {"wchar", 'i', 2},
+      {"long long", 'i', 8},    {"unsigned long long", 'u', 8},
+      {"logical*8", 'b', 8},    {"integer*8", 'i', 8},
+    };
+    const auto &b = builtins[idx];
+    const char *name = b.name;
+    debug_type rettype;
+    switch (b.kind)
+    {
+    case 'i':
+    case 'u':
+      rettype = debug_make_int_type(dhandle, b.size, b.kind == 'u');
+      break;
+    case 'f':
+      rettype = debug_make_float_type(dhandle, b.size);
+      break;
+    case 'b':
+      rettype = debug_make_bool_type(dhandle, b.size);
+      break;
+    case 'c':
+      rettype = debug_make_complex_type(dhandle, b.size);
+      break;
+    case 'v':
+      rettype = debug_make_void_type(dhandle);
+      break;
+    default:
+      return NULL;
     }
     rettype = debug_name_type(dhandle, name, rettype);
     info->xcoff_types[idx] = rettype;
