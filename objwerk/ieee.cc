@@ -77,6 +77,7 @@ namespace
     const char *name;
     debug_type type;
     debug_type slot;
+    debug_type *fslots;
   };
 
   struct ieee_info
@@ -1279,6 +1280,605 @@ namespace
     return true;
   }
 
+  // ------------------------------------------------------ C++ records
+
+  bool same_name(const char *a, unsigned long alen, const char *b,
+                 unsigned long blen)
+  {
+    return alen == blen && memcmp(a, b, alen) == 0;
+  }
+
+  ieee_tag *find_tag(ieee_info *info, const char *name, unsigned long len)
+  {
+    for (ieee_tag *t = info->tags; t != NULL; t = t->next)
+      if (same_name(t->name, strlen(t->name), name, len))
+        return t;
+    return NULL;
+  }
+
+  /// The index of the field named `name` in `fields`, or -1.
+  long find_field(void *dh, const debug_field *fields, const char *name,
+                  unsigned long len)
+  {
+    if (fields == NULL)
+      return -1;
+    for (long i = 0; fields[i] != NULL; i++)
+    {
+      const char *fname = debug_get_field_name(dh, fields[i]);
+      if (fname != NULL && same_name(fname, strlen(fname), name, len))
+        return i;
+    }
+    return -1;
+  }
+
+  bool cxx_visibility(ieee_info *info, const bfd_byte *start, bfd_vma flags,
+                      enum debug_visibility *out)
+  {
+    switch (flags & 3)
+    {
+    case 0:
+      *out = DEBUG_VISIBILITY_PUBLIC;
+      return true;
+    case 1:
+      *out = DEBUG_VISIBILITY_PRIVATE;
+      return true;
+    case 2:
+      *out = DEBUG_VISIBILITY_PROTECTED;
+      return true;
+    default:
+      ieee_error(info, start, _("unknown C++ visibility"));
+      return false;
+    }
+  }
+
+  /// The first name-table entry of the current table named `name`.
+  ieee_var *find_var(ieee_info *info, const char *name, unsigned long len)
+  {
+    for (ieee_var &v : info->vars)
+      if (v.name != NULL && same_name(v.name, v.namlen, name, len))
+        return &v;
+    return NULL;
+  }
+
+  struct cxx_method
+  {
+    const char *name;
+    unsigned long namlen;
+    std::vector<debug_method_variant> variants;
+  };
+
+  bool read_cxx_class(ieee_info *info, const bfd_byte **pp, long count)
+  {
+    const bfd_byte *start = *pp;
+    void *dh = info->dhandle;
+    bfd_vma cls;
+    const char *tag;
+    unsigned long taglen;
+    if (!require_asn(info, pp, &cls) || !require_atn65(info, pp, &tag, &taglen))
+      return false;
+    long r = count - 3;
+    ieee_tag *it = find_tag(info, tag, taglen);
+    if (it == NULL)
+    {
+      ieee_error(info, start, _("undefined C++ object"));
+      return false;
+    }
+    const debug_field *structfields = debug_get_fields(dh, it->type);
+    size_t nfields = 0;
+    if (structfields != NULL)
+      while (structfields[nfields] != NULL)
+        ++nfields;
+
+    std::vector<debug_field> fields;
+    std::vector<debug_baseclass> baseclasses;
+    std::vector<cxx_method> methods;
+    debug_type vptrbase = NULL;
+    bool ownvptr = false;
+
+    while (r > 0)
+    {
+      const bfd_byte *spec_start = *pp;
+      bfd_vma id;
+      if (!require_asn(info, pp, &id))
+        return false;
+      --r;
+      switch (id)
+      {
+      case 'b':
+      {
+        bfd_vma flags, cinline;
+        const char *basename, *fieldname;
+        unsigned long baselen, fieldlen;
+        if (!require_asn(info, pp, &flags)
+            || !require_atn65(info, pp, &basename, &baselen)
+            || !require_asn(info, pp, &cinline)
+            || !require_atn65(info, pp, &fieldname, &fieldlen))
+          return false;
+        r -= 4;
+        if ((flags & 0x10) != 0)
+          break;
+        if ((fieldlen > 0) == (cinline != 0))
+        {
+          ieee_error(info, start, _("unsupported C++ object type"));
+          return false;
+        }
+        debug_type basetype = debug_find_tagged_type(
+          dh, savestring(basename, baselen), DEBUG_KIND_ILLEGAL);
+        if (basetype == NULL)
+        {
+          ieee_error(info, start, _("C++ base class not defined"));
+          return false;
+        }
+        bfd_vma bitpos = 0;
+        if (fieldlen > 0)
+        {
+          if (structfields == NULL)
+          {
+            ieee_error(info, start, _("C++ object has no fields"));
+            return false;
+          }
+          long f = find_field(dh, structfields, fieldname, fieldlen);
+          if (f < 0)
+          {
+            ieee_error(info, start, _("C++ base class not found in container"));
+            return false;
+          }
+          bitpos = debug_get_field_bitpos(dh, structfields[f]);
+        }
+        baseclasses.push_back(debug_make_baseclass(
+          dh, basetype, bitpos, (flags & 2) != 0,
+          (flags & 1) != 0 ? DEBUG_VISIBILITY_PRIVATE
+                           : DEBUG_VISIBILITY_PUBLIC));
+        break;
+      }
+
+      case 'd':
+      {
+        bfd_vma flags;
+        const char *fieldname, *physname;
+        unsigned long fieldlen, physlen;
+        if (!require_asn(info, pp, &flags)
+            || !require_atn65(info, pp, &fieldname, &fieldlen)
+            || !require_atn65(info, pp, &physname, &physlen))
+          return false;
+        r -= 3;
+        bool staticp = (flags & 4) != 0;
+        debug_type ftype;
+        long f = -1;
+        if (staticp)
+        {
+          ieee_var *v = find_var(info, physname, physlen);
+          if (v != NULL)
+          {
+            ftype = v->type;
+            if (ftype == NULL)
+              return false;
+          }
+          else
+          {
+            ftype = builtin_type(info, start, 1);
+            if (ftype == NULL)
+              return false;
+          }
+        }
+        else
+        {
+          if (structfields == NULL)
+          {
+            ieee_error(info, start, _("C++ object has no fields"));
+            return false;
+          }
+          f = find_field(dh, structfields, physname, physlen);
+          if (f < 0)
+          {
+            ieee_error(info, start, _("C++ data member not found in container"));
+            return false;
+          }
+          ftype = debug_get_field_type(dh, structfields[f]);
+          if (ftype == NULL)
+            return false;
+          if (debug_get_type_kind(dh, ftype) == DEBUG_KIND_POINTER)
+          {
+            if (it->fslots == NULL)
+              it->fslots = static_cast<debug_type *>(
+                xcalloc(nfields + 1, sizeof(debug_type)));
+            it->fslots[f] = ftype;
+            ftype = debug_make_indirect_type(dh, &it->fslots[f], NULL);
+          }
+        }
+        enum debug_visibility visibility;
+        if (!cxx_visibility(info, start, flags, &visibility))
+          return false;
+        char *name = savestring(fieldname, fieldlen);
+        if (staticp)
+          fields.push_back(debug_make_static_member(
+            dh, name, ftype, savestring(physname, physlen), visibility));
+        else
+        {
+          bfd_vma bitpos = debug_get_field_bitpos(dh, structfields[f]);
+          bfd_vma bitsize = debug_get_field_bitsize(dh, structfields[f]);
+          if (bitpos == (bfd_vma)-1 || bitsize == (bfd_vma)-1)
+          {
+            ieee_error(info, start, _("bad C++ field bit pos or size"));
+            return false;
+          }
+          fields.push_back(
+            debug_make_field(dh, name, ftype, bitpos, bitsize, visibility));
+        }
+        break;
+      }
+
+      case 'm':
+      case 'v':
+      {
+        bfd_vma flags, voffset = 0, control;
+        const char *name, *mangled;
+        unsigned long namlen, mangledlen;
+        if (!require_asn(info, pp, &flags)
+            || !require_atn65(info, pp, &name, &namlen)
+            || !require_atn65(info, pp, &mangled, &mangledlen))
+          return false;
+        r -= 3;
+        if (id == 'v')
+        {
+          if (!require_asn(info, pp, &voffset))
+            return false;
+          --r;
+        }
+        if (!require_asn(info, pp, &control))
+          return false;
+        --r;
+        if ((flags & 0x10) != 0)
+          break;
+        debug_type type;
+        ieee_var *v = find_var(info, mangled, mangledlen);
+        if (v != NULL)
+        {
+          if (debug_get_type_kind(dh, v->type) != DEBUG_KIND_FUNCTION)
+          {
+            ieee_error(info, start, _("bad type for C++ method function"));
+            return false;
+          }
+          bool varargs = false;
+          debug_type rtype = debug_get_return_type(dh, v->type);
+          const debug_type *args
+            = debug_get_parameter_types(dh, v->type, &varargs);
+          if (rtype == NULL || args == NULL)
+          {
+            ieee_error(info, start,
+                       _("no type information for C++ method function"));
+            return false;
+          }
+          type = debug_make_method_type(dh, rtype, it->type,
+                                        const_cast<debug_type *>(args),
+                                        varargs);
+        }
+        else
+        {
+          debug_type void_type = builtin_type(info, start, 1);
+          if (void_type == NULL)
+            return false;
+          type = debug_make_function_type(dh, void_type, NULL, false);
+        }
+        if (type == NULL)
+          return false;
+        enum debug_visibility visibility;
+        if (!cxx_visibility(info, start, flags, &visibility))
+          return false;
+        bool staticp = (flags & 4) != 0, constp = (flags & 0x20) != 0,
+             volatilep = (flags & 0x40) != 0;
+        const char *physname = savestring(mangled, mangledlen);
+        debug_method_variant mv;
+        if (staticp)
+        {
+          if (id == 'v')
+          {
+            ieee_error(info, start, _("C++ static virtual method"));
+            return false;
+          }
+          mv = debug_make_static_method_variant(dh, physname, type, visibility,
+                                                constp, volatilep);
+        }
+        else
+          mv = debug_make_method_variant(dh, physname, type, visibility,
+                                         constp, volatilep, voffset,
+                                         id == 'v' ? it->type : NULL);
+        cxx_method *m = NULL;
+        for (cxx_method &c : methods)
+          if (same_name(c.name, c.namlen, name, namlen))
+            m = &c;
+        if (m == NULL)
+        {
+          methods.push_back(cxx_method{name, namlen, {}});
+          m = &methods.back();
+        }
+        m->variants.push_back(mv);
+        break;
+      }
+
+      case 'o':
+      {
+        bfd_vma flags;
+        if (!require_asn(info, pp, &flags))
+          return false;
+        --r;
+        const char *s1;
+        unsigned long l1;
+        bfd_vma v1;
+        if ((flags & 4) != 0)
+        {
+          if (!require_atn65(info, pp, &s1, &l1) || !require_asn(info, pp, &v1))
+            return false;
+          r -= 2;
+        }
+        else if ((flags & 8) != 0)
+        {
+          if (!require_atn65(info, pp, &s1, &l1))
+            return false;
+          --r;
+        }
+        else
+        {
+          ieee_error(info, start, _("unrecognized C++ object overhead spec"));
+          return false;
+        }
+        break;
+      }
+
+      case 'z':
+      {
+        const char *vname, *basename;
+        unsigned long vnamelen, baselen;
+        bfd_vma size, control;
+        if (!require_atn65(info, pp, &vname, &vnamelen)
+            || !require_asn(info, pp, &size)
+            || !require_atn65(info, pp, &basename, &baselen)
+            || !require_asn(info, pp, &control))
+          return false;
+        r -= 4;
+        if (baselen == 0)
+          ownvptr = true;
+        else
+        {
+          vptrbase = debug_find_tagged_type(dh, savestring(basename, baselen),
+                                            DEBUG_KIND_ILLEGAL);
+          if (vptrbase == NULL)
+          {
+            ieee_error(info, start, _("undefined C++ vtable"));
+            return false;
+          }
+        }
+        break;
+      }
+
+      default:
+        ieee_error(info, spec_start, _("unrecognized C++ object spec"));
+        return false;
+      }
+    }
+
+    std::vector<debug_method> dmethods;
+    for (cxx_method &m : methods)
+      dmethods.push_back(debug_make_method(
+        dh, savestring(m.name, m.namlen),
+        debug_terminated_array(m.variants)));
+    debug_type t = debug_make_object_type(
+      dh, cls != 'u', debug_get_type_size(dh, it->slot),
+      fields.empty() ? NULL : debug_terminated_array(fields),
+      baseclasses.empty() ? NULL : debug_terminated_array(baseclasses),
+      dmethods.empty() ? NULL : debug_terminated_array(dmethods), vptrbase,
+      ownvptr);
+    if (t == NULL)
+      return false;
+    it->slot = t;
+    return true;
+  }
+
+  bool read_cxx_defaults(ieee_info *info, const bfd_byte **pp, long count)
+  {
+    const bfd_byte *start = *pp;
+    void *dh = info->dhandle;
+    if (info->bsp <= 0 || info->stack[info->bsp - 1].fnindx == no_function)
+    {
+      ieee_error(info, start, _("C++ default values not in a function"));
+      return false;
+    }
+    const char *fname;
+    unsigned long fnamelen;
+    bfd_vma defcount;
+    if (!require_atn65(info, pp, &fname, &fnamelen)
+        || !require_asn(info, pp, &defcount))
+      return false;
+    long r = count - 3;
+    for (bfd_vma i = 0; i < defcount; i++)
+    {
+      bfd_vma kind, val;
+      const char *s;
+      unsigned long slen;
+      if (!require_asn(info, pp, &kind))
+        return false;
+      --r;
+      switch (kind)
+      {
+      case 0:
+      case 4:
+        break;
+      case 1:
+      case 2:
+        if (!require_asn(info, pp, &val))
+          return false;
+        --r;
+        break;
+      case 3:
+      case 7:
+        if (!require_atn65(info, pp, &s, &slen))
+          return false;
+        --r;
+        break;
+      default:
+        ieee_error(info, start, _("unrecognized C++ default type"));
+        return false;
+      }
+    }
+    unsigned int fnindx = info->stack[info->bsp - 1].fnindx;
+    while (r-- > 0)
+    {
+      bfd_vma argnum;
+      if (!require_asn(info, pp, &argnum))
+        return false;
+      ieee_type *t = fnindx < info->types.size() ? &info->types[fnindx] : NULL;
+      bool varargs;
+      const debug_type *params
+        = t != NULL ? debug_get_parameter_types(dh, t->type, &varargs) : NULL;
+      bfd_vma nparams = 0;
+      if (params != NULL)
+        while (params[nparams] != NULL)
+          ++nparams;
+      debug_type *slot = t != NULL && t->arg_slots != NULL && argnum >= 1
+                             && argnum <= nparams
+                           ? &t->arg_slots[argnum - 1]
+                           : NULL;
+      if (slot == NULL || *slot == NULL
+          || debug_get_type_kind(dh, *slot) != DEBUG_KIND_POINTER)
+      {
+        ieee_error(info, start, _("reference parameter is not a pointer"));
+        return false;
+      }
+      *slot = debug_make_reference_type(dh, debug_get_target_type(dh, *slot));
+      if (*slot == NULL)
+        return false;
+    }
+    return true;
+  }
+
+  bool read_reference(ieee_info *info, const bfd_byte **pp)
+  {
+    const bfd_byte *start = *pp;
+    void *dh = info->dhandle;
+    bfd_vma kind;
+    const char *classname = NULL, *name;
+    unsigned long classlen = 0, namlen;
+    if (!require_asn(info, pp, &kind))
+      return false;
+    if (kind == 3 && !require_atn65(info, pp, &classname, &classlen))
+      return false;
+    if (!require_atn65(info, pp, &name, &namlen))
+      return false;
+
+    debug_type *slot = NULL;
+    if (kind == 3)
+    {
+      ieee_tag *it = find_tag(info, classname, classlen);
+      if (it != NULL && it->fslots != NULL)
+      {
+        const debug_field *fields = debug_get_fields(dh, it->type);
+        if (fields == NULL)
+        {
+          ieee_error(info, start, "C++ reference in class with no fields");
+          return false;
+        }
+        long f = find_field(dh, fields, name, namlen);
+        if (f >= 0)
+          slot = &it->fslots[f];
+      }
+    }
+    else
+    {
+      for (int pass = 0; pass < 2 && slot == NULL; pass++)
+      {
+        std::vector<ieee_var> &vars
+          = pass == 0 ? info->vars : info->global_vars;
+        if (pass == 1 && !info->has_global_vars)
+          break;
+        for (size_t i = vars.size(); i-- > 0;)
+        {
+          ieee_var &v = vars[i];
+          if (v.pslot == NULL || v.name == NULL
+              || !same_name(v.name, v.namlen, name, namlen))
+            continue;
+          bool fits;
+          switch (kind)
+          {
+          case 0:
+            fits = v.kind == IEEE_EXTERNAL || v.kind == IEEE_GLOBAL
+                   || v.kind == IEEE_FUNCTION;
+            break;
+          case 1:
+            fits = v.kind == IEEE_STATIC || v.kind == IEEE_FUNCTION;
+            break;
+          case 2:
+            fits = v.kind == IEEE_LOCAL;
+            break;
+          default:
+            ieee_error(info, start, _("unrecognized C++ reference type"));
+            return false;
+          }
+          if (fits)
+          {
+            slot = v.pslot;
+            break;
+          }
+        }
+      }
+    }
+    if (slot == NULL)
+    {
+      ieee_error(info, start, _("C++ reference not found"));
+      return false;
+    }
+    if (debug_get_type_kind(dh, *slot) != DEBUG_KIND_POINTER)
+    {
+      ieee_error(info, start, _("C++ reference is not pointer"));
+      return false;
+    }
+    *slot = debug_make_reference_type(dh, debug_get_target_type(dh, *slot));
+    return *slot != NULL;
+  }
+
+  bool read_cxx_misc(ieee_info *info, const bfd_byte **pp, bfd_vma count)
+  {
+    const bfd_byte *start = *pp;
+    bfd_vma category;
+    if (!require_asn(info, pp, &category))
+      return false;
+    long k = count > (bfd_vma)(info->pend - info->bytes)
+               ? (long)(info->pend - info->bytes)
+               : (long)count;
+    switch (category)
+    {
+    case 'T':
+      return read_cxx_class(info, pp, k);
+    case 'B':
+      return read_cxx_defaults(info, pp, k);
+    case 'R':
+      return read_reference(info, pp);
+    case 'M':
+    {
+      bfd_vma v;
+      const char *s;
+      unsigned long l;
+      if (!require_asn(info, pp, &v))
+        return false;
+      if (k > 2 && !require_atn65(info, pp, &s, &l))
+        return false;
+      return true;
+    }
+    case 'z':
+    {
+      bfd_vma v;
+      const char *s;
+      unsigned long l;
+      for (int i = 0; i < 3; i++)
+        if (!require_atn65(info, pp, &s, &l))
+          return false;
+      return require_asn(info, pp, &v);
+    }
+    default:
+      ieee_error(info, start, _("unrecognized C++ misc record"));
+      return false;
+    }
+  }
+
   unsigned long regno_to_genreg(bfd *abfd, unsigned long r)
   {
     if (abfd != NULL && bfd_get_arch(abfd) == bfd_arch_m68k && r >= 16)
@@ -1501,9 +2101,7 @@ namespace
           ieee_error(info, atn_code_start, _("unexpected string in C++ misc"));
           return false;
         }
-        // The C++ records of this misc record are not read by this build.
-        ieee_error(info, atn_code_start, _("unsupported C++ misc record"));
-        return false;
+        return read_cxx_misc(info, pp, count);
       }
       for (bfd_vma i = 0; i < count; i++)
       {

@@ -173,4 +173,82 @@ namespace
                          "  } /* 0x110 */\n"
                          "} /* 0x120 */\n");
   }
+
+  std::string asn(bfd_vma n, bfd_vma v) { return ASN + num(n) + num(v); }
+  std::string atn65(bfd_vma n, const std::string &text)
+  {
+    return ATN + num(n) + num(0) + num(65) + id(text);
+  }
+  /// A C++ misc record under the empty name index n with `items` items.
+  std::string cxx(bfd_vma n, int items, const std::string &body)
+  {
+    return NN + num(n) + id("") + ATN + num(n) + num(0) + num(62) + num(80)
+           + num(items) + body;
+  }
+
+  /// Module t.cc with struct s { int *p; int n; } (type 256) and a global
+  /// v of that type.
+  std::string cxx_module(const std::string &records)
+  {
+    return BB + "\x01" + num(0) + id("t.cc") + NN + num(32) + id("s") + TY
+           + num(256) + "\xce" + num(32) + "S" + num(8) + id("p") + num(48)
+           + num(0) + id("n") + num(16) + num(4) + NN + num(33) + id("v")
+           + ATN + num(33) + num(256) + num(8) + ASN + num(33) + num(0x20)
+           + records + BE;
+  }
+
+  TEST(Ieee, CxxRecords)
+  {
+    std::string cls =
+      cxx(40, 26,
+          asn(40, 'T') + asn(40, 'o') + atn65(40, "s") + asn(40, 'd')
+            + asn(40, 0) + atn65(40, "p") + atn65(40, "p") + asn(40, 'd')
+            + asn(40, 1) + atn65(40, "n") + atn65(40, "n") + asn(40, 'm')
+            + asn(40, 0) + atn65(40, "get") + atn65(40, "get__1s")
+            + asn(40, 0) + asn(40, 'm') + asn(40, 0x20) + atn65(40, "get")
+            + atn65(40, "get__C1s") + asn(40, 0) + asn(40, 'z')
+            + atn65(40, "_vt") + asn(40, 4) + atn65(40, "") + asn(40, 0));
+    std::string ref = cxx(41, 4, asn(41, 'R') + asn(41, 3) + atn65(41, "s")
+                                   + atn65(41, "p"));
+    result r = read(cxx_module(cls + ref));
+    EXPECT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(r.listing,
+              "t.cc:\n"
+              "typedef int32 int;\n"
+              "class s { /* size 8 vtable self  id 1 */\n"
+              " public:\n"
+              "  int &p; /* bitpos 0 */\n"
+              " private:\n"
+              "  int n; /* bitpos 32 */\n"
+              " public:\n"
+              "  void (get) (/* unknown */) /* get__1s  */;\n"
+              "  void (get) (/* unknown */) const /* get__C1s  */;\n"
+              "};\n"
+              "class s /* id 1 */ v /* 0x20 */;\n"
+              "typedef void void;\n");
+
+    struct
+    {
+      std::string records;
+      const char *err;
+    } cases[] = {
+      {cxx(40, 3, asn(40, 'T') + asn(40, 'o') + atn65(40, "nope")),
+       "undefined C++ object"},
+      {cxx(40, 9, asn(40, 'T') + asn(40, 'o') + atn65(40, "s") + asn(40, 'v')
+                    + asn(40, 4) + atn65(40, "f") + atn65(40, "f__1s")
+                    + asn(40, 0) + asn(40, 0)),
+       "C++ static virtual method"},
+      {cxx(40, 3, asn(40, 'B') + atn65(40, "f") + asn(40, 0)),
+       "C++ default values not in a function"},
+      {cxx(40, 3, asn(40, 'R') + asn(40, 5) + atn65(40, "zz")),
+       "C++ reference not found"},
+      {cxx(40, 1, asn(40, 'Q')), "unrecognized C++ misc record"},
+    };
+    for (const auto &c : cases)
+    {
+      r = read(cxx_module(c.records));
+      EXPECT_FALSE(r.ok) << c.err;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.err << "\n" << r.err;
+    }
+  }
 }
