@@ -1069,6 +1069,13 @@ static void adjust_addresses(bfd *abfd)
   }
 }
 
+// -g or -e found no debugging information: every DWARF display instead.
+void dump_dwarf_fallback(bfd *abfd)
+{
+  dwarf_select_sections_all();
+  dump_dwarf(abfd);
+}
+
 static void dump_bfd(bfd *abfd)
 {
   if (adjust_section_vma != 0)
@@ -1113,8 +1120,6 @@ static void dump_bfd(bfd *abfd)
     dump_symbols(abfd, true);
   if (dump_dwarf_section_info)
     dump_dwarf(abfd);
-  // -g and -e are not part of this build yet: the switches are accepted
-  // and show nothing.
   if (dump_stab_section_info)
     dump_stabs(abfd);
   if (dump_reloc_info && !disassemble)
@@ -1127,6 +1132,8 @@ static void dump_bfd(bfd *abfd)
       dump_section(abfd, s);
   if (disassemble)
     disassemble_data(abfd);
+  if (dump_debugging)
+    dump_debugging_info(abfd);
 
   free(syms);
   syms = NULL;

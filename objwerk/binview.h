@@ -55,4 +55,9 @@ void binview_print_symname(bfd *abfd, struct disassemble_info *inf,
 /// -d, -D, -S on one object.
 void disassemble_data(bfd *abfd);
 
+/// -g, -e on one object.
+void dump_debugging_info(bfd *abfd);
+/// Every DWARF display, when -g or -e finds nothing.
+void dump_dwarf_fallback(bfd *abfd);
+
 #endif

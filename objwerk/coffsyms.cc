@@ -27,43 +27,100 @@ namespace
   };
 }
 
+namespace
+{
+  /// Where the symbol table and the string table of a COFF file lie.
+  struct coff_tables
+  {
+    const unsigned char *table;
+    uint32_t nsyms;
+    const char *strtab;
+    size_t strtab_size;
+  };
+
+  bool locate_tables(const unsigned char *data, size_t size, coff_tables &t)
+  {
+    t = coff_tables{NULL, 0, NULL, 0};
+    size_t header = 0;
+    // A PE image: the COFF header follows the "PE\0\0" signature.
+    if (size >= 0x40 && data[0] == 'M' && data[1] == 'Z')
+    {
+      uint32_t pe = get32(data + 0x3c);
+      if (pe > size || size - pe < 4 + file_header_size
+          || memcmp(data + pe, "PE\0\0", 4) != 0)
+        return false;
+      header = pe + 4;
+    }
+    if (size < header + file_header_size)
+      return false;
+    const unsigned char *fh = data + header;
+    // The big-object variant starts with a zero machine and 0xffff
+    // sections.
+    if (get16(fh) == 0 && get16(fh + 2) == 0xffff)
+      return false;
+    uint32_t symptr = get32(fh + 8);
+    uint32_t nsyms = get32(fh + 12);
+    if (symptr == 0 || nsyms == 0)
+      return true;
+    if (symptr > size || (size - symptr) / symbol_size < nsyms)
+      return false;
+    t.table = data + symptr;
+    t.nsyms = nsyms;
+    size_t strtab_at = symptr + (size_t)nsyms * symbol_size;
+    if (size - strtab_at >= 4)
+    {
+      t.strtab_size = get32(data + strtab_at);
+      if (t.strtab_size > size - strtab_at)
+        t.strtab_size = size - strtab_at;
+      t.strtab = reinterpret_cast<const char *>(data + strtab_at);
+    }
+    return true;
+  }
+}
+
+bool read_coff_raw_symbols(const unsigned char *data, size_t size,
+                           std::vector<coff_raw_symbol> &out,
+                           long &raw_count)
+{
+  coff_tables t;
+  raw_count = 0;
+  if (!locate_tables(data, size, t))
+    return false;
+  raw_count = t.nsyms;
+  for (uint32_t i = 0; i < t.nsyms;)
+  {
+    const unsigned char *e = t.table + (size_t)i * symbol_size;
+    coff_raw_symbol s;
+    s.index = i;
+    s.value = get32(e + 8);
+    s.section = (int16_t)get16(e + 12);
+    s.type = get16(e + 14);
+    s.storage_class = e[16];
+    s.aux_count = e[17];
+    memset(s.aux, 0, sizeof s.aux);
+    uint32_t aux = s.aux_count;
+    if (aux > t.nsyms - 1 - i)
+      return false;
+    if (aux > 0)
+      memcpy(s.aux, e + symbol_size, symbol_size);
+    out.push_back(s);
+    i += 1 + aux;
+  }
+  return true;
+}
+
 bool read_coff_comdats(const unsigned char *data, size_t size,
                        coff_comdat_table &out)
 {
-  size_t header = 0;
-  // A PE image: the COFF header follows the "PE\0\0" signature.
-  if (size >= 0x40 && data[0] == 'M' && data[1] == 'Z')
-  {
-    uint32_t pe = get32(data + 0x3c);
-    if (pe > size || size - pe < 4 + file_header_size
-        || memcmp(data + pe, "PE\0\0", 4) != 0)
-      return false;
-    header = pe + 4;
-  }
-  if (size < header + file_header_size)
+  coff_tables t;
+  if (!locate_tables(data, size, t))
     return false;
-  const unsigned char *fh = data + header;
-  // The big-object variant starts with a zero machine and 0xffff sections.
-  if (get16(fh) == 0 && get16(fh + 2) == 0xffff)
-    return false;
-  uint32_t symptr = get32(fh + 8);
-  uint32_t nsyms = get32(fh + 12);
-  if (symptr == 0 || nsyms == 0)
+  if (t.table == NULL)
     return true;
-  if (symptr > size || (size - symptr) / symbol_size < nsyms)
-    return false;
-
-  const unsigned char *table = data + symptr;
-  size_t strtab_at = symptr + (size_t)nsyms * symbol_size;
-  const char *strtab = NULL;
-  size_t strtab_size = 0;
-  if (size - strtab_at >= 4)
-  {
-    strtab_size = get32(data + strtab_at);
-    if (strtab_size > size - strtab_at)
-      strtab_size = size - strtab_at;
-    strtab = reinterpret_cast<const char *>(data + strtab_at);
-  }
+  const unsigned char *table = t.table;
+  uint32_t nsyms = t.nsyms;
+  const char *strtab = t.strtab;
+  size_t strtab_size = t.strtab_size;
 
   auto symbol_at = [&](uint32_t i) {
     const unsigned char *e = table + (size_t)i * symbol_size;

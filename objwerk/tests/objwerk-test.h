@@ -74,12 +74,13 @@ namespace objwerk_test
     }
 
     /// Assembles `text` with gcc into NAME.o; returns "NAME.o".
-    std::string assemble(const std::string &name, const std::string &text)
+    std::string assemble(const std::string &name, const std::string &text,
+                         std::vector<std::string> flags = {})
     {
       dir.write(name + ".s", text);
-      run_result_t r = korvo::testing::run_program(
-        "/usr/bin/gcc",
-        {"-c", dir.file(name + ".s"), "-o", dir.file(name + ".o")});
+      flags.insert(flags.end(),
+                   {"-c", dir.file(name + ".s"), "-o", dir.file(name + ".o")});
+      run_result_t r = korvo::testing::run_program("/usr/bin/gcc", flags);
       EXPECT_EQ(r.status, 0) << r.err;
       return name + ".o";
     }
