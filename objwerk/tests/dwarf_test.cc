@@ -633,13 +633,15 @@ namespace
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
               "binview: Warning: Unrecognized debug option 'iq'\n");
     EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
-    // Displays still to come say so; -W alone selects everything.
+    // -W alone selects everything; a short last string line is padded.
     r = bv({"-W", "forms.o"});
     EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
     EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:"), std::string::npos);
-    EXPECT_NE(r.out.find("Displaying the debug contents of section .debug_str is "
-                         "not yet supported.\n"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("Contents of the .debug_str section:\n\n"
+                         "  0x00000000 78787878 78006865 6c6c6f00          "
+                         "xxxxx.hello.\n\n"),
+              std::string::npos)
+      << r.out;
   }
 
   // -------------------------------------------------- package indexes
