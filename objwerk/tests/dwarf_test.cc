@@ -1218,4 +1218,302 @@ namespace
                      "info.\n");
     EXPECT_NE(r.out.find("Decoded dump of debug contents"), std::string::npos);
   }
+
+  // ---------------------------------------------------- call frames
+
+  TEST_F(Dwarf, FramesOfTheCLibrary)
+  {
+    const char *libc = "/usr/lib/x86_64-linux-gnu/libc.so.6";
+    if (!file_exists(libc))
+      GTEST_SKIP() << "no C library";
+    run_result_t r = bv({"-Wf", libc});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Contents of the .eh_frame section:\n\n"
+                         "00000000 0000000000000014 00000000 CIE\n"
+                         "  Version:               1\n"
+                         "  Augmentation:          \"zR\"\n"
+                         "  Code alignment factor: 1\n"
+                         "  Data alignment factor: -8\n"
+                         "  Return address column: 16\n"
+                         "  Augmentation data:     1b\n\n"
+                         "  DW_CFA_def_cfa: r7 (rsp) ofs 8\n"
+                         "  DW_CFA_offset: r16 (rip) at cfa-8\n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n[0-9a-f]{8} ZERO terminator\n\n")));
+    EXPECT_NE(r.out.find("  DW_CFA_remember_state\n"), std::string::npos);
+    // Pointers relative to the section reach the code.
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n00000018 [0-9a-f]{16} 0000001c FDE cie=00000000 "
+                        "pc=0000000000[0-9a-f]{6}\\.\\.")));
+
+    r = bv({"-WF", libc});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("00000000 0000000000000014 00000000 CIE \"zR\" cf=1 "
+                         "df=-8 ra=16\n"
+                         "   LOC           CFA      ra      \n"
+                         "0000000000000000 rsp+8    c-8   \n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n   LOC           CFA      rbx   ra      \n"
+                        "[0-9a-f]{16} rsp\\+8    u     c-8   \n")));
+  }
+
+  // i386 frames: remembered rules come back, a second restore has none,
+  // register 200 is past the register table.
+  const char frames_s[] = R"(
+  .section .debug_frame,"",@progbits
+  .long 1f - 0f
+0:
+  .long 0xffffffff
+  .byte 1
+  .string ""
+  .uleb128 1
+  .sleb128 -4
+  .byte 8
+  .byte 0x0c, 4, 4
+  .byte 0x88, 1
+1:
+  .long 3f - 2f
+2:
+  .long 0
+  .long 0x1000
+  .long 0x40
+  .byte 0x41
+  .byte 0x0a
+  .byte 0x83, 2
+  .byte 0x85, 3
+  .byte 0x42
+  .byte 0x0b
+  .byte 0x41
+  .byte 0x0b
+  .byte 0x05, 0xc8, 0x01, 1
+  .byte 0, 0
+3:
+  .long 0
+)";
+
+  TEST_F(Dwarf, FrameRulesAndBadRegisters)
+  {
+    dir.write("fr.s", frames_s);
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-m32", "-c", dir.file("fr.s"), "-o", dir.file("fr.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bv({"-WF", "fr.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(r.out.find("Contents")),
+              "Contents of the .debug_frame section:\n\n"
+              "00000000 0000000e ffffffff CIE \"\" cf=1 df=-4 ra=8\n"
+              "   LOC   CFA      ra      \n"
+              "00000000 esp+4    c-4   \n\n"
+              "00000012 0000001c 00000000 FDE cie=00000000 pc=00001000..00001040\n"
+              "   LOC   CFA      ebx   ebp   ra      \n"
+              "00001000 esp+4    u     u     c-4   \n"
+              "00001001 esp+4    c-8   c-12  c-4   \n"
+              "00001003 esp+4    u     u     c-4   \n"
+              "Mismatched DW_CFA_restore_state\n"
+              "  DW_CFA_offset_extended: bad register: r200 at cfa-4\n"
+              "00001004 esp+4    u     u     c-4   \n\n"
+              "00000032 ZERO terminator\n\n");
+    r = bv({"-Wf", "fr.o"});
+    EXPECT_NE(r.out.find("00000012 0000001c 00000000 FDE cie=00000000 pc=00001000..00001040\n"
+                         "  DW_CFA_advance_loc: 1 to 00001001\n"
+                         "  DW_CFA_remember_state\n"
+                         "  DW_CFA_offset: r3 (ebx) at cfa-8\n"
+                         "  DW_CFA_offset: r5 (ebp) at cfa-12\n"
+                         "  DW_CFA_advance_loc: 2 to 00001003\n"
+                         "  DW_CFA_restore_state\n"
+                         "  DW_CFA_advance_loc: 1 to 00001004\n"
+                         "  DW_CFA_restore_state\n"
+                         "  DW_CFA_offset_extended: bad register: r200 at cfa-4\n"
+                         "  DW_CFA_nop\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.out.find("Mismatched"), std::string::npos);
+  }
+
+  TEST(DwarfFrames, ColumnsWithoutRegisterTable)
+  {
+    byte_get = byte_get_little_endian;
+    eh_addr_size = 4;
+    const char *const *names = dwarf_regnames;
+    unsigned int count = dwarf_regnames_count;
+    dwarf_regnames = NULL;
+    dwarf_regnames_count = 0;
+    std::vector<unsigned char> bytes = {
+      // CIE: version 1, code factor 1, data factor -4, return column 8.
+      12, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 1, 0x7c, 8, 0x0c, 4, 4,
+      // FDE: register 1023 gets a column, register 5000 does not.
+      20, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 0,
+      0x07, 0xff, 0x07, 0x11, 0x88, 0x27, 0x01, 0x00};
+    dwarf_section sec = {};
+    sec.name = ".debug_frame";
+    sec.start = bytes.data();
+    sec.size = bytes.size();
+    do_debug_frames_interp = 0;
+    testing::internal::CaptureStdout();
+    display_debug_frames(&sec, NULL);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("  DW_CFA_undefined: r1023\n"
+                       "  DW_CFA_offset_extended_sf: bad register: r5000 at cfa-4\n"
+                       "  DW_CFA_nop\n"),
+              std::string::npos)
+      << out;
+    dwarf_regnames = names;
+    dwarf_regnames_count = count;
+  }
+
+  // ----------------------------------------- name, range and macro tables
+
+  TEST_F(Dwarf, NameAndRangeTables)
+  {
+    // Address size 4: the first tuple 16 bytes into the set; a second set
+    // with segment size 2 ends the display.
+    assemble("ar", R"(
+  .section .debug_aranges,"",@progbits
+  .long 1f - 0f
+0:
+  .short 2
+  .long 0
+  .byte 4, 0
+  .long 0
+  .long 0x1000, 0x20
+  .long 0, 0
+1:
+  .long 3f - 2f
+2:
+  .short 2
+  .long 0
+  .byte 4, 2
+  .long 0, 0, 0
+3:
+  .section .debug_pubnames,"",@progbits
+  .long 1f - 0f
+0:
+  .short 4
+  .long 0, 0
+  .long 0
+1:
+  .long 3f - 2f
+2:
+  .short 2
+  .long 0, 0x40
+  .long 0x1d
+  .string "main"
+  .long 0
+3:
+)");
+    run_result_t r = bv({"--dwarf=aranges,pubnames", "ar.o", "ar.o"});
+    ASSERT_EQ(r.status, 0);
+    std::string first = r.out.substr(0, r.out.find("ar.o", 10));
+    EXPECT_NE(first.find("Contents of the .debug_aranges section:\n\n"
+                         "  Length:                   28\n"
+                         "  Version:                  2\n"
+                         "  Offset into .debug_info:  0x0\n"
+                         "  Pointer Size:             4\n"
+                         "  Segment Size:             0\n\n"
+                         "    Address    Length\n"
+                         "    00001000 00000020 \n"
+                         "    00000000 00000000 \n"
+                         "  Length:                   20\n"
+                         "  Version:                  2\n"
+                         "  Offset into .debug_info:  0x0\n"
+                         "  Pointer Size:             4\n"
+                         "  Segment Size:             2\n\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(first.find("Contents of the .debug_pubnames section:\n\n"
+                         "  Length:                              23\n"
+                         "  Version:                             2\n"
+                         "  Offset into .debug_info section:     0x0\n"
+                         "  Size of area in .debug_info section: 64\n\n"
+                         "    Offset\tName\n"
+                         "    1d    \tmain\n\n"),
+              std::string::npos)
+      << r.out;
+    // The version warning comes once in the whole run.
+    EXPECT_EQ(r.err, "binview: Warning: Pointer size + Segment size is not a "
+                     "power of two.\n"
+                     "binview: Warning: Only DWARF 2 and 3 pubnames are "
+                     "currently supported\n"
+                     "binview: Warning: Pointer size + Segment size is not a "
+                     "power of two.\n");
+  }
+
+  TEST_F(Dwarf, MacroTables)
+  {
+    compile("g3", lists_source, {"-gdwarf-4", "-g3"});
+    run_result_t r = bv({"-Wm", "g3.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Contents of the .debug_macro section:\n\n"
+                         "  Offset:                      0x0\n"
+                         "  Version:                     4\n"
+                         "  Offset size:                 4\n"
+                         "  Offset into .debug_line:     0x0\n\n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(" DW_MACRO_GNU_start_file - lineno: 0 filenum: 1 "
+                        "filename: /.*/g3\\.c\n")))
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(" DW_MACRO_GNU_define_indirect - lineno : 0 macro : "
+                        "__STDC__ 1\n")));
+
+    compile("g3s", lists_source, {"-gdwarf-4", "-g3", "-gstrict-dwarf"});
+    r = bv({"-Wm", "g3s.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Contents of the .debug_macinfo section:\n\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(" DW_MACINFO_start_file - lineno: 0 filenum: 1\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(" DW_MACINFO_define - lineno : 0 macro : __STDC__ 1\n"),
+              std::string::npos);
+
+    // Hand-made: a define, a start file of directory 0, an unknown opcode.
+    assemble("mac", R"(
+  .section .debug_macinfo,"",@progbits
+  .byte 1
+  .uleb128 5
+  .string "ANSWER 42"
+  .byte 0
+  .section .debug_line,"",@progbits
+  .long 9f - 1f
+1:
+  .short 2
+  .long 9f - 2f
+2:
+  .byte 1, 1, -5, 14, 4
+  .byte 0, 1, 1
+  .byte 0
+  .string "m.c"
+  .uleb128 0, 0, 0
+  .byte 0
+9:
+  .section .debug_macro,"",@progbits
+  .short 4
+  .byte 2
+  .long 0
+  .byte 3
+  .uleb128 0, 1
+  .byte 4
+  .byte 0x42
+  .byte 0
+)");
+    r = bv({"-Wm", "mac.o"});
+    EXPECT_NE(r.out.find("Contents of the .debug_macinfo section:\n\n"
+                         " DW_MACINFO_define - lineno : 5 macro : ANSWER 42\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find(" DW_MACRO_GNU_start_file - lineno: 0 filenum: 1 "
+                         "filename: m.c\n"
+                         " DW_MACRO_GNU_end_file\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.err, "binview: Error:  Unknown macro opcode 42 seen\n");
+  }
 }
