@@ -1516,4 +1516,47 @@ namespace
       << r.out;
     EXPECT_EQ(r.err, "binview: Error:  Unknown macro opcode 42 seen\n");
   }
+
+  TEST_F(Dwarf, BigEndianLinesAndFrames)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    dir.write("be.c", lists_source);
+    run_result_t r = korvo::testing::run_program(
+      clang, {"--target=powerpc-linux-gnu", "-gdwarf-4", "-O2", "-c",
+              dir.file("be.c"), "-o", dir.file("be.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bv({"-WlL", "be.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("  DWARF Version:               4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Minimum Instruction Length:  4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Line Range:                  14\n"
+                         "  Opcode Base:                 13\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Special opcode [0-9]+: advance Address by [0-9]*[048] "
+                        "to 0x[0-9a-f]*[048c] and Line by")));
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("CU: (.*/)?be\\.c:\nFile name  +Line number    "
+                        "Starting address\nbe\\.c +[0-9]+ +(0|0x[0-9a-f]+)\n")))
+      << r.out;
+    r = bv({"-Wf", "be.o"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("00000000 00000010 00000000 CIE\n"
+                         "  Version:               1\n"
+                         "  Augmentation:          \"zR\"\n"
+                         "  Code alignment factor: 4\n"
+                         "  Data alignment factor: -4\n"
+                         "  Return address column: 65\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("FDE cie=00000000 pc=[0-9a-f]{8}\\.\\.[0-9a-f]{8}\n"
+                        "  DW_CFA_advance_loc: [0-9]+ to [0-9a-f]{8}\n"
+                        "  DW_CFA_def_cfa_offset: [0-9]+\n")))
+      << r.out;
+  }
 }
