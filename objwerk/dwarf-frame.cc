@@ -149,23 +149,6 @@ static void frame_display_row(Frame_Chunk *fc, int *need_col_headers,
   printf("\n");
 }
 
-static dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_vma v = read_uleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
-static dwarf_signed_vma get_sleb(const unsigned char *&p,
-                                 const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_signed_vma v = read_sleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
 // Advances `p` by `n` bytes, at most to `end`.
 static void skip(const unsigned char *&p, dwarf_vma n, const unsigned char *end)
 {

@@ -125,6 +125,24 @@ dwarf_signed_vma read_sleb128(const unsigned char *data,
 dwarf_vma safe_byte_get(const unsigned char *&p, unsigned int amount,
                         const unsigned char *end);
 
+/// Reads a ULEB128 (SLEB128) value at `p`, bounded by `end`, and moves
+/// past it.
+inline dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
+{
+  unsigned int n;
+  dwarf_vma v = read_uleb128(p, &n, end);
+  p += n;
+  return v;
+}
+inline dwarf_signed_vma get_sleb(const unsigned char *&p,
+                                 const unsigned char *end)
+{
+  unsigned int n;
+  dwarf_signed_vma v = read_sleb128(p, &n, end);
+  p += n;
+  return v;
+}
+
 /// The register-name table chosen for the input (null when none is).
 extern const char *const *dwarf_regnames;
 extern unsigned int dwarf_regnames_count;

@@ -58,14 +58,6 @@ static void reset_state_machine(int is_stmt)
   state_machine_regs.last_file_entry = 0;
 }
 
-static dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_vma v = read_uleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
 // Skips a NUL-terminated string; the position after it (bounded).
 static const unsigned char *skip_string(const unsigned char *p,
                                         const unsigned char *end)

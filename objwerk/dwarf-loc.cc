@@ -19,23 +19,6 @@ static dwarf_signed_vma safe_signed_get(const unsigned char *&p,
   return (dwarf_signed_vma)v;
 }
 
-static dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_vma v = read_uleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
-static dwarf_signed_vma get_sleb(const unsigned char *&p,
-                                 const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_signed_vma v = read_sleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
 static const char *plain_op_name(unsigned int op)
 {
   switch (op)
@@ -118,23 +101,23 @@ int decode_location_expression(const unsigned char *data,
         printf("DW_OP_addr: %s", dwarf_vmatoa("x", uvalue));
         break;
       case 0x08:
-        printf("DW_OP_const1u: %lu", (unsigned long)safe_byte_get(data, 1, end));
-        break;
       case 0x09:
-        printf("DW_OP_const1s: %ld", (long)safe_signed_get(data, 1, end));
-        break;
       case 0x0a:
-        printf("DW_OP_const2u: %lu", (unsigned long)safe_byte_get(data, 2, end));
-        break;
       case 0x0b:
-        printf("DW_OP_const2s: %ld", (long)safe_signed_get(data, 2, end));
-        break;
       case 0x0c:
-        printf("DW_OP_const4u: %lu", (unsigned long)safe_byte_get(data, 4, end));
-        break;
       case 0x0d:
-        printf("DW_OP_const4s: %ld", (long)safe_signed_get(data, 4, end));
+      {
+        // const1u to const4s: sizes 1, 2, 4, unsigned then signed.
+        static const char *const names[] = {"1u", "1s", "2u", "2s", "4u", "4s"};
+        unsigned int size = 1u << ((op - 0x08) / 2);
+        if (op & 1)
+          printf("DW_OP_const%s: %ld", names[op - 0x08],
+                 (long)safe_signed_get(data, size, end));
+        else
+          printf("DW_OP_const%s: %lu", names[op - 0x08],
+                 (unsigned long)safe_byte_get(data, size, end));
         break;
+      }
       case 0x0e:
         uvalue = safe_byte_get(data, 4, end);
         printf("DW_OP_const8u: %lu ", (unsigned long)uvalue);

@@ -4,14 +4,6 @@
 #include <cstring>
 #include <string>
 
-static dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
-{
-  unsigned int n;
-  dwarf_vma v = read_uleb128(p, &n, end);
-  p += n;
-  return v;
-}
-
 // The NUL-terminated string at `p`, cut at `end`; `p` moves past it.
 static std::string get_string(const unsigned char *&p,
                               const unsigned char *end)
@@ -24,35 +16,43 @@ static std::string get_string(const unsigned char *&p,
   return s;
 }
 
-// A set header's initial length; the set's end and the offset size.
-static void read_set_length(const unsigned char *&p, const unsigned char *start,
-                            const unsigned char *end, dwarf_vma *length,
-                            unsigned int *offset_size,
-                            const unsigned char **set_end)
+// The common start of a name or range set.
+struct set_header
 {
-  *length = safe_byte_get(p, 4, end);
-  *offset_size = 4;
-  if (*length == 0xffffffff)
+  dwarf_vma length;
+  unsigned int offset_size;
+  unsigned int version;
+  dwarf_vma info_offset;
+  const unsigned char *end;
+};
+
+// Reads the header start at `p` (moved past it) and checks its unit
+// offset against the `units` records.
+static set_header read_set_header(const unsigned char *&p,
+                                  const unsigned char *end,
+                                  dwarf_section *section, unsigned int units)
+{
+  set_header h;
+  h.length = safe_byte_get(p, 4, end);
+  h.offset_size = 4;
+  if (h.length == 0xffffffff)
   {
-    *length = safe_byte_get(p, 8, end);
-    *offset_size = 8;
+    h.length = safe_byte_get(p, 8, end);
+    h.offset_size = 8;
   }
   dwarf_vma avail = end - p;
-  *set_end = *length > avail ? end : p + *length;
-  (void)start;
-}
-
-static void check_info_offset(dwarf_vma offset, dwarf_section *section,
-                              unsigned int units)
-{
+  h.end = h.length > avail ? end : p + h.length;
+  h.version = safe_byte_get(p, 2, end);
+  h.info_offset = safe_byte_get(p, h.offset_size, end);
   if (units == 0)
-    return;
+    return h;
   for (unsigned int i = 0; i < units; i++)
-    if (debug_information[i].cu_offset == offset)
-      return;
+    if (debug_information[i].cu_offset == h.info_offset)
+      return h;
   warn(_(".debug_info offset of 0x%lx in %s section does not point to a CU "
          "header.\n"),
-       (unsigned long)offset, section->name);
+       (unsigned long)h.info_offset, section->name);
+  return h;
 }
 
 int display_debug_pubnames(dwarf_section *section, void *file)
@@ -65,13 +65,10 @@ int display_debug_pubnames(dwarf_section *section, void *file)
   while (start < end)
   {
     const unsigned char *data = start;
-    dwarf_vma length;
-    unsigned int offset_size;
-    const unsigned char *set_end;
-    read_set_length(data, start, end, &length, &offset_size, &set_end);
-    unsigned int version = safe_byte_get(data, 2, end);
-    dwarf_vma info_offset = safe_byte_get(data, offset_size, end);
-    check_info_offset(info_offset, section, units);
+    set_header h = read_set_header(data, end, section, units);
+    dwarf_vma length = h.length, info_offset = h.info_offset;
+    unsigned int offset_size = h.offset_size, version = h.version;
+    const unsigned char *set_end = h.end;
     dwarf_vma info_size = safe_byte_get(data, offset_size, end);
     if (version != 2 && version != 3)
     {
@@ -113,13 +110,10 @@ int display_debug_aranges(dwarf_section *section, void *file)
   while (start < end)
   {
     const unsigned char *data = start;
-    dwarf_vma length;
-    unsigned int offset_size;
-    const unsigned char *set_end;
-    read_set_length(data, start, end, &length, &offset_size, &set_end);
-    unsigned int version = safe_byte_get(data, 2, end);
-    dwarf_vma info_offset = safe_byte_get(data, offset_size, end);
-    check_info_offset(info_offset, section, units);
+    set_header h = read_set_header(data, end, section, units);
+    dwarf_vma length = h.length, info_offset = h.info_offset;
+    unsigned int version = h.version;
+    const unsigned char *set_end = h.end;
     unsigned int address_size = safe_byte_get(data, 1, end);
     unsigned int segment_size = safe_byte_get(data, 1, end);
     if (version != 2 && version != 3)
