@@ -149,6 +149,12 @@ static void frame_display_row(Frame_Chunk *fc, int *need_col_headers,
   printf("\n");
 }
 
+// `value` times a data alignment factor, wrapping like the field does.
+static dwarf_signed_vma scaled(dwarf_signed_vma value, int factor)
+{
+  return (dwarf_signed_vma)((dwarf_vma)value * (dwarf_vma)(dwarf_signed_vma)factor);
+}
+
 // Advances `p` by `n` bytes, at most to `end`.
 static void skip(const unsigned char *&p, dwarf_vma n, const unsigned char *end)
 {
@@ -505,8 +511,8 @@ int display_debug_frames(dwarf_section *section, void *)
         ofs = sf ? get_sleb(start, block_end)
                  : (dwarf_signed_vma)get_uleb(start, block_end);
         if (op == DW_CFA_GNU_negative_offset_extended)
-          ofs = -ofs;
-        ofs *= fc->data_factor;
+          ofs = (dwarf_signed_vma)(0 - (dwarf_vma)ofs);
+        ofs = scaled(ofs, fc->data_factor);
         bool bad = sf || op == DW_CFA_GNU_negative_offset_extended
                      ? frame_need_space(fc, reg) < 0
                      : reg >= fc->ncols;
@@ -667,7 +673,7 @@ int display_debug_frames(dwarf_section *section, void *)
         if (op == DW_CFA_def_cfa)
           fc->cfa_offset = get_uleb(start, block_end);
         else
-          fc->cfa_offset = get_sleb(start, block_end) * fc->data_factor;
+          fc->cfa_offset = scaled(get_sleb(start, block_end), fc->data_factor);
         fc->cfa_exp = 0;
         if (!do_debug_frames_interp)
           printf("  %s: %s ofs %d\n",
@@ -689,7 +695,7 @@ int display_debug_frames(dwarf_section *section, void *)
         break;
 
       case DW_CFA_def_cfa_offset_sf:
-        fc->cfa_offset = get_sleb(start, block_end) * fc->data_factor;
+        fc->cfa_offset = scaled(get_sleb(start, block_end), fc->data_factor);
         if (!do_debug_frames_interp)
           printf("  DW_CFA_def_cfa_offset_sf: %d\n", fc->cfa_offset);
         break;
