@@ -1260,6 +1260,18 @@ namespace
     EXPECT_TRUE(std::regex_search(
       r.out, std::regex("\n   LOC           CFA      rbx   ra      \n"
                         "[0-9a-f]{16} rsp\\+8    u     c-8   \n")));
+
+    // The C++ library's frames (personality and LSDA pointers) read
+    // cleanly too.
+    const char *libstdcxx = "/usr/lib/x86_64-linux-gnu/libstdc++.so.6";
+    if (file_exists(libstdcxx))
+      for (const char *form : {"-Wf", "-WF"})
+      {
+        r = bv({form, libstdcxx});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << form;
+        EXPECT_EQ(r.out.find("bad register"), std::string::npos) << form;
+      }
   }
 
   // i386 frames: remembered rules come back, a second restore has none,
