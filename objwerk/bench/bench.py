@@ -180,9 +180,9 @@ def main():
     opts = parser.parse_args()
 
     root = os.path.join(here, "..", "..")
-    scratch = tempfile.TemporaryDirectory(prefix="objwerk-bench-")
+    objdir = tempfile.TemporaryDirectory(prefix="objwerk-bench-")
     if "dwarf" in opts.suites:
-        objects = dwarf_objects(root, scratch.name)
+        objects = dwarf_objects(root, objdir.name)
         SUITES["dwarf"] = [("binview", ["--dwarf=info,abbrev", obj])
                            for obj in objects]
         SUITES["dwarf"] += [("binview", [DWARF_LATER, obj]) for obj in objects]
