@@ -885,7 +885,8 @@ int load_specific_debug_section(enum dwarf_section_display_enum debug,
     free_debug_section(debug);
   }
 
-  section->address = 0;
+  // Pointers relative to the section (frames) need its address.
+  section->address = bfd_section_vma(sec);
   section->size = bfd_section_size(sec);
   section->section_index = index;
   bfd_byte *contents = NULL;

@@ -125,4 +125,62 @@ dwarf_signed_vma read_sleb128(const unsigned char *data,
 dwarf_vma safe_byte_get(const unsigned char *&p, unsigned int amount,
                         const unsigned char *end);
 
+/// Reads a ULEB128 (SLEB128) value at `p`, bounded by `end`, and moves
+/// past it.
+inline dwarf_vma get_uleb(const unsigned char *&p, const unsigned char *end)
+{
+  unsigned int n;
+  dwarf_vma v = read_uleb128(p, &n, end);
+  p += n;
+  return v;
+}
+inline dwarf_signed_vma get_sleb(const unsigned char *&p,
+                                 const unsigned char *end)
+{
+  unsigned int n;
+  dwarf_signed_vma v = read_sleb128(p, &n, end);
+  p += n;
+  return v;
+}
+
+/// The register-name table chosen for the input (null when none is).
+extern const char *const *dwarf_regnames;
+extern unsigned int dwarf_regnames_count;
+
+const unsigned char *
+read_and_display_attr_value(unsigned long attribute, unsigned long form,
+                            const unsigned char *data,
+                            const unsigned char *end, dwarf_vma cu_offset,
+                            dwarf_vma pointer_size, dwarf_vma offset_size,
+                            int dwarf_version, debug_info *debug_info_p,
+                            int do_loc, dwarf_section *section,
+                            cu_tu_set *this_set);
+
+/// Prints the location expression of `length` bytes at `data`; 1 when it
+/// uses DW_OP_fbreg. A version of -1 means call-frame information.
+int decode_location_expression(const unsigned char *data,
+                               unsigned int pointer_size,
+                               unsigned int offset_size, int dwarf_version,
+                               dwarf_vma length, dwarf_vma cu_offset,
+                               dwarf_section *section);
+
+/// All ones in `size` bytes.
+inline dwarf_vma all_ones(unsigned int size)
+{
+  return size >= 8 ? ~(dwarf_vma)0 : ((dwarf_vma)1 << (8 * size)) - 1;
+}
+
+// The displays of the other sections.
+int display_debug_loc(dwarf_section *section, void *file);
+int display_debug_ranges(dwarf_section *section, void *file);
+int display_debug_addr(dwarf_section *section, void *file);
+int display_debug_str(dwarf_section *section, void *file);
+int display_debug_str_offsets(dwarf_section *section, void *file);
+int display_debug_lines(dwarf_section *section, void *file);
+int display_debug_frames(dwarf_section *section, void *file);
+int display_debug_pubnames(dwarf_section *section, void *file);
+int display_debug_aranges(dwarf_section *section, void *file);
+int display_debug_macinfo(dwarf_section *section, void *file);
+int display_debug_macro(dwarf_section *section, void *file);
+
 #endif

@@ -40,8 +40,8 @@ static int have_frame_base;
 static int need_base_address;
 static int bogus_eos_warnings;
 
-static const char *const *dwarf_regnames;
-static unsigned int dwarf_regnames_count;
+const char *const *dwarf_regnames;
+unsigned int dwarf_regnames_count;
 
 // ------------------------------------------------------------- helpers
 
@@ -109,7 +109,8 @@ dwarf_vma safe_byte_get(const unsigned char *&p, unsigned int amount,
   unsigned int avail = 0;
   if (p < end)
     avail = (size_t)(end - p) < amount ? (unsigned)(end - p) : amount;
-  dwarf_vma v = avail ? byte_get(p, avail) : 0;
+  // Fields wider than a value keep their first eight bytes.
+  dwarf_vma v = avail ? byte_get(p, avail > 8 ? 8 : avail) : 0;
   p += avail;
   return v;
 }
@@ -196,7 +197,7 @@ dwarf_vma get_encoded_value(const unsigned char *data, int encoding,
     val = byte_get_signed(data, size);
   else
     val = byte_get(data, size);
-  if ((encoding & 0x70) == 0x10) // DW_EH_PE_pcrel
+  if ((encoding & 0x70) == 0x10 && section != NULL) // DW_EH_PE_pcrel
     val += section->address + (data - section->start);
   return val;
 }
@@ -1198,7 +1199,7 @@ static bool print_value_name(dwarf_vma value, const value_name *names)
   return false;
 }
 
-static const unsigned char *
+const unsigned char *
 read_and_display_attr_value(unsigned long attribute, unsigned long form,
                             const unsigned char *data,
                             const unsigned char *end, dwarf_vma cu_offset,
@@ -1562,8 +1563,18 @@ read_and_display_attr_value(unsigned long attribute, unsigned long form,
   default:
     if (is_location_attribute(attribute) && is_list_form(form, dwarf_version))
       printf(_("(location list)"));
-    // Location expressions are shown by the location display, which is
-    // not part of this build yet: the block bytes stand alone.
+    if (is_location_attribute(attribute) && block_start != NULL)
+    {
+      dwarf_vma avail = block_start < end ? end - block_start : 0;
+      printf("(");
+      int fb = decode_location_expression(block_start, pointer_size,
+                                          offset_size, dwarf_version,
+                                          uvalue < avail ? uvalue : avail,
+                                          cu_offset, section);
+      printf(")");
+      if (fb && !have_frame_base)
+        printf(_(" [without DW_AT_frame_base]"));
+    }
     break;
   }
   return data;
@@ -2194,20 +2205,6 @@ static int display_debug_not_supported(dwarf_section *section, void *)
   {                                                                           \
     n, z, NULL, NULL, 0, 0, ab, 0                                             \
   }
-// The displays of the other sections are still to come; until then they
-// say so.
-#define display_debug_aranges display_debug_not_supported
-#define display_debug_frames display_debug_not_supported
-#define display_debug_lines display_debug_not_supported
-#define display_debug_pubnames display_debug_not_supported
-#define display_debug_macinfo display_debug_not_supported
-#define display_debug_macro display_debug_not_supported
-#define display_debug_str display_debug_not_supported
-#define display_debug_loc display_debug_not_supported
-#define display_debug_ranges display_debug_not_supported
-#define display_debug_str_offsets display_debug_not_supported
-#define display_debug_addr display_debug_not_supported
-
 dwarf_section_display debug_displays[] = {
   {SEC(".debug_abbrev", ".zdebug_abbrev", 0), display_debug_abbrev, &do_debug_abbrevs, 0},
   {SEC(".debug_aranges", ".zdebug_aranges", 0), display_debug_aranges, &do_debug_aranges, 1},

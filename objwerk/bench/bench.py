@@ -8,9 +8,10 @@ libclangSema.a, strip on a copy of libLLVM; the copy is made afresh before
 each run and not timed), shelver (on a copy of libclangSema.a: x of all
 members, rcs rebuilding the archive from them, t, s; each step timed on
 its own, its inputs prepared untimed), binview (binview -d on the C library,
-binview -t -T -R on libLLVM) and dwarf (binview --dwarf=info,abbrev on
-objects compiled with g++ -gdwarf-4 -O2 -c from the project's largest C++
-sources). Each case is run N times with its
+binview -t -T -R on libLLVM) and dwarf (binview --dwarf=info,abbrev and
+binview --dwarf=rawline,decodedline,loc,Ranges,frames-interp on objects
+compiled with g++ -gdwarf-4 -O2 -c from the project's largest C++ sources,
+and binview -WF on libLLVM). Each case is run N times with its
 output thrown away; the best wall time and the peak resident memory of
 the runs are printed.
 """
@@ -53,6 +54,9 @@ SUITES = {
     ],
     "dwarf": [],
 }
+
+# The line, list and frame displays on each object.
+DWARF_LATER = "--dwarf=rawline,decodedline,loc,Ranges,frames-interp"
 
 
 def source_of(arg):
@@ -176,10 +180,13 @@ def main():
     opts = parser.parse_args()
 
     root = os.path.join(here, "..", "..")
-    scratch = tempfile.TemporaryDirectory(prefix="objwerk-bench-")
+    objdir = tempfile.TemporaryDirectory(prefix="objwerk-bench-")
     if "dwarf" in opts.suites:
+        objects = dwarf_objects(root, objdir.name)
         SUITES["dwarf"] = [("binview", ["--dwarf=info,abbrev", obj])
-                           for obj in dwarf_objects(root, scratch.name)]
+                           for obj in objects]
+        SUITES["dwarf"] += [("binview", [DWARF_LATER, obj]) for obj in objects]
+        SUITES["dwarf"].append(("binview", ["-WF", LLVM_SO]))
 
     print("%-40s %10s %12s %6s" % ("command", "best s", "peak MiB", "exit"))
     def report(label, best, peak, status):

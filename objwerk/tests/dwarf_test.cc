@@ -5,6 +5,7 @@
 #include "objwerk-test.h"
 
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 
@@ -633,13 +634,15 @@ namespace
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
               "binview: Warning: Unrecognized debug option 'iq'\n");
     EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
-    // Displays still to come say so; -W alone selects everything.
+    // -W alone selects everything; a short last string line is padded.
     r = bv({"-W", "forms.o"});
     EXPECT_NE(r.out.find("Contents of the .debug_info section:"), std::string::npos);
     EXPECT_NE(r.out.find("Contents of the .debug_abbrev section:"), std::string::npos);
-    EXPECT_NE(r.out.find("Displaying the debug contents of section .debug_str is "
-                         "not yet supported.\n"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("Contents of the .debug_str section:\n\n"
+                         "  0x00000000 78787878 78006865 6c6c6f00          "
+                         "xxxxx.hello.\n\n"),
+              std::string::npos)
+      << r.out;
   }
 
   // -------------------------------------------------- package indexes
@@ -855,5 +858,717 @@ namespace
                      "binview: Warning: Version 4 does not support case insensitive lookups.\n"
                      "binview: Warning: Version 5 does not include inlined functions.\n"
                      "binview: Warning: Version 6 does not include symbol attributes.\n");
+  }
+
+  // ---------------------------------------------- location expressions
+
+  TEST(DwarfExpressions, Operations)
+  {
+    byte_get = byte_get_little_endian;
+    init_dwarf_regnames_x86_64();
+    struct
+    {
+      std::vector<unsigned char> bytes;
+      int version;
+      const char *text;
+      int frame_base;
+    } cases[] = {
+      {{0x91, 0x7c}, 4, "DW_OP_fbreg: -4", 1},
+      {{0x30, 0x4f, 0x9f}, 4, "DW_OP_lit0; DW_OP_lit31; DW_OP_stack_value", 0},
+      // A user-defined operation ends the expression.
+      {{0x30, 0xe7, 0x31}, 4, "DW_OP_lit0; (User defined location op)", 0},
+      {{0x01, 0x31}, 4, "(Unknown location op)", 0},
+      {{0x57, 0x77, 0x10}, 4, "DW_OP_reg7 (rsp); DW_OP_breg7 (rsp): 16", 0},
+      {{0x92, 0x06, 0x7f, 0x90, 0x03}, 4,
+       "DW_OP_bregx: 6 (rbp) -1; DW_OP_regx: 3 (rbx)", 0},
+      {{0x0b, 0xfe, 0xff, 0x0e, 1, 0, 0, 0, 2, 0, 0, 0}, 4,
+       "DW_OP_const2s: -2; DW_OP_const8u: 1 2", 0},
+      // A nested expression passes DW_OP_fbreg on.
+      {{0xf3, 0x02, 0x91, 0x08, 0x9f}, 4,
+       "DW_OP_GNU_entry_value: (DW_OP_fbreg: 8); DW_OP_stack_value", 1},
+      {{0x98, 0x10, 0x00}, 4, "DW_OP_call2: <0x110>", 0},
+      {{0x9a, 1, 2, 3, 4, 0x30}, -1, "(DW_OP_call_ref in frame info)", 0},
+      {{0x9d, 0x20, 0x08}, 4, "DW_OP_bit_piece: size: 32 offset: 8 ", 0},
+      {{0x9e, 0x02, 0xaa, 0xbb}, 4, "DW_OP_implicit_value 2 byte block: aa bb ", 0},
+      {{0xf7, 0x00, 0xf9, 0x05}, 4,
+       "DW_OP_GNU_convert <0x0>; DW_OP_GNU_reinterpret <0x105>", 0},
+      {{0xe0}, 4, "DW_OP_GNU_push_tls_address or DW_OP_HP_unknown", 0},
+      // Operands cut by the end are read from what is left.
+      {{0x0c, 0x01, 0x02}, 4, "DW_OP_const4u: 513", 0},
+      {{0x03}, 4, "DW_OP_addr: 0", 0},
+    };
+    for (const auto &c : cases)
+    {
+      testing::internal::CaptureStdout();
+      int fb = decode_location_expression(c.bytes.data(), 8, 4, c.version,
+                                          c.bytes.size(), 0x100, NULL);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+      EXPECT_EQ(fb, c.frame_base) << c.text;
+    }
+  }
+
+  // A unit with 4-byte addresses: a subprogram without a frame base, two
+  // variables sharing a location list, a list with a base address entry
+  // and an empty range, and a range list referenced twice.
+  const char lists_s[] = R"(
+  .section .debug_abbrev,"",@progbits
+  .uleb128 1, 0x11
+  .byte 1
+  .uleb128 0x11, 0x01, 0x55, 0x17, 0, 0
+  .uleb128 2, 0x2e
+  .byte 1
+  .uleb128 0x55, 0x17, 0, 0
+  .uleb128 3, 0x34
+  .byte 0
+  .uleb128 0x02, 0x17, 0, 0
+  .uleb128 4, 0x34
+  .byte 0
+  .uleb128 0x02, 0x18, 0, 0
+  .uleb128 0
+  .section .debug_info,"",@progbits
+  .long 9f - 1f
+1:
+  .short 4
+  .long 0
+  .byte 4
+  .uleb128 1
+  .long 0x2000
+  .long 0
+  .uleb128 2
+  .long 0
+  .uleb128 3
+  .long 0
+  .uleb128 3
+  .long 0
+  .uleb128 3
+  .long .Lsecond
+  .uleb128 4
+  .uleb128 2
+  .byte 0x91, 0x7c
+  .byte 0
+  .byte 0
+9:
+  .section .debug_loc,"",@progbits
+  .long 0x10, 0x20
+  .short 1
+  .byte 0x50
+  .long 0
+  .long 0
+.Lsecond:
+  .long 0xffffffff, 0x1000
+  .long 0x4, 0x4
+  .short 2
+  .byte 0x91, 0x7c
+  .long 0, 0
+  .section .debug_ranges,"",@progbits
+  .long 0x10, 0x18
+  .long 0xffffffff, 0x3000
+  .long 0x8, 0x8
+  .long 0, 0
+)";
+
+  TEST_F(Dwarf, LocationAndRangeLists)
+  {
+    assemble("lists", lists_s);
+    run_result_t r = bv({"--dwarf=info,loc,Ranges", "lists.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DW_AT_location    : 2 byte block: 91 7c \t"
+                         "(DW_OP_fbreg: -4) [without DW_AT_frame_base]\n"),
+              std::string::npos)
+      << r.out;
+    std::string loc = r.out.substr(r.out.find("Contents of the .debug_loc"));
+    EXPECT_EQ(loc.substr(0, loc.find("Contents of the .debug_ranges")),
+              "Contents of the .debug_loc section:\n\n"
+              "    Offset   Begin    End      Expression\n"
+              "    00000000 00002010 00002020 (DW_OP_reg0 (rax))\n"
+              "    0000000b <End of list>\n"
+              "    00000013 ffffffff 00001000 (base address)\n"
+              "    0000001b 00001004 00001004 (DW_OP_fbreg: -4) "
+              "[without DW_AT_frame_base] (start == end)\n"
+              "    00000027 <End of list>\n\n");
+    // The unit's list and the subprogram's: the same offset, shown twice.
+    EXPECT_NE(r.out.find("Contents of the .debug_ranges section:\n\n"
+                         "    Offset   Begin    End\n"
+                         "    00000000 00002010 00002018 \n"
+                         "    00000000 ffffffff 00003000 (base address)\n"
+                         "    00000000 00003008 00003008 (start == end)\n"
+                         "    00000000 <End of list>\n"
+                         "    00000000 00002010 00002018 \n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.err, "");
+    // With the checks, the second reference is left out.
+    r = bv({"--dwarf=Ranges", "--dwarf-check", "lists.o"});
+    EXPECT_EQ(r.out.substr(r.out.find("Contents")),
+              "Contents of the .debug_ranges section:\n\n"
+              "    Offset   Begin    End\n"
+              "    00000000 00002010 00002018 \n"
+              "    00000000 ffffffff 00003000 (base address)\n"
+              "    00000000 00003008 00003008 (start == end)\n"
+              "    00000000 <End of list>\n\n");
+  }
+
+  // Optimised, its variables live in lists.
+  const char lists_source[] =
+    "int printf(const char *, ...);\n"
+    "struct s { int a; long b; };\n"
+    "static int helper(int x, struct s *p)\n"
+    "{ int y = x * 3; if (p) y += p->a; printf(\"%d\\n\", y); return y + 1; }\n"
+    "int work(int n, struct s *p)\n"
+    "{ int t = 0; for (int i = 0; i < n; i++) t += helper(i, p); return t; }\n"
+    "int main(int argc, char **argv)\n"
+    "{ struct s v = {argc, 2}; return work(argc, &v); }\n";
+
+  TEST_F(Dwarf, GccListsAndSplitTables)
+  {
+    compile("o2", lists_source, {"-gdwarf-4", "-O2"});
+    run_result_t r = bv({"--dwarf=loc,Ranges", "o2.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("    Offset   Begin    End      Expression\n"
+                        "    [0-9a-f]{8} [0-9a-f]{16} [0-9a-f]{16} \\(DW_OP_")))
+      << r.out;
+    EXPECT_NE(r.out.find("<End of list>\n"), std::string::npos);
+    // Every list offset is shown once.
+    std::set<std::string> starts;
+    std::smatch m;
+    std::string rest = r.out.substr(0, r.out.find(".debug_ranges"));
+    std::regex entry("\n    ([0-9a-f]{8}) ");
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), entry);
+         it != std::sregex_iterator(); ++it)
+      EXPECT_TRUE(starts.insert((*it)[1]).second) << (*it)[1];
+
+    // Split DWARF: address indexes and the address table.
+    compile("sp", lists_source, {"-gdwarf-4", "-O2", "-gsplit-dwarf"});
+    r = bv({"--dwarf=loc", "sp.dwo"});
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Contents of the \\.debug_loc\\.dwo section:\n\n"
+                        "    Offset   Begin    End      Expression\n"
+                        "    [0-9a-f]{8} +\\[[0-9]+\\] ([0-9a-f]{8} |"
+                        " +\\[[0-9]+\\] )\\(DW_OP")))
+      << r.out;
+    r = bv({"--dwarf=addr", "sp.o"});
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Contents of the \\.debug_addr section:\n\n"
+                        "  For compilation unit at offset 0x0:\n"
+                        "\tIndex\tAddress\n"
+                        "\t0:\t[0-9a-f]{16} \n\t1:\t")))
+      << r.out;
+
+    // i386 register names.
+    compile("m32", lists_source, {"-gdwarf-4", "-O2", "-m32"});
+    r = bv({"--dwarf=loc", "m32.o"});
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("    [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} \\(.*"
+                        "\\((eax|ebx|ecx|edx|esi|edi|ebp|esp)\\)")))
+      << r.out;
+  }
+
+  // --------------------------------------------------- line programs
+
+  // Version 3 with a 40-character file name; version 4 with three
+  // operations per instruction.
+  const char lines_s[] = R"(
+  .section .debug_line,"",@progbits
+  .long 9f - 1f
+1:
+  .short 3
+  .long 3f - 2f
+2:
+  .byte 1, 1, -5, 14, 13
+  .byte 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1
+  .byte 0
+  .string "aaaaaaaaaabbbbbbbbbbccccccccccdddddddd.c"
+  .uleb128 0, 0, 0
+  .byte 0
+3:
+  .byte 0, 9, 2
+  .quad 0
+  .byte 0x4b
+  .byte 1
+  .byte 4, 0
+  .byte 1
+  .byte 4, 7
+  .byte 0x4b
+  .byte 0, 1, 1
+9:
+  .long 9f - 1f
+1:
+  .short 4
+  .long 3f - 2f
+2:
+  .byte 1, 3, 1, -5, 14, 13
+  .byte 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1
+  .string "dir"
+  .byte 0
+  .string "m.c"
+  .uleb128 1, 0, 0
+  .byte 0
+3:
+  .byte 8
+  .byte 1
+9:
+)";
+
+  TEST_F(Dwarf, LinePrograms)
+  {
+    assemble("lines", lines_s);
+    run_result_t r = bv({"--dwarf=rawline", "lines.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("  Line Base:                   -5\n"
+                         "  Line Range:                  14\n"
+                         "  Opcode Base:                 13\n\n"
+                         " Opcodes:\n"
+                         "  Opcode 1 has 0 args\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("\n The Directory Table is empty.\n\n"
+                         " The File Name Table (offset 0x1c):\n"
+                         "  Entry\tDir\tTime\tSize\tName\n"
+                         "  1\t0\t0\t0\taaaaaaaaaabbbbbbbbbbccccccccccdddddddd.c\n\n"
+                         " Line Number Statements:\n"
+                         "  [0x00000049]  Extended opcode 2: set Address to 0x0\n"
+                         "  [0x00000054]  Special opcode 62: advance Address by 4 "
+                         "to 0x4 and Line by 1 to 2\n"
+                         "  [0x00000055]  Copy\n"
+                         "  [0x00000056]  Set File Name to entry 0 in the File "
+                         "Name Table\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("  Extended opcode 1: End of Sequence\n\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("  Maximum Ops per Instruction: 3\n"), std::string::npos);
+    EXPECT_NE(r.out.find(" The Directory Table (offset 0x7b):\n  1\tdir\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("]  Advance PC by constant 17 to 0x5[2]\n"),
+              std::string::npos)
+      << r.out;
+
+    // Decoded: file names cut to 35 characters; rows naming no file of
+    // the table say so.
+    r = bv({"--dwarf=decodedline", "lines.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Decoded dump of debug contents of section .debug_line:\n\n"
+                         "CU: aaaaaaaaaabbbbbbbbbbccccccccccdddddddd.c:\n"
+                         "File name                            Line number    "
+                         "Starting address\n"
+                         "aaaaabbbbbbbbbbccccccccccdddddddd.c            2"
+                         "                 0x4\n"
+                         "aaaaabbbbbbbbbbccccccccccdddddddd.c            2"
+                         "                 0x4\n\n\n"
+                         " [Use file table entry -1]\n"
+                         "<unknown>                                      2"
+                         "                 0x4\n\n\n"
+                         " [Use file table entry 6]\n"
+                         "<unknown>                                      3"
+                         "                 0x8\n\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find("CU: dir/m.c:\n"
+                         "File name                            Line number    "
+                         "Starting address\n"
+                         "m.c                                            1"
+                         "                 0x5[2]\n\n"),
+              std::string::npos)
+      << r.out;
+  }
+
+  TEST_F(Dwarf, LineProgramsFromGccAndBadHeaders)
+  {
+    compile("o2", c_source, {"-gdwarf-4", "-O2"});
+    run_result_t r = bv({"-WL", "o2.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("CU: .*/o2\\.c:\nFile name                            "
+                        "Line number    Starting address\n"
+                        "o2\\.c {42}[ 0-9][0-9] {19}0\n")))
+      << r.out;
+
+    // Line range 0 is refused like a bad version; the decoded dump still
+    // runs when both are asked for.
+    const char *bad = R"(
+  .section .debug_line,"",@progbits
+  .long 9f - 1f
+1:
+  .short %d
+  .long 0
+  .byte 1, 1, -5, %d, 1
+  .byte 0, 0
+  .byte 0x20
+9:
+)";
+    char text[300];
+    snprintf(text, sizeof text, bad, 5, 14);
+    assemble("v5", text);
+    snprintf(text, sizeof text, bad, 3, 0);
+    assemble("r0", text);
+    r = bv({"-WlL", "v5.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "binview: Warning: Only DWARF version 2, 3 and 4 line info "
+                     "is currently supported.\n"
+                     "binview: Warning: Only DWARF version 2, 3 and 4 line info "
+                     "is currently supported.\n");
+    r = bv({"-WlL", "r0.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "binview: Warning: Invalid line range of 0 in the line "
+                     "info.\n"
+                     "binview: Warning: Invalid line range of 0 in the line "
+                     "info.\n");
+    EXPECT_NE(r.out.find("Decoded dump of debug contents"), std::string::npos);
+  }
+
+  // ---------------------------------------------------- call frames
+
+  TEST_F(Dwarf, FramesOfTheCLibrary)
+  {
+    const char *libc = "/usr/lib/x86_64-linux-gnu/libc.so.6";
+    if (!file_exists(libc))
+      GTEST_SKIP() << "no C library";
+    run_result_t r = bv({"-Wf", libc});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Contents of the .eh_frame section:\n\n"
+                         "00000000 0000000000000014 00000000 CIE\n"
+                         "  Version:               1\n"
+                         "  Augmentation:          \"zR\"\n"
+                         "  Code alignment factor: 1\n"
+                         "  Data alignment factor: -8\n"
+                         "  Return address column: 16\n"
+                         "  Augmentation data:     1b\n\n"
+                         "  DW_CFA_def_cfa: r7 (rsp) ofs 8\n"
+                         "  DW_CFA_offset: r16 (rip) at cfa-8\n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n[0-9a-f]{8} ZERO terminator\n\n")));
+    EXPECT_NE(r.out.find("  DW_CFA_remember_state\n"), std::string::npos);
+    // Pointers relative to the section reach the code.
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n00000018 [0-9a-f]{16} 0000001c FDE cie=00000000 "
+                        "pc=0000000000[0-9a-f]{6}\\.\\.")));
+
+    r = bv({"-WF", libc});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("00000000 0000000000000014 00000000 CIE \"zR\" cf=1 "
+                         "df=-8 ra=16\n"
+                         "   LOC           CFA      ra      \n"
+                         "0000000000000000 rsp+8    c-8   \n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n   LOC           CFA      rbx   ra      \n"
+                        "[0-9a-f]{16} rsp\\+8    u     c-8   \n")));
+
+    // The C++ library's frames (personality and LSDA pointers) read
+    // cleanly too.
+    const char *libstdcxx = "/usr/lib/x86_64-linux-gnu/libstdc++.so.6";
+    if (file_exists(libstdcxx))
+      for (const char *form : {"-Wf", "-WF"})
+      {
+        r = bv({form, libstdcxx});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << form;
+        EXPECT_EQ(r.out.find("bad register"), std::string::npos) << form;
+      }
+  }
+
+  // i386 frames: remembered rules come back, a second restore has none,
+  // register 200 is past the register table.
+  const char frames_s[] = R"(
+  .section .debug_frame,"",@progbits
+  .long 1f - 0f
+0:
+  .long 0xffffffff
+  .byte 1
+  .string ""
+  .uleb128 1
+  .sleb128 -4
+  .byte 8
+  .byte 0x0c, 4, 4
+  .byte 0x88, 1
+1:
+  .long 3f - 2f
+2:
+  .long 0
+  .long 0x1000
+  .long 0x40
+  .byte 0x41
+  .byte 0x0a
+  .byte 0x83, 2
+  .byte 0x85, 3
+  .byte 0x42
+  .byte 0x0b
+  .byte 0x41
+  .byte 0x0b
+  .byte 0x05, 0xc8, 0x01, 1
+  .byte 0, 0
+3:
+  .long 0
+)";
+
+  TEST_F(Dwarf, FrameRulesAndBadRegisters)
+  {
+    dir.write("fr.s", frames_s);
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-m32", "-c", dir.file("fr.s"), "-o", dir.file("fr.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bv({"-WF", "fr.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(r.out.find("Contents")),
+              "Contents of the .debug_frame section:\n\n"
+              "00000000 0000000e ffffffff CIE \"\" cf=1 df=-4 ra=8\n"
+              "   LOC   CFA      ra      \n"
+              "00000000 esp+4    c-4   \n\n"
+              "00000012 0000001c 00000000 FDE cie=00000000 pc=00001000..00001040\n"
+              "   LOC   CFA      ebx   ebp   ra      \n"
+              "00001000 esp+4    u     u     c-4   \n"
+              "00001001 esp+4    c-8   c-12  c-4   \n"
+              "00001003 esp+4    u     u     c-4   \n"
+              "Mismatched DW_CFA_restore_state\n"
+              "  DW_CFA_offset_extended: bad register: r200 at cfa-4\n"
+              "00001004 esp+4    u     u     c-4   \n\n"
+              "00000032 ZERO terminator\n\n");
+    r = bv({"-Wf", "fr.o"});
+    EXPECT_NE(r.out.find("00000012 0000001c 00000000 FDE cie=00000000 pc=00001000..00001040\n"
+                         "  DW_CFA_advance_loc: 1 to 00001001\n"
+                         "  DW_CFA_remember_state\n"
+                         "  DW_CFA_offset: r3 (ebx) at cfa-8\n"
+                         "  DW_CFA_offset: r5 (ebp) at cfa-12\n"
+                         "  DW_CFA_advance_loc: 2 to 00001003\n"
+                         "  DW_CFA_restore_state\n"
+                         "  DW_CFA_advance_loc: 1 to 00001004\n"
+                         "  DW_CFA_restore_state\n"
+                         "  DW_CFA_offset_extended: bad register: r200 at cfa-4\n"
+                         "  DW_CFA_nop\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.out.find("Mismatched"), std::string::npos);
+  }
+
+  TEST(DwarfFrames, ColumnsWithoutRegisterTable)
+  {
+    byte_get = byte_get_little_endian;
+    eh_addr_size = 4;
+    const char *const *names = dwarf_regnames;
+    unsigned int count = dwarf_regnames_count;
+    dwarf_regnames = NULL;
+    dwarf_regnames_count = 0;
+    std::vector<unsigned char> bytes = {
+      // CIE: version 1, code factor 1, data factor -4, return column 8.
+      12, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 1, 0x7c, 8, 0x0c, 4, 4,
+      // FDE: register 1023 gets a column, register 5000 does not.
+      20, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 0,
+      0x07, 0xff, 0x07, 0x11, 0x88, 0x27, 0x01, 0x00};
+    dwarf_section sec = {};
+    sec.name = ".debug_frame";
+    sec.start = bytes.data();
+    sec.size = bytes.size();
+    do_debug_frames_interp = 0;
+    testing::internal::CaptureStdout();
+    display_debug_frames(&sec, NULL);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("  DW_CFA_undefined: r1023\n"
+                       "  DW_CFA_offset_extended_sf: bad register: r5000 at cfa-4\n"
+                       "  DW_CFA_nop\n"),
+              std::string::npos)
+      << out;
+    dwarf_regnames = names;
+    dwarf_regnames_count = count;
+  }
+
+  // ----------------------------------------- name, range and macro tables
+
+  TEST_F(Dwarf, NameAndRangeTables)
+  {
+    // Address size 4: the first tuple 16 bytes into the set; a second set
+    // with segment size 2 ends the display.
+    assemble("ar", R"(
+  .section .debug_aranges,"",@progbits
+  .long 1f - 0f
+0:
+  .short 2
+  .long 0
+  .byte 4, 0
+  .long 0
+  .long 0x1000, 0x20
+  .long 0, 0
+1:
+  .long 3f - 2f
+2:
+  .short 2
+  .long 0
+  .byte 4, 2
+  .long 0, 0, 0
+3:
+  .section .debug_pubnames,"",@progbits
+  .long 1f - 0f
+0:
+  .short 4
+  .long 0, 0
+  .long 0
+1:
+  .long 3f - 2f
+2:
+  .short 2
+  .long 0, 0x40
+  .long 0x1d
+  .string "main"
+  .long 0
+3:
+)");
+    run_result_t r = bv({"--dwarf=aranges,pubnames", "ar.o", "ar.o"});
+    ASSERT_EQ(r.status, 0);
+    std::string first = r.out.substr(0, r.out.find("ar.o", 10));
+    EXPECT_NE(first.find("Contents of the .debug_aranges section:\n\n"
+                         "  Length:                   28\n"
+                         "  Version:                  2\n"
+                         "  Offset into .debug_info:  0x0\n"
+                         "  Pointer Size:             4\n"
+                         "  Segment Size:             0\n\n"
+                         "    Address    Length\n"
+                         "    00001000 00000020 \n"
+                         "    00000000 00000000 \n"
+                         "  Length:                   20\n"
+                         "  Version:                  2\n"
+                         "  Offset into .debug_info:  0x0\n"
+                         "  Pointer Size:             4\n"
+                         "  Segment Size:             2\n\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(first.find("Contents of the .debug_pubnames section:\n\n"
+                         "  Length:                              23\n"
+                         "  Version:                             2\n"
+                         "  Offset into .debug_info section:     0x0\n"
+                         "  Size of area in .debug_info section: 64\n\n"
+                         "    Offset\tName\n"
+                         "    1d    \tmain\n\n"),
+              std::string::npos)
+      << r.out;
+    // The version warning comes once in the whole run.
+    EXPECT_EQ(r.err, "binview: Warning: Pointer size + Segment size is not a "
+                     "power of two.\n"
+                     "binview: Warning: Only DWARF 2 and 3 pubnames are "
+                     "currently supported\n"
+                     "binview: Warning: Pointer size + Segment size is not a "
+                     "power of two.\n");
+  }
+
+  TEST_F(Dwarf, MacroTables)
+  {
+    compile("g3", lists_source, {"-gdwarf-4", "-g3"});
+    run_result_t r = bv({"-Wm", "g3.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Contents of the .debug_macro section:\n\n"
+                         "  Offset:                      0x0\n"
+                         "  Version:                     4\n"
+                         "  Offset size:                 4\n"
+                         "  Offset into .debug_line:     0x0\n\n"),
+              std::string::npos)
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(" DW_MACRO_GNU_start_file - lineno: 0 filenum: 1 "
+                        "filename: /.*/g3\\.c\n")))
+      << r.out.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(" DW_MACRO_GNU_define_indirect - lineno : 0 macro : "
+                        "__STDC__ 1\n")));
+
+    compile("g3s", lists_source, {"-gdwarf-4", "-g3", "-gstrict-dwarf"});
+    r = bv({"-Wm", "g3s.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Contents of the .debug_macinfo section:\n\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(" DW_MACINFO_start_file - lineno: 0 filenum: 1\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(" DW_MACINFO_define - lineno : 0 macro : __STDC__ 1\n"),
+              std::string::npos);
+
+    // Hand-made: a define, a start file of directory 0, an unknown opcode.
+    assemble("mac", R"(
+  .section .debug_macinfo,"",@progbits
+  .byte 1
+  .uleb128 5
+  .string "ANSWER 42"
+  .byte 0
+  .section .debug_line,"",@progbits
+  .long 9f - 1f
+1:
+  .short 2
+  .long 9f - 2f
+2:
+  .byte 1, 1, -5, 14, 4
+  .byte 0, 1, 1
+  .byte 0
+  .string "m.c"
+  .uleb128 0, 0, 0
+  .byte 0
+9:
+  .section .debug_macro,"",@progbits
+  .short 4
+  .byte 2
+  .long 0
+  .byte 3
+  .uleb128 0, 1
+  .byte 4
+  .byte 0x42
+  .byte 0
+)");
+    r = bv({"-Wm", "mac.o"});
+    EXPECT_NE(r.out.find("Contents of the .debug_macinfo section:\n\n"
+                         " DW_MACINFO_define - lineno : 5 macro : ANSWER 42\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find(" DW_MACRO_GNU_start_file - lineno: 0 filenum: 1 "
+                         "filename: m.c\n"
+                         " DW_MACRO_GNU_end_file\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_EQ(r.err, "binview: Error:  Unknown macro opcode 42 seen\n");
+  }
+
+  TEST_F(Dwarf, BigEndianLinesAndFrames)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    dir.write("be.c", lists_source);
+    run_result_t r = korvo::testing::run_program(
+      clang, {"--target=powerpc-linux-gnu", "-gdwarf-4", "-O2", "-c",
+              dir.file("be.c"), "-o", dir.file("be.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bv({"-WlL", "be.o"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("  DWARF Version:               4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Minimum Instruction Length:  4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Line Range:                  14\n"
+                         "  Opcode Base:                 13\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Special opcode [0-9]+: advance Address by [0-9]*[048] "
+                        "to 0x[0-9a-f]*[048c] and Line by")));
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("CU: (.*/)?be\\.c:\nFile name  +Line number    "
+                        "Starting address\nbe\\.c +[0-9]+ +(0|0x[0-9a-f]+)\n")))
+      << r.out;
+    r = bv({"-Wf", "be.o"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("00000000 00000010 00000000 CIE\n"
+                         "  Version:               1\n"
+                         "  Augmentation:          \"zR\"\n"
+                         "  Code alignment factor: 4\n"
+                         "  Data alignment factor: -4\n"
+                         "  Return address column: 65\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("FDE cie=00000000 pc=[0-9a-f]{8}\\.\\.[0-9a-f]{8}\n"
+                        "  DW_CFA_advance_loc: [0-9]+ to [0-9a-f]{8}\n"
+                        "  DW_CFA_def_cfa_offset: [0-9]+\n")))
+      << r.out;
   }
 }
