@@ -606,7 +606,7 @@ void Interpreter::visitCallSite(CallBase &CB) {
   ExecutionContext &SF = top();
   const unsigned NumArgs = CB.arg_size();
   Function *Static = CB.getCalledFunction();
-  if (Static && Static->isDeclaration() && Static->isIntrinsic()) {
+  if (Static && Static->isIntrinsic() && Static->isDeclaration()) {
     switch (Static->getIntrinsicID()) {
     case Intrinsic::vastart: {
       // The position (frame, next argument) lives in the list's memory.

@@ -306,8 +306,7 @@ uint32_t Interpreter::constantIndex(Value *V) {
   auto *C = dyn_cast<Constant>(V);
   uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
   if (K == ~0u) {
-    K = uint32_t(Consts.size());
-    Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
+    K = Consts.add(C ? getConstantOperandValue(C) : GenericValue());
     if (C)
       ConstIdx.set(C, K);
   }

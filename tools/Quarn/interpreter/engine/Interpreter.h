@@ -124,6 +124,25 @@ public:
   }
 };
 
+// Values that keep their place while more are added (a value's move may
+// throw, so a growing vector would copy them all).
+class ValuePool {
+  static constexpr unsigned ChunkBits = 12;
+  std::vector<std::unique_ptr<GenericValue[]>> Chunks;
+  uint32_t Count = 0;
+
+public:
+  uint32_t add(GenericValue V) {
+    if ((Count >> ChunkBits) == Chunks.size())
+      Chunks.emplace_back(new GenericValue[size_t(1) << ChunkBits]);
+    Chunks[Count >> ChunkBits][Count & ((1u << ChunkBits) - 1)] = std::move(V);
+    return Count++;
+  }
+  const GenericValue &operator[](uint32_t K) const {
+    return Chunks[K >> ChunkBits][K & ((1u << ChunkBits) - 1)];
+  }
+};
+
 // The memory blocks of one frame's allocas; freed when the frame is left.
 struct AllocaHolder {
   std::vector<void *> Allocations;
@@ -158,7 +177,7 @@ class Interpreter : public llvm::ExecutionEngine,
   llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
   llvm::BumpPtrAllocator Arena; // the tables of the translated functions
   // The values of the constant operands of all translated functions.
-  std::vector<GenericValue> Consts;
+  ValuePool Consts;
   // Each constant of the function translated last: its index in Consts.
   LocalIndex ConstIdx;
   // The slot of every argument and instruction and the index of every
