@@ -306,7 +306,17 @@ uint32_t Interpreter::constantIndex(Value *V) {
   auto *C = dyn_cast<Constant>(V);
   uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
   if (K == ~0u) {
-    K = Consts.add(C ? getConstantOperandValue(C) : GenericValue());
+    GenericValue &Val = Consts.add();
+    K = Consts.size() - 1;
+    // Integers and addresses, the usual operands, are written in place.
+    if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
+      Val.IntVal = CI->getValue();
+    else if (auto *Fn = dyn_cast_or_null<Function>(C))
+      Val.PointerVal = getPointerToFunction(Fn);
+    else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
+      Val.PointerVal = globalAddress(GV);
+    else if (C)
+      Val = getConstantOperandValue(C);
     if (C)
       ConstIdx.set(C, K);
   }

@@ -132,12 +132,14 @@ class ValuePool {
   uint32_t Count = 0;
 
 public:
-  uint32_t add(GenericValue V) {
+  // A new default value; its index is size() - 1.
+  GenericValue &add() {
     if ((Count >> ChunkBits) == Chunks.size())
       Chunks.emplace_back(new GenericValue[size_t(1) << ChunkBits]);
-    Chunks[Count >> ChunkBits][Count & ((1u << ChunkBits) - 1)] = std::move(V);
-    return Count++;
+    ++Count;
+    return Chunks[(Count - 1) >> ChunkBits][(Count - 1) & ((1u << ChunkBits) - 1)];
   }
+  uint32_t size() const { return Count; }
   const GenericValue &operator[](uint32_t K) const {
     return Chunks[K >> ChunkBits][K & ((1u << ChunkBits) - 1)];
   }
