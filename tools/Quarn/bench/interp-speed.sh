@@ -9,6 +9,7 @@
 # bin-dir defaults to $KORVO_BIN_DIR. Exits 1 when a target is missed.
 set -eu
 BIN=${1:-${KORVO_BIN_DIR:?give the bin directory or set KORVO_BIN_DIR}}
+BIN=$(cd "$BIN" && pwd) # the runs happen in a scratch directory
 COST=${2:-400000}
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT

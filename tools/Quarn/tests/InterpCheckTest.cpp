@@ -3,13 +3,15 @@
 #include "InterpTestSupport.h"
 #include "TestSupport.h"
 #include "interpreter/QuarnInterpreter.h"
+#include "korvo-run.h"
 
 #include "llvm/IR/GlobalVariable.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace llvm;
 
@@ -209,28 +211,23 @@ std::string Plain(const std::string &S) {
 
 // quarn itself, run in a directory of its own.
 struct Quarn {
-  std::string Dir;
-  Quarn() {
-    char Templ[] = "/tmp/quarn-interp-XXXXXX";
-    Dir = mkdtemp(Templ) ? Templ : "";
-  }
-  ~Quarn() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  korvo::testing::TempDir Scratch{"quarn-interp"};
+  std::string Dir = Scratch.path();
 
-  // Exit status; Out and Err receive the streams.
+  // Exit status; Out and Err receive the streams. Args are words separated
+  // by blanks.
   int run(const std::string &Args, std::string &Out, std::string &Err) {
-    const char *Bin = std::getenv("KORVO_BIN_DIR");
-    const std::string Cmd = "cd '" + Dir + "' && '" + (Bin ? Bin : ".") +
-                            "/quarn' " + Args + " >out.txt 2>err.txt";
-    const int S = std::system(Cmd.c_str());
-    auto Read = [&](const char *N) {
-      std::ifstream In(Dir + "/" + N);
-      std::stringstream SS;
-      SS << In.rdbuf();
-      return SS.str();
-    };
-    Out = Plain(Read("out.txt"));
-    Err = Plain(Read("err.txt"));
-    return WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+    std::vector<std::string> Words;
+    std::istringstream In(Args);
+    for (std::string W; In >> W;)
+      Words.push_back(W);
+    korvo::testing::run_options_t Options;
+    Options.cwd = Dir;
+    const korvo::testing::run_result_t R = korvo::testing::run_program(
+        korvo::testing::bin_path("quarn"), Words, "", Options);
+    Out = Plain(R.out);
+    Err = Plain(R.err);
+    return R.status;
   }
 };
 

@@ -534,7 +534,7 @@ void Interpreter::SwitchToNewBasicBlock(uint32_t Dest, ExecutionContext &SF) {
       Fatal("PHI node without an incoming value for the block left: " +
                          Text(P.I));
     const OpRef R = Ops[J];
-    Vals.push_back(R >= 0 ? SF.Values[R] : CF.Consts[~R]);
+    Vals.push_back(R >= 0 ? SF.Values[R] : Consts[~R]);
   }
   for (uint32_t K = 0; K != B.NumPHIs; ++K)
     SF.Values[CF.Insts[B.FirstInst + K].Slot] = std::move(Vals[K]);
@@ -606,7 +606,7 @@ void Interpreter::visitCallSite(CallBase &CB) {
   ExecutionContext &SF = top();
   const unsigned NumArgs = CB.arg_size();
   Function *Static = CB.getCalledFunction();
-  if (Static && Static->isDeclaration() && Static->isIntrinsic()) {
+  if (Static && Static->isIntrinsic() && Static->isDeclaration()) {
     switch (Static->getIntrinsicID()) {
     case Intrinsic::vastart: {
       // The position (frame, next argument) lives in the list's memory.
@@ -631,10 +631,6 @@ void Interpreter::visitCallSite(CallBase &CB) {
       return;
     }
   }
-  std::vector<GenericValue> Args;
-  Args.reserve(NumArgs);
-  for (unsigned K = 0; K != NumArgs; ++K)
-    Args.push_back(op(SF, K));
   Function *F = Static;
   if (!F) {
     void *P = op(SF, CurCI->NumOps - 1).PointerVal;
@@ -647,13 +643,27 @@ void Interpreter::visitCallSite(CallBase &CB) {
   }
   if (F->getFunctionType() != CB.getFunctionType() && !F->isDeclaration())
     Fatal("Call through a mismatching function type: " + Text(&CB));
-  if (Args.size() < F->arg_size())
+  if (NumArgs < F->arg_size())
     Fatal("Too few arguments in call: " + Text(&CB));
   SF.Caller = CurCI;
   CFunction *&Callee = const_cast<CInst *>(CurCI)->Callee;
   if (!Callee || Callee->F != F)
     Callee = &compile(F);
-  callFunction(*Callee, std::move(Args));
+  if (!Callee->HasBody) {
+    std::vector<GenericValue> Args;
+    Args.reserve(NumArgs);
+    for (unsigned K = 0; K != NumArgs; ++K)
+      Args.push_back(op(SF, K));
+    callFunction(*Callee, std::move(Args));
+    return;
+  }
+  // The arguments go straight into the new frame; SF stays where it is.
+  ExecutionContext &New = enterFrame(*Callee);
+  const unsigned N = Callee->NumArgs;
+  for (unsigned K = 0; K != N; ++K)
+    New.Values[K] = op(SF, K);
+  for (unsigned K = N; K != NumArgs; ++K)
+    New.VarArgs.push_back(op(SF, K));
 }
 
 //===----------------------------------------------------------------------===//

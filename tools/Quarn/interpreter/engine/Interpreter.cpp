@@ -11,6 +11,7 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,12 +27,12 @@ void LocalIndex::reset(size_t Entries) {
   size_t Want = 16;
   while (Want < 2 * Entries)
     Want <<= 1;
-  // A table much larger than needed is given up, so that a small function
-  // after a large one is set up as fast as it deserves.
-  if (Table.size() < Want || Table.size() > 8 * Want || ++Stamp == 0) {
-    Table.assign(Want, Entry{nullptr, 0, 0});
+  // Entries of earlier functions carry older stamps and read as empty.
+  if (Table.size() < Want || ++Stamp == 0) {
+    Table.assign(std::max(Want, Table.size()), Entry{nullptr, 0, 0});
     Stamp = 1;
   }
+  Mask = Want - 1;
 }
 
 void AllocaHolder::clear() {
@@ -210,7 +211,9 @@ CFunction &Interpreter::compile(Function *F) {
   if (!Slot) {
     Slot = new (CFunctions.Allocate()) CFunction();
     Slot->F = F;
-    if (!F->isDeclaration())
+    Slot->NumArgs = F->arg_size();
+    Slot->HasBody = !F->isDeclaration();
+    if (Slot->HasBody)
       translate(*Slot);
   }
   return *Slot;
@@ -233,11 +236,10 @@ static bool AddressEscapes(const AllocaInst *AI) {
 
 void Interpreter::translate(CFunction &CF) {
   Function *F = CF.F;
-  CF.Consts.clear();
 
   // Sizes first: the tables are allocated once, in the arena.
   const uint32_t NumArgs = F->arg_size();
-  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0, NumConsts = 0;
+  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
   for (BasicBlock &BB : *F) {
     ++NumBlocks;
     for (Instruction &I : BB) {
@@ -245,11 +247,8 @@ void Interpreter::translate(CFunction &CF) {
       NumOps += I.getNumOperands();
       if (auto *PN = dyn_cast<PHINode>(&I))
         NumOps += PN->getNumIncomingValues();
-      for (Value *V : I.operands())
-        NumConsts += !isa<Instruction>(V) && !isa<Argument>(V) && !isa<BasicBlock>(V);
     }
   }
-  CF.Consts.reserve(NumConsts);
   CF.NumSlots = NumArgs + NumInsts;
   CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
   CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};
@@ -266,27 +265,11 @@ void Interpreter::translate(CFunction &CF) {
       LocalIdx.set(&I, NextSlot++);
   }
 
+  // Arguments, instructions and blocks of F are in LocalIdx; everything
+  // else is a constant, found without reading the operand's object.
   auto Ref = [&](Value *V) -> OpRef {
-    if (auto *BB = dyn_cast<BasicBlock>(V))
-      return OpRef(LocalIdx.get(BB));
-    const Function *Owner = nullptr;
-    if (auto *A = dyn_cast<Argument>(V))
-      Owner = A->getParent();
-    else if (auto *I = dyn_cast<Instruction>(V))
-      Owner = I->getFunction();
-    if (Owner == F)
-      return OpRef(LocalIdx.get(V));
-    // Constants, each once; metadata and inline assembly operands read as
-    // default values.
-    auto *C = dyn_cast<Constant>(V);
-    uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
-    if (K == ~0u) {
-      K = CF.Consts.size();
-      CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
-      if (C)
-        ConstIdx.set(C, K);
-    }
-    return ~OpRef(K);
+    const uint32_t L = LocalIdx.get(V, ~0u);
+    return L != ~0u ? OpRef(L) : ~OpRef(constantIndex(V));
   };
 
   uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
@@ -309,10 +292,35 @@ void Interpreter::translate(CFunction &CF) {
           CF.Ops[NextOp++] = Ref(V);
       }
       CI.NumOps = NextOp - CI.OpBegin;
-      if (auto *AI = dyn_cast<AllocaInst>(&I))
+      if (auto *AI = dyn_cast<AllocaInst>(&I)) {
         CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
+        CF.ClearSlots |= CI.ReusesMemory;
+      }
     }
   }
+}
+
+// The pool index of constant V, evaluated once per function; metadata and
+// inline assembly operands read as default values.
+uint32_t Interpreter::constantIndex(Value *V) {
+  auto *C = dyn_cast<Constant>(V);
+  uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
+  if (K == ~0u) {
+    GenericValue &Val = Consts.add();
+    K = Consts.size() - 1;
+    // Integers and addresses, the usual operands, are written in place.
+    if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
+      Val.IntVal = CI->getValue();
+    else if (auto *Fn = dyn_cast_or_null<Function>(C))
+      Val.PointerVal = getPointerToFunction(Fn);
+    else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
+      Val.PointerVal = globalAddress(GV);
+    else if (C)
+      Val = getConstantOperandValue(C);
+    if (C)
+      ConstIdx.set(C, K);
+  }
+  return K;
 }
 
 //===----------------------------------------------------------------------===//
@@ -338,20 +346,33 @@ void Interpreter::callFunction(Function *F, std::vector<GenericValue> ArgVals) {
   callFunction(compile(F), std::move(ArgVals));
 }
 
+// A new frame for CF, which has a body, at its first instruction.
+ExecutionContext &Interpreter::enterFrame(CFunction &CF) {
+  ExecutionContext &SF = pushFrame();
+  SF.CurFunction = CF.F;
+  SF.CF = &CF;
+  SF.CurBB = 0;
+  SF.CurInst = 0;
+  // Every other slot is written before it is read.
+  if (CF.ClearSlots)
+    SF.Values.assign(CF.NumSlots, GenericValue());
+  else if (SF.Values.size() < CF.NumSlots)
+    SF.Values.resize(CF.NumSlots);
+  return SF;
+}
+
 void Interpreter::callFunction(CFunction &CF, std::vector<GenericValue> ArgVals) {
   Function *F = CF.F;
-  ExecutionContext &SF = pushFrame();
-  SF.CurFunction = F;
-  SF.CF = &CF;
-  if (F->isDeclaration()) {
+  if (!CF.HasBody) {
+    ExecutionContext &SF = pushFrame();
+    SF.CurFunction = F;
+    SF.CF = &CF;
     GenericValue Result = callExternalFunction(F, ArgVals);
     popStackAndReturnValueToCaller(F->getReturnType(), Result);
     return;
   }
-  SF.CurBB = 0;
-  SF.CurInst = 0;
-  SF.Values.assign(CF.NumSlots, GenericValue());
-  const size_t N = F->arg_size();
+  ExecutionContext &SF = enterFrame(CF);
+  const size_t N = CF.NumArgs;
   for (size_t K = 0; K != N; ++K)
     SF.Values[K] = std::move(ArgVals[K]);
   SF.VarArgs.assign(std::make_move_iterator(ArgVals.begin() + N),

@@ -44,8 +44,8 @@ class Interpreter;
 using ExFunc = GenericValue (*)(llvm::FunctionType *,
                                 const std::vector<GenericValue> &);
 
-// One operand reference: a frame slot (>= 0), a constant of the function's
-// pool (~index) or, for block operands, the block's index.
+// One operand reference: a frame slot (>= 0), a constant of the
+// interpreter's pool (~index) or, for block operands, the block's index.
 using OpRef = int32_t;
 
 // One translated instruction.
@@ -80,8 +80,12 @@ struct CFunction {
   llvm::MutableArrayRef<CInst> Insts;
   llvm::MutableArrayRef<CBlock> Blocks;
   llvm::MutableArrayRef<OpRef> Ops;
-  std::vector<GenericValue> Consts;
   uint32_t NumSlots = 0;
+  uint32_t NumArgs = 0;
+  bool HasBody = false;
+  // Whether a new frame must start from cleared values: an alloca that
+  // reuses its memory reads its own slot.
+  bool ClearSlots = false;
   ExFunc Handler = nullptr;
   bool HandlerLooked = false;
 };
@@ -93,11 +97,14 @@ class LocalIndex {
     const void *Key;
     uint32_t Val, Stamp;
   };
-  std::vector<Entry> Table; // a power of two in size
+  // Only the first Mask + 1 entries (a power of two) are in use, so that a
+  // small function after a large one touches only a small part.
+  std::vector<Entry> Table;
+  size_t Mask = 0;
   uint32_t Stamp = 0;
   size_t slot(const void *K) const {
     const uintptr_t P = reinterpret_cast<uintptr_t>(K);
-    return ((P >> 4) ^ (P >> 9)) & (Table.size() - 1);
+    return ((P >> 4) ^ (P >> 9)) & Mask;
   }
 
 public:
@@ -105,15 +112,36 @@ public:
   void set(const void *K, uint32_t V) {
     size_t S = slot(K);
     while (Table[S].Stamp == Stamp && Table[S].Key != K)
-      S = (S + 1) & (Table.size() - 1);
+      S = (S + 1) & Mask;
     Table[S] = Entry{K, V, Stamp};
   }
   // The value of K; Missing when K has none.
   uint32_t get(const void *K, uint32_t Missing = 0) const {
-    for (size_t S = slot(K); Table[S].Stamp == Stamp; S = (S + 1) & (Table.size() - 1))
+    for (size_t S = slot(K); Table[S].Stamp == Stamp; S = (S + 1) & Mask)
       if (Table[S].Key == K)
         return Table[S].Val;
     return Missing;
+  }
+};
+
+// Values that keep their place while more are added (a value's move may
+// throw, so a growing vector would copy them all).
+class ValuePool {
+  static constexpr unsigned ChunkBits = 12;
+  std::vector<std::unique_ptr<GenericValue[]>> Chunks;
+  uint32_t Count = 0;
+
+public:
+  // A new default value; its index is size() - 1.
+  GenericValue &add() {
+    if ((Count >> ChunkBits) == Chunks.size())
+      Chunks.emplace_back(new GenericValue[size_t(1) << ChunkBits]);
+    ++Count;
+    return Chunks[(Count - 1) >> ChunkBits][(Count - 1) & ((1u << ChunkBits) - 1)];
+  }
+  uint32_t size() const { return Count; }
+  const GenericValue &operator[](uint32_t K) const {
+    return Chunks[K >> ChunkBits][K & ((1u << ChunkBits) - 1)];
   }
 };
 
@@ -150,6 +178,8 @@ class Interpreter : public llvm::ExecutionEngine,
   llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
   llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
   llvm::BumpPtrAllocator Arena; // the tables of the translated functions
+  // The values of the constant operands of all translated functions.
+  ValuePool Consts;
   // Each constant of the function translated last: its index in Consts.
   LocalIndex ConstIdx;
   // The slot of every argument and instruction and the index of every
@@ -257,6 +287,8 @@ private:
   void initializeMemory(const llvm::Constant *Init, char *Addr);
   CFunction &compile(llvm::Function *F);
   void translate(CFunction &CF);
+  uint32_t constantIndex(llvm::Value *V);
+  ExecutionContext &enterFrame(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);
   ExecutionContext &pushFrame();
   void popFrame();
@@ -267,7 +299,7 @@ private:
   void SetValue(GenericValue &&V) { top().Values[CurCI->Slot] = std::move(V); }
   const GenericValue &op(const ExecutionContext &SF, unsigned K) const {
     OpRef R = SF.CF->Ops[CurCI->OpBegin + K];
-    return R >= 0 ? SF.Values[R] : SF.CF->Consts[~R];
+    return R >= 0 ? SF.Values[R] : Consts[~R];
   }
   uint32_t blockOp(const ExecutionContext &SF, unsigned K) const {
     return uint32_t(SF.CF->Ops[CurCI->OpBegin + K]);
