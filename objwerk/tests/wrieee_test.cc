@@ -29,6 +29,13 @@ namespace
   }
   const std::string BB = "\xf8", BE = "\xf9";
 
+  // Included by the C source: its lines alternate between the unit's
+  // file and this one.
+  const char c_header[] = "static int twice(int x)\n"
+                          "{\n"
+                          "  return 2 * x;\n"
+                          "}\n";
+
   struct section_spec
   {
     const char *name;
@@ -115,6 +122,7 @@ namespace
     void *stabs_model(const std::string &name, const std::string &source,
                       bool cxx, bfd **abfd)
     {
+      dir.write("twice.h", c_header);
       std::string src = dir.write(name + (cxx ? ".cc" : ".c"), source);
       std::string exe = dir.file(name);
       korvo::testing::run_result_t r = korvo::testing::run_program(
@@ -436,8 +444,37 @@ namespace
     return out;
   }
 
+  TEST_F(IeeeWriter, UnwritableModelsFail)
+  {
+    struct
+    {
+      std::string name;
+      unsigned int int_size;
+      const char *err;
+    } cases[] = {
+      {"v", 3, "IEEE unsupported integer type size 3\n"},
+      {std::string(65536, 'n'), 4, "IEEE string length overflow: 65536\n"},
+    };
+    for (const auto &c : cases)
+    {
+      void *h = debug_init();
+      debug_set_filename(h, "m.c");
+      debug_record_variable(h, c.name.c_str(),
+                            debug_make_int_type(h, c.int_size, false),
+                            DEBUG_GLOBAL, 0x1000);
+      bfd *out = bfd_openw(dir.file("fail.o").c_str(), "elf32-big");
+      ASSERT_NE(out, nullptr);
+      ASSERT_TRUE(bfd_set_format(out, bfd_object));
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(write_ieee_debugging_info(out, h));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+      EXPECT_EQ(bfd_get_section_by_name(out, ".debug"), nullptr);
+      bfd_close(out);
+    }
+  }
+
   const char c_source[] =
-    "#include <stdarg.h>\n"
+    "#include \"twice.h\"\n"
     "struct node { int value; struct node *next; unsigned flag : 3; };\n"
     "typedef struct node node_t;\n"
     "enum color { RED, GREEN = 5 };\n"
@@ -461,7 +498,8 @@ namespace
     "    }\n"
     "  return total + limit + counter;\n"
     "}\n"
-    "int main(void) { return sum(list, 3); }\n";
+    "int main(void) { return twice(sum(list, 3)); }\n";
+
 
   const char cxx_source[] =
     "struct Base { virtual ~Base() {} virtual int get() const { return 1; }"
@@ -500,6 +538,13 @@ namespace
       std::string again = reread(r, out);
       EXPECT_EQ(comparable(again, true), comparable(original, false))
         << c.name;
+      if (!c.cxx)
+      {
+        // The included file's lines came through a nested line block.
+        EXPECT_NE(r.find(BB + "\x05" + num(0) + id(dir.file("twice.h"))),
+                  std::string::npos);
+        EXPECT_NE(again.find("twice.h line 3 "), std::string::npos) << again;
+      }
     }
   }
 }
