@@ -2,8 +2,8 @@
 // trips through the IEEE-695 reader of models read from gcc and g++
 // stabs objects.
 #include "debug-test.h"
-#include "ieee.h"
-#include "korvo-run.h"
+#include "ieee-test.h"
+#include "object-test.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,7 @@
 
 namespace
 {
-  std::string num(bfd_vma v)
-  {
-    std::string s;
-    ieee_write_number(s, v);
-    return s;
-  }
-  std::string id(const std::string &name)
-  {
-    std::string s;
-    EXPECT_TRUE(ieee_write_id(s, name));
-    return s;
-  }
-  const std::string BB = "\xf8", BE = "\xf9";
+  using namespace ieee_test;
 
   // Included by the C source: its lines alternate between the unit's
   // file and this one.
@@ -44,27 +32,10 @@ namespace
     flagword flags;
   };
 
-  class IeeeWriter : public ::testing::Test
+  class IeeeWriter : public debug_test::ObjectTest
   {
   protected:
-    korvo::testing::TempDir dir{"objwerk-wrieee"};
-    std::vector<bfd *> open_bfds;
-
-    void SetUp() override { bfd_init(); }
-    void TearDown() override
-    {
-      for (bfd *b : open_bfds)
-        bfd_close(b);
-    }
-
-    bfd *open(const std::string &path)
-    {
-      bfd *abfd = bfd_openr(path.c_str(), NULL);
-      EXPECT_NE(abfd, nullptr) << path;
-      EXPECT_TRUE(bfd_check_format(abfd, bfd_object)) << path;
-      open_bfds.push_back(abfd);
-      return abfd;
-    }
+    IeeeWriter() : ObjectTest("objwerk-wrieee") {}
 
     /// Writes `dhandle` into a new ELF object with `sections` and returns
     /// the ".debug" section's bytes (empty when none was made) and the

@@ -2,7 +2,7 @@
 // reader of models read from gcc and g++ objects.
 #define HAVE_DECL_BASENAME 1
 #include "debug-test.h"
-#include "korvo-run.h"
+#include "object-test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,10 @@ namespace
     std::string string;
   };
 
-  class StabsWriter : public ::testing::Test
+  class StabsWriter : public debug_test::ObjectTest
   {
   protected:
-    korvo::testing::TempDir dir{"objwerk-wrstabs"};
-    std::vector<bfd *> open_bfds;
-
-    void SetUp() override { bfd_init(); }
-    void TearDown() override
-    {
-      for (bfd *b : open_bfds)
-        bfd_close(b);
-    }
+    StabsWriter() : ObjectTest("objwerk-wrstabs") {}
 
     /// Compiles `source` and opens the object.
     bfd *object(const std::string &name, const std::string &source,
@@ -46,11 +38,7 @@ namespace
       korvo::testing::run_result_t r = korvo::testing::run_program(
         cxx ? "/usr/bin/g++" : "/usr/bin/gcc", args);
       EXPECT_EQ(r.status, 0) << r.err;
-      bfd *abfd = bfd_openr(obj.c_str(), NULL);
-      EXPECT_NE(abfd, nullptr);
-      EXPECT_TRUE(bfd_check_format(abfd, bfd_object));
-      open_bfds.push_back(abfd);
-      return abfd;
+      return open(obj);
     }
 
     std::string print(void *dhandle) { return debug_test::print(dhandle); }
