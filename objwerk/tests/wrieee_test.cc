@@ -459,25 +459,12 @@ namespace
     "long long big;\n"
     "double ratio;\n"
     "int (*handler)(int, ...);\n"
-    "int sum(node_t *n, int limit)\n"
-    "{\n"
-    "  int total = 0;\n"
-    "  for (; n; n = n->next)\n"
-    "    {\n"
-    "      int v = n->value;\n"
-    "      total += v;\n"
-    "    }\n"
-    "  return total + limit + counter;\n"
-    "}\n"
+    DEBUG_TEST_SUM_FUNCTION
     "int main(void) { return twice(sum(list, 3)); }\n";
 
 
   const char cxx_source[] =
-    "struct Base { virtual ~Base() {} virtual int get() const { return 1; }"
-    " int b; };\n"
-    "struct Derived : Base { int get() const { return d; }"
-    " static int count; int d; };\n"
-    "int Derived::count;\n"
+    DEBUG_TEST_CLASSES
     "int &ref = Derived::count;\n"
     "int use(Base &r, int &k) { Derived d; return r.get() + d.get() + k; }\n"
     "int main() { Base b; int k = 0; return use(b, k); }\n";

@@ -98,23 +98,10 @@ namespace
                           "unsigned char small;\n"
                           "long long big;\n"
                           "double ratio;\n"
-                          "int sum(node_t *n, int limit)\n"
-                          "{\n"
-                          "  int total = 0;\n"
-                          "  for (; n; n = n->next)\n"
-                          "    {\n"
-                          "      int v = n->value;\n"
-                          "      total += v;\n"
-                          "    }\n"
-                          "  return total + limit + counter;\n"
-                          "}\n";
+                          DEBUG_TEST_SUM_FUNCTION;
 
   const char cxx_source[] =
-    "struct Base { virtual ~Base() {} virtual int get() const { return 1; }"
-    " int b; };\n"
-    "struct Derived : Base { int get() const { return d; }"
-    " static int count; int d; };\n"
-    "int Derived::count;\n"
+    DEBUG_TEST_CLASSES
     "int use(Base &r) { Derived d; return r.get() + d.get(); }\n";
 
   /// A listing without what a round trip through an object's unrelocated
