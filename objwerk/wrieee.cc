@@ -13,6 +13,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,8 @@ namespace
     std::vector<ieee_defined_enum> enums;
     std::vector<ieee_modified_type> modified;
     unsigned int complex_float_index = 0, complex_double_index = 0;
+    // Class records under construction, owned here.
+    std::vector<std::unique_ptr<ieee_type_class>> classes;
     unsigned int block_depth = 0;
     const char *fnname = NULL;
     ieee_buflist fntype, fnargs;
@@ -992,7 +995,8 @@ namespace
     }
     if (!ieee_start_struct_type(p, tag, id, structp, size))
       return false;
-    ieee_type_class *c = new ieee_type_class;
+    info->classes.push_back(std::make_unique<ieee_type_class>());
+    ieee_type_class *c = info->classes.back().get();
     c->indx = info->name_indx++;
     write_asn(c->pmiscbuf, c->indx, 'T');
     write_asn(c->pmiscbuf, c->indx, structp ? 'o' : 'u');

@@ -220,6 +220,27 @@ namespace
       << listing;
   }
 
+  /// The type index of the ATN record of the variable `name`.
+  bfd_vma variable_type(const std::string &records, const std::string &name)
+  {
+    size_t at = records.find(id(name) + "\xf1\xce");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos)
+      return 0;
+    at += id(name).size() + 2;
+    auto number = [&]() {
+      unsigned char c = records.at(at++);
+      if (c < 0x80)
+        return (bfd_vma)c;
+      bfd_vma v = 0;
+      for (int i = 0; i < c - 0x80; i++)
+        v = (v << 8) | (unsigned char)records.at(at++);
+      return v;
+    };
+    number();
+    return number();
+  }
+
   TEST_F(IeeeWriter, TypeRecords)
   {
     void *h = debug_init();
@@ -235,6 +256,16 @@ namespace
                           DEBUG_GLOBAL, 0x1010);
     debug_record_variable(h, "w", debug_name_type(h, "word", u32),
                           DEBUG_GLOBAL, 0x1014);
+    // Two pointer types to one global struct: one 'P' record.
+    std::vector<debug_field> fields = {
+      debug_make_field(h, "f", i32, 0, 32, DEBUG_VISIBILITY_PUBLIC)};
+    debug_type s = debug_tag_type(
+      h, "s",
+      debug_make_struct_type(h, true, 4, debug_terminated_array(fields)));
+    debug_record_variable(h, "p1", debug_make_pointer_type(h, s), DEBUG_GLOBAL,
+                          0x1020);
+    debug_record_variable(h, "p2", debug_make_pointer_type(h, s), DEBUG_GLOBAL,
+                          0x1024);
     // An enumeration referenced by tag before the unit that defines it.
     debug_type later = NULL;
     debug_record_variable(
@@ -253,9 +284,9 @@ namespace
               std::string::npos);
     // The built-in name writes nothing: the variable is of type 18.
     EXPECT_EQ(r.find(id("unsigned int")), std::string::npos);
-    EXPECT_NE(r.find(id("u") + "\xf1\xce" + num(r[r.find(id("u")) - 1] & 0xff)
-                     + num(18)),
-              std::string::npos);
+    EXPECT_EQ(variable_type(r, "u"), 18u);
+    EXPECT_GE(variable_type(r, "p1"), 256u);
+    EXPECT_EQ(variable_type(r, "p1"), variable_type(r, "p2"));
     // Any other name is a 'T' record of built-in 7.
     size_t word = r.find(id("word"));
     ASSERT_NE(word, std::string::npos);
