@@ -344,7 +344,7 @@ namespace
   /// - a tagged class named by a typedef prints under either name.
   std::string comparable(const std::string &listing, bool reread)
   {
-    static const std::regex unit_line("^ ?[^ ].*:$"),
+    static const std::regex unit_line("^([^ ].*| /.*):$"),
       base_typedef("^typedef [\\w ]+ ((signed|unsigned|short|long|int|char|"
                    "float|double|void|bool) ?)+;$"),
       bitsize("bitsize (8|16|32|64), "), index_type("\\](:\\w+)+"),
@@ -432,11 +432,16 @@ namespace
       for (const std::string &l : ls)
         if (l.compare(0, 9, "  method ") == 0)
           methods.push_back(l);
+        else if (l == "};" && !methods.empty())
+        {
+          std::sort(methods.begin(), methods.end());
+          for (const std::string &m : methods)
+            rest += m + "\n";
+          methods.clear();
+          rest += l + "\n";
+        }
         else
           rest += l + "\n";
-      std::sort(methods.begin(), methods.end());
-      for (const std::string &l : methods)
-        rest += l + "\n";
       item = rest;
     }
     std::sort(items.begin(), items.end());
@@ -527,7 +532,18 @@ namespace
       std::string again = reread(r, out);
       EXPECT_EQ(comparable(again, true), comparable(original, false))
         << c.name;
-      if (!c.cxx)
+      if (c.cxx)
+      {
+        // Classes, references and default-argument records came back.
+        for (const char *text :
+             {"Derived : public Base { /* size 16 vtable Base  id 2 */\n"
+              " public:\n  static int32 count;",
+              "  method _ZNK7Derived3getEv context Derived voffset 2 \n};\n",
+              "int32 &ref /*", "  Base &r /* 0x", "  int32 &k /* 0x"})
+          EXPECT_NE(comparable(again, true).find(text), std::string::npos)
+            << text;
+      }
+      else
       {
         // The included file's lines came through a nested line block.
         EXPECT_NE(r.find(BB + "\x05" + num(0) + id(dir.file("twice.h"))),
