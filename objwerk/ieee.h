@@ -13,6 +13,10 @@
 bool parse_ieee(void *dhandle, bfd *abfd, const bfd_byte *bytes,
                 bfd_size_type len);
 
+/// Writes the model as IEEE-695 debug records into a new ".debug"
+/// section of `abfd`. True also when there is nothing to write.
+bool write_ieee_debugging_info(bfd *abfd, void *dhandle);
+
 /// A number field: one byte up to 127, else 0x80 + n and n big-endian
 /// bytes.
 void ieee_write_number(std::string &out, bfd_vma v);

@@ -1,7 +1,7 @@
 // IEEE-695 debug records: the field encoders and the reader on
 // hand-written record streams.
 #include "debug-test.h"
-#include "ieee.h"
+#include "ieee-test.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,7 @@
 
 namespace
 {
-  std::string num(bfd_vma v)
-  {
-    std::string s;
-    ieee_write_number(s, v);
-    return s;
-  }
-  std::string id(const std::string &name)
-  {
-    std::string s;
-    EXPECT_TRUE(ieee_write_id(s, name));
-    return s;
-  }
-  const std::string BB = "\xf8", BE = "\xf9", NN = "\xf0", ATN = "\xf1\xce",
-                    ASN = "\xe2\xce", TY = "\xf2";
+  using namespace ieee_test;
 
   struct result
   {

@@ -2,7 +2,7 @@
 // reader of models read from gcc and g++ objects.
 #define HAVE_DECL_BASENAME 1
 #include "debug-test.h"
-#include "korvo-run.h"
+#include "object-test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,10 @@ namespace
     std::string string;
   };
 
-  class StabsWriter : public ::testing::Test
+  class StabsWriter : public debug_test::ObjectTest
   {
   protected:
-    korvo::testing::TempDir dir{"objwerk-wrstabs"};
-    std::vector<bfd *> open_bfds;
-
-    void SetUp() override { bfd_init(); }
-    void TearDown() override
-    {
-      for (bfd *b : open_bfds)
-        bfd_close(b);
-    }
+    StabsWriter() : ObjectTest("objwerk-wrstabs") {}
 
     /// Compiles `source` and opens the object.
     bfd *object(const std::string &name, const std::string &source,
@@ -46,11 +38,7 @@ namespace
       korvo::testing::run_result_t r = korvo::testing::run_program(
         cxx ? "/usr/bin/g++" : "/usr/bin/gcc", args);
       EXPECT_EQ(r.status, 0) << r.err;
-      bfd *abfd = bfd_openr(obj.c_str(), NULL);
-      EXPECT_NE(abfd, nullptr);
-      EXPECT_TRUE(bfd_check_format(abfd, bfd_object));
-      open_bfds.push_back(abfd);
-      return abfd;
+      return open(obj);
     }
 
     std::string print(void *dhandle) { return debug_test::print(dhandle); }
@@ -110,23 +98,10 @@ namespace
                           "unsigned char small;\n"
                           "long long big;\n"
                           "double ratio;\n"
-                          "int sum(node_t *n, int limit)\n"
-                          "{\n"
-                          "  int total = 0;\n"
-                          "  for (; n; n = n->next)\n"
-                          "    {\n"
-                          "      int v = n->value;\n"
-                          "      total += v;\n"
-                          "    }\n"
-                          "  return total + limit + counter;\n"
-                          "}\n";
+                          DEBUG_TEST_SUM_FUNCTION;
 
   const char cxx_source[] =
-    "struct Base { virtual ~Base() {} virtual int get() const { return 1; }"
-    " int b; };\n"
-    "struct Derived : Base { int get() const { return d; }"
-    " static int count; int d; };\n"
-    "int Derived::count;\n"
+    DEBUG_TEST_CLASSES
     "int use(Base &r) { Derived d; return r.get() + d.get(); }\n";
 
   /// A listing without what a round trip through an object's unrelocated
