@@ -12,6 +12,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/varn.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/phases.cc
   # The least of the later subsystems the driver needs.
+  ${CMAKE_CURRENT_SOURCE_DIR}/descriptors.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/stringpool.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
@@ -31,8 +33,20 @@ target_compile_definitions(varn PRIVATE
 target_link_libraries(varn PRIVATE varn_core)
 install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
+# Options installed in a child process and standard error captured, for
+# the unit tests.
+add_library(varn_test_helpers STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_helpers.cc)
+target_link_libraries(varn_test_helpers PUBLIC varn_core GTest::gtest)
+
 korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
-  LIBS varn_core)
+  LIBS varn_test_helpers)
+
+# Input layer: descriptor pool, file reading, string pools.
+korvo_add_gtest(varn_input_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fileread_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/stringpool_test.cc
+  LIBS varn_test_helpers korvo_test_support)
 
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc

@@ -123,6 +123,16 @@ class Output_file
   close()
   { }
 
+  // SIZE bytes of the image at OFFSET; no image exists yet, so every
+  // range lies outside it.
+  unsigned char*
+  get_output_view(off_t, section_size_type)
+  { varn_unreachable(); }
+
+  void
+  write_output_view(off_t, section_size_type, unsigned char*)
+  { }
+
  private:
   Output_file(const Output_file&) = delete;
   Output_file& operator=(const Output_file&) = delete;

@@ -3,7 +3,8 @@
 
 // Most checks need the option set installed in the global parameters,
 // which can happen once per process: they run in a child process
-// (IN_LINK) that installs the options of its command line first.
+// (IN_LINK, link_helpers.h) that installs the options of its command line
+// first.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,97 +30,13 @@
 #include "target-select.h"
 #include "timer.h"
 #include "workqueue.h"
+#include "link_helpers.h"
 
 using namespace varn;
+using namespace varn_test;
 
 namespace
 {
-
-class Core_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    ::testing::FLAGS_gtest_death_test_style = "fast";
-    program_name = "varn";
-    set_parameters_errors(new Errors(program_name));
-  }
-};
-
-::testing::Environment* const core_env =
-  ::testing::AddGlobalTestEnvironment(new Core_environment);
-
-// Installs the options of ARGS (the words after the program name).
-void
-install_options(std::vector<const char*> args)
-{
-  Command_line* cmdline = new Command_line();
-  cmdline->process(static_cast<int>(args.size()), args.data());
-  set_parameters_options(&cmdline->options());
-}
-
-// Runs the statements after ARGS in a child with the options of ARGS; it
-// passes when they return without a failed check.
-#define IN_LINK(ARGS, ...)						\
-  EXPECT_EXIT((void) ([&] {						\
-		install_options ARGS;					\
-		__VA_ARGS__;						\
-		exit(::testing::Test::HasFailure() ? 3 : 0);		\
-	      }()),							\
-	      ::testing::ExitedWithCode(0), "")
-
-// The same where the statements must end in an internal error.
-#define DIES_IN_LINK(ARGS, ...)						\
-  EXPECT_EXIT((void) ([&] {						\
-		install_options ARGS;					\
-		__VA_ARGS__;						\
-		exit(0);						\
-	      }()),							\
-	      ::testing::ExitedWithCode(1), "varn: internal error in ")
-
-// Collects what is written to standard error between start and text.
-// (Inside a death test standard error is already being captured.)
-class Stderr_capture
-{
- public:
-  Stderr_capture()
-  {
-    fflush(stderr);
-    this->file_ = tmpfile();
-    this->saved_ = dup(2);
-    dup2(fileno(this->file_), 2);
-  }
-
-  std::string
-  text()
-  {
-    fflush(stderr);
-    dup2(this->saved_, 2);
-    close(this->saved_);
-    std::string out;
-    rewind(this->file_);
-    int c;
-    while ((c = fgetc(this->file_)) != EOF)
-      out += static_cast<char>(c);
-    fclose(this->file_);
-    return out;
-  }
-
- private:
-  FILE* file_;
-  int saved_;
-};
-
-int
-count_of(const std::string& text, const std::string& what)
-{
-  int n = 0;
-  for (std::string::size_type p = text.find(what); p != std::string::npos;
-       p = text.find(what, p + 1))
-    ++n;
-  return n;
-}
 
 // ---- Diagnostics.
 
