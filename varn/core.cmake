@@ -14,6 +14,9 @@ target_sources(varn_core PRIVATE
   # The least of the later subsystems the driver needs.
   ${CMAKE_CURRENT_SOURCE_DIR}/descriptors.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/stringpool.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/object.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/binary.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
@@ -46,7 +49,8 @@ korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
 korvo_add_gtest(varn_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fileread_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/stringpool_test.cc
-  LIBS varn_test_helpers korvo_test_support)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc

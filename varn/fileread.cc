@@ -16,6 +16,8 @@
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
+#include "binary.h"
+#include "dirsearch.h"
 
 namespace varn
 {
@@ -689,9 +691,19 @@ File_view::~File_view()
 
 // Input_file.
 
-Input_file::Input_file(const Input_file_argument* input_argument)
-  : input_argument_(input_argument)
+Input_file::Input_file(const char* name)
+  : input_argument_(NULL), owns_argument_(true), found_name_(), file_(),
+    is_in_sysroot_(false), format_(FORMAT_NONE)
 {
+  this->input_argument_ =
+    new Input_file_argument(name, INPUT_FILE_TYPE_FILE, "", false,
+			    Position_dependent_options());
+}
+
+Input_file::~Input_file()
+{
+  if (this->owns_argument_)
+    delete this->input_argument_;
 }
 
 const char*
@@ -700,10 +712,178 @@ Input_file::name() const
   return this->input_argument_->name();
 }
 
+const Position_dependent_options&
+Input_file::options() const
+{
+  return this->input_argument_->options();
+}
+
+bool
+Input_file::will_search_for() const
+{
+  return (!this->input_argument_->name()[0] == '/'
+	  && (this->input_argument_->is_lib()
+	      || this->input_argument_->is_searched_file()
+	      || this->input_argument_->extra_search_path() != NULL));
+}
+
 bool
 Input_file::just_symbols() const
 {
   return this->input_argument_->just_symbols();
+}
+
+bool
+Input_file::is_in_system_directory() const
+{
+  if (this->is_in_sysroot_)
+    return true;
+  return parameters->options().is_in_system_directory(this->filename());
+}
+
+bool
+Input_file::try_extra_search_path(int* pindex,
+				  const Input_file_argument* input_argument,
+				  const std::string& filename,
+				  std::string* found_name, std::string* pname)
+{
+  if (input_argument->extra_search_path() == NULL)
+    return false;
+
+  std::string name = input_argument->extra_search_path();
+  if (name.empty() || name[name.size() - 1] != '/')
+    name += '/';
+  name += filename;
+
+  struct stat st;
+  if (*pindex > 0 || ::stat(name.c_str(), &st) < 0)
+    return false;
+
+  *found_name = filename;
+  *pname = name;
+  return true;
+}
+
+bool
+Input_file::find_file(const Dirsearch& dirpath, int* pindex,
+		      const Input_file_argument* input_argument,
+		      bool* is_in_sysroot, std::string* found_name,
+		      std::string* pname)
+{
+  std::string name;
+  if (input_argument->name()[0] == '/'
+      || (!input_argument->is_lib()
+	  && !input_argument->is_searched_file()
+	  && input_argument->extra_search_path() == NULL))
+    {
+      name = input_argument->name();
+      *found_name = name;
+      *pname = name;
+      return true;
+    }
+
+  if (input_argument->is_lib() || input_argument->is_searched_file())
+    {
+      std::vector<std::string> names;
+      if (input_argument->is_lib())
+	{
+	  std::string prefix = "lib";
+	  prefix += input_argument->name();
+	  if (parameters->options().is_static()
+	      || !input_argument->options().Bdynamic())
+	    names.push_back(prefix + ".a");
+	  else
+	    {
+	      names.push_back(prefix + ".so");
+	      names.push_back(prefix + ".a");
+	    }
+	}
+      else
+	names.push_back(input_argument->name());
+
+      for (const std::string& n : names)
+	if (try_extra_search_path(pindex, input_argument, n, found_name,
+				  pname))
+	  return true;
+
+      name = dirpath.find(names, is_in_sysroot, pindex, found_name);
+      if (name.empty())
+	{
+	  varn_error(_("cannot find %s%s"),
+		     input_argument->is_lib() ? "-l" : "",
+		     input_argument->name());
+	  return false;
+	}
+      *pname = name;
+      return true;
+    }
+
+  // A relative file with an extra search directory, which counts as
+  // position 0 of the search.
+  if (try_extra_search_path(pindex, input_argument, input_argument->name(),
+			    found_name, pname))
+    return true;
+
+  std::vector<std::string> names;
+  names.push_back(input_argument->name());
+  int index = *pindex > 0 ? *pindex - 1 : 0;
+  name = dirpath.find(names, is_in_sysroot, &index, found_name);
+  if (name.empty())
+    {
+      varn_error(_("cannot find %s"), input_argument->name());
+      *pindex = index;
+      return false;
+    }
+  *pname = name;
+  *pindex = index + 1;
+  return true;
+}
+
+bool
+Input_file::open(const Dirsearch& dirpath, const Task* task, int* pindex)
+{
+  std::string name;
+  if (!find_file(dirpath, pindex, this->input_argument_,
+		 &this->is_in_sysroot_, &this->found_name_, &name))
+    return false;
+
+  bool ok;
+  General_options::Object_format format =
+    this->input_argument_->options().format_enum();
+  if (format == General_options::OBJECT_FORMAT_ELF)
+    {
+      ok = this->file_.open(task, name);
+      this->format_ = FORMAT_ELF;
+    }
+  else if (format == General_options::OBJECT_FORMAT_BINARY)
+    {
+      ok = this->open_binary(task, name);
+      this->format_ = FORMAT_BINARY;
+    }
+  else
+    varn_unreachable();
+
+  if (!ok)
+    {
+      varn_error(_("cannot open %s: %s"), name.c_str(), strerror(errno));
+      this->format_ = FORMAT_NONE;
+      return false;
+    }
+  return true;
+}
+
+bool
+Input_file::open_binary(const Task* task, const std::string& name)
+{
+  parameters_force_valid_target();
+  const Target& target = parameters->target();
+  Binary_to_elf binary_to_elf(target.machine_code(), target.get_size(),
+			      target.is_big_endian(), name);
+  if (!binary_to_elf.convert(task))
+    return false;
+  // The image lives as long as the link.
+  return this->file_.open(task, name, binary_to_elf.converted_data_leak(),
+			  binary_to_elf.converted_size());
 }
 
 } // End namespace varn.

@@ -16,7 +16,9 @@
 namespace varn
 {
 
+class Dirsearch;
 class Input_file_argument;
+class Position_dependent_options;
 class File_view;
 
 // A modification time.
@@ -347,26 +349,101 @@ class File_view
   const unsigned char* data_;
 };
 
-// One opened input.
+// One input of the link: its argument, the name it was found under, and
+// the open file.
 
 class Input_file
 {
  public:
-  Input_file(const Input_file_argument* input_argument);
+  enum Format
+  {
+    FORMAT_NONE,
+    FORMAT_ELF,
+    FORMAT_BINARY
+  };
 
-  // The name as given on the command line.
+  Input_file(const Input_file_argument* input_argument)
+    : input_argument_(input_argument), owns_argument_(false), found_name_(),
+      file_(), is_in_sysroot_(false), format_(FORMAT_NONE)
+  { }
+
+  // An input of its own argument for NAME; the caller opens file().
+  Input_file(const char* name);
+
+  ~Input_file();
+
+  // Finds and opens the file for TASK; *PINDEX is the search position,
+  // read and updated.
+  bool
+  open(const Dirsearch&, const Task*, int* pindex);
+
+  const Input_file_argument*
+  input_file_argument() const
+  { return this->input_argument_; }
+
   const char*
   name() const;
 
-  // True when the input was named with --just-symbols or -R.
+  const Position_dependent_options&
+  options() const;
+
+  const std::string&
+  filename() const
+  { return this->file_.filename(); }
+
+  const std::string&
+  found_name() const
+  { return this->found_name_; }
+
+  bool
+  is_in_sysroot() const
+  { return this->is_in_sysroot_; }
+
+  Format
+  format() const
+  { return this->format_; }
+
+  File_read&
+  file()
+  { return this->file_; }
+
+  // Whether the name is looked up along a search path.
+  bool
+  will_search_for() const;
+
   bool
   just_symbols() const;
+
+  bool
+  is_in_system_directory() const;
+
+  // The search alone: the path in *PNAME, the name matched in
+  // *FOUND_NAME.
+  static bool
+  find_file(const Dirsearch& dirpath, int* pindex,
+	    const Input_file_argument* input_argument, bool* is_in_sysroot,
+	    std::string* found_name, std::string* pname);
+
+  // One probe of the argument's extra search directory for FILENAME.
+  static bool
+  try_extra_search_path(int* pindex,
+			const Input_file_argument* input_argument,
+			const std::string& filename, std::string* found_name,
+			std::string* pname);
 
  private:
   Input_file(const Input_file&) = delete;
   Input_file& operator=(const Input_file&) = delete;
 
+  bool
+  open_binary(const Task* task, const std::string& name);
+
   const Input_file_argument* input_argument_;
+  bool owns_argument_;
+  std::string found_name_;
+  File_read file_;
+  bool is_in_sysroot_;
+  Format format_;
 };
 
 } // End namespace varn.

@@ -1,25 +1,36 @@
-// object.h -- input objects (the least the driver and the back-end
-// interface need until input reading exists).
+// object.h -- the input objects of a link.
 
 #ifndef VARN_OBJECT_H
 #define VARN_OBJECT_H
 
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "elfcpp.h"
+#include "elfcpp_file.h"
 #include "varn.h"
+#include "fileread.h"
 
 namespace varn
 {
 
+class Dynobj;
 class Input_file;
 class Layout;
+class Object;
+class Object_merge_map;
 class Output_section;
-class Read_symbols_data;
+class Pluginobj;
+class Relocatable_relocs;
+class Symbol;
 class Symbol_table;
 class Task;
-class Dynobj;
+class Task_token;
+template<int size, bool big_endian>
+class Sized_relobj_file;
 
 // The relocations of one input section, read for scanning.
 
@@ -41,19 +52,186 @@ struct Read_relocs_data
   Relocs_list relocs;
 };
 
-// Base of every input object.
+// What the reading task reads from one object and hands on to layout and
+// to the adding of symbols.  Destroying it destroys its views.
+
+struct Read_symbols_data
+{
+  Read_symbols_data()
+    : section_headers(NULL), section_names(NULL), section_names_size(0),
+      symbols(NULL), symbols_size(0), external_symbols_offset(0),
+      symbol_names(NULL), symbol_names_size(0), versym(NULL), versym_size(0),
+      verdef(NULL), verdef_size(0), verdef_info(0), verneed(NULL),
+      verneed_size(0), verneed_info(0)
+  { }
+
+  ~Read_symbols_data();
+
+  File_view* section_headers;
+  File_view* section_names;
+  section_size_type section_names_size;
+  File_view* symbols;
+  section_size_type symbols_size;
+  section_offset_type external_symbols_offset;
+  File_view* symbol_names;
+  section_size_type symbol_names_size;
+  File_view* versym;
+  section_size_type versym_size;
+  File_view* verdef;
+  section_size_type verdef_size;
+  unsigned int verdef_info;
+  File_view* verneed;
+  section_size_type verneed_size;
+  unsigned int verneed_info;
+};
+
+// An owned copy of the same data, kept for section garbage collection.
+
+struct Symbols_data
+{
+  Symbols_data()
+    : section_headers_data(NULL), section_names_data(NULL),
+      section_names_size(0), symbols_data(NULL), symbols_size(0),
+      external_symbols_offset(0), symbol_names_data(NULL),
+      symbol_names_size(0)
+  { }
+
+  ~Symbols_data()
+  {
+    delete[] this->section_headers_data;
+    delete[] this->section_names_data;
+    delete[] this->symbols_data;
+    delete[] this->symbol_names_data;
+  }
+
+  unsigned char* section_headers_data;
+  unsigned char* section_names_data;
+  section_size_type section_names_size;
+  unsigned char* symbols_data;
+  section_size_type symbols_size;
+  section_offset_type external_symbols_offset;
+  unsigned char* symbol_names_data;
+  section_size_type symbol_names_size;
+};
+
+// The extended section indexes of a symbol table (SHT_SYMTAB_SHNDX).
+
+class Xindex
+{
+ public:
+  Xindex(int large_shndx_offset)
+    : large_shndx_offset_(large_shndx_offset), symtab_xindex_()
+  { }
+
+  // Fills the table from the SHT_SYMTAB_SHNDX section that links to
+  // SYMTAB_SHNDX.
+  template<int size, bool big_endian>
+  void
+  initialize_symtab_xindex(Object*, unsigned int symtab_shndx);
+
+  // Reads section XINDEX_SHNDX, through PSHDRS when given.
+  template<int size, bool big_endian>
+  void
+  read_symtab_xindex(Object*, unsigned int xindex_shndx,
+		     const unsigned char* pshdrs);
+
+  // The section index of symbol SYMNDX; 0 after an error.
+  unsigned int
+  sym_xindex_to_shndx(Object* object, unsigned int symndx);
+
+ private:
+  typedef std::vector<unsigned int> Symtab_xindex;
+
+  int large_shndx_offset_;
+  Symtab_xindex symtab_xindex_;
+};
+
+// The GOT entries of one symbol: at most one per GOT type.
+
+class Got_offset_list
+{
+ public:
+  Got_offset_list()
+    : got_type_(-1U), got_offset_(0), got_next_(NULL)
+  { }
+
+  Got_offset_list(unsigned int got_type, unsigned int got_offset)
+    : got_type_(got_type), got_offset_(got_offset), got_next_(NULL)
+  { }
+
+  ~Got_offset_list()
+  { delete this->got_next_; }
+
+  // Sets the offset of GOT_TYPE: the first type recorded stays first,
+  // later ones follow it newest first.
+  void
+  set_offset(unsigned int got_type, unsigned int got_offset);
+
+  // The offset of GOT_TYPE, or -1U.
+  unsigned int
+  get_offset(unsigned int got_type) const;
+
+  class Visitor
+  {
+   public:
+    virtual
+    ~Visitor()
+    { }
+
+    virtual void
+    visit(unsigned int got_type, unsigned int got_offset) = 0;
+  };
+
+  void
+  for_all_got_offsets(Visitor* v) const;
+
+ private:
+  Got_offset_list(const Got_offset_list&) = delete;
+  Got_offset_list& operator=(const Got_offset_list&) = delete;
+
+  unsigned int got_type_;
+  unsigned int got_offset_;
+  Got_offset_list* got_next_;
+};
+
+// The root of every input object.
 
 class Object
 {
  public:
-  Object(const std::string& name, Input_file* input_file, bool is_dynamic,
-	 off_t offset = 0)
-    : name_(name), input_file_(input_file), offset_(offset),
-      is_dynamic_(is_dynamic), uses_split_stack_(false)
-  { }
+  typedef std::vector<Symbol*> Symbols;
 
-  virtual ~Object()
-  { }
+  // Object is a File type of elfcpp::Elf_file.
+  struct Location
+  {
+    Location(off_t a_file_offset, off_t a_data_size)
+      : file_offset(a_file_offset), data_size(a_data_size)
+    { }
+
+    off_t file_offset;
+    off_t data_size;
+  };
+
+  class View
+  {
+   public:
+    View(const unsigned char* p)
+      : p_(p)
+    { }
+
+    const unsigned char*
+    data() const
+    { return this->p_; }
+
+   private:
+    const unsigned char* p_;
+  };
+
+  Object(const std::string& name, Input_file* input_file, bool is_dynamic,
+	 off_t offset = 0);
+
+  virtual
+  ~Object();
 
   const std::string&
   name() const
@@ -61,7 +239,10 @@ class Object
 
   Input_file*
   input_file() const
-  { return this->input_file_; }
+  {
+    varn_assert(this->input_file_ != NULL);
+    return this->input_file_;
+  }
 
   off_t
   offset() const
@@ -72,22 +253,324 @@ class Object
   { return this->is_dynamic_; }
 
   bool
+  is_needed() const
+  { return this->is_needed_; }
+
+  void
+  set_is_needed()
+  { this->is_needed_ = true; }
+
+  bool
   uses_split_stack() const
   { return this->uses_split_stack_; }
 
-  // Takes and releases the lock of the input file, when it has one.
+  bool
+  has_no_split_stack() const
+  { return this->has_no_split_stack_; }
+
+  bool
+  no_export() const
+  { return this->no_export_; }
+
   void
-  lock(const Task*)
+  set_no_export(bool value)
+  { this->no_export_ = value; }
+
+  bool
+  is_in_system_directory() const
+  { return this->is_in_system_directory_; }
+
+  bool
+  as_needed() const
+  { return this->as_needed_; }
+
+  unsigned int
+  shnum() const
+  { return this->shnum_; }
+
+  Xindex*
+  xindex() const
+  { return this->xindex_; }
+
+  void
+  set_xindex(Xindex* xindex)
+  {
+    varn_assert(this->xindex_ == NULL);
+    this->xindex_ = xindex;
+  }
+
+  // Whether the input was searched for, and given with --just-symbols.
+  bool
+  searched_for() const;
+
+  bool
+  just_symbols() const;
+
+  // The input file's lock.
+  bool
+  is_locked() const;
+
+  void
+  lock(const Task* task);
+
+  void
+  unlock(const Task* task);
+
+  void
+  release();
+
+  Task_token*
+  token();
+
+  Dynobj*
+  dynobj()
+  { return this->do_dynobj(); }
+
+  Pluginobj*
+  pluginobj()
+  { return this->do_pluginobj(); }
+
+  bool
+  is_incremental() const
+  { return this->do_is_incremental(); }
+
+  Timespec
+  get_mtime()
+  { return this->do_get_mtime(); }
+
+  void
+  read_symbols(Read_symbols_data* sd)
+  { this->do_read_symbols(sd); }
+
+  void
+  layout(Symbol_table* symtab, Layout* layout, Read_symbols_data* sd)
+  { this->do_layout(symtab, layout, sd); }
+
+  void
+  add_symbols(Symbol_table* symtab, Read_symbols_data* sd, Layout* layout)
+  { this->do_add_symbols(symtab, sd, layout); }
+
+  void
+  for_all_local_got_entries(Got_offset_list::Visitor* v) const
+  { this->do_for_all_local_got_entries(v); }
+
+  // The bytes of section SHNDX and their number.
+  const unsigned char*
+  section_contents(unsigned int shndx, section_size_type* plen, bool cache);
+
+  uint64_t
+  section_size(unsigned int shndx)
+  { return this->do_section_size(shndx); }
+
+  std::string
+  section_name(unsigned int shndx)
+  { return this->do_section_name(shndx); }
+
+  uint64_t
+  section_flags(unsigned int shndx)
+  { return this->do_section_flags(shndx); }
+
+  uint64_t
+  section_entsize(unsigned int shndx)
+  { return this->do_section_entsize(shndx); }
+
+  uint64_t
+  section_address(unsigned int shndx)
+  { return this->do_section_address(shndx); }
+
+  unsigned int
+  section_type(unsigned int shndx)
+  { return this->do_section_type(shndx); }
+
+  unsigned int
+  section_link(unsigned int shndx)
+  { return this->do_section_link(shndx); }
+
+  unsigned int
+  section_info(unsigned int shndx)
+  { return this->do_section_info(shndx); }
+
+  uint64_t
+  section_addralign(unsigned int shndx)
+  { return this->do_section_addralign(shndx); }
+
+  Output_section*
+  output_section(unsigned int shndx) const
+  { return this->do_output_section(shndx); }
+
+  uint64_t
+  output_section_offset(unsigned int shndx) const
+  { return this->do_output_section_offset(shndx); }
+
+  void
+  get_global_symbol_counts(const Symbol_table* symtab, size_t* defined,
+			   size_t* used) const
+  { this->do_get_global_symbol_counts(symtab, defined, used); }
+
+  const Symbols*
+  get_global_symbols() const
+  { return this->do_get_global_symbols(); }
+
+  bool
+  section_is_compressed(unsigned int shndx,
+			section_size_type* uncompressed_size) const
+  { return this->do_section_is_compressed(shndx, uncompressed_size); }
+
+  // The uncompressed contents of SHNDX; *IS_NEW tells the caller to free
+  // them with delete[].
+  const unsigned char*
+  decompressed_section_contents(unsigned int shndx, section_size_type* plen,
+				bool* is_new)
+  { return this->do_decompressed_section_contents(shndx, plen, is_new); }
+
+  void
+  discard_decompressed_sections()
+  { this->do_discard_decompressed_sections(); }
+
+  // SIZE bytes at START within the object.
+  const unsigned char*
+  get_view(off_t start, section_size_type size, bool aligned, bool cache);
+
+  View
+  view(off_t start, section_size_type size)
+  { return View(this->get_view(start, size, true, true)); }
+
+  View
+  view(Location loc)
+  { return this->view(loc.file_offset, loc.data_size); }
+
+  File_view*
+  get_lasting_view(off_t start, section_size_type size, bool aligned,
+		   bool cache);
+
+  // Reports "NAME: message" as an error of the link.
+  void
+  error(const char* format, ...) const VARN_ATTRIBUTE_PRINTF(2, 3);
+
+  // The section of a symbol's ST_SHNDX; *IS_ORDINARY is false for a
+  // reserved index.
+  unsigned int
+  adjust_sym_shndx(unsigned int symndx, unsigned int shndx,
+		   bool* is_ordinary);
+
+  // Views of the section headers and the section-name table into SD.
+  template<int size, bool big_endian>
+  void
+  read_section_data(elfcpp::Elf_file<size, big_endian, Object>*,
+		    Read_symbols_data*);
+
+  // The next section header named NAME after HDR (or the first when HDR
+  // is null), searching the name table NAMES of NAMES_SIZE bytes.
+  template<int size, bool big_endian>
+  const unsigned char*
+  find_shdr(const unsigned char* pshdrs, const char* name,
+	    const char* names, section_size_type names_size,
+	    const unsigned char* hdr) const;
+
+ protected:
+  virtual Dynobj*
+  do_dynobj()
+  { return NULL; }
+
+  virtual Pluginobj*
+  do_pluginobj()
+  { return NULL; }
+
+  virtual bool
+  do_is_incremental() const
+  { return false; }
+
+  virtual Timespec
+  do_get_mtime();
+
+  virtual void
+  do_read_symbols(Read_symbols_data*) = 0;
+
+  virtual void
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*) = 0;
+
+  virtual void
+  do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*) = 0;
+
+  virtual void
+  do_for_all_local_got_entries(Got_offset_list::Visitor*) const = 0;
+
+  virtual const unsigned char*
+  do_section_contents(unsigned int shndx, section_size_type* plen,
+		      bool cache) = 0;
+
+  virtual uint64_t
+  do_section_size(unsigned int shndx) = 0;
+
+  virtual std::string
+  do_section_name(unsigned int shndx) = 0;
+
+  virtual uint64_t
+  do_section_flags(unsigned int shndx) = 0;
+
+  virtual uint64_t
+  do_section_entsize(unsigned int shndx) = 0;
+
+  virtual uint64_t
+  do_section_address(unsigned int shndx) = 0;
+
+  virtual unsigned int
+  do_section_type(unsigned int shndx) = 0;
+
+  virtual unsigned int
+  do_section_link(unsigned int shndx) = 0;
+
+  virtual unsigned int
+  do_section_info(unsigned int shndx) = 0;
+
+  virtual uint64_t
+  do_section_addralign(unsigned int shndx) = 0;
+
+  virtual Output_section*
+  do_output_section(unsigned int) const
+  { varn_unreachable(); }
+
+  virtual uint64_t
+  do_output_section_offset(unsigned int) const
+  { varn_unreachable(); }
+
+  virtual Xindex*
+  do_initialize_xindex() = 0;
+
+  virtual void
+  do_get_global_symbol_counts(const Symbol_table*, size_t*,
+			      size_t*) const = 0;
+
+  virtual const Symbols*
+  do_get_global_symbols() const = 0;
+
+  virtual bool
+  do_section_is_compressed(unsigned int, section_size_type*) const
+  { return false; }
+
+  virtual const unsigned char*
+  do_decompressed_section_contents(unsigned int shndx,
+				   section_size_type* plen, bool* is_new)
+  {
+    *is_new = false;
+    return this->do_section_contents(shndx, plen, false);
+  }
+
+  virtual void
+  do_discard_decompressed_sections()
   { }
 
   void
-  unlock(const Task*)
-  { }
+  set_shnum(unsigned int shnum)
+  { this->shnum_ = shnum; }
 
-  // Lays out the input sections into output sections.
   void
-  layout(Symbol_table*, Layout*, Read_symbols_data*)
-  { }
+  set_uses_split_stack(bool value)
+  { this->uses_split_stack_ = value; }
+
+  void
+  set_has_no_split_stack(bool value)
+  { this->has_no_split_stack_ = value; }
 
  private:
   Object(const Object&) = delete;
@@ -96,61 +579,478 @@ class Object
   std::string name_;
   Input_file* input_file_;
   off_t offset_;
-  bool is_dynamic_;
-  bool uses_split_stack_;
+  unsigned int shnum_;
+  bool is_dynamic_ : 1;
+  bool is_needed_ : 1;
+  bool uses_split_stack_ : 1;
+  bool has_no_split_stack_ : 1;
+  bool no_export_ : 1;
+  bool is_in_system_directory_ : 1;
+  bool as_needed_ : 1;
+  Xindex* xindex_;
 };
 
-// Base of relocatable input objects.
+// The base of relocatable objects.
 
 class Relobj : public Object
 {
  public:
   Relobj(const std::string& name, Input_file* input_file, off_t offset = 0)
-    : Object(name, input_file, false, offset), relocs_data_()
+    : Object(name, input_file, false, offset), output_sections_(),
+      map_to_relocatable_relocs_(NULL), object_merge_map_(NULL),
+      relocs_must_follow_section_writes_(false), rd_(NULL), sd_(NULL),
+      reloc_counts_(NULL), reloc_bases_(NULL), first_dyn_reloc_(0),
+      dyn_reloc_count_(0)
   { }
+
+  virtual bool
+  is_output_section_offset_invalid(unsigned int shndx) const = 0;
+
+  unsigned int
+  local_symbol_count() const
+  { return this->do_local_symbol_count(); }
+
+  unsigned int
+  local_plt_offset(unsigned int symndx) const
+  { return this->do_local_plt_offset(symndx); }
+
+  bool
+  local_has_got_offset(unsigned int symndx, unsigned int got_type) const
+  { return this->do_local_has_got_offset(symndx, got_type); }
+
+  unsigned int
+  local_got_offset(unsigned int symndx, unsigned int got_type) const
+  { return this->do_local_got_offset(symndx, got_type); }
+
+  void
+  set_local_got_offset(unsigned int symndx, unsigned int got_type,
+		       unsigned int got_offset)
+  { this->do_set_local_got_offset(symndx, got_type, got_offset); }
+
+  void
+  set_section_offset(unsigned int shndx, uint64_t offset)
+  { this->do_set_section_offset(shndx, offset); }
+
+  int
+  elfsize() const
+  { return this->do_elfsize(); }
+
+  bool
+  is_big_endian() const
+  { return this->do_is_big_endian(); }
+
+  std::vector<Output_section*>&
+  output_sections()
+  { return this->output_sections_; }
+
+  void
+  set_output_section(unsigned int shndx, Output_section* os)
+  {
+    varn_assert(shndx < this->output_sections_.size());
+    this->output_sections_[shndx] = os;
+  }
+
+  Object_merge_map*
+  object_merge_map() const
+  { return this->object_merge_map_; }
+
+  void
+  set_merge_map(Object_merge_map* object_merge_map)
+  {
+    varn_assert(this->object_merge_map_ == NULL);
+    this->object_merge_map_ = object_merge_map;
+  }
+
+  bool
+  relocs_must_follow_section_writes() const
+  { return this->relocs_must_follow_section_writes_; }
+
+  void
+  set_relocs_must_follow_section_writes()
+  { this->relocs_must_follow_section_writes_ = true; }
+
+  Symbols_data*
+  get_symbols_data()
+  { return this->sd_; }
+
+  void
+  set_symbols_data(Symbols_data* sd)
+  { this->sd_ = sd; }
 
   Read_relocs_data*
   get_relocs_data()
-  { return &this->relocs_data_; }
+  { return this->rd_; }
+
+  void
+  set_relocs_data(Read_relocs_data* rd)
+  { this->rd_ = rd; }
+
+  // Copies the data of SD into GC_SD for use after the views are gone.
+  void
+  copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
+		    unsigned int section_header_size);
+
+  // One empty relocation plan per section.
+  void
+  size_relocatable_relocs()
+  {
+    this->map_to_relocatable_relocs_ =
+      new std::vector<Relocatable_relocs*>(this->shnum(), NULL);
+  }
+
+ protected:
+  virtual unsigned int
+  do_local_symbol_count() const = 0;
+
+  virtual unsigned int
+  do_local_plt_offset(unsigned int symndx) const = 0;
+
+  virtual bool
+  do_local_has_got_offset(unsigned int symndx,
+			  unsigned int got_type) const = 0;
+
+  virtual unsigned int
+  do_local_got_offset(unsigned int symndx, unsigned int got_type) const = 0;
+
+  virtual void
+  do_set_local_got_offset(unsigned int symndx, unsigned int got_type,
+			  unsigned int got_offset) = 0;
+
+  virtual void
+  do_set_section_offset(unsigned int shndx, uint64_t offset) = 0;
+
+  virtual int
+  do_elfsize() const = 0;
+
+  virtual bool
+  do_is_big_endian() const = 0;
 
   Output_section*
-  output_section(unsigned int) const
-  { return NULL; }
-
-  bool
-  is_output_section_offset_invalid(unsigned int) const
-  { return false; }
+  do_output_section(unsigned int shndx) const
+  {
+    varn_assert(shndx < this->output_sections_.size());
+    return this->output_sections_[shndx];
+  }
 
  private:
-  Read_relocs_data relocs_data_;
+  std::vector<Output_section*> output_sections_;
+  std::vector<Relocatable_relocs*>* map_to_relocatable_relocs_;
+  Object_merge_map* object_merge_map_;
+  bool relocs_must_follow_section_writes_;
+  Read_relocs_data* rd_;
+  Symbols_data* sd_;
+  unsigned int* reloc_counts_;
+  unsigned int* reloc_bases_;
+  unsigned int first_dyn_reloc_;
+  unsigned int dyn_reloc_count_;
 };
+
+// Per-section output offsets and local GOT entries, by address size and
+// byte order.
 
 template<int size, bool big_endian>
 class Sized_relobj : public Relobj
 {
  public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+  typedef std::unordered_map<unsigned int, Got_offset_list*>
+    Local_got_offsets;
+
+  static const Address invalid_address = static_cast<Address>(0) - 1;
+
+  Sized_relobj(const std::string& name, Input_file* input_file)
+    : Relobj(name, input_file), local_got_offsets_(), section_offsets_()
+  { }
+
   Sized_relobj(const std::string& name, Input_file* input_file,
 	       off_t offset)
-    : Relobj(name, input_file, offset)
+    : Relobj(name, input_file, offset), local_got_offsets_(),
+      section_offsets_()
   { }
+
+  ~Sized_relobj()
+  { this->clear_got_offsets(); }
+
+  virtual Sized_relobj_file<size, big_endian>*
+  sized_relobj()
+  { return NULL; }
+
+  virtual const Sized_relobj_file<size, big_endian>*
+  sized_relobj() const
+  { return NULL; }
+
+  bool
+  is_output_section_offset_invalid(unsigned int shndx) const
+  { return this->get_output_section_offset(shndx) == invalid_address; }
+
+  Address
+  get_output_section_offset(unsigned int shndx) const
+  {
+    varn_assert(shndx < this->section_offsets_.size());
+    return this->section_offsets_[shndx];
+  }
+
+  std::vector<Address>&
+  section_offsets()
+  { return this->section_offsets_; }
+
+  void
+  clear_got_offsets();
+
+ protected:
+  uint64_t
+  do_output_section_offset(unsigned int shndx) const
+  {
+    Address off = this->get_output_section_offset(shndx);
+    if (off == invalid_address)
+      return -1ULL;
+    return off;
+  }
+
+  void
+  do_set_section_offset(unsigned int shndx, uint64_t offset)
+  {
+    varn_assert(shndx < this->section_offsets_.size());
+    if (size == 32)
+      varn_assert(offset == -1ULL || offset <= 0xffffffffULL);
+    this->section_offsets_[shndx] = (offset == -1ULL
+				     ? invalid_address
+				     : static_cast<Address>(offset));
+  }
+
+  bool
+  do_local_has_got_offset(unsigned int symndx, unsigned int got_type) const;
+
+  unsigned int
+  do_local_got_offset(unsigned int symndx, unsigned int got_type) const;
+
+  void
+  do_set_local_got_offset(unsigned int symndx, unsigned int got_type,
+			  unsigned int got_offset);
+
+  void
+  do_for_all_local_got_entries(Got_offset_list::Visitor* v) const;
+
+  int
+  do_elfsize() const
+  { return size; }
+
+  bool
+  do_is_big_endian() const
+  { return big_endian; }
+
+ private:
+  Local_got_offsets local_got_offsets_;
+  std::vector<Address> section_offsets_;
 };
 
-// A relocatable ELF file read from disk.
+// A compressed input section: its uncompressed size, and its contents
+// when they were inflated while reading symbols.
+
+struct Compressed_section_info
+{
+  section_size_type size;
+  const unsigned char* contents;
+  // Where the zlib stream begins in the section: after the ".zdebug"
+  // header or the compression header.
+  unsigned int stream_offset;
+};
+
+typedef std::map<unsigned int, Compressed_section_info>
+  Compressed_section_map;
+
+// A relocatable ELF file read from disk or from an archive.
 
 template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
  public:
-  Sized_relobj_file(const std::string& name, Input_file* input_file,
-		    off_t offset, const elfcpp::Ehdr<size, big_endian>&)
-    : Sized_relobj<size, big_endian>(name, input_file, offset)
-  { }
+  typedef typename Sized_relobj<size, big_endian>::Address Address;
+  typedef std::unordered_map<unsigned int, unsigned int> Local_plt_offsets;
 
-  // Prepares the object from its file.
+  static const int ehdr_size = elfcpp::Elf_sizes<size>::ehdr_size;
+  static const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  static const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+
+  Sized_relobj_file(const std::string& name, Input_file* input_file,
+		    off_t offset, const elfcpp::Ehdr<size, big_endian>& ehdr);
+
+  ~Sized_relobj_file();
+
   void
   setup()
+  { this->do_setup(); }
+
+  Sized_relobj_file<size, big_endian>*
+  sized_relobj()
+  { return this; }
+
+  const Sized_relobj_file<size, big_endian>*
+  sized_relobj() const
+  { return this; }
+
+  int
+  e_type() const
+  { return this->e_type_; }
+
+  unsigned int
+  symtab_shndx() const
+  { return this->symtab_shndx_; }
+
+  elfcpp::Elf_file<size, big_endian, Object>*
+  elf_file()
+  { return &this->elf_file_; }
+
+  unsigned int
+  symbol_count() const
+  { return this->local_symbol_count_ + this->symbols_.size(); }
+
+  Symbol*
+  global_symbol(unsigned int sym) const
+  {
+    if (sym < this->local_symbol_count_)
+      return NULL;
+    varn_assert(sym - this->local_symbol_count_ < this->symbols_.size());
+    return this->symbols_[sym - this->local_symbol_count_];
+  }
+
+  // A section index read from the file's own tables.
+  unsigned int
+  adjust_shndx(unsigned int shndx)
+  {
+    if (shndx >= elfcpp::SHN_LORESERVE)
+      shndx += this->elf_file_.large_shndx_offset();
+    return shndx;
+  }
+
+  bool
+  local_has_plt_offset(unsigned int symndx) const
+  { return this->local_plt_offsets_.count(symndx) != 0; }
+
+  void
+  set_local_plt_offset(unsigned int symndx, unsigned int plt_offset)
+  {
+    std::pair<typename Local_plt_offsets::iterator, bool> ins =
+      this->local_plt_offsets_.insert(std::make_pair(symndx, plt_offset));
+    varn_assert(ins.second);
+  }
+
+ protected:
+  virtual void
+  do_setup();
+
+  virtual bool
+  do_find_special_sections(Read_symbols_data* sd);
+
+  void
+  do_read_symbols(Read_symbols_data*);
+
+  // Section layout is done by the layout of relocatable objects.
+  void
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*)
   { }
+
+  void
+  do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
+
+  unsigned int
+  do_local_symbol_count() const
+  { return this->local_symbol_count_; }
+
+  unsigned int
+  do_local_plt_offset(unsigned int symndx) const;
+
+  const unsigned char*
+  do_section_contents(unsigned int shndx, section_size_type* plen,
+		      bool cache);
+
+  uint64_t
+  do_section_size(unsigned int shndx)
+  { return this->elf_file_.section_size(shndx); }
+
+  std::string
+  do_section_name(unsigned int shndx)
+  { return this->elf_file_.section_name(shndx); }
+
+  uint64_t
+  do_section_flags(unsigned int shndx);
+
+  uint64_t
+  do_section_entsize(unsigned int shndx);
+
+  uint64_t
+  do_section_address(unsigned int shndx)
+  { return this->elf_file_.section_addr(shndx); }
+
+  unsigned int
+  do_section_type(unsigned int shndx)
+  { return this->elf_file_.section_type(shndx); }
+
+  unsigned int
+  do_section_link(unsigned int shndx)
+  { return this->elf_file_.section_link(shndx); }
+
+  unsigned int
+  do_section_info(unsigned int shndx)
+  { return this->elf_file_.section_info(shndx); }
+
+  uint64_t
+  do_section_addralign(unsigned int shndx)
+  { return this->elf_file_.section_addralign(shndx); }
+
+  Xindex*
+  do_initialize_xindex();
+
+  void
+  do_get_global_symbol_counts(const Symbol_table*, size_t*, size_t*) const;
+
+  const Object::Symbols*
+  do_get_global_symbols() const
+  { return &this->symbols_; }
+
+  bool
+  do_section_is_compressed(unsigned int shndx,
+			   section_size_type* uncompressed_size) const;
+
+  const unsigned char*
+  do_decompressed_section_contents(unsigned int shndx,
+				   section_size_type* plen, bool* is_new);
+
+  void
+  do_discard_decompressed_sections();
+
+ private:
+  // Finds the symbol table and an extended-index table linked to it.
+  void
+  find_symtab(const unsigned char* pshdrs);
+
+  elfcpp::Elf_file<size, big_endian, Object> elf_file_;
+  int e_type_;
+  unsigned int symtab_shndx_;
+  unsigned int local_symbol_count_;
+  unsigned int output_local_symbol_count_;
+  unsigned int output_local_dynsym_count_;
+  Object::Symbols symbols_;
+  size_t defined_count_;
+  off_t local_symbol_offset_;
+  off_t local_dynsym_offset_;
+  Local_plt_offsets local_plt_offsets_;
+  bool has_eh_frame_;
+  unsigned int discarded_eh_frame_shndx_;
+  Compressed_section_map* compressed_sections_;
 };
+
+// The compressed sections of an object: ".zdebug" sections and sections
+// with SHF_COMPRESSED.  Reports through OBJECT.
+template<int size, bool big_endian>
+Compressed_section_map*
+build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
+			     const char* names, section_size_type names_size,
+			     Sized_relobj_file<size, big_endian>* object);
+
+// Whether the ".zdebug" section NAME is inflated while symbols are read.
+extern bool
+need_decompressed_section(const char* name);
 
 // Where a symbol lies: object, section and offset.
 
@@ -172,8 +1072,12 @@ class Input_objects
   typedef Dynobj_list::const_iterator Dynobj_iterator;
 
   Input_objects()
-    : relobj_list_(), dynobj_list_()
+    : relobj_list_(), dynobj_list_(), sonames_()
   { }
+
+  // Adds OBJ; false for a shared object whose soname is already there.
+  bool
+  add_object(Object* obj);
 
   Relobj_iterator
   relobj_begin() const
@@ -218,7 +1122,31 @@ class Input_objects
 
   Relobj_list relobj_list_;
   Dynobj_list dynobj_list_;
+  std::unordered_set<std::string> sonames_;
 };
+
+// Whether the input at OFFSET is an ELF file; *START and *READ_SIZE get
+// its first bytes.
+extern bool
+is_elf_object(Input_file* input_file, off_t offset,
+	      const unsigned char** start, int* read_size);
+
+// The object of the ELF image P of BYTES bytes, through the link's
+// target; NULL after an error.  With PUNCONFIGURED, an image of another
+// target sets it instead of reporting.
+extern Object*
+make_elf_object(const std::string& name, Input_file*, off_t offset,
+		const unsigned char* p, section_offset_type bytes,
+		bool* punconfigured);
+
+extern template class Sized_relobj<32, false>;
+extern template class Sized_relobj<32, true>;
+extern template class Sized_relobj<64, false>;
+extern template class Sized_relobj<64, true>;
+extern template class Sized_relobj_file<32, false>;
+extern template class Sized_relobj_file<32, true>;
+extern template class Sized_relobj_file<64, false>;
+extern template class Sized_relobj_file<64, true>;
 
 } // End namespace varn.
 

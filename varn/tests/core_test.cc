@@ -83,7 +83,7 @@ TEST(Diagnostics, CountsBeforeOptions)
 void
 report_six_times(bool expect_warning)
 {
-  Object obj("main.o", NULL, false);
+  Test_relobj obj("main.o", NULL, false);
   Symbol sym("missing", NULL, &obj, elfcpp::STT_FUNC);
   Symbol vsym("vfun", "V1", &obj, elfcpp::STT_FUNC);
   Stderr_capture capture;
@@ -118,7 +118,7 @@ TEST(Diagnostics, UndefinedSymbolIsDemangled)
   };
   for (const Case& c : cases)
     IN_LINK(({c.option}), {
-      Object obj("m.o", NULL, false);
+      Test_relobj obj("m.o", NULL, false);
       Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
       Stderr_capture capture;
       varn_undefined_symbol(&sym);
@@ -780,13 +780,17 @@ TEST(Target, PltUnwindLocation)
   EXPECT_EQ(0x40, len);
 }
 
-// An ELF header of class SIZE and byte order BIG with file type TYPE.
+// An ELF header of class SIZE and byte order BIG with file type TYPE and
+// no sections.
 template<int size, bool big_endian>
 std::vector<unsigned char>
 elf_header(int type)
 {
   std::vector<unsigned char> h(elfcpp::Elf_sizes<size>::ehdr_size, 0);
-  elfcpp::Swap<16, big_endian>::writeval(&h[elfcpp::EI_NIDENT], type);
+  elfcpp::Ehdr_write<size, big_endian> w(h.data());
+  w.put_e_type(type);
+  w.put_e_ehsize(elfcpp::Elf_sizes<size>::ehdr_size);
+  w.put_e_shentsize(elfcpp::Elf_sizes<size>::shdr_size);
   return h;
 }
 
@@ -836,7 +840,7 @@ TEST(Target, ObjectCreationByFileType)
 TEST(Target, DiagnosticsAtRelocationLocation)
 {
   IN_LINK(({}), {
-    std::vector<unsigned char> h(52, 0);
+    std::vector<unsigned char> h = elf_header<32, true>(elfcpp::ET_REL);
     Sized_relobj_file<32, true> obj("lib.o", NULL, 0,
 				    elfcpp::Ehdr<32, true>(h.data()));
     Relocate_info<32, true> relinfo = { NULL, NULL, &obj, 1, NULL, 2,
@@ -864,7 +868,7 @@ TEST(Target, SplitStackErrorOncePerLink)
   static const Target::Target_info info = test_info(64, false, false);
   IN_LINK(({}), {
     Test_target<64, false> target(&info);
-    Relobj obj("caller.o", NULL);
+    Test_relobj obj("caller.o", NULL);
     std::string from, to;
     Stderr_capture capture;
     target.calls_non_split(&obj, 1, 0, 4, NULL, 0, &from, &to);

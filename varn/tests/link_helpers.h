@@ -11,8 +11,96 @@
 
 #include <gtest/gtest.h>
 
+#include "object.h"
+
 namespace varn_test
 {
+
+// A relocatable object with no file behind it, for tests that need an
+// object to name.
+class Test_relobj : public varn::Sized_relobj<64, false>
+{
+ public:
+  Test_relobj(const std::string& name, varn::Input_file* input_file,
+	      bool = false)
+    : varn::Sized_relobj<64, false>(name, input_file)
+  { }
+
+ protected:
+  void
+  do_read_symbols(varn::Read_symbols_data*)
+  { }
+
+  void
+  do_layout(varn::Symbol_table*, varn::Layout*, varn::Read_symbols_data*)
+  { }
+
+  void
+  do_add_symbols(varn::Symbol_table*, varn::Read_symbols_data*,
+		 varn::Layout*)
+  { }
+
+  const unsigned char*
+  do_section_contents(unsigned int, varn::section_size_type*, bool)
+  { return NULL; }
+
+  uint64_t
+  do_section_size(unsigned int)
+  { return 0; }
+
+  std::string
+  do_section_name(unsigned int)
+  { return std::string(); }
+
+  uint64_t
+  do_section_flags(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_entsize(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_address(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_type(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_link(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_info(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_addralign(unsigned int)
+  { return 0; }
+
+  varn::Xindex*
+  do_initialize_xindex()
+  { return NULL; }
+
+  void
+  do_get_global_symbol_counts(const varn::Symbol_table*, size_t*,
+			      size_t*) const
+  { }
+
+  const Symbols*
+  do_get_global_symbols() const
+  { return NULL; }
+
+  unsigned int
+  do_local_symbol_count() const
+  { return 0; }
+
+  unsigned int
+  do_local_plt_offset(unsigned int) const
+  { return 0; }
+};
 
 // Installs the options of ARGS (the words after the program name) in the
 // global parameters; once per process.

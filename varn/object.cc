@@ -1,0 +1,1116 @@
+// object.cc -- the input objects of a link.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "object.h"
+#include "compressed_output.h"
+#include "dynobj.h"
+#include "errors.h"
+#include "options.h"
+#include "parameters.h"
+#include "symtab.h"
+#include "target.h"
+#include "target-select.h"
+
+namespace varn
+{
+
+// Read_symbols_data.
+
+Read_symbols_data::~Read_symbols_data()
+{
+  delete this->section_headers;
+  delete this->section_names;
+  delete this->symbols;
+  delete this->symbol_names;
+  delete this->versym;
+  delete this->verdef;
+  delete this->verneed;
+}
+
+// Xindex.
+
+template<int size, bool big_endian>
+void
+Xindex::initialize_symtab_xindex(Object* object, unsigned int symtab_shndx)
+{
+  if (!this->symtab_xindex_.empty())
+    return;
+
+  varn_assert(symtab_shndx != 0);
+
+  // The extended-index section that links to the symbol table; usually
+  // the last one.
+  unsigned int shnum = object->shnum();
+  unsigned int xindex_shndx = 0;
+  for (unsigned int i = shnum; i > 0; --i)
+    {
+      unsigned int shndx = i - 1;
+      if (object->section_type(shndx) != elfcpp::SHT_SYMTAB_SHNDX)
+	continue;
+      unsigned int link = object->section_link(shndx);
+      if (link >= elfcpp::SHN_LORESERVE)
+	link += this->large_shndx_offset_;
+      if (link == symtab_shndx)
+	{
+	  xindex_shndx = shndx;
+	  break;
+	}
+    }
+  if (xindex_shndx == 0)
+    {
+      object->error(_("missing SHT_SYMTAB_SHNDX section"));
+      return;
+    }
+  this->read_symtab_xindex<size, big_endian>(object, xindex_shndx, NULL);
+}
+
+template<int size, bool big_endian>
+void
+Xindex::read_symtab_xindex(Object* object, unsigned int xindex_shndx,
+			   const unsigned char* pshdrs)
+{
+  section_size_type bytecount;
+  const unsigned char* contents;
+  if (pshdrs == NULL)
+    contents = object->section_contents(xindex_shndx, &bytecount, false);
+  else
+    {
+      const unsigned char* p = (pshdrs
+				+ (xindex_shndx
+				   * elfcpp::Elf_sizes<size>::shdr_size));
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      bytecount = shdr.get_sh_size();
+      contents = object->get_view(shdr.get_sh_offset(), bytecount, true,
+				  false);
+    }
+
+  varn_assert(this->symtab_xindex_.empty());
+  size_t count = bytecount / 4;
+  this->symtab_xindex_.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    {
+      unsigned int shndx =
+	elfcpp::Swap_unaligned<32, big_endian>::readval(contents + i * 4);
+      if (shndx >= elfcpp::SHN_LORESERVE)
+	shndx += this->large_shndx_offset_;
+      this->symtab_xindex_.push_back(shndx);
+    }
+}
+
+unsigned int
+Xindex::sym_xindex_to_shndx(Object* object, unsigned int symndx)
+{
+  if (symndx >= this->symtab_xindex_.size())
+    {
+      object->error(_("symbol %u out of range for SHT_SYMTAB_SHNDX section"),
+		    symndx);
+      return elfcpp::SHN_UNDEF;
+    }
+  unsigned int shndx = this->symtab_xindex_[symndx];
+  if (shndx < elfcpp::SHN_LORESERVE || shndx >= object->shnum())
+    {
+      object->error(_("extended index for symbol %u out of range: %u"),
+		    symndx, shndx);
+      return elfcpp::SHN_UNDEF;
+    }
+  return shndx;
+}
+
+// Got_offset_list.
+
+void
+Got_offset_list::set_offset(unsigned int got_type, unsigned int got_offset)
+{
+  if (this->got_type_ == -1U)
+    {
+      this->got_type_ = got_type;
+      this->got_offset_ = got_offset;
+      return;
+    }
+  for (Got_offset_list* g = this; g != NULL; g = g->got_next_)
+    if (g->got_type_ == got_type)
+      {
+	g->got_offset_ = got_offset;
+	return;
+      }
+  Got_offset_list* g = new Got_offset_list(got_type, got_offset);
+  g->got_next_ = this->got_next_;
+  this->got_next_ = g;
+}
+
+unsigned int
+Got_offset_list::get_offset(unsigned int got_type) const
+{
+  for (const Got_offset_list* g = this; g != NULL; g = g->got_next_)
+    if (g->got_type_ == got_type)
+      return g->got_offset_;
+  return -1U;
+}
+
+void
+Got_offset_list::for_all_got_offsets(Visitor* v) const
+{
+  if (this->got_type_ == -1U)
+    return;
+  for (const Got_offset_list* g = this; g != NULL; g = g->got_next_)
+    v->visit(g->got_type_, g->got_offset_);
+}
+
+// Object.
+
+Object::Object(const std::string& name, Input_file* input_file,
+	       bool is_dynamic, off_t offset)
+  : name_(name), input_file_(input_file), offset_(offset), shnum_(-1U),
+    is_dynamic_(is_dynamic), is_needed_(false), uses_split_stack_(false),
+    has_no_split_stack_(false), no_export_(false),
+    is_in_system_directory_(false), as_needed_(false), xindex_(NULL)
+{
+  if (input_file != NULL)
+    {
+      input_file->file().add_object();
+      this->is_in_system_directory_ = input_file->is_in_system_directory();
+      this->as_needed_ = input_file->options().as_needed();
+    }
+}
+
+Object::~Object()
+{
+  if (this->input_file_ != NULL)
+    this->input_file_->file().remove_object();
+  delete this->xindex_;
+}
+
+bool
+Object::searched_for() const
+{
+  return this->input_file()->will_search_for();
+}
+
+bool
+Object::just_symbols() const
+{
+  return this->input_file()->just_symbols();
+}
+
+bool
+Object::is_locked() const
+{
+  return this->input_file()->file().is_locked();
+}
+
+void
+Object::lock(const Task* task)
+{
+  this->input_file()->file().lock(task);
+}
+
+void
+Object::unlock(const Task* task)
+{
+  this->input_file()->file().unlock(task);
+}
+
+void
+Object::release()
+{
+  this->input_file()->file().release();
+}
+
+Task_token*
+Object::token()
+{
+  return this->input_file()->file().token();
+}
+
+Timespec
+Object::do_get_mtime()
+{
+  return this->input_file()->file().get_mtime();
+}
+
+const unsigned char*
+Object::get_view(off_t start, section_size_type size, bool aligned,
+		 bool cache)
+{
+  return this->input_file()->file().get_view(this->offset_, start, size,
+					     aligned, cache);
+}
+
+File_view*
+Object::get_lasting_view(off_t start, section_size_type size, bool aligned,
+			 bool cache)
+{
+  return this->input_file()->file().get_lasting_view(this->offset_, start,
+						     size, aligned, cache);
+}
+
+void
+Object::error(const char* format, ...) const
+{
+  va_list args;
+  va_start(args, format);
+  char* buf = NULL;
+  if (vasprintf(&buf, format, args) < 0)
+    varn_nomem();
+  va_end(args);
+  varn_error(_("%s: %s"), this->name().c_str(), buf);
+  free(buf);
+}
+
+const unsigned char*
+Object::section_contents(unsigned int shndx, section_size_type* plen,
+			 bool cache)
+{
+  return this->do_section_contents(shndx, plen, cache);
+}
+
+unsigned int
+Object::adjust_sym_shndx(unsigned int symndx, unsigned int shndx,
+			 bool* is_ordinary)
+{
+  if (shndx < elfcpp::SHN_LORESERVE)
+    *is_ordinary = true;
+  else if (shndx == elfcpp::SHN_XINDEX)
+    {
+      if (this->xindex_ == NULL)
+	this->xindex_ = this->do_initialize_xindex();
+      shndx = this->xindex_->sym_xindex_to_shndx(this, symndx);
+      *is_ordinary = true;
+    }
+  else
+    *is_ordinary = false;
+  return shndx;
+}
+
+template<int size, bool big_endian>
+void
+Object::read_section_data(elfcpp::Elf_file<size, big_endian, Object>* elf_file,
+			  Read_symbols_data* sd)
+{
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+
+  unsigned int shnum = this->shnum();
+  sd->section_headers = this->get_lasting_view(elf_file->shoff(),
+					       shnum * shdr_size,
+					       true, true);
+
+  const unsigned char* const pshdrs = sd->section_headers->data();
+
+  unsigned int strtab_shndx = elf_file->shstrndx();
+  if (strtab_shndx >= shnum)
+    {
+      // Reported by the Elf_file already; no names then.
+      sd->section_names = NULL;
+      sd->section_names_size = 0;
+      return;
+    }
+  elfcpp::Shdr<size, big_endian> shdrnames(pshdrs
+					   + strtab_shndx * shdr_size);
+  if (shdrnames.get_sh_type() != elfcpp::SHT_STRTAB)
+    this->error(_("section name section has wrong type: %u"),
+		static_cast<unsigned int>(shdrnames.get_sh_type()));
+
+  sd->section_names_size = shdrnames.get_sh_size();
+  sd->section_names = this->get_lasting_view(shdrnames.get_sh_offset(),
+					     sd->section_names_size, false,
+					     false);
+}
+
+template<int size, bool big_endian>
+const unsigned char*
+Object::find_shdr(const unsigned char* pshdrs, const char* name,
+		  const char* names, section_size_type names_size,
+		  const unsigned char* hdr) const
+{
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  const unsigned int shnum = this->shnum();
+  const unsigned char* hdr_end = pshdrs + shdr_size * shnum;
+  size_t sh_name = 0;
+
+  while (true)
+    {
+      if (hdr != NULL)
+	{
+	  elfcpp::Shdr<size, big_endian> shdr(hdr);
+	  sh_name = shdr.get_sh_name();
+	}
+      else
+	{
+	  // The next occurrence of NAME and its NUL in the table.
+	  size_t len = strlen(name) + 1;
+	  const char* p = sh_name != 0 ? names + sh_name + 1 : names;
+	  const char* end = names + names_size;
+	  const char* found = NULL;
+	  for (; p + len <= end; ++p)
+	    if (memcmp(p, name, len) == 0)
+	      {
+		found = p;
+		break;
+	      }
+	  if (found == NULL)
+	    return NULL;
+	  sh_name = found - names;
+	  hdr = pshdrs;
+	  if (sh_name == 0)
+	    return hdr;
+	}
+
+      hdr += shdr_size;
+      while (hdr < hdr_end)
+	{
+	  elfcpp::Shdr<size, big_endian> shdr(hdr);
+	  if (shdr.get_sh_name() == sh_name)
+	    return hdr;
+	  hdr += shdr_size;
+	}
+      hdr = NULL;
+      if (sh_name == 0)
+	return NULL;
+    }
+}
+
+// Relobj.
+
+void
+Relobj::copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
+			  unsigned int section_header_size)
+{
+  gc_sd->section_headers_data = new unsigned char[section_header_size];
+  memcpy(gc_sd->section_headers_data, sd->section_headers->data(),
+	 section_header_size);
+  gc_sd->section_names_data = new unsigned char[sd->section_names_size];
+  if (sd->section_names != NULL)
+    memcpy(gc_sd->section_names_data, sd->section_names->data(),
+	   sd->section_names_size);
+  gc_sd->section_names_size = sd->section_names_size;
+  if (sd->symbols != NULL)
+    {
+      gc_sd->symbols_data = new unsigned char[sd->symbols_size];
+      memcpy(gc_sd->symbols_data, sd->symbols->data(), sd->symbols_size);
+    }
+  gc_sd->symbols_size = sd->symbols_size;
+  gc_sd->external_symbols_offset = sd->external_symbols_offset;
+  if (sd->symbol_names != NULL)
+    {
+      gc_sd->symbol_names_data = new unsigned char[sd->symbol_names_size];
+      memcpy(gc_sd->symbol_names_data, sd->symbol_names->data(),
+	     sd->symbol_names_size);
+    }
+  gc_sd->symbol_names_size = sd->symbol_names_size;
+}
+
+// Sized_relobj: local GOT entries.
+
+template<int size, bool big_endian>
+void
+Sized_relobj<size, big_endian>::clear_got_offsets()
+{
+  for (typename Local_got_offsets::iterator p =
+	 this->local_got_offsets_.begin();
+       p != this->local_got_offsets_.end();
+       ++p)
+    delete p->second;
+  this->local_got_offsets_.clear();
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj<size, big_endian>::do_local_has_got_offset(
+    unsigned int symndx, unsigned int got_type) const
+{
+  typename Local_got_offsets::const_iterator p =
+    this->local_got_offsets_.find(symndx);
+  return (p != this->local_got_offsets_.end()
+	  && p->second->get_offset(got_type) != -1U);
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj<size, big_endian>::do_local_got_offset(
+    unsigned int symndx, unsigned int got_type) const
+{
+  typename Local_got_offsets::const_iterator p =
+    this->local_got_offsets_.find(symndx);
+  varn_assert(p != this->local_got_offsets_.end());
+  unsigned int off = p->second->get_offset(got_type);
+  varn_assert(off != -1U);
+  return off;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj<size, big_endian>::do_set_local_got_offset(
+    unsigned int symndx, unsigned int got_type, unsigned int got_offset)
+{
+  typename Local_got_offsets::const_iterator p =
+    this->local_got_offsets_.find(symndx);
+  if (p != this->local_got_offsets_.end())
+    p->second->set_offset(got_type, got_offset);
+  else
+    {
+      Got_offset_list* g = new Got_offset_list(got_type, got_offset);
+      std::pair<typename Local_got_offsets::iterator, bool> ins =
+	this->local_got_offsets_.insert(std::make_pair(symndx, g));
+      varn_assert(ins.second);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj<size, big_endian>::do_for_all_local_got_entries(
+    Got_offset_list::Visitor* v) const
+{
+  unsigned int nsyms = this->local_symbol_count();
+  for (unsigned int i = 0; i < nsyms; i++)
+    {
+      typename Local_got_offsets::const_iterator p =
+	this->local_got_offsets_.find(i);
+      if (p != this->local_got_offsets_.end())
+	p->second->for_all_got_offsets(v);
+    }
+}
+
+// Sized_relobj_file.
+
+template<int size, bool big_endian>
+Sized_relobj_file<size, big_endian>::Sized_relobj_file(
+    const std::string& name, Input_file* input_file, off_t offset,
+    const elfcpp::Ehdr<size, big_endian>& ehdr)
+  : Sized_relobj<size, big_endian>(name, input_file, offset),
+    elf_file_(this, ehdr), e_type_(ehdr.get_e_type()), symtab_shndx_(-1U),
+    local_symbol_count_(0), output_local_symbol_count_(0),
+    output_local_dynsym_count_(0), symbols_(), defined_count_(0),
+    local_symbol_offset_(0), local_dynsym_offset_(0), local_plt_offsets_(),
+    has_eh_frame_(false), discarded_eh_frame_shndx_(-1U),
+    compressed_sections_(NULL)
+{
+}
+
+template<int size, bool big_endian>
+Sized_relobj_file<size, big_endian>::~Sized_relobj_file()
+{
+  if (this->compressed_sections_ != NULL)
+    {
+      this->do_discard_decompressed_sections();
+      delete this->compressed_sections_;
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_setup()
+{
+  const unsigned int shnum = this->elf_file_.shnum();
+  this->set_shnum(shnum);
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::find_symtab(const unsigned char* pshdrs)
+{
+  const unsigned int shnum = this->shnum();
+  this->symtab_shndx_ = 0;
+  if (shnum == 0)
+    return;
+
+  unsigned int xindex_shndx = 0;
+  unsigned int xindex_link = 0;
+  const unsigned char* p = pshdrs + shdr_size * (shnum - 1);
+  for (unsigned int i = shnum; i > 0; --i, p -= shdr_size)
+    {
+      elfcpp::Shdr<size, big_endian> shdr(p);
+      if (shdr.get_sh_type() == elfcpp::SHT_SYMTAB)
+	{
+	  this->symtab_shndx_ = i - 1;
+	  if (xindex_shndx > 0 && xindex_link == this->symtab_shndx_)
+	    {
+	      Xindex* xindex =
+		new Xindex(this->elf_file_.large_shndx_offset());
+	      xindex->read_symtab_xindex<size, big_endian>(this, xindex_shndx,
+							   pshdrs);
+	      this->set_xindex(xindex);
+	    }
+	  break;
+	}
+      if (shdr.get_sh_type() == elfcpp::SHT_SYMTAB_SHNDX)
+	{
+	  xindex_shndx = i - 1;
+	  xindex_link = this->adjust_shndx(shdr.get_sh_link());
+	}
+    }
+}
+
+template<int size, bool big_endian>
+Xindex*
+Sized_relobj_file<size, big_endian>::do_initialize_xindex()
+{
+  varn_assert(this->symtab_shndx_ != -1U);
+  Xindex* xindex = new Xindex(this->elf_file_.large_shndx_offset());
+  xindex->initialize_symtab_xindex<size, big_endian>(this,
+						     this->symtab_shndx_);
+  return xindex;
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::do_find_special_sections(
+    Read_symbols_data* sd)
+{
+  const unsigned char* const pshdrs = sd->section_headers->data();
+  const char* names = (sd->section_names == NULL
+		       ? ""
+		       : reinterpret_cast<const char*>(
+			   sd->section_names->data()));
+  section_size_type names_size = sd->section_names_size;
+
+  if (this->template find_shdr<size, big_endian>(pshdrs, ".eh_frame", names,
+					names_size, NULL) != NULL)
+    this->has_eh_frame_ = true;
+
+  this->compressed_sections_ =
+    build_compressed_section_map<size, big_endian>(pshdrs, this->shnum(),
+						   names, names_size, this);
+  if (this->compressed_sections_->empty())
+    {
+      delete this->compressed_sections_;
+      this->compressed_sections_ = NULL;
+    }
+
+  if (this->has_eh_frame_)
+    return true;
+  // --gdb-index reads the local symbols as well.
+  return (!parameters->options().relocatable()
+	  && parameters->options().gdb_index());
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
+{
+  this->read_section_data(&this->elf_file_, sd);
+
+  const unsigned char* const pshdrs = sd->section_headers->data();
+
+  this->find_symtab(pshdrs);
+
+  const bool need_local_symbols = this->do_find_special_sections(sd);
+
+  sd->symbols = NULL;
+  sd->symbols_size = 0;
+  sd->external_symbols_offset = 0;
+  sd->symbol_names = NULL;
+  sd->symbol_names_size = 0;
+
+  if (this->symtab_shndx_ == 0)
+    return;
+
+  const unsigned char* p = pshdrs + this->symtab_shndx_ * shdr_size;
+  elfcpp::Shdr<size, big_endian> symtabshdr(p);
+  varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
+
+  // A local count beyond the table's size is reported, and the object
+  // is read as one without symbols.
+  const uint64_t symtab_size = symtabshdr.get_sh_size();
+  const uint64_t loccount = symtabshdr.get_sh_info();
+  if (loccount * sym_size > symtab_size)
+    {
+      this->error(_("symbol table has %llu local symbols, more than its "
+		    "%llu entries"),
+		  static_cast<unsigned long long>(loccount),
+		  static_cast<unsigned long long>(symtab_size / sym_size));
+      this->symtab_shndx_ = 0;
+      return;
+    }
+  this->local_symbol_count_ = loccount;
+
+  const off_t locsize = this->local_symbol_count_ * sym_size;
+  off_t dataoff = symtabshdr.get_sh_offset();
+  section_size_type datasize = symtab_size;
+  off_t extoff = dataoff + locsize;
+  section_size_type extsize = datasize - locsize;
+
+  off_t readoff = need_local_symbols ? dataoff : extoff;
+  section_size_type readsize = need_local_symbols ? datasize : extsize;
+
+  if (readsize == 0)
+    return;
+
+  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
+					       false);
+
+  unsigned int strtab_shndx = this->adjust_shndx(symtabshdr.get_sh_link());
+  if (strtab_shndx >= this->shnum())
+    {
+      this->error(_("invalid symbol table name index: %u"), strtab_shndx);
+      delete fvsymtab;
+      return;
+    }
+  elfcpp::Shdr<size, big_endian> strtabshdr(pshdrs + strtab_shndx * shdr_size);
+  if (strtabshdr.get_sh_type() != elfcpp::SHT_STRTAB)
+    {
+      this->error(_("symbol table name section has wrong type: %u"),
+		  static_cast<unsigned int>(strtabshdr.get_sh_type()));
+      delete fvsymtab;
+      return;
+    }
+
+  File_view* fvstrtab = this->get_lasting_view(strtabshdr.get_sh_offset(),
+					       strtabshdr.get_sh_size(),
+					       false, true);
+
+  sd->symbols = fvsymtab;
+  sd->symbols_size = readsize;
+  sd->external_symbols_offset = need_local_symbols ? locsize : 0;
+  sd->symbol_names = fvstrtab;
+  sd->symbol_names_size = strtabshdr.get_sh_size();
+}
+
+// Adding the global symbols to the symbol table is the symbol table's
+// work; here the table is checked and the views are released.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table*,
+						     Read_symbols_data* sd,
+						     Layout*)
+{
+  if (sd->symbols == NULL)
+    {
+      varn_assert(sd->symbol_names == NULL);
+      return;
+    }
+
+  const section_size_type symsize =
+    sd->symbols_size - sd->external_symbols_offset;
+  if (symsize % sym_size != 0)
+    this->error(_("size of symbols is not multiple of symbol size"));
+  else
+    this->symbols_.resize(symsize / sym_size);
+
+  delete sd->symbols;
+  sd->symbols = NULL;
+  delete sd->symbol_names;
+  sd->symbol_names = NULL;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_get_global_symbol_counts(
+    const Symbol_table*, size_t* defined, size_t* used) const
+{
+  *defined = this->defined_count_;
+  size_t count = 0;
+  for (Symbol* sym : this->symbols_)
+    if (sym != NULL && sym->object() == this)
+      ++count;
+  *used = count;
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj_file<size, big_endian>::do_local_plt_offset(
+    unsigned int symndx) const
+{
+  typename Local_plt_offsets::const_iterator p =
+    this->local_plt_offsets_.find(symndx);
+  varn_assert(p != this->local_plt_offsets_.end());
+  return p->second;
+}
+
+template<int size, bool big_endian>
+const unsigned char*
+Sized_relobj_file<size, big_endian>::do_section_contents(
+    unsigned int shndx, section_size_type* plen, bool cache)
+{
+  typename Object::Location loc(this->elf_file_.section_contents(shndx));
+  *plen = loc.data_size;
+  if (loc.data_size == 0)
+    {
+      static const unsigned char empty[1] = { '\0' };
+      return empty;
+    }
+  return this->get_view(loc.file_offset, *plen, true, cache);
+}
+
+// The section's flags; a compressed section is read inflated and loses
+// SHF_COMPRESSED.
+
+template<int size, bool big_endian>
+uint64_t
+Sized_relobj_file<size, big_endian>::do_section_flags(unsigned int shndx)
+{
+  uint64_t flags;
+  Symbols_data* sd = this->get_symbols_data();
+  if (sd != NULL)
+    {
+      const unsigned char* p = sd->section_headers_data + shndx * shdr_size;
+      elfcpp::Shdr<size, big_endian> shdr(p);
+      flags = shdr.get_sh_flags();
+    }
+  else
+    flags = this->elf_file_.section_flags(shndx);
+  if (this->compressed_sections_ != NULL
+      && this->compressed_sections_->count(shndx) != 0)
+    flags &= ~static_cast<uint64_t>(elfcpp::SHF_COMPRESSED);
+  return flags;
+}
+
+template<int size, bool big_endian>
+uint64_t
+Sized_relobj_file<size, big_endian>::do_section_entsize(unsigned int shndx)
+{
+  Symbols_data* sd = this->get_symbols_data();
+  varn_assert(sd != NULL);
+  const unsigned char* p = sd->section_headers_data + shndx * shdr_size;
+  elfcpp::Shdr<size, big_endian> shdr(p);
+  return shdr.get_sh_entsize();
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::do_section_is_compressed(
+    unsigned int shndx, section_size_type* uncompressed_size) const
+{
+  if (this->compressed_sections_ == NULL)
+    return false;
+  Compressed_section_map::const_iterator p =
+    this->compressed_sections_->find(shndx);
+  if (p == this->compressed_sections_->end())
+    return false;
+  if (uncompressed_size != NULL)
+    *uncompressed_size = p->second.size;
+  return true;
+}
+
+template<int size, bool big_endian>
+const unsigned char*
+Sized_relobj_file<size, big_endian>::do_decompressed_section_contents(
+    unsigned int shndx, section_size_type* plen, bool* is_new)
+{
+  section_size_type buffer_size;
+  const unsigned char* buffer = this->do_section_contents(shndx,
+							  &buffer_size,
+							  false);
+
+  if (this->compressed_sections_ == NULL)
+    {
+      *plen = buffer_size;
+      *is_new = false;
+      return buffer;
+    }
+
+  Compressed_section_map::const_iterator p =
+    this->compressed_sections_->find(shndx);
+  if (p == this->compressed_sections_->end())
+    {
+      *plen = buffer_size;
+      *is_new = false;
+      return buffer;
+    }
+
+  section_size_type uncompressed_size = p->second.size;
+  if (p->second.contents != NULL)
+    {
+      *plen = uncompressed_size;
+      *is_new = false;
+      return p->second.contents;
+    }
+
+  unsigned char* uncompressed_data =
+    new (std::nothrow) unsigned char[uncompressed_size];
+  if (uncompressed_data == NULL)
+    varn_nomem();
+  unsigned int skip = p->second.stream_offset;
+  if (uncompressed_size > 0
+      && (buffer_size < skip
+	  || !decompress_input_section(buffer + skip, buffer_size - skip,
+				       uncompressed_data, uncompressed_size,
+				       false)))
+    {
+      // What could not be inflated is zeros.
+      this->error(_("could not decompress section %s"),
+		  this->do_section_name(shndx).c_str());
+      memset(uncompressed_data, 0, uncompressed_size);
+    }
+
+  *plen = uncompressed_size;
+  *is_new = true;
+  return uncompressed_data;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_discard_decompressed_sections()
+{
+  if (this->compressed_sections_ == NULL)
+    return;
+  for (Compressed_section_map::iterator p =
+	 this->compressed_sections_->begin();
+       p != this->compressed_sections_->end();
+       ++p)
+    {
+      delete[] p->second.contents;
+      p->second.contents = NULL;
+    }
+}
+
+bool
+need_decompressed_section(const char* name)
+{
+  name += sizeof ".zdebug" - 1;
+  if (*name != '_')
+    return false;
+  ++name;
+  return (strcmp(name, "str") == 0
+	  && !parameters->incremental()
+	  && parameters->options().gdb_index());
+}
+
+// The compressed sections: non-allocated progbits named ".zdebug*" with a
+// "ZLIB" header, and sections with SHF_COMPRESSED and a zlib compression
+// header, which are read the same way.
+
+template<int size, bool big_endian>
+Compressed_section_map*
+build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
+			     const char* names, section_size_type names_size,
+			     Sized_relobj_file<size, big_endian>* obj)
+{
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  const int chdr_size = elfcpp::Elf_sizes<size>::chdr_size;
+  Compressed_section_map* uncompressed_map = new Compressed_section_map();
+  const unsigned char* p = pshdrs + shdr_size;
+
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      const bool is_compressed_flag =
+	(shdr.get_sh_flags() & elfcpp::SHF_COMPRESSED) != 0;
+      if (!is_compressed_flag
+	  && (shdr.get_sh_type() != elfcpp::SHT_PROGBITS
+	      || (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0))
+	continue;
+
+      if (shdr.get_sh_name() >= names_size)
+	{
+	  obj->error(_("bad section name offset for section %u: %lu"),
+		     i, static_cast<unsigned long>(shdr.get_sh_name()));
+	  continue;
+	}
+      const char* name = names + shdr.get_sh_name();
+      // The name must end inside the table.
+      if (memchr(name, '\0', names_size - shdr.get_sh_name()) == NULL)
+	{
+	  obj->error(_("missing null terminator for name of section %u"), i);
+	  continue;
+	}
+
+      bool zdebug = !is_compressed_flag && is_compressed_debug_section(name);
+      if (!is_compressed_flag && !zdebug)
+	continue;
+
+      section_size_type len;
+      const unsigned char* contents = obj->section_contents(i, &len, false);
+      uint64_t uncompressed_size;
+      unsigned int stream_offset;
+      if (zdebug)
+	{
+	  uncompressed_size = get_uncompressed_size(contents, len);
+	  if (uncompressed_size == -1ULL)
+	    continue;
+	  stream_offset = 12;
+	}
+      else
+	{
+	  if (shdr.get_sh_type() == elfcpp::SHT_NOBITS
+	      || len < static_cast<section_size_type>(chdr_size))
+	    {
+	      obj->error(_("section %s has a corrupt compression header"),
+			 name);
+	      continue;
+	    }
+	  elfcpp::Chdr<size, big_endian> chdr(contents);
+	  if (chdr.get_ch_type() != elfcpp::ELFCOMPRESS_ZLIB)
+	    {
+	      obj->error(_("section %s is compressed with unsupported "
+			   "type %u"),
+			 name, static_cast<unsigned int>(chdr.get_ch_type()));
+	      continue;
+	    }
+	  uncompressed_size = chdr.get_ch_size();
+	  stream_offset = chdr_size;
+	}
+
+      Compressed_section_info info;
+      info.contents = NULL;
+      info.stream_offset = stream_offset;
+      if (!plausible_uncompressed_size(len - stream_offset,
+				       uncompressed_size))
+	{
+	  // No stream of this size inflates that far: read as empty.
+	  obj->error(_("could not decompress section %s"), name);
+	  uncompressed_size = 0;
+	}
+      info.size = uncompressed_size;
+
+      if (zdebug && uncompressed_size > 0 && need_decompressed_section(name))
+	{
+	  unsigned char* uncompressed_data =
+	    new (std::nothrow) unsigned char[uncompressed_size];
+	  if (uncompressed_data == NULL)
+	    varn_nomem();
+	  if (decompress_input_section(contents, len, uncompressed_data,
+				       uncompressed_size))
+	    info.contents = uncompressed_data;
+	  else
+	    delete[] uncompressed_data;
+	}
+      Compressed_section_map::iterator old = uncompressed_map->find(i);
+      if (old != uncompressed_map->end())
+	delete[] old->second.contents;
+      (*uncompressed_map)[i] = info;
+    }
+  return uncompressed_map;
+}
+
+// Input_objects.
+
+bool
+Input_objects::add_object(Object* obj)
+{
+  if (parameters->options().trace())
+    varn_info("%s", obj->name().c_str());
+
+  if (!obj->is_dynamic())
+    this->relobj_list_.push_back(static_cast<Relobj*>(obj));
+  else
+    {
+      Dynobj* dynobj = obj->dynobj();
+      varn_assert(dynobj != NULL);
+      if (!this->sonames_.insert(dynobj->soname()).second)
+	return false;
+      this->dynobj_list_.push_back(dynobj);
+    }
+  return true;
+}
+
+// Object creation.
+
+bool
+is_elf_object(Input_file* input_file, off_t offset,
+	      const unsigned char** start, int* read_size)
+{
+  off_t filesize = input_file->file().filesize();
+  int want = elfcpp::Elf_recognizer::max_header_size;
+  if (filesize - offset < want)
+    want = filesize - offset;
+  *read_size = want;
+  if (want < 4)
+    {
+      *start = NULL;
+      return false;
+    }
+  const unsigned char* p = input_file->file().get_view(offset, 0, want,
+						       true, false);
+  *start = p;
+  return elfcpp::Elf_recognizer::is_elf_file(p, want);
+}
+
+Object*
+make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
+		const unsigned char* p, section_offset_type bytes,
+		bool* punconfigured)
+{
+  if (punconfigured != NULL)
+    *punconfigured = false;
+
+  std::string error;
+  bool big_endian = false;
+  int size = 0;
+  if (!elfcpp::Elf_recognizer::is_valid_header(p, bytes, &size, &big_endian,
+					       &error))
+    {
+      varn_error(_("%s: %s"), name.c_str(), error.c_str());
+      return NULL;
+    }
+
+  int machine;
+  if (size == 32)
+    machine = (big_endian
+	       ? elfcpp::Ehdr<32, true>(p).get_e_machine()
+	       : elfcpp::Ehdr<32, false>(p).get_e_machine());
+  else
+    machine = (big_endian
+	       ? elfcpp::Ehdr<64, true>(p).get_e_machine()
+	       : elfcpp::Ehdr<64, false>(p).get_e_machine());
+
+  Target* target = select_target(input_file, offset, machine, size,
+				 big_endian, p[elfcpp::EI_OSABI],
+				 p[elfcpp::EI_ABIVERSION]);
+  if (target == NULL)
+    varn_fatal(_("%s: unsupported ELF machine number %d"), name.c_str(),
+	       machine);
+
+  if (!parameters->target_valid())
+    set_parameters_target(target);
+  else if (target != &parameters->target())
+    {
+      if (punconfigured != NULL)
+	*punconfigured = true;
+      else
+	varn_error(_("%s: incompatible target"), name.c_str());
+      return NULL;
+    }
+
+  if (size == 32)
+    {
+      if (big_endian)
+	return target->make_elf_object<32, true>(
+	    name, input_file, offset, elfcpp::Ehdr<32, true>(p));
+      return target->make_elf_object<32, false>(
+	  name, input_file, offset, elfcpp::Ehdr<32, false>(p));
+    }
+  if (size == 64)
+    {
+      if (big_endian)
+	return target->make_elf_object<64, true>(
+	    name, input_file, offset, elfcpp::Ehdr<64, true>(p));
+      return target->make_elf_object<64, false>(
+	  name, input_file, offset, elfcpp::Ehdr<64, false>(p));
+    }
+  varn_unreachable();
+}
+
+#define VARN_INSTANTIATE(size, big_endian)				\
+  template class Sized_relobj<size, big_endian>;			\
+  template class Sized_relobj_file<size, big_endian>;			\
+  template void								\
+  Object::read_section_data<size, big_endian>(				\
+      elfcpp::Elf_file<size, big_endian, Object>*, Read_symbols_data*);	\
+  template const unsigned char*						\
+  Object::find_shdr<size, big_endian>(const unsigned char*, const char*, \
+				      const char*, section_size_type,	\
+				      const unsigned char*) const;	\
+  template void								\
+  Xindex::initialize_symtab_xindex<size, big_endian>(Object*,		\
+						     unsigned int);	\
+  template void								\
+  Xindex::read_symtab_xindex<size, big_endian>(Object*, unsigned int,	\
+					       const unsigned char*);	\
+  template Compressed_section_map*					\
+  build_compressed_section_map<size, big_endian>(			\
+      const unsigned char*, unsigned int, const char*,			\
+      section_size_type, Sized_relobj_file<size, big_endian>*);
+
+VARN_INSTANTIATE(32, false)
+VARN_INSTANTIATE(32, true)
+VARN_INSTANTIATE(64, false)
+VARN_INSTANTIATE(64, true)
+
+#undef VARN_INSTANTIATE
+
+} // End namespace varn.
