@@ -63,3 +63,8 @@ add_executable(varn_workqueue_bench
 target_link_libraries(varn_workqueue_bench PRIVATE varn_core)
 set_target_properties(varn_workqueue_bench PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# Relocatable objects read from arbitrary bytes.
+korvo_add_fuzz_target(relobj-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relobj-fuzz.cc
+  LIBS varn_core)

@@ -913,6 +913,15 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
       if (!is_compressed_flag && !zdebug)
 	continue;
 
+      // A section without file contents has nothing to inflate.
+      if (shdr.get_sh_type() == elfcpp::SHT_NOBITS)
+	{
+	  if (is_compressed_flag)
+	    obj->error(_("section %s has a corrupt compression header"),
+		       name);
+	  continue;
+	}
+
       section_size_type len;
       const unsigned char* contents = obj->section_contents(i, &len, false);
       uint64_t uncompressed_size;
@@ -926,8 +935,7 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
 	}
       else
 	{
-	  if (shdr.get_sh_type() == elfcpp::SHT_NOBITS
-	      || len < static_cast<section_size_type>(chdr_size))
+	  if (len < static_cast<section_size_type>(chdr_size))
 	    {
 	      obj->error(_("section %s has a corrupt compression header"),
 			 name);

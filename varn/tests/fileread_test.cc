@@ -376,7 +376,9 @@ TEST(Descriptors, RunningOutLowersTheLimit)
       exit(0);
     };
   EXPECT_EXIT(run_out(), ::testing::ExitedWithCode(1),
-    "^varn: fatal error: out of file descriptors and couldn't close any\n$");
+    // Not anchored at the end: with no descriptor left, a sanitizer's
+    // checks at exit may add reports of their own.
+    "^varn: fatal error: out of file descriptors and couldn't close any\n");
 }
 
 } // End anonymous namespace.

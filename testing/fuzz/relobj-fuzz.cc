@@ -1,0 +1,189 @@
+// libFuzzer target: a relocatable object read by the linker from
+// arbitrary bytes: object creation, section headers and names, the
+// symbol table, extended indexes and compressed sections.
+#include "elfcpp.h"
+#include "elfcpp_file.h"
+#include "errors.h"
+#include "fileread.h"
+#include "object.h"
+#include "options.h"
+#include "parameters.h"
+#include "target-select.h"
+#include "token.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+  class Fuzz_task : public varn::Task
+  {
+  public:
+    varn::Task_token *is_runnable() override { return nullptr; }
+    void locks(varn::Task_locker *) override {}
+    void run(varn::Workqueue *) override {}
+    std::string get_name() const override { return "fuzz"; }
+  };
+
+  // Bounds-checked views, for the checks that keep the input away from
+  // the reader's fatal paths (a range outside the file ends the link by
+  // design).
+  class Bounded_file
+  {
+  public:
+    struct Location
+    {
+      Location(off_t off, off_t size) : file_offset(off), data_size(size) {}
+      off_t file_offset;
+      off_t data_size;
+    };
+
+    class View
+    {
+    public:
+      explicit View(const unsigned char *p) : P(p) {}
+      const unsigned char *data() const { return P; }
+
+    private:
+      const unsigned char *P;
+    };
+
+    Bounded_file(const uint8_t *data, size_t size) : Data(data), Size(size) {}
+
+    View view(off_t off, off_t size)
+    {
+      if (off < 0 || size < 0 || static_cast<uint64_t>(off) > Size ||
+          static_cast<uint64_t>(size) > Size - static_cast<uint64_t>(off))
+        throw std::out_of_range("view");
+      return View(Data + off);
+    }
+
+    void error(const char *, ...) {}
+
+  private:
+    const uint8_t *Data;
+    size_t Size;
+  };
+
+  // True when every header, name table and section lies in the file and
+  // a back end takes the machine.
+  template <int size, bool big_endian>
+  bool readable(const uint8_t *data, size_t len)
+  {
+    Bounded_file file(data, len);
+    try
+      {
+        elfcpp::Ehdr<size, big_endian> ehdr(data);
+        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
+        unsigned shnum = ef.shnum();
+        if (shnum > 4096 || ef.shstrndx() >= shnum)
+          return false;
+        file.view(ef.shoff(), static_cast<off_t>(shnum) *
+                                  elfcpp::Elf_sizes<size>::shdr_size);
+        for (unsigned i = 0; i < shnum; ++i)
+          if (ef.section_type(i) != elfcpp::SHT_NOBITS)
+            {
+              Bounded_file::Location loc = ef.section_contents(i);
+              file.view(loc.file_offset, loc.data_size);
+            }
+        ef.section_name(0);
+        return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
+                                   big_endian, data[elfcpp::EI_OSABI],
+                                   data[elfcpp::EI_ABIVERSION]) != nullptr;
+      }
+    catch (const std::out_of_range &)
+      {
+        return false;
+      }
+  }
+
+  void install()
+  {
+    static bool done;
+    if (done)
+      return;
+    done = true;
+    varn::program_name = "varn";
+    varn::set_parameters_errors(new varn::Errors(varn::program_name));
+    static const char *args[] = {"x.o"};
+    varn::Command_line *cmdline = new varn::Command_line();
+    cmdline->process(1, args);
+    varn::set_parameters_options(&cmdline->options());
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  install();
+  int elf_size = 0;
+  bool big_endian = false;
+  std::string error;
+  if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
+      !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
+                                               &big_endian, &error))
+    return 0;
+  bool ok = (elf_size == 32
+             ? (big_endian ? readable<32, true>(data, size)
+                           : readable<32, false>(data, size))
+             : (big_endian ? readable<64, true>(data, size)
+                           : readable<64, false>(data, size)));
+  if (!ok)
+    return 0;
+
+  varn::parameters_clear_target();
+  Fuzz_task task;
+  varn::Input_file input("fuzz.o");
+  input.file().open(&task, "fuzz.o", data, size);
+  varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
+                                            nullptr);
+  if (obj != nullptr && !obj->is_dynamic())
+    {
+      {
+        varn::Read_symbols_data sd;
+        obj->read_symbols(&sd);
+        unsigned shnum = obj->shnum();
+        for (unsigned i = 1; i < shnum && i < 64; ++i)
+          {
+            obj->section_name(i);
+            obj->section_flags(i);
+            if (obj->section_type(i) == elfcpp::SHT_NOBITS)
+              continue;
+            varn::section_size_type len;
+            bool is_new = false;
+            const unsigned char *p =
+                obj->decompressed_section_contents(i, &len, &is_new);
+            if (is_new)
+              delete[] p;
+          }
+        if (sd.symbols != nullptr)
+          {
+            // Each symbol's own section index, extended ones included.
+            size_t sym_size = elf_size == 32 ? 16 : 24;
+            size_t shndx_at = elf_size == 32 ? 14 : 6;
+            // Without the locals the view starts at the first global.
+            size_t first = sd.external_symbols_offset == 0
+                               ? static_cast<varn::Relobj *>(obj)
+                                     ->local_symbol_count()
+                               : 0;
+            size_t count = sd.symbols_size / sym_size;
+            const unsigned char *syms = sd.symbols->data();
+            for (size_t i = 0; i < count && i < 256; ++i)
+              {
+                const unsigned char *p = syms + i * sym_size + shndx_at;
+                unsigned shndx = big_endian ? (p[0] << 8 | p[1])
+                                            : (p[1] << 8 | p[0]);
+                bool ordinary;
+                obj->adjust_sym_shndx(static_cast<unsigned>(first + i), shndx,
+                                      &ordinary);
+              }
+          }
+        obj->add_symbols(nullptr, &sd, nullptr);
+      }
+      obj->discard_decompressed_sections();
+    }
+  delete obj;
+  input.file().unlock(&task);
+  return 0;
+}
