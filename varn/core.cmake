@@ -67,4 +67,4 @@ set_target_properties(varn_workqueue_bench PROPERTIES
 # Relocatable objects read from arbitrary bytes.
 korvo_add_fuzz_target(relobj-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relobj-fuzz.cc
-  LIBS varn_core)
+  LIBS varn_core korvo_test_elf_builder)

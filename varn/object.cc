@@ -1028,6 +1028,21 @@ is_elf_object(Input_file* input_file, off_t offset,
   return elfcpp::Elf_recognizer::is_elf_file(p, want);
 }
 
+namespace
+{
+
+template<int size, bool big_endian>
+Object*
+make_sized_elf_object(Target* target, const std::string& name,
+		      Input_file* input_file, off_t offset,
+		      const unsigned char* p)
+{
+  return target->make_elf_object<size, big_endian>(
+      name, input_file, offset, elfcpp::Ehdr<size, big_endian>(p));
+}
+
+} // End anonymous namespace.
+
 Object*
 make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
 		const unsigned char* p, section_offset_type bytes,
@@ -1075,21 +1090,17 @@ make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
     }
 
   if (size == 32)
-    {
-      if (big_endian)
-	return target->make_elf_object<32, true>(
-	    name, input_file, offset, elfcpp::Ehdr<32, true>(p));
-      return target->make_elf_object<32, false>(
-	  name, input_file, offset, elfcpp::Ehdr<32, false>(p));
-    }
+    return (big_endian
+	    ? make_sized_elf_object<32, true>(target, name, input_file, offset,
+					      p)
+	    : make_sized_elf_object<32, false>(target, name, input_file,
+					       offset, p));
   if (size == 64)
-    {
-      if (big_endian)
-	return target->make_elf_object<64, true>(
-	    name, input_file, offset, elfcpp::Ehdr<64, true>(p));
-      return target->make_elf_object<64, false>(
-	  name, input_file, offset, elfcpp::Ehdr<64, false>(p));
-    }
+    return (big_endian
+	    ? make_sized_elf_object<64, true>(target, name, input_file, offset,
+					      p)
+	    : make_sized_elf_object<64, false>(target, name, input_file,
+					       offset, p));
   varn_unreachable();
 }
 

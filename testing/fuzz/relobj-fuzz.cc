@@ -3,6 +3,7 @@
 // symbol table, extended indexes and compressed sections.
 #include "elfcpp.h"
 #include "elfcpp_file.h"
+#include "elf-mem-file.h"
 #include "errors.h"
 #include "fileread.h"
 #include "object.h"
@@ -30,42 +31,7 @@ namespace
   // Bounds-checked views, for the checks that keep the input away from
   // the reader's fatal paths (a range outside the file ends the link by
   // design).
-  class Bounded_file
-  {
-  public:
-    struct Location
-    {
-      Location(off_t off, off_t size) : file_offset(off), data_size(size) {}
-      off_t file_offset;
-      off_t data_size;
-    };
-
-    class View
-    {
-    public:
-      explicit View(const unsigned char *p) : P(p) {}
-      const unsigned char *data() const { return P; }
-
-    private:
-      const unsigned char *P;
-    };
-
-    Bounded_file(const uint8_t *data, size_t size) : Data(data), Size(size) {}
-
-    View view(off_t off, off_t size)
-    {
-      if (off < 0 || size < 0 || static_cast<uint64_t>(off) > Size ||
-          static_cast<uint64_t>(size) > Size - static_cast<uint64_t>(off))
-        throw std::out_of_range("view");
-      return View(Data + off);
-    }
-
-    void error(const char *, ...) {}
-
-  private:
-    const uint8_t *Data;
-    size_t Size;
-  };
+  typedef korvo_test::elf_mem_file_t Bounded_file;
 
   // True when every header, name table and section lies in the file and
   // a back end takes the machine.

@@ -23,26 +23,6 @@ using namespace varn_test;
 namespace
 {
 
-class Test_task : public Task
-{
- public:
-  Task_token*
-  is_runnable()
-  { return NULL; }
-
-  void
-  locks(Task_locker*)
-  { }
-
-  void
-  run(Workqueue*)
-  { }
-
-  std::string
-  get_name() const
-  { return "Test_task"; }
-};
-
 // A file whose byte at offset i is (i * 7 + i / 251) & 0xff.
 unsigned char
 byte_at(off_t i)

@@ -29,26 +29,6 @@ using namespace varn_test;
 namespace
 {
 
-class Test_task : public Task
-{
- public:
-  Task_token*
-  is_runnable()
-  { return NULL; }
-
-  void
-  locks(Task_locker*)
-  { }
-
-  void
-  run(Workqueue*)
-  { }
-
-  std::string
-  get_name() const
-  { return "Test_task"; }
-};
-
 // The search path of the installed options, read.
 Dirsearch*
 read_search_path()

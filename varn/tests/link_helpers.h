@@ -12,9 +12,31 @@
 #include <gtest/gtest.h>
 
 #include "object.h"
+#include "token.h"
 
 namespace varn_test
 {
+
+// A task to hold files with.
+class Test_task : public varn::Task
+{
+ public:
+  varn::Task_token*
+  is_runnable()
+  { return NULL; }
+
+  void
+  locks(varn::Task_locker*)
+  { }
+
+  void
+  run(varn::Workqueue*)
+  { }
+
+  std::string
+  get_name() const
+  { return "Test_task"; }
+};
 
 // A relocatable object with no file behind it, for tests that need an
 // object to name.
