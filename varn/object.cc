@@ -9,6 +9,7 @@
 #include "compressed_output.h"
 #include "dynobj.h"
 #include "errors.h"
+#include "output.h"
 #include "options.h"
 #include "parameters.h"
 #include "symtab.h"
@@ -401,6 +402,19 @@ Relobj::copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
 	     sd->symbol_names_size);
     }
   gc_sd->symbol_names_size = sd->symbol_names_size;
+}
+
+// Sized_relobj.
+
+template<int size, bool big_endian>
+uint64_t
+Sized_relobj<size, big_endian>::do_output_section_address(unsigned int shndx)
+{
+  if (this->input_file()->just_symbols())
+    return this->section_address(shndx);
+  Output_section* os = this->output_section(shndx);
+  varn_assert(os != NULL);
+  return os->address();
 }
 
 // Sized_relobj: local GOT entries.

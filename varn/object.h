@@ -402,6 +402,10 @@ class Object
   output_section_offset(unsigned int shndx) const
   { return this->do_output_section_offset(shndx); }
 
+  uint64_t
+  output_section_address(unsigned int shndx)
+  { return this->do_output_section_address(shndx); }
+
   void
   get_global_symbol_counts(const Symbol_table* symtab, size_t* defined,
 			   size_t* used) const
@@ -532,6 +536,10 @@ class Object
 
   virtual uint64_t
   do_output_section_offset(unsigned int) const
+  { varn_unreachable(); }
+
+  virtual uint64_t
+  do_output_section_address(unsigned int)
   { varn_unreachable(); }
 
   virtual Xindex*
@@ -806,6 +814,11 @@ class Sized_relobj : public Relobj
       return -1ULL;
     return off;
   }
+
+  // The address of the output section of SHNDX; with --just-symbols the
+  // input section's own address.
+  uint64_t
+  do_output_section_address(unsigned int shndx);
 
   void
   do_set_section_offset(unsigned int shndx, uint64_t offset)

@@ -506,6 +506,32 @@ TEST(RelocatableObjects, SymbolTableChecks)
     });
 }
 
+TEST(RelocatableObjects, SectionOffsetsOfA32BitObject)
+{
+  korvo::testing::TempDir dir("objects");
+  std::string obj = dir.file("o.o");
+  korvo_test::write_elf_object(obj, "class 32\nmachine 3\n"
+			       "section .text progbits flags=ax\n");
+  IN_LINK(({"x.o"}), {
+      Relobj* r = static_cast<Relobj*>(object_of(obj));
+      Sized_relobj<32, false>* s = static_cast<Sized_relobj<32, false>*>(r);
+      s->section_offsets().resize(r->shnum());
+      // No fixed offset reads as all ones in 64 bits.
+      r->set_section_offset(1, -1ULL);
+      EXPECT_TRUE(r->is_output_section_offset_invalid(1));
+      EXPECT_EQ(-1ULL, r->output_section_offset(1));
+      r->set_section_offset(1, 0x10);
+      EXPECT_EQ(0x10u, r->output_section_offset(1));
+      EXPECT_EQ(32, r->elfsize());
+      EXPECT_FALSE(r->is_big_endian());
+    });
+  DIES_IN_LINK(({"x.o"}), {
+      Relobj* r = static_cast<Relobj*>(object_of(obj));
+      static_cast<Sized_relobj<32, false>*>(r)->section_offsets().resize(2);
+      r->set_section_offset(1, 1ULL << 33);
+    });
+}
+
 // ---- Local GOT and PLT offsets.
 
 class Recorder : public Got_offset_list::Visitor
