@@ -9,6 +9,8 @@
 #include "compressed_output.h"
 #include "dynobj.h"
 #include "errors.h"
+#include "incremental.h"
+#include "layout.h"
 #include "output.h"
 #include "options.h"
 #include "parameters.h"
@@ -402,6 +404,33 @@ Relobj::copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
 	     sd->symbol_names_size);
     }
   gc_sd->symbol_names_size = sd->symbol_names_size;
+}
+
+void
+Relobj::allocate_incremental_reloc_counts()
+{
+  size_t count = this->get_global_symbols()->size();
+  delete[] this->reloc_counts_;
+  this->reloc_counts_ = new unsigned int[count]();
+}
+
+void
+Relobj::finalize_incremental_relocs(Layout* layout, bool clear_counts)
+{
+  size_t count = this->get_global_symbols()->size();
+  delete[] this->reloc_bases_;
+  this->reloc_bases_ = new unsigned int[count];
+  Incremental_inputs* inputs = layout->incremental_inputs();
+  varn_assert(inputs != NULL && this->reloc_counts_ != NULL);
+  unsigned int rindex = inputs->get_reloc_count();
+  for (size_t i = 0; i < count; ++i)
+    {
+      this->reloc_bases_[i] = rindex;
+      rindex += this->reloc_counts_[i];
+      if (clear_counts)
+	this->reloc_counts_[i] = 0;
+    }
+  inputs->set_reloc_count(rindex);
 }
 
 // Sized_relobj.

@@ -611,6 +611,13 @@ class Relobj : public Object
       dyn_reloc_count_(0)
   { }
 
+  ~Relobj()
+  {
+    delete[] this->reloc_counts_;
+    delete[] this->reloc_bases_;
+    delete this->map_to_relocatable_relocs_;
+  }
+
   virtual bool
   is_output_section_offset_invalid(unsigned int shndx) const = 0;
 
@@ -697,6 +704,54 @@ class Relobj : public Object
   void
   copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
 		    unsigned int section_header_size);
+
+  // Incremental relocations, counted per global symbol (by its position
+  // among the object's globals).
+  void
+  allocate_incremental_reloc_counts();
+
+  void
+  count_incremental_reloc(unsigned int symndx)
+  {
+    varn_assert(this->reloc_counts_ != NULL);
+    ++this->reloc_counts_[symndx];
+  }
+
+  // Turns the counts into each symbol's first index in the link's
+  // incremental relocations, advancing the layout's running count.
+  void
+  finalize_incremental_relocs(Layout* layout, bool clear_counts);
+
+  unsigned int
+  get_incremental_reloc_base(unsigned int symndx) const
+  {
+    varn_assert(this->reloc_bases_ != NULL);
+    return this->reloc_bases_[symndx];
+  }
+
+  unsigned int
+  get_incremental_reloc_count(unsigned int symndx) const
+  {
+    varn_assert(this->reloc_counts_ != NULL);
+    return this->reloc_counts_[symndx];
+  }
+
+  // Records the dynamic relocation INDEX as one of this object's.
+  void
+  add_dyn_reloc(unsigned int index)
+  {
+    if (this->dyn_reloc_count_ == 0)
+      this->first_dyn_reloc_ = index;
+    ++this->dyn_reloc_count_;
+  }
+
+  unsigned int
+  first_dyn_reloc() const
+  { return this->first_dyn_reloc_; }
+
+  unsigned int
+  dyn_reloc_count() const
+  { return this->dyn_reloc_count_; }
 
   // One empty relocation plan per section.
   void

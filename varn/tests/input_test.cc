@@ -14,6 +14,8 @@
 #include "dirsearch.h"
 #include "elf-builder.h"
 #include "fileread.h"
+#include "incremental.h"
+#include "layout.h"
 #include "korvo-run.h"
 #include "link_helpers.h"
 #include "object.h"
@@ -529,6 +531,38 @@ TEST(RelocatableObjects, SectionOffsetsOfA32BitObject)
       Relobj* r = static_cast<Relobj*>(object_of(obj));
       static_cast<Sized_relobj<32, false>*>(r)->section_offsets().resize(2);
       r->set_section_offset(1, 1ULL << 33);
+    });
+}
+
+TEST(RelocatableObjects, IncrementalRelocationBases)
+{
+  korvo::testing::TempDir dir("objects");
+  std::string obj = dir.file("g.o");
+  korvo_test::write_elf_object(obj, "class 64\n"
+			       "section .text progbits flags=ax\n"
+			       "symbol f section=.text\n"
+			       "symbol g section=.text\n");
+  IN_LINK(({"--incremental", "-o", "out", "x.o"}), {
+      Relobj* r = static_cast<Relobj*>(object_of(obj));
+      Read_symbols_data sd;
+      r->read_symbols(&sd);
+      r->add_symbols(NULL, &sd, NULL);
+      r->allocate_incremental_reloc_counts();
+      r->count_incremental_reloc(0);
+      r->count_incremental_reloc(0);
+      r->count_incremental_reloc(1);
+      Layout layout(1, NULL);
+      ASSERT_NE(nullptr, layout.incremental_inputs());
+      layout.incremental_inputs()->set_reloc_count(5);
+      r->finalize_incremental_relocs(&layout, true);
+      EXPECT_EQ(5u, r->get_incremental_reloc_base(0));
+      EXPECT_EQ(7u, r->get_incremental_reloc_base(1));
+      EXPECT_EQ(0u, r->get_incremental_reloc_count(0));
+      EXPECT_EQ(8u, layout.incremental_inputs()->get_reloc_count());
+      r->add_dyn_reloc(12);
+      r->add_dyn_reloc(13);
+      EXPECT_EQ(12u, r->first_dyn_reloc());
+      EXPECT_EQ(2u, r->dyn_reloc_count());
     });
 }
 
