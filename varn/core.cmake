@@ -16,13 +16,14 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/stringpool.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/object.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/binary.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
 
@@ -38,7 +39,7 @@ install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
 # Options installed in a child process and standard error captured, for
 # the unit tests.
-add_library(varn_test_helpers STATIC
+add_library(varn_test_helpers OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_helpers.cc)
 target_link_libraries(varn_test_helpers PUBLIC varn_core GTest::gtest)
 
@@ -51,6 +52,15 @@ korvo_add_gtest(varn_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/stringpool_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+korvo_add_gtest(varn_output_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
+# The reader of compressed debug sections takes outside input.
+korvo_add_fuzz_target(zdebug
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
+  LIBS varn_core)
 
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc

@@ -4,6 +4,7 @@
 #ifndef VARN_LAYOUT_H
 #define VARN_LAYOUT_H
 
+#include <string>
 #include <vector>
 
 #include "placeholders.h"
@@ -19,6 +20,7 @@ class Input_objects;
 class Mapfile;
 class Output_file;
 class Output_section;
+class Relobj;
 class Script_options;
 class Symbol_table;
 class Target;
@@ -92,6 +94,21 @@ class Layout
   bool
   is_section_ordering_specified() const
   { return false; }
+
+  // The position of an input section name in the section-ordering file,
+  // or 0.
+  unsigned int
+  find_section_order_index(const std::string&)
+  { return 0; }
+
+  // True when the base name of RELOBJ's file is MATCH followed by ".o",
+  // or by one more character and ".o".
+  static bool
+  match_file_name(const Relobj* relobj, const char* match);
+
+  // The group of a ".text" input section name, or -1.
+  static int
+  special_ordering_of_input_section(const char* name);
 
   bool
   any_postprocessing_sections() const

@@ -8,6 +8,10 @@
 namespace varn
 {
 
+class Output_data;
+class Output_section;
+class Relobj;
+
 class Mapfile
 {
  public:
@@ -26,6 +30,20 @@ class Mapfile
   FILE*
   file()
   { return this->map_file_; }
+
+  // Lines of output sections, input sections and linker-made data; they
+  // print nothing until the map file exists.
+  void
+  print_output_section(const Output_section*)
+  { }
+
+  void
+  print_input_section(Relobj*, unsigned int)
+  { }
+
+  void
+  print_output_data(const Output_data*, const char*)
+  { }
 
  private:
   Mapfile(const Mapfile&) = delete;

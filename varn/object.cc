@@ -870,9 +870,8 @@ Sized_relobj_file<size, big_endian>::do_decompressed_section_contents(
   unsigned int skip = p->second.stream_offset;
   if (uncompressed_size > 0
       && (buffer_size < skip
-	  || !decompress_input_section(buffer + skip, buffer_size - skip,
-				       uncompressed_data, uncompressed_size,
-				       false)))
+	  || !decompress_zlib_streams(buffer + skip, buffer_size - skip,
+				      uncompressed_data, uncompressed_size)))
     {
       // What could not be inflated is zeros.
       this->error(_("could not decompress section %s"),
@@ -972,9 +971,12 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
       if (zdebug)
 	{
 	  uncompressed_size = get_uncompressed_size(contents, len);
-	  if (uncompressed_size == -1ULL)
-	    continue;
 	  stream_offset = 12;
+	  // Without a header the section is read as it stands; a header
+	  // whose size no stream reaches is reported below.
+	  if (uncompressed_size == -1ULL
+	      && (len < stream_offset || memcmp(contents, "ZLIB", 4) != 0))
+	    continue;
 	}
       else
 	{

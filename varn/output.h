@@ -1,10 +1,17 @@
-// output.h -- output data, sections and the output file (the least the
-// driver and the back-end interface need until output layout exists).
+// output.h -- output data, output sections, the free list and the output
+// file.
 
 #ifndef VARN_OUTPUT_H
 #define VARN_OUTPUT_H
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <list>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "elfcpp.h"
 #include "varn.h"
@@ -12,20 +19,140 @@
 namespace varn
 {
 
-struct Section_layout_order;
+class General_options;
+class Layout;
+class Mapfile;
+class Object;
+class Relobj;
+class Output_file;
+class Output_merge_base;
+class Output_relaxed_input_section;
+class Output_section;
+class Symbol;
 
-// Everything written to the output file.
+template<int size, bool big_endian>
+class Sized_relobj_file;
+
+// An input section named by its object and index.
+typedef std::pair<const Relobj*, unsigned int> Section_id;
+
+struct Section_id_hash
+{
+  size_t
+  operator()(const Section_id& id) const
+  {
+    return (reinterpret_cast<uintptr_t>(id.first) * 31
+	    + static_cast<size_t>(id.second));
+  }
+};
+
+// Positions of input sections (1 is first; 0 means none).
+struct Section_layout_order
+{
+  std::unordered_map<Section_id, unsigned int, Section_id_hash> map;
+};
+
+// Rounds OFF up to ALIGN (0 and 1 leave it alone).
+inline uint64_t
+align_address(uint64_t off, uint64_t align)
+{
+  if (align <= 1)
+    return off;
+  return (off + align - 1) & ~(align - 1);
+}
+
+// Free byte ranges of a region that is filled piece by piece, allocated
+// first fit.
+
+class Free_list
+{
+ public:
+  struct Free_list_node
+  {
+    Free_list_node(off_t start, off_t end)
+      : start_(start), end_(end)
+    { }
+
+    off_t start_;
+    off_t end_;
+  };
+  typedef std::list<Free_list_node>::const_iterator Const_iterator;
+
+  Free_list()
+    : list_(), last_remove_(list_.begin()), extend_(false), length_(0),
+      min_hole_(0)
+  { }
+
+  // One free range [0, LEN); EXTEND lets the region grow at its end.
+  void
+  init(off_t len, bool extend);
+
+  void
+  set_min_hole_size(off_t min_hole)
+  { this->min_hole_ = min_hole; }
+
+  // Marks [START, END) as used.
+  void
+  remove(off_t start, off_t end);
+
+  // A free piece of LEN bytes aligned to ALIGN at or above MINOFF, now
+  // used; -1 when nothing fits.
+  off_t
+  allocate(off_t len, uint64_t align, off_t minoff);
+
+  off_t
+  length() const
+  { return this->length_; }
+
+  Const_iterator
+  begin() const
+  { return this->list_.begin(); }
+
+  Const_iterator
+  end() const
+  { return this->list_.end(); }
+
+  void
+  dump();
+
+  static void
+  print_stats();
+
+ private:
+  typedef std::list<Free_list_node>::iterator Iterator;
+
+  // Takes [START, END) out of the node at P, dropping leftovers of at
+  // most FUZZ bytes; returns the position after the change.
+  Iterator
+  take(Iterator p, off_t start, off_t end, off_t fuzz);
+
+  static unsigned int num_lists;
+  static unsigned int num_nodes;
+  static unsigned int num_removes;
+  static unsigned int num_remove_visits;
+  static unsigned int num_allocates;
+  static unsigned int num_allocate_visits;
+
+  std::list<Free_list_node> list_;
+  Iterator last_remove_;
+  bool extend_;
+  off_t length_;
+  off_t min_hole_;
+};
+
+// Everything that occupies bytes in the output file. Address, size and
+// file offset are each set once per layout pass and read only when set.
 
 class Output_data
 {
  public:
   Output_data()
-    : address_(0), data_size_(0), is_address_valid_(false),
-      is_data_size_valid_(false)
+    : address_(0), data_size_(0), offset_(-1), is_address_valid_(false),
+      is_data_size_valid_(false), is_offset_valid_(false),
+      is_data_size_fixed_(false), has_dynamic_reloc_(false)
   { }
 
-  virtual ~Output_data()
-  { }
+  virtual ~Output_data();
 
   uint64_t
   address() const
@@ -41,19 +168,266 @@ class Output_data
     return this->data_size_;
   }
 
-  void
-  set_address(uint64_t address)
+  off_t
+  offset() const
   {
-    this->address_ = address;
+    varn_assert(this->is_offset_valid_);
+    return this->offset_;
+  }
+
+  off_t
+  current_data_size() const
+  { return this->data_size_; }
+
+  bool
+  is_data_size_fixed() const
+  { return this->is_data_size_fixed_; }
+
+  bool
+  is_address_valid() const
+  { return this->is_address_valid_; }
+
+  bool
+  is_offset_valid() const
+  { return this->is_offset_valid_; }
+
+  bool
+  is_data_size_valid() const
+  { return this->is_data_size_valid_; }
+
+  void
+  set_address(uint64_t addr)
+  {
+    varn_assert(!this->is_address_valid_);
+    this->address_ = addr;
     this->is_address_valid_ = true;
   }
 
   void
+  set_file_offset(off_t off)
+  {
+    varn_assert(!this->is_offset_valid_);
+    this->offset_ = off;
+    this->is_offset_valid_ = true;
+  }
+
+  void
+  set_address_and_file_offset(uint64_t addr, off_t off)
+  {
+    this->set_address(addr);
+    this->set_file_offset(off);
+    this->finalize_data_size();
+  }
+
+  // Lets a growing object refresh its current size.
+  void
+  pre_finalize_data_size()
+  {
+    if (!this->is_data_size_valid_)
+      this->update_data_size();
+  }
+
+  void
+  finalize_data_size()
+  {
+    if (!this->is_data_size_valid_)
+      this->set_final_data_size();
+    varn_assert(this->is_data_size_valid_);
+  }
+
+  // Forgets address and offset, and the size unless it is fixed.
+  void
+  reset_address_and_file_offset()
+  {
+    this->is_address_valid_ = false;
+    this->is_offset_valid_ = false;
+    if (!this->is_data_size_fixed_)
+      this->is_data_size_valid_ = false;
+    this->do_reset_address_and_file_offset();
+  }
+
+  void
+  reset_data_size()
+  {
+    if (!this->is_data_size_fixed_)
+      this->is_data_size_valid_ = false;
+  }
+
+  bool
+  address_and_file_offset_have_reset_values() const
+  { return this->do_address_and_file_offset_have_reset_values(); }
+
+  uint64_t
+  addralign() const
+  { return this->do_addralign(); }
+
+  bool
+  has_load_address() const
+  { return this->do_has_load_address(); }
+
+  uint64_t
+  load_address() const
+  { return this->do_load_address(); }
+
+  bool
+  is_section() const
+  { return this->do_is_section(); }
+
+  bool
+  is_section_type(elfcpp::Elf_Word stt) const
+  { return this->do_is_section_type(stt); }
+
+  bool
+  is_section_flag_set(elfcpp::Elf_Xword shf) const
+  { return this->do_is_section_flag_set(shf); }
+
+  Output_section*
+  output_section()
+  { return this->do_output_section(); }
+
+  const Output_section*
+  output_section() const
+  { return this->do_output_section(); }
+
+  unsigned int
+  out_shndx() const
+  { return this->do_out_shndx(); }
+
+  void
+  set_out_shndx(unsigned int shndx)
+  { this->do_set_out_shndx(shndx); }
+
+  void
+  set_tls_offset(uint64_t tls_base)
+  { this->do_set_tls_offset(tls_base); }
+
+  uint64_t
+  tls_offset() const
+  { return this->do_tls_offset(); }
+
+  void
+  write(Output_file* of)
+  { this->do_write(of); }
+
+  void
+  print_to_mapfile(Mapfile* mapfile) const
+  { this->do_print_to_mapfile(mapfile); }
+
+  void
+  add_dynamic_reloc()
+  { this->has_dynamic_reloc_ = true; }
+
+  bool
+  has_dynamic_reloc() const
+  { return this->has_dynamic_reloc_; }
+
+  // 4 for 32-bit, 8 for 64-bit targets.
+  static uint64_t
+  default_alignment_for_size(int size);
+
+  // Recomputes the current size.
+  virtual void
+  update_data_size()
+  { }
+
+  // Makes the size final.
+  virtual void
+  set_final_data_size()
+  { varn_unreachable(); }
+
+ protected:
+  virtual void
+  do_write(Output_file*) = 0;
+
+  virtual uint64_t
+  do_addralign() const = 0;
+
+  virtual bool
+  do_has_load_address() const
+  { return false; }
+
+  virtual uint64_t
+  do_load_address() const
+  { varn_unreachable(); }
+
+  virtual bool
+  do_is_section() const
+  { return false; }
+
+  virtual bool
+  do_is_section_type(elfcpp::Elf_Word) const
+  { return false; }
+
+  virtual bool
+  do_is_section_flag_set(elfcpp::Elf_Xword) const
+  { return false; }
+
+  virtual Output_section*
+  do_output_section()
+  { return NULL; }
+
+  virtual const Output_section*
+  do_output_section() const
+  { return NULL; }
+
+  virtual unsigned int
+  do_out_shndx() const
+  { varn_unreachable(); }
+
+  virtual void
+  do_set_out_shndx(unsigned int)
+  { varn_unreachable(); }
+
+  virtual void
+  do_reset_address_and_file_offset()
+  { }
+
+  virtual bool
+  do_address_and_file_offset_have_reset_values() const
+  { return !this->is_address_valid_ && !this->is_offset_valid_; }
+
+  virtual void
+  do_set_tls_offset(uint64_t)
+  { varn_unreachable(); }
+
+  virtual uint64_t
+  do_tls_offset() const
+  { varn_unreachable(); }
+
+  virtual void
+  do_print_to_mapfile(Mapfile*) const
+  { varn_unreachable(); }
+
+  void
   set_data_size(off_t data_size)
   {
+    varn_assert(!this->is_data_size_valid_ && !this->is_data_size_fixed_);
     this->data_size_ = data_size;
     this->is_data_size_valid_ = true;
   }
+
+  void
+  fix_data_size()
+  { this->is_data_size_fixed_ = true; }
+
+  void
+  mark_address_invalid()
+  { this->is_address_valid_ = false; }
+
+  off_t
+  current_data_size_for_child() const
+  { return this->data_size_; }
+
+  void
+  set_current_data_size_for_child(off_t data_size)
+  {
+    varn_assert(!this->is_data_size_valid_);
+    this->data_size_ = data_size;
+  }
+
+  // The default alignment for the selected target's size.
+  static uint64_t
+  default_alignment();
 
  private:
   Output_data(const Output_data&) = delete;
@@ -61,23 +435,597 @@ class Output_data
 
   uint64_t address_;
   off_t data_size_;
-  bool is_address_valid_;
-  bool is_data_size_valid_;
+  off_t offset_;
+  bool is_address_valid_ : 1;
+  bool is_data_size_valid_ : 1;
+  bool is_offset_valid_ : 1;
+  bool is_data_size_fixed_ : 1;
+  bool has_dynamic_reloc_ : 1;
 };
 
-// One output section.
+// Output data that lives inside an output section.
+
+class Output_section_data : public Output_data
+{
+ public:
+  // Size not final yet.
+  Output_section_data(uint64_t addralign)
+    : output_section_(NULL), addralign_(addralign)
+  { }
+
+  // Size final, and fixed when IS_DATA_SIZE_FIXED.
+  Output_section_data(off_t data_size, uint64_t addralign,
+		      bool is_data_size_fixed)
+    : output_section_(NULL), addralign_(addralign)
+  {
+    this->set_data_size(data_size);
+    if (is_data_size_fixed)
+      this->fix_data_size();
+  }
+
+  Output_section*
+  output_section()
+  { return this->output_section_; }
+
+  const Output_section*
+  output_section() const
+  { return this->output_section_; }
+
+  // Places the data; once only.
+  void
+  set_output_section(Output_section* os);
+
+  // Raises the owning section's alignment when it is smaller.
+  void
+  set_addralign(uint64_t addralign);
+
+  bool
+  add_input_section(Relobj* object, unsigned int shndx)
+  { return this->do_add_input_section(object, shndx); }
+
+  bool
+  output_offset(const Relobj* object, unsigned int shndx,
+		section_offset_type offset,
+		section_offset_type* poutput) const
+  { return this->do_output_offset(object, shndx, offset, poutput); }
+
+  bool
+  is_merge_section_for(const Relobj* object, unsigned int shndx) const
+  { return this->do_is_merge_section_for(object, shndx); }
+
+  void
+  write_to_buffer(unsigned char* buffer)
+  { this->do_write_to_buffer(buffer); }
+
+  void
+  print_merge_stats(const char* section_name)
+  { this->do_print_merge_stats(section_name); }
+
+ protected:
+  uint64_t
+  do_addralign() const
+  { return this->addralign_; }
+
+  Output_section*
+  do_output_section()
+  { return this->output_section_; }
+
+  const Output_section*
+  do_output_section() const
+  { return this->output_section_; }
+
+  unsigned int
+  do_out_shndx() const;
+
+  virtual void
+  do_adjust_output_section(Output_section*)
+  { }
+
+  virtual bool
+  do_add_input_section(Relobj*, unsigned int)
+  { varn_unreachable(); }
+
+  virtual bool
+  do_output_offset(const Relobj*, unsigned int, section_offset_type,
+		   section_offset_type*) const
+  { return false; }
+
+  virtual bool
+  do_is_merge_section_for(const Relobj*, unsigned int) const
+  { return false; }
+
+  virtual void
+  do_write_to_buffer(unsigned char*)
+  { varn_unreachable(); }
+
+  virtual void
+  do_print_merge_stats(const char*)
+  { varn_unreachable(); }
+
+ private:
+  Output_section* output_section_;
+  uint64_t addralign_;
+};
+
+// Section data whose size grows while input is processed.
+
+class Output_section_data_build : public Output_section_data
+{
+ public:
+  Output_section_data_build(uint64_t addralign)
+    : Output_section_data(addralign)
+  { }
+
+  Output_section_data_build(off_t data_size, uint64_t addralign)
+    : Output_section_data(addralign)
+  { this->set_data_size(data_size); }
+
+  void
+  set_current_data_size(off_t data_size)
+  { this->set_current_data_size_for_child(data_size); }
+
+  void
+  set_final_data_size()
+  { this->set_data_size(this->current_data_size_for_child()); }
+};
+
+// Space whose bytes its owner writes, or which stays zero.
+
+class Output_data_space : public Output_section_data_build
+{
+ public:
+  Output_data_space(uint64_t addralign, const char* map_name)
+    : Output_section_data_build(addralign), map_name_(map_name)
+  { }
+
+  Output_data_space(off_t data_size, uint64_t addralign,
+		    const char* map_name)
+    : Output_section_data_build(data_size, addralign), map_name_(map_name)
+  { }
+
+  void
+  set_space_alignment(uint64_t align)
+  { this->set_addralign(align); }
+
+ protected:
+  void
+  do_write(Output_file*)
+  { }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  const char* map_name_;
+};
+
+// Space of a size fixed at construction.
+
+class Output_data_fixed_space : public Output_section_data
+{
+ public:
+  Output_data_fixed_space(off_t data_size, uint64_t addralign,
+			  const char* map_name)
+    : Output_section_data(data_size, addralign, true), map_name_(map_name)
+  { }
+
+ protected:
+  void
+  do_write(Output_file*)
+  { }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  const char* map_name_;
+};
+
+// Zero bytes.
+
+class Output_data_zero_fill : public Output_section_data
+{
+ public:
+  Output_data_zero_fill(off_t data_size, uint64_t addralign)
+    : Output_section_data(data_size, addralign, true)
+  { }
+
+ protected:
+  void
+  do_write(Output_file*)
+  { }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+};
+
+// A constant byte string, copied.
+
+class Output_data_const : public Output_section_data
+{
+ public:
+  Output_data_const(const std::string& data, uint64_t addralign)
+    : Output_section_data(data.size(), addralign, true), data_(data)
+  { }
+
+  Output_data_const(const unsigned char* p, off_t len, uint64_t addralign)
+    : Output_section_data(len, addralign, true),
+      data_(reinterpret_cast<const char*>(p), len)
+  { }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  std::string data_;
+};
+
+// A constant buffer owned by someone else, which must live until the
+// output is written.
+
+class Output_data_const_buffer : public Output_section_data
+{
+ public:
+  Output_data_const_buffer(const unsigned char* p, off_t len,
+			   uint64_t addralign, const char* map_name)
+    : Output_section_data(len, addralign, true), p_(p), map_name_(map_name)
+  { }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  const unsigned char* p_;
+  const char* map_name_;
+};
+
+// A back end's replacement of one input section during relaxation.
+
+class Output_relaxed_input_section : public Output_section_data_build
+{
+ public:
+  Output_relaxed_input_section(Relobj* relobj, unsigned int shndx,
+			       uint64_t addralign)
+    : Output_section_data_build(addralign), relobj_(relobj), shndx_(shndx)
+  { }
+
+  Relobj*
+  relobj() const
+  { return this->relobj_; }
+
+  unsigned int
+  shndx() const
+  { return this->shndx_; }
+
+ protected:
+  // Offsets within the section map to themselves.
+  bool
+  do_output_offset(const Relobj* object, unsigned int shndx,
+		   section_offset_type offset,
+		   section_offset_type* poutput) const
+  {
+    if (object != this->relobj_ || shndx != this->shndx_)
+      return false;
+    *poutput = offset;
+    return true;
+  }
+
+ private:
+  Relobj* relobj_;
+  unsigned int shndx_;
+};
+
+// Writes free space of a debug section during an incremental update as
+// empty units.
+
+class Output_fill
+{
+ public:
+  Output_fill();
+
+  virtual ~Output_fill()
+  { }
+
+  size_t
+  minimum_hole_size() const
+  { return this->do_minimum_hole_size(); }
+
+  // Fills LEN bytes at file offset OFF.
+  void
+  write(Output_file* of, off_t off, size_t len) const
+  { this->do_write(of, off, len); }
+
+ protected:
+  virtual size_t
+  do_minimum_hole_size() const = 0;
+
+  virtual void
+  do_write(Output_file* of, off_t off, size_t len) const = 0;
+
+  // A view of the hole after the common checks.
+  unsigned char*
+  hole_view(Output_file* of, off_t off, size_t len) const;
+
+  bool is_big_endian_;
+};
+
+class Output_fill_debug_info : public Output_fill
+{
+ public:
+  Output_fill_debug_info(bool is_debug_types)
+    : is_debug_types_(is_debug_types)
+  { }
+
+ protected:
+  size_t
+  do_minimum_hole_size() const
+  { return this->is_debug_types_ ? 23 : 11; }
+
+  void
+  do_write(Output_file* of, off_t off, size_t len) const;
+
+ private:
+  bool is_debug_types_;
+};
+
+class Output_fill_debug_line : public Output_fill
+{
+ protected:
+  size_t
+  do_minimum_hole_size() const
+  { return 29; }
+
+  void
+  do_write(Output_file* of, off_t off, size_t len) const;
+};
+
+// One output section and its list of input pieces.
 
 class Output_section : public Output_data
 {
  public:
   Output_section(const char* name, elfcpp::Elf_Word type,
-		 elfcpp::Elf_Xword flags)
-    : name_(name), type_(type), flags_(flags)
-  { }
+		 elfcpp::Elf_Xword flags);
+
+  virtual ~Output_section();
+
+  // One piece of the section: an input section, linker-made data, a
+  // merge section or a relaxed input section.
+  class Input_section
+  {
+   public:
+    Input_section()
+      : shndx_(0), p2align_(0), section_order_index_(0)
+    {
+      this->u1_.data_size = 0;
+      this->u2_.object = NULL;
+    }
+
+    // An input section.
+    Input_section(Relobj* object, unsigned int shndx, off_t data_size,
+		  uint64_t addralign);
+
+    // Linker-made data.
+    explicit Input_section(Output_section_data* posd)
+      : shndx_(OUTPUT_SECTION_CODE), p2align_(0), section_order_index_(0)
+    {
+      this->u1_.data_size = 0;
+      this->u2_.posd = posd;
+    }
+
+    // A merge section.
+    Input_section(Output_merge_base* pomb, bool is_string, uint64_t entsize)
+      : shndx_(is_string
+	       ? MERGE_STRING_SECTION_CODE
+	       : MERGE_DATA_SECTION_CODE),
+	p2align_(0), section_order_index_(0)
+    {
+      this->u1_.entsize = entsize;
+      this->u2_.pomb = pomb;
+    }
+
+    // A relaxed input section.
+    explicit Input_section(Output_relaxed_input_section* psection)
+      : shndx_(RELAXED_INPUT_SECTION_CODE), p2align_(0),
+	section_order_index_(0)
+    {
+      this->u1_.data_size = 0;
+      this->u2_.poris = psection;
+    }
+
+    unsigned int
+    section_order_index() const
+    { return this->section_order_index_; }
+
+    void
+    set_section_order_index(unsigned int index)
+    { this->section_order_index_ = index; }
+
+    uint64_t
+    addralign() const;
+
+    off_t
+    data_size() const;
+
+    off_t
+    current_data_size() const;
+
+    bool
+    is_input_section() const
+    { return this->shndx_ < RELAXED_INPUT_SECTION_CODE; }
+
+    bool
+    is_merge_section() const
+    {
+      return (this->shndx_ == MERGE_DATA_SECTION_CODE
+	      || this->shndx_ == MERGE_STRING_SECTION_CODE);
+    }
+
+    bool
+    is_relaxed_input_section() const
+    { return this->shndx_ == RELAXED_INPUT_SECTION_CODE; }
+
+    bool
+    is_output_section_data() const
+    { return this->shndx_ == OUTPUT_SECTION_CODE; }
+
+    // Any data (linker-made, merge or relaxed).
+    bool
+    is_data() const
+    { return !this->is_input_section(); }
+
+    Relobj*
+    relobj() const;
+
+    unsigned int
+    shndx() const;
+
+    Output_section_data*
+    output_section_data() const;
+
+    Output_merge_base*
+    output_merge_base() const
+    {
+      varn_assert(this->is_merge_section());
+      return this->u2_.pomb;
+    }
+
+    Output_relaxed_input_section*
+    relaxed_input_section() const
+    {
+      varn_assert(this->is_relaxed_input_section());
+      return this->u2_.poris;
+    }
+
+    // The data behind a non-input entry.
+    Output_section_data*
+    data() const;
+
+    void
+    set_output_section(Output_section* os)
+    { this->data()->set_output_section(os); }
+
+    void
+    set_address_and_file_offset(uint64_t address, off_t file_offset,
+				off_t section_file_offset);
+
+    void
+    reset_address_and_file_offset()
+    {
+      if (!this->is_input_section())
+	this->data()->reset_address_and_file_offset();
+    }
+
+    void
+    finalize_data_size()
+    {
+      if (!this->is_input_section())
+	this->data()->finalize_data_size();
+    }
+
+    bool
+    output_offset(const Relobj* object, unsigned int shndx,
+		  section_offset_type offset,
+		  section_offset_type* poutput) const;
+
+    bool
+    is_merge_section_for(const Relobj* object, unsigned int shndx) const
+    {
+      if (this->is_input_section())
+	return false;
+      return this->data()->is_merge_section_for(object, shndx);
+    }
+
+    void
+    write(Output_file* of)
+    {
+      if (!this->is_input_section())
+	this->data()->write(of);
+    }
+
+    void
+    write_to_buffer(unsigned char* buffer)
+    {
+      if (!this->is_input_section())
+	this->data()->write_to_buffer(buffer);
+    }
+
+    void
+    print_to_mapfile(Mapfile* mapfile) const;
+
+    void
+    print_merge_stats(const char* section_name);
+
+   private:
+    friend class Output_section;
+
+    static const unsigned int OUTPUT_SECTION_CODE = -1U;
+    static const unsigned int MERGE_DATA_SECTION_CODE = -2U;
+    static const unsigned int MERGE_STRING_SECTION_CODE = -3U;
+    static const unsigned int RELAXED_INPUT_SECTION_CODE = -4U;
+
+    unsigned int shndx_;
+    unsigned int p2align_;
+    union
+    {
+      off_t data_size;
+      uint64_t entsize;
+    } u1_;
+    union
+    {
+      Relobj* object;
+      Output_section_data* posd;
+      Output_merge_base* pomb;
+      Output_relaxed_input_section* poris;
+    } u2_;
+    unsigned int section_order_index_;
+  };
+
+  typedef std::vector<Input_section> Input_section_list;
+
+  // A code-fill gap recorded while the list was empty.
+  class Fill
+  {
+   public:
+    Fill(off_t section_offset, off_t length)
+      : section_offset_(section_offset), length_(length)
+    { }
+
+    off_t
+    section_offset() const
+    { return this->section_offset_; }
+
+    off_t
+    length() const
+    { return this->length_; }
+
+   private:
+    off_t section_offset_;
+    off_t length_;
+  };
+
+  typedef std::vector<Fill> Fill_list;
 
   const char*
   name() const
   { return this->name_; }
+
+  void
+  set_name(const char* newname);
 
   elfcpp::Elf_Word
   type() const
@@ -87,65 +1035,784 @@ class Output_section : public Output_data
   flags() const
   { return this->flags_; }
 
-  // Reorders the input sections by ORDER_MAP.
+  uint64_t
+  entsize() const
+  { return this->entsize_; }
+
   void
-  update_section_layout(const Section_layout_order*)
+  set_entsize(uint64_t v);
+
+  uint64_t
+  addralign() const
+  { return this->addralign_; }
+
+  void
+  set_addralign(uint64_t v)
+  { this->addralign_ = v; }
+
+  void
+  set_load_address(uint64_t load_address)
+  {
+    this->load_address_ = load_address;
+    this->has_load_address_ = true;
+  }
+
+  void
+  set_link_section(const Output_data* od)
+  {
+    varn_assert(this->link_ == 0
+		&& !this->should_link_to_symtab_
+		&& !this->should_link_to_dynsym_);
+    this->link_section_ = od;
+  }
+
+  const Output_data*
+  link_section() const
+  { return this->link_section_; }
+
+  void
+  set_link(unsigned int v)
+  { this->link_ = v; }
+
+  unsigned int
+  link() const
+  { return this->link_; }
+
+  void
+  set_should_link_to_symtab()
+  { this->should_link_to_symtab_ = true; }
+
+  void
+  set_should_link_to_dynsym()
+  { this->should_link_to_dynsym_ = true; }
+
+  bool
+  should_link_to_symtab() const
+  { return this->should_link_to_symtab_; }
+
+  bool
+  should_link_to_dynsym() const
+  { return this->should_link_to_dynsym_; }
+
+  unsigned int
+  info() const
+  { return this->info_; }
+
+  void
+  set_info_section(const Output_section* os)
+  {
+    this->info_section_ = os;
+    this->info_uses_section_index_ = true;
+  }
+
+  void
+  set_info_symndx(const Symbol* sym)
+  { this->info_symndx_ = sym; }
+
+  void
+  set_info_section_symndx(const Output_section* os)
+  {
+    this->info_section_ = os;
+    this->info_uses_section_index_ = false;
+  }
+
+  void
+  set_info(unsigned int v)
+  { this->info_ = v; }
+
+  const Output_section*
+  info_section() const
+  { return this->info_section_; }
+
+  bool
+  info_uses_section_index() const
+  { return this->info_uses_section_index_; }
+
+  const Symbol*
+  info_symndx() const
+  { return this->info_symndx_; }
+
+  int
+  order() const
+  { return this->order_; }
+
+  void
+  set_order(int order)
+  { this->order_ = order; }
+
+  bool
+  has_out_shndx() const
+  { return this->out_shndx_ != -1U; }
+
+  void
+  set_needs_symtab_index()
+  { this->needs_symtab_index_ = true; }
+
+  bool
+  needs_symtab_index() const
+  { return this->needs_symtab_index_; }
+
+  unsigned int
+  symtab_index() const
+  {
+    varn_assert(this->symtab_index_ != 0);
+    return this->symtab_index_;
+  }
+
+  void
+  set_symtab_index(unsigned int index)
+  { this->symtab_index_ = index; }
+
+  void
+  set_needs_dynsym_index()
+  { this->needs_dynsym_index_ = true; }
+
+  bool
+  needs_dynsym_index() const
+  { return this->needs_dynsym_index_; }
+
+  unsigned int
+  dynsym_index() const
+  {
+    varn_assert(this->dynsym_index_ != 0);
+    return this->dynsym_index_;
+  }
+
+  void
+  set_dynsym_index(unsigned int index)
+  { this->dynsym_index_ = index; }
+
+  bool
+  is_relro() const
+  { return this->is_relro_; }
+
+  void
+  set_is_relro()
+  { this->is_relro_ = true; }
+
+  void
+  clear_is_relro()
+  { this->is_relro_ = false; }
+
+  bool
+  is_small_section() const
+  { return this->is_small_section_; }
+
+  void
+  set_is_small_section()
+  { this->is_small_section_ = true; }
+
+  bool
+  is_large_section() const
+  { return this->is_large_section_; }
+
+  void
+  set_is_large_section()
+  { this->is_large_section_ = true; }
+
+  bool
+  is_large_data_section()
+  { return this->is_large_section_ && this->type_ != elfcpp::SHT_NOBITS; }
+
+  bool
+  after_input_sections() const
+  { return this->after_input_sections_; }
+
+  void
+  set_after_input_sections()
+  { this->after_input_sections_ = true; }
+
+  bool
+  requires_postprocessing() const
+  { return this->requires_postprocessing_; }
+
+  void
+  set_requires_postprocessing()
+  {
+    this->requires_postprocessing_ = true;
+    this->after_input_sections_ = true;
+  }
+
+  bool
+  found_in_sections_clause() const
+  { return this->found_in_sections_clause_; }
+
+  void
+  set_found_in_sections_clause()
+  { this->found_in_sections_clause_ = true; }
+
+  bool
+  is_noload() const
+  { return this->is_noload_; }
+
+  void
+  set_is_noload()
+  { this->is_noload_ = true; }
+
+  bool
+  may_sort_attached_input_sections() const
+  { return this->may_sort_attached_input_sections_; }
+
+  void
+  set_may_sort_attached_input_sections()
+  { this->may_sort_attached_input_sections_ = true; }
+
+  bool
+  must_sort_attached_input_sections() const
+  { return this->must_sort_attached_input_sections_; }
+
+  void
+  set_must_sort_attached_input_sections()
+  { this->must_sort_attached_input_sections_ = true; }
+
+  bool
+  input_section_order_specified() const
+  { return this->input_section_order_specified_; }
+
+  void
+  set_input_section_order_specified()
+  { this->input_section_order_specified_ = true; }
+
+  bool
+  always_keeps_input_sections() const
+  { return this->always_keeps_input_sections_; }
+
+  void
+  set_always_keeps_input_sections()
+  {
+    varn_assert(this->current_data_size() == 0);
+    this->always_keeps_input_sections_ = true;
+  }
+
+  bool
+  is_unique_segment() const
+  { return this->is_unique_segment_; }
+
+  void
+  set_is_unique_segment()
+  { this->is_unique_segment_ = true; }
+
+  uint64_t
+  extra_segment_flags() const
+  { return this->extra_segment_flags_; }
+
+  void
+  set_extra_segment_flags(uint64_t flags)
+  { this->extra_segment_flags_ = flags; }
+
+  uint64_t
+  segment_alignment() const
+  { return this->segment_alignment_; }
+
+  void
+  set_segment_alignment(uint64_t align)
+  { this->segment_alignment_ = align; }
+
+  bool
+  has_fixed_layout() const
+  { return this->has_fixed_layout_; }
+
+  void
+  set_is_patch_space_allowed()
+  { this->is_patch_space_allowed_ = true; }
+
+  off_t
+  patch_space() const
+  { return this->patch_space_; }
+
+  void
+  set_free_space_fill(Output_fill* free_space_fill)
+  {
+    this->free_space_fill_ = free_space_fill;
+    this->free_list_.set_min_hole_size(free_space_fill->minimum_hole_size());
+  }
+
+  unsigned char*
+  postprocessing_buffer() const
+  {
+    varn_assert(this->postprocessing_buffer_ != NULL);
+    return this->postprocessing_buffer_;
+  }
+
+  off_t
+  postprocessing_buffer_size() const
+  { return this->current_data_size(); }
+
+  void
+  set_current_data_size(off_t size)
+  { this->set_current_data_size_for_child(size); }
+
+  const Input_section_list&
+  input_sections() const
+  { return this->input_sections_; }
+
+  off_t
+  first_input_offset() const
+  { return this->first_input_offset_; }
+
+  const Fill_list&
+  fills() const
+  { return this->fills_; }
+
+  bool
+  generate_code_fills_at_write() const
+  { return this->generate_code_fills_at_write_; }
+
+  bool
+  section_offsets_need_adjustment() const
+  { return this->section_offsets_need_adjustment_; }
+
+  void
+  set_section_offsets_need_adjustment()
+  { this->section_offsets_need_adjustment_ = true; }
+
+  void
+  clear_section_offsets_need_adjustment()
+  { this->section_offsets_need_adjustment_ = false; }
+
+  // Placing pieces.
+
+  template<int size, bool big_endian>
+  off_t
+  add_input_section(Layout* layout,
+		    Sized_relobj_file<size, big_endian>* object,
+		    unsigned int shndx, const char* secname,
+		    const elfcpp::Shdr<size, big_endian>& shdr,
+		    unsigned int reloc_shndx, bool have_sections_script);
+
+  void
+  add_output_section_data(Output_section_data* posd);
+
+  void
+  add_relaxed_input_section(Layout* layout,
+			    Output_relaxed_input_section* poris,
+			    const std::string& name);
+
+  bool
+  add_merge_input_section(Relobj* object, unsigned int shndx, uint64_t flags,
+			  uint64_t entsize, uint64_t addralign,
+			  bool keeps_input_sections);
+
+  void
+  update_flags_for_input_section(elfcpp::Elf_Xword flags);
+
+  // Sizes, addresses and offsets.
+
+  void
+  update_data_size();
+
+  void
+  set_final_data_size();
+
+  void
+  set_fixed_layout(uint64_t sh_addr, off_t sh_offset, off_t sh_size,
+		   uint64_t sh_addralign);
+
+  void
+  reserve(uint64_t sh_offset, uint64_t sh_size);
+
+  off_t
+  allocate(off_t len, uint64_t addralign);
+
+  // Lookups of merge and relaxed sections.
+
+  void
+  build_lookup_maps() const;
+
+  Output_section_data*
+  find_merge_section(const Relobj* object, unsigned int shndx) const;
+
+  Output_relaxed_input_section*
+  find_relaxed_input_section(const Relobj* object, unsigned int shndx) const;
+
+  bool
+  is_input_address_mapped(const Relobj* object, unsigned int shndx,
+			  off_t offset) const;
+
+  section_offset_type
+  output_offset(const Relobj* object, unsigned int shndx,
+		section_offset_type offset) const;
+
+  uint64_t
+  output_address(const Relobj* object, unsigned int shndx,
+		 off_t offset) const;
+
+  bool
+  find_starting_output_address(const Relobj* object, unsigned int shndx,
+			       uint64_t* paddr) const;
+
+  // Postprocessing.
+
+  void
+  create_postprocessing_buffer();
+
+  void
+  write_to_postprocessing_buffer();
+
+  // Linker scripts.
+
+  uint64_t
+  get_input_sections(uint64_t address, const std::string& fill,
+		     std::list<Input_section>* input_sections);
+
+  void
+  add_script_input_section(const Input_section& input_section);
+
+  // Sorting.
+
+  void
+  sort_attached_input_sections();
+
+  bool
+  attached_input_sections_are_sorted() const
+  { return this->attached_input_sections_are_sorted_; }
+
+  void
+  update_section_layout(const Section_layout_order* order_map);
+
+  // Relaxation checkpoints.
+
+  void
+  save_states();
+
+  void
+  restore_states();
+
+  void
+  discard_states();
+
+  bool
+  has_checkpoint() const
+  { return this->checkpoint_ != NULL; }
+
+  typedef std::unordered_map<Section_id, size_t, Section_id_hash>
+    Relaxation_map;
+
+  void
+  convert_input_sections_to_relaxed_sections(
+      const std::vector<Output_relaxed_input_section*>& sections);
+
+  void
+  adjust_section_offsets();
+
+  void
+  print_merge_stats();
+
+  // The free space of a fixed-layout section.
+  const Free_list&
+  free_list() const
+  { return this->free_list_; }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  uint64_t
+  do_addralign() const
+  { return this->addralign_; }
+
+  bool
+  do_has_load_address() const
+  { return this->has_load_address_; }
+
+  uint64_t
+  do_load_address() const
+  {
+    varn_assert(this->has_load_address_);
+    return this->load_address_;
+  }
+
+  bool
+  do_is_section() const
+  { return true; }
+
+  bool
+  do_is_section_type(elfcpp::Elf_Word type) const
+  { return this->type_ == type; }
+
+  bool
+  do_is_section_flag_set(elfcpp::Elf_Xword flag) const
+  { return (this->flags_ & flag) != 0; }
+
+  Output_section*
+  do_output_section()
+  { return this; }
+
+  const Output_section*
+  do_output_section() const
+  { return this; }
+
+  unsigned int
+  do_out_shndx() const
+  {
+    varn_assert(this->out_shndx_ != -1U);
+    return this->out_shndx_;
+  }
+
+  void
+  do_set_out_shndx(unsigned int shndx)
+  {
+    varn_assert(this->out_shndx_ == -1U || this->out_shndx_ == shndx);
+    this->out_shndx_ = shndx;
+  }
+
+  void
+  do_reset_address_and_file_offset();
+
+  bool
+  do_address_and_file_offset_have_reset_values() const;
+
+  void
+  do_set_tls_offset(uint64_t tls_base)
+  { this->tls_offset_ = this->address() - tls_base; }
+
+  uint64_t
+  do_tls_offset() const
+  { return this->tls_offset_; }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+  // Lets a subclass rename the section late.
+  virtual void
+  do_finalize_name(Layout*)
   { }
 
  private:
+  class Checkpoint_output_section;
+  class Input_section_sort_entry;
+  class Input_section_sort_compare;
+  class Input_section_sort_init_fini_compare;
+  class Input_section_sort_section_order_index_compare;
+  class Input_section_sort_section_prefix_special_ordering_compare;
+  class Input_section_sort_section_name_compare;
+  class Output_section_lookup_maps;
+
+  void
+  add_output_merge_section(Output_data* posd, bool is_string,
+			   uint64_t entsize);
+
+  // Appends an entry for data and places the data here.
+  void
+  add_data_entry(const Input_section& inp);
+
+  // The lookup maps, rebuilt first when they are not valid.
+  Output_section_lookup_maps*
+  valid_lookup_maps() const;
+
+  // Enters a merge or relaxed entry in valid lookup maps.
+  void
+  enter_in_lookup_maps(const Input_section& inp) const;
+
+  // The merge or relaxed section that holds (OBJECT, SHNDX), or null.
+  Output_section_data*
+  find_posd(const Relobj* object, unsigned int shndx) const;
+
+  static void
+  build_relaxation_map(const Input_section_list& list, size_t limit,
+		       Relaxation_map* map);
+
+  static void
+  convert_input_sections_in_list_to_relaxed_sections(
+      const std::vector<Output_relaxed_input_section*>& sections,
+      const Relaxation_map& map, Input_section_list* list);
+
+  // Writes fills and data into BUFFER (section relative) when BUFFER is
+  // not null, else into OF.
+  void
+  write_pieces(Output_file* of, unsigned char* buffer);
+
   const char* name_;
-  elfcpp::Elf_Word type_;
+  uint64_t addralign_;
+  uint64_t entsize_;
+  uint64_t load_address_;
+  const Output_data* link_section_;
+  unsigned int link_;
+  const Output_section* info_section_;
+  const Symbol* info_symndx_;
+  unsigned int info_;
+  const elfcpp::Elf_Word type_;
   elfcpp::Elf_Xword flags_;
+  int order_;
+  unsigned int out_shndx_;
+  unsigned int symtab_index_;
+  unsigned int dynsym_index_;
+  Input_section_list input_sections_;
+  off_t first_input_offset_;
+  Fill_list fills_;
+  unsigned char* postprocessing_buffer_;
+  bool needs_symtab_index_ : 1;
+  bool needs_dynsym_index_ : 1;
+  bool should_link_to_symtab_ : 1;
+  bool should_link_to_dynsym_ : 1;
+  bool after_input_sections_ : 1;
+  bool requires_postprocessing_ : 1;
+  bool found_in_sections_clause_ : 1;
+  bool has_load_address_ : 1;
+  bool info_uses_section_index_ : 1;
+  bool input_section_order_specified_ : 1;
+  bool may_sort_attached_input_sections_ : 1;
+  bool must_sort_attached_input_sections_ : 1;
+  bool attached_input_sections_are_sorted_ : 1;
+  bool is_relro_ : 1;
+  bool is_small_section_ : 1;
+  bool is_large_section_ : 1;
+  bool generate_code_fills_at_write_ : 1;
+  bool is_entsize_zero_ : 1;
+  bool section_offsets_need_adjustment_ : 1;
+  bool is_noload_ : 1;
+  bool always_keeps_input_sections_ : 1;
+  bool has_fixed_layout_ : 1;
+  bool is_patch_space_allowed_ : 1;
+  bool is_unique_segment_ : 1;
+  uint64_t tls_offset_;
+  uint64_t extra_segment_flags_;
+  uint64_t segment_alignment_;
+  Checkpoint_output_section* checkpoint_;
+  Output_section_lookup_maps* lookup_maps_;
+  Free_list free_list_;
+  Output_fill* free_space_fill_;
+  off_t patch_space_;
 };
 
-class Output_data_got_base : public Output_data
+class Output_data_got_base : public Output_section_data_build
 {
+ public:
+  Output_data_got_base(uint64_t align)
+    : Output_section_data_build(align)
+  { }
 };
 
-// The output image. Nothing is written until output layout exists.
+// The operating-system calls of the output file; tests swap the table to
+// inject failures.
+struct Output_file_system_calls
+{
+  int (*open)(const char* name, int flags, mode_t mode);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* st);
+  int (*posix_fallocate)(int fd, off_t offset, off_t len);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t len);
+  int (*ftruncate)(int fd, off_t len);
+  void* (*mmap)(void* addr, size_t len, int prot, int flags, int fd,
+		off_t offset);
+  int (*munmap)(void* addr, size_t len);
+  void* (*mremap)(void* old, size_t old_len, size_t new_len, int flags);
+  ssize_t (*read)(int fd, void* buf, size_t len);
+  ssize_t (*write)(int fd, const void* buf, size_t len);
+  // The heap block an image falls back to.
+  void* (*calloc)(size_t count, size_t size);
+};
+
+// The image of the file being written.
 
 class Output_file
 {
  public:
-  Output_file(const char* name)
-    : name_(name)
-  { }
+  Output_file(const char* name);
 
-  const char*
-  filename() const
-  { return this->name_; }
+  // Installs CALLS (null: the real ones); returns the table in use.
+  static const Output_file_system_calls*
+  set_system_calls(const Output_file_system_calls* calls);
+
+  // The ELF image is only built in memory.
+  void
+  set_is_temporary()
+  { this->is_temporary_ = true; }
+
+  bool
+  is_temporary() const
+  { return this->is_temporary_; }
 
   // Opens the base of an incremental update; false when there is none.
   bool
   open_base_file(const char* base_name, bool writable);
 
   void
-  close()
-  { }
-
-  // SIZE bytes of the image at OFFSET; no image exists yet, so every
-  // range lies outside it.
-  unsigned char*
-  get_output_view(off_t, section_size_type)
-  { varn_unreachable(); }
+  open(off_t file_size);
 
   void
-  write_output_view(off_t, section_size_type, unsigned char*)
+  resize(off_t file_size);
+
+  void
+  close();
+
+  off_t
+  filesize() const
+  { return this->file_size_; }
+
+  const char*
+  filename() const
+  { return this->name_; }
+
+  void
+  write(off_t offset, const void* data, size_t len)
+  { memcpy(this->base_ + offset, data, len); }
+
+  unsigned char*
+  get_output_view(off_t start, size_t size)
+  { return this->view(start, size); }
+
+  void
+  write_output_view(off_t, size_t, unsigned char*)
   { }
+
+  const unsigned char*
+  get_input_view(off_t start, size_t size)
+  { return this->view(start, size); }
+
+  void
+  free_input_view(off_t, size_t, const unsigned char*)
+  { }
+
+  unsigned char*
+  get_input_output_view(off_t start, size_t size)
+  { return this->view(start, size); }
+
+  void
+  write_input_output_view(off_t, size_t, unsigned char*)
+  { }
+
+  // True when the image is a heap block or anonymous memory.
+  bool
+  map_is_anonymous() const
+  { return this->map_is_anonymous_; }
+
+  bool
+  map_is_allocated() const
+  { return this->map_is_allocated_; }
+
+  void
+  map();
+
+  bool
+  map_anonymous();
+
+  bool
+  map_no_anonymous(bool writable);
+
+  void
+  unmap();
 
  private:
   Output_file(const Output_file&) = delete;
   Output_file& operator=(const Output_file&) = delete;
 
-  const char* name_;
-};
+  unsigned char*
+  view(off_t start, size_t size)
+  {
+    varn_assert(start >= 0
+		&& static_cast<uint64_t>(start) + size
+		   <= static_cast<uint64_t>(this->file_size_));
+    return this->base_ + start;
+  }
 
-class Free_list
-{
- public:
-  static void
-  print_stats()
-  { }
+  const char* name_;
+  int o_;
+  off_t file_size_;
+  unsigned char* base_;
+  bool map_is_anonymous_;
+  bool map_is_allocated_;
+  bool is_temporary_;
 };
 
 } // End namespace varn.

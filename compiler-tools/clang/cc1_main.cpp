@@ -1,6 +1,7 @@
 // The Clang front end on one compiler invocation ("clang -cc1").
 #include "Driver.h"
 #include "KorvoCodeGen.h"
+#include "KorvoPreprocess.h"
 #include "Targets.h"
 
 #include "clang/Basic/DiagnosticFrontend.h"
@@ -68,9 +69,13 @@ int cc1_main(ArrayRef<const char *> Argv, const char *Argv0, void *MainAddr) {
   }
 
   // The Clang front end has no Korvo target: nothing can be compiled for it.
+  // Preprocessing generates no code and runs.
   const FrontendOptions &FEOpts = Clang->getFrontendOpts();
-  if (!FEOpts.ShowHelp && !FEOpts.ShowVersion &&
-      korvo_clang::isKorvoTriple(Clang->getTargetOpts().Triple)) {
+  bool Korvo = !FEOpts.ShowHelp && !FEOpts.ShowVersion &&
+               korvo_clang::isKorvoTriple(Clang->getTargetOpts().Triple);
+  if (Korvo && korvo_clang::isKorvoPreprocessing(*Clang)) {
+    Success = korvo_clang::runKorvoPreprocessor(*Clang);
+  } else if (Korvo) {
     DiagnosticsEngine &D = Clang->getDiagnostics();
     D.Report(D.getCustomDiagID(DiagnosticsEngine::Error, "%0"))
         << korvo::korvoCodeGenUnavailable();

@@ -349,6 +349,10 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
         /*DWARFMustBeAtTheEnd=*/true));
     Str->initSections(Opts.NoExecStack, *STI);
   }
+  // Debug information for the assembly starts in the current section, so
+  // one must exist also when "-n" leaves the initial section switch out.
+  if (Opts.OutputType != AssemblerInvocation::FT_Obj && Opts.GenDwarfForAssembly)
+    Str->initSections(Opts.NoExecStack, *STI);
 
   std::unique_ptr<MCAsmParser> Parser(
       createMCAsmParser(SrcMgr, Ctx, *Str, *MAI));

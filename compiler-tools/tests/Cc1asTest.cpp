@@ -113,6 +113,32 @@ TEST(Cc1as, RefusedInvocationsWriteNothing) {
   EXPECT_NE(R.Err.find("error: error opening '"), std::string::npos) << R.Err;
 }
 
+// Debug information for the assembly needs a current section; "-n" leaves
+// the initial switch out, for every kind of output and every target.
+TEST(Cc1as, NoInitialSectionWithDebugInformation) {
+  TempDir D;
+  D.write("empty.s", "");
+  D.write("a.s", ArmSource);
+  std::vector<std::string> Triples = {"armv7-none-eabi"};
+#ifdef KORVO_TESTS_HAVE_MC
+  Triples.push_back("korvo-unknown-elf");
+#endif
+  for (const std::string &Triple : Triples)
+    for (const char *Type : {"null", "asm", "obj"})
+      for (const char *In : {"empty.s", "a.s"}) {
+        if (Triple != "armv7-none-eabi" && std::string(In) == "a.s")
+          continue;
+        RunResult R = cc1as({"-triple", Triple, "-filetype", Type, "-n",
+                             "-debug-info-kind=limited", "-o", "out", In},
+                            D);
+        EXPECT_EQ(R.Status, 0) << Triple << " " << Type << " " << In << R.Err;
+        EXPECT_EQ(R.Signal, 0);
+        if (std::string(Type) == "asm")
+          EXPECT_NE(readFile(D.file("out")).find(".debug_info"),
+                    std::string::npos);
+      }
+}
+
 TEST(Cc1as, HelpWinsOverVersion) {
   TempDir D;
   RunResult R = cc1as({"-help", "-version"}, D);

@@ -120,3 +120,103 @@ TEST(KorvoAsm, LLVMOptionsReachTheTarget) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> cc1as(const std::string &Out, const std::string &In) {
+  return {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+          "-o", Out, In};
+}
+
+// Inputs that used to assemble with status 0 or print errors without a
+// location: status 1, the error at its line and column, no object.
+TEST(KorvoAsm, FaultsFailAtTheirPosition) {
+  struct Case {
+    const char *Src;
+    const char *Position;
+    const char *Message;
+  } Cases[] = {
+      {"  .text\n  { add $r1 = $r2, $r3\n", "2:3", "unclosed bundle"},
+      {"{ add $r1 = $r2, $r3\n.data\n.word 1\n", "1:1", "unclosed bundle"},
+      {"lws $r1 = [$r2 + $r3]\n", "1:18", "invalid operand"},
+      {".word $r1\n", "1:7", "invalid operand"},
+      {".fstart f, 4, 2147483648\nf: nop\n", "1:15", "out of range"},
+      {"nop\n.half 1\n.p2align 2\n", "3:1", "code alignment padding"},
+      {"f:\n.cfi_startproc\nnop\n.cfi_endproc\n", "2:1",
+       "no Korvo relocation type"},
+  };
+  TempDir D;
+  for (const Case &C : Cases) {
+    D.write("f.s", C.Src);
+    RunResult R = run(clangPath(), cc1as("f.o", "f.s"), {}, D.path());
+    EXPECT_EQ(R.Status, 1) << C.Src << R.Err;
+    EXPECT_EQ(firstErrorPosition(R.Err, "f.s"), std::string("f.s:") + C.Position)
+        << C.Src << R.Err;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
+    EXPECT_FALSE(exists(D.file("f.o"))) << C.Src;
+  }
+}
+
+// A guarded statement before a comment that ends on a later line is one
+// unbundled instruction, in the object and in the assembly output.
+TEST(KorvoAsm, GuardBeforeAMultiLineComment) {
+  TempDir D;
+  D.write("c.s", "($p1) add $r1 = $r2, $r3 /* a comment\n"
+                 "that ends here */\n"
+                 "sub $r4 = $r1, $r6\n");
+  RunResult R = run(clangPath(), cc1as("c.o", "c.s"), {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(beWords(readElf(readFile(D.file("c.o"))).Sections[".text"]),
+            (std::vector<uint32_t>{0x0A022180, 0x02081301}));
+  R = run(clangPath(), {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype",
+                        "asm", "c.s"},
+          {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out.find('}'), std::string::npos) << R.Out;
+}
+
+// A processor name the target does not know gets the generic processor's
+// bundle capacity, so bundles and long immediates still assemble.
+TEST(KorvoAsm, UnknownProcessorIsTheGenericOne) {
+  TempDir D;
+  D.write("b.s", "{ add $r1 = $r2, $r3\n nop }\nli $r1 = 5000\n");
+  for (const char *Cpu : {"generic", "foo"}) {
+    std::vector<std::string> Args = cc1as("b.o", "b.s");
+    Args.insert(Args.end(), {"-target-cpu", Cpu});
+    RunResult R = run(clangPath(), Args, {}, D.path());
+    ASSERT_EQ(R.Status, 0) << Cpu << R.Err;
+    EXPECT_EQ(beWords(readElf(readFile(D.file("b.o"))).Sections[".text"]),
+              (std::vector<uint32_t>{0x82022180, 0x00400000, 0x87C20000, 5000}))
+        << Cpu;
+  }
+}
+
+// Preprocessing a Korvo source generates no code and runs; compiling C
+// still ends with the stand-in's error.
+TEST(KorvoAsm, PreprocessedAssemblyThroughTheDriver) {
+  TempDir D;
+  D.write("p.S", "#define IMM 7\n#ifdef __BIG_ENDIAN__\n"
+                 "  add $r1 = $r2, IMM\n#endif\n");
+  RunResult R = run(clangPath(), {"--target=korvo-unknown-elf", "-E", "p.S"},
+                    {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Out.find("add $r1 = $r2, 7"), std::string::npos) << R.Out;
+  R = run(clangPath(), {"--target=korvo-unknown-elf", "-c", "p.S", "-o", "p.o"},
+          {}, D.path());
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(beWords(readElf(readFile(D.file("p.o"))).Sections[".text"]),
+            std::vector<uint32_t>{0x00022007});
+  D.write("t.c", "int f(void) { return 1; }\n");
+  R = run(clangPath(), {"--target=korvo-unknown-elf", "-E", "t.c"}, {},
+          D.path());
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Out.find("int f(void)"), std::string::npos) << R.Out;
+  R = run(clangPath(), {"--target=korvo-unknown-elf", "-S", "t.c"}, {},
+          D.path());
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("Korvo code generation is not available"),
+            std::string::npos)
+      << R.Err;
+}
+
+} // namespace

@@ -1,23 +1,14 @@
 #include "ToolRun.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace cctest {
 
-namespace {
-
-std::string envOr(const char *Name, const char *Default) {
-  const char *V = std::getenv(Name);
-  return V ? V : Default;
-}
-
-} // namespace
-
-std::string binDir() { return envOr("KORVO_BIN_DIR", "."); }
+// The build tree's programs and the source tree, fixed when the tests are
+// built, so that a test binary also runs on its own.
+std::string binDir() { return KORVO_CC_BIN_DIR; }
 std::string clangPath() { return binDir() + "/clang"; }
-// Run outside ctest, the tests fall back to the tree they were built from.
-std::string sourceDir() { return envOr("KORVO_SOURCE_DIR", KORVO_CC_SOURCE_DIR); }
+std::string sourceDir() { return KORVO_CC_SOURCE_DIR; }
 
 RunResult run(const std::string &Program, const std::vector<std::string> &Args,
               const std::map<std::string, std::string> &Env,

@@ -2,7 +2,9 @@
 #include "Korvo/GuardPrepass.h"
 #include "llvm/MC/MCContext.h"
 #include "llvm/Support/raw_ostream.h"
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 using namespace llvm;
 
@@ -31,123 +33,162 @@ std::vector<std::pair<size_t, size_t>> splitLines(StringRef T) {
   return Lines;
 }
 
+// The pieces of the text as the assembler's lexer sees them: what ends a
+// statement, what it skips, and code.
+enum class Piece { Blank, StatementEnd, Separator, BlockComment, Code };
+
+// The piece starting at I (I < T.size()); End is set past it.
+Piece nextPiece(StringRef T, size_t I, size_t &End) {
+  size_t N = T.size();
+  char C = T[I];
+  End = I + 1;
+  switch (C) {
+  case ' ':
+  case '\t':
+    return Piece::Blank;
+  case '\n':
+    return Piece::StatementEnd;
+  case '\r':
+    if (End < N && T[End] == '\n')
+      ++End;
+    return Piece::StatementEnd;
+  case ';':
+    return Piece::Separator;
+  case '#':
+    break;
+  case '/':
+    if (End < N && T[End] == '*') {
+      size_t Close = T.find("*/", I + 2);
+      End = Close == StringRef::npos ? N : Close + 2;
+      return Piece::BlockComment;
+    }
+    if (End < N && T[End] == '/')
+      break;
+    return Piece::Code;
+  case '"':
+    // A string runs to its closing quote, over line ends too; a backslash
+    // escapes the next character.
+    while (End < N && T[End] != '"')
+      End += T[End] == '\\' ? 2 : 1;
+    End = std::min(End + 1, N);
+    return Piece::Code;
+  case '\'':
+    // A character literal: one character or an escaped one, then a quote.
+    if (End < N && T[End] == '\\')
+      ++End;
+    if (End < N)
+      ++End;
+    if (End < N && T[End] == '\'')
+      ++End;
+    return Piece::Code;
+  default:
+    return Piece::Code;
+  }
+  // A line comment, with its line end.
+  while (End < N && T[End] != '\n' && T[End] != '\r')
+    ++End;
+  if (End < N && T[End] == '\r')
+    ++End;
+  if (End < N && T[End] == '\n')
+    ++End;
+  return Piece::StatementEnd;
+}
+
 } // namespace
 
 GuardPrepass::GuardPrepass(StringRef Src) : Source(Src.str()) {
   SourceLines = splitLines(Source);
   Insertions.resize(SourceLines.size());
-  bool InBraces = false, InBlockComment = false;
+  StringRef T(Source);
+  size_t N = T.size();
 
-  for (size_t L = 0; L < SourceLines.size(); ++L) {
-    std::string Line = Source.substr(SourceLines[L].first, SourceLines[L].second);
-    std::string Out;
-    std::vector<Insertion> &Ins = Insertions[L];
-    size_t I = 0, N = Line.size();
-    size_t Copied = 0; // characters of Line already in Out
+  // Edits in text order: Text inserted at Offset, or replacing the one blank
+  // there.
+  struct Edit {
+    size_t Offset;
+    const char *Text;
+    bool Replace;
+  };
+  std::vector<Edit> Edits;
+  bool InBraces = false;
 
-    auto copyTo = [&](size_t Pos) {
-      Out.append(Line, Copied, Pos - Copied);
-      Copied = Pos;
-    };
-
-    while (I <= N) {
-      // One statement: [StmtStart, StmtEnd); it ends at ";", a comment or
-      // the line end.
-      size_t StmtStart = I;
-      size_t Pos = I;
-      size_t CommentAt = StringRef::npos;
-      bool HasClose = false;
-      size_t End = I;
-      // Scan the statement once for its end and its braces.
-      {
-        size_t J = I;
-        bool InString = false;
-        while (J < N) {
-          char C = Line[J];
-          if (InBlockComment) {
-            if (C == '*' && J + 1 < N && Line[J + 1] == '/') {
-              InBlockComment = false;
-              ++J;
-            }
-          } else if (InString) {
-            // A backslash at the line end escapes nothing.
-            if (C == '\\' && J + 1 < N)
-              ++J;
-            else if (C == '"')
-              InString = false;
-          } else if (C == '"') {
-            InString = true;
-          } else if (C == '#' || (C == '/' && J + 1 < N && Line[J + 1] == '/')) {
-            CommentAt = J;
-            break;
-          } else if (C == '/' && J + 1 < N && Line[J + 1] == '*') {
-            InBlockComment = true;
-            ++J;
-          } else if (C == ';') {
-            break;
-          } else if (C == '}') {
-            HasClose = true;
-          }
-          ++J;
-        }
-        End = J;
-      }
-
-      // The first token, after blanks and labels.
-      for (;;) {
-        while (Pos < End && (Line[Pos] == ' ' || Line[Pos] == '\t'))
-          ++Pos;
-        size_t K = Pos;
-        while (K < End && isLabelChar(Line[K]))
-          ++K;
-        size_t C = K;
-        while (C < End && (Line[C] == ' ' || Line[C] == '\t'))
-          ++C;
-        if (K > Pos && C < End && Line[C] == ':') {
-          Pos = C + 1;
-          continue;
-        }
+  size_t I = 0;
+  while (I < N) {
+    // One statement from I: its code characters (first offsets of code
+    // pieces, and single characters), its last code end, its braces.
+    size_t StmtStart = I;
+    std::vector<size_t> CodeAt;
+    size_t LastCodeEnd = StringRef::npos;
+    bool HasClose = false;
+    size_t Next = N;
+    while (I < N) {
+      size_t End;
+      Piece P = nextPiece(T, I, End);
+      if (P == Piece::StatementEnd || P == Piece::Separator) {
+        Next = End;
         break;
       }
+      if (P == Piece::Code) {
+        CodeAt.push_back(I);
+        LastCodeEnd = End;
+        if (T[I] == '}' && End == I + 1)
+          HasClose = true;
+      }
+      I = End;
+    }
 
-      if (Pos < End && Line[Pos] == '(' && !(HasClose && !InBraces)) {
-        char Marker = InBraces ? '*' : '{';
-        if (Pos > StmtStart && (Line[Pos - 1] == ' ' || Line[Pos - 1] == '\t')) {
-          copyTo(Pos - 1);
-          Out += Marker;
-          Copied = Pos;
-        } else {
-          copyTo(Pos);
-          Out += Marker;
-          Ins.push_back({unsigned(Pos), 1});
-        }
-        if (!InBraces) {
-          // Close the one-instruction bundle at the statement's end, before
-          // trailing blanks.
-          size_t CloseAt = End;
-          while (CloseAt > Pos && (Line[CloseAt - 1] == ' ' || Line[CloseAt - 1] == '\t' ||
-                                   Line[CloseAt - 1] == '\r'))
-            --CloseAt;
-          copyTo(CloseAt);
-          Out += " }";
-          Ins.push_back({unsigned(CloseAt), 2});
-        }
+    // The first token after labels.
+    size_t J = 0;
+    for (;;) {
+      size_t K = J;
+      while (K < CodeAt.size() && isLabelChar(T[CodeAt[K]]) &&
+             (K == J || CodeAt[K] == CodeAt[K - 1] + 1))
+        ++K;
+      if (K > J && K < CodeAt.size() && T[CodeAt[K]] == ':') {
+        J = K + 1;
+        continue;
+      }
+      break;
+    }
+
+    if (J < CodeAt.size()) {
+      size_t G = CodeAt[J];
+      if (T[G] == '(' && !(HasClose && !InBraces)) {
+        const char *Marker = InBraces ? "*" : "{";
+        if (G > StmtStart && (T[G - 1] == ' ' || T[G - 1] == '\t'))
+          Edits.push_back({G - 1, Marker, true});
+        else
+          Edits.push_back({G, Marker, false});
+        // The one-instruction bundle closes after the statement's last
+        // code, before blanks and comments.
+        if (!InBraces)
+          Edits.push_back({LastCodeEnd, " }", false});
         Changed = true;
-      } else if (Pos < End && Line[Pos] == '{') {
+      } else if (T[G] == '{') {
         InBraces = true;
       }
-      if (HasClose)
-        InBraces = false;
-
-      if (CommentAt != StringRef::npos || End >= N)
-        break;
-      I = End + 1; // past the ";"
     }
-    copyTo(N);
-    Text += Out;
-    if (L + 1 < SourceLines.size())
-      Text += '\n';
+    if (HasClose)
+      InBraces = false;
+    I = Next;
   }
+
+  // Apply the edits; insertions are kept per line for the column map.
+  size_t Copied = 0, Line = 0;
+  for (const Edit &E : Edits) {
+    Text.append(Source, Copied, E.Offset - Copied);
+    while (Line + 1 < SourceLines.size() && SourceLines[Line + 1].first <= E.Offset)
+      ++Line;
+    Text += E.Text;
+    if (E.Replace) {
+      Copied = E.Offset + 1;
+    } else {
+      Copied = E.Offset;
+      Insertions[Line].push_back({unsigned(E.Offset - SourceLines[Line].first),
+                                  unsigned(std::strlen(E.Text))});
+    }
+  }
+  Text.append(Source, Copied, StringRef::npos);
   TextLines = splitLines(Text);
 }
 

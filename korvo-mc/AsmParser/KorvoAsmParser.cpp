@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "KorvoBaseInfo.h"
 #include "KorvoMCTargetDesc.h"
+#include "KorvoOpcodeInfo.h"
 #include "KorvoTargetStreamer.h"
 #include "../InstPrinter/KorvoInstPrinter.h"
 #include "llvm/ADT/STLExtras.h"
@@ -30,6 +31,7 @@
 #include "llvm/Support/StringSaver.h"
 #include "llvm/Support/raw_ostream.h"
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using namespace llvm;
@@ -106,103 +108,81 @@ public:
 // operand feeding each descriptor operand.
 //   P PRegs, R RRegs, S SRegs (Mul included), I immediate, = [ ] tokens.
 struct MatchEntry {
-  const char *Mnemonic;
+  StringRef Mnemonic;
   unsigned Opcode;
-  const char *Classes;
-  const char *Convert; // indexes into Classes, in descriptor order
+  std::string Classes;
+  std::string Convert; // indexes into Classes, in descriptor order
 };
 
-#define ALU2(MN, OPC)                                                         \
-  {MN, Korvo::OPC##r, "PIR=RR", "20145"}, {MN, Korvo::OPC##i, "PIR=RI", "20145"}
-#define ALUL2(MN, OPC)                                                        \
-  {MN, Korvo::OPC##r, "PIR=RR", "20145"}, {MN, Korvo::OPC##l, "PIR=RI", "20145"}
-#define CMP2(MN, R, I)                                                        \
-  {MN, Korvo::R, "PIP=RR", "20145"}, {MN, Korvo::I, "PIP=RI", "20145"}
-#define LOAD(MN, OPC) {MN, Korvo::OPC, "PIR=[RI]", "20156"}
-#define STORE(MN, OPC) {MN, Korvo::OPC, "PI[RI]=R", "01347"}
-#define CFL2(MN, R, I)                                                        \
-  {MN, Korvo::R, "PIR", "012"}, {MN, Korvo::I, "PII", "012"}
-
-// Sorted by mnemonic; forms of one mnemonic are tried in order.
-const MatchEntry MatchTable[] = {
-    ALU2("add", ADD),
-    ALU2("and", AND),
-    {"bcopy", Korvo::BCOPY, "PIR=RIPI", "2014567"},
-    CFL2("br", BRR, BR),
-    CFL2("brcf", BRCFR, BRCF),
-    CFL2("brcfnd", BRCFRND, BRCFND),
-    CFL2("brnd", BRRND, BRND),
-    CMP2("btest", BTEST, BTESTI),
-    CFL2("call", CALLR, CALL),
-    CFL2("callnd", CALLRND, CALLND),
-    {"clr", Korvo::CLR, "PIR", "201"},
-    CMP2("cmpeq", CMPEQ, CMPIEQ),
-    CMP2("cmple", CMPLE, CMPILE),
-    CMP2("cmplt", CMPLT, CMPILT),
-    CMP2("cmpneq", CMPNEQ, CMPINEQ),
-    CMP2("cmpule", CMPULE, CMPIULE),
-    CMP2("cmpult", CMPULT, CMPIULT),
-    {"isodd", Korvo::ISODD, "PIP=R", "2014"},
-    LOAD("lbc", LBC), LOAD("lbl", LBL), LOAD("lbm", LBM), LOAD("lbs", LBS),
-    LOAD("lbuc", LBUC), LOAD("lbul", LBUL), LOAD("lbum", LBUM),
-    LOAD("lbus", LBUS), LOAD("lhc", LHC), LOAD("lhl", LHL), LOAD("lhm", LHM),
-    LOAD("lhs", LHS), LOAD("lhuc", LHUC), LOAD("lhul", LHUL),
-    LOAD("lhum", LHUM), LOAD("lhus", LHUS),
-    {"li", Korvo::LIi, "PIR=I", "2014"},
-    LOAD("lwc", LWC), LOAD("lwl", LWL), LOAD("lwm", LWM), LOAD("lws", LWS),
-    {"mfs", Korvo::MFS, "PIR=S", "2014"},
-    {"mov", Korvo::MOV, "PIR=R", "2014"},
-    {"mov", Korvo::MOVrp, "PIP=R", "2014"},
-    {"mov", Korvo::MOVpr, "PIR=PI", "20145"},
-    {"mts", Korvo::MTS, "PIS=R", "2014"},
-    {"mul", Korvo::MUL, "PIRR", "0123"},
-    {"mulu", Korvo::MULU, "PIRR", "0123"},
-    {"neg", Korvo::NEG, "PIR=R", "2014"},
-    {"nop", Korvo::NOP, "PI", "01"},
-    ALUL2("nor", NOR),
-    {"not", Korvo::NOT, "PIR=R", "2014"},
-    ALU2("or", OR),
-    {"pand", Korvo::PAND, "PIP=PIPI", "2014567"},
-    {"pclr", Korvo::PCLR, "PIP", "201"},
-    {"pmov", Korvo::PMOV, "PIP=PI", "20145"},
-    {"pnot", Korvo::PNOT, "PIP=PI", "20145"},
-    {"por", Korvo::POR, "PIP=PIPI", "2014567"},
-    {"pset", Korvo::PSET, "PIP", "201"},
-    {"pxor", Korvo::PXOR, "PIP=PIPI", "2014567"},
-    {"ret", Korvo::RET, "PI", "01"},
-    {"retnd", Korvo::RETND, "PI", "01"},
-    STORE("sbc", SBC), STORE("sbl", SBL), STORE("sbm", SBM), STORE("sbs", SBS),
-    {"sens", Korvo::SENSr, "PIR", "012"},
-    {"sens", Korvo::SENSi, "PII", "012"},
-    {"sfree", Korvo::SFREEi, "PII", "012"},
-    ALUL2("shadd", SHADD),
-    ALUL2("shadd2", SHADD2),
-    STORE("shc", SHC), STORE("shl", SHL), STORE("shm", SHM), STORE("shs", SHS),
-    ALU2("sl", SL),
-    ALU2("sr", SR),
-    ALU2("sra", SRA),
-    {"sres", Korvo::SRESi, "PII", "012"},
-    {"sspill", Korvo::SSPILLr, "PIR", "012"},
-    {"sspill", Korvo::SSPILLi, "PII", "012"},
-    ALU2("sub", SUB),
-    STORE("swc", SWC), STORE("swl", SWL), STORE("swm", SWM), STORE("sws", SWS),
-    {"trap", Korvo::TRAP, "PII", "012"},
-    ALU2("xor", XOR),
-    {"xret", Korvo::XRET, "PI", "01"},
-    {"xretnd", Korvo::XRETND, "PI", "01"},
-};
-#undef ALU2
-#undef ALUL2
-#undef CMP2
-#undef LOAD
-#undef STORE
-#undef CFL2
+// The assembly forms of the opcode table, sorted by mnemonic. A form's
+// operands follow the guard (a predicate register and its flag); its text
+// gives their order and its tokens, the descriptor their classes.
+std::vector<MatchEntry> buildMatchTable(const MCInstrInfo &MII) {
+  std::vector<MatchEntry> Table;
+  for (const Korvo::KorvoOpcodeInfo &Info : Korvo::korvoOpcodeInfos()) {
+    if (!Info.Parsed)
+      continue;
+    const MCInstrDesc &Desc = MII.get(Info.Opcode);
+    MatchEntry E{StringRef(Info.Mnemonic).rtrim(), Info.Opcode, "", ""};
+    std::string Convert(Desc.getNumOperands(), '0');
+    auto add = [&](unsigned Op, char Class) {
+      Convert[Op] = char('0' + E.Classes.size());
+      E.Classes += Class;
+    };
+    auto classOf = [&](unsigned Op) {
+      switch (Desc.OpInfo[Op].RegClass) {
+      case Korvo::RRegsRegClassID: return 'R';
+      case Korvo::PRegsRegClassID: return 'P';
+      case Korvo::SRegsRegClassID:
+      case Korvo::MulRegClassID: return 'S';
+      default: return 'I';
+      }
+    };
+    unsigned Guard = Desc.getNumDefs();
+    add(Guard, 'P');
+    add(Guard + 1, 'I');
+    for (const char *F = Info.Form; *F; ++F) {
+      if (std::strchr("$%@^", *F) && std::isdigit(static_cast<unsigned char>(F[1]))) {
+        unsigned N = unsigned(*++F - '0');
+        switch (F[-1]) {
+        case '%': // a predicate source: register and flag
+          add(N, 'P');
+          add(N + 1, 'I');
+          break;
+        case '@': // an address: base register and offset
+          add(N, 'R');
+          add(N + 1, 'I');
+          break;
+        default:
+          add(N, classOf(N));
+          break;
+        }
+      } else if (*F == '=' || *F == '[' || *F == ']') {
+        E.Classes += *F;
+      }
+    }
+    E.Convert = Convert;
+    Table.push_back(std::move(E));
+  }
+  std::stable_sort(Table.begin(), Table.end(),
+                   [](const MatchEntry &A, const MatchEntry &B) {
+                     return A.Mnemonic < B.Mnemonic;
+                   });
+  return Table;
+}
 
 enum MatchResult { MR_Success, MR_MnemonicFail, MR_TooFew, MR_Invalid };
 
+const char *const InvalidOperand =
+    "invalid operand for instruction or syntax mismatch";
+// The largest alignment of a function start.
+const int64_t MaxFStartAlign = int64_t(1) << 30;
+
 class KorvoAsmParser : public MCTargetAsmParser {
   MCAsmParser &Parser;
+  std::vector<MatchEntry> MatchTable;
   bool InBundle = false;    // between "{" and the "}" that closes it
+  SMLoc BundleLoc;          // the "{" of the open bundle
   unsigned BundleSlots = 0; // slots used so far in the current bundle
   unsigned BundleCapacity;
   unsigned PrintBytes;
@@ -217,6 +197,7 @@ public:
   KorvoAsmParser(const MCSubtargetInfo &STI, MCAsmParser &P,
                  const MCInstrInfo &MII, const MCTargetOptions &Options)
       : MCTargetAsmParser(Options, STI, MII), Parser(P),
+        MatchTable(buildMatchTable(MII)),
         BundleCapacity(STI.getSchedModel().IssueWidth > 0
                            ? STI.getSchedModel().IssueWidth
                            : 2),
@@ -245,6 +226,7 @@ public:
   }
 
   bool mnemonicIsValid(StringRef Mnemonic) const;
+  void onEndOfFile() override;
 
 private:
   void skipToEndOfStatement();
@@ -262,6 +244,8 @@ private:
                                unsigned &ErrorIndex, const MatchEntry *&Entry) const;
   bool parseDataDirective(unsigned Size, SMLoc L);
   bool parseFStart(SMLoc L);
+  bool parseExpr(const MCExpr *&Res, SMLoc &End, const char *Message);
+  void reportUnclosedBundle();
 };
 
 } // namespace
@@ -387,13 +371,13 @@ bool KorvoAsmParser::parseMemoryOperand(OperandVector &Operands) {
       if (isTok(AsmToken::Plus))
         Parser.Lex();
       OS = tok().getLoc();
-      if (Parser.parseExpression(Offset, OE))
+      if (parseExpr(Offset, OE, InvalidOperand))
         return true;
     } else {
       return Error(tok().getLoc(), "invalid separator between register and offset");
     }
   } else {
-    if (Parser.parseExpression(Offset, OE))
+    if (parseExpr(Offset, OE, InvalidOperand))
       return true;
   }
   if (!isTok(AsmToken::RBrac))
@@ -430,7 +414,7 @@ bool KorvoAsmParser::parseOperand(OperandVector &Operands, StringRef Mnemonic,
   case AsmToken::LParen: {
     SMLoc S = tok().getLoc(), E;
     const MCExpr *Expr;
-    if (Parser.parseExpression(Expr, E))
+    if (parseExpr(Expr, E, InvalidOperand))
       return true;
     Operands.push_back(KorvoOperand::CreateImm(Expr, S, E));
     return false;
@@ -438,6 +422,41 @@ bool KorvoAsmParser::parseOperand(OperandVector &Operands, StringRef Mnemonic,
   default:
     return Error(tok().getLoc(), "unexpected token in operand");
   }
+}
+
+// The "$" register name an expression refers to as a symbol, if any.
+static const MCSymbolRefExpr *findRegisterName(const MCExpr *E) {
+  switch (E->getKind()) {
+  case MCExpr::SymbolRef: {
+    const auto *Ref = cast<MCSymbolRefExpr>(E);
+    StringRef Name = Ref->getSymbol().getName();
+    return Name.startswith("$") && matchRegisterName(Name.drop_front())
+               ? Ref
+               : nullptr;
+  }
+  case MCExpr::Unary:
+    return findRegisterName(cast<MCUnaryExpr>(E)->getSubExpr());
+  case MCExpr::Binary: {
+    const auto *B = cast<MCBinaryExpr>(E);
+    if (const MCSymbolRefExpr *L = findRegisterName(B->getLHS()))
+      return L;
+    return findRegisterName(B->getRHS());
+  }
+  default:
+    return nullptr;
+  }
+}
+
+// An expression of the host's parser. A "$" register name is never a
+// symbol: it is reported as an invalid operand at its column.
+bool KorvoAsmParser::parseExpr(const MCExpr *&Res, SMLoc &End,
+                               const char *Message) {
+  SMLoc Start = tok().getLoc();
+  if (Parser.parseExpression(Res, End))
+    return true;
+  if (const MCSymbolRefExpr *Reg = findRegisterName(Res))
+    return Error(Reg->getLoc().isValid() ? Reg->getLoc() : Start, Message);
+  return false;
 }
 
 void KorvoAsmParser::skipToEndOfStatement() {
@@ -537,6 +556,7 @@ bool KorvoAsmParser::ParseInstruction(ParseInstructionInfo &, StringRef Name,
       return Error(NameLoc, "previous bundle has not been closed.");
     }
     InBundle = true;
+    BundleLoc = NameLoc;
     // The first instruction of a bundle may stand on the next line.
     while (isTok(AsmToken::EndOfStatement) && tok().getString() != ";")
       Parser.Lex();
@@ -624,22 +644,16 @@ MatchResult KorvoAsmParser::matchInstruction(const OperandVector &Operands,
   if (!mnemonicIsValid(Mn))
     return MR_MnemonicFail;
   auto Range = std::equal_range(
-      std::begin(MatchTable), std::end(MatchTable), Mn,
-      [](auto A, auto B) {
-        auto name = [](const auto &X) -> StringRef {
-          if constexpr (std::is_same_v<std::decay_t<decltype(X)>, MatchEntry>)
-            return X.Mnemonic;
-          else
-            return X;
-        };
-        return name(A) < name(B);
+      MatchTable.begin(), MatchTable.end(), MatchEntry{Mn, 0, "", ""},
+      [](const MatchEntry &A, const MatchEntry &B) {
+        return A.Mnemonic < B.Mnemonic;
       });
   if (Range.first == Range.second)
     return MR_MnemonicFail;
 
   unsigned Furthest = 0;
-  for (const MatchEntry *E = Range.first; E != Range.second; ++E) {
-    size_t NC = std::strlen(E->Classes);
+  for (auto E = Range.first; E != Range.second; ++E) {
+    size_t NC = E->Classes.size();
     size_t NOps = Operands.size() - 1;
     unsigned Fail = ~0U;
     for (size_t I = 0; I < std::max(NC, NOps); ++I) {
@@ -651,10 +665,10 @@ MatchResult KorvoAsmParser::matchInstruction(const OperandVector &Operands,
       }
     }
     if (Fail == ~0U) {
-      Entry = E;
+      Entry = &*E;
       Inst.clear();
       Inst.setOpcode(E->Opcode);
-      for (const char *C = E->Convert; *C; ++C) {
+      for (const char *C = E->Convert.c_str(); *C; ++C) {
         const auto &Op = static_cast<const KorvoOperand &>(*Operands[*C - '0' + 1]);
         if (Op.isReg()) {
           Inst.addOperand(MCOperand::createReg(Op.getReg()));
@@ -710,7 +724,7 @@ bool KorvoAsmParser::MatchAndEmitInstruction(SMLoc IDLoc, unsigned &Opcode,
                                            : InstLoc;
     if (!L.isValid())
       L = InstLoc;
-    return fail(L, "invalid operand for instruction or syntax mismatch");
+    return fail(L, InvalidOperand);
   }
   }
   Inst.setLoc(InstLoc);
@@ -725,7 +739,7 @@ bool KorvoAsmParser::MatchAndEmitInstruction(SMLoc IDLoc, unsigned &Opcode,
 
   // Location of the parsed operand that became descriptor operand N.
   auto locOf = [&](unsigned N) {
-    if (!Entry || N >= std::strlen(Entry->Convert))
+    if (!Entry || N >= Entry->Convert.size())
       return InstLoc;
     return Operands[Entry->Convert[N] - '0' + 1]->getStartLoc();
   };
@@ -827,7 +841,7 @@ void KorvoAsmParser::convertToMapAndConstraints(unsigned Kind,
     return;
   const MatchEntry &E = *Found;
   unsigned NumMCOperands = 0;
-  for (const char *C = E.Convert; *C; ++C, ++NumMCOperands) {
+  for (const char *C = E.Convert.c_str(); *C; ++C, ++NumMCOperands) {
     unsigned Parsed = *C - '0' + 1;
     if (Parsed >= Operands.size())
       continue;
@@ -843,8 +857,8 @@ void KorvoAsmParser::convertToMapAndConstraints(unsigned Kind,
 bool KorvoAsmParser::parseDataDirective(unsigned Size, SMLoc) {
   for (;;) {
     const MCExpr *Value;
-    SMLoc L = tok().getLoc();
-    if (Parser.parseExpression(Value))
+    SMLoc L = tok().getLoc(), E;
+    if (parseExpr(Value, E, "invalid operand in directive"))
       return true;
     getStreamer().emitValue(Value, Size, L);
     if (isTok(AsmToken::EndOfStatement))
@@ -862,7 +876,8 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
     return Error(L, "missing arguments to .fstart directive");
   SMLoc SymLoc = tok().getLoc();
   const MCExpr *SymExpr;
-  if (Parser.parseExpression(SymExpr))
+  SMLoc SymEnd;
+  if (parseExpr(SymExpr, SymEnd, "invalid operand in directive"))
     return true;
   const auto *Ref = dyn_cast<MCSymbolRefExpr>(SymExpr);
   if (!Ref || Ref->getKind() != MCSymbolRefExpr::VK_None)
@@ -871,7 +886,8 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
     return Error(tok().getLoc(), "unexpected token in directive");
   Parser.Lex();
   const MCExpr *Size;
-  if (Parser.parseExpression(Size))
+  SMLoc SizeEnd;
+  if (parseExpr(Size, SizeEnd, "invalid operand in directive"))
     return true;
   if (!isTok(AsmToken::Comma))
     return Error(tok().getLoc(), "unexpected token in directive");
@@ -883,9 +899,12 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
   if (Align < 1)
     return Error(AlignLoc, "alignment value must be a positive value");
   // Section alignments are powers of two; anything else would corrupt the
-  // object.
-  if (!isPowerOf2_64(uint64_t(Align)) || Align > (int64_t(1) << 30))
+  // object. Larger ones would pad the section by gigabytes.
+  if (!isPowerOf2_64(uint64_t(Align)))
     return Error(AlignLoc, "alignment value must be a power of two");
+  if (Align > MaxFStartAlign)
+    return Error(AlignLoc, "alignment value is out of range (at most " +
+                               Twine(MaxFStartAlign) + ")");
   if (!isTok(AsmToken::EndOfStatement))
     return Error(tok().getLoc(), "unexpected token in directive");
   Parser.Lex();
@@ -897,6 +916,17 @@ bool KorvoAsmParser::parseFStart(SMLoc L) {
 bool KorvoAsmParser::ParseDirective(AsmToken DirectiveID) {
   StringRef IDVal = DirectiveID.getIdentifier();
   SMLoc L = DirectiveID.getLoc();
+  // A bundle ends with its section; the directive itself is left to the
+  // host.
+  if (InBundle && StringSwitch<bool>(IDVal)
+                      .Cases(".text", ".data", ".bss", ".rodata", ".section", true)
+                      .Cases(".pushsection", ".popsection", ".previous", true)
+                      .Cases(".subsection", ".tdata", ".tbss", ".eh_frame", true)
+                      .Cases(".data.rel", ".data.rel.ro", true)
+                      .Default(false)) {
+    reportUnclosedBundle();
+    return true;
+  }
   if (IDVal == ".word")
     return parseDataDirective(4, L);
   if (IDVal == ".half" || IDVal == ".hword")
@@ -904,6 +934,17 @@ bool KorvoAsmParser::ParseDirective(AsmToken DirectiveID) {
   if (IDVal == ".fstart")
     return parseFStart(L);
   return true;
+}
+
+void KorvoAsmParser::reportUnclosedBundle() {
+  Parser.printError(BundleLoc, "unclosed bundle: '{' without a matching '}'");
+  InBundle = false;
+  BundleSlots = 0;
+}
+
+void KorvoAsmParser::onEndOfFile() {
+  if (InBundle)
+    reportUnclosedBundle();
 }
 
 static MCTargetAsmParser *createKorvoAsmParser(const MCSubtargetInfo &STI,

@@ -2,150 +2,17 @@
 #include "KorvoInstPrinter.h"
 #include "../MCTargetDesc/KorvoBaseInfo.h"
 #include "../MCTargetDesc/KorvoMCTargetDesc.h"
+#include "../MCTargetDesc/KorvoOpcodeInfo.h"
 #include "llvm/MC/MCAsmInfo.h"
 #include "llvm/MC/MCExpr.h"
 #include "llvm/MC/MCInst.h"
 #include "llvm/MC/MCInstrInfo.h"
 #include "llvm/Support/Format.h"
-#include "llvm/CodeGen/TargetOpcodes.h"
 #include "llvm/Support/raw_ostream.h"
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 using namespace llvm;
-
-namespace {
-
-// Printing templates; "op N" is operand N, "pred N" a predicate source at
-// operands N and N+1.
-enum Template {
-  T_Unknown,
-  T_Bin,    // mn op0 = op3, op4
-  T_Un,     // mn op0 = op3
-  T_CMOV,   // mov op0 = op4
-  T_LIn,    // li op0 = -op3
-  T_One,    // mn op0
-  T_PBin,   // mn op0 = pred3, pred5
-  T_PUn,    // mn op0 = pred3
-  T_PCMOV,  // pmov op0 = pred5
-  T_PCMOV2, // mov op0 = pred4
-  T_BCOPY,  // bcopy op0 = op3, op4, pred5
-  T_Load,   // mn op0 = [op3 op4]
-  T_Store,  // mn [op2 op3] = op4
-  T_Mul,    // mn op2, op3
-  T_BrRel,  // mn pcrel op2
-  T_Op2,    // mn op2
-  T_None,   // mn
-  T_Hash,   // #NAME
-  T_LoopBound,
-  T_NameOnly
-};
-
-struct PrintInfo {
-  const char *Mn;
-  Template T;
-};
-
-PrintInfo getPrintInfo(unsigned Opc) {
-  using namespace Korvo;
-  switch (Opc) {
-#define ALU(NAME, MN)                                                          \
-  case NAME##i: case NAME##i_ow: return {MN, T_Bin};
-#define ALUL(NAME, MN)                                                         \
-  case NAME##l: case NAME##l_ow: return {MN, T_Bin};
-#define ALUR(NAME, MN)                                                         \
-  case NAME##r: case NAME##r_ow: return {MN, T_Bin};
-  ALU(ADD, "add") ALU(AND, "and") ALU(OR, "or") ALU(SUB, "sub") ALU(XOR, "xor")
-  ALU(SL, "sl") ALU(SR, "sr") ALU(SRA, "sra")
-  ALUL(ADD, "add") ALUL(AND, "and") ALUL(OR, "or") ALUL(SUB, "sub")
-  ALUL(XOR, "xor") ALUL(SL, "sl") ALUL(SR, "sr") ALUL(SRA, "sra")
-  ALUL(NOR, "nor") ALUL(SHADD, "shadd ") ALUL(SHADD2, "shadd2")
-  ALUR(ADD, "add") ALUR(AND, "and") ALUR(OR, "or") ALUR(SUB, "sub")
-  ALUR(XOR, "xor") ALUR(SL, "sl") ALUR(SR, "sr") ALUR(SRA, "sra")
-  ALUR(NOR, "nor") ALUR(SHADD, "shadd ") ALUR(SHADD2, "shadd2")
-#undef ALU
-#undef ALUL
-#undef ALUR
-  case CADDi: case CADDl: return {"add", T_Bin};
-  case CSUBi: return {"sub", T_Bin};
-  case CMPEQ: case CMPIEQ: return {"cmpeq", T_Bin};
-  case CMPNEQ: case CMPINEQ: return {"cmpneq", T_Bin};
-  case CMPLT: case CMPILT: return {"cmplt", T_Bin};
-  case CMPLE: case CMPILE: return {"cmple", T_Bin};
-  case CMPULT: case CMPIULT: return {"cmpult", T_Bin};
-  case CMPULE: case CMPIULE: return {"cmpule", T_Bin};
-  case BTEST: case BTESTI: return {"btest", T_Bin};
-  case MOV: case MOVrp: return {"mov", T_Un};
-  case NOT: return {"not", T_Un};
-  case NEG: return {"neg", T_Un};
-  case ISODD: return {"isodd", T_Un};
-  case MFS: return {"mfs", T_Un};
-  case MTS: return {"mts", T_Un};
-  case LIi: case LIl: return {"li", T_Un};
-  case CMOV: return {"mov", T_CMOV};
-  case LIin: return {"li", T_LIn};
-  case CLR: return {"clr", T_One};
-  case PSET: return {"pset", T_One};
-  case PCLR: return {"pclr", T_One};
-  case PAND: return {"pand", T_PBin};
-  case POR: return {"por", T_PBin};
-  case PXOR: return {"pxor", T_PBin};
-  case PMOV: return {"pmov", T_PUn};
-  case PNOT: return {"pnot", T_PUn};
-  case MOVpr: return {"mov", T_PUn};
-  case PCMOV: return {"pmov", T_PCMOV};
-  case PCMOV2: return {"mov", T_PCMOV2};
-  case BCOPY: return {"bcopy", T_BCOPY};
-#define MEM(NAME, MN, T) case NAME: return {MN, T};
-  MEM(LWS, "lws", T_Load) MEM(LWL, "lwl", T_Load) MEM(LWC, "lwc", T_Load)
-  MEM(LWM, "lwm", T_Load) MEM(LHS, "lhs", T_Load) MEM(LHL, "lhl", T_Load)
-  MEM(LHC, "lhc", T_Load) MEM(LHM, "lhm", T_Load) MEM(LBS, "lbs", T_Load)
-  MEM(LBL, "lbl", T_Load) MEM(LBC, "lbc", T_Load) MEM(LBM, "lbm", T_Load)
-  MEM(LHUS, "lhus", T_Load) MEM(LHUL, "lhul", T_Load) MEM(LHUC, "lhuc", T_Load)
-  MEM(LHUM, "lhum", T_Load) MEM(LBUS, "lbus", T_Load) MEM(LBUL, "lbul", T_Load)
-  MEM(LBUC, "lbuc", T_Load) MEM(LBUM, "lbum", T_Load)
-  MEM(SWS, "sws", T_Store) MEM(SWL, "swl", T_Store) MEM(SWC, "swc", T_Store)
-  MEM(SWM, "swm", T_Store) MEM(SHS, "shs", T_Store) MEM(SHL, "shl", T_Store)
-  MEM(SHC, "shc", T_Store) MEM(SHM, "shm", T_Store) MEM(SBS, "sbs", T_Store)
-  MEM(SBL, "sbl", T_Store) MEM(SBC, "sbc", T_Store) MEM(SBM, "sbm", T_Store)
-#undef MEM
-  case MUL: return {"mul", T_Mul};
-  case MULU: return {"mulu", T_Mul};
-  case BR: case BRu: return {"br", T_BrRel};
-  case BRND: case BRNDu: return {"brnd", T_BrRel};
-  case BRCF: case BRCFu: case BRCFR: case BRCFRu: case BRCFT: case BRCFTu:
-    return {"brcf", T_Op2};
-  case BRCFND: case BRCFNDu: case BRCFRND: case BRCFRNDu: case BRCFTND:
-  case BRCFTNDu:
-    return {"brcfnd", T_Op2};
-  case BRR: case BRRu: case BRT: case BRTu: return {"br", T_Op2};
-  case BRRND: case BRRNDu: case BRTND: case BRTNDu: return {"brnd", T_Op2};
-  case CALL: case CALLR: return {"call", T_Op2};
-  case CALLND: case CALLRND: return {"callnd", T_Op2};
-  case TRAP: return {"trap", T_Op2};
-  case SENSi: case SENSr: return {"sens", T_Op2};
-  case SSPILLi: case SSPILLr: return {"sspill", T_Op2};
-  case SRESi: return {"sres", T_Op2};
-  case SFREEi: return {"sfree", T_Op2};
-  case NOP: return {"nop", T_None};
-  case RET: return {"ret", T_None};
-  case RETND: return {"retnd", T_None};
-  case XRET: return {"xret", T_None};
-  case XRETND: return {"xretnd", T_None};
-  case ADJCALLSTACKDOWN: return {"#ADJCALLSTACKDOWN\t", T_Hash};
-  case ADJCALLSTACKUP: return {"#ADJCALLSTACKUP\t", T_Hash};
-  case PSEUDO_PREG_SPILL: return {"#PSEUDO_PREG_SPILL\t", T_Hash};
-  case PSEUDO_PREG_RELOAD: return {"#PSEUDO_PREG_RELOAD\t", T_Hash};
-  case PSEUDO_LOOPBOUND: return {"#PSEUDO_LOOPBOUND\t[", T_LoopBound};
-  case TargetOpcode::DBG_VALUE: return {"DBG_VALUE", T_NameOnly};
-  case TargetOpcode::BUNDLE: return {"BUNDLE", T_NameOnly};
-  case TargetOpcode::LIFETIME_START: return {"LIFETIME_START", T_NameOnly};
-  case TargetOpcode::LIFETIME_END: return {"LIFETIME_END", T_NameOnly};
-  default: return {nullptr, T_Unknown};
-  }
-}
-
-} // namespace
 
 KorvoInstPrinter::KorvoInstPrinter(const MCAsmInfo &MAI, const MCInstrInfo &MII,
                                    const MCRegisterInfo &MRI)
@@ -283,14 +150,6 @@ void KorvoInstPrinter::printPCRelTargetOperand(const MCInst *MI, unsigned OpNo,
     MO.getExpr()->print(OS, &MAI);
 }
 
-void KorvoInstPrinter::printAddress(const MCInst *MI, unsigned OpNo,
-                                    raw_ostream &OS) {
-  OS << '[';
-  printOperand(MI, OpNo, OS, "addrmod");
-  printOperand(MI, OpNo + 1, OS, "addrmod");
-  OS << ']';
-}
-
 void KorvoInstPrinter::printInstPrefix(const MCInst *MI, raw_ostream &OS) {
   if (isBundled(MI) && !InBundle) {
     OS << "{ ";
@@ -308,78 +167,37 @@ void KorvoInstPrinter::printInstPrefix(const MCInst *MI, raw_ostream &OS) {
 }
 
 void KorvoInstPrinter::printInstruction(const MCInst *MI, raw_ostream &OS) {
-  PrintInfo PI = getPrintInfo(MI->getOpcode());
   OS << '\t';
   printInstPrefix(MI, OS);
-  if (PI.T == T_Unknown) {
-    OS << '#' << MII.getName(MI->getOpcode());
+  const Korvo::KorvoOpcodeInfo *Info = Korvo::lookupKorvoOpcodeInfo(MI->getOpcode());
+  if (!Info) {
+    // A target-independent opcode: its name.
+    OS << MII.getName(MI->getOpcode());
     return;
   }
-  if (PI.T == T_Hash || PI.T == T_NameOnly) {
-    OS << PI.Mn;
-    return;
-  }
-  if (PI.T == T_LoopBound) {
-    OS << PI.Mn;
-    printOperand(MI, 0, OS);
-    OS << ',';
-    printOperand(MI, 1, OS);
-    OS << ']';
-    return;
-  }
-  OS << PI.Mn << '\t';
-  switch (PI.T) {
-  case T_Bin:
-    printOperand(MI, 0, OS); OS << " = "; printOperand(MI, 3, OS);
-    OS << ", "; printOperand(MI, 4, OS);
-    break;
-  case T_Un:
-    printOperand(MI, 0, OS); OS << " = "; printOperand(MI, 3, OS);
-    break;
-  case T_CMOV:
-    printOperand(MI, 0, OS); OS << " = "; printOperand(MI, 4, OS);
-    break;
-  case T_LIn:
-    printOperand(MI, 0, OS); OS << " = -"; printOperand(MI, 3, OS);
-    break;
-  case T_One:
-    printOperand(MI, 0, OS);
-    break;
-  case T_PBin:
-    printOperand(MI, 0, OS); OS << " = "; printPredicateOperand(MI, 3, OS);
-    OS << ", "; printPredicateOperand(MI, 5, OS);
-    break;
-  case T_PUn:
-    printOperand(MI, 0, OS); OS << " = "; printPredicateOperand(MI, 3, OS);
-    break;
-  case T_PCMOV:
-    printOperand(MI, 0, OS); OS << " = "; printPredicateOperand(MI, 5, OS);
-    break;
-  case T_PCMOV2:
-    printOperand(MI, 0, OS); OS << " = "; printPredicateOperand(MI, 4, OS);
-    break;
-  case T_BCOPY:
-    printOperand(MI, 0, OS); OS << " = "; printOperand(MI, 3, OS);
-    OS << ", "; printOperand(MI, 4, OS); OS << ", ";
-    printPredicateOperand(MI, 5, OS);
-    break;
-  case T_Load:
-    printOperand(MI, 0, OS); OS << " = "; printAddress(MI, 3, OS);
-    break;
-  case T_Store:
-    printAddress(MI, 2, OS); OS << " = "; printOperand(MI, 4, OS);
-    break;
-  case T_Mul:
-    printOperand(MI, 2, OS); OS << ", "; printOperand(MI, 3, OS);
-    break;
-  case T_BrRel:
-    printPCRelTargetOperand(MI, 2, OS);
-    break;
-  case T_Op2:
-    printOperand(MI, 2, OS);
-    break;
-  default:
-    break;
+  OS << Info->Mnemonic;
+  for (const char *P = Info->Form; *P; ++P) {
+    char C = *P;
+    if (!std::strchr("$%@^", C) || !std::isdigit(static_cast<unsigned char>(P[1]))) {
+      OS << C;
+      continue;
+    }
+    unsigned N = unsigned(*++P - '0');
+    switch (C) {
+    case '$':
+      printOperand(MI, N, OS);
+      break;
+    case '%':
+      printPredicateOperand(MI, N, OS);
+      break;
+    case '@':
+      printOperand(MI, N, OS, "addrmod");
+      printOperand(MI, N + 1, OS, "addrmod");
+      break;
+    default:
+      printPCRelTargetOperand(MI, N, OS);
+      break;
+    }
   }
 }
 
@@ -395,5 +213,6 @@ void KorvoInstPrinter::printInst(const MCInst *MI, uint64_t, StringRef Annot,
 
 std::pair<const char *, uint64_t>
 KorvoInstPrinter::getMnemonic(const MCInst *MI) {
-  return {getPrintInfo(MI->getOpcode()).Mn, 0};
+  const Korvo::KorvoOpcodeInfo *Info = Korvo::lookupKorvoOpcodeInfo(MI->getOpcode());
+  return {Info ? Info->Mnemonic : nullptr, 0};
 }

@@ -30,7 +30,6 @@ private:
   void printPredicateOperand(const MCInst *MI, unsigned OpNo, raw_ostream &OS,
                              const char *Modifier = nullptr);
   void printPCRelTargetOperand(const MCInst *MI, unsigned OpNo, raw_ostream &OS);
-  void printAddress(const MCInst *MI, unsigned OpNo, raw_ostream &OS);
   void printRegisterName(raw_ostream &OS, unsigned Reg) const;
   bool isBundled(const MCInst *MI) const;
 };

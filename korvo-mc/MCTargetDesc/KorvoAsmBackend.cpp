@@ -19,6 +19,7 @@ namespace {
 
 class KorvoAsmBackend : public MCAsmBackend {
   uint8_t OSABI;
+  KorvoDirectiveLocs Locs;
   // Set once a padding that no NOP words can fill has been reported.
   mutable bool BadPaddingReported = false;
 
@@ -28,8 +29,10 @@ public:
 
   std::unique_ptr<MCObjectTargetWriter>
   createObjectTargetWriter() const override {
-    return createKorvoELFObjectTargetWriter(OSABI);
+    return createKorvoELFObjectTargetWriter(OSABI, &Locs);
   }
+
+  KorvoDirectiveLocs &directiveLocs() { return Locs; }
 
   unsigned getNumFixupKinds() const override {
     return Korvo::NumTargetFixupKinds;
@@ -85,7 +88,7 @@ public:
         uint64_t Size = Asm.computeFragmentSize(Layout, *AF);
         if (Size % 4 != 0) {
           Asm.getContext().reportError(
-              SMLoc(), "code alignment padding of " + Twine(Size) +
+              Locs.Alignments.lookup(AF), "code alignment padding of " + Twine(Size) +
                            " bytes in section '" + Sec.getName() +
                            "' is not a whole number of instruction words");
           BadPaddingReported = true;
@@ -150,6 +153,10 @@ void KorvoAsmBackend::applyFixup(const MCAssembler &, const MCFixup &Fixup,
 }
 
 } // namespace
+
+KorvoDirectiveLocs &llvm::getKorvoDirectiveLocs(MCAsmBackend &Backend) {
+  return static_cast<KorvoAsmBackend &>(Backend).directiveLocs();
+}
 
 MCAsmBackend *llvm::createKorvoAsmBackend(const Target &,
                                           const MCSubtargetInfo &STI,

@@ -5,18 +5,22 @@
 #include "llvm/MC/MCELFObjectWriter.h"
 #include "llvm/MC/MCFixup.h"
 #include "llvm/MC/MCObjectWriter.h"
+#include "llvm/MC/MCExpr.h"
 #include "llvm/MC/MCValue.h"
 
 using namespace llvm;
 
 namespace {
 class KorvoELFObjectWriter : public MCELFObjectTargetWriter {
-public:
-  explicit KorvoELFObjectWriter(uint8_t OSABI)
-      : MCELFObjectTargetWriter(/*Is64Bit=*/false, OSABI, /*EMachine=*/0xBEEB,
-                                /*HasRelocationAddend=*/false) {}
+  const KorvoDirectiveLocs *Locs;
 
-  unsigned getRelocType(MCContext &Ctx, const MCValue &, const MCFixup &Fixup,
+public:
+  KorvoELFObjectWriter(uint8_t OSABI, const KorvoDirectiveLocs *Locs)
+      : MCELFObjectTargetWriter(/*Is64Bit=*/false, OSABI, /*EMachine=*/0xBEEB,
+                                /*HasRelocationAddend=*/false),
+        Locs(Locs) {}
+
+  unsigned getRelocType(MCContext &Ctx, const MCValue &Target, const MCFixup &Fixup,
                         bool IsPCRel) const override {
     switch (unsigned(Fixup.getKind())) {
     case FK_Data_4:
@@ -42,7 +46,12 @@ public:
     default:
       break;
     }
-    Ctx.reportError(Fixup.getLoc(), "no Korvo relocation type for this data fixup");
+    // Call-frame fixups have no location of their own: they belong to the
+    // frame's .cfi_startproc.
+    SMLoc Loc = Fixup.getLoc();
+    if (!Loc.isValid() && Locs && Target.getSymA())
+      Loc = Locs->Frames.lookup(&Target.getSymA()->getSymbol());
+    Ctx.reportError(Loc, "no Korvo relocation type for this data fixup");
     return Korvo::R_KORVO_NONE;
   }
 
@@ -54,12 +63,13 @@ public:
 } // namespace
 
 std::unique_ptr<MCObjectTargetWriter>
-llvm::createKorvoELFObjectTargetWriter(uint8_t OSABI) {
-  return std::make_unique<KorvoELFObjectWriter>(OSABI);
+llvm::createKorvoELFObjectTargetWriter(uint8_t OSABI,
+                                       const KorvoDirectiveLocs *Locs) {
+  return std::make_unique<KorvoELFObjectWriter>(OSABI, Locs);
 }
 
 std::unique_ptr<MCObjectWriter>
 llvm::createKorvoELFObjectWriter(raw_pwrite_stream &OS, uint8_t OSABI) {
-  return createELFObjectWriter(std::make_unique<KorvoELFObjectWriter>(OSABI), OS,
+  return createELFObjectWriter(std::make_unique<KorvoELFObjectWriter>(OSABI, nullptr), OS,
                                /*IsLittleEndian=*/false);
 }

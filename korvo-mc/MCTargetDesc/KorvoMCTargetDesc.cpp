@@ -5,7 +5,9 @@
 #include "KorvoTargetStreamer.h"
 #include "../InstPrinter/KorvoInstPrinter.h"
 #include "llvm/MC/MCAsmBackend.h"
+#include "llvm/MC/MCAssembler.h"
 #include "llvm/MC/MCCodeEmitter.h"
+#include "llvm/MC/MCSymbol.h"
 #include "llvm/MC/MCELFStreamer.h"
 #include "llvm/MC/MCInstrInfo.h"
 #include "llvm/MC/MCObjectWriter.h"
@@ -14,6 +16,7 @@
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/FormattedStream.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -95,7 +98,16 @@ static MCRegisterInfo *createKorvoMCRegisterInfo(const Triple &) {
 static MCSubtargetInfo *createKorvoMCSubtargetInfo(const Triple &TT,
                                                    StringRef CPU,
                                                    StringRef FS) {
-  if (CPU.empty())
+  // An unknown processor gets the generic processor's properties, as LLVM
+  // says it does; LLVM's own fallback would have no scheduling model.
+  bool Known = false;
+  for (const SubtargetSubTypeKV &P : KorvoSubTypeKV)
+    Known |= CPU == P.Key;
+  if (!CPU.empty() && !Known)
+    errs() << "'" << CPU
+           << "' is not a recognized processor for this target"
+           << " (ignoring processor)\n";
+  if (!Known)
     CPU = "generic";
   return createKorvoMCSubtargetInfoImpl(TT, CPU, CPU, FS);
 }
@@ -107,13 +119,42 @@ static MCInstPrinter *createKorvoMCInstPrinter(const Triple &, unsigned,
   return new KorvoInstPrinter(MAI, MII, MRI);
 }
 
+namespace {
+// The ELF streamer, noting where the directives stood whose errors come up
+// only when the object is written.
+class KorvoELFStreamer : public MCELFStreamer {
+public:
+  using MCELFStreamer::MCELFStreamer;
+
+  void emitCodeAlignment(unsigned ByteAlignment, const MCSubtargetInfo *STI,
+                         unsigned MaxBytesToEmit) override {
+    MCELFStreamer::emitCodeAlignment(ByteAlignment, STI, MaxBytesToEmit);
+    getKorvoDirectiveLocs(getAssembler().getBackend())
+        .Alignments[getCurrentFragment()] = getStartTokLoc();
+  }
+
+  // A call frame's start label is the temporary label emitted for its
+  // .cfi_startproc.
+  void emitLabel(MCSymbol *Symbol, SMLoc Loc) override {
+    MCELFStreamer::emitLabel(Symbol, Loc);
+    SMLoc Start = getStartTokLoc();
+    if (Symbol->isTemporary() && Start.isValid() &&
+        StringRef(Start.getPointer()).startswith_insensitive(".cfi_startproc"))
+      getKorvoDirectiveLocs(getAssembler().getBackend()).Frames[Symbol] = Start;
+  }
+};
+} // namespace
+
 static MCStreamer *createKorvoMCStreamer(const Triple &, MCContext &Ctx,
                                          std::unique_ptr<MCAsmBackend> &&TAB,
                                          std::unique_ptr<MCObjectWriter> &&OW,
                                          std::unique_ptr<MCCodeEmitter> &&Emitter,
                                          bool RelaxAll) {
-  return createELFStreamer(Ctx, std::move(TAB), std::move(OW),
-                           std::move(Emitter), RelaxAll);
+  auto *S = new KorvoELFStreamer(Ctx, std::move(TAB), std::move(OW),
+                                 std::move(Emitter));
+  if (RelaxAll)
+    S->getAssembler().setRelaxAll(true);
+  return S;
 }
 
 static MCTargetStreamer *createKorvoAsmTargetStreamer(MCStreamer &S,

@@ -216,6 +216,82 @@ TEST(KorvoAsmParser, ErrorTexts) {
   }
 }
 
+// The pre-pass sees comments and character literals as the lexer does: a
+// guarded statement becomes exactly its one-instruction bundle.
+TEST(KorvoGuardPrepass, CommentsAndCharacterLiterals) {
+  struct Case {
+    const char *Src;
+    W Words;
+  } Cases[] = {
+      {"($p1) add $r1 = $r2, $r3 /* a comment\nthat ends here */\n"
+       "sub $r4 = $r1, $r6",
+       {0x0A022180, 0x02081301}},
+      {"/* c */ ($p1) nop", {0x08400000}},
+      {"/* c\n */ ($p1) nop\nnop", {0x08400000, 0x00400000}},
+      {"($p1) add $r1 = /* x\n */ $r2, $r3\nnop", {0x0A022180, 0x00400000}},
+      {"($p1) nop // c }\nnop", {0x08400000, 0x00400000}},
+      {"($p1) nop # }\nnop", {0x08400000, 0x00400000}},
+      {"($p1) nop /* } */ ; nop", {0x08400000, 0x00400000}},
+      {"($p1) add $r1 = $r2, '}'\nnop", {0x0802207D, 0x00400000}},
+      {"($p1) add $r1 = $r2, '#'\nnop", {0x08022023, 0x00400000}},
+      {"($p1) add $r1 = $r2, ';'\nnop", {0x0802203B, 0x00400000}},
+      {"($p1) add $r1 = $r2, '\\''\nnop", {0x08022027, 0x00400000}},
+      {"{ nop /* } */\n ($p1) nop }\nnop", {0x80400000, 0x08400000, 0x00400000}},
+  };
+  for (const Case &C : Cases) {
+    EXPECT_EQ(words(C.Src), C.Words) << C.Src;
+    // Assembly output never shows a brace of the pre-pass in a comment.
+    AsmResult T = assemble(C.Src, true);
+    ASSERT_FALSE(T.Failed) << C.Src << "\n" << T.Diagnostics;
+    size_t Hash = T.Text.find('#');
+    if (Hash != std::string::npos && std::string(C.Src).find('}') == std::string::npos)
+      EXPECT_EQ(T.Text.find('}', Hash), std::string::npos) << T.Text;
+  }
+}
+
+// Faults that used to assemble silently, and errors that had no location:
+// each is reported at its line and column and leaves no object.
+TEST(KorvoAsmParser, ErrorsWithTheirPositions) {
+  struct Case {
+    const char *Src;
+    const char *Position; // "line:column"
+    const char *Message;
+  } Cases[] = {
+      {"{ add $r1 = $r2, $r3", "1:1", "unclosed bundle"},
+      {"nop\n  {\n add $r1 = $r2, $r3\n", "2:3", "unclosed bundle"},
+      {"{ add $r1 = $r2, $r3\n.data\n.word 1", "1:1", "unclosed bundle"},
+      {"nop\n{ nop\n.section .rodata\n", "2:1", "unclosed bundle"},
+      {"lws $r1 = [$r2 + $r3]", "1:18", "invalid operand for instruction"},
+      {"sws [$r2 + $r9] = $r3", "1:12", "invalid operand for instruction"},
+      {"call ($r3)", "1:7", "invalid operand for instruction"},
+      {"add $r1 = $r2, 5 + $r3", "1:20", "invalid operand for instruction"},
+      {"li $r1 = -$sl", "1:11", "invalid operand for instruction"},
+      {".word $r1", "1:7", "invalid operand in directive"},
+      {".half 1, 2 + $p1", "1:14", "invalid operand in directive"},
+      {".fstart $r1, 4, 4", "1:9", "invalid operand in directive"},
+      {".fstart f, 4, 2147483648", "1:15",
+       "alignment value is out of range (at most 1073741824)"},
+      {"nop\n.half 1\n.p2align 2\nnop", "3:1",
+       "code alignment padding of 2 bytes"},
+      {"nop\n.half 1\n .fstart f, 4, 4\nf: nop", "3:2",
+       "code alignment padding of 2 bytes"},
+      {"f:\n.cfi_startproc\nnop\n.cfi_endproc", "2:1",
+       "no Korvo relocation type for this data fixup"},
+  };
+  for (const Case &C : Cases) {
+    AsmResult R = assemble(C.Src);
+    EXPECT_TRUE(R.Failed) << C.Src;
+    EXPECT_NE(R.Diagnostics.find(std::string("input.s:") + C.Position +
+                                 ": error: " + C.Message),
+              std::string::npos)
+        << C.Src << "\n" << R.Diagnostics;
+  }
+  // 2^30 is the largest function alignment; a register-like symbol without
+  // "$" is an ordinary symbol.
+  EXPECT_FALSE(assemble(".fstart f, 4, 1073741824\nf: nop\n").Failed);
+  EXPECT_FALSE(assemble("call r3\n.word sl\n").Failed);
+}
+
 TEST(KorvoAsmParser, ClosingBraceAtStatementStartLeavesNoBundleOpen) {
   AsmResult R = assemble("{ nop\n}\nadd $r1 = $r2, 4096\n");
   EXPECT_TRUE(R.Failed);

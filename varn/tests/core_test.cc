@@ -597,69 +597,6 @@ TEST(Workqueue, FreedSoonTaskRunsNext)
 
 // ---- Back-end interface.
 
-// A back end that answers from a table and records nothing.
-template<int size, bool big_endian>
-class Test_target : public Sized_target<size, big_endian>
-{
- public:
-  typedef Sized_target<size, big_endian> Base;
-
-  Test_target(const Target::Target_info* info)
-    : Base(info)
-  { }
-
-  void gc_process_relocs(Symbol_table*, Layout*,
-			 Sized_relobj_file<size, big_endian>*, unsigned int,
-			 unsigned int, const unsigned char*, size_t,
-			 Output_section*, bool, size_t, const unsigned char*)
-  { }
-  void scan_relocs(Symbol_table*, Layout*,
-		   Sized_relobj_file<size, big_endian>*, unsigned int,
-		   unsigned int, const unsigned char*, size_t,
-		   Output_section*, bool, size_t, const unsigned char*)
-  { }
-  void relocate_section(const Relocate_info<size, big_endian>*,
-			unsigned int, const unsigned char*, size_t,
-			Output_section*, bool, unsigned char*,
-			typename Base::Address, section_size_type,
-			const Reloc_symbol_changes*)
-  { }
-  void scan_relocatable_relocs(Symbol_table*, Layout*,
-			       Sized_relobj_file<size, big_endian>*,
-			       unsigned int, unsigned int,
-			       const unsigned char*, size_t,
-			       Output_section*, bool, size_t,
-			       const unsigned char*, Relocatable_relocs*)
-  { }
-  void relocate_relocs(const Relocate_info<size, big_endian>*, unsigned int,
-		       const unsigned char*, size_t, Output_section*,
-		       typename Base::Offset, const Relocatable_relocs*,
-		       unsigned char*, typename Base::Address,
-		       section_size_type, unsigned char*, section_size_type)
-  { }
-
-  using Base::match_view;
-  using Base::set_view_to_nop;
-  using Base::set_processor_specific_flags;
-
- protected:
-  std::string
-  do_code_fill(section_size_type length) const
-  { return std::string(length, '\x90'); }
-};
-
-Target::Target_info
-test_info(int size, bool big_endian, bool code_fill)
-{
-  Target::Target_info info =
-  {
-    size, big_endian, elfcpp::EM_X86_64, false, false, code_fill, false,
-    false, '\0', NULL, 0x400000, 0x10000, 0x1000, false, 0x2000, 0, 0, 0,
-    0, ".test.attributes", "test", "_start"
-  };
-  return info;
-}
-
 TEST(Target, LocalLabelNames)
 {
   static const Target::Target_info info = test_info(64, false, false);
@@ -774,7 +711,8 @@ TEST(Target, PltUnwindLocation)
   EXPECT_EXIT(target.plt_fde_location(&plt, NULL, &address, &len),
 	      ::testing::ExitedWithCode(1), "internal error");
   plt.set_address(0x1000);
-  plt.set_data_size(0x40);
+  plt.set_current_data_size(0x40);
+  plt.finalize_data_size();
   target.plt_fde_location(&plt, NULL, &address, &len);
   EXPECT_EQ(0x1000u, address);
   EXPECT_EQ(0x40, len);

@@ -1,4 +1,4 @@
-// Helpers of the linker's unit tests.
+// Helpers of the linker tests.
 
 #include <unistd.h>
 
@@ -11,22 +11,18 @@
 namespace varn_test
 {
 
+void
+Link_environment::SetUp()
+{
+  ::testing::FLAGS_gtest_death_test_style = "fast";
+  varn::program_name = "varn";
+  varn::set_parameters_errors(new varn::Errors(varn::program_name));
+}
+
 namespace
 {
 
-// Installs the diagnostics once per process, as main does.
-class Link_environment : public ::testing::Environment
-{
- public:
-  void
-  SetUp() override
-  {
-    ::testing::FLAGS_gtest_death_test_style = "fast";
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
-  }
-};
-
+// Installed once per test program, as main installs the diagnostics.
 ::testing::Environment* const link_env =
   ::testing::AddGlobalTestEnvironment(new Link_environment);
 

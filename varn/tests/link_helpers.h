@@ -1,5 +1,6 @@
-// Helpers of the linker's unit tests: the options of a link installed in
-// a child process, and standard error captured.
+// Helpers of the linker tests: the options of one link installed in a
+// child process, captured standard error, a task to hold files with, an
+// object without a file and a table-driven back end.
 
 #ifndef VARN_TESTS_LINK_HELPERS_H
 #define VARN_TESTS_LINK_HELPERS_H
@@ -8,29 +9,120 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "errors.h"
 #include "object.h"
+#include "options.h"
+#include "parameters.h"
+#include "target.h"
 #include "token.h"
 
 namespace varn_test
 {
 
-// A task to hold files with.
-class Test_task : public varn::Task
+using namespace varn;
+
+// Death tests fork at once; diagnostics carry the name "varn".  The
+// helper library registers it for every test program.
+class Link_environment : public ::testing::Environment
 {
  public:
-  varn::Task_token*
+  void
+  SetUp() override;
+};
+
+// Installs the options of ARGS (the words after the program name) in the
+// global parameters; once per process.
+void
+install_options(std::vector<const char*> args);
+
+// How often WHAT occurs in TEXT.
+int
+count_of(const std::string& text, const std::string& what);
+
+// The number of checks the current test has recorded so far.
+inline int
+checks_so_far()
+{
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()
+    ->total_part_count();
+}
+
+// Ends a child: status 3 after printing the checks that failed in it
+// (from check number FIRST on; the parent shows them), else 0.
+inline void
+exit_child(int first)
+{
+  const ::testing::TestResult* result
+    = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  bool failed = false;
+  for (int i = first; i < result->total_part_count(); ++i)
+    {
+      const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+      if (part.failed())
+	{
+	  failed = true;
+	  fprintf(stderr, "%s:%d: %s\n",
+		  part.file_name() != NULL ? part.file_name() : "?",
+		  part.line_number(), part.summary());
+	}
+    }
+  exit(failed ? 3 : 0);
+}
+
+// Runs the statements after ARGS in a child with the options of ARGS; it
+// passes when they finish without a failed check.
+#define IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT(([&] {							\
+		int first_check__ = varn_test::checks_so_far();		\
+		varn_test::install_options ARGS;			\
+		[&] { __VA_ARGS__; }();					\
+		varn_test::exit_child(first_check__);			\
+	      }()),							\
+	      ::testing::ExitedWithCode(0), "")
+
+// The same where the statements must end in an internal error.
+#define DIES_IN_LINK(ARGS, ...)						\
+  EXPECT_EXIT((void) ([&] {						\
+		varn_test::install_options ARGS;			\
+		__VA_ARGS__;						\
+		exit(0);						\
+	      }()),							\
+	      ::testing::ExitedWithCode(1), "varn: internal error in ")
+
+// Collects what is written to standard error between construction and
+// text().  (Inside a death test standard error is already being
+// captured.)
+class Stderr_capture
+{
+ public:
+  Stderr_capture();
+
+  std::string
+  text();
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+// A task to hold files with.
+class Test_task : public Task
+{
+ public:
+  Task_token*
   is_runnable()
   { return NULL; }
 
   void
-  locks(varn::Task_locker*)
+  locks(Task_locker*)
   { }
 
   void
-  run(varn::Workqueue*)
+  run(Workqueue*)
   { }
 
   std::string
@@ -40,30 +132,30 @@ class Test_task : public varn::Task
 
 // A relocatable object with no file behind it, for tests that need an
 // object to name.
-class Test_relobj : public varn::Sized_relobj<64, false>
+class Test_relobj : public Sized_relobj<64, false>
 {
  public:
-  Test_relobj(const std::string& name, varn::Input_file* input_file,
+  Test_relobj(const std::string& name, Input_file* input_file,
 	      bool = false)
-    : varn::Sized_relobj<64, false>(name, input_file)
+    : Sized_relobj<64, false>(name, input_file)
   { }
 
  protected:
   void
-  do_read_symbols(varn::Read_symbols_data*)
+  do_read_symbols(Read_symbols_data*)
   { }
 
   void
-  do_layout(varn::Symbol_table*, varn::Layout*, varn::Read_symbols_data*)
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*)
   { }
 
   void
-  do_add_symbols(varn::Symbol_table*, varn::Read_symbols_data*,
-		 varn::Layout*)
+  do_add_symbols(Symbol_table*, Read_symbols_data*,
+		 Layout*)
   { }
 
   const unsigned char*
-  do_section_contents(unsigned int, varn::section_size_type*, bool)
+  do_section_contents(unsigned int, section_size_type*, bool)
   { return NULL; }
 
   uint64_t
@@ -102,12 +194,12 @@ class Test_relobj : public varn::Sized_relobj<64, false>
   do_section_addralign(unsigned int)
   { return 0; }
 
-  varn::Xindex*
+  Xindex*
   do_initialize_xindex()
   { return NULL; }
 
   void
-  do_get_global_symbol_counts(const varn::Symbol_table*, size_t*,
+  do_get_global_symbol_counts(const Symbol_table*, size_t*,
 			      size_t*) const
   { }
 
@@ -124,50 +216,69 @@ class Test_relobj : public varn::Sized_relobj<64, false>
   { return 0; }
 };
 
-// Installs the options of ARGS (the words after the program name) in the
-// global parameters; once per process.
-void
-install_options(std::vector<const char*> args);
-
-// How often WHAT occurs in TEXT.
-int
-count_of(const std::string& text, const std::string& what);
-
-// Collects what is written to standard error between construction and
-// text().  (Inside a death test standard error is already being
-// captured.)
-class Stderr_capture
+// A back end that answers from a table and records nothing.
+template<int size, bool big_endian>
+class Test_target : public Sized_target<size, big_endian>
 {
  public:
-  Stderr_capture();
+  typedef Sized_target<size, big_endian> Base;
 
+  Test_target(const Target::Target_info* info)
+    : Base(info)
+  { }
+
+  void gc_process_relocs(Symbol_table*, Layout*,
+			 Sized_relobj_file<size, big_endian>*, unsigned int,
+			 unsigned int, const unsigned char*, size_t,
+			 Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void scan_relocs(Symbol_table*, Layout*,
+		   Sized_relobj_file<size, big_endian>*, unsigned int,
+		   unsigned int, const unsigned char*, size_t,
+		   Output_section*, bool, size_t, const unsigned char*)
+  { }
+  void relocate_section(const Relocate_info<size, big_endian>*,
+			unsigned int, const unsigned char*, size_t,
+			Output_section*, bool, unsigned char*,
+			typename Base::Address, section_size_type,
+			const Reloc_symbol_changes*)
+  { }
+  void scan_relocatable_relocs(Symbol_table*, Layout*,
+			       Sized_relobj_file<size, big_endian>*,
+			       unsigned int, unsigned int,
+			       const unsigned char*, size_t,
+			       Output_section*, bool, size_t,
+			       const unsigned char*, Relocatable_relocs*)
+  { }
+  void relocate_relocs(const Relocate_info<size, big_endian>*, unsigned int,
+		       const unsigned char*, size_t, Output_section*,
+		       typename Base::Offset, const Relocatable_relocs*,
+		       unsigned char*, typename Base::Address,
+		       section_size_type, unsigned char*, section_size_type)
+  { }
+
+  using Base::match_view;
+  using Base::set_view_to_nop;
+  using Base::set_processor_specific_flags;
+
+ protected:
   std::string
-  text();
-
- private:
-  FILE* file_;
-  int saved_;
+  do_code_fill(section_size_type length) const
+  { return std::string(length, '\x90'); }
 };
 
+inline Target::Target_info
+test_info(int size, bool big_endian, bool code_fill)
+{
+  Target::Target_info info =
+  {
+    size, big_endian, elfcpp::EM_X86_64, false, false, code_fill, false,
+    false, '\0', NULL, 0x400000, 0x10000, 0x1000, false, 0x2000, 0, 0, 0,
+    0, ".test.attributes", "test", "_start"
+  };
+  return info;
+}
+
 } // End namespace varn_test.
-
-// Runs the statements after ARGS in a child with the options of ARGS; it
-// passes when they return without a failed check.
-#define IN_LINK(ARGS, ...)						\
-  EXPECT_EXIT((void) ([&] {						\
-		varn_test::install_options ARGS;			\
-		__VA_ARGS__;						\
-		exit(::testing::Test::HasFailure() ? 3 : 0);		\
-	      }()),							\
-	      ::testing::ExitedWithCode(0), "")
-
-// The same where the statements must end in an internal error.
-#define DIES_IN_LINK(ARGS, ...)						\
-  EXPECT_EXIT((void) ([&] {						\
-		varn_test::install_options ARGS;			\
-		__VA_ARGS__;						\
-		exit(0);						\
-	      }()),							\
-	      ::testing::ExitedWithCode(1), "varn: internal error in ")
 
 #endif // !defined(VARN_TESTS_LINK_HELPERS_H)

@@ -1,0 +1,435 @@
+// Diagnostics, target lists and file helpers of the object-file utilities.
+#define HAVE_DECL_BASENAME 1
+#include "bucomm.h"
+
+#include <demangle.h>
+#include <libiberty.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char default_target_name[] = "x86_64-unknown-linux-gnu";
+
+void init_object_library()
+{
+  bfd_init();
+  set_default_bfd_target();
+}
+
+// ---------------------------------------------------------------- messages
+
+void report(const char *format, va_list args)
+{
+  fflush(stdout);
+  fprintf(stderr, "%s: ", program_name);
+  vfprintf(stderr, format, args);
+  putc('\n', stderr);
+}
+
+void non_fatal(const char *format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  report(format, args);
+  va_end(args);
+}
+
+void fatal(const char *format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  report(format, args);
+  va_end(args);
+  xexit(1);
+  abort();
+}
+
+void bfd_nonfatal(const char *string)
+{
+  const char *errmsg = bfd_errmsg(bfd_get_error());
+  fflush(stdout);
+  if (string)
+    fprintf(stderr, "%s: %s: %s\n", program_name, string, errmsg);
+  else
+    fprintf(stderr, "%s: %s\n", program_name, errmsg);
+}
+
+void bfd_fatal(const char *string)
+{
+  bfd_nonfatal(string);
+  xexit(1);
+  abort();
+}
+
+void bfd_nonfatal_message(const char *filename, const bfd *abfd,
+                          const asection *section, const char *format, ...)
+{
+  const char *errmsg = bfd_errmsg(bfd_get_error());
+  const char *section_name = NULL;
+  va_list args;
+
+  fflush(stdout);
+  fprintf(stderr, "%s", program_name);
+  if (abfd)
+  {
+    if (!filename)
+      filename = bfd_get_archive_filename(abfd);
+    if (section)
+      section_name = bfd_section_name(section);
+  }
+  if (section_name)
+    fprintf(stderr, ":%s[%s]", filename, section_name);
+  else
+    fprintf(stderr, ":%s", filename);
+  if (format)
+  {
+    va_start(args, format);
+    fprintf(stderr, ": ");
+    vfprintf(stderr, format, args);
+    va_end(args);
+  }
+  fprintf(stderr, ": %s\n", errmsg);
+}
+
+// ----------------------------------------------------------- targets, lists
+
+void set_default_bfd_target()
+{
+  if (!bfd_set_default_target(default_target_name))
+    fatal(_("can't set BFD default target to `%s': %s"), default_target_name,
+          bfd_errmsg(bfd_get_error()));
+}
+
+void set_demangling_style(const char *style)
+{
+  enum demangling_styles s = cplus_demangle_name_to_style(style);
+  if (s == unknown_demangling)
+    fatal(_("unknown demangling style `%s'"), style);
+  cplus_demangle_set_style(s);
+}
+
+void list_matching_formats(char **names)
+{
+  fflush(stdout);
+  fprintf(stderr, _("%s: Matching formats:"), program_name);
+  for (char **p = names; *p; p++)
+    fprintf(stderr, " %s", *p);
+  fputc('\n', stderr);
+}
+
+static void list_names(const char *name, FILE *stream, const char *with_name,
+                       const char *without_name, const char **names)
+{
+  if (name == NULL)
+    fprintf(stream, "%s", without_name);
+  else
+    fprintf(stream, with_name, name);
+  for (const char **p = names; *p; p++)
+    fprintf(stream, " %s", *p);
+  fputc('\n', stream);
+  free(names);
+}
+
+void list_supported_targets(const char *name, FILE *stream)
+{
+  list_names(name, stream, _("%s: supported targets:"),
+             _("Supported targets:"), bfd_target_list());
+}
+
+void list_supported_architectures(const char *name, FILE *stream)
+{
+  list_names(name, stream, _("%s: supported architectures:"),
+             _("Supported architectures:"), bfd_arch_list());
+}
+
+const char *endian_string(enum bfd_endian byte_order)
+{
+  switch (byte_order)
+  {
+  case BFD_ENDIAN_BIG:
+    return _("big endian");
+  case BFD_ENDIAN_LITTLE:
+    return _("little endian");
+  default:
+    return _("endianness unknown");
+  }
+}
+
+// Architectures between the catch-all entry and the end marker.
+static const int first_arch = bfd_arch_obscure + 1;
+static const int last_arch = bfd_arch_last - 1;
+
+// Opens the scratch file as `target` and sets the object format. Returns
+// the handle, or null; *failed is set when the failure must be reported.
+static bfd *open_scratch(const char *file, const char *target, bool *failed)
+{
+  *failed = false;
+  bfd *abfd = bfd_openw(file, target);
+  if (abfd == NULL)
+  {
+    bfd_nonfatal(file);
+    *failed = true;
+    return NULL;
+  }
+  if (!bfd_set_format(abfd, bfd_object))
+  {
+    if (bfd_get_error() != bfd_error_invalid_operation)
+    {
+      bfd_nonfatal(target);
+      *failed = true;
+    }
+    bfd_close_all_done(abfd);
+    return NULL;
+  }
+  return abfd;
+}
+
+int display_info()
+{
+  printf(_("BFD header file version %s\n"), objwerk_version_text);
+
+  const char **targets = bfd_target_list();
+  bool failed_any = false;
+  char *scratch = make_temp_file(NULL);
+  for (const char **t = targets; *t; t++)
+  {
+    const bfd_target *vec = bfd_find_target(*t, NULL);
+    printf(_("%s\n (header %s, data %s)\n"), *t,
+           endian_string(vec ? vec->header_byteorder : BFD_ENDIAN_UNKNOWN),
+           endian_string(vec ? vec->byteorder : BFD_ENDIAN_UNKNOWN));
+    bool failed;
+    bfd *abfd = open_scratch(scratch, *t, &failed);
+    if (failed)
+      failed_any = true;
+    if (abfd == NULL)
+      continue;
+    for (int a = first_arch; a <= last_arch; a++)
+      if (bfd_set_arch_mach(abfd, (enum bfd_architecture)a, 0))
+        printf("  %s\n", bfd_printable_arch_mach((enum bfd_architecture)a, 0));
+    bfd_close_all_done(abfd);
+  }
+  unlink(scratch);
+  free(scratch);
+  if (failed_any)
+  {
+    free(targets);
+    return 1;
+  }
+
+  int columns = 0;
+  if (const char *c = getenv("COLUMNS"))
+    columns = atoi(c);
+  if (columns == 0)
+    columns = 80;
+
+  int ret = 0;
+  size_t count = 0;
+  while (targets[count])
+    count++;
+  for (size_t start = 0; start < count;)
+  {
+    // One group of columns.
+    size_t end = start + 1;
+    int width = 16 + (int)strlen(targets[start]);
+    while (end < count
+           && width + (int)strlen(targets[end]) + 1 < columns)
+    {
+      width += (int)strlen(targets[end]) + 1;
+      end++;
+    }
+
+    printf("\n%*s", 15, " ");
+    for (size_t t = start; t < end; t++)
+      printf("%s ", targets[t]);
+    putchar('\n');
+
+    char *file = make_temp_file(NULL);
+    for (int a = first_arch; a <= last_arch; a++)
+    {
+      const char *arch_name =
+        bfd_printable_arch_mach((enum bfd_architecture)a, 0);
+      if (strcmp(arch_name, "UNKNOWN!") == 0)
+        continue;
+      printf("%*s ", 14, arch_name);
+      for (size_t t = start; t < end; t++)
+      {
+        bool failed;
+        bfd *abfd = open_scratch(file, targets[t], &failed);
+        bool ok = abfd != NULL
+                  && bfd_set_arch_mach(abfd, (enum bfd_architecture)a, 0);
+        if (ok)
+          printf("%s ", targets[t]);
+        else
+        {
+          if (failed)
+            ret = 1;
+          for (size_t i = strlen(targets[t]); i > 0; i--)
+            putchar('-');
+          putchar(' ');
+        }
+        if (abfd)
+          bfd_close_all_done(abfd);
+      }
+      putchar('\n');
+    }
+    unlink(file);
+    free(file);
+    start = end;
+  }
+  free(targets);
+  return ret;
+}
+
+// ------------------------------------------------------------ files, numbers
+
+char *template_in_dir(const char *path)
+{
+  static const char tmpl[] = "stXXXXXX";
+  const char *slash = strrchr(path, '/');
+  size_t dir_len = slash ? (size_t)(slash - path + 1) : 0;
+  char *result = (char *)xmalloc(dir_len + sizeof tmpl);
+  memcpy(result, path, dir_len);
+  memcpy(result + dir_len, tmpl, sizeof tmpl);
+  return result;
+}
+
+char *make_tempname(const char *path)
+{
+  char *name = template_in_dir(path);
+  int fd = mkstemp(name);
+  if (fd == -1)
+  {
+    free(name);
+    return NULL;
+  }
+  close(fd);
+  return name;
+}
+
+char *make_tempdir(const char *path)
+{
+  char *name = template_in_dir(path);
+  if (mkdtemp(name) == NULL)
+  {
+    free(name);
+    return NULL;
+  }
+  return name;
+}
+
+bfd_vma parse_vma(const char *text, const char *option_name)
+{
+  const char *end;
+  bfd_vma value = bfd_scan_vma(text, &end, 0);
+  if (*end != '\0')
+    fatal(_("%s: bad number: %s"), option_name, text);
+  return value;
+}
+
+int stat_or_report(const char *file_name, struct stat *st)
+{
+  if (stat(file_name, st) == 0)
+    return 0;
+  if (errno == ENOENT)
+    non_fatal(_("'%s': No such file"), file_name);
+  else
+    non_fatal(_("Warning: could not locate '%s'.  reason: %s"), file_name,
+              strerror(errno));
+  return -1;
+}
+
+off_t get_file_size(const char *file_name)
+{
+  struct stat st;
+  if (stat_or_report(file_name, &st) < 0)
+    ;
+  else if (!S_ISREG(st.st_mode))
+    non_fatal(_("Warning: '%s' is not an ordinary file"), file_name);
+  else if (st.st_size < 0)
+    non_fatal(_("Warning: '%s' has negative size, probably it is too large"),
+              file_name);
+  else
+    return st.st_size;
+  return -1;
+}
+
+const char *bfd_get_archive_filename(const bfd *abfd)
+{
+  static size_t curr = 0;
+  static char *buf;
+
+  if (abfd->my_archive == NULL)
+    return bfd_get_filename(abfd);
+
+  size_t needed = strlen(bfd_get_filename(abfd->my_archive))
+                  + strlen(bfd_get_filename(abfd)) + 3;
+  if (needed > curr)
+  {
+    if (curr)
+      free(buf);
+    curr = needed + (needed >> 1);
+    buf = (char *)malloc(curr);
+    if (buf == NULL)
+    {
+      curr = 0;
+      return bfd_get_filename(abfd);
+    }
+  }
+  snprintf(buf, curr, "%s(%s)", bfd_get_filename(abfd->my_archive),
+           bfd_get_filename(abfd));
+  return buf;
+}
+
+void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose)
+{
+  struct stat buf;
+  if (verbose && bfd_stat_arch_elt(abfd, &buf) == 0)
+  {
+    char modebuf[11];
+    char timebuf[40];
+    time_t when = buf.st_mtime;
+    const char *ctime_result = ctime(&when);
+    if (ctime_result == NULL)
+      ctime_result = "?                       ";
+    snprintf(timebuf, sizeof timebuf, "%.12s %.4s", ctime_result + 4,
+             ctime_result + 20);
+    mode_string(buf.st_mode, modebuf);
+    modebuf[10] = '\0';
+    // The first, file-type character is dropped.
+    fprintf(stream, "%s %ld/%ld %6lu %s ", modebuf + 1, (long)buf.st_uid,
+            (long)buf.st_gid, (unsigned long)buf.st_size, timebuf);
+  }
+  fprintf(stream, "%s\n", bfd_get_filename(abfd));
+}
+
+void mode_string(unsigned long mode, char *str)
+{
+  char type = '-';
+  if (S_ISDIR(mode))
+    type = 'd';
+  else if (S_ISLNK(mode))
+    type = 'l';
+  else if (S_ISBLK(mode))
+    type = 'b';
+  else if (S_ISCHR(mode))
+    type = 'c';
+  else if (S_ISSOCK(mode))
+    type = 's';
+  else if (S_ISFIFO(mode))
+    type = 'p';
+  str[0] = type;
+  static const char rwx[] = "rwx";
+  for (int i = 0; i < 9; i++)
+    str[1 + i] = (mode & (0400 >> i)) ? rwx[i % 3] : '-';
+  if (mode & S_ISUID)
+    str[3] = str[3] == 'x' ? 's' : 'S';
+  if (mode & S_ISGID)
+    str[6] = str[6] == 'x' ? 's' : 'S';
+  if (mode & S_ISVTX)
+    str[9] = str[9] == 'x' ? 't' : 'T';
+}

@@ -1,0 +1,57 @@
+// Support shared by the object-file utilities that read objects through
+// the object library: diagnostics, start-up, target lists, archive member
+// lines, temporary names and number parsing.
+#ifndef OBJWERK_BUCOMM_H
+#define OBJWERK_BUCOMM_H
+
+#include "elfcomm.h"
+
+#include <bfd.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+extern "C" {
+// Exported by the object library but declared in none of its headers.
+void bfd_plugin_set_plugin(const char *);
+void bfd_plugin_set_program_name(const char *);
+}
+
+/// The default object format of every utility.
+extern const char default_target_name[];
+
+/// bfd_init and set_default_bfd_target.
+void init_object_library();
+
+void report(const char *format, va_list args);
+void non_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal(const char *format, ...)
+  __attribute__((format(printf, 1, 2)));
+void bfd_nonfatal(const char *string);
+[[noreturn]] void bfd_fatal(const char *string);
+void bfd_nonfatal_message(const char *filename, const bfd *abfd,
+                          const asection *section, const char *format, ...)
+  __attribute__((format(printf, 4, 5)));
+
+void set_default_bfd_target();
+/// Selects the demangling style named `style`; unknown names are fatal.
+void set_demangling_style(const char *style);
+/// stat of `file_name`; a failure is reported (a missing file as such)
+/// and gives -1.
+int stat_or_report(const char *file_name, struct stat *st);
+void list_matching_formats(char **names);
+void list_supported_targets(const char *name, FILE *stream);
+void list_supported_architectures(const char *name, FILE *stream);
+const char *endian_string(enum bfd_endian byte_order);
+int display_info();
+
+char *template_in_dir(const char *path);
+char *make_tempname(const char *path);
+char *make_tempdir(const char *path);
+bfd_vma parse_vma(const char *text, const char *option_name);
+off_t get_file_size(const char *file_name);
+const char *bfd_get_archive_filename(const bfd *abfd);
+void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose);
+void mode_string(unsigned long mode, char *buffer);
+
+#endif

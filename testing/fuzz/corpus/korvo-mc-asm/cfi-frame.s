@@ -1,0 +1,4 @@
+f:
+.cfi_startproc
+nop
+.cfi_endproc

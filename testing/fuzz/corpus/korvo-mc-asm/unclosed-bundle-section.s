@@ -1,0 +1,3 @@
+{ add $r1 = $r2, $r3
+.data
+.word 1

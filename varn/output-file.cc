@@ -1,0 +1,507 @@
+// output-file.cc -- the free list of file space and the output file.
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output.h"
+
+#include "errors.h"
+#include "options.h"
+#include "parameters.h"
+
+namespace varn
+{
+
+// ---- Free_list.
+
+unsigned int Free_list::num_lists = 0;
+unsigned int Free_list::num_nodes = 0;
+unsigned int Free_list::num_removes = 0;
+unsigned int Free_list::num_remove_visits = 0;
+unsigned int Free_list::num_allocates = 0;
+unsigned int Free_list::num_allocate_visits = 0;
+
+void
+Free_list::init(off_t len, bool extend)
+{
+  this->list_.push_front(Free_list_node(0, len));
+  this->last_remove_ = this->list_.begin();
+  this->extend_ = extend;
+  this->length_ = len;
+  ++Free_list::num_lists;
+  ++Free_list::num_nodes;
+}
+
+Free_list::Iterator
+Free_list::take(Iterator p, off_t start, off_t end, off_t fuzz)
+{
+  if (p->start_ + fuzz >= start && p->end_ <= end + fuzz)
+    {
+      // Nothing worth keeping is left.
+      if (p == this->last_remove_)
+	++this->last_remove_;
+      return this->list_.erase(p);
+    }
+  if (p->start_ + fuzz >= start)
+    p->start_ = end;
+  else if (p->end_ <= end + fuzz)
+    p->end_ = start;
+  else
+    {
+      this->list_.insert(p, Free_list_node(p->start_, start));
+      p->start_ = end;
+      ++Free_list::num_nodes;
+    }
+  return p;
+}
+
+void
+Free_list::remove(off_t start, off_t end)
+{
+  if (start == end)
+    return;
+  varn_assert(start < end);
+
+  ++Free_list::num_removes;
+
+  Iterator p = this->last_remove_;
+  if (p == this->list_.end() || p->start_ > start)
+    p = this->list_.begin();
+
+  for (; p != this->list_.end(); ++p)
+    {
+      ++Free_list::num_remove_visits;
+      if (p->start_ <= start && p->end_ >= end)
+	{
+	  this->last_remove_ = this->take(p, start, end, 3);
+	  return;
+	}
+    }
+
+  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("Free_list::remove(%d,%d) not found",
+				static_cast<int>(start),
+				static_cast<int>(end));
+}
+
+off_t
+Free_list::allocate(off_t len, uint64_t align, off_t minoff)
+{
+  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("Free_list::allocate(%08lx, %d, %08lx)",
+				static_cast<long>(len),
+				static_cast<int>(align),
+				static_cast<long>(minoff));
+  if (len == 0)
+    return align_address(minoff, align);
+
+  ++Free_list::num_allocates;
+
+  // With a minimum hole size every hole is tracked exactly.
+  off_t fuzz = this->min_hole_ > 0 ? 0 : 3;
+
+  for (Iterator p = this->list_.begin(); p != this->list_.end(); ++p)
+    {
+      ++Free_list::num_allocate_visits;
+      off_t start = p->start_ > minoff ? p->start_ : minoff;
+      start = align_address(start, align);
+      // A hole left in front must be big enough to be filled as well.
+      if (this->min_hole_ > 0
+	  && start > p->start_
+	  && start - p->start_ < this->min_hole_)
+	start = align_address(p->start_ + this->min_hole_, align);
+      off_t end = start + len;
+      if (end > p->end_ && p->end_ == this->length_ && this->extend_)
+	{
+	  this->length_ = end;
+	  p->end_ = end;
+	}
+      if (end == p->end_ || end <= p->end_ - this->min_hole_)
+	{
+	  this->take(p, start, end, fuzz);
+	  return start;
+	}
+    }
+
+  if (this->extend_)
+    {
+      off_t start = align_address(this->length_, align);
+      this->length_ = start + len;
+      return start;
+    }
+
+  return -1;
+}
+
+void
+Free_list::dump()
+{
+  varn_info("Free list:\n     start      end   length");
+  for (const Free_list_node& n : this->list_)
+    varn_info("  %08lx %08lx %08lx", static_cast<long>(n.start_),
+	      static_cast<long>(n.end_),
+	      static_cast<long>(n.end_ - n.start_));
+}
+
+void
+Free_list::print_stats()
+{
+  fprintf(stderr, _("%s: total free lists: %u\n"),
+	  program_name, Free_list::num_lists);
+  fprintf(stderr, _("%s: total free list nodes: %u\n"),
+	  program_name, Free_list::num_nodes);
+  fprintf(stderr, _("%s: calls to Free_list::remove: %u\n"),
+	  program_name, Free_list::num_removes);
+  fprintf(stderr, _("%s: nodes visited: %u\n"),
+	  program_name, Free_list::num_remove_visits);
+  fprintf(stderr, _("%s: calls to Free_list::allocate: %u\n"),
+	  program_name, Free_list::num_allocates);
+  fprintf(stderr, _("%s: nodes visited: %u\n"),
+	  program_name, Free_list::num_allocate_visits);
+}
+
+// ---- The operating-system calls of the output file.
+
+namespace
+{
+
+int
+sys_open(const char* name, int flags, mode_t mode)
+{ return ::open(name, flags, mode); }
+
+void*
+sys_mremap(void* old, size_t old_len, size_t new_len, int flags)
+{ return ::mremap(old, old_len, new_len, flags); }
+
+const Output_file_system_calls real_system_calls =
+{
+  sys_open,
+  ::close,
+  ::fstat,
+  ::posix_fallocate,
+  ::fallocate,
+  ::ftruncate,
+  ::mmap,
+  ::munmap,
+  sys_mremap,
+  ::read,
+  ::write,
+  ::calloc
+};
+
+const Output_file_system_calls* sys = &real_system_calls;
+
+} // End anonymous namespace.
+
+const Output_file_system_calls*
+Output_file::set_system_calls(const Output_file_system_calls* calls)
+{
+  const Output_file_system_calls* old = sys;
+  sys = calls != NULL ? calls : &real_system_calls;
+  return old;
+}
+
+// ---- Output_file.
+
+Output_file::Output_file(const char* name)
+  : name_(name), o_(-1), file_size_(0), base_(NULL),
+    map_is_anonymous_(false), map_is_allocated_(false),
+    is_temporary_(false)
+{ }
+
+bool
+Output_file::open_base_file(const char* base_name, bool writable)
+{
+  if (strcmp(this->name_, "-") == 0)
+    return false;
+
+  bool use_base_file = base_name != NULL;
+  if (!use_base_file)
+    base_name = this->name_;
+  else if (strcmp(base_name, this->name_) == 0)
+    varn_fatal(_("%s: incremental base and output file name are the same"),
+	       base_name);
+
+  struct stat s;
+  if (::stat(base_name, &s) != 0)
+    {
+      varn_info(_("%s: stat: %s"), base_name, strerror(errno));
+      return false;
+    }
+  if (s.st_size == 0)
+    {
+      varn_info(_("%s: incremental base file is empty"), base_name);
+      return false;
+    }
+
+  if (use_base_file)
+    {
+      int o = sys->open(base_name, O_RDONLY | O_CLOEXEC, 0);
+      if (o < 0)
+	{
+	  varn_info(_("%s: open: %s"), base_name, strerror(errno));
+	  return false;
+	}
+      this->open(s.st_size);
+      off_t bytes_read = 0;
+      while (bytes_read < s.st_size)
+	{
+	  ssize_t n = sys->read(o, this->base_ + bytes_read,
+				s.st_size - bytes_read);
+	  if (n < 0 && errno == EINTR)
+	    continue;
+	  if (n < 0)
+	    {
+	      varn_info(_("%s: read failed: %s"), base_name, strerror(errno));
+	      sys->close(o);
+	      return false;
+	    }
+	  if (n == 0)
+	    {
+	      varn_info(_("%s: file too short: read only %lld of %lld bytes"),
+			base_name, static_cast<long long>(bytes_read),
+			static_cast<long long>(s.st_size));
+	      sys->close(o);
+	      return false;
+	    }
+	  bytes_read += n;
+	}
+      sys->close(o);
+      return true;
+    }
+
+  int oflags = writable ? O_RDWR : O_RDONLY;
+  int o = sys->open(base_name, oflags | O_CLOEXEC, 0);
+  if (o < 0)
+    {
+      varn_info(_("%s: open: %s"), base_name, strerror(errno));
+      return false;
+    }
+  this->o_ = o;
+  this->file_size_ = s.st_size;
+  if (!this->map_no_anonymous(writable))
+    {
+      sys->close(o);
+      this->o_ = -1;
+      this->file_size_ = 0;
+      return false;
+    }
+  return true;
+}
+
+void
+Output_file::open(off_t file_size)
+{
+  this->file_size_ = file_size;
+
+  if (!this->is_temporary_)
+    {
+      if (strcmp(this->name_, "-") == 0)
+	this->o_ = STDOUT_FILENO;
+      else
+	{
+	  struct stat s;
+	  if (::stat(this->name_, &s) == 0
+	      && (S_ISREG(s.st_mode) || S_ISLNK(s.st_mode)))
+	    {
+	      if (s.st_size != 0)
+		::unlink(this->name_);
+	      else if (!parameters->options().relocatable())
+		{
+		  // An empty file stays; it becomes executable wherever
+		  // it is readable, within the file-creation mask.
+		  mode_t mask = ::umask(0);
+		  ::umask(mask);
+		  s.st_mode |= (s.st_mode & 0444) >> 2;
+		  ::chmod(this->name_, s.st_mode & ~mask);
+		}
+	    }
+
+	  int mode = parameters->options().relocatable() ? 0666 : 0777;
+	  int o = sys->open(this->name_,
+			    O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+	  if (o < 0)
+	    varn_fatal(_("%s: open: %s"), this->name_, strerror(errno));
+	  this->o_ = o;
+	  record_output_file_opened(this->name_);
+	}
+    }
+
+  this->map();
+}
+
+void
+Output_file::map()
+{
+  if (parameters->options().mmap_output_file()
+      && this->map_no_anonymous(true))
+    return;
+  if (this->map_anonymous())
+    return;
+  varn_fatal(_("%s: mmap: failed to allocate %lu bytes for output file: %s"),
+	     this->name_, static_cast<unsigned long>(this->file_size_),
+	     strerror(errno));
+}
+
+bool
+Output_file::map_anonymous()
+{
+  void* base = sys->mmap(NULL, this->file_size_, PROT_READ | PROT_WRITE,
+			 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED)
+    {
+      // A heap block of at least one byte, so that an empty image is
+      // not mistaken for a failure.
+      base = sys->calloc(this->file_size_ > 0 ? this->file_size_ : 1, 1);
+      if (base == NULL)
+	return false;
+      this->map_is_allocated_ = true;
+    }
+  this->base_ = static_cast<unsigned char*>(base);
+  this->map_is_anonymous_ = true;
+  return true;
+}
+
+bool
+Output_file::map_no_anonymous(bool writable)
+{
+  const int o = this->o_;
+
+  if (o == STDOUT_FILENO || o == STDERR_FILENO || this->is_temporary_)
+    return false;
+  struct stat st;
+  if (sys->fstat(o, &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+
+  // Reserve the space now, so that a full disk is reported here and not
+  // as a fault while writing into the mapping.
+  if (writable)
+    {
+      int err;
+      if (parameters->options().posix_fallocate())
+	err = sys->posix_fallocate(o, 0, this->file_size_);
+      else
+	{
+	  err = 0;
+	  if (sys->fallocate(o, 0, 0, this->file_size_) < 0
+	      && sys->ftruncate(o, this->file_size_) < 0)
+	    err = errno;
+	}
+      if (err != 0)
+	varn_fatal(_("%s: %s"), this->name_, strerror(err));
+    }
+
+  int prot = PROT_READ;
+  if (writable)
+    prot |= PROT_WRITE;
+  void* base = sys->mmap(NULL, this->file_size_, prot, MAP_SHARED, o, 0);
+  if (base == MAP_FAILED)
+    return false;
+
+  this->map_is_anonymous_ = false;
+  this->base_ = static_cast<unsigned char*>(base);
+  return true;
+}
+
+void
+Output_file::resize(off_t file_size)
+{
+  if (!this->map_is_anonymous_)
+    {
+      this->unmap();
+      this->file_size_ = file_size;
+      if (!this->map_no_anonymous(true))
+	varn_fatal(_("%s: mmap: %s"), this->name_, strerror(errno));
+    }
+  else if (this->map_is_allocated_)
+    {
+      void* base = realloc(this->base_, file_size > 0 ? file_size : 1);
+      if (base == NULL)
+	varn_nomem();
+      this->base_ = static_cast<unsigned char*>(base);
+      if (file_size > this->file_size_)
+	memset(this->base_ + this->file_size_, 0,
+	       file_size - this->file_size_);
+    }
+  else
+    {
+      void* base = sys->mremap(this->base_, this->file_size_, file_size,
+			       MREMAP_MAYMOVE);
+      if (base == MAP_FAILED)
+	varn_fatal(_("%s: mremap: %s"), this->name_, strerror(errno));
+      this->base_ = static_cast<unsigned char*>(base);
+    }
+  this->file_size_ = file_size;
+}
+
+void
+Output_file::close()
+{
+  // An anonymous image goes out in one pass. A write cut short by a
+  // signal is retried; any other failure is reported once and ends the
+  // pass, so a full disk or a closed pipe never loops.
+  if (this->map_is_anonymous_
+      && !this->is_temporary_
+      && this->base_ != NULL)
+    {
+      size_t bytes_to_write = this->file_size_;
+      size_t offset = 0;
+      while (bytes_to_write > 0)
+	{
+	  ssize_t n = sys->write(this->o_, this->base_ + offset,
+				 bytes_to_write);
+	  if (n < 0 && errno == EINTR)
+	    continue;
+	  if (n == 0)
+	    {
+	      varn_error(_("%s: write: unexpected 0 return-value"),
+			 this->name_);
+	      break;
+	    }
+	  if (n < 0)
+	    {
+	      varn_error(_("%s: write: %s"), this->name_, strerror(errno));
+	      break;
+	    }
+	  bytes_to_write -= n;
+	  offset += n;
+	}
+    }
+
+  this->unmap();
+
+  if (this->o_ >= 0
+      && this->o_ != STDOUT_FILENO
+      && this->o_ != STDERR_FILENO
+      && !this->is_temporary_)
+    {
+      if (sys->close(this->o_) < 0)
+	varn_error(_("%s: close: %s"), this->name_, strerror(errno));
+    }
+  this->o_ = -1;
+}
+
+void
+Output_file::unmap()
+{
+  // Anonymous memory is left to the end of the process; its contents
+  // are already written.
+  if (!this->map_is_anonymous_ && this->base_ != NULL)
+    {
+      if (sys->munmap(this->base_, this->file_size_) < 0)
+	varn_error(_("%s: munmap: %s"), this->name_, strerror(errno));
+    }
+  else if (this->map_is_allocated_)
+    {
+      free(this->base_);
+      this->map_is_allocated_ = false;
+    }
+  this->base_ = NULL;
+}
+
+} // End namespace varn.
