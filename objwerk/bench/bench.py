@@ -2,18 +2,31 @@
 """Times the object-file utilities on large host inputs.
 
 Usage: bench.py [--bin DIR] [--runs N] SUITE...
-Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a) and
-tools (size, strings, strings -a). Each case is run N times with its
+Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a),
+tools (size, strings, strings -a) and strip (strip -g on a copy of
+libclangSema.a, strip on a copy of libLLVM; the copy is made afresh before
+each run and not timed), shelver (on a copy of libclangSema.a: x of all
+members, rcs rebuilding the archive from them, t, s; each step timed on
+its own, its inputs prepared untimed). Each case is run N times with its
 output thrown away; the best wall time and the peak resident memory of
 the runs are printed.
 """
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 LLVM_SO = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
 SEMA_A = "/usr/lib/llvm-14/lib/libclangSema.a"
+
+class Copy:
+    """An operand that is a fresh scratch copy of a file for every run."""
+
+    def __init__(self, path):
+        self.path = path
+
 
 SUITES = {
     "symlist": [
@@ -25,10 +38,31 @@ SUITES = {
         ("strings", [LLVM_SO]),
         ("strings", ["-a", LLVM_SO]),
     ],
+    "strip": [
+        ("strip", ["-g", Copy(SEMA_A)]),
+        ("strip", [Copy(LLVM_SO)]),
+    ],
 }
 
 
-def run_once(path, args):
+def source_of(arg):
+    return arg.path if isinstance(arg, Copy) else arg
+
+
+def prepare(args, scratch):
+    """The arguments with every Copy made into a scratch file."""
+    out = []
+    for a in args:
+        if isinstance(a, Copy):
+            dest = os.path.join(scratch, os.path.basename(a.path))
+            shutil.copyfile(a.path, dest)
+            out.append(dest)
+        else:
+            out.append(a)
+    return out
+
+
+def run_once(path, args, cwd=None):
     """Runs one command with its output discarded; returns the wall time in
     seconds, the peak resident memory in KiB and the exit status."""
     start = time.perf_counter()
@@ -38,6 +72,8 @@ def run_once(path, args):
         os.dup2(devnull, 1)
         os.dup2(devnull, 2)
         try:
+            if cwd:
+                os.chdir(cwd)
             os.execv(path, [os.path.basename(path)] + args)
         finally:
             os._exit(127)
@@ -45,27 +81,81 @@ def run_once(path, args):
     return time.perf_counter() - start, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
 
+def member_names(archive):
+    """Member names of a normal archive, in order (long names resolved)."""
+    names, longnames = [], b""
+    with open(archive, "rb") as f:
+        data = f.read()
+    pos = 8
+    while pos + 60 <= len(data):
+        name = data[pos:pos + 16].rstrip(b" ")
+        size = int(data[pos + 48:pos + 58])
+        body = data[pos + 60:pos + 60 + size]
+        if name == b"//":
+            longnames = body
+        elif name not in (b"/", b"/SYM64/"):
+            if name.startswith(b"/"):
+                off = int(name[1:])
+                name = longnames[off:longnames.index(b"\n", off)]
+            names.append(name.rstrip(b"/").decode())
+        pos += 60 + size + (size & 1)
+    return names
+
+
+def bench_shelver(bindir, runs, report):
+    path = os.path.join(os.path.abspath(bindir), "shelver")
+    if not os.path.exists(SEMA_A):
+        print("%-40s skipped (input missing)" % "shelver")
+        return
+    members = member_names(SEMA_A)
+    steps = [
+        ("shelver x libclangSema.a", lambda d: ["x", os.path.join(d, "lib.a")], False),
+        ("shelver rcs new.a <members>", lambda d: ["rcs", "new.a"] + members, True),
+        ("shelver t libclangSema.a", lambda d: ["t", os.path.join(d, "lib.a")], False),
+        ("shelver s libclangSema.a", lambda d: ["s", os.path.join(d, "lib.a")], False),
+    ]
+    for label, make_args, needs_members in steps:
+        times, peak, status = [], 0, 0
+        for _ in range(runs):
+            with tempfile.TemporaryDirectory(prefix="objwerk-bench") as scratch:
+                shutil.copyfile(SEMA_A, os.path.join(scratch, "lib.a"))
+                if needs_members:
+                    run_once(path, ["x", "lib.a"], cwd=scratch)
+                t, rss, status = run_once(path, make_args(scratch), cwd=scratch)
+            times.append(t)
+            peak = max(peak, rss)
+        report(label, min(times), peak, status)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(here, "..", "..", "build", "bin"))
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("suites", nargs="+", choices=sorted(SUITES))
+    parser.add_argument("suites", nargs="+", choices=sorted(SUITES) + ["shelver"])
     opts = parser.parse_args()
 
     print("%-40s %10s %12s %6s" % ("command", "best s", "peak MiB", "exit"))
+    def report(label, best, peak, status):
+        print("%-40s %10.3f %12.1f %6d" % (label, best, peak / 1024.0, status))
+
     for suite in opts.suites:
+        if suite == "shelver":
+            bench_shelver(opts.bin, opts.runs, report)
+            continue
         for program, args in SUITES[suite]:
             path = os.path.join(opts.bin, program)
-            if not all(os.path.exists(a) for a in args if a.startswith("/")):
+            paths = [source_of(a) for a in args]
+            if not all(os.path.exists(a) for a in paths if a.startswith("/")):
                 print("%-40s skipped (input missing)" % program)
                 continue
             times, peak, status = [], 0, 0
             for _ in range(opts.runs):
-                t, rss, status = run_once(path, args)
+                with tempfile.TemporaryDirectory(prefix="objwerk-bench") as scratch:
+                    t, rss, status = run_once(path, prepare(args, scratch))
                 times.append(t)
                 peak = max(peak, rss)
-            label = " ".join([program] + [os.path.basename(a) for a in args])
+            label = " ".join([program] + [os.path.basename(a) for a in paths])
             print("%-40s %10.3f %12.1f %6d" % (label, min(times), peak / 1024.0, status))
     return 0
 

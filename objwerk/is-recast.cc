@@ -1,0 +1,2 @@
+// The recast build.
+int is_strip = 0;

@@ -1,0 +1,2 @@
+// The shelfindex build of shelver.
+int is_shelfindex = 1;

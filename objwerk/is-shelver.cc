@@ -1,0 +1,2 @@
+// The shelver build.
+int is_shelfindex = 0;

@@ -1,0 +1,2 @@
+// The strip build of recast.
+int is_strip = 1;

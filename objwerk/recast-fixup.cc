@@ -1,0 +1,455 @@
+// Repairs of written outputs, done through libelf or at the fixed offsets
+// of the PE format.
+#include "recast-fixup.h"
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+  struct elf_file
+  {
+    int fd = -1;
+    Elf *elf = nullptr;
+    ~elf_file()
+    {
+      if (elf)
+        elf_end(elf);
+      if (fd >= 0)
+        close(fd);
+    }
+  };
+
+  const char *section_name(Elf *elf, size_t shstrndx, Elf_Scn *scn)
+  {
+    GElf_Shdr shdr;
+    if (gelf_getshdr(scn, &shdr) == nullptr)
+      return nullptr;
+    return elf_strptr(elf, shstrndx, shdr.sh_name);
+  }
+
+  // The relocation types of one target section, by offset, in file order.
+  struct typed_offsets
+  {
+    std::multimap<GElf_Addr, unsigned> types;
+  };
+
+  bool collect_input(Elf *elf, std::map<std::string, typed_offsets> *out)
+  {
+    size_t shstrndx;
+    if (elf_getshdrstrndx(elf, &shstrndx) != 0)
+      return false;
+    for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn;
+         scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr shdr;
+      if (gelf_getshdr(scn, &shdr) == nullptr)
+        return false;
+      if (shdr.sh_type != SHT_REL && shdr.sh_type != SHT_RELA)
+        continue;
+      Elf_Scn *target = elf_getscn(elf, shdr.sh_info);
+      const char *name = target ? section_name(elf, shstrndx, target) : nullptr;
+      if (name == nullptr)
+        continue;
+      Elf_Data *data = elf_getdata(scn, nullptr);
+      if (data == nullptr || shdr.sh_entsize == 0)
+        continue;
+      typed_offsets &t = (*out)[name];
+      size_t n = shdr.sh_size / shdr.sh_entsize;
+      for (size_t i = 0; i < n; ++i)
+      {
+        if (shdr.sh_type == SHT_RELA)
+        {
+          GElf_Rela r;
+          if (gelf_getrela(data, i, &r) == nullptr)
+            return false;
+          t.types.emplace(r.r_offset, GELF_R_TYPE(r.r_info));
+        }
+        else
+        {
+          GElf_Rel r;
+          if (gelf_getrel(data, i, &r) == nullptr)
+            return false;
+          t.types.emplace(r.r_offset, GELF_R_TYPE(r.r_info));
+        }
+      }
+    }
+    return true;
+  }
+
+  GElf_Xword with_type(GElf_Xword info, unsigned type, bool is64)
+  {
+    return is64 ? GELF_R_INFO(GELF_R_SYM(info), type)
+                : ELF32_R_INFO(ELF32_R_SYM(info), type);
+  }
+
+  bool write_at(int fd, off_t where, const unsigned char *bytes, size_t n)
+  {
+    return pwrite(fd, bytes, n, where) == (ssize_t)n;
+  }
+}
+
+bool recast_fixup_needs_input(bfd *ibfd, bfd *obfd)
+{
+  if (bfd_get_flavour(ibfd) != bfd_target_elf_flavour
+      || bfd_get_flavour(obfd) != bfd_target_elf_flavour
+      || bfd_get_arch(ibfd) != bfd_arch_unknown)
+    return false;
+  return true;
+}
+
+bool recast_fixup_read_input(bfd *ibfd, std::vector<unsigned char> *bytes)
+{
+  ufile_ptr size = bfd_get_file_size(ibfd);
+  if (size == 0)
+    return false;
+  bytes->resize(size);
+  if (bfd_seek(ibfd, 0, SEEK_SET) != 0
+      || bfd_bread(bytes->data(), size, ibfd) != size)
+  {
+    bytes->clear();
+    return false;
+  }
+  return true;
+}
+
+bool recast_fixup_relocations(
+  const char *output, const std::vector<unsigned char> &input,
+  const std::vector<std::pair<std::string, std::string>> &section_names,
+  std::string *err)
+{
+  elf_version(EV_CURRENT);
+  Elf *in = elf_memory((char *)input.data(), input.size());
+  if (in == nullptr)
+  {
+    *err = "cannot read the input's relocations";
+    return false;
+  }
+  std::map<std::string, typed_offsets> wanted;
+  bool ok = collect_input(in, &wanted);
+  elf_end(in);
+  if (!ok)
+  {
+    *err = "cannot read the input's relocations";
+    return false;
+  }
+
+  elf_file out;
+  out.fd = open(output, O_RDWR);
+  if (out.fd < 0)
+  {
+    *err = strerror(errno);
+    return false;
+  }
+  out.elf = elf_begin(out.fd, ELF_C_RDWR, nullptr);
+  size_t shstrndx;
+  if (out.elf == nullptr || elf_kind(out.elf) != ELF_K_ELF
+      || elf_getshdrstrndx(out.elf, &shstrndx) != 0)
+  {
+    *err = "cannot read the output's relocations";
+    return false;
+  }
+  bool is64 = gelf_getclass(out.elf) == ELFCLASS64;
+
+  // The generic target writes no machine: the input's header fields of
+  // the machine come back.
+  bool changed = false;
+  {
+    Elf *again = elf_memory((char *)input.data(), input.size());
+    GElf_Ehdr ih, oh;
+    if (again == nullptr || gelf_getehdr(again, &ih) == nullptr
+        || gelf_getehdr(out.elf, &oh) == nullptr)
+    {
+      if (again)
+        elf_end(again);
+      *err = "cannot read the ELF headers";
+      return false;
+    }
+    elf_end(again);
+    if (oh.e_machine != ih.e_machine || oh.e_flags != ih.e_flags
+        || oh.e_ident[EI_OSABI] != ih.e_ident[EI_OSABI]
+        || oh.e_ident[EI_ABIVERSION] != ih.e_ident[EI_ABIVERSION])
+    {
+      oh.e_machine = ih.e_machine;
+      oh.e_flags = ih.e_flags;
+      oh.e_ident[EI_OSABI] = ih.e_ident[EI_OSABI];
+      oh.e_ident[EI_ABIVERSION] = ih.e_ident[EI_ABIVERSION];
+      gelf_update_ehdr(out.elf, &oh);
+      elf_flagehdr(out.elf, ELF_C_SET, ELF_F_DIRTY);
+      changed = true;
+    }
+  }
+  // The library's own layout stays as it is.
+  elf_flagelf(out.elf, ELF_C_SET, ELF_F_LAYOUT);
+
+  for (Elf_Scn *scn = elf_nextscn(out.elf, nullptr); scn;
+       scn = elf_nextscn(out.elf, scn))
+  {
+    GElf_Shdr shdr;
+    if (gelf_getshdr(scn, &shdr) == nullptr)
+    {
+      *err = "cannot read the output's relocations";
+      return false;
+    }
+    if (shdr.sh_type != SHT_REL && shdr.sh_type != SHT_RELA)
+      continue;
+    Elf_Scn *target = elf_getscn(out.elf, shdr.sh_info);
+    const char *oname = target ? section_name(out.elf, shstrndx, target) : nullptr;
+    if (oname == nullptr)
+    {
+      *err = "relocation section without a target section";
+      return false;
+    }
+    std::string iname = oname;
+    for (const auto &p : section_names)
+      if (p.first == oname)
+      {
+        iname = p.second;
+        break;
+      }
+    auto w = wanted.find(iname);
+    Elf_Data *data = elf_getdata(scn, nullptr);
+    if (data == nullptr || shdr.sh_entsize == 0)
+      continue;
+    size_t n = shdr.sh_size / shdr.sh_entsize;
+    for (size_t i = 0; i < n; ++i)
+    {
+      GElf_Rela rela;
+      GElf_Rel rel;
+      GElf_Addr offset;
+      GElf_Xword info;
+      if (shdr.sh_type == SHT_RELA)
+      {
+        if (gelf_getrela(data, i, &rela) == nullptr)
+          return *err = "cannot read the output's relocations", false;
+        offset = rela.r_offset;
+        info = rela.r_info;
+      }
+      else
+      {
+        if (gelf_getrel(data, i, &rel) == nullptr)
+          return *err = "cannot read the output's relocations", false;
+        offset = rel.r_offset;
+        info = rel.r_info;
+      }
+      bool found = w != wanted.end();
+      std::multimap<GElf_Addr, unsigned>::iterator m;
+      if (found)
+      {
+        m = w->second.types.find(offset);
+        found = m != w->second.types.end();
+      }
+      if (!found)
+      {
+        char text[200];
+        snprintf(text, sizeof text,
+                 "relocation at 0x%llx of section %s has no counterpart in "
+                 "the input",
+                 (unsigned long long)offset, oname);
+        *err = text;
+        return false;
+      }
+      unsigned type = m->second;
+      w->second.types.erase(m);
+      unsigned have = is64 ? GELF_R_TYPE(info) : ELF32_R_TYPE(info);
+      if (have == type)
+        continue;
+      info = with_type(info, type, is64);
+      changed = true;
+      if (shdr.sh_type == SHT_RELA)
+      {
+        rela.r_info = info;
+        gelf_update_rela(data, i, &rela);
+      }
+      else
+      {
+        rel.r_info = info;
+        gelf_update_rel(data, i, &rel);
+      }
+      elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+    }
+  }
+  if (changed && elf_update(out.elf, ELF_C_WRITE) < 0)
+  {
+    *err = elf_errmsg(-1);
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------ PE
+
+namespace
+{
+  // Offsets inside the optional header; the PE32+ form where the two
+  // differ is given second.
+  struct pe_offsets
+  {
+    unsigned image_base, image_base_size;
+    unsigned stack_reserve, size;
+  };
+
+  bool pe_header_start(int fd, off_t *opt, bool *plus)
+  {
+    unsigned char buf[4];
+    if (pread(fd, buf, 4, 0x3c) != 4)
+      return false;
+    off_t pe = buf[0] | buf[1] << 8 | buf[2] << 16 | (off_t)buf[3] << 24;
+    unsigned char sig[26];
+    if (pread(fd, sig, sizeof sig, pe) != (ssize_t)sizeof sig
+        || memcmp(sig, "PE\0\0", 4) != 0)
+      return false;
+    unsigned optsize = sig[20] | sig[21] << 8;
+    unsigned magic = sig[24] | sig[25] << 8;
+    if (magic != 0x10b && magic != 0x20b)
+      return false;
+    *plus = magic == 0x20b;
+    if (optsize < (*plus ? 112u : 96u))
+      return false;
+    *opt = pe + 24;
+    return true;
+  }
+
+  void put_le(unsigned char *p, uint64_t v, unsigned n)
+  {
+    for (unsigned i = 0; i < n; ++i)
+      p[i] = v >> (8 * i);
+  }
+
+  uint64_t get_le(const unsigned char *p, unsigned n)
+  {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+      v |= (uint64_t)p[i] << (8 * i);
+    return v;
+  }
+}
+
+bool recast_write_pe_settings(const char *output, const pe_header_settings &s,
+                              std::string *err)
+{
+  int fd = open(output, O_RDWR);
+  if (fd < 0)
+  {
+    *err = strerror(errno);
+    return false;
+  }
+  off_t opt;
+  bool plus;
+  if (!pe_header_start(fd, &opt, &plus))
+  {
+    close(fd);
+    *err = "not a PE image";
+    return false;
+  }
+  const bfd_vma unset = (bfd_vma)-1;
+  unsigned w = plus ? 8 : 4;  // width of the size fields
+  struct field
+  {
+    bfd_vma value;
+    unsigned offset, size;
+  } fields[] = {
+    {s.image_base, plus ? 24u : 28u, w},
+    {s.section_alignment, 32, 4},
+    {s.file_alignment, 36, 4},
+    {s.stack_reserve, 72, w},
+    {s.stack_commit, 72 + w, w},
+    {s.heap_reserve, 72 + 2 * w, w},
+    {s.heap_commit, 72 + 3 * w, w},
+  };
+  bool ok = true;
+  unsigned char b[8];
+  for (const field &f : fields)
+    if (f.value != unset)
+    {
+      put_le(b, f.value, f.size);
+      ok = ok && write_at(fd, opt + f.offset, b, f.size);
+    }
+  const struct
+  {
+    short value;
+    unsigned offset;
+  } shorts[] = {{s.major_subsystem_version, 48},
+                {s.minor_subsystem_version, 50},
+                {s.subsystem, 68}};
+  for (const auto &f : shorts)
+    if (f.value != -1)
+    {
+      put_le(b, (unsigned short)f.value, 2);
+      ok = ok && write_at(fd, opt + f.offset, b, 2);
+    }
+  if (!ok)
+    *err = strerror(errno);
+  if (close(fd) != 0 && ok)
+  {
+    *err = strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+bool recast_read_pe_settings(const char *file, pe_header_settings *s)
+{
+  int fd = open(file, O_RDONLY);
+  if (fd < 0)
+    return false;
+  off_t opt;
+  bool plus;
+  unsigned char h[112];
+  bool ok = pe_header_start(fd, &opt, &plus)
+            && pread(fd, h, sizeof h, opt) == (ssize_t)sizeof h;
+  close(fd);
+  if (!ok)
+    return false;
+  unsigned w = plus ? 8 : 4;
+  s->image_base = get_le(h + (plus ? 24 : 28), w);
+  s->section_alignment = get_le(h + 32, 4);
+  s->file_alignment = get_le(h + 36, 4);
+  s->major_subsystem_version = get_le(h + 48, 2);
+  s->minor_subsystem_version = get_le(h + 50, 2);
+  s->subsystem = get_le(h + 68, 2);
+  s->stack_reserve = get_le(h + 72, w);
+  s->stack_commit = get_le(h + 72 + w, w);
+  s->heap_reserve = get_le(h + 72 + 2 * w, w);
+  s->heap_commit = get_le(h + 72 + 3 * w, w);
+  return true;
+}
+
+bool recast_set_elf_machine(const char *output, unsigned long machine,
+                            std::string *err)
+{
+  int fd = open(output, O_RDWR);
+  if (fd < 0)
+  {
+    *err = strerror(errno);
+    return false;
+  }
+  unsigned char ident[EI_NIDENT];
+  bool ok = pread(fd, ident, EI_NIDENT, 0) == EI_NIDENT
+            && memcmp(ident, ELFMAG, SELFMAG) == 0;
+  if (ok)
+  {
+    unsigned char b[2];
+    if (ident[EI_DATA] == ELFDATA2MSB)
+    {
+      b[0] = machine >> 8;
+      b[1] = machine;
+    }
+    else
+    {
+      b[0] = machine;
+      b[1] = machine >> 8;
+    }
+    ok = write_at(fd, 18, b, 2);
+  }
+  if (!ok)
+    *err = "cannot set the ELF machine";
+  close(fd);
+  return ok;
+}

@@ -1,0 +1,76 @@
+// Archive structure as libelf sees it: members with names, bytes and
+// dates, and the names of the symbol map.
+#ifndef OBJWERK_TESTS_AR_VIEW_H
+#define OBJWERK_TESTS_AR_VIEW_H
+
+#include <fcntl.h>
+#include <libelf.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace objwerk_test
+{
+  struct ar_member_view
+  {
+    std::string name;
+    std::string data;
+    time_t date;
+  };
+
+  struct ar_view
+  {
+    bool ok = false;
+    bool has_map = false;
+    std::vector<std::string> map;  // symbol names of the map
+    std::vector<ar_member_view> members;
+
+    std::vector<std::string> names() const
+    {
+      std::vector<std::string> out;
+      for (const auto &m : members)
+        out.push_back(m.name);
+      return out;
+    }
+  };
+
+  inline ar_view read_ar(const std::string &path)
+  {
+    ar_view v;
+    elf_version(EV_CURRENT);
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+      return v;
+    Elf *ar = elf_begin(fd, ELF_C_READ, nullptr);
+    if (ar && elf_kind(ar) == ELF_K_AR)
+    {
+      v.ok = true;
+      size_t n = 0;
+      Elf_Arsym *syms = elf_getarsym(ar, &n);
+      for (size_t i = 0; syms && i + 1 < n; ++i)
+        v.map.push_back(syms[i].as_name);
+      v.has_map = !v.map.empty();
+      Elf *m;
+      while ((m = elf_begin(fd, ELF_C_READ, ar)) != nullptr)
+      {
+        Elf_Arhdr *h = elf_getarhdr(m);
+        if (h && h->ar_name[0] != '/')
+        {
+          size_t size = 0;
+          char *raw = elf_rawfile(m, &size);
+          v.members.push_back({h->ar_name, std::string(raw ? raw : "", size),
+                               h->ar_date});
+        }
+        elf_next(m);
+        elf_end(m);
+      }
+    }
+    if (ar)
+      elf_end(ar);
+    close(fd);
+    return v;
+  }
+
+}
+
+#endif

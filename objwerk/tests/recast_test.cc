@@ -1,0 +1,578 @@
+// End-to-end tests of recast and strip; structure is checked through
+// libelf.
+#include "ar-view.h"
+#include "archive-writer.h"
+#include "korvo-test-elf.h"
+#include "objwerk-test.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <map>
+#include <tuple>
+#include <unistd.h>
+
+using namespace objwerk_test;
+
+namespace
+{
+  struct elf_section
+  {
+    unsigned type = 0;
+    uint64_t addr = 0, size = 0;
+  };
+
+  // Relocation: target section, offset, type, symbol name, addend.
+  typedef std::tuple<std::string, uint64_t, unsigned, std::string, int64_t>
+    elf_reloc;
+
+  struct elf_view
+  {
+    bool ok = false;
+    unsigned machine = 0;
+    std::map<std::string, elf_section> sections;
+    std::vector<elf_reloc> relocs;
+    std::vector<std::string> symbols;
+    std::vector<std::string> group_signatures;
+  };
+
+  elf_view read_elf(const std::string &path)
+  {
+    elf_view v;
+    elf_version(EV_CURRENT);
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+      return v;
+    Elf *e = elf_begin(fd, ELF_C_READ, nullptr);
+    size_t shstrndx;
+    GElf_Ehdr eh;
+    if (e && gelf_getehdr(e, &eh) && elf_getshdrstrndx(e, &shstrndx) == 0)
+    {
+      v.ok = true;
+      v.machine = eh.e_machine;
+      auto name_of = [&](size_t index) {
+        GElf_Shdr sh;
+        Elf_Scn *s = elf_getscn(e, index);
+        return s && gelf_getshdr(s, &sh)
+                 ? std::string(elf_strptr(e, shstrndx, sh.sh_name))
+                 : std::string();
+      };
+      for (Elf_Scn *s = elf_nextscn(e, nullptr); s; s = elf_nextscn(e, s))
+      {
+        GElf_Shdr sh;
+        gelf_getshdr(s, &sh);
+        std::string name = elf_strptr(e, shstrndx, sh.sh_name);
+        v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size};
+        if (sh.sh_type == SHT_GROUP)
+        {
+          Elf_Scn *symscn = elf_getscn(e, sh.sh_link);
+          GElf_Shdr symsh;
+          GElf_Sym sym;
+          if (symscn && gelf_getshdr(symscn, &symsh)
+              && gelf_getsym(elf_getdata(symscn, nullptr), sh.sh_info, &sym))
+            v.group_signatures.push_back(
+              elf_strptr(e, symsh.sh_link, sym.st_name));
+        }
+        if (sh.sh_type == SHT_SYMTAB)
+        {
+          Elf_Data *d = elf_getdata(s, nullptr);
+          for (size_t i = 1; i < sh.sh_size / sh.sh_entsize; ++i)
+          {
+            GElf_Sym sym;
+            gelf_getsym(d, i, &sym);
+            v.symbols.push_back(elf_strptr(e, sh.sh_link, sym.st_name));
+          }
+        }
+      }
+      for (Elf_Scn *s = elf_nextscn(e, nullptr); s; s = elf_nextscn(e, s))
+      {
+        GElf_Shdr sh;
+        gelf_getshdr(s, &sh);
+        if (sh.sh_type != SHT_REL && sh.sh_type != SHT_RELA)
+          continue;
+        Elf_Scn *symscn = elf_getscn(e, sh.sh_link);
+        GElf_Shdr symsh;
+        gelf_getshdr(symscn, &symsh);
+        Elf_Data *syms = elf_getdata(symscn, nullptr);
+        Elf_Data *d = elf_getdata(s, nullptr);
+        for (size_t i = 0; i < sh.sh_size / sh.sh_entsize; ++i)
+        {
+          GElf_Rela r{};
+          if (sh.sh_type == SHT_RELA)
+            gelf_getrela(d, i, &r);
+          else
+          {
+            GElf_Rel rel;
+            gelf_getrel(d, i, &rel);
+            r.r_offset = rel.r_offset;
+            r.r_info = rel.r_info;
+          }
+          GElf_Sym sym;
+          gelf_getsym(syms, GELF_R_SYM(r.r_info), &sym);
+          std::string symname = elf_strptr(e, symsh.sh_link, sym.st_name);
+          if (symname.empty() && GELF_ST_TYPE(sym.st_info) == STT_SECTION)
+            symname = name_of(sym.st_shndx);
+          v.relocs.emplace_back(name_of(sh.sh_info), r.r_offset,
+                                (unsigned)GELF_R_TYPE(r.r_info), symname,
+                                r.r_addend);
+        }
+      }
+    }
+    if (e)
+      elf_end(e);
+    close(fd);
+    return v;
+  }
+
+  class Recast : public Utility
+  {
+  protected:
+    std::string copy_of(const std::string &from, const std::string &name)
+    {
+      std::string to = dir.file(name);
+      run_result_t r = korvo::testing::run_program("/bin/cp", {from, to});
+      EXPECT_EQ(r.status, 0) << r.err;
+      return to;
+    }
+
+    std::string slurp(const std::string &path)
+    {
+      return korvo::testing::read_file(path);
+    }
+  };
+
+  TEST_F(Recast, StrippedProgramRunsAsBefore)
+  {
+    std::string src = dir.write("hello.c", "#include <stdio.h>\n"
+                                           "int main(){puts(\"hello\");return 3;}\n");
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-g", src, "-o", dir.file("hello")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    copy_of("/usr/bin/ls", "ls");
+
+    r = run("strip", {"hello", "ls"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    elf_view v = read_elf(dir.file("hello"));
+    EXPECT_EQ(v.sections.count(".debug_info"), 0u);
+    EXPECT_EQ(v.sections.count(".symtab"), 0u);
+    r = korvo::testing::run_program(dir.file("hello"), {});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "hello\n");
+    r = korvo::testing::run_program(dir.file("ls"), {"-d", "/"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "/\n");
+  }
+
+  TEST_F(Recast, LibzAfterStripUnneededStillLoads)
+  {
+    std::string lib = copy_of("/usr/lib/x86_64-linux-gnu/libz.so.1", "libz.so.1");
+    run_result_t r = run("strip", {"--strip-unneeded", "libz.so.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    void *h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto version = (const char *(*)())dlsym(h, "zlibVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version()[0], '1');
+    dlclose(h);
+  }
+
+  TEST_F(Recast, GroupSignaturesSurvive)
+  {
+    compile("g",
+            "inline int twice(int x){return 2*x;}\n"
+            "template <class T> T thrice(T x){return 3*x;}\n"
+            "int use(int y){return twice(y)+thrice(y);}\n",
+            {"-g"}, true);
+    elf_view in = read_elf(dir.file("g.o"));
+    ASSERT_EQ(in.group_signatures.size(), 2u);
+    for (const char *option : {"-g", "--strip-unneeded", "-x"})
+    {
+      run_result_t r = run("strip", {option, "g.o", "-o", "s.o"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(read_elf(dir.file("s.o")).group_signatures, in.group_signatures)
+        << option;
+    }
+    // A plain copy links like the original.
+    run_result_t r = run("recast", {"g.o", "c.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string main_src = dir.write(
+      "m.cc", "int use(int);\nint main(){return use(1) == 5 ? 0 : 1;}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/g++", {main_src, dir.file("c.o"), "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 0);
+  }
+
+  TEST_F(Recast, LinksKeepTheirShape)
+  {
+    compile("a", "int a_global(void){return 1;}\n", {"-g"});
+    copy_of(dir.file("a.o"), "b.o");
+    symlink("a.o", dir.file("sym.o").c_str());
+    link(dir.file("b.o").c_str(), dir.file("hard.o").c_str());
+
+    run_result_t r = run("strip", {"-g", "sym.o", "hard.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("sym.o").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_elf(dir.file("a.o")).sections.count(".debug_info"), 0u);
+    ASSERT_EQ(stat(dir.file("b.o").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(slurp(dir.file("b.o")), slurp(dir.file("hard.o")));
+    EXPECT_EQ(read_elf(dir.file("b.o")).sections.count(".debug_info"), 0u);
+  }
+
+  TEST_F(Recast, Messages)
+  {
+    compile("a", "int used_here; int f(void){return used_here;}\n"
+                 "static int s(void){return 2;}\nint g(void){return s();}\n");
+    run_result_t r = run("recast", {"-R", ".te*", "-j", ".text", "a.o", "x.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error: section .text matches both remove and copy options"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir.file("x.o")));
+
+    for (auto order : {std::vector<std::string>{"--change-section-vma", ".text=0x10",
+                                                "--change-section-vma", ".text+4"},
+                       std::vector<std::string>{"--change-section-vma", ".text+4",
+                                                "--change-section-vma", ".text=0x10"}})
+    {
+      order.insert(order.end(), {"a.o", "x.o"});
+      r = run("recast", order);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("error: .text both sets and alters VMA"),
+                std::string::npos) << r.err;
+    }
+
+    // Rename files: no line end after the last pair; an empty line.
+    dir.write("ren1", "a b\nc d");
+    r = run("recast", {"--redefine-syms", "ren1", "a.o", "x.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ren1:2: premature end of file"), std::string::npos)
+      << r.err;
+    dir.write("ren2", "a b\nc d \n");
+    r = run("recast", {"--redefine-syms", "ren2", "a.o", "x.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    dir.write("ren3", "a b\n\nc d\n");
+    r = run("recast", {"--redefine-syms", "ren3", "a.o", "x.o"});
+    EXPECT_NE(r.err.find("ren3:2: missing new symbol name"), std::string::npos)
+      << r.err;
+
+    // A symbol that a relocation names is kept, with status 1.
+    r = run("recast", {"-N", "used_here", "-N", "s", "a.o", "y.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not stripping symbol `used_here' because it is "
+                         "named in a relocation"),
+              std::string::npos) << r.err;
+  }
+
+  TEST_F(Recast, StripOnlyNamedSymbolAndRedefine)
+  {
+    compile("a", "int keep_me(void){return 1;}\nint drop_me(void){return 2;}\n");
+    run_result_t r = run("strip", {"-N", "drop_me", "a.o", "-o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    elf_view v = read_elf(dir.file("b.o"));
+    EXPECT_NE(std::find(v.symbols.begin(), v.symbols.end(), "keep_me"),
+              v.symbols.end());
+    EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "drop_me"),
+              v.symbols.end());
+
+    dir.write("ren", "# comment\nkeep_me  kept   # trailing\r\n");
+    r = run("recast", {"--redefine-syms", "ren", "a.o", "c.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    v = read_elf(dir.file("c.o"));
+    EXPECT_NE(std::find(v.symbols.begin(), v.symbols.end(), "kept"),
+              v.symbols.end());
+  }
+
+  TEST_F(Recast, GapFillAndBinaryOutput)
+  {
+    std::string s = dir.write("g.s", ".section .a,\"a\"\n.fill 16,1,1\n"
+                                     ".section .b,\"a\"\n.fill 4,1,2\n");
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-c", s, "-o", dir.file("g.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"-O", "binary", "-j", ".a", "-j", ".b",
+                       "--change-section-address", ".a=0x1000",
+                       "--change-section-address", ".b=0x2000",
+                       "--gap-fill", "0xff", "g.o", "g.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string bin = slurp(dir.file("g.bin"));
+    ASSERT_EQ(bin.size(), 0x1004u);
+    EXPECT_EQ(bin.substr(0, 16), std::string(16, '\1'));
+    EXPECT_EQ(bin.substr(16, 0xff0), std::string(0xff0, '\xff'));
+    EXPECT_EQ(bin.substr(0x1000), std::string(4, '\2'));
+  }
+
+  TEST_F(Recast, OnlyKeepDebug)
+  {
+    std::string src = dir.write("p.c", "int main(){return 0;}\n");
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-g", "-Wl,--build-id", src, "-o", dir.file("p")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"--only-keep-debug", "p", "p.debug"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    elf_view in = read_elf(dir.file("p"));
+    elf_view v = read_elf(dir.file("p.debug"));
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.sections[".text"].type, (unsigned)SHT_NOBITS);
+    EXPECT_EQ(v.sections[".text"].size, in.sections[".text"].size);
+    EXPECT_EQ(v.sections[".note.gnu.build-id"].type, (unsigned)SHT_NOTE);
+    EXPECT_EQ(v.sections[".debug_info"].type, (unsigned)SHT_PROGBITS);
+  }
+
+  TEST_F(Recast, PeSettingsReadBack)
+  {
+    std::string src = dir.write("p.c", "int main(){return 0;}\n");
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {src, "-o", dir.file("p")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"-O", "pei-x86-64", "--subsystem", "efi-app:1.2",
+                       "--heap", "0x200000.0x1000", "--stack", "0x300000",
+                       "--image-base", "0x140000000", "p", "p.efi"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pe = slurp(dir.file("p.efi"));
+    ASSERT_GT(pe.size(), 0x200u);
+    auto le = [&](size_t at, int n) {
+      uint64_t v = 0;
+      for (int i = 0; i < n; ++i)
+        v |= (uint64_t)(unsigned char)pe[at + i] << (8 * i);
+      return v;
+    };
+    size_t opt = le(0x3c, 4) + 24;
+    ASSERT_EQ(pe.substr(opt - 24, 4), std::string("PE\0\0", 4));
+    EXPECT_EQ(le(opt, 2), 0x20bu);
+    EXPECT_EQ(le(opt + 24, 8), 0x140000000u);
+    EXPECT_EQ(le(opt + 48, 2), 1u);
+    EXPECT_EQ(le(opt + 50, 2), 2u);
+    EXPECT_EQ(le(opt + 68, 2), 10u);
+    EXPECT_EQ(le(opt + 72, 8), 0x300000u);
+    EXPECT_EQ(le(opt + 88, 8), 0x200000u);
+    EXPECT_EQ(le(opt + 96, 8), 0x1000u);
+
+    r = run("recast", {"--heap", "1,2", "p", "q"});
+    EXPECT_NE(r.err.find("1,2: invalid reserve value for --heap"),
+              std::string::npos) << r.err;
+    r = run("recast", {"--subsystem", "5", "p", "q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown PE subsystem: 5"), std::string::npos);
+  }
+
+  TEST_F(Recast, ArchiveRoundTrip)
+  {
+    compile("one", "int one(void){return 1;}\n", {"-g"});
+    std::string o1 = slurp(dir.file("one.o"));
+    compile("one", "int two(void){return 2;}\n", {"-g"});
+    std::string o2 = slurp(dir.file("one.o"));
+    korvo::testing::write_file(
+      dir.file("in.a"),
+      make_archive({{"one.o", o1}, {"one.o", o2}, {"notes.txt", "plain text\n"}},
+                   false, {"one", "two"}, {0, 1}));
+
+    run_result_t r = run("recast", {"in.a", "out.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Unable to recognise the format of file"),
+              std::string::npos);
+    ar_view v = read_ar(dir.file("out.a"));
+    ASSERT_EQ(v.members.size(), 3u);
+    EXPECT_EQ(v.members[0].name, "one.o");
+    EXPECT_EQ(v.members[1].name, "one.o");
+    EXPECT_EQ(v.members[2].name, "notes.txt");
+    EXPECT_EQ(v.members[2].data, "plain text\n");
+    EXPECT_NE(v.members[0].data.find("one"), std::string::npos);
+    EXPECT_NE(v.members[1].data.find("two"), std::string::npos);
+    EXPECT_TRUE(v.has_map);
+
+    // No temporary directory is left behind.
+    run_result_t ls = korvo::testing::run_program("/bin/ls", {dir.path()});
+    EXPECT_EQ(ls.out.find("st"), std::string::npos) << ls.out;
+
+    // strip -s drops the map.
+    r = run("strip", {"-s", "out.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    v = read_ar(dir.file("out.a"));
+    EXPECT_FALSE(v.has_map);
+    EXPECT_EQ(v.members.size(), 3u);
+  }
+
+  TEST_F(Recast, ArchiveMemberNamesStayInside)
+  {
+    compile("one", "int one(void){return 1;}\n");
+    korvo::testing::write_file(
+      dir.file("in.a"),
+      make_archive({{"../../escape.o", slurp(dir.file("one.o"))}}));
+    run_result_t r = run("recast", {"in.a", "out.a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(file_exists(dir.file("../escape.o")));
+    EXPECT_FALSE(file_exists(dir.file("../../escape.o")));
+  }
+
+  TEST_F(Recast, CrossTargetRelocationsSurviveStripDebug)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    std::string arm = cross_compile(
+      "arm", "int ext(int);\nint v;\nint f(int x){return ext(x)+v;}\n",
+      "armv7-linux-gnueabi");
+    dir.write("k.s", "  .text\n  .globl scale\nscale:\n  add $r1 = $r2, $r3\n"
+                     "  .data\n  .word ext\n  .word scale + 4\n");
+    run_result_t r = korvo::testing::run_program(
+      clang, {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+              "-o", dir.file("k.o"), dir.file("k.s")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // With debugging information the ARM object has relocations in its
+    // debug sections too: only those go.
+    r = korvo::testing::run_program(
+      clang, {"--target=armv7-linux-gnueabi", "-g", "-c", dir.file("arm.c"),
+              "-o", dir.file("armg.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    for (const char *name : {"arm.o", "armg.o", "k.o"})
+    {
+      std::string out = std::string("s-") + name;
+      r = run("strip", {"-g", name, "-o", out});
+      ASSERT_EQ(r.status, 0) << name << r.err;
+      elf_view in = read_elf(dir.file(name)), got = read_elf(dir.file(out));
+      ASSERT_TRUE(got.ok);
+      EXPECT_EQ(got.machine, in.machine);
+      std::vector<elf_reloc> want;
+      for (const elf_reloc &x : in.relocs)
+        if (std::get<0>(x).compare(0, 7, ".debug_") != 0)
+          want.push_back(x);
+      EXPECT_FALSE(want.empty());
+      EXPECT_EQ(got.relocs, want) << name;
+    }
+
+    // The same inside an archive: each member is repaired on its own.
+    korvo::testing::write_file(
+      dir.file("k.a"), make_archive({{"k.o", slurp(dir.file("k.o"))},
+                                     {"arm.o", slurp(dir.file("armg.o"))}}));
+    r = run("strip", {"-g", "k.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("k.a"));
+    ASSERT_EQ(v.members.size(), 2u);
+    korvo::testing::write_file(dir.file("m0.o"), v.members[0].data);
+    korvo::testing::write_file(dir.file("m1.o"), v.members[1].data);
+    EXPECT_EQ(read_elf(dir.file("m0.o")).relocs, read_elf(dir.file("s-k.o")).relocs);
+    EXPECT_EQ(read_elf(dir.file("m1.o")).relocs,
+              read_elf(dir.file("s-armg.o")).relocs);
+  }
+
+  TEST_F(Recast, KorvoBinaryRunsInSimulator)
+  {
+    std::string sim = korvo::testing::bin_path("korvosim");
+    if (!file_exists(sim))
+      GTEST_SKIP() << "korvosim is not part of this build";
+    // A raw image starts at 4 after the size word; the program halts with
+    // 42 in r1, the exit status.
+    std::vector<uint32_t> code = {5 * 4, (1 << 17) | 42, 0x05400000,
+                                  0x00400000, 0x00400000, 0x00400000};
+    korvo_test::elf_writer_t w;
+    w.Entry = 4;
+    w.add_code(".text", 0, code);
+    w.add_segment(0, korvo_test::words(code), code.size() * 4);
+    ASSERT_TRUE(w.write(dir.file("t.elf")));
+    run_result_t r = run("recast", {"-O", "binary", "t.elf", "t.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir.file("t.bin")), std::string((const char *)korvo_test::words(code).data(), 24));
+    run_result_t a = korvo::testing::run_program(sim, {"-b", dir.file("t.elf")});
+    run_result_t b = korvo::testing::run_program(sim, {"-b", dir.file("t.bin")});
+    EXPECT_EQ(a.status, 42) << a.err;
+    EXPECT_EQ(a.status, b.status) << a.err << "|" << b.err << "|" << a.out << "|" << b.out;
+    EXPECT_EQ(a.out, b.out);
+  }
+
+  TEST_F(Recast, UsageAndDefaults)
+  {
+    run_result_t r = run("recast", {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Usage: recast [option(s)] in-file [out-file]"),
+              std::string::npos);
+    r = run("strip", {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  -I --input-target=<bfdname>      Assume input file"),
+              std::string::npos) << r.out;
+    r = run("recast", {"-b", "1", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("byte number must be less than interleave"),
+              std::string::npos);
+    dir.write("empty.o", "");
+    r = run("recast", {"empty.o", "x.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error: the input file 'empty.o' is empty"),
+              std::string::npos);
+
+    // Output equal to input: replaced through a temporary file.
+    compile("a", "int f(void){return 1;}\n", {"-g"});
+    r = run("recast", {"-g", "a.o", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_elf(dir.file("a.o")).sections.count(".debug_info"), 0u);
+  }
+  TEST_F(Recast, LibcArchiveStripDebugKeepsMembersAndMap)
+  {
+    copy_of(libc_a, "libc.a");
+    ar_view before = read_ar(dir.file("libc.a"));
+    run_result_t r = run("strip", {"-g", "-D", "libc.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view after = read_ar(dir.file("libc.a"));
+    ASSERT_EQ(after.members.size(), before.members.size());
+    for (size_t i = 0; i < after.members.size(); ++i)
+      ASSERT_EQ(after.members[i].name, before.members[i].name);
+    EXPECT_TRUE(after.has_map);
+  }
+
+  TEST_F(Recast, DwoSectionsAndCoffComdat)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    std::string src = dir.write("d.c", "int f(int x){return x*2;}\n");
+    run_result_t r = korvo::testing::run_program(
+      clang, {"-g", "-gsplit-dwarf=single", "-c", src, "-o", dir.file("d.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"--extract-dwo", "d.o", "only.dwo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"--strip-dwo", "d.o", "nodwo.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto ends_dwo = [](const std::string &n) {
+      return n.size() >= 4 && n.compare(n.size() - 4, 4, ".dwo") == 0;
+    };
+    elf_view in = read_elf(dir.file("d.o"));
+    elf_view dwo = read_elf(dir.file("only.dwo"));
+    elf_view rest = read_elf(dir.file("nodwo.o"));
+    size_t in_dwo = 0, got_dwo = 0;
+    for (const auto &s : in.sections)
+      in_dwo += ends_dwo(s.first);
+    ASSERT_GT(in_dwo, 0u);
+    for (const auto &s : dwo.sections)
+    {
+      got_dwo += ends_dwo(s.first);
+      EXPECT_TRUE(ends_dwo(s.first) || s.first.empty() || s.first == ".shstrtab"
+                  || s.first == ".symtab" || s.first == ".strtab")
+        << s.first;
+    }
+    EXPECT_EQ(got_dwo, in_dwo);
+    for (const auto &s : rest.sections)
+      EXPECT_FALSE(ends_dwo(s.first)) << s.first;
+    EXPECT_EQ(rest.sections.count(".debug_info"), 1u);
+    EXPECT_TRUE(rest.sections.count(".text"));
+
+    // COFF: symbols of COMDAT (link-once) sections stay under -x, the
+    // section symbols of the plain data section go.
+    std::string cc = dir.write("c.cc", "inline int f(int x){return x+1;}\n"
+                                       "int g(int y){return f(y);}\n"
+                                       "int d = 1;\n");
+    r = korvo::testing::run_program(
+      clang, {"--target=x86_64-pc-windows-msvc", "-c", cc, "-o", dir.file("c.obj")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"-x", "c.obj", "c2.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("symlist", {"c2.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" T ?f@@YAHH@Z\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" t .text\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" d .data\n"), std::string::npos) << r.out;
+  }
+}

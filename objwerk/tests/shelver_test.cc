@@ -1,0 +1,296 @@
+// End-to-end tests of shelver and shelfindex; archive structure is
+// checked through libelf.
+#include "ar-view.h"
+#include "archive-writer.h"
+#include "objwerk-test.h"
+
+#include <fcntl.h>
+#include <libelf.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace objwerk_test;
+
+namespace
+{
+  bool contains(const std::vector<std::string> &v, const std::string &s)
+  {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  }
+
+  class Shelver : public Utility
+  {
+  protected:
+    void SetUp() override
+    {
+      compile("a", "int fa(void){return 1;}\n");
+      compile("b", "int fb(void){return 2;}\nint gb;\n");
+      compile("x", "int fx(void){return 3;}\n");
+    }
+
+    std::string slurp(const std::string &name)
+    {
+      return korvo::testing::read_file(dir.file(name));
+    }
+
+    void set_mtime(const std::string &name, time_t t)
+    {
+      struct utimbuf tb = {t, t};
+      utime(dir.file(name).c_str(), &tb);
+    }
+  };
+
+  TEST_F(Shelver, KeyLettersEqualSeparateOptions)
+  {
+    run_result_t r = run("shelver", {"rcs", "lib.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = run("shelver", {"-r", "-c", "-s", "-D", "lib2.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"rcsD", "lib3.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp("lib2.a"), slurp("lib3.a"));
+
+    ar_view v = read_ar(dir.file("lib.a"));
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.names(), (std::vector<std::string>{"a.o", "b.o"}));
+    EXPECT_EQ(v.members[0].data, slurp("a.o"));
+    EXPECT_TRUE(contains(v.map, "fa"));
+    EXPECT_TRUE(contains(v.map, "fb"));
+    EXPECT_TRUE(contains(v.map, "gb"));
+
+    r = run("symlist", {"-s", "lib.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Archive index:\nfa in a.o\nfb in b.o\n"),
+              std::string::npos) << r.out;
+
+    // Without c the creation is reported.
+    r = run("shelver", {"r", "new.a", "a.o"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("creating new.a"), std::string::npos) << r.err;
+  }
+
+  TEST_F(Shelver, KorvoObjectsGetASymbolMap)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    if (!file_exists(clang))
+      GTEST_SKIP() << "clang is not part of this build";
+    dir.write("k.s", "  .text\n  .globl scale\nscale:\n  add $r1 = $r2, $r3\n");
+    run_result_t r = korvo::testing::run_program(
+      clang, {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+              "-o", dir.file("k.o"), dir.file("k.s")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"rcs", "k.a", "k.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("k.a"));
+    EXPECT_EQ(v.names(), std::vector<std::string>{"k.o"});
+    EXPECT_EQ(v.map, std::vector<std::string>{"scale"});
+    r = run("symlist", {"-s", "k.a"});
+    EXPECT_NE(r.out.find("scale in k.o"), std::string::npos) << r.out;
+  }
+
+  TEST_F(Shelver, OperationErrors)
+  {
+    for (auto args : {std::vector<std::string>{"-rd", "lib.a", "x.o"},
+                      std::vector<std::string>{"-r", "-r", "lib.a", "x.o"}})
+    {
+      run_result_t r = run("shelver", args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("two different operation options specified"),
+                std::string::npos) << r.err;
+    }
+    run_result_t r = run("shelver", {"t", "missing.a"});
+    EXPECT_EQ(r.status, 9);
+    r = run("shelver", {"rc", "lib.a", "a.o", "x.o", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"tN", "2", "lib.a", "a.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("`N' is only meaningful with the `x' and `d' options."),
+              std::string::npos);
+    r = run("shelver", {"rT", "lib.a", "b.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot convert existing library lib.a to thin format"),
+              std::string::npos) << r.err;
+    r = run("shelver", {"ru", "lib.a", "b.o", "-D"});
+    EXPECT_EQ(r.status, 1);
+    r = run("shelver", {"tu", "lib.a"});
+    EXPECT_NE(r.err.find("`u' is only meaningful with the `r' option."),
+              std::string::npos);
+  }
+
+  TEST_F(Shelver, PositionsAndReplacing)
+  {
+    run_result_t r = run("shelver", {"rc", "lib.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"rb", "b.o", "lib.a", "x.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_ar(dir.file("lib.a")).names(),
+              (std::vector<std::string>{"a.o", "x.o", "b.o"}));
+
+    // The position member is absent: the file goes to the end.
+    compile("y", "int fy(void){return 4;}\n");
+    r = run("shelver", {"rb", "nothere.o", "lib.a", "y.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_ar(dir.file("lib.a")).names(),
+              (std::vector<std::string>{"a.o", "x.o", "b.o", "y.o"}));
+
+    // ru with a file that is not newer leaves the archive unwritten.
+    set_mtime("a.o", 1000);
+    struct stat before, after;
+    stat(dir.file("lib.a").c_str(), &before);
+    std::string bytes = slurp("lib.a");
+    sleep(1);
+    r = run("shelver", {"ru", "lib.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    stat(dir.file("lib.a").c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtime, after.st_mtime);
+    EXPECT_EQ(bytes, slurp("lib.a"));
+
+    // m moves to the end, d deletes.
+    r = run("shelver", {"m", "lib.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"dv", "lib.a", "x.o", "gone.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "d - x.o\nNo member named `gone.o'\n");
+    EXPECT_EQ(read_ar(dir.file("lib.a")).names(),
+              (std::vector<std::string>{"b.o", "y.o", "a.o"}));
+  }
+
+  TEST_F(Shelver, ListingExtractingAndCountedNames)
+  {
+    korvo::testing::write_file(
+      dir.file("two.a"),
+      make_archive({{"m.o", "first\n"}, {"m.o", "second\n"}, {"t.txt", "text\n"}}));
+    run_result_t r = run("shelver", {"t", "two.a", "missing.o", "t.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "t.txt\n");
+    EXPECT_EQ(r.err, "no entry missing.o in archive\n");
+
+    r = run("shelver", {"xN", "2", "two.a", "m.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp("m.o"), "second\n");
+    r = run("shelver", {"x", "two.a", "m.o", "m.o"});
+    EXPECT_EQ(slurp("m.o"), "second\n");
+
+    r = run("shelver", {"p", "two.a", "t.txt"});
+    EXPECT_EQ(r.out, "text\n");
+
+    // o gives the extracted file the member's date.
+    r = run("shelver", {"rc", "dated.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    time_t member_date = read_ar(dir.file("dated.a")).members[0].date;
+    unlink(dir.file("a.o").c_str());
+    r = run("shelver", {"xo", "dated.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("a.o").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, member_date);
+
+    // d with only __.SYMDEF leaves the file untouched.
+    r = run("shelver", {"rcs", "map.a", "b.o"});
+    std::string bytes = slurp("map.a");
+    sleep(1);
+    r = run("shelver", {"d", "map.a", "__.SYMDEF"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp("map.a"), bytes);
+    r = run("shelver", {"d", "map.a", "__.SYMDEF", "b.o"});
+    EXPECT_FALSE(read_ar(dir.file("map.a")).has_map);
+  }
+
+  TEST_F(Shelver, ExtractionStaysInTheCurrentDirectory)
+  {
+    korvo::testing::write_file(
+      dir.file("evil.a"),
+      make_archive({{"../outside-member-name.o", "bad\n"},
+                    {"/tmp/absolute-member-name.o", "bad\n"},
+                    {"good.o", "good\n"}}));
+    run_result_t r = run("shelver", {"x", "evil.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("outside-member-name.o"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir.file("../outside-member-name.o")));
+    EXPECT_EQ(slurp("good.o"), "good\n");
+  }
+
+  TEST_F(Shelver, ThinArchives)
+  {
+    run_result_t r = run("shelver", {"rc", "inner.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"qcT", "thin.a", "inner.a", "x.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp("thin.a").compare(0, 8, "!<thin>\n"), 0);
+    r = run("shelver", {"t", "thin.a"});
+    EXPECT_EQ(r.out, "a.o\nb.o\nx.o\n");
+    r = run("shelver", {"x", "thin.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("`x' cannot be used on thin archives."),
+              std::string::npos);
+  }
+
+  TEST_F(Shelver, LibrarianScripts)
+  {
+    run_result_t r = run("shelver", {"-M"},
+                         "CREATE lib.a\nADDMOD a.o b.o\nSAVE\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_ar(dir.file("lib.a")).names(),
+              (std::vector<std::string>{"a.o", "b.o"}));
+    EXPECT_TRUE(read_ar(dir.file("lib.a")).has_map);
+    EXPECT_FALSE(file_exists(dir.file("tmp-lib.a")));
+
+    // A missing module: status 9 before the save.
+    std::string bytes = slurp("lib.a");
+    r = run("shelver", {"-M"}, "OPEN lib.a\nDELETE x.o\nSAVE\n");
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.err.find("can't find module file x.o"), std::string::npos);
+    EXPECT_EQ(slurp("lib.a"), bytes);
+
+    // Syntax errors name their line and the next line still runs; a tab
+    // is echoed; END drops an unsaved output.
+    r = run("shelver", {"-M"},
+            "help\nOPEN lib.a\nAddLib\ndelete a.o\n\tSAVE\nCREATE z.a\nEND\n"
+            "CREATE never.a\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Syntax error in archive script, line 1\n"
+                     "Syntax error in archive script, line 3\n\t");
+    EXPECT_EQ(read_ar(dir.file("lib.a")).names(), std::vector<std::string>{"b.o"});
+    EXPECT_FALSE(file_exists(dir.file("tmp-z.a")));
+    EXPECT_FALSE(file_exists(dir.file("never.a")));
+    EXPECT_FALSE(file_exists(dir.file("tmp-never.a")));
+
+    // ADDLIB, continuation lines, comments and DIRECTORY into a file.
+    r = run("shelver", {"-M"},
+            "create all.a ; a comment\naddlib lib.a\naddmod +\nx.o\nsave\n"
+            "directory all.a (x.o) listing.txt\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_ar(dir.file("all.a")).names(),
+              (std::vector<std::string>{"x.o", "b.o"}));
+    EXPECT_EQ(slurp("listing.txt"), "x.o\n");
+  }
+
+  TEST_F(Shelver, Shelfindex)
+  {
+    run_result_t r = run("shelver", {"rcS", "nomap.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(read_ar(dir.file("nomap.a")).has_map);
+    r = run("shelfindex", {"-t", "nomap.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nomap.a: no archive map to update"), std::string::npos)
+      << r.err;
+
+    r = run("shelfindex", {"missing.a", "nomap.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.a"), std::string::npos);
+    ar_view v = read_ar(dir.file("nomap.a"));
+    EXPECT_TRUE(contains(v.map, "fa"));
+    r = run("shelfindex", {"-t", "nomap.a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // s with t: the map only, nothing listed.
+    r = run("shelver", {"rcS", "again.a", "b.o"});
+    r = run("shelver", {"ts", "again.a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(read_ar(dir.file("again.a")).has_map);
+  }
+}
