@@ -25,7 +25,9 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/common.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)

@@ -21,6 +21,39 @@ Layout::Layout(int, Script_options* script_options)
     this->incremental_inputs_ = new Incremental_inputs();
 }
 
+Output_section*
+Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
+				elfcpp::Elf_Xword flags,
+				Output_section_data* posd,
+				Output_section_order, bool)
+{
+  Output_section* os = this->find_output_section(name);
+  if (os == NULL)
+    {
+      os = new Output_section(name, type, flags);
+      this->section_list_.push_back(os);
+    }
+  os->add_output_section_data(posd);
+  return os;
+}
+
+Output_section*
+Layout::find_output_section(const char* name) const
+{
+  for (Output_section* os : this->section_list_)
+    if (strcmp(os->name(), name) == 0)
+      return os;
+  return NULL;
+}
+
+Output_segment*
+Layout::find_output_segment(elfcpp::PT, elfcpp::Elf_Word,
+			    elfcpp::Elf_Word) const
+{
+  // No segments are made yet.
+  return NULL;
+}
+
 bool
 Layout::match_file_name(const Relobj* relobj, const char* match)
 {

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "elfcpp.h"
 #include "placeholders.h"
 #include "workqueue.h"
 
 namespace varn
 {
 
+template<typename Stringpool_char>
+class Stringpool_template;
+typedef Stringpool_template<char> Stringpool;
 class General_options;
 class Incremental_binary;
 class Incremental_inputs;
@@ -20,12 +24,20 @@ class Input_objects;
 class Mapfile;
 class Output_file;
 class Output_section;
+class Output_segment;
 class Relobj;
 class Script_options;
 class Symbol_table;
 class Target;
-class Stringpool;
 struct Section_layout_order;
+
+// Where an output section goes among the others.
+enum Output_section_order
+{
+  ORDER_INVALID
+};
+
+class Output_section_data;
 
 // The one output layout of a link.
 
@@ -82,6 +94,22 @@ class Layout
   const Section_list&
   section_list() const
   { return this->section_list_; }
+
+  // Finds or makes the output section NAME and appends POSD to it.
+  Output_section*
+  add_output_section_data(const char* name, elfcpp::Elf_Word type,
+			  elfcpp::Elf_Xword flags, Output_section_data* posd,
+			  Output_section_order order, bool is_relro);
+
+  // The first output section named NAME, or null.
+  Output_section*
+  find_output_section(const char* name) const;
+
+  // The first segment of TYPE with every flag of SET and none of CLEAR,
+  // or null.
+  Output_segment*
+  find_output_segment(elfcpp::PT type, elfcpp::Elf_Word set,
+		      elfcpp::Elf_Word clear) const;
 
   const Section_layout_order*
   get_section_order_map() const

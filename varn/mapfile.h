@@ -3,6 +3,7 @@
 #ifndef VARN_MAPFILE_H
 #define VARN_MAPFILE_H
 
+#include <cstdint>
 #include <cstdio>
 
 namespace varn
@@ -11,6 +12,7 @@ namespace varn
 class Output_data;
 class Output_section;
 class Relobj;
+class Symbol;
 
 class Mapfile
 {
@@ -43,6 +45,11 @@ class Mapfile
 
   void
   print_output_data(const Output_data*, const char*)
+  { }
+
+  // The line of one allocated common symbol.
+  void
+  report_allocate_common(const Symbol*, uint64_t)
   { }
 
  private:

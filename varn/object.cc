@@ -717,7 +717,7 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
 
 template<int size, bool big_endian>
 void
-Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table*,
+Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 						     Read_symbols_data* sd,
 						     Layout*)
 {
@@ -732,7 +732,17 @@ Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table*,
   if (symsize % sym_size != 0)
     this->error(_("size of symbols is not multiple of symbol size"));
   else
-    this->symbols_.resize(symsize / sym_size);
+    {
+      const size_t symcount = symsize / sym_size;
+      this->symbols_.resize(symcount);
+      const char* sym_names =
+	reinterpret_cast<const char*>(sd->symbol_names->data());
+      symtab->add_from_relobj(this,
+			      sd->symbols->data() + sd->external_symbols_offset,
+			      symcount, this->local_symbol_count_,
+			      sym_names, sd->symbol_names_size,
+			      &this->symbols_, &this->defined_count_);
+    }
 
   delete sd->symbols;
   sd->symbols = NULL;

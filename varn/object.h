@@ -1127,6 +1127,23 @@ struct Symbol_location
   Object* object;
   unsigned int shndx;
   off_t offset;
+
+  bool
+  operator==(const Symbol_location& that) const
+  {
+    return (this->object == that.object && this->shndx == that.shndx
+	    && this->offset == that.offset);
+  }
+
+  bool
+  operator<(const Symbol_location& that) const
+  {
+    if (this->object != that.object)
+      return this->object < that.object;
+    if (this->shndx != that.shndx)
+      return this->shndx < that.shndx;
+    return this->offset < that.offset;
+  }
 };
 
 // The lists of input objects of a link.

@@ -18,6 +18,8 @@
 #include "layout.h"
 #include "korvo-run.h"
 #include "link_helpers.h"
+#include "options-neighbours.h"
+#include "symtab.h"
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
@@ -403,7 +405,10 @@ TEST(RelocatableObjects, CompressedDebugSectionsInflateOnDemand)
       EXPECT_NE(nullptr, psd.symbols);
       EXPECT_EQ(psd.external_symbols_offset,
 		relobj64(p)->local_symbol_count() * 24);
-      p->add_symbols(NULL, &psd, NULL);
+      Version_script_info no_script;
+      Symbol_table symtab(16, no_script);
+      relobj64(p)->output_sections().assign(p->shnum(), nullptr);
+      p->add_symbols(&symtab, &psd, NULL);
       EXPECT_EQ(nullptr, psd.symbols);
       EXPECT_EQ(relobj64(p)->local_symbol_count() + 2,
 		relobj64(p)->symbol_count());
@@ -546,7 +551,10 @@ TEST(RelocatableObjects, IncrementalRelocationBases)
       Relobj* r = static_cast<Relobj*>(object_of(obj));
       Read_symbols_data sd;
       r->read_symbols(&sd);
-      r->add_symbols(NULL, &sd, NULL);
+      Version_script_info no_script;
+      Symbol_table symtab(16, no_script);
+      r->output_sections().assign(r->shnum(), nullptr);
+      r->add_symbols(&symtab, &sd, NULL);
       r->allocate_incremental_reloc_counts();
       r->count_incremental_reloc(0);
       r->count_incremental_reloc(0);

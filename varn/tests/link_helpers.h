@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "object.h"
+#include "symtab.h"
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
@@ -266,6 +267,22 @@ class Test_target : public Sized_target<size, big_endian>
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 };
+
+// A global symbol NAME (with VERSION, or null) of OBJ of TYPE, in
+// section SHNDX of OBJ (0: undefined).
+inline Sized_symbol<64>*
+test_symbol(const char* name, const char* version, Object* obj,
+	    elfcpp::STT type, unsigned int shndx = 0)
+{
+  unsigned char bytes[elfcpp::Elf_sizes<64>::sym_size] = { 0 };
+  elfcpp::Sym_write<64, false> w(bytes);
+  w.put_st_info(elfcpp::STB_GLOBAL, type);
+  w.put_st_shndx(shndx);
+  Sized_symbol<64>* sym = new_zeroed_symbol<64>();
+  sym->init_object(name, version, obj, elfcpp::Sym<64, false>(bytes),
+		   shndx, true);
+  return sym;
+}
 
 inline Target::Target_info
 test_info(int size, bool big_endian, bool code_fill)
