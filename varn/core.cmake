@@ -55,6 +55,12 @@ korvo_add_gtest(varn_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+# Symbol table: symbols, adding, resolution, linker-defined symbols and
+# commons.
+korvo_add_gtest(varn_symtab_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/symtab_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
   LIBS varn_test_helpers korvo_test_support)

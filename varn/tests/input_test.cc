@@ -253,21 +253,6 @@ TEST(BinaryInput, OpenedThroughTheFormatOption)
 
 // ---- Object creation.
 
-// The object of the ELF file PATH, or null.
-Object*
-object_of(const std::string& path, bool* punconfigured = NULL)
-{
-  Test_task* task = new Test_task;
-  Input_file* input = new Input_file(path.c_str());
-  if (!input->file().open(task, path))
-    return NULL;
-  const unsigned char* p;
-  int bytes;
-  if (!is_elf_object(input, 0, &p, &bytes))
-    return NULL;
-  return make_elf_object(path, input, 0, p, bytes, punconfigured);
-}
-
 std::string
 host_object(const korvo::testing::TempDir& dir, const std::string& name,
 	    const std::string& source, const std::vector<std::string>& flags)

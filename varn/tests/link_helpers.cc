@@ -7,6 +7,8 @@
 #include "errors.h"
 #include "options.h"
 #include "parameters.h"
+#include "fileread.h"
+#include "object.h"
 
 namespace varn_test
 {
@@ -34,6 +36,20 @@ install_options(std::vector<const char*> args)
   varn::Command_line* cmdline = new varn::Command_line();
   cmdline->process(static_cast<int>(args.size()), args.data());
   varn::set_parameters_options(&cmdline->options());
+}
+
+Object*
+object_of(const std::string& path, bool* punconfigured)
+{
+  Test_task* task = new Test_task;
+  varn::Input_file* input = new varn::Input_file(path.c_str());
+  if (!input->file().open(task, path))
+    return NULL;
+  const unsigned char* p;
+  int bytes;
+  if (!varn::is_elf_object(input, 0, &p, &bytes))
+    return NULL;
+  return varn::make_elf_object(path, input, 0, p, bytes, punconfigured);
 }
 
 int

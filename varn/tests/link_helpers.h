@@ -40,6 +40,11 @@ class Link_environment : public ::testing::Environment
 void
 install_options(std::vector<const char*> args);
 
+// The object of the ELF file PATH, opened for a task of its own, or
+// null.
+Object*
+object_of(const std::string& path, bool* punconfigured = NULL);
+
 // How often WHAT occurs in TEXT.
 int
 count_of(const std::string& text, const std::string& what);
