@@ -778,4 +778,74 @@ TEST(Commons, TiesTlsAndLaterDefinitions)
   });
 }
 
+// ---- Reading: section layout and COMDAT groups of host objects.
+
+// The section of OBJ named NAME, or 0.
+unsigned int
+section_index(Object* obj, const std::string& name)
+{
+  for (unsigned int i = 1; i < obj->shnum(); ++i)
+    if (obj->section_name(i) == name)
+      return i;
+  return 0;
+}
+
+TEST(Reading, SharedInlineFunctionKeepsOneComdatCopy)
+{
+  korvo::testing::TempDir dir("symtab");
+  std::vector<std::string> objs;
+  for (const char* n : {"x", "y"})
+    {
+      std::string src = dir.write(std::string(n) + ".cc",
+				  "inline int g() { return 2; }\n"
+				  "int " + std::string(n) + "() "
+				  "{ return g(); }\n");
+      std::string o = dir.file(std::string(n) + ".o");
+      korvo::testing::run_result_t r = korvo::testing::run_program(
+	"/usr/bin/g++", {"-c", src, "-o", o});
+      ASSERT_EQ(0, r.status) << r.err;
+      objs.push_back(o);
+    }
+  IN_LINK(({"x.o"}), {
+    Version_script_info script;
+    Symbol_table symtab(16, script);
+    Layout layout(2, new Script_options);
+    std::vector<Sized_relobj_file<64, false>*> read;
+    for (const std::string& o : objs)
+      {
+	Object* obj = object_of(o);
+	ASSERT_NE(nullptr, obj);
+	Read_symbols_data sd;
+	obj->read_symbols(&sd);
+	obj->layout(&symtab, &layout, &sd);
+	obj->add_symbols(&symtab, &sd, &layout);
+	read.push_back(static_cast<Sized_relobj_file<64, false>*>(obj));
+      }
+    unsigned int gx = section_index(read[0], ".text._Z1gv");
+    unsigned int gy = section_index(read[1], ".text._Z1gv");
+    ASSERT_NE(0u, gx);
+    ASSERT_NE(0u, gy);
+    Output_section* text = layout.find_output_section(".text");
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(text, read[0]->output_section(gx));
+    EXPECT_EQ(nullptr, read[1]->output_section(gy));
+    Relobj* kept;
+    unsigned int kept_shndx;
+    ASSERT_TRUE(read[1]->get_kept_comdat_section(gy, &kept, &kept_shndx));
+    EXPECT_EQ(read[0], kept);
+    EXPECT_EQ(gx, kept_shndx);
+
+    // The inline function is the first object's; its note sections
+    // and group sections are left out.
+    Symbol* g = symtab.lookup("_Z1gv");
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(read[0], g->object());
+    unsigned int note = section_index(read[0], ".note.GNU-stack");
+    ASSERT_NE(0u, note);
+    EXPECT_EQ(nullptr, read[0]->output_section(note));
+    EXPECT_EQ(nullptr, layout.find_output_section(".group"));
+    EXPECT_EQ(0, parameters->errors()->error_count());
+  });
+}
+
 } // End anonymous namespace.
