@@ -25,6 +25,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/archive.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/common.cc)
@@ -69,6 +70,11 @@ korvo_add_gtest(varn_output_test
 korvo_add_fuzz_target(zdebug
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
   LIBS varn_core)
+
+korvo_add_gtest(varn_archive_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_archive_test varn)
 
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace varn
 {
@@ -45,6 +46,12 @@ class Mapfile
 
   void
   print_output_data(const Output_data*, const char*)
+  { }
+
+  // The line of an archive member included for SYM (or none) and WHY.
+  void
+  report_include_archive_member(const std::string&, const Symbol*,
+				const char*)
   { }
 
   // The line of one allocated common symbol.

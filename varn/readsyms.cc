@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "readsyms.h"
+#include "archive.h"
 #include "dirsearch.h"
 #include "fileread.h"
 #include "layout.h"
@@ -53,6 +54,20 @@ Read_symbols::incompatible_warning(const Input_argument* input_argument,
     varn_warning("skipping incompatible %s while searching for %s",
 		 input_file->filename().c_str(),
 		 input_argument->file().name());
+}
+
+void
+Read_symbols::requeue(Workqueue* workqueue, Input_objects* input_objects,
+		      Symbol_table* symtab, Layout* layout,
+		      Dirsearch* dirpath, int dirindex, Mapfile* mapfile,
+		      const Input_argument* input_argument,
+		      Input_group* input_group, Task_token* next_blocker)
+{
+  // The new task releases the token in place of the caller.
+  workqueue->add_blocker(next_blocker);
+  workqueue->queue(new Read_symbols(input_objects, symtab, layout, dirpath,
+				    dirindex + 1, mapfile, input_argument,
+				    input_group, NULL, NULL, next_blocker));
 }
 
 Task_token*
@@ -110,15 +125,25 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
       int read_size;
       bool is_elf = is_elf_object(input_file, 0, &ehdr, &read_size);
 
-      if (read_size >= 8
-	  && (memcmp(ehdr, "!<arch>\n", 8) == 0
-	      || memcmp(ehdr, "!<thin>\n", 8) == 0))
+      if (read_size >= Archive::sarmag)
 	{
-	  varn_error(_("%s: cannot read archive: archives are not supported "
-		       "yet"),
-		     input_file->filename().c_str());
-	  input_file->file().unlock(this);
-	  return false;
+	  bool is_thin_archive =
+	    memcmp(ehdr, Archive::armagt, Archive::sarmag) == 0;
+	  if (is_thin_archive
+	      || memcmp(ehdr, Archive::armag, Archive::sarmag) == 0)
+	    {
+	      Archive* arch = new Archive(this->input_argument_->file().name(),
+					  input_file, is_thin_archive,
+					  this->dirpath_, this);
+	      arch->setup();
+	      input_file->file().unlock(this);
+	      workqueue->queue_next(new Add_archive_symbols(
+		  this->symtab_, this->layout_, this->input_objects_,
+		  this->dirpath_, this->dirindex_, this->mapfile_,
+		  this->input_argument_, arch, this->input_group_,
+		  this->this_blocker_, this->next_blocker_));
+	      return true;
+	    }
 	}
 
       Object* elf_obj = NULL;
@@ -375,6 +400,12 @@ void
 Start_group::run(Workqueue*)
 { this->finish_group_->set_saw_undefined(this->symtab_->saw_undefined()); }
 
+Input_group::~Input_group()
+{
+  for (Archive* arch : this->archives_)
+    delete arch;
+}
+
 Finish_group::~Finish_group()
 {
 }
@@ -382,7 +413,20 @@ Finish_group::~Finish_group()
 void
 Finish_group::run(Workqueue*)
 {
-  // A group holds no archives yet, so one pass can add nothing.
+  size_t saw_undefined = this->symtab_->saw_undefined();
+  while (saw_undefined != this->saw_undefined_)
+    {
+      this->saw_undefined_ = saw_undefined;
+      for (Input_group::const_iterator p = this->input_group_->begin();
+	   p != this->input_group_->end();
+	   ++p)
+	{
+	  Task_lock_obj<Archive> tl(this, *p);
+	  (*p)->add_symbols(this->symtab_, this->layout_,
+			    this->input_objects_, this->mapfile_);
+	}
+      saw_undefined = this->symtab_->saw_undefined();
+    }
   delete this->input_group_;
   this->input_group_ = NULL;
 }

@@ -4,6 +4,7 @@
 #define VARN_READSYMS_H
 
 #include <string>
+#include <vector>
 
 #include "incremental.h"
 #include "object.h"
@@ -14,6 +15,7 @@
 namespace varn
 {
 
+class Archive;
 class Archive_member;
 class Dirsearch;
 class Input_argument;
@@ -27,18 +29,37 @@ class Read_symbols_data;
 class Script_info;
 class Symbol_table;
 
-// The archives of a --start-group, rescanned by Finish_group.  No
-// archive is read yet, so a group holds none.
+// The archives of a --start-group, rescanned by Finish_group.
 
 class Input_group
 {
  public:
+  typedef std::vector<Archive*> Archives;
+  typedef Archives::const_iterator const_iterator;
+
   Input_group()
+    : archives_()
   { }
+
+  ~Input_group();
+
+  void
+  add_archive(Archive* arch)
+  { this->archives_.push_back(arch); }
+
+  const_iterator
+  begin() const
+  { return this->archives_.begin(); }
+
+  const_iterator
+  end() const
+  { return this->archives_.end(); }
 
  private:
   Input_group(const Input_group&) = delete;
   Input_group& operator=(const Input_group&) = delete;
+
+  Archives archives_;
 };
 
 // Reads one input and queues the task that adds it.  Inputs are read in
@@ -65,6 +86,15 @@ class Read_symbols : public Task
   static void
   incompatible_warning(const Input_argument* input_argument,
 		       const Input_file* input_file);
+
+  // Queues the reading of INPUT_ARGUMENT again, searching on from the
+  // directory after DIRINDEX; the new task takes over NEXT_BLOCKER.
+  static void
+  requeue(Workqueue* workqueue, Input_objects* input_objects,
+	  Symbol_table* symtab, Layout* layout, Dirsearch* dirpath,
+	  int dirindex, Mapfile* mapfile,
+	  const Input_argument* input_argument, Input_group* input_group,
+	  Task_token* next_blocker);
 
   Task_token*
   is_runnable();

@@ -45,6 +45,27 @@ install_options(std::vector<const char*> args);
 Object*
 object_of(const std::string& path, bool* punconfigured = NULL);
 
+// One member of an archive written by write_archive.
+struct Archive_member_spec
+{
+  // The name field as written (16 characters at most; "x.o/" for a
+  // short name, "/N" for a long one).
+  std::string name_field;
+  // The data; for a thin archive's member only its size counts.
+  std::string data;
+  // The symbols the index names for it.
+  std::vector<std::string> symbols;
+};
+
+// Writes an archive: the magic, a symbol index when WITH_INDEX, the
+// extended name table EXTENDED_NAMES when not empty, then the members.
+// A thin archive writes no member data.
+void
+write_archive(const std::string& path,
+	      const std::vector<Archive_member_spec>& members,
+	      bool with_index = true, const std::string& extended_names = "",
+	      bool thin = false);
+
 // How often WHAT occurs in TEXT.
 int
 count_of(const std::string& text, const std::string& what);
