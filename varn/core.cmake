@@ -92,3 +92,8 @@ set_target_properties(varn_workqueue_bench PROPERTIES
 korvo_add_fuzz_target(relobj-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relobj-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Archives read from arbitrary bytes.
+korvo_add_fuzz_target(archive-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/archive-fuzz.cc
+  LIBS varn_core)
