@@ -655,19 +655,6 @@ Archive::print_stats()
 
 // Add_archive_symbols.
 
-Add_archive_symbols::~Add_archive_symbols()
-{
-  delete this->this_blocker_;
-}
-
-Task_token*
-Add_archive_symbols::is_runnable()
-{
-  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
-    return this->this_blocker_;
-  return NULL;
-}
-
 void
 Add_archive_symbols::locks(Task_locker* tl)
 {

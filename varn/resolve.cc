@@ -123,6 +123,23 @@ static const Resolution decisions[12][12] =
     TAKE_SIZE, KEEP, KEEP_SIZE, KEEP_SIZE },
 };
 
+// The --warn-common report of a definition meeting a common.
+static const char*
+warn_common_message(Resolution resolution)
+{
+  switch (resolution)
+    {
+    case KEEP_WC3:
+      return _("common '%s' overridden by previous definition");
+    case TAKE_WC1:
+      return _("definition of '%s' overriding common");
+    case TAKE_WC2:
+      return _("definition of '%s' overriding dynamic common definition");
+    default:
+      varn_unreachable();
+    }
+}
+
 bool
 Symbol_table::should_override(const Symbol* to, unsigned int frombits,
 			      elfcpp::STT fromtype, Defined defined,
@@ -176,26 +193,14 @@ Symbol_table::should_override(const Symbol* to, unsigned int frombits,
 	return false;
       }
     case KEEP_WC3:
-      if (parameters->options().warn_common())
-	this->report_resolve_problem(false,
-				     _("common '%s' overridden by previous "
-				       "definition"),
-				     to, defined, object);
-      return false;
     case TAKE_WC1:
-      if (parameters->options().warn_common())
-	this->report_resolve_problem(false,
-				     _("definition of '%s' overriding "
-				       "common"),
-				     to, defined, object);
-      return true;
     case TAKE_WC2:
       if (parameters->options().warn_common())
 	this->report_resolve_problem(false,
-				     _("definition of '%s' overriding "
-				       "dynamic common definition"),
+				     warn_common_message(
+				       decisions[tobits][frombits]),
 				     to, defined, object);
-      return true;
+      return decisions[tobits][frombits] != KEEP_WC3;
     case KEEP_SIZE:
       *adjust_common_sizes = true;
       return false;

@@ -1283,6 +1283,22 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 
 template<int size>
 Sized_symbol<size>*
+Symbol_table::define_special_symbol(const char** pname,
+				    const char** pversion, bool only_if_ref,
+				    Sized_symbol<size>** poldsym,
+				    bool* resolve_oldsym)
+{
+  if (parameters->target().is_big_endian())
+    return this->define_special_symbol<size, true>(pname, pversion,
+						   only_if_ref, poldsym,
+						   resolve_oldsym);
+  return this->define_special_symbol<size, false>(pname, pversion,
+						  only_if_ref, poldsym,
+						  resolve_oldsym);
+}
+
+template<int size>
+Sized_symbol<size>*
 Symbol_table::finish_special_definition(const char* name,
 					const char* version,
 					Defined defined,
@@ -1352,17 +1368,11 @@ Symbol_table::do_define_in_output_data(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool offset_is_from_end, bool only_if_ref)
 {
-  Sized_symbol<size>* sym;
   Sized_symbol<size>* oldsym;
   bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
+				      &resolve_oldsym);
   if (sym == NULL)
     return NULL;
 
@@ -1406,17 +1416,11 @@ Symbol_table::do_define_in_output_segment(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     Symbol::Segment_offset_base offset_base, bool only_if_ref)
 {
-  Sized_symbol<size>* sym;
   Sized_symbol<size>* oldsym;
   bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
+				      &resolve_oldsym);
   if (sym == NULL)
     return NULL;
 
@@ -1458,17 +1462,11 @@ Symbol_table::do_define_as_constant(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool only_if_ref, bool force_override)
 {
-  Sized_symbol<size>* sym;
   Sized_symbol<size>* oldsym;
   bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
+				      &resolve_oldsym);
   if (sym == NULL)
     return NULL;
 
@@ -1665,15 +1663,11 @@ Symbol_table::add_undefined_symbol_from_command_line(const char* name)
     return;
 
   const char* version = NULL;
-  Sized_symbol<size>* sym;
   Sized_symbol<size>* oldsym;
   bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version, false,
-						  &oldsym, &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version, false,
-						   &oldsym, &resolve_oldsym);
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, false, &oldsym,
+				      &resolve_oldsym);
   if (sym == NULL)
     return;
   if (oldsym != NULL)

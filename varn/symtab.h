@@ -937,6 +937,13 @@ class Symbol_table
 			bool only_if_ref, Sized_symbol<size>** poldsym,
 			bool* resolve_oldsym);
 
+  // The same in the target's byte order.
+  template<int size>
+  Sized_symbol<size>*
+  define_special_symbol(const char** pname, const char** pversion,
+			bool only_if_ref, Sized_symbol<size>** poldsym,
+			bool* resolve_oldsym);
+
   template<int size>
   Sized_symbol<size>*
   do_define_in_output_data(const char* name, const char* version,

@@ -6,6 +6,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
+#include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,28 +15,7 @@
 
 namespace
 {
-  class Fuzz_task : public varn::Task
-  {
-  public:
-    varn::Task_token *is_runnable() override { return nullptr; }
-    void locks(varn::Task_locker *) override {}
-    void run(varn::Workqueue *) override {}
-    std::string get_name() const override { return "fuzz"; }
-  };
 
-  void install()
-  {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
-    static const char *args[] = {"x.a"};
-    varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(1, args);
-    varn::set_parameters_options(&cmdline->options());
-  }
 
   // The decimal size field of the header at OFF, or -1.
   long header_size(const uint8_t *data, size_t size, size_t off)
@@ -74,14 +54,14 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  install();
+  varn_fuzz::install("x.a");
   if (size < 8 || (memcmp(data, "!<arch>\n", 8) != 0
                    && memcmp(data, "!<thin>\n", 8) != 0))
     return 0;
   if (!views_inside(data, size))
     return 0;
   bool thin = data[2] == 't';
-  Fuzz_task task;
+  varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.a");
   input.file().open(&task, "fuzz.a", data, size);
   varn::Archive archive("fuzz.a", &input, thin, nullptr, &task);

@@ -13,6 +13,7 @@
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,14 +22,6 @@
 
 namespace
 {
-  class Fuzz_task : public varn::Task
-  {
-  public:
-    varn::Task_token *is_runnable() override { return nullptr; }
-    void locks(varn::Task_locker *) override {}
-    void run(varn::Workqueue *) override {}
-    std::string get_name() const override { return "fuzz"; }
-  };
 
   // Bounds-checked views, for the checks that keep the input away from
   // the reader's fatal paths (a range outside the file ends the link by
@@ -67,24 +60,11 @@ namespace
       }
   }
 
-  void install()
-  {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
-    static const char *args[] = {"x.o"};
-    varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(1, args);
-    varn::set_parameters_options(&cmdline->options());
-  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  install();
+  varn_fuzz::install("x.o");
   int elf_size = 0;
   bool big_endian = false;
   std::string error;
@@ -101,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 
   varn::parameters_clear_target();
-  Fuzz_task task;
+  varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.o");
   input.file().open(&task, "fuzz.o", data, size);
   varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
