@@ -179,6 +179,10 @@ class Archive : public Library_base
   Object*
   get_elf_object_for_member(off_t off, bool* punconfigured);
 
+  template<typename Visit>
+  bool
+  walk_members(Visit visit);
+
   static unsigned int total_archives;
   static unsigned int total_members;
   static unsigned int total_members_loaded;

@@ -1131,33 +1131,30 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 	    }
 	}
 
+      // One entry of either table, named from POOL.
+      auto write_entry = [&](unsigned char* p,
+			     const Stringpool_template<char>* pool) {
+	varn_assert(isym.get_st_name() < strtab_size);
+	elfcpp::Sym_write<size, big_endian> osym(p);
+	osym.put_st_name(pool->get_offset(pnames + isym.get_st_name()));
+	osym.put_st_value(lv.value(this, 0));
+	osym.put_st_size(isym.get_st_size());
+	osym.put_st_info(isym.get_st_info());
+	osym.put_st_other(isym.get_st_other());
+	osym.put_st_shndx(st_shndx);
+      };
+
       if (lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
 	  && ov != NULL && ov < oview + output_size)
 	{
-	  varn_assert(isym.get_st_name() < strtab_size);
-	  elfcpp::Sym_write<size, big_endian> osym(ov);
-	  osym.put_st_name(sympool->get_offset(pnames
-					       + isym.get_st_name()));
-	  osym.put_st_value(lv.value(this, 0));
-	  osym.put_st_size(isym.get_st_size());
-	  osym.put_st_info(isym.get_st_info());
-	  osym.put_st_other(isym.get_st_other());
-	  osym.put_st_shndx(st_shndx);
+	  write_entry(ov, sympool);
 	  ov += sym_size;
 	}
 
       if (lv.needs_output_dynsym_entry() && lv.has_output_dynsym_entry())
 	{
 	  varn_assert(dyn_ov < dyn_oview + dyn_output_size);
-	  varn_assert(isym.get_st_name() < strtab_size);
-	  elfcpp::Sym_write<size, big_endian> osym(dyn_ov);
-	  osym.put_st_name(dynpool->get_offset(pnames
-					       + isym.get_st_name()));
-	  osym.put_st_value(lv.value(this, 0));
-	  osym.put_st_size(isym.get_st_size());
-	  osym.put_st_info(isym.get_st_info());
-	  osym.put_st_other(isym.get_st_other());
-	  osym.put_st_shndx(st_shndx);
+	  write_entry(dyn_ov, dynpool);
 	  dyn_ov += sym_size;
 	}
     }

@@ -58,6 +58,19 @@ Symbol::init_fields(const char* name, const char* version, elfcpp::STT type,
   this->is_predefined_ = false;
 }
 
+void
+Symbol::init_linker_made(const char* name, const char* version,
+			 Source source, elfcpp::STT type, elfcpp::STB binding,
+			 elfcpp::STV visibility, unsigned char nonvis,
+			 bool is_predefined)
+{
+  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->source_ = source;
+  this->in_reg_ = true;
+  this->in_real_elf_ = true;
+  this->is_predefined_ = is_predefined;
+}
+
 template<int size, bool big_endian>
 void
 Symbol::init_base_object(const char* name, const char* version,
@@ -83,13 +96,10 @@ Symbol::init_base_output_data(const char* name, const char* version,
 			      unsigned char nonvis, bool offset_is_from_end,
 			      bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IN_OUTPUT_DATA, type, binding,
+			 visibility, nonvis, is_predefined);
   this->u_.in_output_data.output_data = od;
   this->u_.in_output_data.offset_is_from_end = offset_is_from_end;
-  this->source_ = IN_OUTPUT_DATA;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
 }
 
 void
@@ -100,13 +110,10 @@ Symbol::init_base_output_segment(const char* name, const char* version,
 				 Segment_offset_base offset_base,
 				 bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IN_OUTPUT_SEGMENT, type, binding,
+			 visibility, nonvis, is_predefined);
   this->u_.in_output_segment.output_segment = os;
   this->u_.in_output_segment.offset_base = offset_base;
-  this->source_ = IN_OUTPUT_SEGMENT;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
 }
 
 void
@@ -115,11 +122,8 @@ Symbol::init_base_constant(const char* name, const char* version,
 			   elfcpp::STV visibility, unsigned char nonvis,
 			   bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
-  this->source_ = IS_CONSTANT;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
+  this->init_linker_made(name, version, IS_CONSTANT, type, binding,
+			 visibility, nonvis, is_predefined);
 }
 
 void
@@ -127,11 +131,9 @@ Symbol::init_base_undefined(const char* name, const char* version,
 			    elfcpp::STT type, elfcpp::STB binding,
 			    elfcpp::STV visibility, unsigned char nonvis)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IS_UNDEFINED, type, binding,
+			 visibility, nonvis, false);
   this->dynsym_index_ = -1U;
-  this->source_ = IS_UNDEFINED;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
 }
 
 template<int size>
@@ -1551,21 +1553,11 @@ Symbol_table::define_with_copy_reloc(
   csym->set_needs_dynsym_entry();
   this->copied_symbol_dynobjs_[csym] = dynobj;
 
-  if (csym->has_alias())
-    {
-      Symbol* sym = csym;
-      while (true)
-	{
-	  auto p = this->weak_aliases_.find(sym);
-	  varn_assert(p != this->weak_aliases_.end());
-	  sym = p->second;
-	  if (sym == csym)
-	    break;
-	  varn_assert(sym->output_data() == posd);
-	  sym->set_is_copied_from_dynobj();
-	  this->copied_symbol_dynobjs_[sym] = dynobj;
-	}
-    }
+  this->for_each_alias(csym, [&](Symbol* sym) {
+      varn_assert(sym->output_data() == posd);
+      sym->set_is_copied_from_dynobj();
+      this->copied_symbol_dynobjs_[sym] = dynobj;
+    });
 }
 
 template<int size, bool big_endian>

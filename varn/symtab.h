@@ -469,6 +469,13 @@ class Symbol
 	      elfcpp::STB binding, elfcpp::STV visibility,
 	      unsigned char nonvis);
 
+  // The fields every linker-made symbol starts with.
+  void
+  init_linker_made(const char* name, const char* version, Source source,
+		   elfcpp::STT type, elfcpp::STB binding,
+		   elfcpp::STV visibility, unsigned char nonvis,
+		   bool is_predefined);
+
   template<int size, bool big_endian>
   void
   init_base_object(const char* name, const char* version, Object* object,
@@ -999,6 +1006,25 @@ class Symbol_table
 
   void
   gc_mark_dyn_syms(Symbol* sym);
+
+  // Calls VISIT with every other member of the weak-alias ring of SYM.
+  template<typename Visit>
+  void
+  for_each_alias(Symbol* sym, Visit visit) const
+  {
+    if (!sym->has_alias())
+      return;
+    Symbol* p = sym;
+    while (true)
+      {
+	auto next = this->weak_aliases_.find(p);
+	varn_assert(next != this->weak_aliases_.end());
+	p = next->second;
+	if (p == sym)
+	  return;
+	visit(p);
+      }
+  }
 
   // The version script's answer for NAME: a global version (*PVERSION,
   // may be empty) or a local match.
