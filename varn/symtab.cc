@@ -1299,6 +1299,31 @@ Symbol_table::define_special_symbol(const char** pname,
 						  resolve_oldsym);
 }
 
+// A linker-made definition: the shared first step, INIT on the new
+// symbol with the pooled name and version, then the override.  A zero
+// constant whose name is its version is the symbol of a version.
+template<int size, typename Init>
+Sized_symbol<size>*
+Symbol_table::define_linker_symbol(const char* name, const char* version,
+				   Defined defined, bool only_if_ref,
+				   bool force_override, bool zero_constant,
+				   Init init)
+{
+  Sized_symbol<size>* oldsym;
+  bool resolve_oldsym;
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
+				      &resolve_oldsym);
+  if (sym == NULL)
+    return NULL;
+  init(sym, name, version);
+  bool is_version_symbol = (zero_constant && version != NULL
+			    && name == version);
+  return this->finish_special_definition(name, version, defined, sym,
+					 oldsym, resolve_oldsym,
+					 force_override, is_version_symbol);
+}
+
 template<int size>
 Sized_symbol<size>*
 Symbol_table::finish_special_definition(const char* name,
@@ -1370,20 +1395,13 @@ Symbol_table::do_define_in_output_data(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool offset_is_from_end, bool only_if_ref)
 {
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  Sized_symbol<size>* sym =
-    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
-				      &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_output_data(name, version, od, value, symsize, type, binding,
-			visibility, nonvis, offset_is_from_end,
-			defined == PREDEFINED);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym, false,
-					 false);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, false, false,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_output_data(pname, pversion, od, value, symsize, type,
+			      binding, visibility, nonvis,
+			      offset_is_from_end, defined == PREDEFINED);
+      });
 }
 
 Symbol*
@@ -1418,20 +1436,13 @@ Symbol_table::do_define_in_output_segment(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     Symbol::Segment_offset_base offset_base, bool only_if_ref)
 {
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  Sized_symbol<size>* sym =
-    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
-				      &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_output_segment(name, version, os, value, symsize, type, binding,
-			   visibility, nonvis, offset_base,
-			   defined == PREDEFINED);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym, false,
-					 false);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, false, false,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_output_segment(pname, pversion, os, value, symsize, type,
+				 binding, visibility, nonvis, offset_base,
+				 defined == PREDEFINED);
+      });
 }
 
 Symbol*
@@ -1464,22 +1475,12 @@ Symbol_table::do_define_as_constant(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool only_if_ref, bool force_override)
 {
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  Sized_symbol<size>* sym =
-    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
-				      &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_constant(name, version, value, symsize, type, binding,
-		     visibility, nonvis, defined == PREDEFINED);
-  // The symbol of a version definition.
-  bool is_version_symbol = (version != NULL && name == version
-			    && value == 0);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym,
-					 force_override, is_version_symbol);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, force_override, value == 0,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_constant(pname, pversion, value, symsize, type, binding,
+			   visibility, nonvis, defined == PREDEFINED);
+      });
 }
 
 void

@@ -981,6 +981,12 @@ class Symbol_table
 			elfcpp::STV visibility, unsigned char nonvis,
 			bool only_if_ref, bool force_override);
 
+  template<int size, typename Init>
+  Sized_symbol<size>*
+  define_linker_symbol(const char* name, const char* version,
+		       Defined defined, bool only_if_ref, bool force_override,
+		       bool zero_constant, Init init);
+
   // After a new symbol of a definition: forced local or the default
   // version, or the override of OLDSYM; the symbol that holds the name.
   template<int size>
