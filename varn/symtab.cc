@@ -230,6 +230,17 @@ new_zeroed_symbol()
   return new (p) Sized_symbol<size>();
 }
 
+// A new symbol: the back end's own, or a plain one; null when the back
+// end declines.
+template<int size, bool big_endian>
+static Sized_symbol<size>*
+make_new_symbol()
+{
+  if (!parameters->target().has_make_symbol())
+    return new_zeroed_symbol<size>();
+  return parameters->sized_target<size, big_endian>()->make_symbol();
+}
+
 // Frees a symbol made for a definition that was not needed.
 template<int size>
 static void
@@ -499,6 +510,23 @@ Symbol_table::~Symbol_table()
 {
 }
 
+void
+Symbol_table::insert_entries(Stringpool::Key name_key,
+			     Stringpool::Key version_key,
+			     bool is_default_version, Insert_result* ins,
+			     Insert_result* insdefault)
+{
+  Symbol* const snull = NULL;
+  *ins = this->table_.insert(std::make_pair(Symbol_table_key(name_key,
+							     version_key),
+					    snull));
+  *insdefault = std::make_pair(this->table_.end(), false);
+  if (is_default_version)
+    *insdefault =
+      this->table_.insert(std::make_pair(Symbol_table_key(name_key, 0),
+					 snull));
+}
+
 Symbol*
 Symbol_table::lookup(const char* name, const char* version) const
 {
@@ -623,19 +651,10 @@ Symbol_table::add_from_object(Object* object, const char* name,
 	}
     }
 
-  Symbol* const snull = NULL;
-  std::pair<Symbol_table_type::iterator, bool> ins =
-    this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							version_key),
-				       snull));
-
-  std::pair<Symbol_table_type::iterator, bool> insdefault =
-    std::make_pair(this->table_.end(), false);
-  if (is_default_version)
-    {
-      const Symbol_table_key default_key(name_key, 0);
-      insdefault = this->table_.insert(std::make_pair(default_key, snull));
-    }
+  Insert_result ins;
+  Insert_result insdefault;
+  this->insert_entries(name_key, version_key, is_default_version, &ins,
+		       &insdefault);
 
   Sized_symbol<size>* ret;
   bool was_undefined;
@@ -669,21 +688,13 @@ Symbol_table::add_from_object(Object* object, const char* name,
     {
       was_undefined = false;
       was_common = false;
-      const Target& target = parameters->target();
-      if (!target.has_make_symbol())
-	ret = new_zeroed_symbol<size>();
-      else
+      ret = make_new_symbol<size, big_endian>();
+      if (ret == NULL)
 	{
-	  Sized_target<size, big_endian>* starget =
-	    parameters->sized_target<size, big_endian>();
-	  ret = starget->make_symbol();
-	  if (ret == NULL)
-	    {
-	      this->table_.erase(ins.first);
-	      if (is_default_version)
-		this->table_.erase(Symbol_table_key(name_key, 0));
-	      return NULL;
-	    }
+	  this->table_.erase(ins.first);
+	  if (is_default_version)
+	    this->table_.erase(Symbol_table_key(name_key, 0));
+	  return NULL;
 	}
       ret->init_object(name, version, object, sym, st_shndx, is_ordinary);
       ins.first->second = ret;
@@ -1211,20 +1222,10 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
       else if (*pversion != NULL)
 	*pversion = this->namepool_.add(*pversion, true, &version_key);
 
-      Symbol* const snull = NULL;
-      std::pair<Symbol_table_type::iterator, bool> ins =
-	this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							    version_key),
-					   snull));
-
-      std::pair<Symbol_table_type::iterator, bool> insdefault =
-	std::make_pair(this->table_.end(), false);
-      if (is_default_version)
-	{
-	  const Symbol_table_key default_key(name_key, 0);
-	  insdefault = this->table_.insert(std::make_pair(default_key,
-							  snull));
-	}
+      Insert_result ins;
+      Insert_result insdefault;
+      this->insert_entries(name_key, version_key, is_default_version, &ins,
+			   &insdefault);
 
       if (!ins.second)
 	{
@@ -1260,17 +1261,9 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 	}
     }
 
-  const Target& target = parameters->target();
-  if (!target.has_make_symbol())
-    sym = new_zeroed_symbol<size>();
-  else
-    {
-      Sized_target<size, big_endian>* sized_target =
-	parameters->sized_target<size, big_endian>();
-      sym = sized_target->make_symbol();
-      if (sym == NULL)
-	return NULL;
-    }
+  sym = make_new_symbol<size, big_endian>();
+  if (sym == NULL)
+    return NULL;
 
   if (add_to_table)
     add_loc->second = sym;

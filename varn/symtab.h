@@ -938,6 +938,15 @@ class Symbol_table
   typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash>
     Symbol_table_type;
 
+  typedef std::pair<Symbol_table_type::iterator, bool> Insert_result;
+
+  // Inserts the (name, version) entry and, for a default version, the
+  // (name, no version) one, each with a null symbol when new.
+  void
+  insert_entries(Stringpool::Key name_key, Stringpool::Key version_key,
+		 bool is_default_version, Insert_result* ins,
+		 Insert_result* insdefault);
+
   template<int size, bool big_endian>
   Sized_symbol<size>*
   define_special_symbol(const char** pname, const char** pversion,
