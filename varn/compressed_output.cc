@@ -45,10 +45,15 @@ get_uncompressed_size(const unsigned char* compressed_data,
     return -1ULL;
   uint64_t size = read_be64(compressed_data + 4);
   // A size the streams cannot reach is a forged header.
-  if (size / max_inflate_ratio > compressed_size - header_size)
+  if (!plausible_uncompressed_size(compressed_size - header_size, size))
     return -1ULL;
   return size;
 }
+
+bool
+plausible_uncompressed_size(uint64_t compressed_size,
+			    uint64_t uncompressed_size)
+{ return uncompressed_size / max_inflate_ratio <= compressed_size; }
 
 bool
 decompress_input_section(const unsigned char* compressed_data,
@@ -60,10 +65,19 @@ decompress_input_section(const unsigned char* compressed_data,
       || memcmp(compressed_data, zlib_magic, sizeof zlib_magic) != 0)
     return false;
   varn_assert(read_be64(compressed_data + 4) == uncompressed_size);
+  return decompress_zlib_streams(compressed_data + header_size,
+				 compressed_size - header_size,
+				 uncompressed_data, uncompressed_size);
+}
 
+bool
+decompress_zlib_streams(const unsigned char* compressed_data,
+			unsigned long compressed_size,
+			unsigned char* uncompressed_data,
+			unsigned long uncompressed_size)
+{
   // zlib counts in 32 bits.
-  if (compressed_size - header_size > UINT_MAX
-      || uncompressed_size > UINT_MAX)
+  if (compressed_size > UINT_MAX || uncompressed_size > UINT_MAX)
     return false;
 
   z_stream strm;
@@ -71,8 +85,8 @@ decompress_input_section(const unsigned char* compressed_data,
   strm.zalloc = Z_NULL;
   strm.zfree = Z_NULL;
   strm.opaque = Z_NULL;
-  strm.avail_in = compressed_size - header_size;
-  strm.next_in = const_cast<Bytef*>(compressed_data + header_size);
+  strm.avail_in = compressed_size;
+  strm.next_in = const_cast<Bytef*>(compressed_data);
   strm.avail_out = uncompressed_size;
 
   int rc = inflateInit(&strm);

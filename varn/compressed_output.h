@@ -1,4 +1,5 @@
-// compressed_output.h -- compressed debug sections.
+// compressed_output.h -- compressed debug sections: the ".zdebug" form
+// and the standard SHF_COMPRESSED form with a zlib stream.
 
 #ifndef VARN_COMPRESSED_OUTPUT_H
 #define VARN_COMPRESSED_OUTPUT_H
@@ -23,13 +24,27 @@ extern uint64_t
 get_uncompressed_size(const unsigned char* compressed_data,
 		      section_size_type compressed_size);
 
-// Inflates a compressed section into UNCOMPRESSED_DATA, which holds the
+// Whether zlib streams of COMPRESSED_SIZE bytes can inflate to
+// UNCOMPRESSED_SIZE bytes at all: a larger claim is corrupt.
+extern bool
+plausible_uncompressed_size(uint64_t compressed_size,
+			    uint64_t uncompressed_size);
+
+// Inflates a ".zdebug" section into UNCOMPRESSED_DATA, which holds the
 // size its header gives; true when the streams fill it exactly.
 extern bool
 decompress_input_section(const unsigned char* compressed_data,
 			 unsigned long compressed_size,
 			 unsigned char* uncompressed_data,
 			 unsigned long uncompressed_size);
+
+// Inflates the zlib streams of COMPRESSED_SIZE bytes (no header) into
+// exactly UNCOMPRESSED_SIZE bytes at UNCOMPRESSED_DATA.
+extern bool
+decompress_zlib_streams(const unsigned char* compressed_data,
+			unsigned long compressed_size,
+			unsigned char* uncompressed_data,
+			unsigned long uncompressed_size);
 
 // An output debug section written zlib-compressed under a ".zdebug"
 // name once all its input sections are in its buffer.

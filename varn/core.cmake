@@ -12,6 +12,10 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/varn.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/phases.cc
   # The least of the later subsystems the driver needs.
+  ${CMAKE_CURRENT_SOURCE_DIR}/descriptors.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/stringpool.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/object.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/binary.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dirsearch.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fileread.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
@@ -21,7 +25,10 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/archive.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/common.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -33,17 +40,41 @@ target_compile_definitions(varn PRIVATE
 target_link_libraries(varn PRIVATE varn_core)
 install(TARGETS varn RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
+# Options installed in a child process and standard error captured, for
+# the unit tests.
+add_library(varn_test_helpers OBJECT
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_helpers.cc)
+target_link_libraries(varn_test_helpers PUBLIC varn_core GTest::gtest)
+
 korvo_add_gtest(varn_core_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_test.cc
-  LIBS varn_core)
+  LIBS varn_test_helpers)
+
+# Input layer: descriptor pool, file reading, string pools.
+korvo_add_gtest(varn_input_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fileread_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/stringpool_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+# Symbol table: symbols, adding, resolution, linker-defined symbols and
+# commons.
+korvo_add_gtest(varn_symtab_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/symtab_test.cc
+  LIBS varn_test_helpers korvo_test_support)
 
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
-  LIBS varn_core korvo_test_support)
+  LIBS varn_test_helpers korvo_test_support)
 
 # The reader of compressed debug sections takes outside input.
 korvo_add_fuzz_target(zdebug
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
   LIBS varn_core)
+
+korvo_add_gtest(varn_archive_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_archive_test varn)
 
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
@@ -56,3 +87,13 @@ add_executable(varn_workqueue_bench
 target_link_libraries(varn_workqueue_bench PRIVATE varn_core)
 set_target_properties(varn_workqueue_bench PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# Relocatable objects read from arbitrary bytes.
+korvo_add_fuzz_target(relobj-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relobj-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Archives read from arbitrary bytes.
+korvo_add_fuzz_target(archive-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/archive-fuzz.cc
+  LIBS varn_core)

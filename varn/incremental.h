@@ -110,10 +110,26 @@ class Incremental_binary
 class Incremental_inputs
 {
  public:
+  Incremental_inputs()
+    : reloc_count_(0)
+  { }
+
   // Records the command line for the next update.
   void
   report_command_line(int, const char* const*)
   { }
+
+  // The running number of incremental relocations of the link.
+  unsigned int
+  get_reloc_count() const
+  { return this->reloc_count_; }
+
+  void
+  set_reloc_count(unsigned int count)
+  { this->reloc_count_ = count; }
+
+ private:
+  unsigned int reloc_count_;
 };
 
 // The base read from the opened output, or null when it is not usable.

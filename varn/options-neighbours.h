@@ -14,6 +14,7 @@ namespace varn
 class Command_line;
 class General_options;
 class Layout;
+class Symbol;
 
 // Version-script information of a set of script options.
 
@@ -38,6 +39,12 @@ class Version_script_info
   empty() const
   { return true; }
 
+  // The version SYMBOL is given (*PVERSION, may be empty) and whether
+  // the match is global; false when no entry matches.
+  bool
+  get_symbol_version(const char*, std::string*, bool*) const
+  { return false; }
+
  private:
   bool finalized_;
 };
@@ -48,8 +55,26 @@ class Script_options
 {
  public:
   Script_options()
-    : version_script_info_(), defsyms_()
+    : version_script_info_(), defsyms_(), referenced_()
   { }
+
+  // The symbols the scripts refer to, in order.
+  bool
+  any_referenced_symbols() const
+  { return !this->referenced_.empty(); }
+
+  std::vector<std::string>::const_iterator
+  referenced_begin() const
+  { return this->referenced_.begin(); }
+
+  std::vector<std::string>::const_iterator
+  referenced_end() const
+  { return this->referenced_.end(); }
+
+  // Whether a script had a SECTIONS clause.
+  bool
+  saw_sections_clause() const
+  { return false; }
 
   // Records a SYMBOL=EXPRESSION definition; false when it cannot be
   // parsed (after an error report).
@@ -72,6 +97,7 @@ class Script_options
  private:
   Version_script_info version_script_info_;
   std::vector<std::string> defsyms_;
+  std::vector<std::string> referenced_;
 };
 
 // The script that named an input (filled by the input readers).
@@ -156,6 +182,16 @@ class Plugin_manager
   const std::vector<Plugin*>&
   plugins() const
   { return this->plugins_; }
+
+  // Whether the objects that replace claimed files are being added.
+  bool
+  in_replacement_phase() const
+  { return false; }
+
+  // Tells the plugins about a new undefined symbol.
+  void
+  new_undefined_symbol(Symbol*)
+  { }
 
  private:
   Plugin_manager(const Plugin_manager&) = delete;

@@ -15,6 +15,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
+#include "token.h"
 
 namespace varn
 {
@@ -1225,10 +1226,12 @@ class Output_section::Input_section_sort_entry
   {
     if (this->section_has_name_ && must_sort)
       {
+	// Sorting runs in one thread with no task to lock for: the lock
+	// is held for a stand-in task.
+	const Task* sorting_task = reinterpret_cast<const Task*>(-1);
 	Relobj* relobj = input_section.relobj();
-	relobj->lock(NULL);
+	Task_lock_obj<Object> tl(sorting_task, relobj);
 	this->section_name_ = relobj->section_name(input_section.shndx());
-	relobj->unlock(NULL);
       }
   }
 

@@ -416,6 +416,8 @@ queue_middle_tasks(const General_options& options, const Task* task,
 	   ++p)
 	{
 	  Read_relocs_data* rd = (*p)->get_relocs_data();
+	  if (rd == NULL)
+	    continue;
 	  for (Section_relocs& sr : rd->relocs)
 	    {
 	      sr.output_section = (*p)->output_section(sr.data_shndx);

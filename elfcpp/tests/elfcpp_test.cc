@@ -15,6 +15,7 @@
 #include "elfcpp_file.h"
 #include "dwarf.h"
 #include "elf-builder.h"
+#include "elf-mem-file.h"
 #include "korvo-run.h"
 
 namespace
@@ -23,60 +24,12 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A file in memory: views are bounds-checked, errors are collected.
-class Mem_file
+class Mem_file : public korvo_test::elf_mem_file_t
 {
  public:
-  struct Location
-  {
-    Location(off_t off, off_t size)
-      : file_offset(off), data_size(size)
-    { }
-    off_t file_offset;
-    off_t data_size;
-  };
-
-  class View
-  {
-   public:
-    explicit View(const unsigned char* p)
-      : p_(p)
-    { }
-    const unsigned char*
-    data() const
-    { return this->p_; }
-   private:
-    const unsigned char* p_;
-  };
-
   explicit Mem_file(const Bytes& bytes)
-    : bytes_(bytes)
+    : korvo_test::elf_mem_file_t(bytes.data(), bytes.size())
   { }
-
-  View
-  view(off_t off, off_t size)
-  {
-    if (off < 0 || size < 0
-	|| static_cast<uint64_t>(off) + static_cast<uint64_t>(size)
-	   > this->bytes_.size())
-      throw std::out_of_range("view outside the file");
-    return View(this->bytes_.data() + off);
-  }
-
-  void
-  error(const char* format, ...)
-  {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    this->errors.push_back(buf);
-  }
-
-  std::vector<std::string> errors;
-
- private:
-  const Bytes& bytes_;
 };
 
 // Section names of an Elf_file, in index order.
@@ -306,11 +259,11 @@ TYPED_TEST(ElfRecordsAll, ElfFileReadsBuiltObject)
   EXPECT_EQ(3u, ef.find_section_by_type(elfcpp::SHT_SYMTAB));
   EXPECT_EQ(elfcpp::SHN_UNDEF, ef.find_section_by_type(elfcpp::SHT_REL));
 
-  typename Mem_file::Location text = ef.section_contents(1);
+  Mem_file::Location text = ef.section_contents(1);
   EXPECT_EQ(8, text.data_size);
   EXPECT_EQ(0x44, obj[text.file_offset + 4]);
 
-  typename Mem_file::Location syms = ef.section_contents(3);
+  Mem_file::Location syms = ef.section_contents(3);
   elfcpp::Sym<size, be> f(obj.data() + syms.file_offset
 			  + elfcpp::Elf_sizes<size>::sym_size);
   EXPECT_EQ(4u, f.get_st_value());
@@ -409,7 +362,7 @@ TEST(ElfFile, SectionNamesStayInsideTheTable)
   ASSERT_EQ(2u, ef.shstrndx());
   // Cut the name table right after ".te": no terminator for ".text".
   off_t hdr = ef.section_header_offset(2);
-  typename Mem_file::Location strtab = ef.section_contents(2);
+  Mem_file::Location strtab = ef.section_contents(2);
   const unsigned char* names = obj.data() + strtab.file_offset;
   off_t text_name = std::string(reinterpret_cast<const char*>(names),
 				strtab.data_size).find(".text");

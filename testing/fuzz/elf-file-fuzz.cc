@@ -2,6 +2,7 @@
 // view over arbitrary bytes.
 #include "elfcpp.h"
 #include "elfcpp_file.h"
+#include "elf-mem-file.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,44 +11,7 @@
 namespace
 {
   // Bytes of the input as a File type: every view is bounds-checked.
-  class Fuzz_file
-  {
-  public:
-    struct Location
-    {
-      Location(off_t off, off_t size) : file_offset(off), data_size(size) {}
-      off_t file_offset;
-      off_t data_size;
-    };
-
-    class View
-    {
-    public:
-      explicit View(const unsigned char *p) : P(p) {}
-      const unsigned char *data() const { return P; }
-
-    private:
-      const unsigned char *P;
-    };
-
-    Fuzz_file(const uint8_t *data, size_t size) : Data(data), Size(size) {}
-
-    View view(off_t off, off_t size)
-    {
-      if (off < 0 || size < 0 || static_cast<uint64_t>(off) > Size ||
-          static_cast<uint64_t>(size) > Size - static_cast<uint64_t>(off))
-        throw std::out_of_range("view");
-      return View(Data + off);
-    }
-
-    void error(const char *, ...) { ++Errors; }
-
-    unsigned Errors = 0;
-
-  private:
-    const uint8_t *Data;
-    size_t Size;
-  };
+  typedef korvo_test::elf_mem_file_t Fuzz_file;
 
   template <int size, bool big_endian> void walk(Fuzz_file *file)
   {

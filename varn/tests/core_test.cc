@@ -3,7 +3,8 @@
 
 // Most checks need the option set installed in the global parameters,
 // which can happen once per process: they run in a child process
-// (IN_LINK) that installs the options of its command line first.
+// (IN_LINK, link_helpers.h) that installs the options of its command line
+// first.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,6 @@
 #include "target-select.h"
 #include "timer.h"
 #include "workqueue.h"
-
 #include "link_helpers.h"
 
 using namespace varn;
@@ -37,19 +37,6 @@ using namespace varn_test;
 
 namespace
 {
-
-::testing::Environment* const core_env =
-  ::testing::AddGlobalTestEnvironment(new Link_environment);
-
-int
-count_of(const std::string& text, const std::string& what)
-{
-  int n = 0;
-  for (std::string::size_type p = text.find(what); p != std::string::npos;
-       p = text.find(what, p + 1))
-    ++n;
-  return n;
-}
 
 // ---- Diagnostics.
 
@@ -96,13 +83,13 @@ TEST(Diagnostics, CountsBeforeOptions)
 void
 report_six_times(bool expect_warning)
 {
-  Object obj("main.o", NULL, false);
-  Symbol sym("missing", NULL, &obj, elfcpp::STT_FUNC);
-  Symbol vsym("vfun", "V1", &obj, elfcpp::STT_FUNC);
+  Test_relobj obj("main.o", NULL, false);
+  Symbol* sym = test_symbol("missing", NULL, &obj, elfcpp::STT_FUNC);
+  Symbol* vsym = test_symbol("vfun", "V1", &obj, elfcpp::STT_FUNC);
   Stderr_capture capture;
   for (int i = 0; i < 6; ++i)
-    varn_undefined_symbol(&sym);
-  varn_undefined_symbol(&vsym);
+    varn_undefined_symbol(sym);
+  varn_undefined_symbol(vsym);
   std::string out = capture.text();
   const char* word = expect_warning ? "warning" : "error";
   EXPECT_EQ(4, count_of(out, std::string("main.o: ") + word
@@ -131,10 +118,10 @@ TEST(Diagnostics, UndefinedSymbolIsDemangled)
   };
   for (const Case& c : cases)
     IN_LINK(({c.option}), {
-      Object obj("m.o", NULL, false);
-      Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
+      Test_relobj obj("m.o", NULL, false);
+      Symbol* sym = test_symbol("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
       Stderr_capture capture;
-      varn_undefined_symbol(&sym);
+      varn_undefined_symbol(sym);
       EXPECT_EQ(std::string("m.o: error: undefined reference to '")
 		+ c.shown + "'\n",
 		capture.text());
@@ -731,13 +718,17 @@ TEST(Target, PltUnwindLocation)
   EXPECT_EQ(0x40, len);
 }
 
-// An ELF header of class SIZE and byte order BIG with file type TYPE.
+// An ELF header of class SIZE and byte order BIG with file type TYPE and
+// no sections.
 template<int size, bool big_endian>
 std::vector<unsigned char>
 elf_header(int type)
 {
   std::vector<unsigned char> h(elfcpp::Elf_sizes<size>::ehdr_size, 0);
-  elfcpp::Swap<16, big_endian>::writeval(&h[elfcpp::EI_NIDENT], type);
+  elfcpp::Ehdr_write<size, big_endian> w(h.data());
+  w.put_e_type(type);
+  w.put_e_ehsize(elfcpp::Elf_sizes<size>::ehdr_size);
+  w.put_e_shentsize(elfcpp::Elf_sizes<size>::shdr_size);
   return h;
 }
 
@@ -787,17 +778,17 @@ TEST(Target, ObjectCreationByFileType)
 TEST(Target, DiagnosticsAtRelocationLocation)
 {
   IN_LINK(({}), {
-    std::vector<unsigned char> h(52, 0);
+    std::vector<unsigned char> h = elf_header<32, true>(elfcpp::ET_REL);
     Sized_relobj_file<32, true> obj("lib.o", NULL, 0,
 				    elfcpp::Ehdr<32, true>(h.data()));
     Relocate_info<32, true> relinfo = { NULL, NULL, &obj, 1, NULL, 2,
 					NULL };
-    Symbol sym("gone", NULL, &obj, elfcpp::STT_FUNC);
+    Symbol* sym = test_symbol("gone", NULL, &obj, elfcpp::STT_FUNC);
     Stderr_capture capture;
     varn_error_at_location(&relinfo, 0, 0x10, "bad %s", "thing");
     varn_warning_at_location(&relinfo, 1, 0x20, "odd");
     for (int i = 0; i < 5; ++i)
-      varn_undefined_symbol_at_location(&sym, &relinfo, 2, 0x30);
+      varn_undefined_symbol_at_location(sym, &relinfo, 2, 0x30);
     EXPECT_EQ("lib.o(+0x10): error: bad thing\n"
 	      "lib.o(+0x20): warning: odd\n"
 	      "lib.o(+0x30): error: undefined reference to 'gone'\n"
@@ -815,7 +806,7 @@ TEST(Target, SplitStackErrorOncePerLink)
   static const Target::Target_info info = test_info(64, false, false);
   IN_LINK(({}), {
     Test_target<64, false> target(&info);
-    Relobj obj("caller.o", NULL);
+    Test_relobj obj("caller.o", NULL);
     std::string from, to;
     Stderr_capture capture;
     target.calls_non_split(&obj, 1, 0, 4, NULL, 0, &from, &to);
@@ -823,10 +814,10 @@ TEST(Target, SplitStackErrorOncePerLink)
     EXPECT_EQ("varn: error: linker does not include stack split support "
 	      "required by caller.o\n",
 	      capture.text());
-    Symbol fn("f", NULL, &obj, elfcpp::STT_FUNC);
-    Symbol data("d", NULL, &obj, elfcpp::STT_OBJECT);
-    EXPECT_TRUE(target.is_call_to_non_split(&fn, 0));
-    EXPECT_FALSE(target.is_call_to_non_split(&data, 0));
+    Symbol* fn = test_symbol("f", NULL, &obj, elfcpp::STT_FUNC);
+    Symbol* data = test_symbol("d", NULL, &obj, elfcpp::STT_OBJECT);
+    EXPECT_TRUE(target.is_call_to_non_split(fn, 0));
+    EXPECT_FALSE(target.is_call_to_non_split(data, 0));
   });
 }
 

@@ -1,5 +1,6 @@
 // Helpers of the linker tests: the options of one link installed in a
-// child process, captured standard error, and a table-driven back end.
+// child process, captured standard error, a task to hold files with, an
+// object without a file and a table-driven back end.
 
 #ifndef VARN_TESTS_LINK_HELPERS_H
 #define VARN_TESTS_LINK_HELPERS_H
@@ -13,36 +14,61 @@
 #include <gtest/gtest.h>
 
 #include "errors.h"
+#include "object.h"
+#include "symtab.h"
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
+#include "token.h"
 
 namespace varn_test
 {
 
 using namespace varn;
 
-// Death tests fork at once; diagnostics carry the name "varn".
+// Death tests fork at once; diagnostics carry the name "varn".  The
+// helper library registers it for every test program.
 class Link_environment : public ::testing::Environment
 {
  public:
   void
-  SetUp() override
-  {
-    ::testing::FLAGS_gtest_death_test_style = "fast";
-    program_name = "varn";
-    set_parameters_errors(new Errors(program_name));
-  }
+  SetUp() override;
 };
 
-// Installs the options of ARGS (the words after the program name).
-inline void
-install_options(std::vector<const char*> args)
+// Installs the options of ARGS (the words after the program name) in the
+// global parameters; once per process.
+void
+install_options(std::vector<const char*> args);
+
+// The object of the ELF file PATH, opened for a task of its own, or
+// null.
+Object*
+object_of(const std::string& path, bool* punconfigured = NULL);
+
+// One member of an archive written by write_archive.
+struct Archive_member_spec
 {
-  Command_line* cmdline = new Command_line();
-  cmdline->process(static_cast<int>(args.size()), args.data());
-  set_parameters_options(&cmdline->options());
-}
+  // The name field as written (16 characters at most; "x.o/" for a
+  // short name, "/N" for a long one).
+  std::string name_field;
+  // The data; for a thin archive's member only its size counts.
+  std::string data;
+  // The symbols the index names for it.
+  std::vector<std::string> symbols;
+};
+
+// Writes an archive: the magic, a symbol index when WITH_INDEX, the
+// extended name table EXTENDED_NAMES when not empty, then the members.
+// A thin archive writes no member data.
+void
+write_archive(const std::string& path,
+	      const std::vector<Archive_member_spec>& members,
+	      bool with_index = true, const std::string& extended_names = "",
+	      bool thin = false);
+
+// How often WHAT occurs in TEXT.
+int
+count_of(const std::string& text, const std::string& what);
 
 // The number of checks the current test has recorded so far.
 inline int
@@ -78,53 +104,176 @@ exit_child(int first)
 // passes when they finish without a failed check.
 #define IN_LINK(ARGS, ...)						\
   EXPECT_EXIT(([&] {							\
-		int first_check__ = checks_so_far();			\
-		install_options ARGS;					\
+		int first_check__ = varn_test::checks_so_far();		\
+		varn_test::install_options ARGS;			\
 		[&] { __VA_ARGS__; }();					\
-		exit_child(first_check__);				\
+		varn_test::exit_child(first_check__);			\
 	      }()),							\
 	      ::testing::ExitedWithCode(0), "")
 
 // The same where the statements must end in an internal error.
 #define DIES_IN_LINK(ARGS, ...)						\
   EXPECT_EXIT((void) ([&] {						\
-		install_options ARGS;					\
+		varn_test::install_options ARGS;			\
 		__VA_ARGS__;						\
 		exit(0);						\
 	      }()),							\
 	      ::testing::ExitedWithCode(1), "varn: internal error in ")
 
-// Collects what is written to standard error between start and text.
-// (Inside a death test standard error is already being captured.)
+// Collects what is written to standard error between construction and
+// text().  (Inside a death test standard error is already being
+// captured.)
 class Stderr_capture
 {
  public:
-  Stderr_capture()
-  {
-    fflush(stderr);
-    this->file_ = tmpfile();
-    this->saved_ = dup(2);
-    dup2(fileno(this->file_), 2);
-  }
+  Stderr_capture();
 
   std::string
-  text()
-  {
-    fflush(stderr);
-    dup2(this->saved_, 2);
-    close(this->saved_);
-    std::string out;
-    rewind(this->file_);
-    int c;
-    while ((c = fgetc(this->file_)) != EOF)
-      out += static_cast<char>(c);
-    fclose(this->file_);
-    return out;
-  }
+  text();
 
  private:
   FILE* file_;
   int saved_;
+};
+
+// A task to hold files with.
+class Test_task : public Task
+{
+ public:
+  Task_token*
+  is_runnable()
+  { return NULL; }
+
+  void
+  locks(Task_locker*)
+  { }
+
+  void
+  run(Workqueue*)
+  { }
+
+  std::string
+  get_name() const
+  { return "Test_task"; }
+};
+
+// A relocatable object with no file behind it, for tests that need an
+// object to name.
+class Test_relobj : public Sized_relobj<64, false>
+{
+ public:
+  Test_relobj(const std::string& name, Input_file* input_file,
+	      bool = false)
+    : Sized_relobj<64, false>(name, input_file)
+  { }
+
+ protected:
+  void
+  do_read_symbols(Read_symbols_data*)
+  { }
+
+  void
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*)
+  { }
+
+  void
+  do_add_symbols(Symbol_table*, Read_symbols_data*,
+		 Layout*)
+  { }
+
+  const unsigned char*
+  do_section_contents(unsigned int, section_size_type*, bool)
+  { return NULL; }
+
+  uint64_t
+  do_section_size(unsigned int)
+  { return 0; }
+
+  std::string
+  do_section_name(unsigned int)
+  { return std::string(); }
+
+  uint64_t
+  do_section_flags(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_entsize(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_address(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_type(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_link(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_info(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_addralign(unsigned int)
+  { return 0; }
+
+  Xindex*
+  do_initialize_xindex()
+  { return NULL; }
+
+  void
+  do_get_global_symbol_counts(const Symbol_table*, size_t*,
+			      size_t*) const
+  { }
+
+  const Symbols*
+  do_get_global_symbols() const
+  { return NULL; }
+
+  unsigned int
+  do_local_symbol_count() const
+  { return 0; }
+
+  unsigned int
+  do_local_plt_offset(unsigned int) const
+  { return 0; }
+
+  void
+  do_count_local_symbols(Stringpool_template<char>*,
+			 Stringpool_template<char>*)
+  { }
+
+  unsigned int
+  do_set_local_dynsym_indexes(unsigned int index)
+  { return index; }
+
+  unsigned int
+  do_finalize_local_symbols(unsigned int index, off_t, Symbol_table*)
+  { return index; }
+
+  unsigned int
+  do_set_local_dynsym_offset(off_t)
+  { return 0; }
+
+  unsigned int
+  do_output_local_symbol_count() const
+  { return 0; }
+
+  off_t
+  do_local_symbol_offset() const
+  { return 0; }
+
+  uint64_t
+  do_local_symbol_value(unsigned int, uint64_t) const
+  { return 0; }
+
+  bool
+  do_local_is_tls(unsigned int) const
+  { return false; }
 };
 
 // A back end that answers from a table and records nothing.
@@ -177,6 +326,22 @@ class Test_target : public Sized_target<size, big_endian>
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 };
+
+// A global symbol NAME (with VERSION, or null) of OBJ of TYPE, in
+// section SHNDX of OBJ (0: undefined).
+inline Sized_symbol<64>*
+test_symbol(const char* name, const char* version, Object* obj,
+	    elfcpp::STT type, unsigned int shndx = 0)
+{
+  unsigned char bytes[elfcpp::Elf_sizes<64>::sym_size] = { 0 };
+  elfcpp::Sym_write<64, false> w(bytes);
+  w.put_st_info(elfcpp::STB_GLOBAL, type);
+  w.put_st_shndx(shndx);
+  Sized_symbol<64>* sym = new_zeroed_symbol<64>();
+  sym->init_object(name, version, obj, elfcpp::Sym<64, false>(bytes),
+		   shndx, true);
+  return sym;
+}
 
 inline Target::Target_info
 test_info(int size, bool big_endian, bool code_fill)

@@ -21,6 +21,7 @@
 
 #include "compressed_output.h"
 #include "errors.h"
+#include "fileread.h"
 #include "layout.h"
 #include "merge.h"
 #include "object.h"
@@ -36,9 +37,6 @@ using namespace varn_test;
 
 namespace
 {
-
-::testing::Environment* const output_env =
-  ::testing::AddGlobalTestEnvironment(new Link_environment);
 
 typedef std::vector<std::pair<off_t, off_t> > Ranges;
 
@@ -841,16 +839,28 @@ image_after_write(Output_data* od, off_t size)
 		       of.get_input_view(0, size)), size);
 }
 
+// The file behind a test object; nothing is ever read from it.
+struct Unread_input
+{
+  Unread_input(const std::string& name)
+    : unread_file(name.c_str())
+  { }
+
+  Input_file unread_file;
+};
+
 // An input object whose sections have the given names; it records the
 // offsets it is told.
 template<int size, bool big_endian>
-class Test_relobj : public Sized_relobj_file<size, big_endian>
+class Test_relobj : private Unread_input,
+		    public Sized_relobj_file<size, big_endian>
 {
  public:
   Test_relobj(const std::string& name, std::vector<std::string> names)
-    : Sized_relobj_file<size, big_endian>(name, NULL, 0,
+    : Unread_input(name),
+      Sized_relobj_file<size, big_endian>(name, &this->unread_file, 0,
 					  elfcpp::Ehdr<size, big_endian>(
-					    zeros)),
+					    header())),
       names_(names)
   { }
 
@@ -859,7 +869,7 @@ class Test_relobj : public Sized_relobj_file<size, big_endian>
 
  protected:
   std::string
-  do_section_name(unsigned int shndx) const
+  do_section_name(unsigned int shndx)
   { return this->names_.at(shndx); }
 
   void
@@ -878,12 +888,19 @@ class Test_relobj : public Sized_relobj_file<size, big_endian>
   }
 
  private:
-  static const unsigned char zeros[64];
+  // An ELF header without sections.
+  static const unsigned char*
+  header()
+  {
+    static unsigned char bytes[elfcpp::Elf_sizes<size>::ehdr_size];
+    elfcpp::Ehdr_write<size, big_endian> w(bytes);
+    w.put_e_ehsize(elfcpp::Elf_sizes<size>::ehdr_size);
+    w.put_e_shentsize(elfcpp::Elf_sizes<size>::shdr_size);
+    return bytes;
+  }
+
   std::vector<std::string> names_;
 };
-
-template<int size, bool big_endian>
-const unsigned char Test_relobj<size, big_endian>::zeros[64] = { 0 };
 
 typedef Test_relobj<64, false> Obj;
 

@@ -1,0 +1,143 @@
+// libFuzzer target: a relocatable object read by the linker from
+// arbitrary bytes: object creation, section headers and names, the
+// symbol table, extended indexes and compressed sections.
+#include "elfcpp.h"
+#include "elfcpp_file.h"
+#include "elf-mem-file.h"
+#include "errors.h"
+#include "fileread.h"
+#include "object.h"
+#include "options.h"
+#include "parameters.h"
+#include "options-neighbours.h"
+#include "symtab.h"
+#include "target-select.h"
+#include "token.h"
+#include "varn-fuzz-support.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+  // Bounds-checked views, for the checks that keep the input away from
+  // the reader's fatal paths (a range outside the file ends the link by
+  // design).
+  typedef korvo_test::elf_mem_file_t Bounded_file;
+
+  // True when every header, name table and section lies in the file and
+  // a back end takes the machine.
+  template <int size, bool big_endian>
+  bool readable(const uint8_t *data, size_t len)
+  {
+    Bounded_file file(data, len);
+    try
+      {
+        elfcpp::Ehdr<size, big_endian> ehdr(data);
+        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
+        unsigned shnum = ef.shnum();
+        if (shnum > 4096 || ef.shstrndx() >= shnum)
+          return false;
+        file.view(ef.shoff(), static_cast<off_t>(shnum) *
+                                  elfcpp::Elf_sizes<size>::shdr_size);
+        for (unsigned i = 0; i < shnum; ++i)
+          if (ef.section_type(i) != elfcpp::SHT_NOBITS)
+            {
+              Bounded_file::Location loc = ef.section_contents(i);
+              file.view(loc.file_offset, loc.data_size);
+            }
+        ef.section_name(0);
+        return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
+                                   big_endian, data[elfcpp::EI_OSABI],
+                                   data[elfcpp::EI_ABIVERSION]) != nullptr;
+      }
+    catch (const std::out_of_range &)
+      {
+        return false;
+      }
+  }
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  varn_fuzz::install("x.o");
+  int elf_size = 0;
+  bool big_endian = false;
+  std::string error;
+  if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
+      !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
+                                               &big_endian, &error))
+    return 0;
+  bool ok = (elf_size == 32
+             ? (big_endian ? readable<32, true>(data, size)
+                           : readable<32, false>(data, size))
+             : (big_endian ? readable<64, true>(data, size)
+                           : readable<64, false>(data, size)));
+  if (!ok)
+    return 0;
+
+  varn::parameters_clear_target();
+  varn_fuzz::Fuzz_task task;
+  varn::Input_file input("fuzz.o");
+  input.file().open(&task, "fuzz.o", data, size);
+  varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
+                                            nullptr);
+  if (obj != nullptr && !obj->is_dynamic())
+    {
+      {
+        varn::Read_symbols_data sd;
+        obj->read_symbols(&sd);
+        unsigned shnum = obj->shnum();
+        for (unsigned i = 1; i < shnum && i < 64; ++i)
+          {
+            obj->section_name(i);
+            obj->section_flags(i);
+            if (obj->section_type(i) == elfcpp::SHT_NOBITS)
+              continue;
+            varn::section_size_type len;
+            bool is_new = false;
+            const unsigned char *p =
+                obj->decompressed_section_contents(i, &len, &is_new);
+            if (is_new)
+              delete[] p;
+          }
+        if (sd.symbols != nullptr)
+          {
+            // Each symbol's own section index, extended ones included.
+            size_t sym_size = elf_size == 32 ? 16 : 24;
+            size_t shndx_at = elf_size == 32 ? 14 : 6;
+            // Without the locals the view starts at the first global.
+            size_t first = sd.external_symbols_offset == 0
+                               ? static_cast<varn::Relobj *>(obj)
+                                     ->local_symbol_count()
+                               : 0;
+            size_t count = sd.symbols_size / sym_size;
+            const unsigned char *syms = sd.symbols->data();
+            for (size_t i = 0; i < count && i < 256; ++i)
+              {
+                const unsigned char *p = syms + i * sym_size + shndx_at;
+                unsigned shndx = big_endian ? (p[0] << 8 | p[1])
+                                            : (p[1] << 8 | p[0]);
+                bool ordinary;
+                obj->adjust_sym_shndx(static_cast<unsigned>(first + i), shndx,
+                                      &ordinary);
+              }
+          }
+        // Every section counts as left out: definitions become
+        // undefined references, as after a discarded group.
+        varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+        relobj->output_sections().assign(shnum, nullptr);
+        varn::Version_script_info no_script;
+        varn::Symbol_table symtab(64, no_script);
+        obj->add_symbols(&symtab, &sd, nullptr);
+      }
+      obj->discard_decompressed_sections();
+    }
+  delete obj;
+  input.file().unlock(&task);
+  return 0;
+}
