@@ -1,6 +1,5 @@
-// options-neighbours.h -- the least of the script and plugin classes that
-// the command line needs until the script reader and the plugin loader
-// exist.  Those replace these declarations.
+// options-neighbours.h -- the script classes the command line holds, and
+// the least of the plugin classes it needs until the plugin loader exists.
 
 #ifndef VARN_OPTIONS_NEIGHBOURS_H
 #define VARN_OPTIONS_NEIGHBOURS_H
@@ -8,86 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "script.h"
+
 namespace varn
 {
 
 class Command_line;
 class General_options;
 class Layout;
-
-// Version-script information of a set of script options.
-
-class Version_script_info
-{
- public:
-  Version_script_info()
-    : finalized_(false)
-  { }
-
-  // Forgets every entry.
-  void
-  clear()
-  { }
-
-  // Builds the lookup tables on the first call.
-  void
-  finalize()
-  { this->finalized_ = true; }
-
-  bool
-  empty() const
-  { return true; }
-
- private:
-  bool finalized_;
-};
-
-// What linker scripts and --defsym record.
-
-class Script_options
-{
- public:
-  Script_options()
-    : version_script_info_(), defsyms_()
-  { }
-
-  // Records a SYMBOL=EXPRESSION definition; false when it cannot be
-  // parsed (after an error report).
-  bool
-  define_symbol(const char* definition);
-
-  Version_script_info*
-  version_script_info()
-  { return &this->version_script_info_; }
-
-  const Version_script_info*
-  version_script_info() const
-  { return &this->version_script_info_; }
-
-  // The definitions recorded so far, in order.
-  const std::vector<std::string>&
-  defsyms() const
-  { return this->defsyms_; }
-
- private:
-  Version_script_info version_script_info_;
-  std::vector<std::string> defsyms_;
-};
-
-// The script that named an input (filled by the input readers).
-class Script_info;
-
-// Readers of scripts named on the command line; false when the file
-// cannot be read or parsed.
-extern bool
-read_commandline_script(const char* filename, Command_line* cmdline);
-
-extern bool
-read_version_script(const char* filename, Command_line* cmdline);
-
-extern bool
-read_dynamic_list(const char* filename, Command_line* cmdline,
-		  Script_options* script_options);
 
 // One plugin library named with --plugin.
 

@@ -23,6 +23,7 @@
 #include "plugin.h"
 #include "readsyms.h"
 #include "reloc.h"
+#include "script.h"
 #include "symtab.h"
 #include "target.h"
 #include "target-select.h"
@@ -423,6 +424,18 @@ queue_middle_tasks(const General_options& options, const Task* task,
 		(*p)->is_output_section_offset_invalid(sr.data_shndx);
 	    }
 	}
+    }
+
+  // The linker scripts, once every symbol was read.
+  Script_options* script_options = layout->script_options();
+  if (script_options != NULL)
+    {
+      if (is_debugging_enabled(DEBUG_SCRIPT))
+	script_options->print(stderr);
+      if (!options.undefined_version())
+	script_options->version_script_info()->check_unmatched_names(symtab);
+      script_options->create_script_sections(layout);
+      script_options->add_symbols_to_table(symtab);
     }
 
   if (input_objects->number_of_input_objects() == 0
