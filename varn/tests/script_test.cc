@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "options.h"
+#include "output.h"
 #include "parameters.h"
 #include "script.h"
 #include "yyscript.h"
@@ -36,6 +37,22 @@ class Script_environment : public ::testing::Environment
 ::testing::Environment* const script_env =
   ::testing::AddGlobalTestEnvironment(new Script_environment);
 
+// False in death-test children, whose stderr the death test reads.
+bool capture_stderr = true;
+
+void
+begin_capture()
+{
+  if (capture_stderr)
+    testing::internal::CaptureStderr();
+}
+
+std::string
+end_capture()
+{
+  return capture_stderr ? testing::internal::GetCapturedStderr() : "";
+}
+
 enum Language
 {
   LINKER,
@@ -50,7 +67,7 @@ std::string
 parse(Language lang, const std::string& text, Script_options* options,
       bool* ok = nullptr)
 {
-  testing::internal::CaptureStderr();
+  begin_capture();
   bool result = false;
   switch (lang)
     {
@@ -75,7 +92,7 @@ parse(Language lang, const std::string& text, Script_options* options,
     }
   if (ok != nullptr)
     *ok = result;
-  return testing::internal::GetCapturedStderr();
+  return end_capture();
 }
 
 // The script dump without its first line.
@@ -428,6 +445,108 @@ TEST(ScriptExpressionTest, DotAndAlignment)
   v = options.symbol_assignments()[1]->value()->eval_with_dot(
       nullptr, nullptr, false, 0x20, nullptr, &section, nullptr, false);
   EXPECT_EQ(v, 0x24u);
+}
+
+// Section-relative values: which side a result stays relative to, and
+// the warnings of a relocatable link.
+
+struct Relative_case
+{
+  const char* exp;
+  uint64_t value;
+  bool relative;
+  const char* warning;  // under -r
+};
+
+const Relative_case relative_cases[] = {
+  { ". + 4", 0x1008, true, nullptr },
+  { "4 + .", 0x1008, true, nullptr },
+  { ". - .", 0, false, nullptr },
+  { ". & 0xff0", 0, true, nullptr },
+  { "ALIGN(., 0x10)", 0x1010, true, nullptr },
+  { "(1 ? . : 2)", 0x1004, true, nullptr },
+  { "ABSOLUTE(.)", 0x1004, false, nullptr },
+  { ". + .", 0x2008, false, "binary add applied to section relative value" },
+  { "8 - .", 8 - 0x1004ULL, false,
+    "binary sub applied to section relative value" },
+  { ". * 2", 0x2008, false, "binary mult applied to section relative value" },
+  { ". == 0x1004", 1, false, "binary eq applied to section relative value" },
+  { ". || 0", 1, false,
+    "binary logical_or applied to section relative value" },
+  { "-.", -0x1004ULL, false, "unary minus applied to section relative value" },
+  { "~.", ~0x1004ULL, false,
+    "unary bitwise_not applied to section relative value" },
+  { "MAX(., 1)", 0x1004, false, "max applied to section relative value" },
+  { "ALIGN(8, .)", 0x1004, false, "aligning to section relative value" },
+};
+
+// Evaluates every case with "." at 0x1004 in a section at 0x1000.
+void
+eval_relative_cases(bool check_warnings)
+{
+  varn::Output_section os(".text", elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC);
+  os.set_address(0x1000);
+  for (const Relative_case& c : relative_cases)
+    {
+      Script_options options;
+      EXPECT_EQ(parse(LINKER, std::string("x = ") + c.exp + ";", &options),
+		"") << c.exp;
+      ASSERT_EQ(options.symbol_assignments().size(), 1u) << c.exp;
+      varn::Output_section* section = nullptr;
+      begin_capture();
+      uint64_t v = options.symbol_assignments()[0]->value()->eval_with_dot(
+	  nullptr, nullptr, false, 0x1004, &os, &section, nullptr, false);
+      std::string warnings = end_capture();
+      EXPECT_EQ(v, c.value) << c.exp;
+      EXPECT_EQ(section, c.relative ? &os : nullptr) << c.exp;
+      std::string expected;
+      if (check_warnings && capture_stderr && c.warning != nullptr)
+	expected = std::string("varn: warning: ") + c.warning + "\n";
+      EXPECT_EQ(warnings, expected) << c.exp;
+    }
+
+  // A plain number assigned to "." inside a section is an offset in it.
+  Script_options options;
+  EXPECT_EQ(parse(LINKER, "x = 0x10;", &options), "");
+  varn::Output_section* section = nullptr;
+  uint64_t v = options.symbol_assignments()[0]->value()->eval_with_dot(
+      nullptr, nullptr, false, 0x1004, &os, &section, nullptr, true);
+  EXPECT_EQ(v, 0x1010u);
+  EXPECT_EQ(section, &os);
+}
+
+TEST(ScriptExpressionTest, SectionRelativeValues)
+{
+  eval_relative_cases(false);
+}
+
+// Sets up a relocatable link and checks the warnings; exits with 0 when
+// every expectation held.
+void
+relocatable_child()
+{
+  std::vector<const char*> args = { "-r", "x.o" };
+  varn::Command_line cmdline;
+  cmdline.process(static_cast<int>(args.size()), args.data());
+  varn::set_parameters_options(&cmdline.options());
+  capture_stderr = false;
+  eval_relative_cases(true);
+  exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(ScriptExpressionDeathTest, SectionRelativeWarningsUnderRelocatable)
+{
+  // The option set is process-wide: the relocatable link runs in a child.
+  std::string pattern = "^";
+  for (const Relative_case& c : relative_cases)
+    if (c.warning != nullptr)
+      pattern += std::string("varn: warning: ") + c.warning + "\n";
+  for (const char* special : { "(", ")" })
+    for (size_t p = pattern.find(special); p != std::string::npos;
+	 p = pattern.find(special, p + 2))
+      pattern.insert(p, "\\");
+  EXPECT_EXIT(relocatable_child(), ::testing::ExitedWithCode(0),
+	      pattern + "$");
 }
 
 TEST(ScriptExpressionTest, UnknownConstant)
