@@ -20,3 +20,9 @@ korvo_add_gtest(varn_script_test
 korvo_add_fuzz_target(linker-script
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/linker-script-fuzz.cc
   LIBS varn_core)
+
+# Scripts through the varn program.
+korvo_add_gtest(varn_script_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_script_run_test varn)
