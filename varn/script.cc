@@ -994,6 +994,8 @@ script_add_search_dir(void* closurev, const char* option, size_t length)
       std::string s = "-L" + std::string(option, length);
       script_parse_option(closurev, s.c_str(), s.size());
     }
+  // SEARCH_DIR counts as a statement of the script in every case.
+  closure->clear_skip_on_incompatible_target();
 }
 
 extern "C" int

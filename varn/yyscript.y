@@ -45,7 +45,7 @@ sort_by_alignment(Sort_wildcard inner)
 }
 
 %define api.pure full
-%expect 5
+%expect 0
 %define parse.error verbose
 %parse-param {void* closure}
 %lex-param {void* closure}
@@ -515,8 +515,11 @@ file_or_sections_cmd:
 	    { script_include_directive(closure, $2.value, $2.length); }
 	;
 
+/* Definitions and commas in any order.  Written without empty
+   alternatives, so that no token makes the parser reduce forever.  */
 memory_defs:
-	  memory_defs opt_comma memory_def
+	  memory_defs memory_def
+	| memory_defs ','
 	| /* empty */
 	;
 
@@ -526,7 +529,6 @@ memory_def:
 	    { script_add_memory(closure, $1.value, $1.length, $2, $6, $10); }
 	| INCLUDE string
 	    { script_include_directive(closure, $2.value, $2.length); }
-	| /* empty */
 	;
 
 memory_attr:

@@ -276,6 +276,11 @@ TEST(ScriptParseTest, SyntaxErrors)
     { LINKER, "MEMORY { ram (l) : ORIGIN = 0, LENGTH = 1 }",
       "varn: error: t.ld:1:15: syntax error, unexpected LENGTH, "
       "expecting STRING or QUOTED_STRING or '!'\n" },
+    { LINKER, "MEMORY { , r : ORIGIN = 0, LENGTH = 1,, s : o = 1 l = 2 }",
+      "" },
+    // A stray token inside MEMORY ends the parse.
+    { LINKER, "MEMORY { r : ORIGIN = 0, LENGTH = 1 PHDRS",
+      "varn: error: t.ld:1:37: syntax error, unexpected PHDRS\n" },
     { LINKER, "/* open",
       "varn: error: t.ld:1:1: invalid character\n" },
     { LINKER, "a = 08;",
@@ -947,3 +952,35 @@ TEST(ScriptInputsTest, CommandLineScript)
 }
 
 } // End anonymous namespace.
+
+// OUTPUT_FORMAT rejects a searched script only before its first
+// effective statement.
+TEST(ScriptInputsTest, IncompatibleOutputFormat)
+{
+  struct Case
+  {
+    std::string text;
+    bool skip;
+    bool ok;
+  };
+  const Case cases[] = {
+    { "OUTPUT_FORMAT(\"no-such-format\") INPUT(a.o)", true, false },
+    { "INPUT(a.o) OUTPUT_FORMAT(\"no-such-format\")", true, false },
+    { "OUTPUT_FORMAT(\"no-such-format\")", false, true },
+    { "x = 1; OUTPUT_FORMAT(\"no-such-format\")", true, true },
+    { "SEARCH_DIR(/x) OUTPUT_FORMAT(\"no-such-format\")", true, true },
+  };
+  for (const Case& c : cases)
+    {
+      Script_options options;
+      varn::Input_arguments* inputs = nullptr;
+      bool incompatible = false;
+      begin_capture();
+      bool ok = varn::parse_input_script_text("libz.so", c.text, &options,
+					      c.skip, false, &inputs, nullptr,
+					      &incompatible);
+      end_capture();
+      EXPECT_EQ(ok, c.ok) << c.text;
+      EXPECT_EQ(incompatible, !c.ok) << c.text;
+    }
+}
