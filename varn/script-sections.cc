@@ -13,6 +13,15 @@
 namespace varn
 {
 
+// INDENT, ". = " and the value, on one line.
+static void
+print_dot_assignment(FILE* f, const char* indent, const Expression* val)
+{
+  fprintf(f, "%s. = ", indent);
+  val->print(f);
+  fprintf(f, "\n");
+}
+
 void
 Sections_element::set_memory_region(Memory_region*, bool)
 { varn_error(_("Attempt to set a memory region for a non-output section")); }
@@ -111,11 +120,7 @@ class Output_section_element_dot_assignment : public Output_section_element
 
   void
   print(FILE* f) const
-  {
-    fprintf(f, "    . = ");
-    this->val_->print(f);
-    fprintf(f, "\n");
-  }
+  { print_dot_assignment(f, "    ", this->val_); }
 
  private:
   Expression* val_;
@@ -455,11 +460,7 @@ class Sections_element_dot_assignment : public Sections_element
 
   void
   print(FILE* f) const
-  {
-    fprintf(f, "  . = ");
-    this->val_->print(f);
-    fprintf(f, "\n");
-  }
+  { print_dot_assignment(f, "  ", this->val_); }
 
  private:
   Expression* val_;

@@ -1245,33 +1245,33 @@ script_parse_memory_attr(void* closurev, const char* attrs, size_t attrlen,
   return attributes;
 }
 
-extern "C" Expression*
-script_exp_function_origin(void* closurev, const char* name, size_t namelen)
+// The origin or length expression of a MEMORY region; WHAT names the
+// function in the message for an undeclared region.
+static Expression*
+memory_region_expression(void* closurev, const char* name, size_t namelen,
+			 bool origin, const char* what)
 {
   Script_sections* ss = as_closure(closurev)->script_options()->script_sections();
-  Expression* origin = ss->find_memory_region_origin(name, namelen);
-  if (origin == NULL)
+  Expression* e = (origin
+		   ? ss->find_memory_region_origin(name, namelen)
+		   : ss->find_memory_region_length(name, namelen));
+  if (e == NULL)
     {
       varn_error(_("undefined memory region '%s' referenced "
-		   "in ORIGIN expression"), std::string(name, namelen).c_str());
+		   "in %s expression"), std::string(name, namelen).c_str(),
+		 what);
       return script_exp_integer(0);
     }
-  return origin;
+  return e;
 }
 
 extern "C" Expression*
+script_exp_function_origin(void* closurev, const char* name, size_t namelen)
+{ return memory_region_expression(closurev, name, namelen, true, "ORIGIN"); }
+
+extern "C" Expression*
 script_exp_function_length(void* closurev, const char* name, size_t namelen)
-{
-  Script_sections* ss = as_closure(closurev)->script_options()->script_sections();
-  Expression* length = ss->find_memory_region_length(name, namelen);
-  if (length == NULL)
-    {
-      varn_error(_("undefined memory region '%s' referenced "
-		   "in LENGTH expression"), std::string(name, namelen).c_str());
-      return script_exp_integer(0);
-    }
-  return length;
-}
+{ return memory_region_expression(closurev, name, namelen, false, "LENGTH"); }
 
 extern "C" void
 script_add_phdr(void* closurev, const char* name, size_t namelen,

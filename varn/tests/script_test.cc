@@ -933,9 +933,14 @@ TEST(ScriptInputsTest, CommandLineScript)
   korvo::testing::TempDir dir;
   std::string script = dir.write("link.ld",
 				 "INPUT(a.o) GROUP(b.o c.o) ENTRY(go)\n"
-				 "SECTIONS { .text : { *(.text) } }\n");
+				 "SECTIONS { .text : { *(.text) } }\n"
+				 "INCLUDE inc.ld\n");
+  // INCLUDE finds its file along the -L directories.
+  dir.write("inc.ld", "INPUT(i.o) included = 1;\n");
   std::string vscript = dir.write("v.map", "V1 { global: f; };\n");
-  std::vector<const char*> args = { "first.o", "-T", script.c_str(),
+  std::string ldir = "-L" + dir.path();
+  std::vector<const char*> args = { "first.o", ldir.c_str(), "-T",
+				    script.c_str(),
 				    "--version-script", vscript.c_str(),
 				    "last.o" };
   varn::Command_line cmdline;
@@ -944,7 +949,8 @@ TEST(ScriptInputsTest, CommandLineScript)
   for (const varn::Input_argument& arg : cmdline)
     names.push_back(arg.is_file() ? arg.file().name() : "group");
   EXPECT_EQ(names, (std::vector<std::string>{ "first.o", "a.o", "group",
-					       "last.o" }));
+					       "i.o", "last.o" }));
+  EXPECT_TRUE(cmdline.script_options().is_defined("included"));
   EXPECT_STREQ(cmdline.options().entry(), "go");
   EXPECT_TRUE(cmdline.script_options().saw_sections_clause());
   EXPECT_EQ(cmdline.version_script()->get_versions(),
