@@ -1148,27 +1148,34 @@ script_add_input_section(void* closurev, const Input_section_spec* spec,
   ss->add_input_section(spec, keepi != 0);
 }
 
-extern "C" void
-script_data_segment_align(void* closurev)
+// The SECTIONS state when a SECTIONS clause was seen, else null after
+// reporting that FUNCTION stands outside one.
+static Script_sections*
+sections_clause_for(void* closurev, const char* function)
 {
   Parser_closure* closure = as_closure(closurev);
   Script_sections* ss = closure->script_options()->script_sections();
-  if (!ss->saw_sections_clause())
-    varn_error(_("%s:%d:%d: DATA_SEGMENT_ALIGN not in SECTIONS clause"),
-	       closure->filename(), closure->lineno(), closure->charpos());
-  else
+  if (ss->saw_sections_clause())
+    return ss;
+  varn_error(_("%s:%d:%d: %s not in SECTIONS clause"), closure->filename(),
+	     closure->lineno(), closure->charpos(), function);
+  return NULL;
+}
+
+extern "C" void
+script_data_segment_align(void* closurev)
+{
+  Script_sections* ss = sections_clause_for(closurev, "DATA_SEGMENT_ALIGN");
+  if (ss != NULL)
     ss->data_segment_align();
 }
 
 extern "C" void
 script_data_segment_relro_end(void* closurev)
 {
-  Parser_closure* closure = as_closure(closurev);
-  Script_sections* ss = closure->script_options()->script_sections();
-  if (!ss->saw_sections_clause())
-    varn_error(_("%s:%d:%d: DATA_SEGMENT_RELRO_END not in SECTIONS clause"),
-	       closure->filename(), closure->lineno(), closure->charpos());
-  else
+  Script_sections* ss = sections_clause_for(closurev,
+					    "DATA_SEGMENT_RELRO_END");
+  if (ss != NULL)
     ss->data_segment_relro_end();
 }
 
