@@ -1572,6 +1572,15 @@ Script_options::Script_options()
     assertions_(), version_script_info_(), script_sections_()
 { }
 
+// The expressions stay: nodes may be shared and are never freed.
+Script_options::~Script_options()
+{
+  for (Symbol_assignment* sa : this->symbol_assignments_)
+    delete sa;
+  for (Script_assertion* sa : this->assertions_)
+    delete sa;
+}
+
 void
 Script_options::add_symbol_assignment(const char* name, size_t length,
 				      bool is_defsym, Expression* value,

@@ -551,6 +551,8 @@ class Script_options
  public:
   Script_options();
 
+  ~Script_options();
+
   void
   add_symbol_assignment(const char* name, size_t length, bool is_defsym,
 			Expression* value, bool provide, bool hidden);

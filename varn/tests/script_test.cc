@@ -320,6 +320,8 @@ TEST(ScriptParseTest, SyntaxErrors)
       "varn: error: d.list:1:9: syntax error, unexpected $end, "
       "expecting ';'\n" },
     { DEFSYM, "a=b+1", "" },
+    { DEFSYM, "a=" + std::string(10000, '(') + "1",
+      "varn: error: command line:1:9997: memory exhausted\n" },
     { DEFSYM, "a=ALIGN(4)",
       "varn: error: command line:1:8: syntax error, unexpected '(', "
       "expecting $end\n" },
