@@ -825,7 +825,8 @@ Phdrs_element::print(FILE* f) const
 
 Script_sections::Script_sections()
   : saw_sections_clause_(false), in_sections_clause_(false),
-    sections_elements_(NULL), output_section_(NULL), memory_regions_(NULL),
+    sections_elements_(NULL), output_section_(NULL), sections_depth_(0),
+    outer_output_sections_(), memory_regions_(NULL),
     phdrs_elements_(NULL), data_segment_align_start_(),
     data_segment_align_at_start_(false), saw_data_segment_align_(false),
     saw_relro_end_(false), saw_segment_start_expression_(false)
@@ -850,7 +851,7 @@ Script_sections::~Script_sections()
 void
 Script_sections::start_sections()
 {
-  varn_assert(!this->in_sections_clause_ && this->output_section_ == NULL);
+  ++this->sections_depth_;
   this->saw_sections_clause_ = true;
   this->in_sections_clause_ = true;
   if (this->sections_elements_ == NULL)
@@ -860,8 +861,9 @@ Script_sections::start_sections()
 void
 Script_sections::finish_sections()
 {
-  varn_assert(this->in_sections_clause_ && this->output_section_ == NULL);
-  this->in_sections_clause_ = false;
+  varn_assert(this->sections_depth_ > 0);
+  --this->sections_depth_;
+  this->in_sections_clause_ = this->sections_depth_ > 0;
 }
 
 void
@@ -872,7 +874,8 @@ Script_sections::start_output_section(
   Output_section_definition* posd =
     new Output_section_definition(name, namelen, header);
   this->sections_elements_->push_back(posd);
-  varn_assert(this->output_section_ == NULL);
+  if (this->output_section_ != NULL)
+    this->outer_output_sections_.push_back(this->output_section_);
   this->output_section_ = posd;
 }
 
@@ -883,6 +886,11 @@ Script_sections::finish_output_section(
   varn_assert(this->output_section_ != NULL);
   this->output_section_->finish(trailer);
   this->output_section_ = NULL;
+  if (!this->outer_output_sections_.empty())
+    {
+      this->output_section_ = this->outer_output_sections_.back();
+      this->outer_output_sections_.pop_back();
+    }
 }
 
 void

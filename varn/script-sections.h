@@ -186,6 +186,11 @@ class Script_sections
   bool in_sections_clause_;
   Sections_elements* sections_elements_;
   Output_section_definition* output_section_;
+  // What an INCLUDE read inside a SECTIONS clause or an output-section
+  // statement opened in its turn: the clauses still open, and the
+  // output-section statements the current one interrupted.
+  int sections_depth_;
+  std::vector<Output_section_definition*> outer_output_sections_;
   std::vector<Memory_region*>* memory_regions_;
   std::vector<Phdrs_element*>* phdrs_elements_;
   // The statement that was last when DATA_SEGMENT_ALIGN was parsed;

@@ -940,10 +940,16 @@ TEST(ScriptInputsTest, CommandLineScript)
   // INCLUDE finds its file along the -L directories.
   dir.write("inc.ld", "INPUT(i.o) included = 1;\n");
   std::string vscript = dir.write("v.map", "V1 { global: f; };\n");
+  // An INCLUDE inside an output section may open SECTIONS again.
+  std::string nested = dir.write("nested.ld",
+				 "SECTIONS { .a : { *(.a) INCLUDE inner.ld"
+				 " *(.a2) } .b : { *(.b) } }\n");
+  dir.write("inner.ld", "SECTIONS { .in : { *(.in) } }\n");
   std::string ldir = "-L" + dir.path();
   std::vector<const char*> args = { "first.o", ldir.c_str(), "-T",
 				    script.c_str(),
 				    "--version-script", vscript.c_str(),
+				    "-T", nested.c_str(),
 				    "last.o" };
   varn::Command_line cmdline;
   cmdline.process(static_cast<int>(args.size()), args.data());
@@ -953,6 +959,23 @@ TEST(ScriptInputsTest, CommandLineScript)
   EXPECT_EQ(names, (std::vector<std::string>{ "first.o", "a.o", "group",
 					       "i.o", "last.o" }));
   EXPECT_TRUE(cmdline.script_options().is_defined("included"));
+  varn::Script_sections* ss =
+    const_cast<Script_options&>(cmdline.script_options()).script_sections();
+  EXPECT_FALSE(ss->in_sections_clause());
+  struct Mapping
+  {
+    const char* section;
+    const char* output;
+  };
+  for (const Mapping& m : { Mapping{ ".a2", ".a" }, Mapping{ ".in", ".in" },
+			    Mapping{ ".b", ".b" } })
+    {
+      varn::Output_section** slot;
+      varn::Script_sections::Section_type type;
+      bool keep;
+      EXPECT_STREQ(ss->output_section_name("x.o", m.section, &slot, &type,
+					   &keep), m.output);
+    }
   EXPECT_STREQ(cmdline.options().entry(), "go");
   EXPECT_TRUE(cmdline.script_options().saw_sections_clause());
   EXPECT_EQ(cmdline.version_script()->get_versions(),
