@@ -1,12 +1,13 @@
-// options-neighbours.h -- the least of the script and plugin classes that
-// the command line needs until the script reader and the plugin loader
-// exist.  Those replace these declarations.
+// options-neighbours.h -- the script classes the command line holds, and
+// the least of the plugin classes it needs until the plugin loader exists.
 
 #ifndef VARN_OPTIONS_NEIGHBOURS_H
 #define VARN_OPTIONS_NEIGHBOURS_H
 
 #include <string>
 #include <vector>
+
+#include "script.h"
 
 namespace varn
 {
@@ -15,105 +16,6 @@ class Command_line;
 class General_options;
 class Layout;
 class Symbol;
-
-// Version-script information of a set of script options.
-
-class Version_script_info
-{
- public:
-  Version_script_info()
-    : finalized_(false)
-  { }
-
-  // Forgets every entry.
-  void
-  clear()
-  { }
-
-  // Builds the lookup tables on the first call.
-  void
-  finalize()
-  { this->finalized_ = true; }
-
-  bool
-  empty() const
-  { return true; }
-
-  // The version SYMBOL is given (*PVERSION, may be empty) and whether
-  // the match is global; false when no entry matches.
-  bool
-  get_symbol_version(const char*, std::string*, bool*) const
-  { return false; }
-
- private:
-  bool finalized_;
-};
-
-// What linker scripts and --defsym record.
-
-class Script_options
-{
- public:
-  Script_options()
-    : version_script_info_(), defsyms_(), referenced_()
-  { }
-
-  // The symbols the scripts refer to, in order.
-  bool
-  any_referenced_symbols() const
-  { return !this->referenced_.empty(); }
-
-  std::vector<std::string>::const_iterator
-  referenced_begin() const
-  { return this->referenced_.begin(); }
-
-  std::vector<std::string>::const_iterator
-  referenced_end() const
-  { return this->referenced_.end(); }
-
-  // Whether a script had a SECTIONS clause.
-  bool
-  saw_sections_clause() const
-  { return false; }
-
-  // Records a SYMBOL=EXPRESSION definition; false when it cannot be
-  // parsed (after an error report).
-  bool
-  define_symbol(const char* definition);
-
-  Version_script_info*
-  version_script_info()
-  { return &this->version_script_info_; }
-
-  const Version_script_info*
-  version_script_info() const
-  { return &this->version_script_info_; }
-
-  // The definitions recorded so far, in order.
-  const std::vector<std::string>&
-  defsyms() const
-  { return this->defsyms_; }
-
- private:
-  Version_script_info version_script_info_;
-  std::vector<std::string> defsyms_;
-  std::vector<std::string> referenced_;
-};
-
-// The script that named an input (filled by the input readers).
-class Script_info;
-
-// Readers of scripts named on the command line; false when the file
-// cannot be read or parsed.
-extern bool
-read_commandline_script(const char* filename, Command_line* cmdline);
-
-extern bool
-read_version_script(const char* filename, Command_line* cmdline);
-
-extern bool
-read_dynamic_list(const char* filename, Command_line* cmdline,
-		  Script_options* script_options);
 
 // One plugin library named with --plugin.
 

@@ -642,6 +642,15 @@ class Position_dependent_options
   incremental_disposition() const
   { return this->incremental_disposition_; }
 
+  // Scripts change these for the files they name (AS_NEEDED, TARGET).
+  void
+  set_as_needed(bool as_needed)
+  { this->as_needed_ = as_needed; }
+
+  void
+  set_format_enum(General_options::Object_format format)
+  { this->format_enum_ = format; }
+
   // The option set that position-dependent defaults come from; built
   // while registration is off.
   static General_options default_options_;

@@ -23,6 +23,7 @@
 #include "plugin.h"
 #include "readsyms.h"
 #include "reloc.h"
+#include "script.h"
 #include "symtab.h"
 #include "target.h"
 #include "target-select.h"
@@ -430,6 +431,18 @@ queue_middle_tasks(const General_options& options, const Task* task,
   if (input_objects->number_of_input_objects() == 0
       && layout->incremental_base() == NULL)
     parameters_force_valid_target();
+
+  // The linker scripts, once every symbol was read and a target exists.
+  Script_options* script_options = layout->script_options();
+  if (script_options != NULL)
+    {
+      if (is_debugging_enabled(DEBUG_SCRIPT))
+	script_options->print(stderr);
+      if (!options.undefined_version())
+	script_options->version_script_info()->check_unmatched_names(symtab);
+      script_options->create_script_sections(layout);
+      script_options->add_symbols_to_table(symtab);
+    }
 
   int thread_count = options.thread_count_middle();
   if (thread_count == 0)

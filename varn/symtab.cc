@@ -1614,7 +1614,11 @@ void
 Symbol_table::add_undefined_symbols_from_command_line(Layout* layout)
 {
   const General_options& options = parameters->options();
-  if (!options.any_undefined() && !layout->script_options()->any_referenced_symbols())
+  if (!options.any_undefined() && !layout->script_options()->any_unreferenced())
+    return;
+  // Without any input object no target exists yet, and nothing could
+  // refer to these symbols.
+  if (!parameters->target_valid())
     return;
   if (parameters->target().get_size() == 32)
     this->do_add_undefined_symbols_from_command_line<32>(layout);

@@ -203,15 +203,24 @@ TEST(CommandLineDeathTest, GroupAndLibraryNesting)
     { { "-(", "--start-lib" }, "may not nest libraries in groups" },
     { { "--end-lib" }, "lib end without lib start" },
     { { "--plugin-opt=x" }, "--plugin-opt requires --plugin." },
-    { { "-Tlink.ld" }, "unable to parse script file link.ld" },
-    { { "--version-script", "v.map" },
-      "unable to parse version script file v.map" },
-    { { "--dynamic-list=d.list" },
-      "unable to parse dynamic-list script file d.list" },
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1),
 		fatal_pattern(c.message))
+      << c.args[0];
+
+  // A script that cannot be opened: the reason, then the fatal error.
+  const Case scripts[] = {
+    { { "-Tlink.ld" }, "link\\.ld: No such file or directory\n"
+      "varn: fatal error: unable to parse script file link\\.ld\n$" },
+    { { "--version-script", "v.map" }, "v\\.map: No such file or directory\n"
+      "varn: fatal error: unable to parse version script file v\\.map\n$" },
+    { { "--dynamic-list=d.list" }, "d\\.list: No such file or directory\n"
+      "varn: fatal error: unable to parse dynamic-list script file "
+      "d\\.list\n$" },
+  };
+  for (const Case& c : scripts)
+    EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1), c.message)
       << c.args[0];
 }
 
@@ -306,8 +315,9 @@ TEST(CommandLine, SpecialOptionState)
   ASSERT_EQ(o.plugins()->plugins().size(), 1u);
   EXPECT_EQ(o.plugins()->plugins()[0]->args(),
 	    (std::vector<std::string>{ "a", "b" }));
-  EXPECT_EQ(cl->script_options().defsyms(),
-	    (std::vector<std::string>{ "x=1" }));
+  ASSERT_EQ(cl->script_options().symbol_assignments().size(), 1u);
+  EXPECT_EQ(cl->script_options().symbol_assignments()[0]->name(), "x");
+  EXPECT_TRUE(cl->script_options().symbol_assignments()[0]->is_defsym());
 
   // The last incremental mode wins.
   cl.reset();
