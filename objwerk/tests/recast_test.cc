@@ -333,16 +333,7 @@ namespace
 
   TEST_F(Recast, DebuggingWritesStabsThatReadBack)
   {
-    struct
-    {
-      const char *name;
-      const char *source;
-      const char *flag;
-      bool cxx;
-    } cases[] = {{"c64", stabs_listing::c_source, "-m64", false},
-                 {"c32", stabs_listing::c_source, "-m32", false},
-                 {"x64", stabs_listing::cxx_source, "-m64", true}};
-    for (const auto &c : cases)
+    for (const auto &c : stabs_listing::round_trip_cases)
     {
       std::string in = c.name + std::string(".o");
       std::string out = c.name + std::string("-out.o");

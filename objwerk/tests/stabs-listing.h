@@ -49,6 +49,20 @@ namespace stabs_listing
     DEBUG_TEST_CLASSES
     "int use(Base &r) { Derived d; return r.get() + d.get(); }\n";
 
+  /// The round trips tested: each source compiled for 64 and 32 bits.
+  struct round_trip_case
+  {
+    const char *name;
+    const char *source;
+    const char *flag;
+    bool cxx;
+  };
+  inline const round_trip_case round_trip_cases[] = {
+    {"c64", c_source, "-m64", false},
+    {"c32", c_source, "-m32", false},
+    {"x64", cxx_source, "-m64", true},
+    {"x32", cxx_source, "-m32", true}};
+
   /// A listing without what a round trip through an object's unrelocated
   /// stabs cannot keep: every function of such an object starts at 0 and
   /// the writer writes no function-end entry, so function ends and with

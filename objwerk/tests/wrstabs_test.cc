@@ -88,24 +88,12 @@ namespace
     }
   };
 
-  using stabs_listing::c_source;
-  using stabs_listing::cxx_source;
   using stabs_listing::comparable;
   using stabs_listing::without_output_unit;
 
   TEST_F(StabsWriter, RoundTrips)
   {
-    struct
-    {
-      const char *name;
-      const char *source;
-      const char *flag;
-      bool cxx;
-    } cases[] = {{"c64", c_source, "-m64", false},
-                 {"c32", c_source, "-m32", false},
-                 {"x64", cxx_source, "-m64", true},
-                 {"x32", cxx_source, "-m32", true}};
-    for (const auto &c : cases)
+    for (const auto &c : stabs_listing::round_trip_cases)
     {
       bfd *abfd = object(c.name, c.source,
                          {c.cxx ? "-gstabs+" : "-gstabs", c.flag}, c.cxx);
