@@ -4,6 +4,7 @@
 #include "recast.h"
 
 #include "bucomm.h"
+#include "debug.h"
 #include "recast-fixup.h"
 #include "rename.h"
 
@@ -1325,6 +1326,68 @@ namespace
   // An e_machine value to store into the written ELF header, or 0.
   unsigned long pending_e_machine;
 
+  /// Converted debugging information: the ".stab" and ".stabstr"
+  /// sections of the output and their contents.
+  struct stabs_output
+  {
+    asection *stab = NULL, *stabstr = NULL;
+    bfd_byte *syms = NULL, *strings = NULL;
+    bfd_size_type symsize = 0, stringsize = 0;
+    ~stabs_output()
+    {
+      free(syms);
+      free(strings);
+    }
+  };
+
+  /// Writes the model `dhandle` for `obfd` and makes the sections that
+  /// will hold it. Their contents are written with the other contents
+  /// (`write_stabs_contents`), once the relocations and symbols are set.
+  bool make_stabs_sections(bfd *obfd, void *dhandle, stabs_output *out)
+  {
+    if (bfd_get_flavour(obfd) != bfd_target_coff_flavour
+        && bfd_get_flavour(obfd) != bfd_target_elf_flavour)
+    {
+      non_fatal(_("don't know how to write debugging information for %s"),
+                bfd_get_target(obfd));
+      return false;
+    }
+    if (!write_stabs_in_sections_debugging_info(obfd, dhandle, &out->syms,
+                                                &out->symsize, &out->strings,
+                                                &out->stringsize))
+      return false;
+
+    const flagword flags = SEC_HAS_CONTENTS | SEC_READONLY | SEC_DEBUGGING;
+    out->stab = bfd_make_section_with_flags(obfd, ".stab", flags);
+    out->stabstr = bfd_make_section_with_flags(obfd, ".stabstr", flags);
+    if (out->stab == NULL || out->stabstr == NULL
+        || !bfd_set_section_size(out->stab, out->symsize)
+        || !bfd_set_section_size(out->stabstr, out->stringsize)
+        || !bfd_set_section_alignment(out->stab, 2)
+        || !bfd_set_section_alignment(out->stabstr, 0))
+    {
+      bfd_nonfatal_message(NULL, obfd, NULL,
+                           _("can't create debugging section"));
+      return false;
+    }
+    return true;
+  }
+
+  bool write_stabs_contents(bfd *obfd, const stabs_output &out)
+  {
+    if (out.stab == NULL)
+      return true;
+    if (!bfd_set_section_contents(obfd, out.stab, out.syms, 0, out.symsize)
+        || !bfd_set_section_contents(obfd, out.stabstr, out.strings, 0,
+                                     out.stringsize))
+    {
+      bfd_nonfatal_message(NULL, obfd, NULL,
+                           _("can't set debugging section contents"));
+      return false;
+    }
+    return true;
+  }
+
   bool copy_object(bfd *ibfd, bfd *obfd, const bfd_arch_info_type *input_arch)
   {
     if (ibfd->xvec->byteorder != obfd->xvec->byteorder
@@ -1598,14 +1661,9 @@ namespace
       }
     }
 
+    void *dhandle = NULL;
     if (convert_debugging)
-    {
-      // The debugging-information converter is not part of this build.
-      non_fatal(_("don't know how to write debugging information for %s"),
-                bfd_get_target(obfd));
-      status = 1;
-      return false;
-    }
+      dhandle = read_debugging_info(ibfd, isympp, symcount, true);
 
     if (strip_symbols == STRIP_DEBUG || strip_symbols == STRIP_ALL
         || strip_symbols == STRIP_UNNEEDED || strip_symbols == STRIP_NONDEBUG
@@ -1628,6 +1686,14 @@ namespace
       symcount = filter_symbols(ibfd, obfd, osympp, isympp, symcount);
     }
 
+    stabs_output stabs;
+    if (convert_debugging && dhandle != NULL
+        && !make_stabs_sections(obfd, dhandle, &stabs))
+    {
+      status = 1;
+      return false;
+    }
+
     bfd_set_symtab(obfd, osympp, symcount);
 
     bfd_map_over_sections(ibfd, copy_relocations_in_section, obfd);
@@ -1640,6 +1706,12 @@ namespace
         bfd_nonfatal_message(NULL, obfd, padd->section, NULL);
         return false;
       }
+
+    if (!write_stabs_contents(obfd, stabs))
+    {
+      status = 1;
+      return false;
+    }
 
     if (gnu_debuglink_filename != NULL
         && !bfd_fill_in_gnu_debuglink_section(obfd, debuglink,

@@ -4,6 +4,7 @@
 #include "archive-writer.h"
 #include "korvo-test-elf.h"
 #include "objwerk-test.h"
+#include "stabs-listing.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -320,6 +321,73 @@ namespace
     EXPECT_EQ(v.sections[".text"].size, in.sections[".text"].size);
     EXPECT_EQ(v.sections[".note.gnu.build-id"].type, (unsigned)SHT_NOTE);
     EXPECT_EQ(v.sections[".debug_info"].type, (unsigned)SHT_PROGBITS);
+  }
+
+  /// The listing part of `binview -g` output (after the file header).
+  std::string debug_listing(const std::string &out)
+  {
+    size_t format = out.find("file format");
+    size_t start = out.find("\n\n", format);
+    return start == std::string::npos ? "" : out.substr(start + 2);
+  }
+
+  TEST_F(Recast, DebuggingWritesStabsThatReadBack)
+  {
+    for (const auto &c : stabs_listing::round_trip_cases)
+    {
+      std::string in = c.name + std::string(".o");
+      std::string out = c.name + std::string("-out.o");
+      compile(c.name, c.source, {c.cxx ? "-gstabs+" : "-gstabs", c.flag},
+              c.cxx);
+      run_result_t r = run("recast", {"--debugging", in, out});
+      ASSERT_EQ(r.status, 0) << c.name << r.err;
+      run_result_t a = run("binview", {"-g", in});
+      run_result_t b = run("binview", {"-g", out});
+      ASSERT_EQ(a.status, 0) << a.err;
+      ASSERT_EQ(b.status, 0) << b.err;
+      std::string original = debug_listing(a.out);
+      std::string again = debug_listing(b.out);
+      ASSERT_NE(original.find("{ /* 0x0 */"), std::string::npos) << a.out;
+      // The written unit is named after the output; the input's unit is
+      // its first source file.
+      EXPECT_EQ(again.substr(0, again.find('\n')), out + ":") << c.name;
+      size_t lines_original, lines_again;
+      EXPECT_EQ(stabs_listing::comparable(
+                  stabs_listing::without_output_unit(again), &lines_again),
+                stabs_listing::comparable(original, &lines_original))
+        << c.name;
+      EXPECT_EQ(lines_again, lines_original) << c.name;
+
+      // Symbols but the debugging one (the file symbol) and the
+      // relocations of code and data are copied; the old stabs and their
+      // relocations are replaced.
+      elf_view vi = read_elf(dir.file(in)), vo = read_elf(dir.file(out));
+      ASSERT_FALSE(vi.symbols.empty());
+      EXPECT_EQ(vi.symbols[0], c.name + std::string(c.cxx ? ".cc" : ".c"));
+      vi.symbols.erase(vi.symbols.begin());
+      EXPECT_EQ(vo.symbols, vi.symbols) << c.name;
+      auto not_stab = [](const std::vector<elf_reloc> &relocs) {
+        std::vector<elf_reloc> kept;
+        for (const elf_reloc &x : relocs)
+          if (std::get<0>(x) != ".stab")
+            kept.push_back(x);
+        return kept;
+      };
+      EXPECT_EQ(not_stab(vo.relocs), not_stab(vi.relocs)) << c.name;
+      EXPECT_EQ(vo.sections.count(".rela.stab"), 0u) << c.name;
+      EXPECT_EQ(vo.sections.count(".rel.stab"), 0u) << c.name;
+      EXPECT_EQ(vo.sections[".stab"].type, (unsigned)SHT_PROGBITS);
+      EXPECT_EQ(vo.sections[".stab"].size % 12, 0u);
+    }
+
+    // Formats without a stabs writer keep the message; nothing is written.
+    run_result_t r = run("recast", {"-O", "binary", "--debugging", "c64.o",
+                                    "c64.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("don't know how to write debugging information "
+                         "for binary"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir.file("c64.bin")));
   }
 
   TEST_F(Recast, PeSettingsReadBack)

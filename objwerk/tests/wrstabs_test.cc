@@ -3,11 +3,11 @@
 #define HAVE_DECL_BASENAME 1
 #include "debug-test.h"
 #include "object-test.h"
+#include "stabs-listing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,79 +88,12 @@ namespace
     }
   };
 
-  const char c_source[] = "struct node { int value; struct node *next; };\n"
-                          "typedef struct node node_t;\n"
-                          "enum color { RED, GREEN = 5 };\n"
-                          "enum color paint = GREEN;\n"
-                          "static int counter;\n"
-                          "char buffer[16];\n"
-                          "node_t *list;\n"
-                          "unsigned char small;\n"
-                          "long long big;\n"
-                          "double ratio;\n"
-                          DEBUG_TEST_SUM_FUNCTION;
-
-  const char cxx_source[] =
-    DEBUG_TEST_CLASSES
-    "int use(Base &r) { Derived d; return r.get() + d.get(); }\n";
-
-  /// A listing without what a round trip through an object's unrelocated
-  /// stabs cannot keep: every function of such an object starts at 0 and
-  /// the writer writes no function-end entry, so function ends and with
-  /// them the placement of line records differ. Line records are counted
-  /// instead.
-  std::string comparable(const std::string &listing, size_t *lines)
-  {
-    std::string out;
-    *lines = 0;
-    size_t pos = 0;
-    while (pos < listing.size())
-    {
-      size_t nl = listing.find('\n', pos);
-      std::string line = listing.substr(pos, nl - pos);
-      pos = nl + 1;
-      if (line.find("/* file ") != std::string::npos)
-      {
-        ++*lines;
-        continue;
-      }
-      if (line.compare(0, 5, "} /* ") == 0)
-        continue;
-      out += line + "\n";
-    }
-    // A typedef naming a tagged class shares the class's number, so uses
-    // through the typedef read back as the class tag: class names are
-    // compared without their tag decoration.
-    out = std::regex_replace(out, std::regex("(\\w+) /\\* id [0-9]+ \\*/"), "$1");
-    out = std::regex_replace(out, std::regex("class (\\w+)( [^{]|[^ \\w])"),
-                             "$1$2");
-    return out;
-  }
-
-  /// The listing of a model read back, without the unit line the writer
-  /// adds (the output's name, with the source as its first source file).
-  std::string without_output_unit(const std::string &listing)
-  {
-    size_t nl = listing.find('\n');
-    std::string rest = listing.substr(nl + 1);
-    if (!rest.empty() && rest[0] == ' ')
-      rest.erase(0, 1);
-    return rest;
-  }
+  using stabs_listing::comparable;
+  using stabs_listing::without_output_unit;
 
   TEST_F(StabsWriter, RoundTrips)
   {
-    struct
-    {
-      const char *name;
-      const char *source;
-      const char *flag;
-      bool cxx;
-    } cases[] = {{"c64", c_source, "-m64", false},
-                 {"c32", c_source, "-m32", false},
-                 {"x64", cxx_source, "-m64", true},
-                 {"x32", cxx_source, "-m32", true}};
-    for (const auto &c : cases)
+    for (const auto &c : stabs_listing::round_trip_cases)
     {
       bfd *abfd = object(c.name, c.source,
                          {c.cxx ? "-gstabs+" : "-gstabs", c.flag}, c.cxx);
