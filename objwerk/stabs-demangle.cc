@@ -122,6 +122,246 @@ namespace
     return true;
   }
 
+  // Printed names of old-ABI template instances: "t", the name's length
+  // and name, the argument count, then each argument, "Z" and a type or a
+  // value parameter's type and its value.
+
+  bool print_template(demangle_info *, const char **, std::string *);
+
+  /// The printed form of a type argument.
+  bool print_type(demangle_info *minfo, const char **pp, std::string *out)
+  {
+    static const struct
+    {
+      char code;
+      const char *name;
+    } fundamentals[] = {
+      {'v', "void"},  {'b', "bool"},   {'c', "char"},        {'s', "short"},
+      {'i', "int"},   {'l', "long"},   {'x', "long long"},   {'f', "float"},
+      {'d', "double"}, {'r', "long double"}, {'w', "wchar_t"},
+    };
+    std::string inner;
+    switch (**pp)
+    {
+    case 'P':
+    case 'p':
+    case 'R':
+    case 'C':
+    case 'V':
+    {
+      char code = **pp;
+      ++*pp;
+      if (!print_type(minfo, pp, &inner))
+        return false;
+      *out = inner + (code == 'R'   ? " &"
+                      : code == 'C' ? " const"
+                      : code == 'V' ? " volatile"
+                                    : " *");
+      return true;
+    }
+    case 'U':
+    case 'S':
+    {
+      const char *sign = **pp == 'U' ? "unsigned " : "signed ";
+      ++*pp;
+      if (!print_type(minfo, pp, &inner))
+        return false;
+      *out = sign + inner;
+      return true;
+    }
+    case 'G':
+      ++*pp;
+      return is_digit(**pp) && print_type(minfo, pp, out);
+    case 't':
+      return print_template(minfo, pp, out);
+    case 'Q':
+    {
+      unsigned int n;
+      ++*pp;
+      if (**pp == '_')
+        ++*pp;
+      if (!demangle_get_count(pp, &n) || n == 0)
+        return false;
+      out->clear();
+      for (unsigned int i = 0; i < n; i++)
+      {
+        if (**pp == '_')
+          ++*pp;
+        if (**pp != 't' && !is_digit(**pp))
+          return false;
+        if (!print_type(minfo, pp, &inner))
+          return false;
+        if (i > 0)
+          *out += "::";
+        *out += inner;
+      }
+      return true;
+    }
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    {
+      unsigned int n = demangle_count(pp);
+      if (n == 0 || strlen(*pp) < n)
+        return false;
+      out->assign(*pp, n);
+      *pp += n;
+      return true;
+    }
+    default:
+      for (const auto &f : fundamentals)
+        if (f.code == **pp)
+        {
+          *out = f.name;
+          ++*pp;
+          return true;
+        }
+      return false;
+    }
+  }
+
+  /// Digits, with a leading "-" for an "m".
+  std::string signed_digits(const char **pp)
+  {
+    std::string s;
+    if (**pp == 'm')
+    {
+      s = "-";
+      ++*pp;
+    }
+    while (is_digit(**pp))
+      s += *(*pp)++;
+    return s;
+  }
+
+  /// The printed value of a non-type argument, by its type's kind.
+  bool print_template_value(demangle_info *minfo, const char **pp,
+                            std::string *out)
+  {
+    while (**pp == 'C' || **pp == 'V' || **pp == 'U' || **pp == 'S')
+      ++*pp;
+    char kind = **pp;
+    if (kind == '\0')
+      return false;
+    ++*pp;
+    switch (kind)
+    {
+    case 'i': case 's': case 'l': case 'x': case 'w':
+      *out = signed_digits(pp);
+      return !out->empty() && *out != "-";
+    case 'c':
+    {
+      bool neg = **pp == 'm';
+      if (neg)
+        ++*pp;
+      unsigned int val;
+      if (!demangle_get_count(pp, &val))
+        return false;
+      if (neg)
+        *out = "-" + std::to_string(val);
+      else if (val >= 0x20 && val < 0x7f)
+        *out = std::string("'") + (char)val + "'";
+      else
+        *out = std::to_string(val);
+      return true;
+    }
+    case 'b':
+    {
+      unsigned int val;
+      if (!demangle_get_count(pp, &val) || val > 1)
+        return false;
+      *out = val != 0 ? "true" : "false";
+      return true;
+    }
+    case 'f': case 'd': case 'r':
+    {
+      *out = signed_digits(pp);
+      if (**pp == '.')
+      {
+        ++*pp;
+        *out += "." + signed_digits(pp);
+      }
+      if (**pp == 'e')
+      {
+        ++*pp;
+        *out += "e" + signed_digits(pp);
+      }
+      return !out->empty();
+    }
+    case 'P': case 'p': case 'R':
+    {
+      // The type pointed at, then the object's name.
+      std::string pointee;
+      if (!print_type(minfo, pp, &pointee))
+        return false;
+      unsigned int len;
+      if (!demangle_get_count(pp, &len) || strlen(*pp) < len)
+        return false;
+      if (len == 0)
+        *out = "0";
+      else
+        *out = (kind == 'R' ? "" : "&") + std::string(*pp, len);
+      *pp += len;
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
+  bool print_template(demangle_info *minfo, const char **pp,
+                      std::string *out)
+  {
+    ++*pp;
+    unsigned int len = demangle_count(pp);
+    if (len == 0 || strlen(*pp) < len)
+      return false;
+    *out = std::string(*pp, len) + "<";
+    *pp += len;
+    unsigned int count;
+    if (!demangle_get_count(pp, &count))
+      return false;
+    for (unsigned int i = 0; i < count; i++)
+    {
+      std::string arg;
+      if (**pp == 'Z')
+      {
+        ++*pp;
+        if (!print_type(minfo, pp, &arg))
+          return false;
+      }
+      else if (!print_template_value(minfo, pp, &arg))
+        return false;
+      if (i > 0)
+        *out += ", ";
+      *out += arg;
+    }
+    if (out->back() == '>')
+      *out += " ";
+    *out += ">";
+    return true;
+  }
+
+  /// The template instance at *pp ("t"), printed as its class tag is
+  /// named: blanks are dropped except one between two ">".
+  bool demangle_template(demangle_info *minfo, const char **pp,
+                         std::string *pname)
+  {
+    const char *orig = *pp;
+    std::string printed;
+    if (!print_template(minfo, pp, &printed))
+    {
+      stab_bad_demangle(orig);
+      return false;
+    }
+    pname->clear();
+    for (size_t i = 0; i < printed.size(); i++)
+      if (printed[i] != ' '
+          || (i > 0 && printed[i - 1] == '>' && i + 1 < printed.size()
+              && printed[i + 1] == '>'))
+        *pname += printed[i];
+    return true;
+  }
+
   bool demangle_qualified(demangle_info *minfo, const char **pp,
                           debug_type *ptype)
   {
@@ -165,17 +405,22 @@ namespace
     {
       if (**pp == '_')
         ++*pp;
+      std::string name;
       if (**pp == 't')
       {
-        // Template names are not printed by this demangler.
-        stab_bad_demangle(orig);
-        return false;
+        if (!demangle_template(minfo, pp, &name))
+          return false;
       }
-      unsigned int len = demangle_count(pp);
-      if (strlen(*pp) < len)
+      else
       {
-        stab_bad_demangle(orig);
-        return false;
+        unsigned int len = demangle_count(pp);
+        if (strlen(*pp) < len)
+        {
+          stab_bad_demangle(orig);
+          return false;
+        }
+        name.assign(*pp, len);
+        *pp += len;
       }
       if (ptype != NULL)
       {
@@ -185,7 +430,6 @@ namespace
         context = NULL;
         if (fields != NULL)
         {
-          std::string name(*pp, len);
           for (; *fields != NULL; fields++)
           {
             debug_type ft = debug_get_field_type(minfo->dhandle, *fields);
@@ -202,19 +446,18 @@ namespace
         if (context == NULL)
         {
           if (qualifiers == 0)
-            context = debug_find_named_type(
-              minfo->dhandle, xstrndup(*pp, len));
+            context = debug_find_named_type(minfo->dhandle,
+                                            xstrdup(name.c_str()));
           if (context == NULL)
           {
             context = minfo->tags->find(
-              *pp, len,
+              name.c_str(), name.size(),
               qualifiers == 0 ? DEBUG_KIND_ILLEGAL : DEBUG_KIND_CLASS);
             if (context == NULL)
               return false;
           }
         }
       }
-      *pp += len;
     }
     if (ptype != NULL)
       *ptype = context;
@@ -334,9 +577,21 @@ namespace
         return false;
       break;
     }
+    case 't':
+    {
+      std::string name;
+      if (!demangle_template(minfo, pp, &name))
+        return false;
+      if (ptype != NULL)
+      {
+        t = minfo->tags->find(name.c_str(), name.size(), DEBUG_KIND_CLASS);
+        if (t == NULL)
+          return false;
+      }
+      break;
+    }
     default:
-      // The end of the text, "_", or a code this demangler does not know
-      // (templates among them).
+      // The end of the text, "_", or a code this demangler does not know.
       stab_bad_demangle(orig);
       return false;
     }
@@ -462,6 +717,19 @@ namespace
       {
         if (!demangle_qualified(minfo, pp, ptype != NULL ? &class_type : NULL))
           return false;
+      }
+      else if (**pp == 't')
+      {
+        std::string name;
+        if (!demangle_template(minfo, pp, &name))
+          return false;
+        if (ptype != NULL)
+        {
+          class_type = minfo->tags->find(name.c_str(), name.size(),
+                                         DEBUG_KIND_CLASS);
+          if (class_type == NULL)
+            return false;
+        }
       }
       else
       {
@@ -665,6 +933,16 @@ namespace
       {
         const char *hold = *pp;
         if (!demangle_qualified(minfo, pp, NULL))
+          return false;
+        minfo->typestrings.emplace_back(hold, *pp - hold);
+        expect_func = true;
+        break;
+      }
+      case 't':
+      {
+        const char *hold = *pp;
+        std::string name;
+        if (!demangle_template(minfo, pp, &name))
           return false;
         minfo->typestrings.emplace_back(hold, *pp - hold);
         expect_func = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ namespace
     r.err = testing::internal::GetCapturedStderr();
     r.listing = debug_test::print(dh);
     return r;
+  }
+
+  /// Reads a C++ unit without messages and finds each method line in its
+  /// listing.
+  void expect_methods(const std::vector<stab> &stabs,
+                      std::initializer_list<const char *> lines)
+  {
+    result r = read(stabs);
+    EXPECT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char *line : lines)
+      EXPECT_NE(r.listing.find(line), std::string::npos) << line << r.listing;
   }
 
   TEST(StabsReader, TypeStrings)
@@ -207,22 +220,18 @@ namespace
   {
     // Method types without argument types: old-style argument strings get
     // their physical names built; "_Z" names are split by the demangler.
-    result r = read(
+    expect_methods(
       {{N_SO, 0, 0, "s.cc"},
        {N_LSYM, 0, 0, "int:t1=r1;-2147483648;2147483647;"},
        {N_LSYM, 0, 0, "char:t2=r2;0;127;"},
        {N_LSYM, 0, 0,
         "A:Tt3=s4x:1,0,32;get::4=##1;:i;2A.;set::5=##1;:PCcR1AA2_ie;2B.;"
-        "put::6=##1;:_ZN1A3putEPKcRS_;2A.;;"}});
-    EXPECT_TRUE(r.ok) << r.err;
-    EXPECT_EQ(r.err, "");
-    for (const char *line :
-         {"  int class A /* id 1 */::get (int) /* get__1Ai  */;\n",
-          "  int class A /* id 1 */::set (char const *, class A /* id 1 */ &, "
-          "int [3], ...) const /* set__C1APCcR1AA2_ie  */;\n",
-          "  int class A /* id 1 */::put (int8 const *, class A /* id 1 */ &) "
-          "/* _ZN1A3putEPKcRS_  */;\n"})
-      EXPECT_NE(r.listing.find(line), std::string::npos) << line << r.listing;
+        "put::6=##1;:_ZN1A3putEPKcRS_;2A.;;"}},
+      {"  int class A /* id 1 */::get (int) /* get__1Ai  */;\n",
+       "  int class A /* id 1 */::set (char const *, class A /* id 1 */ &, "
+       "int [3], ...) const /* set__C1APCcR1AA2_ie  */;\n",
+       "  int class A /* id 1 */::put (int8 const *, class A /* id 1 */ &) "
+       "/* _ZN1A3putEPKcRS_  */;\n"});
   }
 
   TEST(StabsReader, StubArgumentErrors)
@@ -259,5 +268,111 @@ namespace
       if (c.physname != NULL)
         EXPECT_STREQ(physname, c.physname);
     }
+  }
+}
+
+namespace
+{
+  /// Records the tags asked for and hands out undefined tagged types.
+  struct recording_tags : stabs_tag_finder
+  {
+    void *dh;
+    std::string asked;
+    debug_type find(const char *name, int len,
+                    enum debug_type_kind kind) override
+    {
+      std::string n(name, len);
+      asked += n + (kind == DEBUG_KIND_CLASS ? "/class;" : ";");
+      return debug_make_undefined_tagged_type(
+        dh, strdup(n.c_str()),
+        kind == DEBUG_KIND_ILLEGAL ? DEBUG_KIND_STRUCT : kind);
+    }
+  };
+
+  TEST(StabsReader, OldStyleTemplateNames)
+  {
+    void *dh = debug_init();
+    debug_set_filename(dh, "t.cc");
+    debug_type cls = debug_make_struct_type(dh, true, 4, NULL);
+    debug_type i32 = debug_make_int_type(dh, 4, false);
+    struct
+    {
+      const char *field, *args, *asked;
+      int nargs;
+    } cases[] = {
+      // A class template, by value and in a constructor's own name.
+      {"f", "t3Foo1Zi", "Foo<int>/class;", 1},
+      {"Foo", "__t3Foo1Zii", "", 1},
+      // Integer arguments, a negative one, other value kinds.
+      {"f", "Rt5Array2Zci16", "Array<char,16>/class;", 1},
+      {"f", "t3Foo1im3i", "Foo<-3>/class;", 2},
+      {"f", "t3Foo4b1c97_Pi3barUi7", "Foo<true,'a',&bar,7>/class;", 1},
+      {"f", "t3Foo2d1.5e2b0", "Foo<1.5e2,false>/class;", 1},
+      // Nested templates keep the blank between the closing brackets.
+      {"f", "t3Foo1Zt3Bar1Zi", "Foo<Bar<int> >/class;", 1},
+      {"f", "t3Foo1ZQ2t3Bar1Zi4Iter", "Foo<Bar<int>::Iter>/class;", 1},
+      // Blanks inside a type argument are dropped.
+      {"f", "t3Foo1ZPCUc", "Foo<unsignedcharconst*>/class;", 1},
+      // A nested name through a template instance.
+      {"f", "Q2t3Foo1Zi4Iter", "Foo<int>/class;Iter;", 1},
+      {"f", "Mt3Foo1ZiFi_v", "Foo<int>/class;", 1},
+    };
+    for (const auto &c : cases)
+    {
+      recording_tags tags;
+      tags.dh = dh;
+      const char *physname = c.args;
+      testing::internal::CaptureStderr();
+      debug_type t = stab_argtypes(dh, &tags, cls, c.field, "C", i32, c.args,
+                                   false, false, &physname);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.args;
+      ASSERT_NE(t, nullptr) << c.args;
+      EXPECT_EQ(tags.asked, c.asked) << c.args;
+      bool varargs;
+      const debug_type *params = debug_get_parameter_types(dh, t, &varargs);
+      int n = 0;
+      while (params != NULL && params[n] != NULL)
+        n++;
+      EXPECT_EQ(n, c.nargs) << c.args;
+    }
+
+    // Malformed template texts.
+    struct
+    {
+      const char *args, *err;
+    } bad[] = {
+      {"t3Foo2Zi", "bad mangled name `t3Foo2Zi'\n"},
+      {"t3Foo1b2", "bad mangled name `t3Foo1b2'\n"},
+      {"t9Foo1Zi", "bad mangled name `t9Foo1Zi'\n"},
+      {"t3Foo1Zq", "bad mangled name `t3Foo1Zq'\n"},
+      {"t3Foo1im", "bad mangled name `t3Foo1im'\n"},
+      {"t3Foo1Pi9x", "bad mangled name `t3Foo1Pi9x'\n"},
+    };
+    for (const auto &c : bad)
+    {
+      recording_tags tags;
+      tags.dh = dh;
+      const char *physname = c.args;
+      testing::internal::CaptureStderr();
+      debug_type t = stab_argtypes(dh, &tags, cls, "f", "C", i32, c.args,
+                                   false, false, &physname);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.args;
+      EXPECT_EQ(t, nullptr) << c.args;
+    }
+  }
+
+  TEST(StabsReader, StubMethodsOfTemplateClass)
+  {
+    // The argument refers to the class being defined by its printed
+    // template name; the waiting tag resolves to the class.
+    expect_methods(
+      {{N_SO, 0, 0, "t.cc"},
+       {N_LSYM, 0, 0, "int:t1=r1;-2147483648;2147483647;"},
+       {N_LSYM, 0, 0,
+        "Foo<int>:Tt3=s4x:1,0,32;Foo::4=##1;:__t3Foo1Zii;2A.;"
+        "set::5=##1;:Rt3Foo1Zi;2A.;;"}},
+      {"  int class Foo<int> /* id 1 */::Foo (int) /* __t3Foo1Zii  */;\n",
+       "  int class Foo<int> /* id 1 */::set (class Foo<int> /* id 1 */ &) "
+       "/* set__Rt3Foo1Zi  */;\n"});
   }
 }
