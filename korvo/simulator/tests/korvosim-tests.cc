@@ -379,6 +379,41 @@ handler:
     EXPECT_EQ(r.status, 255);
   }
 
+  TEST_F(Korvosim, MicrosecondInterruptCycle)
+  {
+    // Arm the microsecond interrupt at 7 us and spin; the handler halts
+    // with the low half of the cycle counter, so the exit status tells the
+    // cycle in which the interrupt was taken.
+    std::string timer = R"(
+        addl r5 = r0, handler
+        addl r6 = r0, 0xF0010000
+        swl [r6 + 49] = r5
+        addl r7 = r0, 0x20000
+        swl [r6 + 1] = r7
+        addi r7 = r0, 3
+        swl [r6 + 0] = r7
+        addl r8 = r0, 0xF0020000
+        addi r9 = r0, 7
+        swl [r8 + 3] = r9
+        swl [r8 + 2] = r0
+loop:   nop
+        brnd loop
+handler:
+        lwl r1 = [r8 + 1]
+        nop
+)" + std::string(HALT);
+    std::string prog = program("usec.bin", timer);
+    // 7 us at 80 MHz: cycle 560, then the way into the handler.
+    run_result_t r = sim({prog, "--freq=80"});
+    EXPECT_EQ(r.status, 570 & 0xff) << r.err;
+    // At 2 MHz the 7th microsecond begins in the cycle after the arming
+    // store; at 3 MHz it has already begun while the program arms it.
+    r = sim({prog, "--freq=2"});
+    EXPECT_EQ(r.status, 22) << r.err;
+    r = sim({prog, "--freq=3"});
+    EXPECT_EQ(r.status, 30) << r.err;
+  }
+
   TEST_F(Korvosim, LoopReadsStandardInputOnce)
   {
     std::string text = read_file(program("a.bin", PRINT_A));
