@@ -199,7 +199,10 @@ namespace korvo
     req.Num_ticks_remaining--;
   }
 
-  size_t fixed_delay_memory_t::find_or_create_request(
+  // Every retry of a waiting access comes here: inlined into read and
+  // write.
+  inline __attribute__((always_inline)) size_t
+  fixed_delay_memory_t::find_or_create_request(
       core_view_t &s, uword_t address, uword_t size, bool is_load,
       bool is_fetch, bool is_posted)
   {
