@@ -125,7 +125,9 @@ namespace korvo
   void ideal_memory_t::read_peek(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size, bool is_fetch)
   {
-    peek(s, address, value, size, is_fetch);
+    address = translate(address, false, is_fetch);
+    check_initialize_content(s, address, size, true, true);
+    copy_out(address, value, size);
   }
 
   bool ideal_memory_t::write(core_view_t &s, uword_t address, byte_t *value,
