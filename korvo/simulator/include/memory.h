@@ -332,6 +332,28 @@ namespace korvo
                                                     bool is_load,
                                                     bool is_posted);
 
+    /// Whether the access repeats one still in flight, so that the call
+    /// only waits: untranslated plain content, whose request is found and
+    /// has ticks to go.
+    bool is_in_flight(uword_t address, uword_t size, bool is_load) const
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      for (const request_info_t &r : Requests)
+        if (r.Address == address && r.Size == size && r.Is_load == is_load)
+          return r.Num_ticks_remaining > 0;
+      return false;
+    }
+    /// read and write past a waiting retry.
+    __attribute__((noinline)) bool read_request(core_view_t &s,
+                                                uword_t address,
+                                                byte_t *value, uword_t size,
+                                                bool is_fetch);
+    __attribute__((noinline)) bool write_request(core_view_t &s,
+                                                 uword_t address,
+                                                 byte_t *value,
+                                                 uword_t size);
+
   public:
     fixed_delay_memory_t(unsigned int memory_size,
                          unsigned int num_bytes_per_burst,

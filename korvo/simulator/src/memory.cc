@@ -257,6 +257,15 @@ namespace korvo
   bool fixed_delay_memory_t::read(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size, bool is_fetch)
   {
+    if (is_in_flight(address, size, true))
+      return false;
+    return read_request(s, address, value, size, is_fetch);
+  }
+
+  bool fixed_delay_memory_t::read_request(core_view_t &s, uword_t address,
+                                          byte_t *value, uword_t size,
+                                          bool is_fetch)
+  {
     size_t i = find_or_create_request(s, address, size, true, is_fetch,
                                       false);
     if (Requests[i].Num_ticks_remaining > 0)
@@ -267,6 +276,15 @@ namespace korvo
 
   bool fixed_delay_memory_t::write(core_view_t &s, uword_t address,
                                    byte_t *value, uword_t size)
+  {
+    if (is_in_flight(address, size, false) &&
+        (Num_posted_writes == 0 || Requests.size() > Num_posted_writes))
+      return false;
+    return write_request(s, address, value, size);
+  }
+
+  bool fixed_delay_memory_t::write_request(core_view_t &s, uword_t address,
+                                           byte_t *value, uword_t size)
   {
     bool posted = Num_posted_writes > 0;
     size_t i = find_or_create_request(s, address, size, false, false, posted);
