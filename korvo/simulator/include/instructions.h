@@ -937,10 +937,21 @@ namespace korvo
 
     /// Return point r into the base and offset registers, unless MW stalls.
     static void store_return_address(simulator_t &s, uword_t r, SPR_e base,
-                                     SPR_e offset);
+                                     SPR_e offset)
+    {
+      if (s.is_stalling(SMW))
+        return;
+      s.SPR.Content[base] = (word_t)s.BASE;
+      s.SPR.Content[offset] = (word_t)get_offset(s.BASE, r);
+    }
     /// Report the call to the shadow stack and the profile, once.
     static void push_dbgstack(simulator_t &s, instruction_data_t &ops,
-                              uword_t r, uword_t target);
+                              uword_t r, uword_t target)
+    {
+      if (ops.MW_Initialized || s.is_stalling(SMW))
+        return;
+      report_call(s, ops, r, target);
+    }
     /// Report the return to the profile and the shadow stack, once; false
     /// when it had been reported already.
     static bool pop_dbgstack(simulator_t &s, instruction_data_t &ops);
@@ -949,6 +960,9 @@ namespace korvo
                                    uword_t address);
 
   protected:
+    /// The part of push_dbgstack that runs once per call.
+    static void report_call(simulator_t &s, instruction_data_t &ops,
+                            uword_t r, uword_t target);
     /// Mnemonic with the "nd" suffix for the non-delayed form, then sep.
     static void print_mnemonic(std::ostream &os, const instruction_data_t &ops,
                                const char *name, word_t d, const char *sep);

@@ -43,6 +43,12 @@ namespace korvo
     virtual void tick(core_view_t &) {}
     /// True for devices whose tick does something; only those are ticked.
     virtual bool needs_tick() const { return false; }
+    /// After a tick: the next cycle in which the device needs one. A write
+    /// to the device may bring it forward.
+    virtual udword_t next_tick(const core_view_t &s) const
+    {
+      return s.cycle() + 1;
+    }
     virtual void print(const core_view_t &, std::ostream &) {}
     virtual void print_stats(const core_view_t &, std::ostream &,
                              const stats_options_t &) {}
@@ -72,8 +78,10 @@ namespace korvo
     DeviceList Devices;
     /// Inclusive address range of each device, in the order of Devices.
     AddressList Device_map;
-    /// The devices that need a tick every cycle, in the order of Devices.
+    /// The devices that need ticks, in the order of Devices.
     DeviceList Ticked_devices;
+    /// The first cycle in which one of them needs its next tick.
+    udword_t Next_device_tick = 0;
     uword_t Base_address;
     /// Last address of the I/O range (inclusive).
     uword_t High_address;
@@ -82,6 +90,8 @@ namespace korvo
     {
       return address >= Base_address && address <= High_address;
     }
+
+    void tick_devices(core_view_t &s);
 
   public:
     memory_map_t(memory_t &memory, uword_t base_address,

@@ -158,16 +158,22 @@ namespace korvo
       return Mmu ? translate_mmu(address, is_write, is_fetch) : address;
     }
 
+    /// Whether check_initialize_content has nothing to do: an initialised
+    /// range without read tracking.
+    bool is_plain_content(uword_t address, uword_t size) const
+    {
+      udword_t end = (udword_t)address + size;
+      udword_t top = (udword_t)address + (size > 1024 ? size : 1024);
+      return !Init_vector && end <= Memory_size &&
+             (top <= Initialized_offset || Initialized_offset == Memory_size);
+    }
+
     /// Bounds check, lazy initialisation and uninitialised-read check.
     void check_initialize_content(core_view_t &s, uword_t address,
                                   uword_t size, bool is_read,
                                   bool ignore_errors)
     {
-      // Nothing to do for an initialised range without read tracking.
-      udword_t end = (udword_t)address + size;
-      udword_t top = (udword_t)address + (size > 1024 ? size : 1024);
-      if (!Init_vector && end <= Memory_size &&
-          (top <= Initialized_offset || Initialized_offset == Memory_size))
+      if (is_plain_content(address, size))
         return;
       check_initialize_content_slow(s, address, size, is_read,
                                     ignore_errors);
@@ -217,12 +223,15 @@ namespace korvo
     void read_peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
     /// What read_peek does, for callers that know the memory's class.
+    /// Untranslated, plain content is copied right here; the rest takes a
+    /// call, so that the common path saves no registers.
     void peek(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch)
     {
-      address = translate(address, false, is_fetch);
-      check_initialize_content(s, address, size, true, true);
-      copy_out(address, value, size);
+      if (!Mmu && is_plain_content(address, size))
+        copy_out(address, value, size);
+      else
+        ideal_memory_t::read_peek(s, address, value, size, is_fetch);
     }
     void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
@@ -322,6 +331,28 @@ namespace korvo
                                                     uword_t size,
                                                     bool is_load,
                                                     bool is_posted);
+
+    /// Whether the access repeats one still in flight, so that the call
+    /// only waits: untranslated plain content, whose request is found and
+    /// has ticks to go.
+    bool is_in_flight(uword_t address, uword_t size, bool is_load) const
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      for (const request_info_t &r : Requests)
+        if (r.Address == address && r.Size == size && r.Is_load == is_load)
+          return r.Num_ticks_remaining > 0;
+      return false;
+    }
+    /// read and write past a waiting retry.
+    __attribute__((noinline)) bool read_request(core_view_t &s,
+                                                uword_t address,
+                                                byte_t *value, uword_t size,
+                                                bool is_fetch);
+    __attribute__((noinline)) bool write_request(core_view_t &s,
+                                                 uword_t address,
+                                                 byte_t *value,
+                                                 uword_t size);
 
   public:
     fixed_delay_memory_t(unsigned int memory_size,

@@ -182,6 +182,10 @@ namespace korvo
     bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
     bool load_method(core_view_t &s, uword_t address, word_t offset) override;
+    /// The lookup and, on a miss, the allocation of load_method: true on a
+    /// hit, else false with the transfer to do.
+    __attribute__((noinline)) bool begin_load(core_view_t &s, uword_t address,
+                                              word_t offset);
     bool is_available(core_view_t &s, uword_t address) override;
     void tick(core_view_t &s) override;
     void print(const core_view_t &s, std::ostream &os) override;

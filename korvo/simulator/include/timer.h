@@ -48,6 +48,9 @@ namespace korvo
                uword_t size) override;
     void tick(core_view_t &s) override;
     bool needs_tick() const override { return true; }
+    /// Every cycle while the microsecond interrupt is armed, else the
+    /// cycle of the clock interrupt.
+    udword_t next_tick(const core_view_t &s) const override;
   };
 }
 

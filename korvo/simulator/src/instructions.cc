@@ -837,20 +837,10 @@ namespace korvo
   // -------------------------------------------------------------------
   // Control flow: the MW steps.
 
-  void i_cfl_t::store_return_address(simulator_t &s, uword_t r, SPR_e base,
-                                     SPR_e offset)
-  {
-    if (s.is_stalling(SMW))
-      return;
-    s.SPR.Content[base] = (word_t)s.BASE;
-    s.SPR.Content[offset] = (word_t)get_offset(s.BASE, r);
-  }
 
-  void i_cfl_t::push_dbgstack(simulator_t &s, instruction_data_t &ops,
-                              uword_t r, uword_t target)
+  void i_cfl_t::report_call(simulator_t &s, instruction_data_t &ops,
+                            uword_t r, uword_t target)
   {
-    if (ops.MW_Initialized || s.is_stalling(SMW))
-      return;
     ops.MW_Initialized = 1;
     s.Dbg_stack.push(s.BASE, get_offset(s.BASE, r), target);
     s.Profiling.enter(target, s.Cycle);
@@ -866,7 +856,10 @@ namespace korvo
     return true;
   }
 
-  void i_cfl_t::fetch_and_dispatch(simulator_t &s, uword_t base,
+  // Retried in every cycle of a method-cache miss: inlined into the
+  // instructions that enter methods.
+  inline __attribute__((always_inline)) void
+  i_cfl_t::fetch_and_dispatch(simulator_t &s, uword_t base,
                                    uword_t address)
   {
     if (s.Instr_cache.load_method(s, base, (word_t)(address - base)))

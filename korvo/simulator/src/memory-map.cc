@@ -3,6 +3,7 @@
 #include "exception.h"
 #include "profiling.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvo
@@ -61,6 +62,8 @@ namespace korvo
   {
     if (!in_io_range(address))
       return Memory.write(s, address, value, size);
+    // The write may change when the device needs its next tick.
+    Next_device_tick = 0;
     return find_device(address).write(s, address, value, size);
   }
 
@@ -79,10 +82,21 @@ namespace korvo
     Memory.write_peek(s, address, value, size);
   }
 
+  void memory_map_t::tick_devices(core_view_t &s)
+  {
+    udword_t next = ~(udword_t)0;
+    for (mapped_device_t *d : Ticked_devices)
+    {
+      d->tick(s);
+      next = std::min(next, d->next_tick(s));
+    }
+    Next_device_tick = next;
+  }
+
   void memory_map_t::tick(core_view_t &s)
   {
-    for (mapped_device_t *d : Ticked_devices)
-      d->tick(s);
+    if (s.cycle() >= Next_device_tick)
+      tick_devices(s);
     if (Memory.ticks())
       Memory.tick(s);
   }

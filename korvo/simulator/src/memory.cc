@@ -125,7 +125,9 @@ namespace korvo
   void ideal_memory_t::read_peek(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size, bool is_fetch)
   {
-    peek(s, address, value, size, is_fetch);
+    address = translate(address, false, is_fetch);
+    check_initialize_content(s, address, size, true, true);
+    copy_out(address, value, size);
   }
 
   bool ideal_memory_t::write(core_view_t &s, uword_t address, byte_t *value,
@@ -199,7 +201,10 @@ namespace korvo
     req.Num_ticks_remaining--;
   }
 
-  size_t fixed_delay_memory_t::find_or_create_request(
+  // Every retry of a waiting access comes here: inlined into read and
+  // write.
+  inline __attribute__((always_inline)) size_t
+  fixed_delay_memory_t::find_or_create_request(
       core_view_t &s, uword_t address, uword_t size, bool is_load,
       bool is_fetch, bool is_posted)
   {
@@ -252,6 +257,15 @@ namespace korvo
   bool fixed_delay_memory_t::read(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size, bool is_fetch)
   {
+    if (is_in_flight(address, size, true))
+      return false;
+    return read_request(s, address, value, size, is_fetch);
+  }
+
+  bool fixed_delay_memory_t::read_request(core_view_t &s, uword_t address,
+                                          byte_t *value, uword_t size,
+                                          bool is_fetch)
+  {
     size_t i = find_or_create_request(s, address, size, true, is_fetch,
                                       false);
     if (Requests[i].Num_ticks_remaining > 0)
@@ -262,6 +276,15 @@ namespace korvo
 
   bool fixed_delay_memory_t::write(core_view_t &s, uword_t address,
                                    byte_t *value, uword_t size)
+  {
+    if (is_in_flight(address, size, false) &&
+        (Num_posted_writes == 0 || Requests.size() > Num_posted_writes))
+      return false;
+    return write_request(s, address, value, size);
+  }
+
+  bool fixed_delay_memory_t::write_request(core_view_t &s, uword_t address,
+                                           byte_t *value, uword_t size)
   {
     bool posted = Num_posted_writes > 0;
     size_t i = find_or_create_request(s, address, size, false, false, posted);

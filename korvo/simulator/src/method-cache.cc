@@ -213,6 +213,22 @@ namespace korvo
   bool lru_method_cache_t::load_method(core_view_t &s, uword_t address,
                                        word_t offset)
   {
+    // The transfer is retried in every cycle of a miss: without the frame
+    // of the lookup and the allocation.
+    if (Phase != TRANSFER && begin_load(s, address, offset))
+      return true;
+    if (!Memory.read(s, get_transfer_start(address), Cache,
+                     get_transfer_size(), true))
+      return false;
+    Num_method_size = 0;
+    Num_allocate_blocks = 0;
+    Phase = IDLE;
+    return true;
+  }
+
+  bool lru_method_cache_t::begin_load(core_view_t &s, uword_t address,
+                                      word_t offset)
+  {
     switch (Phase)
     {
       case IDLE:
@@ -290,16 +306,10 @@ namespace korvo
           print_miss(s, *dout, address, evicted_methods, evicted_blocks,
                      freed, blocks_before + Num_allocate_blocks > Num_blocks);
         Phase = TRANSFER;
+        return false;
       }
-        // fall through
       case TRANSFER:
-        if (!Memory.read(s, get_transfer_start(address), Cache,
-                         get_transfer_size(), true))
-          return false;
-        Num_method_size = 0;
-        Num_allocate_blocks = 0;
-        Phase = IDLE;
-        return true;
+        break;
     }
     abort();
   }

@@ -62,6 +62,12 @@ namespace korvo
     {
       Interrupt_usec =
           ((udword_t)get_word(value, size) << 32) | Low_interrupt_usec;
+      // Unarmed, the timer is not ticked: take the counters of the
+      // previous cycle's tick, which the stages of this cycle have not
+      // changed yet.
+      Ticked = Simulator.Cycle > 0;
+      Last_tick_cycle = Simulator.Cycle - 1;
+      Last_tick_instr = Simulator.Instr;
       if (Enable_debug)
         std::cerr << "*** RTC: Set next usec interrupt to " << Interrupt_usec
                   << ", current usec: " << getUSec()
@@ -92,5 +98,13 @@ namespace korvo
     Last_tick_cycle = cycle;
     Last_tick_instr = Simulator.Instr;
     Ticked = true;
+  }
+
+  udword_t rtc_t::next_tick(const core_view_t &s) const
+  {
+    udword_t cycle = s.cycle();
+    if (Interrupt_usec != ~(udword_t)0)
+      return cycle + 1;
+    return Interrupt_clock > cycle ? Interrupt_clock : ~(udword_t)0;
   }
 }

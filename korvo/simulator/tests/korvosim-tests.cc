@@ -343,29 +343,40 @@ loop:   nop
                          "] ---\n");
   }
 
-  TEST_F(Korvosim, TimerInterruptReachesHandler)
+  // Installs the handler of exception `source`, enables it and the
+  // interrupts, runs `arm` with r8 at the timer's registers and spins; the
+  // handler runs `handler` and halts.
+  std::string timer_program(unsigned source, const std::string &arm,
+                            const std::string &handler)
   {
-    // Arm the cycle interrupt at cycle 200 and spin; the handler halts with
-    // the exception source.
-    std::string timer = R"(
+    return R"(
         addl r5 = r0, handler
         addl r6 = r0, 0xF0010000
-        swl [r6 + 48] = r5
-        addl r7 = r0, 0x10000
+        swl [r6 + )" + std::to_string(32 + source) + R"(] = r5
+        addl r7 = r0, )" + std::to_string(1u << source) + R"(
         swl [r6 + 1] = r7
         addi r7 = r0, 3
         swl [r6 + 0] = r7
         addl r8 = r0, 0xF0020000
-        addi r9 = r0, 200
-        swl [r8 + 1] = r9
-        swl [r8 + 0] = r0
+)" + arm + R"(
 loop:   nop
         brnd loop
 handler:
+)" + handler + "\n" + HALT;
+  }
+
+  TEST_F(Korvosim, TimerInterruptReachesHandler)
+  {
+    // Arm the cycle interrupt at cycle 200 and spin; the handler halts with
+    // the exception source.
+    std::string prog = program(
+        "timer.bin", timer_program(16, R"(
+        addi r9 = r0, 200
+        swl [r8 + 1] = r9
+        swl [r8 + 0] = r0)",
+                                   R"(
         lwl r1 = [r6 + 3]
-        nop
-)" + std::string(HALT);
-    std::string prog = program("timer.bin", timer);
+        nop)"));
     run_result_t r = sim({prog, "--debug-intrs"});
     EXPECT_EQ(r.status, 16) << r.err;
     EXPECT_NE(r.err.find("*** RTC: Set next cycle interrupt to 200, current "
@@ -377,6 +388,30 @@ handler:
     // With interrupts switched off the program spins to the limit.
     r = sim({prog, "--interrupt=0", "--maxc=2000"});
     EXPECT_EQ(r.status, 255);
+  }
+
+  TEST_F(Korvosim, MicrosecondInterruptCycle)
+  {
+    // Arm the microsecond interrupt at 7 us and spin; the handler halts
+    // with the low half of the cycle counter, so the exit status tells the
+    // cycle in which the interrupt was taken.
+    std::string prog = program(
+        "usec.bin", timer_program(17, R"(
+        addi r9 = r0, 7
+        swl [r8 + 3] = r9
+        swl [r8 + 2] = r0)",
+                                  R"(
+        lwl r1 = [r8 + 1]
+        nop)"));
+    // 7 us at 80 MHz: cycle 560, then the way into the handler.
+    run_result_t r = sim({prog, "--freq=80"});
+    EXPECT_EQ(r.status, 570 & 0xff) << r.err;
+    // At 2 MHz the 7th microsecond begins in the cycle after the arming
+    // store; at 3 MHz it has already begun while the program arms it.
+    r = sim({prog, "--freq=2"});
+    EXPECT_EQ(r.status, 22) << r.err;
+    r = sim({prog, "--freq=3"});
+    EXPECT_EQ(r.status, 30) << r.err;
   }
 
   TEST_F(Korvosim, LoopReadsStandardInputOnce)
