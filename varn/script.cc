@@ -1457,20 +1457,36 @@ namespace script_hooks
 // STV_DEFAULT, no other visibility bits, only_if_ref = PROVIDE,
 // force_override).
 static Symbol*
-define_script_symbol(Symbol_table*, const std::string&, bool, bool, bool)
+define_script_symbol(Symbol_table* symtab, const std::string& name,
+		     bool is_defsym, bool hidden, bool provide)
 {
-  // Hook: Symbol_table::define_as_constant once the symbol table
-  // provides it.
-  return NULL;
+  return symtab->define_as_constant(name.c_str(), NULL,
+				    (is_defsym
+				     ? Symbol_table::DEFSYM
+				     : Symbol_table::SCRIPT),
+				    0, 0, elfcpp::STT_NOTYPE,
+				    elfcpp::STB_GLOBAL,
+				    (hidden
+				     ? elfcpp::STV_HIDDEN
+				     : elfcpp::STV_DEFAULT),
+				    0, provide, true);
 }
 
-// Sized_symbol::set_value at the target's address width and
-// Symbol::set_output_section.
+// Sized_symbol::set_value at the target's address width (a 32-bit
+// target keeps the low 32 bits) and Symbol::set_output_section.
 static void
-set_symbol_value(Symbol*, uint64_t, Output_section*)
+set_symbol_value(Symbol_table* symtab, Symbol* sym, uint64_t value,
+		 Output_section* section)
 {
-  // Hook: Symbol_table::get_sized_symbol, Sized_symbol::set_value and
-  // Symbol::set_output_section once the symbol table provides them.
+  if (parameters->target().get_size() == 32)
+    symtab->get_sized_symbol<32>(sym)->set_value(
+	static_cast<elfcpp::Elf_types<32>::Elf_Addr>(value));
+  else if (parameters->target().get_size() == 64)
+    symtab->get_sized_symbol<64>(sym)->set_value(value);
+  else
+    varn_unreachable();
+  if (section != NULL)
+    sym->set_output_section(section);
 }
 
 } // End namespace script_hooks.
@@ -1514,7 +1530,7 @@ Symbol_assignment::finalize_maybe_dot(Symbol_table* symtab,
 						  is_dot_available,
 						  dot_value, dot_section,
 						  &section, NULL, false);
-  script_hooks::set_symbol_value(this->sym_, final_val, section);
+  script_hooks::set_symbol_value(symtab, this->sym_, final_val, section);
 }
 
 void
@@ -1531,7 +1547,7 @@ Symbol_assignment::set_if_absolute(Symbol_table* symtab, const Layout* layout,
 					    false);
   if (val_section != NULL && val_section != dot_section)
     return;
-  script_hooks::set_symbol_value(this->sym_, val, val_section);
+  script_hooks::set_symbol_value(symtab, this->sym_, val, val_section);
 }
 
 void
