@@ -14,12 +14,14 @@
 
 #include "varn.h"
 #include "dirsearch.h"
+#include "fileread.h"
 #include "layout.h"
 #include "options.h"
 #include "parameters.h"
 #include "script.h"
 #include "symtab.h"
 #include "target-select.h"
+#include "token.h"
 #include "yyscript.h"
 
 namespace varn
@@ -27,27 +29,24 @@ namespace varn
 
 // Reading the text of a script file.
 
-bool
-Lex::read_file(const char* filename, std::string* contents)
+void
+Lex::read_file(Input_file* input_file, std::string* contents)
 {
+  off_t filesize = input_file->file().filesize();
   contents->clear();
-  // Hook: the input layer's Input_file::open and File_read::read once
-  // they exist; until then the file is read here.
-  FILE* f = fopen(filename, "rb");
-  if (f == NULL)
+  contents->reserve(filesize);
+
+  off_t off = 0;
+  unsigned char buf[8192];
+  while (off < filesize)
     {
-      varn_error(_("cannot open %s: %s"), filename, strerror(errno));
-      return false;
+      off_t get = sizeof buf;
+      if (get > filesize - off)
+	get = filesize - off;
+      input_file->file().read(off, get, buf);
+      contents->append(reinterpret_cast<char*>(&buf[0]), get);
+      off += get;
     }
-  char buf[8192];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0)
-    contents->append(buf, got);
-  bool ok = !ferror(f);
-  if (!ok)
-    varn_error(_("%s: read failed: %s"), filename, strerror(errno));
-  fclose(f);
-  return ok;
 }
 
 // Name characters.
@@ -667,13 +666,31 @@ class Parser_closure
   Script_info* script_info_;
 };
 
+// The task that holds a script file named on the command line while it
+// is read: such files are read before the task queue runs.
+
+class Script_file_task : public Task
+{
+ public:
+  Task_token*
+  is_runnable()
+  { return NULL; }
+
+  void
+  locks(Task_locker*)
+  { }
+
+  void
+  run(Workqueue*)
+  { varn_unreachable(); }
+
+  std::string
+  get_name() const
+  { return "Script_file_task"; }
+};
+
 // Reads FILENAME (as a -T script, a version script, a dynamic list or
 // an INCLUDE) into SCRIPT_OPTIONS.
-
-bool
-parse_script_text(const char* filename, const std::string& text,
-		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode);
 
 static bool
 read_script_file(const char* filename, Command_line* cmdline,
@@ -686,22 +703,32 @@ read_script_file(const char* filename, Command_line* cmdline,
 					    cmdline->options().library_path(),
 					    ".");
 
-  // Hook: the input layer opens the file (Input_file::open with an
-  // Input_file_argument of the current position-dependent options, an
-  // empty directory search and a placeholder task) and tells whether it
-  // lies in the sysroot.
-  std::string input_string;
-  if (!Lex::read_file(name.c_str(), &input_string))
+  // A script is text, whatever format the inputs around it have.
+  Position_dependent_options posdep = cmdline->position_dependent_options();
+  if (posdep.format_enum() == General_options::OBJECT_FORMAT_BINARY)
+    posdep.set_format_enum(General_options::OBJECT_FORMAT_ELF);
+  Input_file_argument input_argument(name.c_str(), INPUT_FILE_TYPE_FILE, "",
+				     false, posdep);
+  Input_file input_file(&input_argument);
+  Dirsearch no_search;
+  Script_file_task task;
+  int dirindex = 0;
+  if (!input_file.open(no_search, &task, &dirindex))
     return false;
 
-  return parse_script_text(filename, input_string, cmdline, script_options,
-			   first_token, lex_mode);
+  std::string input_string;
+  Lex::read_file(&input_file, &input_string);
+  bool ok = parse_script_text(filename, input_string, cmdline,
+			      script_options, first_token, lex_mode,
+			      input_file.is_in_sysroot());
+  input_file.file().unlock(&task);
+  return ok;
 }
 
 bool
 parse_script_text(const char* filename, const std::string& text,
 		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode)
+		  int first_token, Lex::Mode lex_mode, bool is_in_sysroot)
 {
   Lex lex(text.c_str(), text.length(), first_token);
   lex.set_mode(lex_mode);
@@ -709,8 +736,8 @@ parse_script_text(const char* filename, const std::string& text,
   Position_dependent_options posdep;
   if (cmdline != NULL)
     posdep = cmdline->position_dependent_options();
-  Parser_closure closure(filename, posdep, false, false, false, cmdline,
-			 script_options, &lex, false, NULL);
+  Parser_closure closure(filename, posdep, false, false, is_in_sysroot,
+			 cmdline, script_options, &lex, false, NULL);
   return yyparse(&closure) == 0;
 }
 

@@ -180,9 +180,9 @@ class Lex
       linestart_(input_string)
   { }
 
-  // Reads all of FILENAME into CONTENTS; false when it cannot be read.
-  static bool
-  read_file(const char* filename, std::string* contents);
+  // Reads all of the open INPUT_FILE into CONTENTS.
+  static void
+  read_file(Input_file* input_file, std::string* contents);
 
   Mode
   mode() const
@@ -665,10 +665,12 @@ read_dynamic_list(const char* filename, Command_line* cmdline,
 // selects, read in LEX_MODE, into SCRIPT_OPTIONS; CMDLINE is the command
 // line for scripts read while it is processed, else null.  TEXT is the
 // whole file: the readers above come here once they have it.
+// IS_IN_SYSROOT tells that the file was found in the sysroot.
 extern bool
 parse_script_text(const char* filename, const std::string& text,
 		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode);
+		  int first_token, Lex::Mode lex_mode,
+		  bool is_in_sysroot = false);
 
 // Parses TEXT, the contents of the script FILENAME read as an input
 // file, into SCRIPT_OPTIONS: the part of read_input_script that needs

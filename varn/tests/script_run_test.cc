@@ -89,6 +89,28 @@ TEST_F(Script_run, Dump)
   EXPECT_NE(r.err.find(dump), std::string::npos) << r.err;
 }
 
+// A script longer than one read piece is read whole; an empty one is a
+// valid script.
+TEST_F(Script_run, LongAndEmptyScripts)
+{
+  std::string text;
+  std::string dump;
+  for (int i = 0; i < 1000; ++i)
+    {
+      std::string n = std::to_string(i);
+      text += "sym_" + n + " = " + n + ";\n";
+    }
+  this->write("long.ld", text);
+  this->write("empty.ld", "");
+  this->write("in.o", "");
+  Outcome r = this->varn({ "-T", "long.ld", "-T", "empty.ld",
+			   "--debug=script", "in.o" });
+  EXPECT_NE(r.err.find("sym_0 = 0x0\nsym_1 = 0x1\n"), std::string::npos)
+    << r.err;
+  EXPECT_NE(r.err.find("sym_999 = 0x3e7\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("unable to parse"), std::string::npos) << r.err;
+}
+
 // Symbols named by -u or referenced by a script, in a link where no input
 // object chose a target, end the link with its errors, never an internal
 // error.
