@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "options.h"
 #include "parameters.h"
+#include "readsyms.h"
 #include "script.h"
 #include "symtab.h"
 #include "target-select.h"
@@ -766,23 +767,117 @@ read_dynamic_list(const char* filename, Command_line* cmdline,
 bool
 parse_input_script_text(const char* filename, const std::string& text,
 			Script_options* script_options,
-			bool skip_on_incompatible_target, bool in_group,
-			Input_arguments** inputs, Script_info* script_info,
-			bool* found_incompatible)
+			const Position_dependent_options& posdep,
+			bool is_in_sysroot, bool skip_on_incompatible_target,
+			bool in_group, Input_arguments** inputs,
+			Script_info* script_info, bool* found_incompatible)
 {
   Lex lex(text.c_str(), text.length(), PARSING_LINKER_SCRIPT);
   lex.set_mode(Lex::LINKER_SCRIPT);
-  // Hook: the input argument's position-dependent options and the
-  // file's in-sysroot flag come from the reading task's Input_file.
-  Position_dependent_options posdep;
-  Parser_closure closure(filename, posdep, false, in_group, false, NULL,
-			 script_options, &lex, skip_on_incompatible_target,
-			 script_info);
+  Parser_closure closure(filename, posdep, false, in_group, is_in_sysroot,
+			 NULL, script_options, &lex,
+			 skip_on_incompatible_target, script_info);
   closure.set_inputs(*inputs);
   bool ok = yyparse(&closure) == 0;
   *inputs = closure.own_inputs();
   *found_incompatible = closure.found_incompatible_target();
   return ok;
+}
+
+// Layout::have_added_input_section: whether input sections were laid out
+// already.  In the reading phase only input sections make output
+// sections.
+static bool
+layout_has_input_sections(const Layout* layout)
+{
+  // Hook: Layout::have_added_input_section once the layout provides it.
+  return !layout->section_list().empty();
+}
+
+bool
+read_input_script(Workqueue* workqueue, Symbol_table* symtab, Layout* layout,
+		  Dirsearch* dirsearch, int dirindex,
+		  Input_objects* input_objects, Mapfile* mapfile,
+		  Input_group* input_group,
+		  const Input_argument* input_argument,
+		  Input_file* input_file, Task_token* next_blocker,
+		  bool* used_next_blocker)
+{
+  *used_next_blocker = false;
+
+  std::string input_string;
+  Lex::read_file(input_file, &input_string);
+
+  Script_info* script_info = NULL;
+  if (layout->incremental_inputs() != NULL)
+    {
+      script_info = new Script_info(input_file->filename());
+      layout->incremental_inputs()->report_script(
+	  script_info, input_argument->file().arg_serial(),
+	  input_file->file().get_mtime());
+    }
+
+  Script_options* script_options = layout->script_options();
+  bool old_saw_sections_clause = script_options->saw_sections_clause();
+
+  Input_arguments* inputs = NULL;
+  bool found_incompatible = false;
+  if (!parse_input_script_text(input_file->filename().c_str(), input_string,
+			       script_options,
+			       input_argument->file().options(),
+			       input_file->is_in_sysroot(),
+			       input_file->will_search_for(),
+			       input_group != NULL, &inputs, script_info,
+			       &found_incompatible))
+    {
+      delete inputs;
+      if (!found_incompatible)
+	return false;
+      // A search found a script for another target: search on.
+      Read_symbols::incompatible_warning(input_argument, input_file);
+      Read_symbols::requeue(workqueue, input_objects, symtab, layout,
+			    dirsearch, dirindex, mapfile, input_argument,
+			    input_group, next_blocker);
+      return true;
+    }
+
+  if (!old_saw_sections_clause
+      && script_options->saw_sections_clause()
+      && layout_has_input_sections(layout))
+    varn_error(_("%s: SECTIONS seen after other input files; "
+		 "try -T/--script"),
+	       input_file->filename().c_str());
+
+  if (inputs == NULL || inputs->empty())
+    {
+      delete inputs;
+      return true;
+    }
+
+  // The inputs are added in order, the last one releasing the script's
+  // place in the chain; the reading tasks refer to the list for the rest
+  // of the link.
+  Task_token* this_blocker = NULL;
+  for (Input_arguments::const_iterator p = inputs->begin();
+       p != inputs->end();
+       ++p)
+    {
+      Task_token* nb;
+      if (p + 1 == inputs->end())
+	nb = next_blocker;
+      else
+	{
+	  nb = new Task_token(true);
+	  nb->add_blocker();
+	}
+      workqueue->queue_soon(new Read_symbols(input_objects, symtab, layout,
+					     dirsearch, 0, mapfile, &*p,
+					     input_group, NULL, this_blocker,
+					     nb));
+      this_blocker = nb;
+    }
+  *used_next_blocker = true;
+  return true;
 }
 
 // --defsym.
