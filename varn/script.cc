@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "options.h"
 #include "parameters.h"
+#include "placeholders.h"
 #include "readsyms.h"
 #include "script.h"
 #include "symtab.h"
@@ -667,29 +668,6 @@ class Parser_closure
   Script_info* script_info_;
 };
 
-// The task that holds a script file named on the command line while it
-// is read: such files are read before the task queue runs.
-
-class Script_file_task : public Task
-{
- public:
-  Task_token*
-  is_runnable()
-  { return NULL; }
-
-  void
-  locks(Task_locker*)
-  { }
-
-  void
-  run(Workqueue*)
-  { varn_unreachable(); }
-
-  std::string
-  get_name() const
-  { return "Script_file_task"; }
-};
-
 // Reads FILENAME (as a -T script, a version script, a dynamic list or
 // an INCLUDE) into SCRIPT_OPTIONS.
 
@@ -712,7 +690,9 @@ read_script_file(const char* filename, Command_line* cmdline,
 				     false, posdep);
   Input_file input_file(&input_argument);
   Dirsearch no_search;
-  Script_file_task task;
+  // Such files are read before the task queue runs: a task of no work
+  // holds the file.
+  Placeholder_task task(NULL, NULL, "read_script_file");
   int dirindex = 0;
   if (!input_file.open(no_search, &task, &dirindex))
     return false;
