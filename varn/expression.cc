@@ -31,10 +31,14 @@ defined_symbol_value(const Symbol_table* symtab, const char* name,
   Symbol* sym = symtab->lookup(name, NULL);
   if (sym == NULL || !sym->is_defined())
     return false;
-  // Hook: the sized value (Symbol_table::get_sized_symbol) and the
-  // symbol's output section, once the symbol table provides them.
-  *value = 0;
-  *section = NULL;
+  // Symbols exist only once a target was chosen.
+  if (parameters->target().get_size() == 32)
+    *value = symtab->get_sized_symbol<32>(sym)->value();
+  else if (parameters->target().get_size() == 64)
+    *value = symtab->get_sized_symbol<64>(sym)->value();
+  else
+    varn_unreachable();
+  *section = sym->output_section();
   return true;
 }
 

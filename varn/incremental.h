@@ -19,6 +19,7 @@ class Object;
 class Output_file;
 class Script_info;
 class Symbol_table;
+struct Timespec;
 
 enum Incremental_input_type
 {
@@ -117,6 +118,12 @@ class Incremental_inputs
   // Records the command line for the next update.
   void
   report_command_line(int, const char* const*)
+  { }
+
+  // Records a script read as an input file, with the serial number of
+  // its argument and its modification time.
+  void
+  report_script(Script_info*, unsigned int, const Timespec&)
   { }
 
   // The running number of incremental relocations of the link.

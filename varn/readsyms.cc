@@ -10,6 +10,7 @@
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
+#include "script.h"
 #include "symtab.h"
 
 namespace varn
@@ -404,10 +405,17 @@ Add_symbols::run(Workqueue*)
 void
 Read_script::run(Workqueue* workqueue)
 {
-  // No linker scripts are read yet: every such input is refused.
-  varn_error(_("%s: not an object or archive"),
-	     this->input_file_->file().filename().c_str());
-  workqueue->queue_soon(new Unblock_token(NULL, this->next_blocker_));
+  bool used_next_blocker;
+  if (!read_input_script(workqueue, this->symtab_, this->layout_,
+			 this->dirpath_, this->dirindex_,
+			 this->input_objects_, this->mapfile_,
+			 this->input_group_, this->input_argument_,
+			 this->input_file_, this->next_blocker_,
+			 &used_next_blocker))
+    varn_error(_("%s: not an object or archive"),
+	       this->input_file_->file().filename().c_str());
+  if (!used_next_blocker)
+    workqueue->queue_soon(new Unblock_token(NULL, this->next_blocker_));
 }
 
 std::string

@@ -14,12 +14,16 @@
 
 #include "varn.h"
 #include "dirsearch.h"
+#include "fileread.h"
 #include "layout.h"
 #include "options.h"
 #include "parameters.h"
+#include "placeholders.h"
+#include "readsyms.h"
 #include "script.h"
 #include "symtab.h"
 #include "target-select.h"
+#include "token.h"
 #include "yyscript.h"
 
 namespace varn
@@ -27,27 +31,24 @@ namespace varn
 
 // Reading the text of a script file.
 
-bool
-Lex::read_file(const char* filename, std::string* contents)
+void
+Lex::read_file(Input_file* input_file, std::string* contents)
 {
+  off_t filesize = input_file->file().filesize();
   contents->clear();
-  // Hook: the input layer's Input_file::open and File_read::read once
-  // they exist; until then the file is read here.
-  FILE* f = fopen(filename, "rb");
-  if (f == NULL)
+  contents->reserve(filesize);
+
+  off_t off = 0;
+  unsigned char buf[8192];
+  while (off < filesize)
     {
-      varn_error(_("cannot open %s: %s"), filename, strerror(errno));
-      return false;
+      off_t get = sizeof buf;
+      if (get > filesize - off)
+	get = filesize - off;
+      input_file->file().read(off, get, buf);
+      contents->append(reinterpret_cast<char*>(&buf[0]), get);
+      off += get;
     }
-  char buf[8192];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0)
-    contents->append(buf, got);
-  bool ok = !ferror(f);
-  if (!ok)
-    varn_error(_("%s: read failed: %s"), filename, strerror(errno));
-  fclose(f);
-  return ok;
 }
 
 // Name characters.
@@ -670,11 +671,6 @@ class Parser_closure
 // Reads FILENAME (as a -T script, a version script, a dynamic list or
 // an INCLUDE) into SCRIPT_OPTIONS.
 
-bool
-parse_script_text(const char* filename, const std::string& text,
-		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode);
-
 static bool
 read_script_file(const char* filename, Command_line* cmdline,
 		 Script_options* script_options, int first_token,
@@ -686,22 +682,34 @@ read_script_file(const char* filename, Command_line* cmdline,
 					    cmdline->options().library_path(),
 					    ".");
 
-  // Hook: the input layer opens the file (Input_file::open with an
-  // Input_file_argument of the current position-dependent options, an
-  // empty directory search and a placeholder task) and tells whether it
-  // lies in the sysroot.
-  std::string input_string;
-  if (!Lex::read_file(name.c_str(), &input_string))
+  // A script is text, whatever format the inputs around it have.
+  Position_dependent_options posdep = cmdline->position_dependent_options();
+  if (posdep.format_enum() == General_options::OBJECT_FORMAT_BINARY)
+    posdep.set_format_enum(General_options::OBJECT_FORMAT_ELF);
+  Input_file_argument input_argument(name.c_str(), INPUT_FILE_TYPE_FILE, "",
+				     false, posdep);
+  Input_file input_file(&input_argument);
+  Dirsearch no_search;
+  // Such files are read before the task queue runs: a task of no work
+  // holds the file.
+  Placeholder_task task(NULL, NULL, "read_script_file");
+  int dirindex = 0;
+  if (!input_file.open(no_search, &task, &dirindex))
     return false;
 
-  return parse_script_text(filename, input_string, cmdline, script_options,
-			   first_token, lex_mode);
+  std::string input_string;
+  Lex::read_file(&input_file, &input_string);
+  bool ok = parse_script_text(filename, input_string, cmdline,
+			      script_options, first_token, lex_mode,
+			      input_file.is_in_sysroot());
+  input_file.file().unlock(&task);
+  return ok;
 }
 
 bool
 parse_script_text(const char* filename, const std::string& text,
 		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode)
+		  int first_token, Lex::Mode lex_mode, bool is_in_sysroot)
 {
   Lex lex(text.c_str(), text.length(), first_token);
   lex.set_mode(lex_mode);
@@ -709,8 +717,8 @@ parse_script_text(const char* filename, const std::string& text,
   Position_dependent_options posdep;
   if (cmdline != NULL)
     posdep = cmdline->position_dependent_options();
-  Parser_closure closure(filename, posdep, false, false, false, cmdline,
-			 script_options, &lex, false, NULL);
+  Parser_closure closure(filename, posdep, false, false, is_in_sysroot,
+			 cmdline, script_options, &lex, false, NULL);
   return yyparse(&closure) == 0;
 }
 
@@ -739,23 +747,117 @@ read_dynamic_list(const char* filename, Command_line* cmdline,
 bool
 parse_input_script_text(const char* filename, const std::string& text,
 			Script_options* script_options,
-			bool skip_on_incompatible_target, bool in_group,
-			Input_arguments** inputs, Script_info* script_info,
-			bool* found_incompatible)
+			const Position_dependent_options& posdep,
+			bool is_in_sysroot, bool skip_on_incompatible_target,
+			bool in_group, Input_arguments** inputs,
+			Script_info* script_info, bool* found_incompatible)
 {
   Lex lex(text.c_str(), text.length(), PARSING_LINKER_SCRIPT);
   lex.set_mode(Lex::LINKER_SCRIPT);
-  // Hook: the input argument's position-dependent options and the
-  // file's in-sysroot flag come from the reading task's Input_file.
-  Position_dependent_options posdep;
-  Parser_closure closure(filename, posdep, false, in_group, false, NULL,
-			 script_options, &lex, skip_on_incompatible_target,
-			 script_info);
+  Parser_closure closure(filename, posdep, false, in_group, is_in_sysroot,
+			 NULL, script_options, &lex,
+			 skip_on_incompatible_target, script_info);
   closure.set_inputs(*inputs);
   bool ok = yyparse(&closure) == 0;
   *inputs = closure.own_inputs();
   *found_incompatible = closure.found_incompatible_target();
   return ok;
+}
+
+// Layout::have_added_input_section: whether input sections were laid out
+// already.  In the reading phase only input sections make output
+// sections.
+static bool
+layout_has_input_sections(const Layout* layout)
+{
+  // Hook: Layout::have_added_input_section once the layout provides it.
+  return !layout->section_list().empty();
+}
+
+bool
+read_input_script(Workqueue* workqueue, Symbol_table* symtab, Layout* layout,
+		  Dirsearch* dirsearch, int dirindex,
+		  Input_objects* input_objects, Mapfile* mapfile,
+		  Input_group* input_group,
+		  const Input_argument* input_argument,
+		  Input_file* input_file, Task_token* next_blocker,
+		  bool* used_next_blocker)
+{
+  *used_next_blocker = false;
+
+  std::string input_string;
+  Lex::read_file(input_file, &input_string);
+
+  Script_info* script_info = NULL;
+  if (layout->incremental_inputs() != NULL)
+    {
+      script_info = new Script_info(input_file->filename());
+      layout->incremental_inputs()->report_script(
+	  script_info, input_argument->file().arg_serial(),
+	  input_file->file().get_mtime());
+    }
+
+  Script_options* script_options = layout->script_options();
+  bool old_saw_sections_clause = script_options->saw_sections_clause();
+
+  Input_arguments* inputs = NULL;
+  bool found_incompatible = false;
+  if (!parse_input_script_text(input_file->filename().c_str(), input_string,
+			       script_options,
+			       input_argument->file().options(),
+			       input_file->is_in_sysroot(),
+			       input_file->will_search_for(),
+			       input_group != NULL, &inputs, script_info,
+			       &found_incompatible))
+    {
+      delete inputs;
+      if (!found_incompatible)
+	return false;
+      // A search found a script for another target: search on.
+      Read_symbols::incompatible_warning(input_argument, input_file);
+      Read_symbols::requeue(workqueue, input_objects, symtab, layout,
+			    dirsearch, dirindex, mapfile, input_argument,
+			    input_group, next_blocker);
+      return true;
+    }
+
+  if (!old_saw_sections_clause
+      && script_options->saw_sections_clause()
+      && layout_has_input_sections(layout))
+    varn_error(_("%s: SECTIONS seen after other input files; "
+		 "try -T/--script"),
+	       input_file->filename().c_str());
+
+  if (inputs == NULL || inputs->empty())
+    {
+      delete inputs;
+      return true;
+    }
+
+  // The inputs are added in order, the last one releasing the script's
+  // place in the chain; the reading tasks refer to the list for the rest
+  // of the link.
+  Task_token* this_blocker = NULL;
+  for (Input_arguments::const_iterator p = inputs->begin();
+       p != inputs->end();
+       ++p)
+    {
+      Task_token* nb;
+      if (p + 1 == inputs->end())
+	nb = next_blocker;
+      else
+	{
+	  nb = new Task_token(true);
+	  nb->add_blocker();
+	}
+      workqueue->queue_soon(new Read_symbols(input_objects, symtab, layout,
+					     dirsearch, 0, mapfile, &*p,
+					     input_group, NULL, this_blocker,
+					     nb));
+      this_blocker = nb;
+    }
+  *used_next_blocker = true;
+  return true;
 }
 
 // --defsym.
@@ -1457,20 +1559,36 @@ namespace script_hooks
 // STV_DEFAULT, no other visibility bits, only_if_ref = PROVIDE,
 // force_override).
 static Symbol*
-define_script_symbol(Symbol_table*, const std::string&, bool, bool, bool)
+define_script_symbol(Symbol_table* symtab, const std::string& name,
+		     bool is_defsym, bool hidden, bool provide)
 {
-  // Hook: Symbol_table::define_as_constant once the symbol table
-  // provides it.
-  return NULL;
+  return symtab->define_as_constant(name.c_str(), NULL,
+				    (is_defsym
+				     ? Symbol_table::DEFSYM
+				     : Symbol_table::SCRIPT),
+				    0, 0, elfcpp::STT_NOTYPE,
+				    elfcpp::STB_GLOBAL,
+				    (hidden
+				     ? elfcpp::STV_HIDDEN
+				     : elfcpp::STV_DEFAULT),
+				    0, provide, true);
 }
 
-// Sized_symbol::set_value at the target's address width and
-// Symbol::set_output_section.
+// Sized_symbol::set_value at the target's address width (a 32-bit
+// target keeps the low 32 bits) and Symbol::set_output_section.
 static void
-set_symbol_value(Symbol*, uint64_t, Output_section*)
+set_symbol_value(Symbol_table* symtab, Symbol* sym, uint64_t value,
+		 Output_section* section)
 {
-  // Hook: Symbol_table::get_sized_symbol, Sized_symbol::set_value and
-  // Symbol::set_output_section once the symbol table provides them.
+  if (parameters->target().get_size() == 32)
+    symtab->get_sized_symbol<32>(sym)->set_value(
+	static_cast<elfcpp::Elf_types<32>::Elf_Addr>(value));
+  else if (parameters->target().get_size() == 64)
+    symtab->get_sized_symbol<64>(sym)->set_value(value);
+  else
+    varn_unreachable();
+  if (section != NULL)
+    sym->set_output_section(section);
 }
 
 } // End namespace script_hooks.
@@ -1514,7 +1632,7 @@ Symbol_assignment::finalize_maybe_dot(Symbol_table* symtab,
 						  is_dot_available,
 						  dot_value, dot_section,
 						  &section, NULL, false);
-  script_hooks::set_symbol_value(this->sym_, final_val, section);
+  script_hooks::set_symbol_value(symtab, this->sym_, final_val, section);
 }
 
 void
@@ -1531,7 +1649,7 @@ Symbol_assignment::set_if_absolute(Symbol_table* symtab, const Layout* layout,
 					    false);
   if (val_section != NULL && val_section != dot_section)
     return;
-  script_hooks::set_symbol_value(this->sym_, val, val_section);
+  script_hooks::set_symbol_value(symtab, this->sym_, val, val_section);
 }
 
 void

@@ -21,8 +21,8 @@ korvo_add_fuzz_target(linker-script
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/linker-script-fuzz.cc
   LIBS varn_core)
 
-# Scripts through the varn program.
+# Scripts through the varn program, among them scripts read as inputs.
 korvo_add_gtest(varn_script_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_run_test.cc
-  LIBS korvo_test_support)
+  LIBS varn_test_helpers korvo_test_support)
 add_dependencies(varn_script_run_test varn)

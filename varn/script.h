@@ -33,6 +33,7 @@ class Workqueue;
 class Incremental_script_entry;
 class Input_arguments;
 class Output_segment;
+class Position_dependent_options;
 
 // A linker-script expression tree.  Nodes never change after
 // construction and are never freed before the link ends.
@@ -180,9 +181,9 @@ class Lex
       linestart_(input_string)
   { }
 
-  // Reads all of FILENAME into CONTENTS; false when it cannot be read.
-  static bool
-  read_file(const char* filename, std::string* contents);
+  // Reads all of the open INPUT_FILE into CONTENTS.
+  static void
+  read_file(Input_file* input_file, std::string* contents);
 
   Mode
   mode() const
@@ -665,21 +666,40 @@ read_dynamic_list(const char* filename, Command_line* cmdline,
 // selects, read in LEX_MODE, into SCRIPT_OPTIONS; CMDLINE is the command
 // line for scripts read while it is processed, else null.  TEXT is the
 // whole file: the readers above come here once they have it.
+// IS_IN_SYSROOT tells that the file was found in the sysroot.
 extern bool
 parse_script_text(const char* filename, const std::string& text,
 		  Command_line* cmdline, Script_options* script_options,
-		  int first_token, Lex::Mode lex_mode);
+		  int first_token, Lex::Mode lex_mode,
+		  bool is_in_sysroot = false);
 
 // Parses TEXT, the contents of the script FILENAME read as an input
 // file, into SCRIPT_OPTIONS: the part of read_input_script that needs
-// no reading task.  The inputs it names are appended to *INPUTS (created
-// when null); *FOUND_INCOMPATIBLE is set when OUTPUT_FORMAT rejected it.
+// no reading task.  POSDEP are the position-dependent options of the
+// input argument, IS_IN_SYSROOT whether the file lies in the sysroot.
+// The inputs it names are appended to *INPUTS (created when null);
+// *FOUND_INCOMPATIBLE is set when OUTPUT_FORMAT rejected it.
 extern bool
 parse_input_script_text(const char* filename, const std::string& text,
 			Script_options* script_options,
-			bool skip_on_incompatible_target, bool in_group,
-			Input_arguments** inputs, Script_info* script_info,
-			bool* found_incompatible);
+			const Position_dependent_options& posdep,
+			bool is_in_sysroot, bool skip_on_incompatible_target,
+			bool in_group, Input_arguments** inputs,
+			Script_info* script_info, bool* found_incompatible);
+
+// Reads INPUT_FILE, an input that is neither an object nor an archive,
+// as a linker script into the layout's script options, and queues the
+// reading of the inputs it names; false when it is not a script.  The
+// last of those reading tasks releases NEXT_BLOCKER, and then
+// *USED_NEXT_BLOCKER is set.
+extern bool
+read_input_script(Workqueue* workqueue, Symbol_table* symtab,
+		  Layout* layout, Dirsearch* dirsearch, int dirindex,
+		  Input_objects* input_objects, Mapfile* mapfile,
+		  Input_group* input_group,
+		  const Input_argument* input_argument,
+		  Input_file* input_file, Task_token* next_blocker,
+		  bool* used_next_blocker);
 
 } // End namespace varn.
 

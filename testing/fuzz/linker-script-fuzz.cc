@@ -1,6 +1,8 @@
 // libFuzzer target: the script lexer and parser. The first byte picks
-// the language: linker script, version script, dynamic list or --defsym.
+// the language: linker script, version script, dynamic list, --defsym or
+// a linker script read as an input file.
 #include "errors.h"
+#include "options.h"
 #include "parameters.h"
 #include "script.h"
 #include "yyscript.h"
@@ -22,7 +24,7 @@ LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     return 0;
   std::string Text(reinterpret_cast<const char *>(Data) + 1, Size - 1);
   varn::Script_options Options;
-  switch (Data[0] % 4)
+  switch (Data[0] % 5)
     {
     case 0:
       varn::parse_script_text("fuzz", Text, nullptr, &Options,
@@ -38,8 +40,19 @@ LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
       varn::parse_script_text("fuzz", Text, nullptr, &Options,
 			      PARSING_DYNAMIC_LIST, varn::Lex::DYNAMIC_LIST);
       break;
-    default:
+    case 3:
       Options.define_symbol(Text.c_str());
+      break;
+    default:
+      {
+	varn::Input_arguments *Inputs = nullptr;
+	bool Incompatible;
+	varn::parse_input_script_text("fuzz", Text, &Options,
+				      varn::Position_dependent_options(),
+				      false, true, false, &Inputs, nullptr,
+				      &Incompatible);
+	delete Inputs;
+      }
       break;
     }
   // Every parse leaves a well-formed state behind.

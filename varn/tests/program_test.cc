@@ -88,11 +88,13 @@ TEST_F(Program_test, MissingInputsAreAllReported)
   struct stat st;
   EXPECT_NE(0, stat(this->path("a.out").c_str(), &st));
 
-  // A text file that is not a script.
+  // A text file that is not a script: the parser's error, then the
+  // reader's.
   this->write("notes.txt", "abc");
   r = this->run({"notes.txt"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("varn: error: notes.txt: not an object or archive\n", r.err);
+  EXPECT_EQ("varn: error: notes.txt:1:4: syntax error, unexpected $end\n"
+	    "varn: error: notes.txt: not an object or archive\n", r.err);
 }
 
 // Two g++ objects defining ns::f(int): the clash is reported with the

@@ -896,7 +896,8 @@ TEST(ScriptInputsTest, InputScript)
   bool ok = varn::parse_input_script_text(
       "dir/libx.so", "INPUT(a.o b.o, c.o /abs.o -lm -xq) "
       "GROUP(AS_NEEDED(d.o)) INCLUDE other.ld OPTION(\"-z\") SEARCH_DIR(/x)",
-      &options, false, false, &inputs, nullptr, &incompatible);
+      &options, varn::Position_dependent_options(), false, false, false,
+      &inputs, nullptr, &incompatible);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	    "varn: error: library name must be prefixed with -l\n"
 	    "varn: warning: dir/libx.so:1:66: ignoring INCLUDE; INCLUDE is only "
@@ -1007,9 +1008,9 @@ TEST(ScriptInputsTest, IncompatibleOutputFormat)
       varn::Input_arguments* inputs = nullptr;
       bool incompatible = false;
       begin_capture();
-      bool ok = varn::parse_input_script_text("libz.so", c.text, &options,
-					      c.skip, false, &inputs, nullptr,
-					      &incompatible);
+      bool ok = varn::parse_input_script_text(
+	  "libz.so", c.text, &options, varn::Position_dependent_options(),
+	  false, c.skip, false, &inputs, nullptr, &incompatible);
       end_capture();
       EXPECT_EQ(ok, c.ok) << c.text;
       EXPECT_EQ(incompatible, !c.ok) << c.text;

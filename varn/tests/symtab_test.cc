@@ -13,8 +13,10 @@
 #include "options-neighbours.h"
 #include "output.h"
 #include "parameters.h"
+#include "script.h"
 #include "symtab.h"
 #include "target.h"
+#include "yyscript.h"
 
 #include "korvo-run.h"
 #include "link_helpers.h"
@@ -709,6 +711,82 @@ TEST(Defined, OverridesAndOnlyIfRef)
     EXPECT_EQ(Symbol::IS_UNDEFINED, want->source());
     EXPECT_EQ(elfcpp::STT_NOTYPE, want->type());
     EXPECT_EQ(def, t.symtab.lookup("f"));
+  });
+}
+
+// Script assignments on the table: --defsym a=b+1 takes b's value plus
+// one once b is defined, PROVIDE defines only referenced names, and the
+// early pass sets only absolute values.
+TEST(Defined, ScriptAssignments)
+{
+  IN_LINK(({"x.o"}), {
+    use_target();
+    Table t;
+    Sized_relobj_file<64, false>* obj = new_relobj("a.o");
+    Sized_symbol<64>* b =
+      t.add(obj, "b", Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_OBJECT, 1,
+			      0x1000));
+    t.add(obj, "abs", Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_NOTYPE,
+			      elfcpp::SHN_ABS, 5));
+    t.add(obj, "com", Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_OBJECT,
+			      elfcpp::SHN_COMMON, 8, 8));
+    for (const char* ref : {"want", "h"})
+      t.add(obj, ref, Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_NOTYPE, 0));
+    Sized_symbol<64>* over =
+      t.add(obj, "over", Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_FUNC, 1,
+				 0x40));
+
+    Script_options so;
+    for (const char* d : {"a=b+1", "c=abs+1", "over=7", "d=nosuch+1",
+			  "e=com"})
+      ASSERT_TRUE(so.define_symbol(d)) << d;
+    ASSERT_TRUE(parse_script_text("t.ld",
+				  "PROVIDE(want = 3); PROVIDE(unused = 4);"
+				  " PROVIDE_HIDDEN(h = 1);",
+				  NULL, &so, PARSING_LINKER_SCRIPT,
+				  Lex::LINKER_SCRIPT));
+    so.add_symbols_to_table(&t.symtab);
+    EXPECT_EQ(nullptr, t.symtab.lookup("unused"));
+    Symbol* a = t.symtab.lookup("a");
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(Symbol::IS_CONSTANT, a->source());
+    EXPECT_FALSE(a->is_predefined());
+
+    // Before layout: absolute values only.
+    {
+      Stderr_capture capture;
+      so.set_section_addresses(&t.symtab, NULL);
+      capture.text();
+    }
+    auto value = [&](const char* name) {
+      Symbol* sym = t.symtab.lookup(name);
+      return sym == NULL ? ~0ull : t.symtab.get_sized_symbol<64>(sym)->value();
+    };
+    EXPECT_EQ(6u, value("c"));
+    EXPECT_EQ(0u, value("a"));
+
+    Stderr_capture capture;
+    so.finalize_symbols(&t.symtab, NULL);
+    // A common symbol is not defined for an expression.
+    EXPECT_EQ("varn: error: undefined symbol 'nosuch' referenced in "
+	      "expression\n"
+	      "varn: error: undefined symbol 'com' referenced in "
+	      "expression\n", capture.text());
+    EXPECT_EQ(0x1001u, value("a"));
+    EXPECT_EQ(b->output_section(), a->output_section());
+    EXPECT_EQ(Symbol::IN_OUTPUT_DATA, a->source());
+    EXPECT_EQ(6u, value("c"));
+    EXPECT_EQ(nullptr, t.symtab.lookup("c")->output_section());
+    EXPECT_EQ(1u, value("d"));
+    EXPECT_EQ(0u, value("e"));
+    // The assignment replaces the object's definition.
+    EXPECT_EQ(over, t.symtab.lookup("over"));
+    EXPECT_EQ(Symbol::IS_CONSTANT, over->source());
+    EXPECT_EQ(7u, value("over"));
+    EXPECT_EQ(3u, value("want"));
+    Symbol* h = t.symtab.lookup("h");
+    EXPECT_EQ(elfcpp::STV_HIDDEN, h->visibility());
+    EXPECT_TRUE(h->is_forced_local());
   });
 }
 
