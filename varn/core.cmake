@@ -21,6 +21,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
