@@ -64,6 +64,11 @@ korvo_add_gtest(varn_symtab_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/symtab_test.cc
   LIBS varn_test_helpers korvo_test_support)
 
+# Merged constants and strings; LEB128 and target-order integers.
+korvo_add_gtest(varn_merge_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/merge_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
   LIBS varn_test_helpers korvo_test_support)
