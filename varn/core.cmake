@@ -69,6 +69,11 @@ korvo_add_gtest(varn_merge_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/merge_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+# Merge data fed arbitrary section contents.
+korvo_add_fuzz_target(merge-sections
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/merge-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
   LIBS varn_test_helpers korvo_test_support)
