@@ -21,6 +21,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
@@ -61,6 +63,16 @@ korvo_add_gtest(varn_input_test
 korvo_add_gtest(varn_symtab_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/symtab_test.cc
   LIBS varn_test_helpers korvo_test_support)
+
+# Merged constants and strings; LEB128 and target-order integers.
+korvo_add_gtest(varn_merge_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/merge_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+# Merge data fed arbitrary section contents.
+korvo_add_fuzz_target(merge-sections
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/merge-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
 
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc

@@ -1,26 +1,148 @@
-// merge.h -- merge sections (the least output sections need until
-// section merging exists).
+// merge.h -- sections that merge identical constants and strings, and
+// the records of where the merged input bytes went.
 
 #ifndef VARN_MERGE_H
 #define VARN_MERGE_H
 
-#include <set>
+#include <cstdint>
+#include <map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "output.h"
+#include "stringpool.h"
 
 namespace varn
 {
+
+class Merge_map;
+class Mapfile;
+
+// Where the bytes of one object's merged input sections went.
+
+class Object_merge_map
+{
+ public:
+  Object_merge_map()
+    : first_shnum_(-1U), first_map_(), second_shnum_(-1U), second_map_(),
+      section_merge_maps_()
+  { }
+
+  ~Object_merge_map();
+
+  // Records that LENGTH bytes at INPUT_OFFSET of section SHNDX went to
+  // OUTPUT_OFFSET (-1: dropped) of the data of MERGE_MAP.
+  void
+  add_mapping(const Merge_map* merge_map, unsigned int shndx,
+	      section_offset_type input_offset, section_size_type length,
+	      section_offset_type output_offset);
+
+  // The output offset of INPUT_OFFSET in section SHNDX, when the section
+  // was merged by MERGE_MAP (or by anyone when it is null).
+  bool
+  get_output_offset(const Merge_map* merge_map, unsigned int shndx,
+		    section_offset_type input_offset,
+		    section_offset_type* output_offset);
+
+  bool
+  is_merge_section_for(const Merge_map* merge_map, unsigned int shndx);
+
+ private:
+  // One range of input bytes.
+  struct Input_merge_entry
+  {
+    section_offset_type input_offset;
+    section_size_type length;
+    // Relative to the start of the merge data; -1 when dropped.
+    section_offset_type output_offset;
+  };
+
+  struct Input_merge_compare
+  {
+    bool
+    operator()(const Input_merge_entry& i1, const Input_merge_entry& i2) const
+    { return i1.input_offset < i2.input_offset; }
+  };
+
+  // The ranges of one input section.
+  struct Input_merge_map
+  {
+    const Merge_map* merge_map;
+    std::vector<Input_merge_entry> entries;
+    // Whether the entries are in ascending input order.
+    bool sorted;
+
+    Input_merge_map()
+      : merge_map(NULL), entries(), sorted(true)
+    { }
+  };
+
+  typedef std::map<unsigned int, Input_merge_map*> Section_merge_maps;
+
+  Input_merge_map*
+  get_input_merge_map(unsigned int shndx);
+
+  Input_merge_map*
+  get_or_make_input_merge_map(const Merge_map* merge_map,
+			      unsigned int shndx);
+
+  Object_merge_map(const Object_merge_map&) = delete;
+  Object_merge_map& operator=(const Object_merge_map&) = delete;
+
+  // The first two sections are held inline; -1U marks a free slot.
+  unsigned int first_shnum_;
+  Input_merge_map first_map_;
+  unsigned int second_shnum_;
+  Input_merge_map second_map_;
+  Section_merge_maps section_merge_maps_;
+};
+
+// One merge data (or the exception frames) as the owner of ranges in the
+// objects' records.  It holds nothing itself and is compared by identity.
+
+class Merge_map
+{
+ public:
+  Merge_map()
+  { }
+
+  // Records a range in OBJECT's record, which is made when missing.
+  void
+  add_mapping(Relobj* object, unsigned int shndx,
+	      section_offset_type offset, section_size_type length,
+	      section_offset_type output_offset);
+
+  bool
+  get_output_offset(const Relobj* object, unsigned int shndx,
+		    section_offset_type offset,
+		    section_offset_type* output_offset) const;
+
+  bool
+  is_merge_section_for(const Relobj* object, unsigned int shndx) const;
+
+ private:
+  Merge_map(const Merge_map&) = delete;
+  Merge_map& operator=(const Merge_map&) = delete;
+};
 
 // Base of the sections that merge identical constants or strings.
 
 class Output_merge_base : public Output_section_data
 {
  public:
-  typedef std::set<std::pair<Relobj*, unsigned int> > Input_sections;
+  struct Input_section_hash
+  {
+    size_t
+    operator()(const std::pair<Relobj*, unsigned int>& p) const
+    { return reinterpret_cast<uintptr_t>(p.first) ^ p.second; }
+  };
+
+  typedef std::unordered_set<std::pair<Relobj*, unsigned int>,
+			     Input_section_hash> Input_sections;
 
   Output_merge_base(uint64_t entsize, uint64_t addralign)
-    : Output_section_data(addralign), entsize_(entsize),
+    : Output_section_data(addralign), merge_map_(), entsize_(entsize),
       keeps_input_sections_(false), first_relobj_(NULL), first_shndx_(-1U),
       input_sections_()
   { }
@@ -37,9 +159,11 @@ class Output_merge_base : public Output_section_data
   keeps_input_sections() const
   { return this->keeps_input_sections_; }
 
+  // Keeps the input sections taken, so that they can be listed again.
+  // Only before any input was taken.
   void
   set_keeps_input_sections()
-  { this->keeps_input_sections_ = true; }
+  { this->do_set_keeps_input_sections(); }
 
   Relobj*
   first_relobj() const
@@ -51,44 +175,44 @@ class Output_merge_base : public Output_section_data
 
   Input_sections::const_iterator
   input_sections_begin() const
-  {
-    varn_assert(this->keeps_input_sections_);
-    return this->input_sections_.begin();
-  }
+  { return this->input_sections_.begin(); }
 
   Input_sections::const_iterator
   input_sections_end() const
-  {
-    varn_assert(this->keeps_input_sections_);
-    return this->input_sections_.end();
-  }
+  { return this->input_sections_.end(); }
 
  protected:
-  virtual bool
-  do_is_string() = 0;
-
-  // Notes a section this merge section took.
-  void
-  record_input_section(Relobj* relobj, unsigned int shndx)
-  {
-    if (this->first_relobj_ == NULL)
-      {
-	this->first_relobj_ = relobj;
-	this->first_shndx_ = shndx;
-      }
-    if (this->keeps_input_sections_)
-      this->input_sections_.insert(std::make_pair(relobj, shndx));
-  }
+  bool
+  do_output_offset(const Relobj* object, unsigned int shndx,
+		   section_offset_type offset,
+		   section_offset_type* poutput) const;
 
   bool
-  do_is_merge_section_for(const Relobj* object, unsigned int shndx) const
+  do_is_merge_section_for(const Relobj* object, unsigned int shndx) const;
+
+  virtual bool
+  do_is_string()
+  { return false; }
+
+  virtual void
+  do_set_keeps_input_sections()
+  { this->keeps_input_sections_ = true; }
+
+  void
+  add_mapping(Relobj* object, unsigned int shndx, section_offset_type offset,
+	      section_size_type length, section_offset_type output_offset)
   {
-    return (this->keeps_input_sections_
-	    && this->input_sections_.count(
-		 std::make_pair(const_cast<Relobj*>(object), shndx)) != 0);
+    this->merge_map_.add_mapping(object, shndx, offset, length,
+				 output_offset);
   }
 
+  // Notes a section this merge section took; only while keeping input
+  // sections, and once per section.
+  void
+  record_input_section(Relobj* relobj, unsigned int shndx);
+
  private:
+  Merge_map merge_map_;
   uint64_t entsize_;
   bool keeps_input_sections_;
   Relobj* first_relobj_;
@@ -96,47 +220,199 @@ class Output_merge_base : public Output_section_data
   Input_sections input_sections_;
 };
 
-// Until merging exists, the merge sections take no input section: every
-// mergeable section is laid out as ordinary data.
+// Merged fixed-size constants.
 
-template<bool is_string_section>
-class Output_merge_refusing : public Output_merge_base
-{
- public:
-  Output_merge_refusing(uint64_t entsize, uint64_t addralign)
-    : Output_merge_base(entsize, addralign)
-  { }
-
- protected:
-  bool
-  do_is_string()
-  { return is_string_section; }
-
-  bool
-  do_add_input_section(Relobj*, unsigned int)
-  { return false; }
-
-  void
-  do_write(Output_file*)
-  { varn_unreachable(); }
-};
-
-class Output_merge_data : public Output_merge_refusing<false>
+class Output_merge_data : public Output_merge_base
 {
  public:
   Output_merge_data(uint64_t entsize, uint64_t addralign)
-    : Output_merge_refusing<false>(entsize, addralign)
+    : Output_merge_base(entsize, addralign), p_(NULL), len_(0), alc_(0),
+      input_count_(0),
+      hashtable_(128, Merge_data_hash(this), Merge_data_eq(this))
   { }
+
+  ~Output_merge_data();
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  set_final_data_size();
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+  bool
+  do_add_input_section(Relobj* object, unsigned int shndx);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_merge_stats(const char* section_name);
+
+  void
+  do_set_keeps_input_sections();
+
+ private:
+  // A constant: its offset in p_.
+  typedef section_offset_type Merge_data_key;
+
+  class Merge_data_hash
+  {
+   public:
+    Merge_data_hash(const Output_merge_data* pomd)
+      : pomd_(pomd)
+    { }
+
+    size_t
+    operator()(Merge_data_key k) const;
+
+   private:
+    const Output_merge_data* pomd_;
+  };
+
+  class Merge_data_eq
+  {
+   public:
+    Merge_data_eq(const Output_merge_data* pomd)
+      : pomd_(pomd)
+    { }
+
+    bool
+    operator()(Merge_data_key k1, Merge_data_key k2) const;
+
+   private:
+    const Output_merge_data* pomd_;
+  };
+
+  friend class Merge_data_hash;
+  friend class Merge_data_eq;
+
+  // The bytes of the constant at K.
+  const unsigned char*
+  constant(Merge_data_key k) const
+  {
+    varn_assert(k >= 0 && k < static_cast<section_offset_type>(this->len_));
+    return this->p_ + k;
+  }
+
+  // Appends the constant at P in a slot of its own.
+  void
+  add_constant(const unsigned char* p);
+
+  typedef std::unordered_set<Merge_data_key, Merge_data_hash, Merge_data_eq>
+    Merge_data_hashtable;
+
+  unsigned char* p_;
+  section_size_type len_;
+  section_size_type alc_;
+  size_t input_count_;
+  Merge_data_hashtable hashtable_;
 };
 
+// Merged strings of characters of Char_type (char, uint16_t, uint32_t).
+
 template<typename Char_type>
-class Output_merge_string : public Output_merge_refusing<true>
+class Output_merge_string : public Output_merge_base
 {
  public:
   Output_merge_string(uint64_t addralign)
-    : Output_merge_refusing<true>(sizeof(Char_type), addralign)
-  { }
+    : Output_merge_base(sizeof(Char_type), addralign), stringpool_(addralign),
+      merged_strings_lists_(), input_count_(0), input_size_(0)
+  { this->stringpool_.set_no_zero_null(); }
+
+  ~Output_merge_string();
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  set_final_data_size();
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+  bool
+  do_add_input_section(Relobj* object, unsigned int shndx);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_merge_stats(const char* section_name);
+
+  bool
+  do_is_string()
+  { return true; }
+
+  void
+  do_set_keeps_input_sections();
+
+  // "strings", "16-bit strings" or "32-bit strings".
+  static const char*
+  string_name();
+
+  // Fixes the pool's layout and records where every string went; the
+  // final size.
+  section_size_type
+  finalize_merged_data();
+
+ private:
+  // One string of an input section: its byte offset there and its key in
+  // the pool (0 in the entry that closes a list).
+  struct Merged_string
+  {
+    section_offset_type offset;
+    typename Stringpool_template<Char_type>::Key stringpool_key;
+
+    Merged_string(section_offset_type offseta,
+		  typename Stringpool_template<Char_type>::Key keya)
+      : offset(offseta), stringpool_key(keya)
+    { }
+  };
+
+  typedef std::vector<Merged_string> Merged_strings;
+
+  // The strings of one input section.
+  struct Merged_strings_list
+  {
+    Relobj* object;
+    unsigned int shndx;
+    Merged_strings merged_strings;
+
+    Merged_strings_list(Relobj* objecta, unsigned int shndxa)
+      : object(objecta), shndx(shndxa), merged_strings()
+    { }
+  };
+
+  typedef std::vector<Merged_strings_list*> Merged_strings_lists;
+
+  Stringpool_template<Char_type> stringpool_;
+  Merged_strings_lists merged_strings_lists_;
+  // Non-empty strings read.
+  size_t input_count_;
+  // Bytes read.
+  size_t input_size_;
 };
+
+template<>
+const char*
+Output_merge_string<char>::string_name();
+
+template<>
+const char*
+Output_merge_string<uint16_t>::string_name();
+
+template<>
+const char*
+Output_merge_string<uint32_t>::string_name();
+
+extern template class Output_merge_string<char>;
+extern template class Output_merge_string<uint16_t>;
+extern template class Output_merge_string<uint32_t>;
 
 } // End namespace varn.
 

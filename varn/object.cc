@@ -12,6 +12,7 @@
 #include "incremental.h"
 #include "archive.h"
 #include "layout.h"
+#include "merge.h"
 #include "output.h"
 #include "options.h"
 #include "parameters.h"
@@ -21,6 +22,14 @@
 
 namespace varn
 {
+
+Relobj::~Relobj()
+{
+  delete[] this->reloc_counts_;
+  delete[] this->reloc_bases_;
+  delete this->map_to_relocatable_relocs_;
+  delete this->object_merge_map_;
+}
 
 // Read_symbols_data.
 

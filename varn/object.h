@@ -638,12 +638,7 @@ class Relobj : public Object
       dyn_reloc_count_(0)
   { }
 
-  ~Relobj()
-  {
-    delete[] this->reloc_counts_;
-    delete[] this->reloc_bases_;
-    delete this->map_to_relocatable_relocs_;
-  }
+  ~Relobj();
 
   virtual bool
   is_output_section_offset_invalid(unsigned int shndx) const = 0;

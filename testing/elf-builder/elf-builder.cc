@@ -161,7 +161,8 @@ namespace
       if (Bytes.size() < at + n)
         Bytes.resize(at + n);
       for (unsigned i = 0; i < n; ++i)
-        Bytes[at + (Be ? n - 1 - i : i)] = static_cast<uint8_t>(v >> (8 * i));
+        Bytes[at + (Be ? n - 1 - i : i)] =
+            i < 8 ? static_cast<uint8_t>(v >> (8 * i)) : 0;
     }
 
   private:

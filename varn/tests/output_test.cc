@@ -866,8 +866,20 @@ class Test_relobj : private Unread_input,
 
   std::map<unsigned int, uint64_t> offsets;
   std::map<unsigned int, section_size_type> compressed;
+  // Section contents, for the sections that are read.
+  std::map<unsigned int, std::string> contents;
 
  protected:
+  const unsigned char*
+  do_decompressed_section_contents(unsigned int shndx,
+				   section_size_type* plen, bool* is_new)
+  {
+    const std::string& c = this->contents.at(shndx);
+    *plen = c.size();
+    *is_new = false;
+    return reinterpret_cast<const unsigned char*>(c.data());
+  }
+
   std::string
   do_section_name(unsigned int shndx)
   { return this->names_.at(shndx); }
@@ -1039,14 +1051,16 @@ TEST(OutputSection, FlagsEntrySizesAndAlignments)
     place(&os, &layout, &obj, 3, Hdr(A, 8, 4, 4));
     EXPECT_EQ(0u, os.entsize());
 
-    // ".debug_str" is merged as 1-byte strings; while merging is not
-    // there the section is laid out as ordinary data.
+    // ".debug_str" is merged as 1-byte strings.
     Output_section dbg(".debug_str", elfcpp::SHT_PROGBITS, 0);
-    EXPECT_EQ(0, place(&dbg, &layout, &obj, 1, Hdr(0, 10, 1),
-		       ".debug_str"));
+    obj.contents[1] = std::string("abc\0abc\0d\0", 10);
+    EXPECT_EQ(-1, place(&dbg, &layout, &obj, 1, Hdr(0, 10, 1),
+			".debug_str"));
     EXPECT_EQ(elfcpp::SHF_MERGE | elfcpp::SHF_STRINGS, dbg.flags());
     EXPECT_EQ(1u, dbg.entsize());
-    EXPECT_EQ(10, dbg.current_data_size());
+    dbg.set_file_offset(0);
+    dbg.finalize_data_size();
+    EXPECT_EQ(6, dbg.data_size());
 
     // Strings of 8 bytes: ordinary data; mergeable only if the first.
     const elfcpp::Elf_Xword MS = A | elfcpp::SHF_MERGE | elfcpp::SHF_STRINGS;
@@ -1226,6 +1240,7 @@ class Test_merge : public Output_merge_base
   {
     this->set_keeps_input_sections();
     this->record_input_section(object, shndx);
+    this->add_mapping(object, shndx, 0, 200, 0);
     this->set_data_size(200);
   }
 
@@ -1268,9 +1283,9 @@ TEST(OutputSection, MergeAndRelaxedLookups)
   IN_LINK(({}), {
     use_target(true);
     Layout layout(0, NULL);
-    Obj obj("a.o", {"", ".rodata", ".rodata", ".rodata"});
     for (bool address_known : {true, false})
       {
+	Obj obj("a.o", {"", ".rodata", ".rodata", ".rodata"});
 	Output_section os(".rodata", elfcpp::SHT_PROGBITS, A);
 	os.set_always_keeps_input_sections();
 	Test_merge* merge = new Test_merge(&obj, 1);
