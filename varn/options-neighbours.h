@@ -14,6 +14,7 @@ namespace varn
 class Command_line;
 class General_options;
 class Layout;
+class Output_section;
 
 // Version-script information of a set of script options.
 
@@ -42,14 +43,57 @@ class Version_script_info
   bool finalized_;
 };
 
+// The SECTIONS clause of a linker script (none is read yet).
+
+class Script_sections
+{
+ public:
+  enum Section_type
+  {
+    ST_NONE,
+    ST_NOLOAD,
+    ST_NOALLOC
+  };
+
+  // The output name, slot, type and KEEP flag of an input section: its
+  // own name and no slot while no statement exists.
+  const char*
+  output_section_name(const char*, const char* section_name,
+		      Output_section*** output_section_slot,
+		      Section_type* psection_type, bool* keep)
+  {
+    *output_section_slot = NULL;
+    *psection_type = ST_NONE;
+    *keep = false;
+    return section_name;
+  }
+
+  // The segments the script will still make.
+  size_t
+  expected_segment_count(const Layout*) const
+  { return 0; }
+};
+
 // What linker scripts and --defsym record.
 
 class Script_options
 {
  public:
   Script_options()
-    : version_script_info_(), defsyms_()
+    : version_script_info_(), defsyms_(), script_sections_()
   { }
+
+  bool
+  saw_sections_clause() const
+  { return false; }
+
+  bool
+  saw_phdrs_clause() const
+  { return false; }
+
+  Script_sections*
+  script_sections()
+  { return &this->script_sections_; }
 
   // Records a SYMBOL=EXPRESSION definition; false when it cannot be
   // parsed (after an error report).
@@ -72,6 +116,7 @@ class Script_options
  private:
   Version_script_info version_script_info_;
   std::vector<std::string> defsyms_;
+  Script_sections script_sections_;
 };
 
 // The script that named an input (filled by the input readers).
@@ -142,6 +187,11 @@ class Plugin_manager
   // Loads every plugin named on the command line.
   void
   load_plugins(Layout* layout);
+
+  // True while the objects that replace claimed files are read.
+  bool
+  in_replacement_phase() const
+  { return false; }
 
   // Lays out the objects whose layout a plugin deferred.
   void

@@ -151,7 +151,8 @@ TEST_F(Program_test, Statistics)
     "varn: final tasks run time: (user: ",
     "varn: total run time: (user: ",
     "varn: total space allocated by malloc: ",
-    "varn: output file size: 0 bytes\n",
+    // Nothing was laid out: the size is still unknown.
+    "varn: output file size: -1 bytes\n",
   };
   std::string::size_type at = 0;
   for (const char* l : lines)
