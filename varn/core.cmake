@@ -63,6 +63,15 @@ korvo_add_fuzz_target(zdebug
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
   LIBS varn_core)
 
+korvo_add_gtest(varn_layout_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
+# The section-ordering file is outside input.
+korvo_add_fuzz_target(section-ordering
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/section-ordering-fuzz.cc
+  LIBS varn_core)
+
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
   LIBS korvo_test_support)

@@ -580,10 +580,11 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
       // A .tbss section takes no room in the image.
       if (!od->is_section_flag_set(elfcpp::SHF_TLS)
 	  || !od->is_section_type(elfcpp::SHT_NOBITS))
-	off += od->data_size();
-
-      if (off > maxoff)
-	maxoff = off;
+	{
+	  off += od->data_size();
+	  if (off > maxoff)
+	    maxoff = off;
+	}
 
       if (od->is_section())
 	{

@@ -165,6 +165,14 @@ TEST_F(Program_test, Statistics)
   EXPECT_EQ(std::string::npos, r.err.find("run time"));
 }
 
+TEST_F(Program_test, UnreadableSectionOrderingFile)
+{
+  Result r = this->run({"--section-ordering-file", "/nonexistent", "a.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: fatal error: unable to open --section-ordering-file "
+	    "file /nonexistent: No such file or directory\n", r.err);
+}
+
 TEST_F(Program_test, MapFile)
 {
   Result r = this->run({"-Map", "no-such-dir/out.map", "a.o"});
