@@ -725,6 +725,11 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
   if (parameters->options().relocatable()
       && (sh_flags & elfcpp::SHF_GROUP) != 0)
     {
+      // A member the SECTIONS clause discards is left out like any
+      // discarded section; its group lists it as 0.
+      bool keep;
+      if (this->is_discarded_by_script(object, name, &keep))
+	return NULL;
       // Every group member gets an output section of its own.
       name = this->namepool_.add(name, true, NULL);
       os = this->make_output_section(name, sh_type, sh_flags, ORDER_INVALID,
@@ -927,8 +932,10 @@ Layout::match_file_name(const Relobj* relobj, const char* match)
 }
 
 bool
-Layout::keep_input_section(const Relobj* relobj, const char* section_name)
+Layout::is_discarded_by_script(const Relobj* relobj, const char* section_name,
+			       bool* keep)
 {
+  *keep = false;
   if (!this->script_options_->saw_sections_clause())
     return false;
 
@@ -936,11 +943,19 @@ Layout::keep_input_section(const Relobj* relobj, const char* section_name)
   const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
   Output_section** output_section_slot;
   Script_sections::Section_type script_section_type;
-  bool keep;
   const char* name = ss->output_section_name(file_name, section_name,
 					     &output_section_slot,
-					     &script_section_type, &keep);
-  return name != NULL && keep;
+					     &script_section_type, keep);
+  return name == NULL;
+}
+
+bool
+Layout::keep_input_section(const Relobj* relobj, const char* section_name)
+{
+  bool keep;
+  return (this->script_options_->saw_sections_clause()
+	  && !this->is_discarded_by_script(relobj, section_name, &keep)
+	  && keep);
 }
 
 int

@@ -658,6 +658,12 @@ class Layout
     Section_name_map;
   typedef std::unordered_map<std::string, Kept_section> Signatures;
 
+  // Whether the SECTIONS clause discards the input section; *KEEP
+  // tells whether the statement that takes it is marked KEEP.
+  bool
+  is_discarded_by_script(const Relobj* relobj, const char* section_name,
+			 bool* keep);
+
   // The sorting marks of an input section under no SECTIONS clause.
   template<int size, bool big_endian>
   void

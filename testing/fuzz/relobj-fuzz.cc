@@ -11,6 +11,7 @@
 #include "parameters.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-fuzz-options.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -67,16 +68,8 @@ namespace
 
   void install()
   {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
     static const char *args[] = {"x.o"};
-    varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(1, args);
-    varn::set_parameters_options(&cmdline->options());
+    korvo_fuzz::install_varn_options(1, args);
   }
 }
 

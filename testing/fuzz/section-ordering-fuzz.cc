@@ -1,9 +1,7 @@
 // libFuzzer target: a section-ordering file read by the linker layout,
 // then looked up with its own lines and a few section names.
-#include "errors.h"
 #include "layout.h"
-#include "options.h"
-#include "parameters.h"
+#include "varn-fuzz-options.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,18 +20,10 @@ namespace
 
   void install()
   {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
     static std::string file = path();
     static const char *args[] = {"--section-ordering-file", file.c_str(),
                                  "x.o"};
-    varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(3, args);
-    varn::set_parameters_options(&cmdline->options());
+    korvo_fuzz::install_varn_options(3, args);
   }
 }
 

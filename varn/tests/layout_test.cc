@@ -506,6 +506,44 @@ TEST(HostLayout, ComdatDuplicatesAreDiscarded)
   });
 }
 
+// The bytes the group data of the group section OS writes.
+std::string
+write_group(Output_section* os)
+{
+  varn::Output_section_data* group
+    = os->input_sections()[0].output_section_data();
+  varn::Output_file of("group");
+  of.set_is_temporary();
+  of.open(group->data_size());
+  group->set_address_and_file_offset(0, 0);
+  group->write(&of);
+  return std::string(reinterpret_cast<const char*>(
+		       of.get_output_view(0, group->data_size())),
+		     group->data_size());
+}
+
+TEST(HostLayout, GroupMemberWithoutOutputSection)
+{
+  const Host_objects& h(Host_objects::get());
+  IN_LINK(({"-r", "-o", "out"}), {
+    Host_link link({h.cxx_a});
+    Elf_bytes elf(h.cxx_a);
+    // Something discarded the member after the group was made.
+    link.objects[0].object->set_output_section(
+	elf.index(".text._Z5twicei"), NULL);
+    Output_section* group = NULL;
+    for (Output_section* os : link.layout.section_list())
+      if (os->type() == elfcpp::SHT_GROUP)
+	group = os;
+    ASSERT_NE(nullptr, group);
+    Stderr_capture capture;
+    EXPECT_EQ(std::string("\1\0\0\0\0\0\0\0", 8), write_group(group));
+    EXPECT_EQ("varn: error: " + h.cxx_a
+	      + ": section group retained but group element discarded\n",
+	      capture.text());
+  });
+}
+
 TEST(HostLayout, RelocatableGroupsAndRelocationSections)
 {
   const Host_objects& h(Host_objects::get());
@@ -550,6 +588,11 @@ TEST(HostLayout, RelocatableGroupsAndRelocationSections)
     EXPECT_TRUE(groups[0]->needs_symtab_index());
     EXPECT_EQ(groups[0], groups[0]->info_section());
     EXPECT_FALSE(groups[0]->info_uses_section_index());
+
+    // The group lists the flag word and the members' output indexes.
+    member_os->set_out_shndx(5);
+    std::string words = write_group(groups[0]);
+    EXPECT_EQ(std::string("\1\0\0\0\5\0\0\0", 8), words);
 
     // The stack note becomes a section again, and no segment is made.
     layout.create_notes();
