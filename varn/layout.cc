@@ -784,9 +784,11 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
       Output_section** output_section_slot;
       Script_sections::Section_type script_section_type;
       bool keep;
-      name = ss->output_section_name(file_name, name, &output_section_slot,
-				     &script_section_type, &keep);
-      if (name == NULL)
+      const char* script_name = ss->output_section_name(file_name, name,
+							&output_section_slot,
+							&script_section_type,
+							&keep);
+      if (script_name == NULL)
 	{
 	  if (is_debugging_enabled(DEBUG_SCRIPT))
 	    parameters->errors()->debug(
@@ -795,6 +797,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		name);
 	  return NULL;
 	}
+      name = script_name;
 
       if (script_section_type != Script_sections::ST_NONE)
 	{
@@ -1181,7 +1184,7 @@ Layout::make_eh_frame_section(const Relobj* object)
 	  hdr_os->add_output_section_data(hdr_posd);
 	  hdr_os->set_after_input_sections();
 
-	  if (!this->script_options_->saw_phdrs_clause())
+	  if (!this->script_has_phdrs())
 	    {
 	      Output_segment* hdr_oseg
 		= this->make_output_segment(elfcpp::PT_GNU_EH_FRAME,
@@ -1387,7 +1390,7 @@ Layout::create_executable_stack_info()
     }
   else
     {
-      if (this->script_options_->saw_phdrs_clause())
+      if (this->script_has_phdrs())
 	return;
       int flags = elfcpp::PF_R | elfcpp::PF_W;
       if (is_stack_executable)
@@ -1577,7 +1580,7 @@ Layout::attach_allocated_section_to_segment(const Target* target,
     }
 
   if (strcmp(os->name(), ".interp") == 0
-      && !this->script_options_->saw_phdrs_clause())
+      && !this->script_has_phdrs())
     {
       if (this->interp_segment_ == NULL)
 	this->make_output_segment(elfcpp::PT_INTERP, seg_flags);
@@ -1658,7 +1661,7 @@ Layout::find_first_load_seg(const Target* target)
   if (best != NULL)
     return best;
 
-  varn_assert(!this->script_options_->saw_phdrs_clause());
+  varn_assert(!this->script_has_phdrs());
 
   Output_segment* load_seg = this->make_output_segment(elfcpp::PT_LOAD,
 						       elfcpp::PF_R);
@@ -1697,7 +1700,7 @@ Layout::segment_precedes(const Output_segment* seg1,
   elfcpp::Elf_Word flags1 = seg1->flags();
   elfcpp::Elf_Word flags2 = seg2->flags();
 
-  const bool script_phdrs = this->script_options_->saw_phdrs_clause();
+  const bool script_phdrs = this->script_has_phdrs();
 
   if (type1 != elfcpp::PT_LOAD)
     {

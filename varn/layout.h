@@ -658,6 +658,15 @@ class Layout
     Section_name_map;
   typedef std::unordered_map<std::string, Kept_section> Signatures;
 
+  // The linker script has a SECTIONS and a PHDRS clause: it makes the
+  // segments itself.
+  bool
+  script_has_phdrs() const
+  {
+    return (this->script_options_->saw_sections_clause()
+	    && this->script_options_->saw_phdrs_clause());
+  }
+
   // Whether the SECTIONS clause discards the input section; *KEEP
   // tells whether the statement that takes it is marked KEEP.
   bool
