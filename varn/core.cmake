@@ -26,7 +26,10 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/archive.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/common.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -54,6 +57,12 @@ korvo_add_gtest(varn_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+# Symbol table: symbols, adding, resolution, linker-defined symbols and
+# commons.
+korvo_add_gtest(varn_symtab_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/symtab_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
 korvo_add_gtest(varn_output_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_test.cc
   LIBS varn_test_helpers korvo_test_support)
@@ -72,6 +81,11 @@ korvo_add_fuzz_target(section-ordering
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/section-ordering-fuzz.cc
   LIBS varn_core)
 
+korvo_add_gtest(varn_archive_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_archive_test varn)
+
 korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
   LIBS korvo_test_support)
@@ -88,3 +102,8 @@ set_target_properties(varn_workqueue_bench PROPERTIES
 korvo_add_fuzz_target(relobj-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relobj-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Archives read from arbitrary bytes.
+korvo_add_fuzz_target(archive-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/archive-fuzz.cc
+  LIBS varn_core)

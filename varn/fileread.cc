@@ -721,7 +721,7 @@ Input_file::options() const
 bool
 Input_file::will_search_for() const
 {
-  return (!this->input_argument_->name()[0] == '/'
+  return (this->input_argument_->name()[0] != '/'
 	  && (this->input_argument_->is_lib()
 	      || this->input_argument_->is_searched_file()
 	      || this->input_argument_->extra_search_path() != NULL));

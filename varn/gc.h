@@ -1,8 +1,12 @@
-// gc.h -- garbage collection of sections (the least the driver needs
-// until it exists).
+// gc.h -- garbage collection of sections (the least the driver and the
+// symbol table need until it exists).
 
 #ifndef VARN_GC_H
 #define VARN_GC_H
+
+#include <queue>
+
+#include "output.h"
 
 namespace varn
 {
@@ -10,10 +14,21 @@ namespace varn
 class Garbage_collection
 {
  public:
+  typedef std::queue<Section_id> Worklist;
+
   // Marks every section reachable from the roots.
   void
   do_transitive_closure()
   { }
+
+  // The sections known to be kept whose references are not followed
+  // yet.
+  Worklist&
+  worklist()
+  { return this->work_list_; }
+
+ private:
+  Worklist work_list_;
 };
 
 } // End namespace varn.

@@ -8,6 +8,7 @@ namespace varn
 {
 
 class Input_objects;
+class Relobj;
 class Symbol_table;
 
 class Icf
@@ -17,6 +18,11 @@ class Icf
   void
   find_identical_sections(const Input_objects*, Symbol_table*)
   { }
+
+  // Whether section SHNDX of OBJ was folded into another.
+  bool
+  is_section_folded(Relobj*, unsigned int) const
+  { return false; }
 };
 
 } // End namespace varn.

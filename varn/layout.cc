@@ -1848,7 +1848,13 @@ VARN_LAYOUT_INSTANTIATE(64, true)
 void
 Layout_task_runner::run(Workqueue* workqueue, const Task*)
 {
-  // The output is neither laid out nor written yet.
+  // The output is neither laid out nor written yet: a link that read its
+  // inputs must not end as if it had written them.
+  if (this->input_objects_ != NULL
+      && this->input_objects_->number_of_input_objects() > 0)
+    varn_error(_("%s: cannot write output: laying out the output is not "
+		 "supported yet"),
+	       this->options_.output_file_name());
   Output_file* of = new Output_file(this->options_.output_file_name());
   queue_final_tasks(this->options_, this->input_objects_, this->symtab_,
 		    this->layout_, workqueue, of);

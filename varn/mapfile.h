@@ -3,7 +3,9 @@
 #ifndef VARN_MAPFILE_H
 #define VARN_MAPFILE_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace varn
 {
@@ -11,6 +13,7 @@ namespace varn
 class Output_data;
 class Output_section;
 class Relobj;
+class Symbol;
 
 class Mapfile
 {
@@ -43,6 +46,17 @@ class Mapfile
 
   void
   print_output_data(const Output_data*, const char*)
+  { }
+
+  // The line of an archive member included for SYM (or none) and WHY.
+  void
+  report_include_archive_member(const std::string&, const Symbol*,
+				const char*)
+  { }
+
+  // The line of one allocated common symbol.
+  void
+  report_allocate_common(const Symbol*, uint64_t)
   { }
 
  private:

@@ -717,7 +717,7 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
 
 template<int size, bool big_endian>
 void
-Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table*,
+Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 						     Read_symbols_data* sd,
 						     Layout*)
 {
@@ -732,12 +732,397 @@ Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table*,
   if (symsize % sym_size != 0)
     this->error(_("size of symbols is not multiple of symbol size"));
   else
-    this->symbols_.resize(symsize / sym_size);
+    {
+      const size_t symcount = symsize / sym_size;
+      this->symbols_.resize(symcount);
+      const char* sym_names =
+	reinterpret_cast<const char*>(sd->symbol_names->data());
+      symtab->add_from_relobj(this,
+			      sd->symbols->data() + sd->external_symbols_offset,
+			      symcount, this->local_symbol_count_,
+			      sym_names, sd->symbol_names_size,
+			      &this->symbols_, &this->defined_count_);
+    }
 
   delete sd->symbols;
   sd->symbols = NULL;
   delete sd->symbol_names;
   sd->symbol_names = NULL;
+}
+
+bool
+Object::handle_split_stack_section(const char* name)
+{
+  if (strcmp(name, ".note.GNU-split-stack") == 0)
+    {
+      this->set_uses_split_stack(true);
+      return true;
+    }
+  if (strcmp(name, ".note.GNU-no-split-stack") == 0)
+    {
+      this->set_has_no_split_stack(true);
+      return true;
+    }
+  return false;
+}
+
+// Section layout.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
+					       Layout* layout,
+					       Read_symbols_data* sd)
+{
+  // The second pass of a two-pass link follows garbage collection and
+  // folding; without them every section was placed in the one pass.
+  if (sd == NULL)
+    return;
+
+  const unsigned int shnum = this->shnum();
+  if (shnum == 0)
+    return;
+
+  const unsigned char* pshdrs = sd->section_headers->data();
+  const char* pnames =
+    reinterpret_cast<const char*>(sd->section_names->data());
+  const section_size_type names_size = sd->section_names_size;
+
+  // The relocation section of each section.
+  std::vector<unsigned int> reloc_shndx(shnum, 0);
+  std::vector<unsigned int> reloc_type(shnum, elfcpp::SHT_NULL);
+  const unsigned char* p = pshdrs + shdr_size;
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      unsigned int sh_type = shdr.get_sh_type();
+      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
+	continue;
+      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
+      if (target_shndx == 0 || target_shndx >= shnum)
+	{
+	  this->error(_("relocation section %u has bad info %u"),
+		      i, target_shndx);
+	  continue;
+	}
+      if (reloc_shndx[target_shndx] != 0)
+	reloc_shndx[target_shndx] = -1U;
+      else
+	{
+	  reloc_shndx[target_shndx] = i;
+	  reloc_type[target_shndx] = sh_type;
+	}
+    }
+
+  std::vector<Output_section*>& out_sections = this->output_sections();
+  std::vector<Address>& out_section_offsets = this->section_offsets();
+  out_sections.resize(shnum);
+  out_section_offsets.resize(shnum);
+
+  if (this->just_symbols())
+    {
+      delete sd->section_headers;
+      sd->section_headers = NULL;
+      delete sd->section_names;
+      sd->section_names = NULL;
+      return;
+    }
+
+  const General_options& options = parameters->options();
+  const bool relocatable = options.relocatable();
+  std::vector<bool> omit(shnum, false);
+  bool seen_gnu_stack = false;
+  uint64_t gnu_stack_flags = 0;
+
+  p = pshdrs + shdr_size;
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      if (shdr.get_sh_name() >= names_size)
+	{
+	  this->error(_("bad section name offset for section %u: %lu"),
+		      i, static_cast<unsigned long>(shdr.get_sh_name()));
+	  return;
+	}
+      const char* name = pnames + shdr.get_sh_name();
+
+      if (Object::is_gnu_warning_section(name)
+	  && !relocatable && !options.shared())
+	omit[i] = true;
+      if (strcmp(name, ".note.GNU-stack") == 0)
+	{
+	  seen_gnu_stack = true;
+	  gnu_stack_flags |= shdr.get_sh_flags();
+	  omit[i] = true;
+	}
+      if (this->handle_split_stack_section(name)
+	  && !relocatable && !options.shared())
+	omit[i] = true;
+      if (parameters->target().is_attributes_section(name)
+	  || strcmp(name, ".gnu.attributes") == 0)
+	omit[i] = true;
+
+      bool discard = omit[i];
+      if (!discard)
+	{
+	  if (shdr.get_sh_type() == elfcpp::SHT_GROUP)
+	    discard = !this->include_section_group(symtab, layout, i, name,
+						   pshdrs, pnames,
+						   names_size, &omit);
+	  else if ((shdr.get_sh_flags() & elfcpp::SHF_GROUP) == 0
+		   && Layout::is_linkonce(name))
+	    discard = !this->include_linkonce_section(layout, i, name, shdr);
+	}
+
+      if (discard)
+	{
+	  out_sections[i] = NULL;
+	  out_section_offsets[i] = this->invalid_address;
+	  continue;
+	}
+
+      // Relocation and group sections only matter under -r, which
+      // needs the output relocations.
+      if (shdr.get_sh_type() == elfcpp::SHT_REL
+	  || shdr.get_sh_type() == elfcpp::SHT_RELA
+	  || shdr.get_sh_type() == elfcpp::SHT_GROUP)
+	{
+	  out_sections[i] = NULL;
+	  out_section_offsets[i] = this->invalid_address;
+	  continue;
+	}
+
+      this->layout_section(layout, i, name, shdr, reloc_shndx[i],
+			   reloc_type[i]);
+    }
+
+  layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
+
+  delete sd->section_headers;
+  sd->section_headers = NULL;
+  delete sd->section_names;
+  sd->section_names = NULL;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::layout_section(
+    Layout* layout, unsigned int shndx, const char* name,
+    const elfcpp::Shdr<size, big_endian>& shdr, unsigned int reloc_shndx,
+    unsigned int reloc_type)
+{
+  off_t offset;
+  Output_section* os = layout->layout(this, shndx, name, shdr, reloc_shndx,
+				      reloc_type, &offset);
+  this->output_sections()[shndx] = os;
+  if (offset == -1)
+    this->section_offsets()[shndx] = this->invalid_address;
+  else
+    this->section_offsets()[shndx] = static_cast<Address>(offset);
+  if (offset == -1 && reloc_shndx != 0)
+    this->set_relocs_must_follow_section_writes();
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::include_section_group(
+    Symbol_table*, Layout* layout, unsigned int index, const char* name,
+    const unsigned char* shdrs, const char* section_names,
+    section_size_type section_names_size, std::vector<bool>* omit)
+{
+  const unsigned int shnum = this->shnum();
+  elfcpp::Shdr<size, big_endian> shdr(shdrs + index * shdr_size);
+
+  // A group shorter than its flags word has no members.
+  section_size_type contents_size = shdr.get_sh_size();
+  const unsigned char* pcon = NULL;
+  elfcpp::Elf_Word flags = 0;
+  size_t count = contents_size / 4;
+  if (count > 0)
+    {
+      pcon = this->get_view(shdr.get_sh_offset(), count * 4, true, false);
+      flags = elfcpp::Swap<32, big_endian>::readval(pcon);
+    }
+
+  // The signature: the name of the group's symbol.
+  unsigned int symshndx = this->adjust_shndx(shdr.get_sh_link());
+  if (symshndx >= shnum)
+    {
+      this->error(_("section group %u link %u out of range"), index,
+		  symshndx);
+      return false;
+    }
+  elfcpp::Shdr<size, big_endian> symshdr(shdrs + symshndx * shdr_size);
+  unsigned int symndx = shdr.get_sh_info();
+  if (symndx >= symshdr.get_sh_size() / sym_size)
+    {
+      this->error(_("section group %u info %u out of range"), index, symndx);
+      return false;
+    }
+  const unsigned char* psym =
+    this->get_view(symshdr.get_sh_offset() + symndx * sym_size, sym_size,
+		   true, false);
+  elfcpp::Sym<size, big_endian> sym(psym);
+  unsigned int strtab_shndx = this->adjust_shndx(symshdr.get_sh_link());
+  if (strtab_shndx >= shnum)
+    {
+      this->error(_("symbol %u name offset %u out of range"), symndx,
+		  sym.get_st_name());
+      return false;
+    }
+  section_size_type strtab_size;
+  const unsigned char* psymnamesu =
+    this->section_contents(strtab_shndx, &strtab_size, true);
+  const char* psymnames = reinterpret_cast<const char*>(psymnamesu);
+  if (sym.get_st_name() >= strtab_size)
+    {
+      this->error(_("symbol %u name offset %u out of range"), symndx,
+		  sym.get_st_name());
+      return false;
+    }
+  const char* start = psymnames + sym.get_st_name();
+  const void* end = memchr(start, '\0', strtab_size - sym.get_st_name());
+  std::string signature(start, end == NULL
+			? strtab_size - sym.get_st_name()
+			: static_cast<const char*>(end) - start);
+
+  if (signature.empty() && sym.get_st_type() == elfcpp::STT_SECTION)
+    {
+      bool is_ordinary;
+      unsigned int sym_shndx = this->adjust_sym_shndx(symndx,
+						      sym.get_st_shndx(),
+						      &is_ordinary);
+      if (!is_ordinary || sym_shndx >= shnum)
+	{
+	  this->error(_("symbol %u invalid section index %u"), symndx,
+		      sym_shndx);
+	  return false;
+	}
+      elfcpp::Shdr<size, big_endian> member_shdr(shdrs
+						 + sym_shndx * shdr_size);
+      if (member_shdr.get_sh_name() < section_names_size)
+	signature = section_names + member_shdr.get_sh_name();
+    }
+
+  Kept_section* kept_section = NULL;
+  bool include_group;
+  bool is_comdat;
+  if ((flags & elfcpp::GRP_COMDAT) != 0)
+    {
+      include_group = layout->find_or_add_kept_section(signature, this, index,
+						       true, true,
+						       &kept_section);
+      is_comdat = true;
+    }
+  else
+    {
+      include_group = true;
+      is_comdat = false;
+    }
+
+  (void) name;
+  for (size_t i = 1; i < count; ++i)
+    {
+      unsigned int shndx =
+	this->adjust_shndx(elfcpp::Swap<32, big_endian>::readval(pcon
+								 + i * 4));
+      if (shndx >= shnum)
+	{
+	  this->error(_("section %u in section group %u out of range"),
+		      shndx, index);
+	  continue;
+	}
+      if (shndx < index)
+	this->error(_("invalid section group %u refers to earlier "
+		      "section %u"), index, shndx);
+
+      elfcpp::Shdr<size, big_endian> member_shdr(shdrs + shndx * shdr_size);
+      if (member_shdr.get_sh_name() >= section_names_size)
+	continue;
+      std::string mname(section_names + member_shdr.get_sh_name());
+
+      if (include_group)
+	{
+	  if (is_comdat)
+	    kept_section->add_comdat_section(mname, shndx,
+					     member_shdr.get_sh_size());
+	}
+      else
+	{
+	  (*omit)[shndx] = true;
+	  if (is_comdat)
+	    {
+	      Relobj* kept_object = kept_section->object();
+	      if (kept_section->is_comdat())
+		{
+		  unsigned int kept_shndx;
+		  uint64_t kept_size;
+		  if (kept_section->find_comdat_section(mname, &kept_shndx,
+							&kept_size)
+		      && kept_size == member_shdr.get_sh_size())
+		    this->set_kept_comdat_section(shndx, kept_object,
+						  kept_shndx);
+		}
+	      else if (count == 2
+		       && kept_section->linkonce_size()
+			  == member_shdr.get_sh_size())
+		this->set_kept_comdat_section(shndx, kept_object,
+					      kept_section->shndx());
+	    }
+	}
+    }
+
+  return include_group;
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::include_linkonce_section(
+    Layout* layout, unsigned int index, const char* name,
+    const elfcpp::Shdr<size, big_endian>& shdr)
+{
+  uint64_t sh_size = shdr.get_sh_size();
+  const char* const linkonce_t = ".gnu.linkonce.t.";
+  const char* symname;
+  if (strncmp(name, linkonce_t, strlen(linkonce_t)) == 0)
+    symname = name + strlen(linkonce_t);
+  else
+    symname = strrchr(name, '.') + 1;
+  std::string sig1(symname);
+  std::string sig2(name);
+  Kept_section* kept1;
+  Kept_section* kept2;
+  bool include1 = layout->find_or_add_kept_section(sig1, this, index, false,
+						   false, &kept1);
+  bool include2 = layout->find_or_add_kept_section(sig2, this, index, false,
+						   true, &kept2);
+
+  if (!include2)
+    {
+      if (kept2->object() != NULL && !kept2->is_comdat()
+	  && kept2->linkonce_size() == sh_size)
+	this->set_kept_comdat_section(index, kept2->object(),
+				      kept2->shndx());
+    }
+  else if (!include1)
+    {
+      unsigned int kept_shndx;
+      uint64_t kept_size;
+      if (kept1->object() != NULL && kept1->is_comdat()
+	  && kept1->find_single_comdat_section(&kept_shndx, &kept_size)
+	  && kept_size == sh_size)
+	this->set_kept_comdat_section(index, kept1->object(), kept_shndx);
+    }
+  else
+    {
+      // A signature a group named first keeps its members instead.
+      if (!kept1->is_comdat())
+	kept1->set_linkonce_size(sh_size);
+      if (!kept2->is_comdat())
+	kept2->set_linkonce_size(sh_size);
+    }
+
+  return include1 && include2;
 }
 
 template<int size, bool big_endian>

@@ -3,6 +3,7 @@
 #ifndef VARN_OBJECT_H
 #define VARN_OBJECT_H
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -572,6 +573,15 @@ class Object
   set_shnum(unsigned int shnum)
   { this->shnum_ = shnum; }
 
+  // Split-stack notes: true for either note name, whose flag is set.
+  bool
+  handle_split_stack_section(const char* name);
+
+  // Warning sections (".gnu.warning." and a symbol name).
+  static bool
+  is_gnu_warning_section(const char* name)
+  { return strncmp(name, ".gnu.warning.", 13) == 0; }
+
   void
   set_uses_split_stack(bool value)
   { this->uses_split_stack_ = value; }
@@ -933,6 +943,27 @@ template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
  public:
+  // The copy of discarded COMDAT member SHNDX that the link keeps.
+  void
+  set_kept_comdat_section(unsigned int shndx, Relobj* kept_object,
+			  unsigned int kept_shndx)
+  {
+    this->kept_comdat_sections_.insert(
+	std::make_pair(shndx, std::make_pair(kept_object, kept_shndx)));
+  }
+
+  bool
+  get_kept_comdat_section(unsigned int shndx, Relobj** kept_object,
+			  unsigned int* kept_shndx) const
+  {
+    auto p = this->kept_comdat_sections_.find(shndx);
+    if (p == this->kept_comdat_sections_.end())
+      return false;
+    *kept_object = p->second.first;
+    *kept_shndx = p->second.second;
+    return true;
+  }
+
   typedef typename Sized_relobj<size, big_endian>::Address Address;
   typedef std::unordered_map<unsigned int, unsigned int> Local_plt_offsets;
 
@@ -1013,10 +1044,9 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   do_read_symbols(Read_symbols_data*);
 
-  // Section layout is done by the layout of relocatable objects.
   void
-  do_layout(Symbol_table*, Layout*, Read_symbols_data*)
-  { }
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*);
+
 
   void
   do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
@@ -1092,6 +1122,27 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   find_symtab(const unsigned char* pshdrs);
 
+  // Places one input section through the layout.
+  void
+  layout_section(Layout* layout, unsigned int shndx, const char* name,
+		 const elfcpp::Shdr<size, big_endian>& shdr,
+		 unsigned int reloc_shndx, unsigned int reloc_type);
+
+  // Whether the group section INDEX is the copy kept; members of a
+  // rejected group are set in OMIT.
+  bool
+  include_section_group(Symbol_table* symtab, Layout* layout,
+			unsigned int index, const char* name,
+			const unsigned char* shdrs, const char* section_names,
+			section_size_type section_names_size,
+			std::vector<bool>* omit);
+
+  // Whether the ".gnu.linkonce" section INDEX is the copy kept.
+  bool
+  include_linkonce_section(Layout* layout, unsigned int index,
+			   const char* name,
+			   const elfcpp::Shdr<size, big_endian>& shdr);
+
   elfcpp::Elf_file<size, big_endian, Object> elf_file_;
   int e_type_;
   unsigned int symtab_shndx_;
@@ -1100,6 +1151,9 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int output_local_dynsym_count_;
   Object::Symbols symbols_;
   size_t defined_count_;
+  // Discarded COMDAT members and the kept copies they map to.
+  std::map<unsigned int, std::pair<Relobj*, unsigned int> >
+    kept_comdat_sections_;
   off_t local_symbol_offset_;
   off_t local_dynsym_offset_;
   Local_plt_offsets local_plt_offsets_;
@@ -1127,6 +1181,23 @@ struct Symbol_location
   Object* object;
   unsigned int shndx;
   off_t offset;
+
+  bool
+  operator==(const Symbol_location& that) const
+  {
+    return (this->object == that.object && this->shndx == that.shndx
+	    && this->offset == that.offset);
+  }
+
+  bool
+  operator<(const Symbol_location& that) const
+  {
+    if (this->object != that.object)
+      return this->object < that.object;
+    if (this->shndx != that.shndx)
+      return this->shndx < that.shndx;
+    return this->offset < that.offset;
+  }
 };
 
 // The lists of input objects of a link.

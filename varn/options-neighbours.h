@@ -15,6 +15,7 @@ class Command_line;
 class General_options;
 class Layout;
 class Output_section;
+class Symbol;
 
 // Version-script information of a set of script options.
 
@@ -38,6 +39,12 @@ class Version_script_info
   bool
   empty() const
   { return true; }
+
+  // The version SYMBOL is given (*PVERSION, may be empty) and whether
+  // the match is global; false when no entry matches.
+  bool
+  get_symbol_version(const char*, std::string*, bool*) const
+  { return false; }
 
  private:
   bool finalized_;
@@ -80,9 +87,23 @@ class Script_options
 {
  public:
   Script_options()
-    : version_script_info_(), defsyms_(), script_sections_()
+    : version_script_info_(), defsyms_(), referenced_(), script_sections_()
   { }
 
+  // The symbols the scripts refer to, in order.
+  bool
+  any_referenced_symbols() const
+  { return !this->referenced_.empty(); }
+
+  std::vector<std::string>::const_iterator
+  referenced_begin() const
+  { return this->referenced_.begin(); }
+
+  std::vector<std::string>::const_iterator
+  referenced_end() const
+  { return this->referenced_.end(); }
+
+  // Whether a script had a SECTIONS clause.
   bool
   saw_sections_clause() const
   { return false; }
@@ -116,6 +137,7 @@ class Script_options
  private:
   Version_script_info version_script_info_;
   std::vector<std::string> defsyms_;
+  std::vector<std::string> referenced_;
   Script_sections script_sections_;
 };
 
@@ -188,11 +210,6 @@ class Plugin_manager
   void
   load_plugins(Layout* layout);
 
-  // True while the objects that replace claimed files are read.
-  bool
-  in_replacement_phase() const
-  { return false; }
-
   // Lays out the objects whose layout a plugin deferred.
   void
   layout_deferred_objects()
@@ -206,6 +223,16 @@ class Plugin_manager
   const std::vector<Plugin*>&
   plugins() const
   { return this->plugins_; }
+
+  // Whether the objects that replace claimed files are being added.
+  bool
+  in_replacement_phase() const
+  { return false; }
+
+  // Tells the plugins about a new undefined symbol.
+  void
+  new_undefined_symbol(Symbol*)
+  { }
 
  private:
   Plugin_manager(const Plugin_manager&) = delete;

@@ -9,6 +9,8 @@
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
+#include "options-neighbours.h"
+#include "symtab.h"
 #include "target-select.h"
 #include "token.h"
 #include "varn-fuzz-options.h"
@@ -138,7 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       &ordinary);
               }
           }
-        obj->add_symbols(nullptr, &sd, nullptr);
+        // Every section counts as left out: definitions become
+        // undefined references, as after a discarded group.
+        varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+        relobj->output_sections().assign(shnum, nullptr);
+        varn::Version_script_info no_script;
+        varn::Symbol_table symtab(64, no_script);
+        obj->add_symbols(&symtab, &sd, nullptr);
       }
       obj->discard_decompressed_sections();
     }

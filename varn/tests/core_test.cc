@@ -84,12 +84,12 @@ void
 report_six_times(bool expect_warning)
 {
   Test_relobj obj("main.o", NULL, false);
-  Symbol sym("missing", NULL, &obj, elfcpp::STT_FUNC);
-  Symbol vsym("vfun", "V1", &obj, elfcpp::STT_FUNC);
+  Symbol* sym = test_symbol("missing", NULL, &obj, elfcpp::STT_FUNC);
+  Symbol* vsym = test_symbol("vfun", "V1", &obj, elfcpp::STT_FUNC);
   Stderr_capture capture;
   for (int i = 0; i < 6; ++i)
-    varn_undefined_symbol(&sym);
-  varn_undefined_symbol(&vsym);
+    varn_undefined_symbol(sym);
+  varn_undefined_symbol(vsym);
   std::string out = capture.text();
   const char* word = expect_warning ? "warning" : "error";
   EXPECT_EQ(4, count_of(out, std::string("main.o: ") + word
@@ -119,9 +119,9 @@ TEST(Diagnostics, UndefinedSymbolIsDemangled)
   for (const Case& c : cases)
     IN_LINK(({c.option}), {
       Test_relobj obj("m.o", NULL, false);
-      Symbol sym("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
+      Symbol* sym = test_symbol("_Z3foov", NULL, &obj, elfcpp::STT_FUNC);
       Stderr_capture capture;
-      varn_undefined_symbol(&sym);
+      varn_undefined_symbol(sym);
       EXPECT_EQ(std::string("m.o: error: undefined reference to '")
 		+ c.shown + "'\n",
 		capture.text());
@@ -783,12 +783,12 @@ TEST(Target, DiagnosticsAtRelocationLocation)
 				    elfcpp::Ehdr<32, true>(h.data()));
     Relocate_info<32, true> relinfo = { NULL, NULL, &obj, 1, NULL, 2,
 					NULL };
-    Symbol sym("gone", NULL, &obj, elfcpp::STT_FUNC);
+    Symbol* sym = test_symbol("gone", NULL, &obj, elfcpp::STT_FUNC);
     Stderr_capture capture;
     varn_error_at_location(&relinfo, 0, 0x10, "bad %s", "thing");
     varn_warning_at_location(&relinfo, 1, 0x20, "odd");
     for (int i = 0; i < 5; ++i)
-      varn_undefined_symbol_at_location(&sym, &relinfo, 2, 0x30);
+      varn_undefined_symbol_at_location(sym, &relinfo, 2, 0x30);
     EXPECT_EQ("lib.o(+0x10): error: bad thing\n"
 	      "lib.o(+0x20): warning: odd\n"
 	      "lib.o(+0x30): error: undefined reference to 'gone'\n"
@@ -814,10 +814,10 @@ TEST(Target, SplitStackErrorOncePerLink)
     EXPECT_EQ("varn: error: linker does not include stack split support "
 	      "required by caller.o\n",
 	      capture.text());
-    Symbol fn("f", NULL, &obj, elfcpp::STT_FUNC);
-    Symbol data("d", NULL, &obj, elfcpp::STT_OBJECT);
-    EXPECT_TRUE(target.is_call_to_non_split(&fn, 0));
-    EXPECT_FALSE(target.is_call_to_non_split(&data, 0));
+    Symbol* fn = test_symbol("f", NULL, &obj, elfcpp::STT_FUNC);
+    Symbol* data = test_symbol("d", NULL, &obj, elfcpp::STT_OBJECT);
+    EXPECT_TRUE(target.is_call_to_non_split(fn, 0));
+    EXPECT_FALSE(target.is_call_to_non_split(data, 0));
   });
 }
 

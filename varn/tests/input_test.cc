@@ -18,6 +18,8 @@
 #include "layout.h"
 #include "korvo-run.h"
 #include "link_helpers.h"
+#include "options-neighbours.h"
+#include "symtab.h"
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
@@ -251,21 +253,6 @@ TEST(BinaryInput, OpenedThroughTheFormatOption)
 
 // ---- Object creation.
 
-// The object of the ELF file PATH, or null.
-Object*
-object_of(const std::string& path, bool* punconfigured = NULL)
-{
-  Test_task* task = new Test_task;
-  Input_file* input = new Input_file(path.c_str());
-  if (!input->file().open(task, path))
-    return NULL;
-  const unsigned char* p;
-  int bytes;
-  if (!is_elf_object(input, 0, &p, &bytes))
-    return NULL;
-  return make_elf_object(path, input, 0, p, bytes, punconfigured);
-}
-
 std::string
 host_object(const korvo::testing::TempDir& dir, const std::string& name,
 	    const std::string& source, const std::vector<std::string>& flags)
@@ -403,7 +390,10 @@ TEST(RelocatableObjects, CompressedDebugSectionsInflateOnDemand)
       EXPECT_NE(nullptr, psd.symbols);
       EXPECT_EQ(psd.external_symbols_offset,
 		relobj64(p)->local_symbol_count() * 24);
-      p->add_symbols(NULL, &psd, NULL);
+      Version_script_info no_script;
+      Symbol_table symtab(16, no_script);
+      relobj64(p)->output_sections().assign(p->shnum(), nullptr);
+      p->add_symbols(&symtab, &psd, NULL);
       EXPECT_EQ(nullptr, psd.symbols);
       EXPECT_EQ(relobj64(p)->local_symbol_count() + 2,
 		relobj64(p)->symbol_count());
@@ -546,7 +536,10 @@ TEST(RelocatableObjects, IncrementalRelocationBases)
       Relobj* r = static_cast<Relobj*>(object_of(obj));
       Read_symbols_data sd;
       r->read_symbols(&sd);
-      r->add_symbols(NULL, &sd, NULL);
+      Version_script_info no_script;
+      Symbol_table symtab(16, no_script);
+      r->output_sections().assign(r->shnum(), nullptr);
+      r->add_symbols(&symtab, &sd, NULL);
       r->allocate_incremental_reloc_counts();
       r->count_incremental_reloc(0);
       r->count_incremental_reloc(0);

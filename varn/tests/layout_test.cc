@@ -184,15 +184,7 @@ class Elf_bytes
 Relobj_file64*
 read_object(const std::string& path)
 {
-  Test_task* task = new Test_task;
-  varn::Input_file* input = new varn::Input_file(path.c_str());
-  if (!input->file().open(task, path))
-    return NULL;
-  const unsigned char* p;
-  int bytes;
-  if (!varn::is_elf_object(input, 0, &p, &bytes))
-    return NULL;
-  varn::Object* obj = varn::make_elf_object(path, input, 0, p, bytes, NULL);
+  varn::Object* obj = object_of(path);
   if (obj == NULL)
     return NULL;
   return static_cast<Relobj64*>(obj)->sized_relobj();

@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "object.h"
+#include "symtab.h"
 #include "options.h"
 #include "parameters.h"
 #include "target.h"
@@ -38,6 +39,32 @@ class Link_environment : public ::testing::Environment
 // global parameters; once per process.
 void
 install_options(std::vector<const char*> args);
+
+// The object of the ELF file PATH, opened for a task of its own, or
+// null.
+Object*
+object_of(const std::string& path, bool* punconfigured = NULL);
+
+// One member of an archive written by write_archive.
+struct Archive_member_spec
+{
+  // The name field as written (16 characters at most; "x.o/" for a
+  // short name, "/N" for a long one).
+  std::string name_field;
+  // The data; for a thin archive's member only its size counts.
+  std::string data;
+  // The symbols the index names for it.
+  std::vector<std::string> symbols;
+};
+
+// Writes an archive: the magic, a symbol index when WITH_INDEX, the
+// extended name table EXTENDED_NAMES when not empty, then the members.
+// A thin archive writes no member data.
+void
+write_archive(const std::string& path,
+	      const std::vector<Archive_member_spec>& members,
+	      bool with_index = true, const std::string& extended_names = "",
+	      bool thin = false);
 
 // How often WHAT occurs in TEXT.
 int
@@ -266,6 +293,22 @@ class Test_target : public Sized_target<size, big_endian>
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 };
+
+// A global symbol NAME (with VERSION, or null) of OBJ of TYPE, in
+// section SHNDX of OBJ (0: undefined).
+inline Sized_symbol<64>*
+test_symbol(const char* name, const char* version, Object* obj,
+	    elfcpp::STT type, unsigned int shndx = 0)
+{
+  unsigned char bytes[elfcpp::Elf_sizes<64>::sym_size] = { 0 };
+  elfcpp::Sym_write<64, false> w(bytes);
+  w.put_st_info(elfcpp::STB_GLOBAL, type);
+  w.put_st_shndx(shndx);
+  Sized_symbol<64>* sym = new_zeroed_symbol<64>();
+  sym->init_object(name, version, obj, elfcpp::Sym<64, false>(bytes),
+		   shndx, true);
+  return sym;
+}
 
 inline Target::Target_info
 test_info(int size, bool big_endian, bool code_fill)

@@ -72,20 +72,57 @@ TEST_F(Program_test, PrintOutputFormat)
 	    r.err);
 }
 
-TEST_F(Program_test, LinkStopsWithCountedErrors)
+// Every missing or empty input is reported in one run; the chain goes on
+// past each of them and the link fails without an output.
+TEST_F(Program_test, MissingInputsAreAllReported)
 {
-  Result r = this->run({"a.o", "-lm"});
+  this->write("empty.o", "");
+  // Searched inputs are read once the search path is known.
+  Result r = this->run({"a.o", "empty.o", "b.o", "-lnosuchlib"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("varn: error: a.o: cannot read input: reading input files is "
-	    "not supported yet\n"
-	    "varn: error: -lm: cannot read input: reading input files is "
-	    "not supported yet\n",
+  EXPECT_EQ("varn: error: cannot open a.o: No such file or directory\n"
+	    "varn: error: empty.o: file is empty\n"
+	    "varn: error: cannot open b.o: No such file or directory\n"
+	    "varn: error: cannot find -lnosuchlib\n",
 	    r.err);
   struct stat st;
   EXPECT_NE(0, stat(this->path("a.out").c_str(), &st));
 
-  r = this->run({"--noinhibit-exec", "a.o"});
-  EXPECT_EQ(0, r.status);
+  // A text file that is not a script.
+  this->write("notes.txt", "abc");
+  r = this->run({"notes.txt"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: error: notes.txt: not an object or archive\n", r.err);
+}
+
+// Two g++ objects defining ns::f(int): the clash is reported with the
+// demangled name unless demangling is off.
+TEST_F(Program_test, MultipleDefinitionOfHostObjects)
+{
+  for (const char* n : {"m1", "m2"})
+    {
+      std::string src = this->path(std::string(n) + ".cc");
+      this->write(std::string(n) + ".cc",
+		  "namespace ns { int f(int x) { return x; } }\n");
+      korvo::testing::run_result_t c = korvo::testing::run_program(
+	"/usr/bin/g++", {"-c", src, "-o", this->path(std::string(n) + ".o")});
+      ASSERT_EQ(0, c.status) << c.err;
+    }
+  const std::string tail =
+    "varn: error: a.out: cannot write output: laying out the output is "
+    "not supported yet\n";
+  Result r = this->run({"m1.o", "m2.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: error: m2.o: multiple definition of 'ns::f(int)'\n"
+	    "varn: m1.o: previous definition here\n" + tail, r.err);
+  r = this->run({"--no-demangle", "m1.o", "m2.o"});
+  EXPECT_EQ("varn: error: m2.o: multiple definition of '_ZN2ns1fEi'\n"
+	    "varn: m1.o: previous definition here\n" + tail, r.err);
+  r = this->run({"m1.o", "m2.o"}, {"COLLECT_NO_DEMANGLE=1"});
+  EXPECT_EQ("varn: error: m2.o: multiple definition of '_ZN2ns1fEi'\n"
+	    "varn: m1.o: previous definition here\n" + tail, r.err);
+  r = this->run({"-z", "muldefs", "m1.o", "m2.o"});
+  EXPECT_EQ(tail, r.err);
 }
 
 // A failed link leaves a file it did not open for output alone.
@@ -116,7 +153,9 @@ TEST_F(Program_test, PhaseOrder)
     "Dir_cache_task /lib",
     "Dir_cache_task /usr/lib",
     "Read_symbols a.o",
+    "Unblock_token",
     "Read_symbols b.o",
+    "Unblock_token",
     "Task_function Middle_runner",
     "Allocate_commons_task",
     "Task_function Layout_task_runner",

@@ -1,0 +1,708 @@
+// archive.cc -- archives.
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+#include "archive.h"
+#include "dirsearch.h"
+#include "layout.h"
+#include "mapfile.h"
+#include "object.h"
+#include "options.h"
+#include "options-neighbours.h"
+#include "parameters.h"
+#include "readsyms.h"
+#include "symtab.h"
+
+namespace varn
+{
+
+// Library_base.
+
+Library_base::Should_include
+Library_base::should_include_member(Symbol_table* symtab, Layout* layout,
+				    const char* sym_name, Symbol** symp,
+				    std::string* why, char** tmpbufp,
+				    size_t* tmpbuflen)
+{
+  Symbol* sym;
+  const char* ver = strchr(sym_name, '@');
+  if (ver == NULL)
+    sym = symtab->lookup(sym_name);
+  else
+    {
+      size_t len = ver - sym_name;
+      if (len + 1 > *tmpbuflen)
+	{
+	  delete[] *tmpbufp;
+	  *tmpbuflen = len + 1;
+	  *tmpbufp = new char[*tmpbuflen];
+	}
+      memcpy(*tmpbufp, sym_name, len);
+      (*tmpbufp)[len] = '\0';
+      sym_name = *tmpbufp;
+      if (ver[1] == '@')
+	{
+	  sym = symtab->lookup(sym_name, ver + 2);
+	  if (sym == NULL || !sym->is_undefined() || sym->binding()
+	      == elfcpp::STB_WEAK)
+	    sym = symtab->lookup(sym_name);
+	}
+      else
+	sym = symtab->lookup(sym_name, ver + 1);
+    }
+
+  *symp = sym;
+
+  if (sym == NULL)
+    {
+      const General_options& options = parameters->options();
+      if (options.is_undefined(sym_name))
+	{
+	  *why = "-u ";
+	  *why += sym_name;
+	  return SHOULD_INCLUDE_YES;
+	}
+      if (options.is_export_dynamic_symbol(sym_name))
+	{
+	  *why = "--export-dynamic-symbol ";
+	  *why += sym_name;
+	  return SHOULD_INCLUDE_YES;
+	}
+      (void) layout;
+      if (parameters->entry() != NULL
+	  && strcmp(parameters->entry(), sym_name) == 0)
+	{
+	  *why = "entry symbol ";
+	  *why += sym_name;
+	  return SHOULD_INCLUDE_YES;
+	}
+      return SHOULD_INCLUDE_UNKNOWN;
+    }
+
+  if (!sym->is_undefined())
+    return SHOULD_INCLUDE_NO;
+  if (sym->binding() == elfcpp::STB_WEAK)
+    return SHOULD_INCLUDE_UNKNOWN;
+  why->clear();
+  return SHOULD_INCLUDE_YES;
+}
+
+// Archive.
+
+const char Archive::armag[sarmag] = { '!', '<', 'a', 'r', 'c', 'h', '>',
+				      '\n' };
+const char Archive::armagt[sarmag] = { '!', '<', 't', 'h', 'i', 'n', '>',
+				       '\n' };
+const char Archive::arfmag[2] = { '`', '\n' };
+
+unsigned int Archive::total_archives;
+unsigned int Archive::total_members;
+unsigned int Archive::total_members_loaded;
+
+static const off_t header_size = 60;
+
+Archive::Archive(const std::string& name, Input_file* input_file,
+		 bool is_thin_archive, Dirsearch* dirpath, Task* task)
+  : Library_base(task), name_(name), input_file_(input_file),
+    symbol_index_(), symbol_index_names_(), extended_names_(),
+    symbol_index_checked_(), seen_offsets_(),
+    is_thin_archive_(is_thin_archive), included_member_(false),
+    nested_archives_(), dirpath_(dirpath), num_members_(0),
+    no_export_(parameters->options().check_excluded_libs(
+		 input_file->found_name())),
+    included_all_members_(false)
+{
+}
+
+Archive::~Archive()
+{
+  for (auto& p : this->nested_archives_)
+    delete p.second;
+}
+
+// A non-negative decimal number filling [P, END); false otherwise.
+static bool
+parse_decimal(const char* p, const char* end, off_t* pvalue)
+{
+  if (p == end)
+    {
+      *pvalue = 0;
+      return true;
+    }
+  off_t value = 0;
+  for (; p < end; ++p)
+    {
+      if (*p < '0' || *p > '9')
+	return false;
+      int digit = *p - '0';
+      if (value > (std::numeric_limits<off_t>::max() - digit) / 10)
+	return false;
+      value = value * 10 + digit;
+    }
+  *pvalue = value;
+  return true;
+}
+
+off_t
+Archive::interpret_header(const unsigned char* hdru, off_t off,
+			  std::string* pname, off_t* nested_off) const
+{
+  const char* hdr = reinterpret_cast<const char*>(hdru);
+  if (memcmp(hdr + 58, arfmag, sizeof arfmag) != 0)
+    {
+      varn_error(_("%s: malformed archive header at %zu"),
+		 this->name().c_str(), static_cast<size_t>(off));
+      return -1;
+    }
+
+  const char* size_start = hdr + 48;
+  const char* size_end = size_start + 10;
+  while (size_end > size_start && size_end[-1] == ' ')
+    --size_end;
+  off_t member_size;
+  if (!parse_decimal(size_start, size_end, &member_size))
+    {
+      varn_error(_("%s: malformed archive header size at %zu"),
+		 this->name().c_str(), static_cast<size_t>(off));
+      return -1;
+    }
+
+  if (hdr[0] != '/')
+    {
+      const char* name_end = static_cast<const char*>(memchr(hdr, '/', 16));
+      if (name_end == NULL)
+	{
+	  varn_error(_("%s: malformed archive header name at %zu"),
+		     this->name().c_str(), static_cast<size_t>(off));
+	  return -1;
+	}
+      pname->assign(hdr, name_end - hdr);
+      if (nested_off != NULL)
+	*nested_off = 0;
+    }
+  else if (hdr[1] == ' ')
+    {
+      // The symbol index.
+      pname->clear();
+    }
+  else if (hdr[1] == '/')
+    {
+      // The extended name table.
+      pname->assign(1, '/');
+    }
+  else
+    {
+      // "/N" or "/N:M" within the 16 bytes of the name.
+      const char* p = hdr + 1;
+      const char* name_field_end = hdr + 16;
+      const char* q = p;
+      while (q < name_field_end && *q >= '0' && *q <= '9')
+	++q;
+      off_t x;
+      bool ok = q > p && parse_decimal(p, q, &x);
+      off_t y = 0;
+      if (ok && q < name_field_end && *q == ':')
+	{
+	  const char* r = ++q;
+	  while (q < name_field_end && *q >= '0' && *q <= '9')
+	    ++q;
+	  ok = q > r && parse_decimal(r, q, &y);
+	}
+      if (!ok || q >= name_field_end || *q != ' '
+	  || static_cast<size_t>(x) >= this->extended_names_.size())
+	{
+	  varn_error(_("%s: bad extended name index at %zu"),
+		     this->name().c_str(), static_cast<size_t>(off));
+	  return -1;
+	}
+      const char* name = this->extended_names_.data() + x;
+      const char* table_end = (this->extended_names_.data()
+			       + this->extended_names_.size());
+      const char* name_end =
+	static_cast<const char*>(memchr(name, '\n', table_end - name));
+      if (name_end == NULL || name_end == name || name_end[-1] != '/')
+	{
+	  varn_error(_("%s: bad extended name entry at header %zu"),
+		     this->name().c_str(), static_cast<size_t>(off));
+	  return -1;
+	}
+      pname->assign(name, name_end - 1 - name);
+      if (nested_off != NULL)
+	*nested_off = y;
+    }
+
+  return member_size;
+}
+
+off_t
+Archive::read_header(off_t off, bool cache, std::string* pname,
+		     off_t* nested_off)
+{
+  const unsigned char* p = this->file().get_view(0, off, header_size, true,
+						 cache);
+  return this->interpret_header(p, off, pname, nested_off);
+}
+
+void
+Archive::setup()
+{
+  off_t filesize = this->file().filesize();
+  if (filesize == sarmag)
+    return;
+
+  std::string xname;
+  off_t off = sarmag;
+  off_t index_size = this->read_header(off, false, &xname, NULL);
+  if (index_size == -1)
+    return;
+  if (xname.empty())
+    {
+      if (index_size > filesize - off - header_size)
+	{
+	  // An index running past the file ends the link as any view
+	  // outside the file does.
+	  this->file().get_view(0, off + header_size, index_size, false,
+				false);
+	}
+      this->read_symbol_index(off + header_size, index_size);
+      off += header_size + index_size;
+      if ((off & 1) != 0)
+	++off;
+    }
+  else if (!this->input_file_->options().whole_archive())
+    varn_error(_("%s: no archive symbol table (run shelfindex)"),
+	       this->name().c_str());
+
+  if (filesize - off < header_size)
+    return;
+  off_t extended_size = this->read_header(off, true, &xname, NULL);
+  if (extended_size == -1)
+    return;
+  if (xname == "/")
+    {
+      const unsigned char* p = this->file().get_view(0, off + header_size,
+						     extended_size, false,
+						     true);
+      this->extended_names_.assign(reinterpret_cast<const char*>(p),
+				   extended_size);
+    }
+}
+
+void
+Archive::read_symbol_index(off_t start, off_t size)
+{
+  this->symbol_index_.clear();
+  this->symbol_index_checked_.clear();
+  this->num_members_ = 0;
+  if (size < 4)
+    {
+      if (size != 0)
+	varn_error(_("%s: bad archive symbol table names"),
+		   this->name().c_str());
+      return;
+    }
+  const unsigned char* p = this->file().get_view(0, start, size, true,
+						 false);
+  uint64_t count = elfcpp::Swap<32, true>::readval(p);
+  // The offsets must lie inside the index member.
+  if (count > static_cast<uint64_t>(size - 4) / 4)
+    {
+      varn_error(_("%s: bad archive symbol table names"),
+		 this->name().c_str());
+      return;
+    }
+  const unsigned char* pword = p + 4;
+  const char* names = reinterpret_cast<const char*>(pword + count * 4);
+  section_size_type names_size = size - 4 - count * 4;
+  this->symbol_index_names_.assign(names, names_size);
+
+  this->symbol_index_.resize(count);
+  off_t last_offset = -1;
+  off_t name_offset = 0;
+  for (uint64_t i = 0; i < count; ++i, pword += 4)
+    {
+      if (static_cast<section_size_type>(name_offset) >= names_size)
+	{
+	  varn_error(_("%s: bad archive symbol table names"),
+		     this->name().c_str());
+	  this->symbol_index_.clear();
+	  this->num_members_ = 0;
+	  return;
+	}
+      this->symbol_index_[i].name_offset = name_offset;
+      off_t file_offset = elfcpp::Swap<32, true>::readval(pword);
+      this->symbol_index_[i].file_offset = file_offset;
+      if (file_offset != last_offset)
+	++this->num_members_;
+      last_offset = file_offset;
+      const char* name = names + name_offset;
+      const void* end = memchr(name, '\0', names_size - name_offset);
+      if (end == NULL)
+	{
+	  varn_error(_("%s: bad archive symbol table names"),
+		     this->name().c_str());
+	  this->symbol_index_.clear();
+	  this->num_members_ = 0;
+	  return;
+	}
+      name_offset = static_cast<const char*>(end) - names + 1;
+    }
+  this->symbol_index_checked_.assign(count, false);
+}
+
+bool
+Archive::get_file_and_offset(off_t off, Input_file** input_file,
+			     off_t* memoff, off_t* memsize,
+			     std::string* member_name)
+{
+  off_t nested_off;
+  *memsize = this->read_header(off, false, member_name, &nested_off);
+  if (*memsize == -1)
+    return false;
+
+  *input_file = this->input_file_;
+  *memoff = off + header_size;
+  if (!this->is_thin_archive_)
+    return true;
+
+  // Members of a thin archive lie beside it.
+  if ((*member_name)[0] != '/')
+    {
+      const std::string& arch_path = this->filename();
+      std::string::size_type slash = arch_path.rfind('/');
+      if (slash != std::string::npos)
+	*member_name = arch_path.substr(0, slash + 1) + *member_name;
+    }
+
+  if (nested_off > 0)
+    {
+      Archive* nested;
+      auto p = this->nested_archives_.find(*member_name);
+      if (p != this->nested_archives_.end())
+	nested = p->second;
+      else
+	{
+	  Input_file_argument* arg =
+	    new Input_file_argument(member_name->c_str(),
+				    INPUT_FILE_TYPE_FILE, "", false,
+				    parameters->options());
+	  *input_file = new Input_file(arg);
+	  int dummy = 0;
+	  if (!(*input_file)->open(*this->dirpath_, this->task_, &dummy))
+	    return false;
+	  nested = new Archive(*member_name, *input_file, false,
+			       this->dirpath_, this->task_);
+	  nested->setup();
+	  std::pair<std::unordered_map<std::string, Archive*>::iterator,
+		    bool> ins =
+	    this->nested_archives_.insert(std::make_pair(*member_name,
+							 nested));
+	  varn_assert(ins.second);
+	}
+      return nested->get_file_and_offset(nested_off, input_file, memoff,
+					 memsize, member_name);
+    }
+
+  Input_file_argument* arg =
+    new Input_file_argument(member_name->c_str(), INPUT_FILE_TYPE_FILE, "",
+			    false, this->input_file_->options());
+  *input_file = new Input_file(arg);
+  int dummy = 0;
+  if (!(*input_file)->open(*this->dirpath_, this->task_, &dummy))
+    return false;
+  *memoff = 0;
+  *memsize = (*input_file)->file().filesize();
+  return true;
+}
+
+Object*
+Archive::get_elf_object_for_member(off_t off, bool* punconfigured)
+{
+  if (punconfigured != NULL)
+    *punconfigured = false;
+
+  Input_file* input_file;
+  off_t memoff;
+  off_t memsize;
+  std::string member_name;
+  if (!this->get_file_and_offset(off, &input_file, &memoff, &memsize,
+				 &member_name))
+    return NULL;
+
+  const unsigned char* ehdr;
+  int read_size;
+  Object* obj = NULL;
+  bool is_elf = (memsize > 0 && memoff + memsize
+		 <= input_file->file().filesize()
+		 && is_elf_object(input_file, memoff, &ehdr, &read_size));
+  if (is_elf && read_size > memsize)
+    read_size = memsize;
+  if (is_elf)
+    obj = make_elf_object((this->filename() + "(" + member_name + ")"),
+			  input_file, memoff, ehdr, read_size,
+			  punconfigured);
+  else
+    {
+      varn_error(_("%s: member %s at %zu is not an ELF object"),
+		 this->name().c_str(), member_name.c_str(),
+		 static_cast<size_t>(off));
+      return NULL;
+    }
+
+  if (obj == NULL)
+    return NULL;
+  obj->set_no_export(this->no_export());
+  return obj;
+}
+
+bool
+Archive::include_member(Symbol_table* symtab, Layout* layout,
+			Input_objects* input_objects, off_t off,
+			Mapfile* mapfile, Symbol* sym, const char* why)
+{
+  ++Archive::total_members_loaded;
+
+  bool unconfigured = false;
+  bool* punconfigured = (!this->included_member_ && this->searched_for()
+			 ? &unconfigured : NULL);
+  Object* obj = this->get_elf_object_for_member(off, punconfigured);
+  if (obj == NULL)
+    return !unconfigured;
+
+  if (mapfile != NULL)
+    mapfile->report_include_archive_member(obj->name(), sym, why);
+
+  if (!input_objects->add_object(obj))
+    {
+      if (obj->offset() == 0)
+	obj->input_file()->file().unlock(this->task_);
+      delete obj;
+      return true;
+    }
+
+  Read_symbols_data sd;
+  obj->read_symbols(&sd);
+  obj->layout(symtab, layout, &sd);
+  obj->add_symbols(symtab, &sd, layout);
+  obj->discard_decompressed_sections();
+  obj->release();
+  if (obj->offset() == 0)
+    obj->input_file()->file().unlock(this->task_);
+  this->included_member_ = true;
+  return true;
+}
+
+bool
+Archive::add_symbols(Symbol_table* symtab, Layout* layout,
+		     Input_objects* input_objects, Mapfile* mapfile)
+{
+  ++Archive::total_archives;
+
+  if (this->input_file_->options().whole_archive())
+    return this->include_all_members(symtab, layout, input_objects,
+				     mapfile);
+
+  Archive::total_members += this->num_members_;
+
+  const size_t count = this->symbol_index_.size();
+  size_t tmpbuflen = 0;
+  char* tmpbuf = NULL;
+  bool added_new_object;
+  do
+    {
+      added_new_object = false;
+      off_t last_seen_offset = -1;
+      for (size_t i = 0; i < count; ++i)
+	{
+	  if (this->symbol_index_checked_[i])
+	    continue;
+
+	  const off_t member_offset = this->symbol_index_[i].file_offset;
+	  if (member_offset == last_seen_offset)
+	    {
+	      this->symbol_index_checked_[i] = true;
+	      continue;
+	    }
+	  if (this->seen_offsets_.find(member_offset)
+	      != this->seen_offsets_.end())
+	    {
+	      this->symbol_index_checked_[i] = true;
+	      last_seen_offset = member_offset;
+	      continue;
+	    }
+
+	  const char* sym_name = (this->symbol_index_names_.c_str()
+				  + this->symbol_index_[i].name_offset);
+	  Symbol* sym;
+	  std::string why;
+	  Library_base::Should_include t =
+	    Library_base::should_include_member(symtab, layout, sym_name,
+						&sym, &why, &tmpbuf,
+						&tmpbuflen);
+	  if (t == Library_base::SHOULD_INCLUDE_UNKNOWN)
+	    continue;
+	  this->symbol_index_checked_[i] = true;
+	  if (t == Library_base::SHOULD_INCLUDE_NO)
+	    continue;
+
+	  last_seen_offset = member_offset;
+	  this->seen_offsets_.insert(member_offset);
+	  if (!this->include_member(symtab, layout, input_objects,
+				    member_offset, mapfile, sym, why.c_str()))
+	    {
+	      delete[] tmpbuf;
+	      return false;
+	    }
+	  added_new_object = true;
+	}
+    }
+  while (added_new_object);
+
+  delete[] tmpbuf;
+  return true;
+}
+
+bool
+Archive::include_all_members(Symbol_table* symtab, Layout* layout,
+			     Input_objects* input_objects, Mapfile* mapfile)
+{
+  if (this->included_all_members_)
+    return true;
+  this->included_all_members_ = true;
+
+  const off_t filesize = this->file().filesize();
+  off_t off = sarmag;
+  while (true)
+    {
+      if (filesize - off < header_size)
+	{
+	  if (filesize != off)
+	    varn_error(_("%s: short archive header at %zu"),
+		       this->filename().c_str(), static_cast<size_t>(off));
+	  break;
+	}
+      unsigned char hdr[header_size];
+      this->file().read(off, header_size, hdr);
+      std::string name;
+      off_t nested_off;
+      off_t size = this->interpret_header(hdr, off, &name, &nested_off);
+      if (size == -1)
+	break;
+      bool special = name.empty() || name == "/";
+      if (!special)
+	{
+	  if (!this->include_member(symtab, layout, input_objects, off,
+				    mapfile, NULL, "--whole-archive"))
+	    return false;
+	  ++Archive::total_members;
+	}
+      off += header_size;
+      if (special || !this->is_thin_archive_)
+	off += size;
+      if ((off & 1) != 0)
+	++off;
+    }
+  return true;
+}
+
+unsigned int
+Archive::count_members()
+{
+  unsigned int count = 0;
+  const off_t filesize = this->file().filesize();
+  off_t off = sarmag;
+  while (filesize - off >= header_size)
+    {
+      unsigned char hdr[header_size];
+      this->file().read(off, header_size, hdr);
+      std::string name;
+      off_t nested_off;
+      off_t size = this->interpret_header(hdr, off, &name, &nested_off);
+      if (size == -1)
+	break;
+      bool special = name.empty() || name == "/";
+      if (!special)
+	++count;
+      off += header_size;
+      if (special || !this->is_thin_archive_)
+	off += size;
+      if ((off & 1) != 0)
+	++off;
+    }
+  return count;
+}
+
+void
+Archive::unlock_nested_archives()
+{
+  for (auto& p : this->nested_archives_)
+    p.second->unlock(this->task_);
+}
+
+void
+Archive::print_stats()
+{
+  fprintf(stderr, _("%s: archive libraries: %u\n"), program_name,
+	  Archive::total_archives);
+  fprintf(stderr, _("%s: total archive members: %u\n"), program_name,
+	  Archive::total_members);
+  fprintf(stderr, _("%s: loaded archive members: %u\n"), program_name,
+	  Archive::total_members_loaded);
+}
+
+// Add_archive_symbols.
+
+Add_archive_symbols::~Add_archive_symbols()
+{
+  delete this->this_blocker_;
+}
+
+Task_token*
+Add_archive_symbols::is_runnable()
+{
+  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
+    return this->this_blocker_;
+  return NULL;
+}
+
+void
+Add_archive_symbols::locks(Task_locker* tl)
+{
+  tl->add(this, this->next_blocker_);
+  tl->add(this, this->archive_->token());
+}
+
+void
+Add_archive_symbols::run(Workqueue* workqueue)
+{
+  bool added = this->archive_->add_symbols(this->symtab_, this->layout_,
+					   this->input_objects_,
+					   this->mapfile_);
+  this->archive_->unlock_nested_archives();
+  this->archive_->release();
+  this->archive_->file().clear_uncached_views();
+
+  if (!added)
+    {
+      Read_symbols::incompatible_warning(this->input_argument_,
+					 this->archive_->input_file());
+      Read_symbols::requeue(workqueue, this->input_objects_, this->symtab_,
+			    this->layout_, this->dirpath_, this->dirindex_,
+			    this->mapfile_, this->input_argument_,
+			    this->input_group_, this->next_blocker_);
+      delete this->archive_;
+      this->archive_ = NULL;
+      return;
+    }
+
+  if (this->input_group_ != NULL)
+    this->input_group_->add_archive(this->archive_);
+  else
+    delete this->archive_;
+  this->archive_ = NULL;
+}
+
+} // End namespace varn.
