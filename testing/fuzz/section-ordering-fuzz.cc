@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   FILE *f = fopen(path().c_str(), "wb");
   if (f == nullptr)
     return 0;
-  fwrite(data, 1, size, f);
+  if (size > 0)
+    fwrite(data, 1, size, f);
   fclose(f);
 
   varn::Script_options script_options;
