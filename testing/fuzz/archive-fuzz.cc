@@ -6,6 +6,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
+#include "varn-fuzz-options.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,16 +26,8 @@ namespace
 
   void install()
   {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    varn::program_name = "varn";
-    varn::set_parameters_errors(new varn::Errors(varn::program_name));
     static const char *args[] = {"x.a"};
-    varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(1, args);
-    varn::set_parameters_options(&cmdline->options());
+    korvo_fuzz::install_varn_options(1, args);
   }
 
   // The decimal size field of the header at OFF, or -1.
