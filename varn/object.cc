@@ -669,6 +669,7 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
       return;
     }
   this->local_symbol_count_ = loccount;
+  this->local_values_.resize(loccount);
 
   const off_t locsize = this->local_symbol_count_ * sym_size;
   off_t dataoff = symtabshdr.get_sh_offset();
@@ -748,6 +749,393 @@ Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table* symtab,
   sd->symbols = NULL;
   delete sd->symbol_names;
   sd->symbol_names = NULL;
+}
+
+// Local symbols.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_count_local_symbols(
+    Stringpool_template<char>* pool, Stringpool_template<char>* dynpool)
+{
+  varn_assert(this->symtab_shndx_ != -1U);
+  if (this->symtab_shndx_ == 0)
+    return;
+
+  const unsigned int loccount = this->local_symbol_count_;
+  const unsigned int shnum = this->shnum();
+  typename elfcpp::Shdr<size, big_endian> symtabshdr(
+      this->get_view(this->elf_file_.shoff()
+		     + this->symtab_shndx_ * shdr_size, shdr_size, true,
+		     true));
+  varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
+  varn_assert(loccount == symtabshdr.get_sh_info());
+
+  const unsigned char* psyms =
+    this->get_view(symtabshdr.get_sh_offset(), loccount * sym_size, true,
+		   true);
+  section_size_type strtab_size;
+  const char* pnames = reinterpret_cast<const char*>(
+      this->section_contents(this->adjust_shndx(symtabshdr.get_sh_link()),
+			     &strtab_size, true));
+
+  const General_options& options = parameters->options();
+  const bool strip_all = options.strip_all();
+  const bool discard_all = options.discard_all();
+  const bool discard_locals = options.discard_locals();
+
+  unsigned int count = 0;
+  unsigned int dyncount = 0;
+  const unsigned char* psym = psyms + sym_size;
+  for (unsigned int i = 1; i < loccount; ++i, psym += sym_size)
+    {
+      elfcpp::Sym<size, big_endian> sym(psym);
+      Symbol_value<size>& lv(this->local_values_[i]);
+
+      bool is_ordinary;
+      unsigned int shndx = this->adjust_sym_shndx(i, sym.get_st_shndx(),
+						  &is_ordinary);
+      lv.set_input_shndx(shndx, is_ordinary);
+
+      if (sym.get_st_type() == elfcpp::STT_SECTION)
+	lv.set_is_section_symbol();
+      else if (sym.get_st_type() == elfcpp::STT_TLS)
+	lv.set_is_tls_symbol();
+      else if (sym.get_st_type() == elfcpp::STT_GNU_IFUNC)
+	lv.set_is_ifunc_symbol();
+
+      lv.set_input_value(sym.get_st_value());
+
+      // Symbols of left-out sections appear in no table.
+      const bool discarded =
+	((shndx < shnum && this->output_section(shndx) == NULL)
+	 || shndx == this->discarded_eh_frame_shndx_);
+      if (discarded || sym.get_st_type() == elfcpp::STT_SECTION
+	  || !this->adjust_local_symbol(&lv))
+	{
+	  lv.drop_output_symtab_entry();
+	  varn_assert(!lv.needs_output_dynsym_entry());
+	  continue;
+	}
+
+      if (sym.get_st_name() >= strtab_size)
+	{
+	  this->error(_("local symbol %u section name out of range: %u >= %u"),
+		      i, sym.get_st_name(),
+		      static_cast<unsigned int>(strtab_size));
+	  lv.drop_output_symtab_entry();
+	  continue;
+	}
+      const char* name = pnames + sym.get_st_name();
+
+      if (lv.needs_output_dynsym_entry())
+	{
+	  dynpool->add(name, true, NULL);
+	  ++dyncount;
+	}
+
+      // A symbol that relocations still refer to keeps its entry.
+      const bool must_have = !lv.may_be_discarded_from_output_symtab();
+      if (!must_have
+	  && (strip_all
+	      || discard_all
+	      || (discard_locals
+		  && sym.get_st_type() != elfcpp::STT_FILE
+		  && !lv.needs_output_dynsym_entry()
+		  && parameters->target().is_local_label_name(name))
+	      || !options.should_retain_symbol(name)))
+	{
+	  lv.set_no_output_symtab_entry();
+	  continue;
+	}
+
+      pool->add(name, true, NULL);
+      ++count;
+    }
+
+  this->output_local_symbol_count_ = count;
+  this->output_local_dynsym_count_ = dyncount;
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj_file<size, big_endian>::do_set_local_dynsym_indexes(
+    unsigned int index)
+{
+  for (unsigned int i = 1; i < this->local_symbol_count_; ++i)
+    {
+      Symbol_value<size>& lv(this->local_values_[i]);
+      if (lv.needs_output_dynsym_entry())
+	{
+	  lv.set_output_dynsym_index(index);
+	  ++index;
+	}
+    }
+  return index;
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj_file<size, big_endian>::do_finalize_local_symbols(
+    unsigned int index, off_t off, Symbol_table* symtab)
+{
+  varn_assert(off == static_cast<off_t>(align_address(off, size >> 3)));
+  this->local_symbol_offset_ = off;
+
+  for (unsigned int i = 1; i < this->local_symbol_count_; ++i)
+    {
+      Symbol_value<size>& lv(this->local_values_[i]);
+      Compute_final_local_value_status cflv_status =
+	this->compute_final_local_value(i, &lv, &lv, symtab);
+      switch (cflv_status)
+	{
+	case CFLV_OK:
+	  if (!lv.is_output_symtab_index_set())
+	    {
+	      lv.set_output_symtab_index(index);
+	      ++index;
+	    }
+	  break;
+	case CFLV_DISCARDED:
+	case CFLV_ERROR:
+	  break;
+	default:
+	  varn_unreachable();
+	}
+    }
+  return index;
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj_file<size, big_endian>::do_set_local_dynsym_offset(off_t off)
+{
+  varn_assert(off == static_cast<off_t>(align_address(off, size >> 3)));
+  this->local_dynsym_offset_ = off;
+  return this->output_local_dynsym_count_;
+}
+
+template<int size, bool big_endian>
+typename Sized_relobj_file<size, big_endian>::Compute_final_local_value_status
+Sized_relobj_file<size, big_endian>::compute_final_local_value(
+    unsigned int r_sym, const Symbol_value<size>* lv_in,
+    Symbol_value<size>* lv_out, const Symbol_table* symtab)
+{
+  varn_assert(lv_out->has_output_value());
+  const bool relocatable = parameters->options().relocatable();
+  bool is_ordinary;
+  unsigned int shndx = lv_in->input_shndx(&is_ordinary);
+
+  if (!is_ordinary)
+    {
+      if (shndx == elfcpp::SHN_ABS || Symbol::is_common_shndx(shndx))
+	{
+	  lv_out->set_output_value(lv_in->input_value());
+	  return CFLV_OK;
+	}
+      this->error(_("unknown section index %u for local symbol %u"),
+		  shndx, r_sym);
+      lv_out->set_output_value(0);
+      return CFLV_ERROR;
+    }
+
+  if (shndx >= this->shnum())
+    {
+      this->error(_("local symbol %u section index %u out of range"),
+		  r_sym, shndx);
+      lv_out->set_output_value(0);
+      return CFLV_ERROR;
+    }
+
+  Output_section* os = this->output_sections()[shndx];
+  Address secoffset = this->section_offsets()[shndx];
+  if (symtab->is_section_folded(this, shndx))
+    {
+      // Identical code folding is not built, so nothing is folded.
+      varn_unreachable();
+    }
+
+  if (os == NULL)
+    return CFLV_DISCARDED;
+
+  if (secoffset != this->invalid_address)
+    {
+      if (lv_in->is_tls_symbol())
+	lv_out->set_output_value(os->tls_offset() + secoffset
+				 + lv_in->input_value());
+      else
+	lv_out->set_output_value((relocatable ? 0 : os->address())
+				 + secoffset + lv_in->input_value());
+      return CFLV_OK;
+    }
+
+  if (shndx == this->discarded_eh_frame_shndx_)
+    {
+      varn_assert(this->has_eh_frame_);
+      return CFLV_DISCARDED;
+    }
+
+  if (!lv_in->is_section_symbol())
+    {
+      lv_out->set_output_value(os->output_address(this, shndx,
+						  lv_in->input_value()));
+      return CFLV_OK;
+    }
+
+  uint64_t start;
+  if (os->find_starting_output_address(this, shndx, &start))
+    {
+      Address adjusted_start = (relocatable ? start - os->address() : start);
+      lv_out->set_merged_symbol_value(
+	  new Merged_symbol_value<size>(lv_in->input_value(),
+					adjusted_start));
+      return CFLV_OK;
+    }
+
+  Output_relaxed_input_section* poris =
+    os->find_relaxed_input_section(this, shndx);
+  if (poris != NULL)
+    {
+      Address value = poris->address();
+      lv_out->set_output_value(relocatable ? value - os->address() : value);
+    }
+  else
+    lv_out->set_output_value(os->address());
+  return CFLV_OK;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::write_local_symbols(
+    Output_file* of, const Stringpool_template<char>* sympool,
+    const Stringpool_template<char>* dynpool,
+    Output_symtab_xindex* symtab_xindex,
+    Output_symtab_xindex* dynsym_xindex, off_t symtab_off)
+{
+  if (parameters->options().strip_all())
+    {
+      if (this->output_local_dynsym_count_ == 0)
+	return;
+      this->output_local_symbol_count_ = 0;
+    }
+
+  varn_assert(this->symtab_shndx_ != -1U);
+  if (this->symtab_shndx_ == 0)
+    return;
+
+  const unsigned int loccount = this->local_symbol_count_;
+  typename elfcpp::Shdr<size, big_endian> symtabshdr(
+      this->get_view(this->elf_file_.shoff()
+		     + this->symtab_shndx_ * shdr_size, shdr_size, true,
+		     true));
+  varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
+  varn_assert(loccount == symtabshdr.get_sh_info());
+
+  const unsigned char* psyms =
+    this->get_view(symtabshdr.get_sh_offset(), loccount * sym_size, true,
+		   false);
+  section_size_type strtab_size;
+  const char* pnames = reinterpret_cast<const char*>(
+      this->section_contents(this->adjust_shndx(symtabshdr.get_sh_link()),
+			     &strtab_size, false));
+
+  // Only the indexes given out are written: a symbol whose value could
+  // not be computed has none.
+  const off_t output_size = this->output_local_symbol_count_ * sym_size;
+  unsigned char* oview = NULL;
+  if (output_size > 0)
+    oview = of->get_output_view(symtab_off + this->local_symbol_offset_,
+				output_size);
+  const off_t dyn_output_size = this->output_local_dynsym_count_ * sym_size;
+  unsigned char* dyn_oview = NULL;
+  if (dyn_output_size > 0)
+    dyn_oview = of->get_output_view(this->local_dynsym_offset_,
+				    dyn_output_size);
+
+  const std::vector<Output_section*> out_sections(this->output_sections());
+  varn_assert(this->local_values_.size() == loccount);
+
+  unsigned char* ov = oview;
+  unsigned char* dyn_ov = dyn_oview;
+  const unsigned char* psym = psyms + sym_size;
+  for (unsigned int i = 1; i < loccount; ++i, psym += sym_size)
+    {
+      elfcpp::Sym<size, big_endian> isym(psym);
+      const Symbol_value<size>& lv(this->local_values_[i]);
+
+      bool is_ordinary;
+      unsigned int st_shndx = this->adjust_sym_shndx(i, isym.get_st_shndx(),
+						     &is_ordinary);
+      if (is_ordinary)
+	{
+	  varn_assert(st_shndx < out_sections.size());
+	  if (out_sections[st_shndx] == NULL)
+	    continue;
+	  st_shndx = out_sections[st_shndx]->out_shndx();
+	  if (st_shndx >= elfcpp::SHN_LORESERVE)
+	    {
+	      if (lv.is_output_symtab_index_set()
+		  && lv.has_output_symtab_entry())
+		symtab_xindex->add(lv.output_symtab_index(), st_shndx);
+	      if (lv.needs_output_dynsym_entry()
+		  && lv.has_output_dynsym_entry())
+		dynsym_xindex->add(lv.output_dynsym_index(), st_shndx);
+	      st_shndx = elfcpp::SHN_XINDEX;
+	    }
+	}
+
+      if (lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
+	  && ov != NULL && ov < oview + output_size)
+	{
+	  varn_assert(isym.get_st_name() < strtab_size);
+	  elfcpp::Sym_write<size, big_endian> osym(ov);
+	  osym.put_st_name(sympool->get_offset(pnames
+					       + isym.get_st_name()));
+	  osym.put_st_value(lv.value(this, 0));
+	  osym.put_st_size(isym.get_st_size());
+	  osym.put_st_info(isym.get_st_info());
+	  osym.put_st_other(isym.get_st_other());
+	  osym.put_st_shndx(st_shndx);
+	  ov += sym_size;
+	}
+
+      if (lv.needs_output_dynsym_entry() && lv.has_output_dynsym_entry())
+	{
+	  varn_assert(dyn_ov < dyn_oview + dyn_output_size);
+	  varn_assert(isym.get_st_name() < strtab_size);
+	  elfcpp::Sym_write<size, big_endian> osym(dyn_ov);
+	  osym.put_st_name(dynpool->get_offset(pnames
+					       + isym.get_st_name()));
+	  osym.put_st_value(lv.value(this, 0));
+	  osym.put_st_size(isym.get_st_size());
+	  osym.put_st_info(isym.get_st_info());
+	  osym.put_st_other(isym.get_st_other());
+	  osym.put_st_shndx(st_shndx);
+	  dyn_ov += sym_size;
+	}
+    }
+
+  varn_assert(dyn_ov - dyn_oview == dyn_output_size);
+  if (output_size > 0)
+    of->write_output_view(symtab_off + this->local_symbol_offset_,
+			  output_size, oview);
+  if (dyn_output_size > 0)
+    of->write_output_view(this->local_dynsym_offset_, dyn_output_size,
+			  dyn_oview);
+}
+
+template<int size, bool big_endian>
+unsigned int
+Sized_relobj_file<size, big_endian>::symbol_section_and_value(
+    unsigned int symndx, Address* value, bool* is_ordinary)
+{
+  section_size_type symbols_size;
+  const unsigned char* symbols =
+    this->section_contents(this->symtab_shndx_, &symbols_size, false);
+  varn_assert(symndx < symbols_size / sym_size);
+  elfcpp::Sym<size, big_endian> sym(symbols + symndx * sym_size);
+  *value = sym.get_st_value();
+  return this->adjust_sym_shndx(symndx, sym.get_st_shndx(), is_ordinary);
 }
 
 bool

@@ -28,6 +28,8 @@ class Pluginobj;
 class Relocatable_relocs;
 class Symbol;
 class Symbol_table;
+template<typename Stringpool_char>
+class Stringpool_template;
 class Task;
 class Task_token;
 template<int size, bool big_endian>
@@ -771,7 +773,67 @@ class Relobj : public Object
       new std::vector<Relocatable_relocs*>(this->shnum(), NULL);
   }
 
+  // Local symbols: counted into the pools, given ".dynsym" indexes,
+  // valued and numbered, and placed in ".dynsym".
+  void
+  count_local_symbols(Stringpool_template<char>* pool,
+		      Stringpool_template<char>* dynpool)
+  { this->do_count_local_symbols(pool, dynpool); }
+
+  unsigned int
+  set_local_dynsym_indexes(unsigned int index)
+  { return this->do_set_local_dynsym_indexes(index); }
+
+  unsigned int
+  finalize_local_symbols(unsigned int index, off_t off, Symbol_table* symtab)
+  { return this->do_finalize_local_symbols(index, off, symtab); }
+
+  unsigned int
+  set_local_dynsym_offset(off_t off)
+  { return this->do_set_local_dynsym_offset(off); }
+
+  virtual unsigned int
+  output_local_symbol_count() const
+  { return this->do_output_local_symbol_count(); }
+
+  virtual off_t
+  local_symbol_offset() const
+  { return this->do_local_symbol_offset(); }
+
+  uint64_t
+  local_symbol_value(unsigned int symndx, uint64_t addend) const
+  { return this->do_local_symbol_value(symndx, addend); }
+
+  bool
+  local_is_tls(unsigned int symndx) const
+  { return this->do_local_is_tls(symndx); }
+
  protected:
+  virtual void
+  do_count_local_symbols(Stringpool_template<char>*,
+			 Stringpool_template<char>*) = 0;
+
+  virtual unsigned int
+  do_set_local_dynsym_indexes(unsigned int) = 0;
+
+  virtual unsigned int
+  do_finalize_local_symbols(unsigned int, off_t, Symbol_table*) = 0;
+
+  virtual unsigned int
+  do_set_local_dynsym_offset(off_t) = 0;
+
+  virtual unsigned int
+  do_output_local_symbol_count() const = 0;
+
+  virtual off_t
+  do_local_symbol_offset() const = 0;
+
+  virtual uint64_t
+  do_local_symbol_value(unsigned int symndx, uint64_t addend) const = 0;
+
+  virtual bool
+  do_local_is_tls(unsigned int symndx) const = 0;
+
   virtual unsigned int
   do_local_symbol_count() const = 0;
 
@@ -939,6 +1001,290 @@ typedef std::map<unsigned int, Compressed_section_info>
 
 // A relocatable ELF file read from disk or from an archive.
 
+// The value of a section symbol of a merged input section: it depends on
+// the addend of each use.
+
+template<int size>
+class Merged_symbol_value
+{
+ public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Value;
+
+  Merged_symbol_value(Value input_value, Value output_start_address)
+    : input_value_(input_value),
+      output_start_address_(output_start_address), output_addresses_()
+  { }
+
+  void
+  free_input_to_output_map()
+  { this->output_addresses_.clear(); }
+
+  // The output address of the symbol plus ADDEND.
+  Value
+  value(const Relobj* object, unsigned int input_shndx, Value addend) const
+  {
+    Value input_offset = this->input_value_;
+    if (addend < 0xffffff00)
+      {
+	input_offset += addend;
+	addend = 0;
+      }
+    auto p = this->output_addresses_.find(input_offset);
+    if (p != this->output_addresses_.end())
+      return p->second + addend;
+    return (this->value_from_output_section(object, input_shndx,
+					    input_offset)
+	    + addend);
+  }
+
+ private:
+  // Without a merge map every piece lies at its input offset from the
+  // start of the merged data.
+  Value
+  value_from_output_section(const Relobj*, unsigned int,
+			    Value input_offset) const
+  { return this->output_start_address_ + input_offset; }
+
+  Value input_value_;
+  Value output_start_address_;
+  std::unordered_map<int64_t, Value> output_addresses_;
+};
+
+// The record of one local symbol of a relocatable object.
+
+template<int size>
+class Symbol_value
+{
+ public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Value;
+
+  Symbol_value()
+    : output_symtab_index_(0), output_dynsym_index_(-1U), input_shndx_(0),
+      is_ordinary_shndx_(false), is_section_symbol_(false),
+      is_tls_symbol_(false), is_ifunc_symbol_(false),
+      has_output_value_(true)
+  { this->u_.value = 0; }
+
+  ~Symbol_value()
+  {
+    if (!this->has_output_value_)
+      delete this->u_.merged_symbol_value;
+  }
+
+  Symbol_value(const Symbol_value& that)
+    : output_symtab_index_(that.output_symtab_index_),
+      output_dynsym_index_(that.output_dynsym_index_),
+      input_shndx_(that.input_shndx_),
+      is_ordinary_shndx_(that.is_ordinary_shndx_),
+      is_section_symbol_(that.is_section_symbol_),
+      is_tls_symbol_(that.is_tls_symbol_),
+      is_ifunc_symbol_(that.is_ifunc_symbol_),
+      has_output_value_(true)
+  {
+    // Records are copied only while they hold plain values.
+    varn_assert(that.has_output_value_);
+    this->u_.value = that.u_.value;
+  }
+
+  Symbol_value& operator=(const Symbol_value&) = delete;
+
+  void
+  set_output_value(Value value)
+  { this->u_.value = value; }
+
+  void
+  set_input_value(Value value)
+  { this->u_.value = value; }
+
+  Value
+  input_value() const
+  { return this->u_.value; }
+
+  void
+  set_merged_symbol_value(Merged_symbol_value<size>* msv)
+  {
+    varn_assert(this->is_section_symbol_);
+    this->has_output_value_ = false;
+    this->u_.merged_symbol_value = msv;
+  }
+
+  bool
+  has_output_value() const
+  { return this->has_output_value_; }
+
+  Value
+  value(const Relobj* object, Value addend) const
+  {
+    if (this->has_output_value_)
+      return this->u_.value + addend;
+    varn_assert(this->is_ordinary_shndx_);
+    return this->u_.merged_symbol_value->value(object, this->input_shndx_,
+					       addend);
+  }
+
+  void
+  free_input_to_output_map()
+  {
+    if (!this->has_output_value_)
+      this->u_.merged_symbol_value->free_input_to_output_map();
+  }
+
+  bool
+  is_output_symtab_index_set() const
+  {
+    return (this->output_symtab_index_ != 0
+	    && this->output_symtab_index_ != -2U);
+  }
+
+  bool
+  may_be_discarded_from_output_symtab() const
+  {
+    varn_assert(!this->is_output_symtab_index_set());
+    return this->output_symtab_index_ != -2U;
+  }
+
+  bool
+  has_output_symtab_entry() const
+  {
+    varn_assert(this->is_output_symtab_index_set());
+    return this->output_symtab_index_ != -1U;
+  }
+
+  unsigned int
+  output_symtab_index() const
+  {
+    varn_assert(this->output_symtab_index_ != 0
+		&& this->output_symtab_index_ != -1U
+		&& this->output_symtab_index_ != -2U);
+    return this->output_symtab_index_;
+  }
+
+  void
+  set_output_symtab_index(unsigned int i)
+  {
+    varn_assert(!this->is_output_symtab_index_set());
+    varn_assert(i != 0 && i != -1U && i != -2U);
+    this->output_symtab_index_ = i;
+  }
+
+  void
+  set_no_output_symtab_entry()
+  {
+    varn_assert(this->output_symtab_index_ == 0);
+    this->output_symtab_index_ = -1U;
+  }
+
+  void
+  set_must_have_output_symtab_entry()
+  {
+    varn_assert(!this->is_output_symtab_index_set());
+    this->output_symtab_index_ = -2U;
+  }
+
+  // No entry even where one was asked for: the symbol's section is not
+  // in the output, or it is a section symbol.
+  void
+  drop_output_symtab_entry()
+  {
+    varn_assert(!this->is_output_symtab_index_set());
+    this->output_symtab_index_ = -1U;
+  }
+
+  void
+  set_needs_output_dynsym_entry()
+  {
+    varn_assert(!this->is_section_symbol_);
+    this->output_dynsym_index_ = 0;
+  }
+
+  bool
+  needs_output_dynsym_entry() const
+  { return this->output_dynsym_index_ != -1U; }
+
+  bool
+  has_output_dynsym_entry() const
+  {
+    varn_assert(this->output_dynsym_index_ != 0);
+    return this->output_dynsym_index_ != -1U;
+  }
+
+  void
+  set_output_dynsym_index(unsigned int i)
+  {
+    varn_assert(this->output_dynsym_index_ == 0);
+    varn_assert(i != 0 && i != -1U);
+    this->output_dynsym_index_ = i;
+  }
+
+  unsigned int
+  output_dynsym_index() const
+  {
+    varn_assert(this->output_dynsym_index_ != 0
+		&& this->output_dynsym_index_ != -1U);
+    return this->output_dynsym_index_;
+  }
+
+  void
+  set_input_shndx(unsigned int i, bool is_ordinary)
+  {
+    this->input_shndx_ = i;
+    // The index must fit its 27 bits.
+    varn_assert(this->input_shndx_ == i);
+    this->is_ordinary_shndx_ = is_ordinary;
+  }
+
+  unsigned int
+  input_shndx(bool* is_ordinary) const
+  {
+    *is_ordinary = this->is_ordinary_shndx_;
+    return this->input_shndx_;
+  }
+
+  bool
+  is_section_symbol() const
+  { return this->is_section_symbol_; }
+
+  void
+  set_is_section_symbol()
+  {
+    varn_assert(!this->needs_output_dynsym_entry());
+    this->is_section_symbol_ = true;
+  }
+
+  void
+  set_is_tls_symbol()
+  { this->is_tls_symbol_ = true; }
+
+  bool
+  is_tls_symbol() const
+  { return this->is_tls_symbol_; }
+
+  void
+  set_is_ifunc_symbol()
+  { this->is_ifunc_symbol_ = true; }
+
+  bool
+  is_ifunc_symbol() const
+  { return this->is_ifunc_symbol_; }
+
+ private:
+  unsigned int output_symtab_index_;
+  unsigned int output_dynsym_index_;
+  unsigned int input_shndx_ : 27;
+  bool is_ordinary_shndx_ : 1;
+  bool is_section_symbol_ : 1;
+  bool is_tls_symbol_ : 1;
+  bool is_ifunc_symbol_ : 1;
+  bool has_output_value_ : 1;
+  union
+  {
+    Value value;
+    Merged_symbol_value<size>* merged_symbol_value;
+  } u_;
+};
+
+class Output_symtab_xindex;
+
 template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
@@ -963,6 +1309,83 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
     *kept_shndx = p->second.second;
     return true;
   }
+
+  typedef std::vector<Symbol_value<size> > Local_values;
+
+  enum Compute_final_local_value_status
+  {
+    CFLV_OK = 0,
+    CFLV_ERROR = 1,
+    CFLV_DISCARDED = 2
+  };
+
+  const Symbol_value<size>*
+  local_symbol(unsigned int symndx) const
+  {
+    varn_assert(symndx < this->local_values_.size());
+    return &this->local_values_[symndx];
+  }
+
+  unsigned int
+  symtab_index(unsigned int symndx) const
+  { return this->local_symbol(symndx)->output_symtab_index(); }
+
+  unsigned int
+  dynsym_index(unsigned int symndx) const
+  { return this->local_symbol(symndx)->output_dynsym_index(); }
+
+  unsigned int
+  local_symbol_input_shndx(unsigned int symndx, bool* is_ordinary) const
+  { return this->local_symbol(symndx)->input_shndx(is_ordinary); }
+
+  void
+  set_must_have_output_symtab_entry(unsigned int symndx)
+  {
+    varn_assert(symndx < this->local_values_.size());
+    this->local_values_[symndx].set_must_have_output_symtab_entry();
+  }
+
+  void
+  set_needs_output_dynsym_entry(unsigned int symndx)
+  {
+    varn_assert(symndx < this->local_values_.size());
+    this->local_values_[symndx].set_needs_output_dynsym_entry();
+  }
+
+  Local_values*
+  local_values()
+  { return &this->local_values_; }
+
+  void
+  set_output_local_symbol_count(unsigned int count)
+  { this->output_local_symbol_count_ = count; }
+
+  // The final value of local symbol R_SYM from LV_IN into LV_OUT.
+  Compute_final_local_value_status
+  compute_final_local_value(unsigned int r_sym,
+			    const Symbol_value<size>* lv_in,
+			    Symbol_value<size>* lv_out,
+			    const Symbol_table* symtab);
+
+  // Writes the local symbols' entries of ".symtab" (at SYMTAB_OFF) and
+  // ".dynsym".
+  void
+  write_local_symbols(Output_file* of,
+		      const Stringpool_template<char>* sympool,
+		      const Stringpool_template<char>* dynpool,
+		      Output_symtab_xindex* symtab_xindex,
+		      Output_symtab_xindex* dynsym_xindex, off_t symtab_off);
+
+  // The value of symbol SYMNDX in *VALUE and its section.
+  unsigned int
+  symbol_section_and_value(
+      unsigned int symndx,
+      typename Sized_relobj<size, big_endian>::Address* value,
+      bool* is_ordinary);
+
+  bool
+  adjust_local_symbol(Symbol_value<size>* lv) const
+  { return this->do_adjust_local_symbol(lv); }
 
   typedef typename Sized_relobj<size, big_endian>::Address Address;
   typedef std::unordered_map<unsigned int, unsigned int> Local_plt_offsets;
@@ -1054,6 +1477,43 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int
   do_local_symbol_count() const
   { return this->local_symbol_count_; }
+
+  unsigned int
+  do_output_local_symbol_count() const
+  { return this->output_local_symbol_count_; }
+
+  off_t
+  do_local_symbol_offset() const
+  { return this->local_symbol_offset_; }
+
+  void
+  do_count_local_symbols(Stringpool_template<char>* pool,
+			 Stringpool_template<char>* dynpool);
+
+  unsigned int
+  do_set_local_dynsym_indexes(unsigned int index);
+
+  unsigned int
+  do_finalize_local_symbols(unsigned int index, off_t off,
+			    Symbol_table* symtab);
+
+  unsigned int
+  do_set_local_dynsym_offset(off_t off);
+
+  uint64_t
+  do_local_symbol_value(unsigned int symndx, uint64_t addend) const
+  {
+    const Symbol_value<size>* lv = this->local_symbol(symndx);
+    return lv->value(this, static_cast<Address>(addend));
+  }
+
+  bool
+  do_local_is_tls(unsigned int symndx) const
+  { return this->local_symbol(symndx)->is_tls_symbol(); }
+
+  virtual bool
+  do_adjust_local_symbol(Symbol_value<size>*) const
+  { return true; }
 
   unsigned int
   do_local_plt_offset(unsigned int symndx) const;
@@ -1154,6 +1614,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   // Discarded COMDAT members and the kept copies they map to.
   std::map<unsigned int, std::pair<Relobj*, unsigned int> >
     kept_comdat_sections_;
+  Local_values local_values_;
   off_t local_symbol_offset_;
   off_t local_dynsym_offset_;
   Local_plt_offsets local_plt_offsets_;

@@ -1716,6 +1716,27 @@ class Output_data_got_base : public Output_section_data_build
   { }
 };
 
+// The extended section indexes of ".symtab" or ".dynsym": pairs of a
+// symbol index and its section index.
+class Output_symtab_xindex
+{
+ public:
+  Output_symtab_xindex()
+    : entries_()
+  { }
+
+  void
+  add(unsigned int symndx, unsigned int shndx)
+  { this->entries_.push_back(std::make_pair(symndx, shndx)); }
+
+  const std::vector<std::pair<unsigned int, unsigned int> >&
+  entries() const
+  { return this->entries_; }
+
+ private:
+  std::vector<std::pair<unsigned int, unsigned int> > entries_;
+};
+
 // The contents of a -r group section: the flag word and the output
 // indexes of the members.
 

@@ -241,6 +241,39 @@ class Test_relobj : public Sized_relobj<64, false>
   unsigned int
   do_local_plt_offset(unsigned int) const
   { return 0; }
+
+  void
+  do_count_local_symbols(Stringpool_template<char>*,
+			 Stringpool_template<char>*)
+  { }
+
+  unsigned int
+  do_set_local_dynsym_indexes(unsigned int index)
+  { return index; }
+
+  unsigned int
+  do_finalize_local_symbols(unsigned int index, off_t, Symbol_table*)
+  { return index; }
+
+  unsigned int
+  do_set_local_dynsym_offset(off_t)
+  { return 0; }
+
+  unsigned int
+  do_output_local_symbol_count() const
+  { return 0; }
+
+  off_t
+  do_local_symbol_offset() const
+  { return 0; }
+
+  uint64_t
+  do_local_symbol_value(unsigned int, uint64_t) const
+  { return 0; }
+
+  bool
+  do_local_is_tls(unsigned int) const
+  { return false; }
 };
 
 // A back end that answers from a table and records nothing.

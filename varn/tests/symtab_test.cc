@@ -848,4 +848,117 @@ TEST(Reading, SharedInlineFunctionKeepsOneComdatCopy)
   });
 }
 
+// Local symbols of a host object: counted, valued and written.
+TEST(Reading, LocalSymbolsCountedValuedAndWritten)
+{
+  korvo::testing::TempDir dir("symtab");
+  std::string src = dir.write("l.c",
+			      "static int sdata = 3;\n"
+			      "static int sfn(void) { return sdata; }\n"
+			      "int gfn(void) { return sfn(); }\n");
+  std::string o = dir.file("l.o");
+  korvo::testing::run_result_t r = korvo::testing::run_program(
+    "/usr/bin/gcc", {"-c", "-O0", src, "-o", o});
+  ASSERT_EQ(0, r.status) << r.err;
+  struct Case { const char* option; bool keep_sfn; unsigned int count; };
+  // The file symbol, sfn and sdata; none under -s or -x, except a
+  // symbol that relocations must still name.
+  const Case cases[] = { { "l.o", false, 3 }, { "--strip-all", false, 0 },
+			 { "--discard-all", false, 0 },
+			 { "--strip-all", true, 1 } };
+  for (const Case& c : cases)
+    IN_LINK(({c.option}), {
+      Version_script_info script;
+      Symbol_table symtab(16, script);
+      Layout layout(1, new Script_options);
+      Object* obj = object_of(o);
+      ASSERT_NE(nullptr, obj);
+      Read_symbols_data sd;
+      obj->read_symbols(&sd);
+      obj->layout(&symtab, &layout, &sd);
+      obj->add_symbols(&symtab, &sd, &layout);
+      Sized_relobj_file<64, false>* relobj =
+	static_cast<Sized_relobj_file<64, false>*>(obj);
+
+      uint64_t address = 0x1000;
+      unsigned int out_shndx = 1;
+      for (Output_section* os : layout.section_list())
+	{
+	  // Sections that are not loaded have their address already.
+	  if (!os->is_address_valid())
+	    os->set_address(address);
+	  os->set_out_shndx(out_shndx++);
+	  address += 0x1000;
+	}
+      if (c.keep_sfn)
+	{
+	  Output_section* text = layout.find_output_section(".text");
+	  for (unsigned int i = 1; i < relobj->local_symbol_count(); ++i)
+	    {
+	      uint64_t value;
+	      bool ordinary;
+	      unsigned int shndx = relobj->symbol_section_and_value(
+		i, reinterpret_cast<elfcpp::Elf_types<64>::Elf_Addr*>(&value),
+		&ordinary);
+	      if (ordinary && shndx != 0
+		  && relobj->output_section(shndx) == text && value == 0)
+		relobj->set_must_have_output_symtab_entry(i);
+	    }
+	}
+      Stringpool pool;
+      Stringpool dynpool;
+      relobj->count_local_symbols(&pool, &dynpool);
+      EXPECT_EQ(c.count, relobj->output_local_symbol_count());
+      unsigned int next = relobj->finalize_local_symbols(1, 24, &symtab);
+      EXPECT_EQ(1 + c.count, next);
+      relobj->set_local_dynsym_offset(0);
+
+      // sfn lies in .text at the output section's address plus its
+      // offset.
+      Output_section* text = layout.find_output_section(".text");
+      ASSERT_NE(nullptr, text);
+      bool found = false;
+      for (unsigned int i = 1; i < relobj->local_symbol_count(); ++i)
+	{
+	  uint64_t value;
+	  bool ordinary;
+	  unsigned int shndx = relobj->symbol_section_and_value(
+	    i, reinterpret_cast<elfcpp::Elf_types<64>::Elf_Addr*>(&value),
+	    &ordinary);
+	  if (ordinary && shndx != 0
+	      && relobj->output_section(shndx) == text
+	      && !relobj->local_symbol(i)->is_section_symbol())
+	    {
+	      found = true;
+	      EXPECT_EQ(text->address() + value,
+			relobj->local_symbol_value(i, 0));
+	    }
+	}
+      EXPECT_TRUE(found);
+
+      if (c.count == 0 || c.keep_sfn)
+	return;
+      // The entries land at the object's offset in ".symtab".
+      pool.set_string_offsets();
+      dynpool.set_string_offsets();
+      Output_file of("image");
+      of.set_is_temporary();
+      of.open(0x100);
+      Output_symtab_xindex xindex;
+      Output_symtab_xindex dynxindex;
+      relobj->write_local_symbols(&of, &pool, &dynpool, &xindex,
+				  &dynxindex, 0x40);
+      const unsigned char* image = of.get_input_view(0, 0x100);
+      std::vector<std::string> names;
+      for (unsigned int k = 0; k < c.count; ++k)
+	{
+	  elfcpp::Sym<64, false> sym(image + 0x40 + 24 + k * 24);
+	  EXPECT_EQ(elfcpp::STB_LOCAL, sym.get_st_bind());
+	  if (sym.get_st_type() == elfcpp::STT_FUNC)
+	    EXPECT_EQ(text->out_shndx(), sym.get_st_shndx());
+	}
+      EXPECT_TRUE(xindex.entries().empty());
+    });
+}
+
 } // End anonymous namespace.
