@@ -715,7 +715,11 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
     return NULL;
 
   elfcpp::Elf_Word sh_type = shdr.get_sh_type();
-  elfcpp::Elf_Xword sh_flags = shdr.get_sh_flags();
+  // Compressed input is inflated when read; no output section is
+  // written in the compressed form.
+  elfcpp::Elf_Xword sh_flags
+    = shdr.get_sh_flags() & ~static_cast<elfcpp::Elf_Xword>(
+	elfcpp::SHF_COMPRESSED);
 
   Output_section* os;
   std::pair<const Object*, unsigned int> secn(object, shndx);

@@ -82,6 +82,7 @@ class Host_objects
   std::string cxx_a;
   std::string cxx_b;
   std::string exec_stack;
+  std::string compressed_debug;
 
  private:
   Host_objects()
@@ -95,6 +96,8 @@ class Host_objects
 				{"-O0"});
     this->exec_stack = this->compile("/usr/bin/gcc", "x.c", c_source,
 				     {"-O1", "-Wa,--execstack"});
+    this->compressed_debug = this->compile("/usr/bin/gcc", "z.c", c_source,
+					   {"-g", "-gdwarf-4", "-gz=zlib"});
   }
 
   std::string
@@ -410,6 +413,21 @@ TEST(HostLayout, TextRodataAndDataGiveTwoLoadSegments)
 						      false);
     EXPECT_EQ(varn::ORDER_DATA, late->order());
     EXPECT_EQ(".data@18 .late@18 .bss@23", segment_map(segs[1]));
+  });
+}
+
+TEST(HostLayout, CompressedDebugInputGivesPlainOutput)
+{
+  const Host_objects& h(Host_objects::get());
+  IN_LINK(({"-o", "out"}), {
+    Host_link link({h.compressed_debug});
+    Elf_bytes elf(h.compressed_debug);
+    ASSERT_NE(0u, elf.shdr(elf.index(".debug_info")).get_sh_flags()
+		  & elfcpp::SHF_COMPRESSED);
+    Output_section* info = link.layout.find_output_section(".debug_info");
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(0u, info->flags() & elfcpp::SHF_COMPRESSED);
+    EXPECT_EQ(nullptr, link.layout.find_output_section(".rela.debug_info"));
   });
 }
 
