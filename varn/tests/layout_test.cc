@@ -14,8 +14,10 @@
 #include "korvo-run.h"
 #include "link_helpers.h"
 
+#include "compressed_output.h"
 #include "layout.h"
 #include "output.h"
+#include "reduced_debug_output.h"
 #include "reloc.h"
 #include "symtab.h"
 
@@ -917,6 +919,37 @@ TEST(OutputSections, FindingAndMaking)
     EXPECT_STREQ(".init_array", os->name());
     EXPECT_FALSE(layout.is_ctors_in_init_array(obj, 1));
     EXPECT_TRUE(layout.is_ctors_in_init_array(obj, 2));
+  });
+}
+
+TEST(OutputSections, CompressedBeforeReducedDebug)
+{
+  const Host_objects& h(Host_objects::get());
+  Header debug(elfcpp::SHT_PROGBITS, 0, 4);
+  IN_LINK(({"--compress-debug-sections=zlib", "--strip-debug-non-line",
+	    "-o", "out"}), {
+    varn::Script_options so;
+    Layout layout(1, &so);
+    Relobj_file64* obj = read_object(h.c);
+    off_t off;
+    Output_section* info = layout.layout(obj, 1, ".debug_info",
+					 debug.shdr(), 0, 0, &off);
+    EXPECT_NE(nullptr, dynamic_cast<varn::Output_compressed_section*>(info));
+  });
+  IN_LINK(({"--strip-debug-non-line", "-o", "out"}), {
+    varn::Script_options so;
+    Layout layout(1, &so);
+    Relobj_file64* obj = read_object(h.c);
+    off_t off;
+    Output_section* info = layout.layout(obj, 1, ".debug_info",
+					 debug.shdr(), 0, 0, &off);
+    EXPECT_NE(nullptr,
+	      dynamic_cast<varn::Output_reduced_debug_info_section*>(info));
+    // Only the line sections stay.
+    EXPECT_EQ(nullptr, layout.layout(obj, 2, ".debug_loc", debug.shdr(), 0,
+				     0, &off));
+    EXPECT_NE(nullptr, layout.layout(obj, 3, ".debug_line", debug.shdr(), 0,
+				     0, &off));
   });
 }
 
