@@ -1169,6 +1169,33 @@ section(Layout* layout, const char* name, elfcpp::Elf_Word type,
   return os;
 }
 
+TEST(SegmentOrder, NotesAndInterp)
+{
+  IN_LINK(({"-o", "out"}), {
+    Page_target t(false);
+    varn::Script_options so;
+    Layout layout(1, &so);
+    section(&layout, ".note.a", elfcpp::SHT_NOTE, A, 4, 4);
+    section(&layout, ".note.b", elfcpp::SHT_NOTE, A, 4, 4);
+    section(&layout, ".note.w", elfcpp::SHT_NOTE, AW, 4, 4);
+    section(&layout, ".interp", elfcpp::SHT_PROGBITS, A, 4, 1);
+    section(&layout, ".interp", elfcpp::SHT_PROGBITS, A, 4, 1);
+    Stderr_capture capture;
+    layout.attach_sections_to_segments(&t.target);
+    EXPECT_EQ("varn: warning: multiple '.interp' sections in input files "
+	      "may cause confusing PT_INTERP segment\n", capture.text());
+    std::vector<std::string> notes;
+    for (Output_segment* seg : sorted_segments(&layout))
+      if (seg->type() == elfcpp::PT_NOTE)
+	notes.push_back(segment_map(seg));
+    EXPECT_EQ(std::vector<std::string>({".note.a@0 .note.b@0",
+					".note.w@0"}), notes);
+    ASSERT_NE(nullptr, layout.interp_segment());
+    EXPECT_EQ(".interp@0 .interp@0", segment_map(layout.interp_segment()));
+    EXPECT_EQ(elfcpp::PT_INTERP, sorted_segments(&layout)[0]->type());
+  });
+}
+
 TEST(SegmentAddresses, RelroPaddingEndsOnAPage)
 {
   IN_LINK(({"-z", "relro", "-o", "out"}), {
