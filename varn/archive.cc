@@ -705,4 +705,119 @@ Add_archive_symbols::run(Workqueue* workqueue)
   this->archive_ = NULL;
 }
 
+// Lib_group.
+
+unsigned int Lib_group::total_lib_groups;
+unsigned int Lib_group::total_members;
+unsigned int Lib_group::total_members_loaded;
+
+Lib_group::Lib_group(const Input_file_lib* lib, Task* task)
+  : Library_base(task), members_(lib->size())
+{
+}
+
+void
+Lib_group::add_symbols(Symbol_table* symtab, Layout* layout,
+		       Input_objects* input_objects)
+{
+  ++Lib_group::total_lib_groups;
+  Lib_group::total_members += this->members_.size();
+
+  bool added_new_object;
+  do
+    {
+      added_new_object = false;
+      unsigned int i = 0;
+      while (i < this->members_.size())
+	{
+	  const Archive_member& member = this->members_[i];
+	  Object* obj = member.obj_;
+	  std::string why;
+
+	  if (obj == NULL)
+	    {
+	      // Its reading failed, or it was not an object.
+	      varn_assert(member.sd_ == NULL);
+	    }
+	  else if (member.sd_ != NULL && member.sd_->symbol_names == NULL)
+	    {
+	      // No symbols: nothing can pull it in.
+	      Task_lock_obj<Object> tl(this->task_, obj);
+	      delete member.sd_;
+	    }
+	  else if (obj->should_include_member(symtab, layout, member.sd_,
+					      &why)
+		   != Library_base::SHOULD_INCLUDE_YES)
+	    {
+	      ++i;
+	      continue;
+	    }
+	  else
+	    {
+	      this->include_member(symtab, layout, input_objects, member);
+	      added_new_object = true;
+	    }
+
+	  this->members_[i] = this->members_.back();
+	  this->members_.pop_back();
+	}
+    }
+  while (added_new_object);
+}
+
+void
+Lib_group::include_member(Symbol_table* symtab, Layout* layout,
+			  Input_objects* input_objects,
+			  const Archive_member& member)
+{
+  ++Lib_group::total_members_loaded;
+  Object* obj = member.obj_;
+  varn_assert(obj != NULL && member.sd_ != NULL);
+
+  obj->lock(this->task_);
+  if (input_objects->add_object(obj))
+    {
+      obj->layout(symtab, layout, member.sd_);
+      obj->add_symbols(symtab, member.sd_, layout);
+    }
+  delete member.sd_;
+  obj->unlock(this->task_);
+}
+
+void
+Lib_group::print_stats()
+{
+  fprintf(stderr, _("%s: lib groups: %u\n"), program_name,
+	  Lib_group::total_lib_groups);
+  fprintf(stderr, _("%s: total lib groups members: %u\n"), program_name,
+	  Lib_group::total_members);
+  fprintf(stderr, _("%s: loaded lib groups members: %u\n"), program_name,
+	  Lib_group::total_members_loaded);
+}
+
+// Add_lib_group_symbols.
+
+Add_lib_group_symbols::~Add_lib_group_symbols()
+{
+  delete this->this_blocker_;
+  delete this->readsyms_blocker_;
+}
+
+Task_token*
+Add_lib_group_symbols::is_runnable()
+{
+  if (this->readsyms_blocker_ != NULL && this->readsyms_blocker_->is_blocked())
+    return this->readsyms_blocker_;
+  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
+    return this->this_blocker_;
+  return NULL;
+}
+
+void
+Add_lib_group_symbols::run(Workqueue*)
+{
+  this->lib_->add_symbols(this->symtab_, this->layout_,
+			  this->input_objects_);
+}
+
 } // End namespace varn.

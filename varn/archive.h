@@ -18,8 +18,10 @@ class Dirsearch;
 class Input_argument;
 class Input_file;
 class Input_group;
+class Input_file_lib;
 class Input_objects;
 class Layout;
+class Read_symbols_data;
 class Mapfile;
 class Object;
 class Symbol;
@@ -196,14 +198,99 @@ class Archive : public Library_base
   bool included_all_members_;
 };
 
-// Library groups (--start-lib) are not read yet.
+// One member slot of a --start-lib group, filled by its reading task.
 
-class Lib_group
+struct Archive_member
+{
+  Archive_member()
+    : obj_(NULL), sd_(NULL), arg_serial_(0)
+  { }
+
+  Object* obj_;
+  Read_symbols_data* sd_;
+  unsigned int arg_serial_;
+};
+
+// The objects between --start-lib and --end-lib, included on demand like
+// archive members.
+
+class Lib_group : public Library_base
 {
  public:
+  Lib_group(const Input_file_lib* lib, Task* task);
+
+  Archive_member*
+  get_member(int i)
+  { return &this->members_[i]; }
+
+  void
+  add_symbols(Symbol_table* symtab, Layout* layout,
+	      Input_objects* input_objects);
+
   static void
-  print_stats()
+  print_stats();
+
+ private:
+  Lib_group(const Lib_group&) = delete;
+  Lib_group& operator=(const Lib_group&) = delete;
+
+  void
+  include_member(Symbol_table* symtab, Layout* layout,
+		 Input_objects* input_objects, const Archive_member& member);
+
+  static unsigned int total_lib_groups;
+  static unsigned int total_members;
+  static unsigned int total_members_loaded;
+
+  std::vector<Archive_member> members_;
+};
+
+// Adds the symbols of a lib group once all its members were read.
+
+class Add_lib_group_symbols : public Task
+{
+ public:
+  Add_lib_group_symbols(Symbol_table* symtab, Layout* layout,
+			Input_objects* input_objects, Lib_group* lib,
+			Task_token* next_blocker)
+    : symtab_(symtab), layout_(layout), input_objects_(input_objects),
+      lib_(lib), readsyms_blocker_(NULL), this_blocker_(NULL),
+      next_blocker_(next_blocker)
   { }
+
+  ~Add_lib_group_symbols();
+
+  void
+  set_blocker(Task_token* readsyms_blocker, Task_token* this_blocker)
+  {
+    varn_assert(this->readsyms_blocker_ == NULL
+		&& this->this_blocker_ == NULL);
+    this->readsyms_blocker_ = readsyms_blocker;
+    this->this_blocker_ = this_blocker;
+  }
+
+  Task_token*
+  is_runnable();
+
+  void
+  locks(Task_locker* tl)
+  { tl->add(this, this->next_blocker_); }
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Add_lib_group_symbols"; }
+
+ private:
+  Symbol_table* symtab_;
+  Layout* layout_;
+  Input_objects* input_objects_;
+  Lib_group* lib_;
+  Task_token* readsyms_blocker_;
+  Task_token* this_blocker_;
+  Task_token* next_blocker_;
 };
 
 // Adds the symbols of an archive in command-line order.

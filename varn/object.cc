@@ -10,6 +10,7 @@
 #include "dynobj.h"
 #include "errors.h"
 #include "incremental.h"
+#include "archive.h"
 #include "layout.h"
 #include "output.h"
 #include "options.h"
@@ -749,6 +750,50 @@ Sized_relobj_file<size, big_endian>::do_add_symbols(Symbol_table* symtab,
   sd->symbols = NULL;
   delete sd->symbol_names;
   sd->symbol_names = NULL;
+}
+
+template<int size, bool big_endian>
+int
+Sized_relobj_file<size, big_endian>::do_should_include_member(
+    Symbol_table* symtab, Layout* layout, Read_symbols_data* sd,
+    std::string* why)
+{
+  if (sd->symbols == NULL || sd->symbol_names == NULL)
+    return Library_base::SHOULD_INCLUDE_UNKNOWN;
+  char* tmpbuf = NULL;
+  size_t tmpbuflen = 0;
+  const char* sym_names =
+    reinterpret_cast<const char*>(sd->symbol_names->data());
+  const unsigned char* syms =
+    sd->symbols->data() + sd->external_symbols_offset;
+  const size_t symcount =
+    (sd->symbols_size - sd->external_symbols_offset) / sym_size;
+
+  const unsigned char* p = syms;
+  for (size_t i = 0; i < symcount; ++i, p += sym_size)
+    {
+      elfcpp::Sym<size, big_endian> sym(p);
+      unsigned int st_shndx = sym.get_st_shndx();
+      if (st_shndx == elfcpp::SHN_UNDEF)
+	continue;
+      unsigned int st_name = sym.get_st_name();
+      if (st_name >= sd->symbol_names_size)
+	continue;
+      const char* name = sym_names + st_name;
+      if (memchr(name, '\0', sd->symbol_names_size - st_name) == NULL)
+	continue;
+      Symbol* symbol;
+      Library_base::Should_include t =
+	Library_base::should_include_member(symtab, layout, name, &symbol,
+					    why, &tmpbuf, &tmpbuflen);
+      if (t == Library_base::SHOULD_INCLUDE_YES)
+	{
+	  delete[] tmpbuf;
+	  return t;
+	}
+    }
+  delete[] tmpbuf;
+  return Library_base::SHOULD_INCLUDE_UNKNOWN;
 }
 
 // Local symbols.

@@ -353,6 +353,14 @@ class Object
   add_symbols(Symbol_table* symtab, Read_symbols_data* sd, Layout* layout)
   { this->do_add_symbols(symtab, sd, layout); }
 
+  // Whether a library member is worth including: the answer of
+  // Library_base::should_include_member for its first defined global
+  // that is needed (an int of Library_base::Should_include).
+  int
+  should_include_member(Symbol_table* symtab, Layout* layout,
+			Read_symbols_data* sd, std::string* why)
+  { return this->do_should_include_member(symtab, layout, sd, why); }
+
   void
   for_all_local_got_entries(Got_offset_list::Visitor* v) const
   { this->do_for_all_local_got_entries(v); }
@@ -498,6 +506,13 @@ class Object
 
   virtual void
   do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*) = 0;
+
+  // Members of a library group that are not relocatable objects are
+  // never asked.
+  virtual int
+  do_should_include_member(Symbol_table*, Layout*, Read_symbols_data*,
+			   std::string*)
+  { varn_unreachable(); }
 
   virtual void
   do_for_all_local_got_entries(Got_offset_list::Visitor*) const = 0;
@@ -1473,6 +1488,10 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 
   void
   do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
+
+  int
+  do_should_include_member(Symbol_table* symtab, Layout* layout,
+			   Read_symbols_data* sd, std::string* why);
 
   unsigned int
   do_local_symbol_count() const

@@ -125,6 +125,22 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
       int read_size;
       bool is_elf = is_elf_object(input_file, 0, &ehdr, &read_size);
 
+      bool is_archive = (read_size >= Archive::sarmag
+			 && (memcmp(ehdr, Archive::armagt, Archive::sarmag)
+			     == 0
+			     || memcmp(ehdr, Archive::armag, Archive::sarmag)
+			     == 0));
+      if (this->member_ != NULL && (is_archive || !is_elf))
+	{
+	  // A member's slot takes only an object; this task releases the
+	  // group's token once, as for any member.
+	  varn_error(_("%s: only object files may stand between --start-lib "
+		       "and --end-lib"),
+		     input_file->filename().c_str());
+	  input_file->file().unlock(this);
+	  return false;
+	}
+
       if (read_size >= Archive::sarmag)
 	{
 	  bool is_thin_archive =
@@ -190,9 +206,14 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
       elf_obj->read_symbols(sd);
       input_file->file().unlock(this);
 
-      // Members of a --start-lib group wait for the group's decision,
-      // which is not built: such groups are refused before this point.
-      varn_assert(this->member_ == NULL);
+      if (this->member_ != NULL)
+	{
+	  this->member_->obj_ = elf_obj;
+	  this->member_->sd_ = sd;
+	  this->member_->arg_serial_ = this->input_argument_->file().arg_serial();
+	  return true;
+	}
+
       workqueue->queue_next(new Add_symbols(this->input_objects_,
 					    this->symtab_, this->layout_,
 					    this->dirpath_, this->dirindex_,
@@ -249,10 +270,35 @@ Read_symbols::do_lib_group(Workqueue* workqueue)
   const Input_file_lib* lib_group = this->input_argument_->lib();
   if (lib_group->options().whole_archive())
     return this->do_whole_lib_group(workqueue);
-  varn_error(_("%s: cannot read --start-lib group: library groups are not "
-	       "supported yet"),
-	     this->get_name().c_str());
-  return false;
+
+  Lib_group* lib = new Lib_group(lib_group, this);
+  Add_lib_group_symbols* add_lib_group_symbols =
+    new Add_lib_group_symbols(this->symtab_, this->layout_,
+			      this->input_objects_, lib,
+			      this->next_blocker_);
+
+  // The members are read in any order; the group adds them once all
+  // were read.
+  Task_token* readsyms_blocker = new Task_token(true);
+  int i = 0;
+  for (Input_file_lib::const_iterator p = lib_group->begin();
+       p != lib_group->end();
+       ++p, ++i)
+    {
+      const Input_argument* arg = &*p;
+      varn_assert(arg->is_file());
+      workqueue->add_blocker(readsyms_blocker);
+      workqueue->queue_soon(new Read_symbols(this->input_objects_,
+					     this->symtab_, this->layout_,
+					     this->dirpath_, this->dirindex_,
+					     this->mapfile_, arg, NULL,
+					     lib->get_member(i), NULL,
+					     readsyms_blocker));
+    }
+
+  add_lib_group_symbols->set_blocker(readsyms_blocker, this->this_blocker_);
+  workqueue->queue_soon(add_lib_group_symbols);
+  return true;
 }
 
 bool

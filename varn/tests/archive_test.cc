@@ -205,4 +205,32 @@ TEST_F(Archive_test, GroupsRescanTheirArchives)
   EXPECT_EQ(no_output, r.err);
 }
 
+TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
+{
+  this->object("p", "int q(void); int p(void) { return q(); }\n");
+  this->object("q", "int q(void) { return 3; }\n");
+  this->object("z", "int z(void) { return 4; }\n");
+  this->object("main", "int p(void); int main(void) { return p(); }\n");
+  korvo::testing::run_result_t r =
+    this->run({"main.o", "--start-lib", "z.o", "q.o", "p.o", "--end-lib",
+	       "-y", "p", "-y", "q", "-y", "z"});
+  EXPECT_EQ("main.o: reference to p\n"
+	    "p.o: definition of p\n"
+	    "p.o: reference to q\n"
+	    "q.o: definition of q\n" + std::string(no_output), r.err);
+
+  // An archive among the members is refused once; the link goes on.
+  std::string f = this->object("f", "int f(void) { return 1; }\n");
+  write_archive(this->path("libf.a"), { {"f.o/", f, {"f"}} });
+  r = this->run({"--start-lib", "libf.a", "--end-lib", "main.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: error: libf.a: only object files may stand between "
+	    "--start-lib and --end-lib\n" + std::string(no_output), r.err);
+
+  // An empty group under --whole-archive: the inputs after it are added.
+  r = this->run({"--whole-archive", "--start-lib", "--end-lib", "main.o",
+		 "-y", "p"});
+  EXPECT_EQ("main.o: reference to p\n" + std::string(no_output), r.err);
+}
+
 } // End anonymous namespace.

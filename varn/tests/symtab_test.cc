@@ -484,6 +484,35 @@ TEST(Adding, VersionsAndDefaultEntries)
   });
 }
 
+// An override that brings another version takes it; a symbol named only
+// by -u marks no section as a root.
+TEST(Adding, OtherVersionAndUndefinedRoots)
+{
+  IN_LINK(({"x.o"}), {
+    use_target();
+    Table t;
+    Sized_symbol<64>* weak =
+      t.add(new_relobj("a.o"), "foo",
+	    Elf_sym(elfcpp::STB_WEAK, elfcpp::STT_FUNC, 1), "V1", true);
+    Sized_symbol<64>* strong =
+      t.add(new_relobj("b.o"), "foo",
+	    Elf_sym(elfcpp::STB_GLOBAL, elfcpp::STT_FUNC, 1), "V2", true);
+    EXPECT_EQ(weak, strong);
+    EXPECT_STREQ("V2", strong->version());
+    EXPECT_EQ(strong, t.symtab.lookup("foo", "V2"));
+  });
+  IN_LINK(({"--gc-sections", "-u", "start", "x.o"}), {
+    use_target();
+    Table t;
+    Layout layout(1, new Script_options);
+    t.symtab.add_undefined_symbols_from_command_line(&layout);
+    Symbol* start = t.symtab.lookup("start");
+    ASSERT_NE(nullptr, start);
+    t.symtab.gc_mark_symbol(start);
+    t.symtab.gc_mark_undef_symbols(&layout);
+  });
+}
+
 TEST(Adding, WrapAndTrace)
 {
   IN_LINK(({"--wrap=bar", "-y", "bar", "x.o"}), {
