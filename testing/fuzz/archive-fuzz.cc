@@ -6,7 +6,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
-#include "varn-fuzz-options.h"
+#include "varn-fuzz.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,14 +15,7 @@
 
 namespace
 {
-  class Fuzz_task : public varn::Task
-  {
-  public:
-    varn::Task_token *is_runnable() override { return nullptr; }
-    void locks(varn::Task_locker *) override {}
-    void run(varn::Workqueue *) override {}
-    std::string get_name() const override { return "fuzz"; }
-  };
+  using korvo_fuzz::Fuzz_task;
 
   void install()
   {

@@ -13,7 +13,7 @@
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
-#include "varn-fuzz-options.h"
+#include "varn-fuzz.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -22,14 +22,7 @@
 
 namespace
 {
-  class Fuzz_task : public varn::Task
-  {
-  public:
-    varn::Task_token *is_runnable() override { return nullptr; }
-    void locks(varn::Task_locker *) override {}
-    void run(varn::Workqueue *) override {}
-    std::string get_name() const override { return "fuzz"; }
-  };
+  using korvo_fuzz::Fuzz_task;
 
   // Bounds-checked views, for the checks that keep the input away from
   // the reader's fatal paths (a range outside the file ends the link by

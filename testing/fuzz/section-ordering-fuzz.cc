@@ -1,7 +1,7 @@
 // libFuzzer target: a section-ordering file read by the linker layout,
 // then looked up with its own lines and a few section names.
 #include "layout.h"
-#include "varn-fuzz-options.h"
+#include "varn-fuzz.h"
 
 #include <cstdint>
 #include <cstdio>

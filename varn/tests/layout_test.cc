@@ -436,55 +436,70 @@ TEST(HostLayout, CompressedDebugInputGivesPlainOutput)
 TEST(HostLayout, SegmentOptions)
 {
   const Host_objects& h(Host_objects::get());
-  // -N: everything in one segment.
-  IN_LINK(({"-N", "-o", "out"}), {
-    Host_link link({h.c});
-    link.attach();
-    std::vector<Output_segment*> loads = load_segments(&link.layout);
-    ASSERT_EQ(1u, loads.size());
-    EXPECT_EQ(RW | elfcpp::PF_X, loads[0]->flags());
-    EXPECT_EQ(".note.gnu.property@2 .text@8 .rodata@10 .eh_frame@11 "
-	      ".data@18 .bss@23", segment_map(loads[0]));
-    // With -N the writable segment may carry the headers.
-    EXPECT_EQ(loads[0],
-	      link.layout.find_first_load_seg(&varn::parameters->target()));
-  });
-  // -Tbss: ".bss" gets a writable segment of its own, after the data.
-  IN_LINK(({"-Tbss", "0x800000", "-o", "out"}), {
-    Host_link link({h.c});
-    link.attach();
-    std::vector<Output_segment*> loads = load_segments(&link.layout);
-    ASSERT_EQ(3u, loads.size());
-    EXPECT_EQ(".data@18", segment_map(loads[1]));
-    EXPECT_EQ(".bss@23", segment_map(loads[2]));
-    EXPECT_EQ(RW, loads[2]->flags());
-  });
-  // --rosegment: code and read-only data apart.
-  IN_LINK(({"--rosegment", "-o", "out"}), {
-    Host_link link({h.c});
-    link.attach();
-    std::vector<Output_segment*> loads = load_segments(&link.layout);
-    ASSERT_EQ(3u, loads.size());
-    EXPECT_EQ(".text@8", segment_map(loads[0]));
-    EXPECT_EQ(RX, loads[0]->flags());
-    EXPECT_EQ(".note.gnu.property@2 .rodata@10 .eh_frame@11",
-	      segment_map(loads[1]));
-    EXPECT_EQ(R, loads[1]->flags());
-    // The code segment comes first and carries the headers.
-    EXPECT_EQ(loads[0],
-	      link.layout.find_first_load_seg(&varn::parameters->target()));
-  });
-  // --section-start: the section leads a segment with that address.
-  IN_LINK(({"--section-start", ".data=0x600000", "-o", "out"}), {
-    Host_link link({h.c});
-    link.attach();
-    std::vector<Output_segment*> loads = load_segments(&link.layout);
-    ASSERT_EQ(2u, loads.size());
-    EXPECT_EQ(".data@18 .bss@23", segment_map(loads[0]));
-    EXPECT_TRUE(loads[0]->are_addresses_set());
-    EXPECT_EQ(0x600000u, loads[0]->vaddr());
-    EXPECT_EQ(RX, loads[1]->flags());
-  });
+  struct Case
+  {
+    std::vector<const char*> args;
+    // The load segments in program-header order: contents and flags.
+    std::vector<std::string> maps;
+    std::vector<elfcpp::Elf_Word> flags;
+    // The load segment that carries the headers.
+    size_t header_segment;
+    // The address a --section-start fixed for the first one, or 0.
+    uint64_t first_vaddr;
+  };
+  const Case cases[] =
+  {
+    // -N: everything in one segment, which may carry the headers.
+    { {"-N"},
+      {".note.gnu.property@2 .text@8 .rodata@10 .eh_frame@11 .data@18 "
+       ".bss@23"},
+      {RW | elfcpp::PF_X}, 0, 0 },
+    // -Tbss: ".bss" gets a writable segment of its own, after the data.
+    { {"-Tbss", "0x800000"},
+      {".note.gnu.property@2 .text@8 .rodata@10 .eh_frame@11", ".data@18",
+       ".bss@23"},
+      {RX, RW, RW}, 0, 0 },
+    // --rosegment: code and read-only data apart; the code comes first
+    // and carries the headers.
+    { {"--rosegment"},
+      {".text@8", ".note.gnu.property@2 .rodata@10 .eh_frame@11",
+       ".data@18 .bss@23"},
+      {RX, R, RW}, 0, 0 },
+    // --section-start: a segment with a fixed address comes first.
+    { {"--section-start", ".data=0x600000"},
+      {".data@18 .bss@23",
+       ".note.gnu.property@2 .text@8 .rodata@10 .eh_frame@11"},
+      {RW, RX}, 1, 0x600000 },
+  };
+  for (const Case& c : cases)
+    {
+      std::vector<const char*> args(c.args);
+      args.push_back("-o");
+      args.push_back("out");
+      IN_LINK((args), {
+	Host_link link({h.c});
+	link.attach();
+	std::vector<Output_segment*> loads = load_segments(&link.layout);
+	std::vector<std::string> maps;
+	std::vector<elfcpp::Elf_Word> flags;
+	for (Output_segment* seg : loads)
+	  {
+	    maps.push_back(segment_map(seg));
+	    flags.push_back(seg->flags());
+	  }
+	EXPECT_EQ(c.maps, maps) << c.args[0];
+	EXPECT_EQ(c.flags, flags) << c.args[0];
+	ASSERT_LT(c.header_segment, loads.size());
+	EXPECT_EQ(loads[c.header_segment],
+		  link.layout.find_first_load_seg(
+		      &varn::parameters->target())) << c.args[0];
+	if (c.first_vaddr != 0)
+	  {
+	    EXPECT_TRUE(loads[0]->are_addresses_set());
+	    EXPECT_EQ(c.first_vaddr, loads[0]->vaddr());
+	  }
+      });
+    }
 }
 
 TEST(HostLayout, ComdatDuplicatesAreDiscarded)
