@@ -15,6 +15,8 @@ extern "C" {
 // Exported by the object library but declared in none of its headers.
 void bfd_plugin_set_plugin(const char *);
 void bfd_plugin_set_program_name(const char *);
+/// The ELF section number of a section of an ELF object.
+unsigned int _bfd_elf_section_from_bfd_section(bfd *, asection *);
 }
 
 /// The default object format of every utility.

@@ -565,14 +565,13 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
   return true;
 }
 
+// Calls VISIT with the header offset of each member in file order, the
+// symbol index and the extended name table left out; false when VISIT
+// answered false and the walk stopped there.
+template<typename Visit>
 bool
-Archive::include_all_members(Symbol_table* symtab, Layout* layout,
-			     Input_objects* input_objects, Mapfile* mapfile)
+Archive::walk_members(Visit visit)
 {
-  if (this->included_all_members_)
-    return true;
-  this->included_all_members_ = true;
-
   const off_t filesize = this->file().filesize();
   off_t off = sarmag;
   while (true)
@@ -582,7 +581,7 @@ Archive::include_all_members(Symbol_table* symtab, Layout* layout,
 	  if (filesize != off)
 	    varn_error(_("%s: short archive header at %zu"),
 		       this->filename().c_str(), static_cast<size_t>(off));
-	  break;
+	  return true;
 	}
       unsigned char hdr[header_size];
       this->file().read(off, header_size, hdr);
@@ -590,48 +589,39 @@ Archive::include_all_members(Symbol_table* symtab, Layout* layout,
       off_t nested_off;
       off_t size = this->interpret_header(hdr, off, &name, &nested_off);
       if (size == -1)
-	break;
+	return true;
       bool special = name.empty() || name == "/";
-      if (!special)
-	{
-	  if (!this->include_member(symtab, layout, input_objects, off,
-				    mapfile, NULL, "--whole-archive"))
-	    return false;
-	  ++Archive::total_members;
-	}
+      if (!special && !visit(off))
+	return false;
       off += header_size;
       if (special || !this->is_thin_archive_)
 	off += size;
       if ((off & 1) != 0)
 	++off;
     }
-  return true;
+}
+
+bool
+Archive::include_all_members(Symbol_table* symtab, Layout* layout,
+			     Input_objects* input_objects, Mapfile* mapfile)
+{
+  if (this->included_all_members_)
+    return true;
+  this->included_all_members_ = true;
+  return this->walk_members([&](off_t off) {
+      if (!this->include_member(symtab, layout, input_objects, off,
+				mapfile, NULL, "--whole-archive"))
+	return false;
+      ++Archive::total_members;
+      return true;
+    });
 }
 
 unsigned int
 Archive::count_members()
 {
   unsigned int count = 0;
-  const off_t filesize = this->file().filesize();
-  off_t off = sarmag;
-  while (filesize - off >= header_size)
-    {
-      unsigned char hdr[header_size];
-      this->file().read(off, header_size, hdr);
-      std::string name;
-      off_t nested_off;
-      off_t size = this->interpret_header(hdr, off, &name, &nested_off);
-      if (size == -1)
-	break;
-      bool special = name.empty() || name == "/";
-      if (!special)
-	++count;
-      off += header_size;
-      if (special || !this->is_thin_archive_)
-	off += size;
-      if ((off & 1) != 0)
-	++off;
-    }
+  this->walk_members([&](off_t) { ++count; return true; });
   return count;
 }
 
@@ -654,19 +644,6 @@ Archive::print_stats()
 }
 
 // Add_archive_symbols.
-
-Add_archive_symbols::~Add_archive_symbols()
-{
-  delete this->this_blocker_;
-}
-
-Task_token*
-Add_archive_symbols::is_runnable()
-{
-  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
-    return this->this_blocker_;
-  return NULL;
-}
 
 void
 Add_archive_symbols::locks(Task_locker* tl)

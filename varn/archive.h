@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileread.h"
+#include "readsyms.h"
 #include "workqueue.h"
 
 namespace varn
@@ -178,6 +179,10 @@ class Archive : public Library_base
   Object*
   get_elf_object_for_member(off_t off, bool* punconfigured);
 
+  template<typename Visit>
+  bool
+  walk_members(Visit visit);
+
   static unsigned int total_archives;
   static unsigned int total_members;
   static unsigned int total_members_loaded;
@@ -295,7 +300,7 @@ class Add_lib_group_symbols : public Task
 
 // Adds the symbols of an archive in command-line order.
 
-class Add_archive_symbols : public Task
+class Add_archive_symbols : public Waiting_task
 {
  public:
   Add_archive_symbols(Symbol_table* symtab, Layout* layout,
@@ -304,17 +309,11 @@ class Add_archive_symbols : public Task
 		      const Input_argument* input_argument, Archive* archive,
 		      Input_group* input_group, Task_token* this_blocker,
 		      Task_token* next_blocker)
-    : symtab_(symtab), layout_(layout), input_objects_(input_objects),
-      dirpath_(dirpath), dirindex_(dirindex), mapfile_(mapfile),
-      input_argument_(input_argument), archive_(archive),
-      input_group_(input_group), this_blocker_(this_blocker),
-      next_blocker_(next_blocker)
+    : Waiting_task(this_blocker), symtab_(symtab), layout_(layout),
+      input_objects_(input_objects), dirpath_(dirpath), dirindex_(dirindex),
+      mapfile_(mapfile), input_argument_(input_argument), archive_(archive),
+      input_group_(input_group), next_blocker_(next_blocker)
   { }
-
-  ~Add_archive_symbols();
-
-  Task_token*
-  is_runnable();
 
   void
   locks(Task_locker*);
@@ -340,7 +339,6 @@ class Add_archive_symbols : public Task
   const Input_argument* input_argument_;
   Archive* archive_;
   Input_group* input_group_;
-  Task_token* this_blocker_;
   Task_token* next_blocker_;
 };
 

@@ -799,16 +799,16 @@ Sized_relobj_file<size, big_endian>::do_should_include_member(
 // Local symbols.
 
 template<int size, bool big_endian>
-void
-Sized_relobj_file<size, big_endian>::do_count_local_symbols(
-    Stringpool_template<char>* pool, Stringpool_template<char>* dynpool)
+bool
+Sized_relobj_file<size, big_endian>::local_symbol_views(
+    bool cache, const unsigned char** psyms, const char** pnames,
+    section_size_type* strtab_size)
 {
   varn_assert(this->symtab_shndx_ != -1U);
   if (this->symtab_shndx_ == 0)
-    return;
+    return false;
 
   const unsigned int loccount = this->local_symbol_count_;
-  const unsigned int shnum = this->shnum();
   typename elfcpp::Shdr<size, big_endian> symtabshdr(
       this->get_view(this->elf_file_.shoff()
 		     + this->symtab_shndx_ * shdr_size, shdr_size, true,
@@ -816,13 +816,27 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
   varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
   varn_assert(loccount == symtabshdr.get_sh_info());
 
-  const unsigned char* psyms =
-    this->get_view(symtabshdr.get_sh_offset(), loccount * sym_size, true,
-		   true);
-  section_size_type strtab_size;
-  const char* pnames = reinterpret_cast<const char*>(
+  *psyms = this->get_view(symtabshdr.get_sh_offset(), loccount * sym_size,
+			  true, cache);
+  *pnames = reinterpret_cast<const char*>(
       this->section_contents(this->adjust_shndx(symtabshdr.get_sh_link()),
-			     &strtab_size, true));
+			     strtab_size, cache));
+  return true;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::do_count_local_symbols(
+    Stringpool_template<char>* pool, Stringpool_template<char>* dynpool)
+{
+  const unsigned char* psyms;
+  const char* pnames;
+  section_size_type strtab_size;
+  if (!this->local_symbol_views(true, &psyms, &pnames, &strtab_size))
+    return;
+
+  const unsigned int loccount = this->local_symbol_count_;
+  const unsigned int shnum = this->shnum();
 
   const General_options& options = parameters->options();
   const bool strip_all = options.strip_all();
@@ -1064,25 +1078,13 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
       this->output_local_symbol_count_ = 0;
     }
 
-  varn_assert(this->symtab_shndx_ != -1U);
-  if (this->symtab_shndx_ == 0)
+  const unsigned char* psyms;
+  const char* pnames;
+  section_size_type strtab_size;
+  if (!this->local_symbol_views(false, &psyms, &pnames, &strtab_size))
     return;
 
   const unsigned int loccount = this->local_symbol_count_;
-  typename elfcpp::Shdr<size, big_endian> symtabshdr(
-      this->get_view(this->elf_file_.shoff()
-		     + this->symtab_shndx_ * shdr_size, shdr_size, true,
-		     true));
-  varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
-  varn_assert(loccount == symtabshdr.get_sh_info());
-
-  const unsigned char* psyms =
-    this->get_view(symtabshdr.get_sh_offset(), loccount * sym_size, true,
-		   false);
-  section_size_type strtab_size;
-  const char* pnames = reinterpret_cast<const char*>(
-      this->section_contents(this->adjust_shndx(symtabshdr.get_sh_link()),
-			     &strtab_size, false));
 
   // Only the indexes given out are written: a symbol whose value could
   // not be computed has none.
@@ -1129,33 +1131,30 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 	    }
 	}
 
+      // One entry of either table, named from POOL.
+      auto write_entry = [&](unsigned char* p,
+			     const Stringpool_template<char>* pool) {
+	varn_assert(isym.get_st_name() < strtab_size);
+	elfcpp::Sym_write<size, big_endian> osym(p);
+	osym.put_st_name(pool->get_offset(pnames + isym.get_st_name()));
+	osym.put_st_value(lv.value(this, 0));
+	osym.put_st_size(isym.get_st_size());
+	osym.put_st_info(isym.get_st_info());
+	osym.put_st_other(isym.get_st_other());
+	osym.put_st_shndx(st_shndx);
+      };
+
       if (lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
 	  && ov != NULL && ov < oview + output_size)
 	{
-	  varn_assert(isym.get_st_name() < strtab_size);
-	  elfcpp::Sym_write<size, big_endian> osym(ov);
-	  osym.put_st_name(sympool->get_offset(pnames
-					       + isym.get_st_name()));
-	  osym.put_st_value(lv.value(this, 0));
-	  osym.put_st_size(isym.get_st_size());
-	  osym.put_st_info(isym.get_st_info());
-	  osym.put_st_other(isym.get_st_other());
-	  osym.put_st_shndx(st_shndx);
+	  write_entry(ov, sympool);
 	  ov += sym_size;
 	}
 
       if (lv.needs_output_dynsym_entry() && lv.has_output_dynsym_entry())
 	{
 	  varn_assert(dyn_ov < dyn_oview + dyn_output_size);
-	  varn_assert(isym.get_st_name() < strtab_size);
-	  elfcpp::Sym_write<size, big_endian> osym(dyn_ov);
-	  osym.put_st_name(dynpool->get_offset(pnames
-					       + isym.get_st_name()));
-	  osym.put_st_value(lv.value(this, 0));
-	  osym.put_st_size(isym.get_st_size());
-	  osym.put_st_info(isym.get_st_info());
-	  osym.put_st_other(isym.get_st_other());
-	  osym.put_st_shndx(st_shndx);
+	  write_entry(dyn_ov, dynpool);
 	  dyn_ov += sym_size;
 	}
     }

@@ -1601,6 +1601,12 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   find_symtab(const unsigned char* pshdrs);
 
+  // Views of the local entries of the symbol table and of its names;
+  // false without a symbol table.
+  bool
+  local_symbol_views(bool cache, const unsigned char** psyms,
+		     const char** pnames, section_size_type* strtab_size);
+
   // Places one input section through the layout.
   void
   layout_section(Layout* layout, unsigned int shndx, const char* name,

@@ -401,19 +401,6 @@ Add_symbols::run(Workqueue*)
 
 // Read_script.
 
-Read_script::~Read_script()
-{
-  delete this->this_blocker_;
-}
-
-Task_token*
-Read_script::is_runnable()
-{
-  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
-    return this->this_blocker_;
-  return NULL;
-}
-
 void
 Read_script::run(Workqueue* workqueue)
 {
@@ -429,13 +416,13 @@ Read_script::get_name() const
 
 // The chained tasks.
 
-Chained_task::~Chained_task()
+Waiting_task::~Waiting_task()
 {
   delete this->this_blocker_;
 }
 
 Task_token*
-Chained_task::is_runnable()
+Waiting_task::is_runnable()
 {
   if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
     return this->this_blocker_;

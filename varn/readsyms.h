@@ -62,6 +62,49 @@ class Input_group
   Archives archives_;
 };
 
+// A task that waits on THIS_BLOCKER (may be null) and destroys it.
+
+class Waiting_task : public Task
+{
+ public:
+  Waiting_task(Task_token* this_blocker)
+    : this_blocker_(this_blocker)
+  { }
+
+  ~Waiting_task();
+
+  Task_token*
+  is_runnable();
+
+ protected:
+  void
+  set_this_blocker(Task_token* this_blocker)
+  {
+    varn_assert(this->this_blocker_ == NULL);
+    this->this_blocker_ = this_blocker;
+  }
+
+ private:
+  Task_token* this_blocker_;
+};
+
+// The tasks that wait on one token and release another.
+
+class Chained_task : public Waiting_task
+{
+ public:
+  Chained_task(Task_token* this_blocker, Task_token* next_blocker)
+    : Waiting_task(this_blocker), next_blocker_(next_blocker)
+  { }
+
+  void
+  locks(Task_locker* tl)
+  { tl->add(this, this->next_blocker_); }
+
+ private:
+  Task_token* next_blocker_;
+};
+
 // Reads one input and queues the task that adds it.  Inputs are read in
 // any order; they are added in command-line order, each adding task
 // waiting on THIS_BLOCKER and releasing NEXT_BLOCKER.
@@ -180,7 +223,7 @@ class Add_symbols : public Task
 // Hands an input that is neither an object nor an archive to the script
 // reader.
 
-class Read_script : public Task
+class Read_script : public Waiting_task
 {
  public:
   Read_script(Symbol_table* symtab, Layout* layout, Dirsearch* dirpath,
@@ -188,17 +231,12 @@ class Read_script : public Task
 	      Input_group* input_group, const Input_argument* input_argument,
 	      Input_file* input_file, Task_token* this_blocker,
 	      Task_token* next_blocker)
-    : symtab_(symtab), layout_(layout), dirpath_(dirpath),
-      dirindex_(dirindex), input_objects_(input_objects),
+    : Waiting_task(this_blocker), symtab_(symtab), layout_(layout),
+      dirpath_(dirpath), dirindex_(dirindex), input_objects_(input_objects),
       mapfile_(mapfile), input_group_(input_group),
       input_argument_(input_argument), input_file_(input_file),
-      this_blocker_(this_blocker), next_blocker_(next_blocker)
+      next_blocker_(next_blocker)
   { }
-
-  ~Read_script();
-
-  Task_token*
-  is_runnable();
 
   void
   locks(Task_locker*)
@@ -220,38 +258,6 @@ class Read_script : public Task
   Input_group* input_group_;
   const Input_argument* input_argument_;
   Input_file* input_file_;
-  Task_token* this_blocker_;
-  Task_token* next_blocker_;
-};
-
-// The tasks that wait on one token and release another.
-
-class Chained_task : public Task
-{
- public:
-  Chained_task(Task_token* this_blocker, Task_token* next_blocker)
-    : this_blocker_(this_blocker), next_blocker_(next_blocker)
-  { }
-
-  ~Chained_task();
-
-  Task_token*
-  is_runnable();
-
-  void
-  locks(Task_locker* tl)
-  { tl->add(this, this->next_blocker_); }
-
- protected:
-  void
-  set_this_blocker(Task_token* this_blocker)
-  {
-    varn_assert(this->this_blocker_ == NULL);
-    this->this_blocker_ = this_blocker;
-  }
-
- private:
-  Task_token* this_blocker_;
   Task_token* next_blocker_;
 };
 

@@ -123,6 +123,23 @@ static const Resolution decisions[12][12] =
     TAKE_SIZE, KEEP, KEEP_SIZE, KEEP_SIZE },
 };
 
+// The --warn-common report of a definition meeting a common.
+static const char*
+warn_common_message(Resolution resolution)
+{
+  switch (resolution)
+    {
+    case KEEP_WC3:
+      return _("common '%s' overridden by previous definition");
+    case TAKE_WC1:
+      return _("definition of '%s' overriding common");
+    case TAKE_WC2:
+      return _("definition of '%s' overriding dynamic common definition");
+    default:
+      varn_unreachable();
+    }
+}
+
 bool
 Symbol_table::should_override(const Symbol* to, unsigned int frombits,
 			      elfcpp::STT fromtype, Defined defined,
@@ -176,26 +193,14 @@ Symbol_table::should_override(const Symbol* to, unsigned int frombits,
 	return false;
       }
     case KEEP_WC3:
-      if (parameters->options().warn_common())
-	this->report_resolve_problem(false,
-				     _("common '%s' overridden by previous "
-				       "definition"),
-				     to, defined, object);
-      return false;
     case TAKE_WC1:
-      if (parameters->options().warn_common())
-	this->report_resolve_problem(false,
-				     _("definition of '%s' overriding "
-				       "common"),
-				     to, defined, object);
-      return true;
     case TAKE_WC2:
       if (parameters->options().warn_common())
 	this->report_resolve_problem(false,
-				     _("definition of '%s' overriding "
-				       "dynamic common definition"),
+				     warn_common_message(
+				       decisions[tobits][frombits]),
 				     to, defined, object);
-      return true;
+      return decisions[tobits][frombits] != KEEP_WC3;
     case KEEP_SIZE:
       *adjust_common_sizes = true;
       return false;
@@ -456,27 +461,15 @@ Symbol_table::override(Sized_symbol<size>* tosym,
 		       unsigned int st_shndx, bool is_ordinary,
 		       Object* object, const char* version)
 {
-  tosym->override_base(fromsym, st_shndx, is_ordinary, object, version);
-  tosym->set_value(fromsym.get_st_value());
-  tosym->set_symsize(fromsym.get_st_size());
-
-  if (tosym->has_alias())
-    {
-      Symbol* sym = tosym;
-      while (true)
-	{
-	  auto p = this->weak_aliases_.find(sym);
-	  varn_assert(p != this->weak_aliases_.end());
-	  sym = p->second;
-	  if (sym == tosym)
-	    break;
-	  Sized_symbol<size>* ssym = this->get_sized_symbol<size>(sym);
-	  ssym->override_base(fromsym, st_shndx, is_ordinary, object,
-			      version);
-	  ssym->set_value(fromsym.get_st_value());
-	  ssym->set_symsize(fromsym.get_st_size());
-	}
-    }
+  auto take = [&](Sized_symbol<size>* sym) {
+    sym->override_base(fromsym, st_shndx, is_ordinary, object, version);
+    sym->set_value(fromsym.get_st_value());
+    sym->set_symsize(fromsym.get_st_size());
+  };
+  take(tosym);
+  this->for_each_alias(tosym, [&](Symbol* sym) {
+      take(this->get_sized_symbol<size>(sym));
+    });
 }
 
 void
@@ -526,26 +519,15 @@ void
 Symbol_table::override_with_special(Sized_symbol<size>* tosym,
 				    const Sized_symbol<size>* fromsym)
 {
-  tosym->override_base_with_special(fromsym);
-  tosym->set_value(fromsym->value());
-  tosym->set_symsize(fromsym->symsize());
-
-  if (tosym->has_alias())
-    {
-      Symbol* sym = tosym;
-      while (true)
-	{
-	  auto p = this->weak_aliases_.find(sym);
-	  varn_assert(p != this->weak_aliases_.end());
-	  sym = p->second;
-	  if (sym == tosym)
-	    break;
-	  Sized_symbol<size>* ssym = this->get_sized_symbol<size>(sym);
-	  ssym->override_base_with_special(fromsym);
-	  ssym->set_value(fromsym->value());
-	  ssym->set_symsize(fromsym->symsize());
-	}
-    }
+  auto take = [&](Sized_symbol<size>* sym) {
+    sym->override_base_with_special(fromsym);
+    sym->set_value(fromsym->value());
+    sym->set_symsize(fromsym->symsize());
+  };
+  take(tosym);
+  this->for_each_alias(tosym, [&](Symbol* sym) {
+      take(this->get_sized_symbol<size>(sym));
+    });
 
   if (tosym->binding() == elfcpp::STB_LOCAL
       || ((tosym->visibility() == elfcpp::STV_HIDDEN

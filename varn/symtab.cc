@@ -58,6 +58,19 @@ Symbol::init_fields(const char* name, const char* version, elfcpp::STT type,
   this->is_predefined_ = false;
 }
 
+void
+Symbol::init_linker_made(const char* name, const char* version,
+			 Source source, elfcpp::STT type, elfcpp::STB binding,
+			 elfcpp::STV visibility, unsigned char nonvis,
+			 bool is_predefined)
+{
+  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->source_ = source;
+  this->in_reg_ = true;
+  this->in_real_elf_ = true;
+  this->is_predefined_ = is_predefined;
+}
+
 template<int size, bool big_endian>
 void
 Symbol::init_base_object(const char* name, const char* version,
@@ -83,13 +96,10 @@ Symbol::init_base_output_data(const char* name, const char* version,
 			      unsigned char nonvis, bool offset_is_from_end,
 			      bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IN_OUTPUT_DATA, type, binding,
+			 visibility, nonvis, is_predefined);
   this->u_.in_output_data.output_data = od;
   this->u_.in_output_data.offset_is_from_end = offset_is_from_end;
-  this->source_ = IN_OUTPUT_DATA;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
 }
 
 void
@@ -100,13 +110,10 @@ Symbol::init_base_output_segment(const char* name, const char* version,
 				 Segment_offset_base offset_base,
 				 bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IN_OUTPUT_SEGMENT, type, binding,
+			 visibility, nonvis, is_predefined);
   this->u_.in_output_segment.output_segment = os;
   this->u_.in_output_segment.offset_base = offset_base;
-  this->source_ = IN_OUTPUT_SEGMENT;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
 }
 
 void
@@ -115,11 +122,8 @@ Symbol::init_base_constant(const char* name, const char* version,
 			   elfcpp::STV visibility, unsigned char nonvis,
 			   bool is_predefined)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
-  this->source_ = IS_CONSTANT;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
-  this->is_predefined_ = is_predefined;
+  this->init_linker_made(name, version, IS_CONSTANT, type, binding,
+			 visibility, nonvis, is_predefined);
 }
 
 void
@@ -127,11 +131,9 @@ Symbol::init_base_undefined(const char* name, const char* version,
 			    elfcpp::STT type, elfcpp::STB binding,
 			    elfcpp::STV visibility, unsigned char nonvis)
 {
-  this->init_fields(name, version, type, binding, visibility, nonvis);
+  this->init_linker_made(name, version, IS_UNDEFINED, type, binding,
+			 visibility, nonvis, false);
   this->dynsym_index_ = -1U;
-  this->source_ = IS_UNDEFINED;
-  this->in_reg_ = true;
-  this->in_real_elf_ = true;
 }
 
 template<int size>
@@ -226,6 +228,17 @@ new_zeroed_symbol()
   if (p == NULL)
     varn_nomem();
   return new (p) Sized_symbol<size>();
+}
+
+// A new symbol: the back end's own, or a plain one; null when the back
+// end declines.
+template<int size, bool big_endian>
+static Sized_symbol<size>*
+make_new_symbol()
+{
+  if (!parameters->target().has_make_symbol())
+    return new_zeroed_symbol<size>();
+  return parameters->sized_target<size, big_endian>()->make_symbol();
 }
 
 // Frees a symbol made for a definition that was not needed.
@@ -497,6 +510,23 @@ Symbol_table::~Symbol_table()
 {
 }
 
+void
+Symbol_table::insert_entries(Stringpool::Key name_key,
+			     Stringpool::Key version_key,
+			     bool is_default_version, Insert_result* ins,
+			     Insert_result* insdefault)
+{
+  Symbol* const snull = NULL;
+  *ins = this->table_.insert(std::make_pair(Symbol_table_key(name_key,
+							     version_key),
+					    snull));
+  *insdefault = std::make_pair(this->table_.end(), false);
+  if (is_default_version)
+    *insdefault =
+      this->table_.insert(std::make_pair(Symbol_table_key(name_key, 0),
+					 snull));
+}
+
 Symbol*
 Symbol_table::lookup(const char* name, const char* version) const
 {
@@ -621,19 +651,10 @@ Symbol_table::add_from_object(Object* object, const char* name,
 	}
     }
 
-  Symbol* const snull = NULL;
-  std::pair<Symbol_table_type::iterator, bool> ins =
-    this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							version_key),
-				       snull));
-
-  std::pair<Symbol_table_type::iterator, bool> insdefault =
-    std::make_pair(this->table_.end(), false);
-  if (is_default_version)
-    {
-      const Symbol_table_key default_key(name_key, 0);
-      insdefault = this->table_.insert(std::make_pair(default_key, snull));
-    }
+  Insert_result ins;
+  Insert_result insdefault;
+  this->insert_entries(name_key, version_key, is_default_version, &ins,
+		       &insdefault);
 
   Sized_symbol<size>* ret;
   bool was_undefined;
@@ -667,21 +688,13 @@ Symbol_table::add_from_object(Object* object, const char* name,
     {
       was_undefined = false;
       was_common = false;
-      const Target& target = parameters->target();
-      if (!target.has_make_symbol())
-	ret = new_zeroed_symbol<size>();
-      else
+      ret = make_new_symbol<size, big_endian>();
+      if (ret == NULL)
 	{
-	  Sized_target<size, big_endian>* starget =
-	    parameters->sized_target<size, big_endian>();
-	  ret = starget->make_symbol();
-	  if (ret == NULL)
-	    {
-	      this->table_.erase(ins.first);
-	      if (is_default_version)
-		this->table_.erase(Symbol_table_key(name_key, 0));
-	      return NULL;
-	    }
+	  this->table_.erase(ins.first);
+	  if (is_default_version)
+	    this->table_.erase(Symbol_table_key(name_key, 0));
+	  return NULL;
 	}
       ret->init_object(name, version, object, sym, st_shndx, is_ordinary);
       ins.first->second = ret;
@@ -1209,20 +1222,10 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
       else if (*pversion != NULL)
 	*pversion = this->namepool_.add(*pversion, true, &version_key);
 
-      Symbol* const snull = NULL;
-      std::pair<Symbol_table_type::iterator, bool> ins =
-	this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							    version_key),
-					   snull));
-
-      std::pair<Symbol_table_type::iterator, bool> insdefault =
-	std::make_pair(this->table_.end(), false);
-      if (is_default_version)
-	{
-	  const Symbol_table_key default_key(name_key, 0);
-	  insdefault = this->table_.insert(std::make_pair(default_key,
-							  snull));
-	}
+      Insert_result ins;
+      Insert_result insdefault;
+      this->insert_entries(name_key, version_key, is_default_version, &ins,
+			   &insdefault);
 
       if (!ins.second)
 	{
@@ -1258,17 +1261,9 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 	}
     }
 
-  const Target& target = parameters->target();
-  if (!target.has_make_symbol())
-    sym = new_zeroed_symbol<size>();
-  else
-    {
-      Sized_target<size, big_endian>* sized_target =
-	parameters->sized_target<size, big_endian>();
-      sym = sized_target->make_symbol();
-      if (sym == NULL)
-	return NULL;
-    }
+  sym = make_new_symbol<size, big_endian>();
+  if (sym == NULL)
+    return NULL;
 
   if (add_to_table)
     add_loc->second = sym;
@@ -1279,6 +1274,47 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 
   *poldsym = oldsym != NULL ? this->get_sized_symbol<size>(oldsym) : NULL;
   return sym;
+}
+
+template<int size>
+Sized_symbol<size>*
+Symbol_table::define_special_symbol(const char** pname,
+				    const char** pversion, bool only_if_ref,
+				    Sized_symbol<size>** poldsym,
+				    bool* resolve_oldsym)
+{
+  if (parameters->target().is_big_endian())
+    return this->define_special_symbol<size, true>(pname, pversion,
+						   only_if_ref, poldsym,
+						   resolve_oldsym);
+  return this->define_special_symbol<size, false>(pname, pversion,
+						  only_if_ref, poldsym,
+						  resolve_oldsym);
+}
+
+// A linker-made definition: the shared first step, INIT on the new
+// symbol with the pooled name and version, then the override.  A zero
+// constant whose name is its version is the symbol of a version.
+template<int size, typename Init>
+Sized_symbol<size>*
+Symbol_table::define_linker_symbol(const char* name, const char* version,
+				   Defined defined, bool only_if_ref,
+				   bool force_override, bool zero_constant,
+				   Init init)
+{
+  Sized_symbol<size>* oldsym;
+  bool resolve_oldsym;
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, only_if_ref, &oldsym,
+				      &resolve_oldsym);
+  if (sym == NULL)
+    return NULL;
+  init(sym, name, version);
+  bool is_version_symbol = (zero_constant && version != NULL
+			    && name == version);
+  return this->finish_special_definition(name, version, defined, sym,
+					 oldsym, resolve_oldsym,
+					 force_override, is_version_symbol);
 }
 
 template<int size>
@@ -1352,26 +1388,13 @@ Symbol_table::do_define_in_output_data(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool offset_is_from_end, bool only_if_ref)
 {
-  Sized_symbol<size>* sym;
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_output_data(name, version, od, value, symsize, type, binding,
-			visibility, nonvis, offset_is_from_end,
-			defined == PREDEFINED);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym, false,
-					 false);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, false, false,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_output_data(pname, pversion, od, value, symsize, type,
+			      binding, visibility, nonvis,
+			      offset_is_from_end, defined == PREDEFINED);
+      });
 }
 
 Symbol*
@@ -1406,26 +1429,13 @@ Symbol_table::do_define_in_output_segment(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     Symbol::Segment_offset_base offset_base, bool only_if_ref)
 {
-  Sized_symbol<size>* sym;
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_output_segment(name, version, os, value, symsize, type, binding,
-			   visibility, nonvis, offset_base,
-			   defined == PREDEFINED);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym, false,
-					 false);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, false, false,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_output_segment(pname, pversion, os, value, symsize, type,
+				 binding, visibility, nonvis, offset_base,
+				 defined == PREDEFINED);
+      });
 }
 
 Symbol*
@@ -1458,28 +1468,12 @@ Symbol_table::do_define_as_constant(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool only_if_ref, bool force_override)
 {
-  Sized_symbol<size>* sym;
-  Sized_symbol<size>* oldsym;
-  bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version,
-						  only_if_ref, &oldsym,
-						  &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version,
-						   only_if_ref, &oldsym,
-						   &resolve_oldsym);
-  if (sym == NULL)
-    return NULL;
-
-  sym->init_constant(name, version, value, symsize, type, binding,
-		     visibility, nonvis, defined == PREDEFINED);
-  // The symbol of a version definition.
-  bool is_version_symbol = (version != NULL && name == version
-			    && value == 0);
-  return this->finish_special_definition(name, version, defined, sym,
-					 oldsym, resolve_oldsym,
-					 force_override, is_version_symbol);
+  return this->define_linker_symbol<size>(
+      name, version, defined, only_if_ref, force_override, value == 0,
+      [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
+	sym->init_constant(pname, pversion, value, symsize, type, binding,
+			   visibility, nonvis, defined == PREDEFINED);
+      });
 }
 
 void
@@ -1553,21 +1547,11 @@ Symbol_table::define_with_copy_reloc(
   csym->set_needs_dynsym_entry();
   this->copied_symbol_dynobjs_[csym] = dynobj;
 
-  if (csym->has_alias())
-    {
-      Symbol* sym = csym;
-      while (true)
-	{
-	  auto p = this->weak_aliases_.find(sym);
-	  varn_assert(p != this->weak_aliases_.end());
-	  sym = p->second;
-	  if (sym == csym)
-	    break;
-	  varn_assert(sym->output_data() == posd);
-	  sym->set_is_copied_from_dynobj();
-	  this->copied_symbol_dynobjs_[sym] = dynobj;
-	}
-    }
+  this->for_each_alias(csym, [&](Symbol* sym) {
+      varn_assert(sym->output_data() == posd);
+      sym->set_is_copied_from_dynobj();
+      this->copied_symbol_dynobjs_[sym] = dynobj;
+    });
 }
 
 template<int size, bool big_endian>
@@ -1665,15 +1649,11 @@ Symbol_table::add_undefined_symbol_from_command_line(const char* name)
     return;
 
   const char* version = NULL;
-  Sized_symbol<size>* sym;
   Sized_symbol<size>* oldsym;
   bool resolve_oldsym;
-  if (parameters->target().is_big_endian())
-    sym = this->define_special_symbol<size, true>(&name, &version, false,
-						  &oldsym, &resolve_oldsym);
-  else
-    sym = this->define_special_symbol<size, false>(&name, &version, false,
-						   &oldsym, &resolve_oldsym);
+  Sized_symbol<size>* sym =
+    this->define_special_symbol<size>(&name, &version, false, &oldsym,
+				      &resolve_oldsym);
   if (sym == NULL)
     return;
   if (oldsym != NULL)

@@ -469,6 +469,13 @@ class Symbol
 	      elfcpp::STB binding, elfcpp::STV visibility,
 	      unsigned char nonvis);
 
+  // The fields every linker-made symbol starts with.
+  void
+  init_linker_made(const char* name, const char* version, Source source,
+		   elfcpp::STT type, elfcpp::STB binding,
+		   elfcpp::STV visibility, unsigned char nonvis,
+		   bool is_predefined);
+
   template<int size, bool big_endian>
   void
   init_base_object(const char* name, const char* version, Object* object,
@@ -931,7 +938,23 @@ class Symbol_table
   typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash>
     Symbol_table_type;
 
+  typedef std::pair<Symbol_table_type::iterator, bool> Insert_result;
+
+  // Inserts the (name, version) entry and, for a default version, the
+  // (name, no version) one, each with a null symbol when new.
+  void
+  insert_entries(Stringpool::Key name_key, Stringpool::Key version_key,
+		 bool is_default_version, Insert_result* ins,
+		 Insert_result* insdefault);
+
   template<int size, bool big_endian>
+  Sized_symbol<size>*
+  define_special_symbol(const char** pname, const char** pversion,
+			bool only_if_ref, Sized_symbol<size>** poldsym,
+			bool* resolve_oldsym);
+
+  // The same in the target's byte order.
+  template<int size>
   Sized_symbol<size>*
   define_special_symbol(const char** pname, const char** pversion,
 			bool only_if_ref, Sized_symbol<size>** poldsym,
@@ -967,6 +990,12 @@ class Symbol_table
 			elfcpp::STV visibility, unsigned char nonvis,
 			bool only_if_ref, bool force_override);
 
+  template<int size, typename Init>
+  Sized_symbol<size>*
+  define_linker_symbol(const char* name, const char* version,
+		       Defined defined, bool only_if_ref, bool force_override,
+		       bool zero_constant, Init init);
+
   // After a new symbol of a definition: forced local or the default
   // version, or the override of OLDSYM; the symbol that holds the name.
   template<int size>
@@ -992,6 +1021,25 @@ class Symbol_table
 
   void
   gc_mark_dyn_syms(Symbol* sym);
+
+  // Calls VISIT with every other member of the weak-alias ring of SYM.
+  template<typename Visit>
+  void
+  for_each_alias(Symbol* sym, Visit visit) const
+  {
+    if (!sym->has_alias())
+      return;
+    Symbol* p = sym;
+    while (true)
+      {
+	auto next = this->weak_aliases_.find(p);
+	varn_assert(next != this->weak_aliases_.end());
+	p = next->second;
+	if (p == sym)
+	  return;
+	visit(p);
+      }
+  }
 
   // The version script's answer for NAME: a global version (*PVERSION,
   // may be empty) or a local match.

@@ -21,7 +21,7 @@ add_library(korvo_program_options STATIC src/program-options.cc)
 target_link_libraries(korvo_program_options PUBLIC korvo_sim
   Boost::program_options)
 
-# The memory models call the MMU device, so the devices follow them.
+# The main memory reaches the MMU device through its translation interface.
 add_executable(korvosim src/korvosim.cc)
 target_link_libraries(korvosim PRIVATE korvo_program_options korvo_memory
   korvo_devices korvo_loader)

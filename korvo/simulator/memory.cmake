@@ -13,12 +13,8 @@ add_library(korvo_memory STATIC
 target_include_directories(korvo_memory PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(korvo_memory PUBLIC korvo_sim)
 
-# The core hooks over a stand-in core, for the tests and the benchmark.
-add_library(korvo_memory_testcore OBJECT tests/memory-test-core.cc)
-target_link_libraries(korvo_memory_testcore PUBLIC korvo_memory)
-
+# The memory models over a stand-in core (tests/memory-test-core.h).
 korvo_add_gtest(korvo_memory_tests
-  $<TARGET_OBJECTS:korvo_memory_testcore>
   tests/memory-main-tests.cc
   tests/data-cache-tests.cc
   tests/instr-cache-tests.cc
@@ -33,8 +29,7 @@ korvo_add_gtest(korvo_memory_kinds_tests
   LIBS korvo_memory korvo_asm)
 
 # Memory-hierarchy speed: bench/run-memory-bench builds and runs it.
-add_executable(korvo_memory_bench EXCLUDE_FROM_ALL
-  bench/memory-bench.cc $<TARGET_OBJECTS:korvo_memory_testcore>)
+add_executable(korvo_memory_bench EXCLUDE_FROM_ALL bench/memory-bench.cc)
 target_link_libraries(korvo_memory_bench PRIVATE korvo_memory)
 set_target_properties(korvo_memory_bench PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

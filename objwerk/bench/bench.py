@@ -3,23 +3,29 @@
 
 Usage: bench.py [--bin DIR] [--runs N] SUITE...
 Suites: symlist (symlist -D -C on libLLVM, symlist on libclangSema.a),
-tools (size, strings, strings -a) and strip (strip -g on a copy of
+tools (size, strings, strings -a), strip (strip -g on a copy of
 libclangSema.a, strip on a copy of libLLVM; the copy is made afresh before
 each run and not timed), shelver (on a copy of libclangSema.a: x of all
 members, rcs rebuilding the archive from them, t, s; each step timed on
-its own, its inputs prepared untimed). Each case is run N times with its
+its own, its inputs prepared untimed), binview (binview -d on the C library,
+binview -t -T -R on libLLVM) and dwarf (binview --dwarf=info,abbrev and
+binview --dwarf=rawline,decodedline,loc,Ranges,frames-interp on objects
+compiled with g++ -gdwarf-4 -O2 -c from the project's largest C++ sources,
+and binview -WF on libLLVM). Each case is run N times with its
 output thrown away; the best wall time and the peak resident memory of
 the runs are printed.
 """
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 
 LLVM_SO = "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"
 SEMA_A = "/usr/lib/llvm-14/lib/libclangSema.a"
+LIBC_SO = "/usr/lib/x86_64-linux-gnu/libc.so.6"
 
 class Copy:
     """An operand that is a fresh scratch copy of a file for every run."""
@@ -42,7 +48,15 @@ SUITES = {
         ("strip", ["-g", Copy(SEMA_A)]),
         ("strip", [Copy(LLVM_SO)]),
     ],
+    "binview": [
+        ("binview", ["-d", LIBC_SO]),
+        ("binview", ["-t", "-T", "-R", LLVM_SO]),
+    ],
+    "dwarf": [],
 }
+
+# The line, list and frame displays on each object.
+DWARF_LATER = "--dwarf=rawline,decodedline,loc,Ranges,frames-interp"
 
 
 def source_of(arg):
@@ -60,6 +74,36 @@ def prepare(args, scratch):
         else:
             out.append(a)
     return out
+
+
+# The largest C++ sources of the project that build without generated
+# headers; their objects are made in a scratch directory.
+DWARF_SOURCES = [
+    "objwerk/dwarf.cc",
+    "objwerk/binview.cc",
+    "objwerk/binview-disasm.cc",
+    "objwerk/symlist.cc",
+    "korvo/simulator/src/instructions.cc",
+    "korvo/simulator/src/stack-cache.cc",
+]
+
+
+def dwarf_objects(root, scratch):
+    """Compiles DWARF_SOURCES; returns the objects that built."""
+    includes = ["objwerk", "korvo/simulator/include", "korvo/simulator/src",
+                "testing/support"]
+    flags = ["-std=c++17", "-gdwarf-4", "-O2", "-c",
+             "-I/usr/include/libiberty"]
+    flags += ["-I" + os.path.join(root, d) for d in includes]
+    objects = []
+    for source in DWARF_SOURCES:
+        obj = os.path.join(scratch, os.path.basename(source) + ".o")
+        r = subprocess.run(["g++"] + flags + [os.path.join(root, source),
+                                               "-o", obj],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode == 0:
+            objects.append(obj)
+    return objects
 
 
 def run_once(path, args, cwd=None):
@@ -135,6 +179,15 @@ def main():
     parser.add_argument("suites", nargs="+", choices=sorted(SUITES) + ["shelver"])
     opts = parser.parse_args()
 
+    root = os.path.join(here, "..", "..")
+    objdir = tempfile.TemporaryDirectory(prefix="objwerk-bench-")
+    if "dwarf" in opts.suites:
+        objects = dwarf_objects(root, objdir.name)
+        SUITES["dwarf"] = [("binview", ["--dwarf=info,abbrev", obj])
+                           for obj in objects]
+        SUITES["dwarf"] += [("binview", [DWARF_LATER, obj]) for obj in objects]
+        SUITES["dwarf"].append(("binview", ["-WF", LLVM_SO]))
+
     print("%-40s %10s %12s %6s" % ("command", "best s", "peak MiB", "exit"))
     def report(label, best, peak, status):
         print("%-40s %10.3f %12.1f %6d" % (label, best, peak / 1024.0, status))
@@ -156,7 +209,10 @@ def main():
                 times.append(t)
                 peak = max(peak, rss)
             label = " ".join([program] + [os.path.basename(a) for a in paths])
-            print("%-40s %10.3f %12.1f %6d" % (label, min(times), peak / 1024.0, status))
+            size = ""
+            if suite == "dwarf":
+                size = "  (%d KiB object)" % (os.path.getsize(paths[-1]) // 1024)
+            print("%-40s %10.3f %12.1f %6d%s" % (label, min(times), peak / 1024.0, status, size))
     return 0
 
 

@@ -36,6 +36,23 @@ namespace objwerk_test
     return stat(path.c_str(), &st) == 0;
   }
 
+  /// A small C program with data, a static array, a loop and a call.
+  const char c_source[] = "int printf(const char *, ...);\n"
+                          "int counter = 3;\n"
+                          "static int hidden[10];\n"
+                          "int func(int x)\n"
+                          "{\n"
+                          "  int s = 0;\n"
+                          "  for (int i = 0; i < x; i++)\n"
+                          "    s += hidden[i] * counter;\n"
+                          "  return s + x;\n"
+                          "}\n"
+                          "int main(void)\n"
+                          "{\n"
+                          "  printf(\"%d\\n\", func(1));\n"
+                          "  return 0;\n"
+                          "}\n";
+
   class Utility : public ::testing::Test
   {
   protected:
@@ -54,6 +71,18 @@ namespace objwerk_test
         cxx ? "/usr/bin/g++" : "/usr/bin/gcc", args);
       EXPECT_EQ(r.status, 0) << r.err;
       return obj;
+    }
+
+    /// Assembles `text` with gcc into NAME.o; returns "NAME.o".
+    std::string assemble(const std::string &name, const std::string &text,
+                         std::vector<std::string> flags = {})
+    {
+      dir.write(name + ".s", text);
+      flags.insert(flags.end(),
+                   {"-c", dir.file(name + ".s"), "-o", dir.file(name + ".o")});
+      run_result_t r = korvo::testing::run_program("/usr/bin/gcc", flags);
+      EXPECT_EQ(r.status, 0) << r.err;
+      return name + ".o";
     }
 
     /// Our clang: compiles C for `triple` into NAME.o; empty when the

@@ -10,21 +10,6 @@ using namespace objwerk_test;
 namespace
 {
 
-  const char c_source[] = "int printf(const char *, ...);\n"
-                          "int counter = 3;\n"
-                          "static int hidden[10];\n"
-                          "int func(int x)\n"
-                          "{\n"
-                          "  int s = 0;\n"
-                          "  for (int i = 0; i < x; i++)\n"
-                          "    s += hidden[i] * counter;\n"
-                          "  return s + x;\n"
-                          "}\n"
-                          "int main(void)\n"
-                          "{\n"
-                          "  printf(\"%d\\n\", func(1));\n"
-                          "  return 0;\n"
-                          "}\n";
 
   class Symlist : public Utility
   {

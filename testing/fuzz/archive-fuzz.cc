@@ -6,7 +6,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
-#include "varn-fuzz.h"
+#include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,13 +15,7 @@
 
 namespace
 {
-  using korvo_fuzz::Fuzz_task;
 
-  void install()
-  {
-    static const char *args[] = {"x.a"};
-    korvo_fuzz::install_varn_options(1, args);
-  }
 
   // The decimal size field of the header at OFF, or -1.
   long header_size(const uint8_t *data, size_t size, size_t off)
@@ -60,14 +54,14 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  install();
+  varn_fuzz::install("x.a");
   if (size < 8 || (memcmp(data, "!<arch>\n", 8) != 0
                    && memcmp(data, "!<thin>\n", 8) != 0))
     return 0;
   if (!views_inside(data, size))
     return 0;
   bool thin = data[2] == 't';
-  Fuzz_task task;
+  varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.a");
   input.file().open(&task, "fuzz.a", data, size);
   varn::Archive archive("fuzz.a", &input, thin, nullptr, &task);

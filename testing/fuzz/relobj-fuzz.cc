@@ -13,7 +13,7 @@
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
-#include "varn-fuzz.h"
+#include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -22,7 +22,6 @@
 
 namespace
 {
-  using korvo_fuzz::Fuzz_task;
 
   // Bounds-checked views, for the checks that keep the input away from
   // the reader's fatal paths (a range outside the file ends the link by
@@ -61,16 +60,11 @@ namespace
       }
   }
 
-  void install()
-  {
-    static const char *args[] = {"x.o"};
-    korvo_fuzz::install_varn_options(1, args);
-  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  install();
+  varn_fuzz::install("x.o");
   int elf_size = 0;
   bool big_endian = false;
   std::string error;
@@ -87,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 
   varn::parameters_clear_target();
-  Fuzz_task task;
+  varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.o");
   input.file().open(&task, "fuzz.o", data, size);
   varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,

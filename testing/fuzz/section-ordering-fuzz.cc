@@ -1,7 +1,7 @@
 // libFuzzer target: a section-ordering file read by the linker layout,
 // then looked up with its own lines and a few section names.
 #include "layout.h"
-#include "varn-fuzz.h"
+#include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +23,7 @@ namespace
     static std::string file = path();
     static const char *args[] = {"--section-ordering-file", file.c_str(),
                                  "x.o"};
-    korvo_fuzz::install_varn_options(3, args);
+    varn_fuzz::install_args(3, args);
   }
 }
 

@@ -37,6 +37,18 @@ TEST(RunProgram, StreamsStatusEnvironmentAndDirectory)
   EXPECT_EQ(127, run_program(dir.file("missing"), {}).status);
   EXPECT_EQ(-1, run_program("/bin/sh", {"-c", "kill -SEGV $$"}).status);
 
+  // Standard output to a full device, standard error closed.
+  o = run_options_t();
+  o.stdout_to = "/dev/full";
+  o.stderr_to = "-";
+  r = run_program("/bin/sh",
+                  {"-c", "echo x || exit 4; exit 5"}, "", o);
+  EXPECT_EQ(4, r.status);
+  EXPECT_EQ("", r.out);
+  o.stdout_to = "";
+  r = run_program("/bin/sh", {"-c", "echo err >&2 && exit 6; exit 7"}, "", o);
+  EXPECT_EQ(7, r.status);
+
   o = run_options_t();
   o.timeout = 1;
   EXPECT_EQ(-2, run_program("/bin/sleep", {"30"}, "", o).status);

@@ -98,13 +98,24 @@ namespace korvo
         envp.push_back(&e[0]);
       envp.push_back(nullptr);
 
+      // The child's standard output and error: the pipe, a file or closed.
+      auto attach = [](const std::string &to, int pipe_end, int fd) {
+        if (to.empty())
+          return dup2(pipe_end, fd) >= 0;
+        if (to == "-")
+          return close(fd) == 0;
+        int f = open(to.c_str(), O_WRONLY);
+        return f >= 0 && dup2(f, fd) >= 0 && close(f) == 0;
+      };
+
       pid_t pid = fork();
       if (pid < 0)
         throw std::runtime_error("fork: " + std::string(strerror(errno)));
       if (pid == 0)
       {
         signal(SIGPIPE, SIG_DFL);
-        if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0)
+        if (dup2(in[0], 0) < 0 || !attach(options.stdout_to, out[1], 1) ||
+            !attach(options.stderr_to, err[1], 2))
           _exit(127);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
           _exit(127);

@@ -30,6 +30,10 @@ namespace korvo
       std::vector<std::string> env;
       /// Seconds before the child is killed; 0 for no limit.
       unsigned timeout = 120;
+      /// Where the child's standard output and error go instead of being
+      /// captured: a file opened for writing (such as /dev/full), or "-"
+      /// for a closed descriptor.
+      std::string stdout_to, stderr_to;
     };
 
     /// Runs `path` with `args` (no shell involved), feeding `stdin_text` on

@@ -14,7 +14,10 @@
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/ToolOutputFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 // Korvo's registration entry points, from the Korvo libraries when they are
 // part of the build; LLVM's initialise-all functions never reach them.
@@ -141,6 +144,45 @@ void FatalError(const std::string &Msg) {
   std::exit(1);
 }
 
+// Runs before the streams' own clean-up, which would abort on an error.
+static void CheckStandardStreams() {
+  llvm::raw_fd_ostream &Out = llvm::outs();
+  llvm::raw_fd_ostream &Err = llvm::errs();
+  Out.flush();
+  std::string Failed;
+  if (Out.has_error())
+    Failed = "standard output: " + Out.error().message();
+  else if (Err.has_error())
+    Failed = "standard error: " + Err.error().message();
+  if (Failed.empty())
+    return;
+  Out.clear_error();
+  Err.clear_error();
+  // Standard error may be the failed stream itself: then nothing is shown.
+  const std::string Line = "LLVM ERROR: cannot write " + Failed + "\n";
+  if (::write(2, Line.data(), Line.size()) < 0) {
+  }
+  llvm::sys::RunInterruptHandlers();
+  _exit(1);
+}
+
+void GuardStandardStreams() {
+  // A closed descriptor gets /dev/null, read-only: writes to it still fail.
+  for (int FD = 0; FD <= 2; ++FD) {
+    if (fcntl(FD, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    const int N = open("/dev/null", O_RDONLY);
+    if (N >= 0 && N != FD) {
+      dup2(N, FD);
+      close(N);
+    }
+  }
+  // Both streams exist before the handler, so their clean-up runs after it.
+  llvm::outs();
+  llvm::errs();
+  std::atexit(CheckStandardStreams);
+}
+
 void SetCFGFilePrefix() {
   auto &Opts = llvm::cl::getRegisteredOptions();
   auto It = Opts.find("cfg-dot-filename-prefix");
@@ -152,7 +194,7 @@ void WriteOutputFile(const std::string &Path, const std::string &Content) {
   std::error_code EC;
   llvm::ToolOutputFile Out(Path, EC, llvm::sys::fs::OF_None);
   if (EC)
-    FatalError(EC.message());
+    FatalError("cannot open " + Path + ": " + EC.message());
   Out.os() << Content;
   Out.os().close();
   if (Out.os().has_error()) {

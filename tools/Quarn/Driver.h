@@ -33,6 +33,12 @@ std::string PatternTreeDot(const QrnCtx &GCtx,
 // error; files still being written are removed; exit status 1.
 [[noreturn]] void FatalError(const std::string &Msg);
 
+// Keeps closed standard descriptors from being taken by files opened later,
+// and makes a failed write of standard output or error, found when the
+// process ends, one line ("cannot write standard output: ...") and exit
+// status 1 instead of a crash report.
+void GuardStandardStreams();
+
 // CFG dot files are named "cfg.<function>.dot" unless the command line
 // chose another prefix.
 void SetCFGFilePrefix();

@@ -67,7 +67,7 @@ GenerateResult QrnMainFunction(QrnCtx &GCtx, llvm::Function *F) {
   llvm::BasicBlock *Entry = llvm::BasicBlock::Create(C, "entry", F);
   GCtx.Build.SetInsertPoint(Entry);
   GCtx.OnWorstCasePath = true;
-  BBPath Path{Entry};
+  BlockPath Path{Entry};
 
   llvm::Type *I32 = llvm::Type::getInt32Ty(C);
   auto *Input = new llvm::GlobalVariable(
@@ -90,7 +90,7 @@ GenerateResult QrnMainFunction(QrnCtx &GCtx, llvm::Function *F) {
   GCtx.Build.CreateStore(Arg, Input);
 
   GenerateResult R = Generate(GCtx);
-  Path.insert(Path.end(), R.first.getBBs().begin(), R.first.getBBs().end());
+  Path += R.first.getBBs();
 
   llvm::Value *Ret = GCtx.Build.CreateLoad(I32, Input);
   GCtx.Build.CreateRet(Ret);

@@ -26,6 +26,13 @@ bool PositiveParser::parse(cl::Option &O, StringRef ArgName, StringRef Arg,
   return false;
 }
 
+bool NameParser::parse(cl::Option &O, StringRef ArgName, StringRef Arg,
+                       std::string &Val) {
+  if (Arg.empty())
+    return O.error("'' value invalid: the name must not be empty");
+  return cl::parser<std::string>::parse(O, ArgName, Arg, Val);
+}
+
 cl::opt<unsigned, false, PositiveParser> OverweightFactor(
     "quarn-overweight-factor",
     cl::desc("Quarn: overweight factor for feasible/unfeasible paths (default: 25)"),
@@ -35,7 +42,7 @@ cl::opt<std::string>
     Arch("march", cl::desc("Architecture to generate code for (default: korvo)"),
          cl::init("korvo"), cl::cat(QuarnCategory));
 
-cl::opt<std::string> MainFn(
+cl::opt<std::string, false, NameParser> MainFn(
     "quarn-mainfn",
     cl::desc("Quarn: Name of the global quarn main function (default: `quarn_main`)"),
     cl::init("quarn_main"), cl::cat(QuarnCategory));
@@ -95,7 +102,7 @@ cl::opt<std::string>
                cl::desc("Quarn: Insert a main function wrapper (default: `main`)"),
                cl::ValueRequired, cl::init("main"), cl::cat(QuarnCategory));
 
-cl::opt<std::string> GlobInputName(
+cl::opt<std::string, false, NameParser> GlobInputName(
     "quarn-glob-input-name",
     cl::desc("Quarn: Name of the global input variable (default: "
              "quarn_glob_input_variable)"),

@@ -17,6 +17,15 @@ public:
              unsigned &Val);
 };
 
+// A name in the module (of the main function, of the input variable): an
+// empty one would leave the value unnamed.
+class NameParser : public llvm::cl::parser<std::string> {
+public:
+  using llvm::cl::parser<std::string>::parser;
+  bool parse(llvm::cl::Option &O, llvm::StringRef ArgName, llvm::StringRef Arg,
+             std::string &Val);
+};
+
 extern llvm::cl::OptionCategory QuarnCategory;
 
 // Shows only the generator's options (and the library's generic ones) in
@@ -25,7 +34,7 @@ void HideOtherOptions();
 
 extern llvm::cl::opt<unsigned, false, PositiveParser> OverweightFactor;
 extern llvm::cl::opt<std::string> Arch;
-extern llvm::cl::opt<std::string> MainFn;
+extern llvm::cl::opt<std::string, false, NameParser> MainFn;
 extern llvm::cl::opt<bool> MemBound;
 extern llvm::cl::opt<bool> CpuBound;
 extern llvm::cl::opt<std::string> LLOutputFilename;
@@ -38,7 +47,7 @@ extern llvm::cl::opt<bool> DotCFGOnly;
 extern llvm::cl::opt<bool> DotPattern;
 extern llvm::cl::opt<bool> ExecuteModule;
 extern llvm::cl::opt<std::string> InsertMain;
-extern llvm::cl::opt<std::string> GlobInputName;
+extern llvm::cl::opt<std::string, false, NameParser> GlobInputName;
 extern llvm::cl::opt<bool> Version;
 
 } // namespace opt

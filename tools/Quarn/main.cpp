@@ -34,6 +34,7 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
 
 int main(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
+  GuardStandardStreams();
   RegisterAllPatterns();
   opt::HideOtherOptions();
   llvm::cl::ParseCommandLineOptions(argc, argv, "Quarn benchmark generator\n");
@@ -96,7 +97,7 @@ int main(int argc, char **argv) {
   std::error_code EC;
   llvm::ToolOutputFile Out(opt::LLOutputFilename, EC, llvm::sys::fs::OF_None);
   if (EC)
-    FatalError(EC.message());
+    FatalError("cannot open " + opt::LLOutputFilename + ": " + EC.message());
   PM.add(llvm::createPrintModulePass(Out.os(), ""));
   if (!opt::NoVerify)
     PM.add(llvm::createVerifierPass(true));

@@ -27,7 +27,7 @@ namespace
   double run(const char *what, system_t &sys, udword_t cycles)
   {
     test_core_t core;
-    simulator_t &s = core.sim();
+    core_view_t &s = core.sim();
     byte_t size[4] = {0, 0, 4, 0}; // a 1 KiB function at 0x1000
     sys.Memory->write_peek(s, 0x1000 - 4, size, 4);
     sys.Instr_cache->initialize(s, 0x1000);

@@ -21,12 +21,12 @@ namespace korvo
     cpuinfo_t(uword_t base_address, uword_t cpuid, double freq,
               uword_t cpucnt);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
     /// Every write is an ILLEGAL_ACCESS.
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void peek(simulator_t &s, uword_t address, byte_t *value,
+    void peek(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
   };
 }

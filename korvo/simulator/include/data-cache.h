@@ -21,22 +21,27 @@ namespace korvo
   {
   protected:
     memory_t &Memory;
+    peek_path_t Peek;
 
   public:
-    explicit ideal_data_cache_t(memory_t &memory) : Memory(memory) {}
+    explicit ideal_data_cache_t(memory_t &memory)
+      : Memory(memory), Peek(memory)
+    {
+      Ticking = false;
+    }
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    void read_peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
-    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     bool is_ready() override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
     void flush_cache() override {}
@@ -48,9 +53,9 @@ namespace korvo
   public:
     explicit no_data_cache_t(memory_t &memory) : ideal_data_cache_t(memory) {}
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override;
   };
@@ -126,13 +131,13 @@ namespace korvo
                                     unsigned int num_blocks,
                                     unsigned int num_block_bytes);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override { return !Is_busy; }
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
     void flush_cache() override;

@@ -41,14 +41,15 @@ namespace korvo
     /// Uses the given port (none: the device never sends or receives).
     ethmac_t(uword_t base_address, std::unique_ptr<net_port_t> port);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     /// Sends a requested frame and polls for an armed receive. A range
     /// outside the packet buffer is an ILLEGAL_ACCESS.
-    void tick(simulator_t &s) override;
-    bool needs_tick() const override { return true; }
+    void tick(core_view_t &s) override;
+    /// Without a port nothing is ever sent or received.
+    bool needs_tick() const override { return port != nullptr; }
   };
 }
 

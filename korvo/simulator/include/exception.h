@@ -13,7 +13,8 @@ namespace korvo
   class simulation_exception_t
   {
   public:
-    enum kind_t
+    // Every int is a kind; those without a name print as unknown.
+    enum kind_t : int
     {
       HALT = 0,
       ILLEGAL = 1,

@@ -106,9 +106,9 @@ namespace korvo
     void illegal_pc(const std::string &message);
     void unaligned(uword_t address);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
   };
 }

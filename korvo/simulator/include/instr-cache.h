@@ -11,24 +11,31 @@ namespace korvo
   /// The path by which the core fetches bundles and enters methods.
   class instr_cache_t
   {
+  protected:
+    /// False for a class whose tick does nothing.
+    bool Ticking = true;
+
   public:
     virtual ~instr_cache_t() {}
 
+    /// Whether tick does anything; the core skips the call otherwise.
+    bool ticks() const { return Ticking; }
+
     /// Called once before the first cycle with the entry address.
-    virtual void initialize(simulator_t &s, uword_t address) = 0;
+    virtual void initialize(core_view_t &s, uword_t address) = 0;
     /// Deliver the two words at address in memory order; false while not
     /// ready.
-    virtual bool fetch(simulator_t &s, uword_t base, uword_t address,
+    virtual bool fetch(core_view_t &s, uword_t base, uword_t address,
                        word_t *iw) = 0;
     /// Enter the method at address at the given offset; false while it is
     /// being loaded.
-    virtual bool load_method(simulator_t &s, uword_t address,
+    virtual bool load_method(core_view_t &s, uword_t address,
                              word_t offset) = 0;
     /// Whether the method at address is resident.
-    virtual bool is_available(simulator_t &s, uword_t address) = 0;
-    virtual void tick(simulator_t &s) = 0;
-    virtual void print(const simulator_t &s, std::ostream &os) = 0;
-    virtual void print_stats(const simulator_t &s, std::ostream &os,
+    virtual bool is_available(core_view_t &s, uword_t address) = 0;
+    virtual void tick(core_view_t &s) = 0;
+    virtual void print(const core_view_t &s, std::ostream &os) = 0;
+    virtual void print_stats(const core_view_t &s, std::ostream &os,
                              const memory_stats_options_t &options) = 0;
     virtual void reset_stats() = 0;
     /// Forget the cached contents.
@@ -53,14 +60,14 @@ namespace korvo
   public:
     explicit no_instr_cache_t(memory_t *memory);
 
-    void initialize(simulator_t &, uword_t) override {}
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    void initialize(core_view_t &, uword_t) override {}
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
-    bool load_method(simulator_t &, uword_t, word_t) override { return true; }
-    bool is_available(simulator_t &, uword_t) override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &s, std::ostream &os,
+    bool load_method(core_view_t &, uword_t, word_t) override { return true; }
+    bool is_available(core_view_t &, uword_t) override { return true; }
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
     void flush_cache() override {}
@@ -80,9 +87,9 @@ namespace korvo
     instr_cache_wrapper_t(const instr_cache_wrapper_t &) = delete;
     instr_cache_wrapper_t &operator=(const instr_cache_wrapper_t &) = delete;
 
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
     void flush_cache() override;

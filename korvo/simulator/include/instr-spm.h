@@ -17,6 +17,7 @@ namespace korvo
 
   protected:
     memory_t *Memory;
+    peek_path_t Fetch_peek;
     instr_cache_t *Cache;
     uword_t Size;
     udword_t Num_loads;
@@ -27,20 +28,24 @@ namespace korvo
   public:
     /// Takes ownership of the cache.
     instr_spm_t(memory_t *memory, instr_cache_t *cache, uword_t size)
-      : Memory(memory), Cache(cache), Size(size), Num_loads(0) {}
+      : Memory(memory), Fetch_peek(*memory), Cache(cache), Size(size),
+        Num_loads(0)
+    {
+      Ticking = cache->ticks();
+    }
     ~instr_spm_t() override { delete Cache; }
 
     instr_spm_t(const instr_spm_t &) = delete;
     instr_spm_t &operator=(const instr_spm_t &) = delete;
 
-    void initialize(simulator_t &s, uword_t address) override;
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    void initialize(core_view_t &s, uword_t address) override;
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
-    bool load_method(simulator_t &s, uword_t address, word_t offset) override;
-    bool is_available(simulator_t &s, uword_t address) override;
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    bool load_method(core_view_t &s, uword_t address, word_t offset) override;
+    bool is_available(core_view_t &s, uword_t address) override;
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
     void flush_cache() override;

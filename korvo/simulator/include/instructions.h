@@ -131,8 +131,7 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
-      ops.EX_result = compute(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUil.Imm2);
-      store_GPR_EX_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+      EX_compute(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
     }
     void MW(simulator_t &s, instruction_data_t &ops) const override
     {
@@ -144,6 +143,13 @@ namespace korvo
   protected:
     void print_aluil(std::ostream &os, const instruction_data_t &ops,
                      const symbol_map_t &symbols, const char *mnemonic) const;
+    /// EX with the operation f; the leaves pass their own, inline.
+    template<typename F>
+    static void EX_compute(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      ops.EX_result = f(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUil.Imm2);
+      store_GPR_EX_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+    }
   };
 
   class i_alur_t : public i_pred_t
@@ -180,9 +186,7 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
-      ops.EX_result = compute(read_GPR_EX(s, ops.DR_Rs1),
-                              read_GPR_EX(s, ops.DR_Rs2));
-      store_GPR_EX_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+      EX_compute(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
     }
     void MW(simulator_t &s, instruction_data_t &ops) const override
     {
@@ -193,6 +197,13 @@ namespace korvo
 
   protected:
     void print_alur(std::ostream &os, const instruction_data_t &ops) const;
+    /// EX with the operation f; the leaves pass their own, inline.
+    template<typename F>
+    static void EX_compute(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      ops.EX_result = f(read_GPR_EX(s, ops.DR_Rs1), read_GPR_EX(s, ops.DR_Rs2));
+      store_GPR_EX_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+    }
   };
 
 #define KORVO_ALU_LEAVES(IL, R, MNEMONIC, EXPR)                              \
@@ -210,6 +221,12 @@ namespace korvo
       (void)ua; (void)ub;                                                    \
       return (word_t)(EXPR);                                                 \
     }                                                                        \
+    void EX(simulator_t &s, instruction_data_t &ops) const override          \
+    {                                                                        \
+      EX_compute(s, ops, [this](word_t a, word_t b) {                        \
+        return IL::compute(a, b);                                            \
+      });                                                                    \
+    }                                                                        \
   };                                                                         \
   class R : public i_alur_t                                                  \
   {                                                                          \
@@ -224,6 +241,12 @@ namespace korvo
       uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
       (void)ua; (void)ub;                                                    \
       return (word_t)(EXPR);                                                 \
+    }                                                                        \
+    void EX(simulator_t &s, instruction_data_t &ops) const override          \
+    {                                                                        \
+      EX_compute(s, ops, [this](word_t a, word_t b) {                        \
+        return R::compute(a, b);                                             \
+      });                                                                    \
     }                                                                        \
   };
 

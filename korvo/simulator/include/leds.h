@@ -16,9 +16,9 @@ namespace korvo
   public:
     led_t(uword_t base_address, std::ostream &out_stream);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
   };
 }

@@ -12,7 +12,7 @@ struct Elf;
 namespace korvo
 {
   class memory_t;
-  class simulator_t;
+  class core_view_t;
   class symbol_map_t;
 
   /// A code section of the loaded image.
@@ -52,7 +52,7 @@ namespace korvo
     virtual void load_symbols(symbol_map_t &sym, section_list_t &text) = 0;
 
     /// Copy the program into memory, untimed.
-    virtual void load_to_memory(simulator_t &s, memory_t &mem) = 0;
+    virtual void load_to_memory(core_view_t &s, memory_t &mem) = 0;
 
     /// The four bytes at an image offset, as stored; bytes beyond the end
     /// of the image read as zero.
@@ -83,7 +83,7 @@ namespace korvo
 
     uword_t get_program_entry() const override { return entry; }
     void load_symbols(symbol_map_t &sym, section_list_t &text) override;
-    void load_to_memory(simulator_t &s, memory_t &mem) override;
+    void load_to_memory(core_view_t &s, memory_t &mem) override;
   };
 
   class bin_loader_t : public loader_t
@@ -93,7 +93,7 @@ namespace korvo
 
     uword_t get_program_entry() const override { return 4; }
     void load_symbols(symbol_map_t &sym, section_list_t &text) override;
-    void load_to_memory(simulator_t &s, memory_t &mem) override;
+    void load_to_memory(core_view_t &s, memory_t &mem) override;
   };
 
   /// Whether the stream starts with the ELF magic; the stream is unchanged.

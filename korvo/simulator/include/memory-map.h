@@ -12,7 +12,7 @@
 
 namespace korvo
 {
-  class simulator_t;
+  class core_view_t;
   struct stats_options_t;
 
   /// A device reached through loads and stores of a window of addresses.
@@ -33,18 +33,18 @@ namespace korvo
     virtual uword_t get_num_mapped_bytes() { return Mapped_bytes; }
 
     /// True when the access is complete; false stalls the load or store.
-    virtual bool read(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size) = 0;
-    virtual bool write(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool write(core_view_t &s, uword_t address, byte_t *value,
                        uword_t size) = 0;
     /// Untimed read without side effects: zeros unless overridden.
-    virtual void peek(simulator_t &s, uword_t address, byte_t *value,
+    virtual void peek(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size);
-    virtual void tick(simulator_t &) {}
+    virtual void tick(core_view_t &) {}
     /// True for devices whose tick does something; only those are ticked.
     virtual bool needs_tick() const { return false; }
-    virtual void print(const simulator_t &, std::ostream &) {}
-    virtual void print_stats(const simulator_t &, std::ostream &,
+    virtual void print(const core_view_t &, std::ostream &) {}
+    virtual void print_stats(const core_view_t &, std::ostream &,
                              const stats_options_t &) {}
     virtual void reset_stats() {}
 
@@ -87,7 +87,10 @@ namespace korvo
     memory_map_t(memory_t &memory, uword_t base_address,
                  uword_t high_address)
       : Memory(memory), Base_address(base_address),
-        High_address(high_address) {}
+        High_address(high_address)
+    {
+      Ticking = memory.ticks();
+    }
 
     void add_device(mapped_device_t &device);
 
@@ -95,19 +98,19 @@ namespace korvo
     /// when there is none.
     mapped_device_t &find_device(uword_t address);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    void read_peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
     /// Always reaches the memory behind the map, also in the I/O range.
-    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     bool is_ready() override { return Memory.is_ready(); }
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };

@@ -12,8 +12,7 @@
 
 namespace korvo
 {
-  class mmu_t;
-  class simulator_t;
+  class core_view_t;
   class symbol_map_t;
 
   /// Check of reads of never written bytes in the main memory.
@@ -40,25 +39,66 @@ namespace korvo
     return (double)(float)x * 100.0 / (double)(float)y;
   }
 
-  // What memories and caches read from the simulator core that drives them.
-  // The core defines these next to simulator_t.
+  /// What memories, caches and devices need of the core that drives them
+  /// and that they receive with every operation. The simulator core
+  /// implements it; tests of the memory models have a stand-in of their own.
+  class core_view_t
+  {
+  public:
+    /// The current cycle number.
+    virtual udword_t cycle() const = 0;
+    /// The address of the bundle being fetched.
+    virtual uword_t pc() const = 0;
+    /// Bundles retired since the current run began.
+    virtual udword_t retired_bundles() const = 0;
+    /// The program's symbols.
+    virtual const symbol_map_t &symbols() const = 0;
+    /// Write the debug call stack.
+    virtual void print_call_stack(std::ostream &os) const = 0;
+    /// The stream for cache event traces of the given level (1: misses,
+    /// 2: hits as well), or null when such events are not traced now.
+    virtual std::ostream *cache_trace(unsigned int level) const = 0;
+    /// Forget the contents of the data cache or of the instruction cache.
+    virtual void flush_data_cache() = 0;
+    virtual void flush_instr_cache() = 0;
 
-  /// The current cycle number.
-  udword_t core_cycle(const simulator_t &s);
-  /// The address of the bundle being fetched.
-  uword_t core_pc(const simulator_t &s);
-  /// The program's symbols.
-  const symbol_map_t &core_symbols(const simulator_t &s);
-  /// Write the debug call stack.
-  void core_print_call_stack(const simulator_t &s, std::ostream &os);
-  /// Translate an address through an MMU device; op is 0 for a read, 1 for
-  /// a write and 2 for an instruction fetch. The MMU device defines it in
-  /// the source file of its member functions; until one is linked, a
-  /// default stops the program (no MMU can be installed then anyway).
-  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op);
-  /// The stream for cache event traces of the given level (1: misses,
-  /// 2: hits as well), or null when such events are not traced now.
-  std::ostream *core_cache_trace(const simulator_t &s, unsigned int level);
+  protected:
+    ~core_view_t() = default;
+  };
+
+  inline udword_t core_cycle(const core_view_t &s) { return s.cycle(); }
+  inline uword_t core_pc(const core_view_t &s) { return s.pc(); }
+  inline const symbol_map_t &core_symbols(const core_view_t &s)
+  {
+    return s.symbols();
+  }
+  inline void core_print_call_stack(const core_view_t &s, std::ostream &os)
+  {
+    s.print_call_stack(os);
+  }
+  inline std::ostream *core_cache_trace(const core_view_t &s,
+                                        unsigned int level)
+  {
+    return s.cache_trace(level);
+  }
+
+  /// What the main memory needs of an MMU.
+  class address_translation_t
+  {
+  public:
+    enum op_e
+    {
+      READ = 0,
+      WRITE = 1,
+      FETCH = 2
+    };
+
+    /// The physical address for an access of the given kind.
+    virtual uword_t translate(uword_t address, op_e op) = 0;
+
+  protected:
+    ~address_translation_t() = default;
+  };
 
   /// Anything that holds bytes: main memory, caches, the memory map.
   ///
@@ -69,26 +109,31 @@ namespace korvo
   {
   protected:
     /// MMU used for address translation by the ideal memory, if installed.
-    mmu_t *Mmu;
+    address_translation_t *Mmu;
+    /// False for a class whose tick does nothing.
+    bool Ticking = true;
 
   public:
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
 
-    void set_mmu(mmu_t *mmu) { Mmu = mmu; }
+    void set_mmu(address_translation_t *mmu) { Mmu = mmu; }
+    /// Whether tick does anything; callers that tick every cycle skip the
+    /// call otherwise.
+    bool ticks() const { return Ticking; }
 
-    virtual bool read(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
-    virtual bool write(simulator_t &s, uword_t address, byte_t *value,
+    virtual bool write(core_view_t &s, uword_t address, byte_t *value,
                        uword_t size) = 0;
-    virtual void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    virtual void read_peek(core_view_t &s, uword_t address, byte_t *value,
                            uword_t size, bool is_fetch) = 0;
-    virtual void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    virtual void write_peek(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size) = 0;
     virtual bool is_ready() = 0;
-    virtual void tick(simulator_t &s) = 0;
-    virtual void print(const simulator_t &s, std::ostream &os) = 0;
-    virtual void print_stats(const simulator_t &s, std::ostream &os,
+    virtual void tick(core_view_t &s) = 0;
+    virtual void print(const core_view_t &s, std::ostream &os) = 0;
+    virtual void print_stats(const core_view_t &s, std::ostream &os,
                              const memory_stats_options_t &options) = 0;
     virtual void reset_stats() = 0;
   };
@@ -114,7 +159,7 @@ namespace korvo
     }
 
     /// Bounds check, lazy initialisation and uninitialised-read check.
-    void check_initialize_content(simulator_t &s, uword_t address,
+    void check_initialize_content(core_view_t &s, uword_t address,
                                   uword_t size, bool is_read,
                                   bool ignore_errors)
     {
@@ -136,6 +181,8 @@ namespace korvo
         std::memcpy(value, Content + address, 4);
       else if (size == 8)
         std::memcpy(value, Content + address, 8);
+      else if (size == 16)
+        std::memcpy(value, Content + address, 16);
       else
         std::memcpy(value, Content + address, size);
     }
@@ -150,10 +197,10 @@ namespace korvo
 
   private:
     uword_t translate_mmu(uword_t address, bool is_write, bool is_fetch);
-    void check_initialize_content_slow(simulator_t &s, uword_t address,
+    void check_initialize_content_slow(core_view_t &s, uword_t address,
                                        uword_t size, bool is_read,
                                        bool ignore_errors);
-    void report_uninitialized(simulator_t &s, uword_t address, uword_t size);
+    void report_uninitialized(core_view_t &s, uword_t address, uword_t size);
 
   public:
     ideal_memory_t(unsigned int memory_size, bool randomize,
@@ -163,22 +210,58 @@ namespace korvo
     ideal_memory_t(const ideal_memory_t &) = delete;
     ideal_memory_t &operator=(const ideal_memory_t &) = delete;
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t address, byte_t *value,
+    void read_peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size, bool is_fetch) override;
-    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    /// What read_peek does, for callers that know the memory's class.
+    void peek(core_view_t &s, uword_t address, byte_t *value, uword_t size,
+              bool is_fetch)
+    {
+      address = translate(address, false, is_fetch);
+      check_initialize_content(s, address, size, true, true);
+      copy_out(address, value, size);
+    }
+    void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     bool is_ready() override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
 
     unsigned int get_size() const { return Memory_size; }
+  };
+
+  /// Peeks on paths that run every cycle (fetches, data-cache lines):
+  /// straight into the main memory's own operation (no timing model
+  /// overrides it) when the memory is one, else through the interface.
+  class peek_path_t
+  {
+    memory_t &Memory;
+    ideal_memory_t *Main;
+
+  public:
+    explicit peek_path_t(memory_t &memory)
+      : Memory(memory), Main(dynamic_cast<ideal_memory_t *>(&memory)) {}
+
+    void operator()(core_view_t &s, uword_t address, byte_t *value,
+                    uword_t size, bool is_fetch)
+    {
+      if (Main)
+        Main->peek(s, address, value, size, is_fetch);
+      else
+        Memory.read_peek(s, address, value, size, is_fetch);
+    }
+
+    /// The two words of a bundle.
+    void fetch(core_view_t &s, uword_t address, word_t *iw)
+    {
+      (*this)(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    }
   };
 
   /// One outstanding transfer of a timed main memory.
@@ -230,9 +313,15 @@ namespace korvo
 
     /// Find the queued request of a repeated access or queue a new one.
     /// Returns its index in the queue.
-    size_t find_or_create_request(simulator_t &s, uword_t address,
+    size_t find_or_create_request(core_view_t &s, uword_t address,
                                   uword_t size, bool is_load, bool is_fetch,
                                   bool is_posted);
+    /// The new request's part of find_or_create_request, kept out of the
+    /// path that a repeated call takes.
+    __attribute__((noinline)) size_t create_request(uword_t address,
+                                                    uword_t size,
+                                                    bool is_load,
+                                                    bool is_posted);
 
   public:
     fixed_delay_memory_t(unsigned int memory_size,
@@ -245,14 +334,14 @@ namespace korvo
     /// Why a configuration cannot be simulated; empty when it can.
     static std::string config_error(unsigned int num_bytes_per_burst);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override { return Requests.empty(); }
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };
@@ -311,7 +400,7 @@ namespace korvo
                                     unsigned int num_read_delay_ticks,
                                     unsigned int num_refresh_ticks_per_round);
 
-    void tick(simulator_t &s) override;
+    void tick(core_view_t &s) override;
   };
 }
 

@@ -16,21 +16,25 @@ namespace korvo
   {
   protected:
     memory_t &Memory;
+    peek_path_t Fetch_peek;
     /// Start of the active method.
     uword_t current_base;
 
   public:
     explicit ideal_method_cache_t(memory_t &memory)
-      : Memory(memory), current_base(0) {}
+      : Memory(memory), Fetch_peek(memory), current_base(0)
+    {
+      Ticking = false;
+    }
 
-    void initialize(simulator_t &s, uword_t address) override;
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    void initialize(core_view_t &s, uword_t address) override;
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
-    bool load_method(simulator_t &s, uword_t address, word_t offset) override;
-    bool is_available(simulator_t &, uword_t) override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    bool load_method(core_view_t &s, uword_t address, word_t offset) override;
+    bool is_available(core_view_t &, uword_t) override { return true; }
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
     void flush_cache() override {}
@@ -94,6 +98,7 @@ namespace korvo
 
   protected:
     memory_t &Memory;
+    peek_path_t Fetch_peek;
     unsigned int Num_blocks;
     unsigned int Num_block_bytes;
     unsigned int Num_max_methods;
@@ -131,13 +136,13 @@ namespace korvo
     static uword_t get_transfer_start(uword_t address) { return address - 4; }
     uword_t get_transfer_size() const { return Num_method_size + 4; }
 
-    bool peek_function_size(simulator_t &s, uword_t function_base,
+    bool peek_function_size(core_view_t &s, uword_t function_base,
                             uword_t &result_size);
-    bool read_function_size(simulator_t &s, uword_t function_base,
+    bool read_function_size(core_view_t &s, uword_t function_base,
                             uword_t &result_size);
 
     /// Deliver a bundle of the given active method.
-    bool do_fetch(simulator_t &s, method_info_t &m, uword_t address,
+    bool do_fetch(core_view_t &s, method_info_t &m, uword_t address,
                   word_t *iw);
 
     void update_evict_stats(method_info_t &method, uword_t new_method,
@@ -149,15 +154,15 @@ namespace korvo
     size_t find_entry(uword_t address) const;
 
     /// The first line of a trace event; returns the method's index.
-    size_t print_event(const simulator_t &s, std::ostream &dout,
+    size_t print_event(const core_view_t &s, std::ostream &dout,
                        const char *event, uword_t address);
-    void print_hit(const simulator_t &s, std::ostream &dout,
+    void print_hit(const core_view_t &s, std::ostream &dout,
                    uword_t address);
-    void print_miss(const simulator_t &s, std::ostream &dout,
+    void print_miss(const core_view_t &s, std::ostream &dout,
                     uword_t address, uword_t evicted_methods,
                     uword_t evicted_blocks, uword_t blocks_freed,
                     bool capacity_miss);
-    void print_cache_state(const simulator_t &s, std::ostream &dout,
+    void print_cache_state(const core_view_t &s, std::ostream &dout,
                            size_t active_method);
 
   public:
@@ -173,19 +178,19 @@ namespace korvo
     static std::string config_error(unsigned int num_blocks,
                                     unsigned int num_block_bytes);
 
-    void initialize(simulator_t &s, uword_t address) override;
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    void initialize(core_view_t &s, uword_t address) override;
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
-    bool load_method(simulator_t &s, uword_t address, word_t offset) override;
-    bool is_available(simulator_t &s, uword_t address) override;
-    void tick(simulator_t &s) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    bool load_method(core_view_t &s, uword_t address, word_t offset) override;
+    bool is_available(core_view_t &s, uword_t address) override;
+    void tick(core_view_t &s) override;
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
     void flush_cache() override;
 
-    virtual bool lookup(simulator_t &s, uword_t address);
+    virtual bool lookup(core_view_t &s, uword_t address);
     virtual size_t get_active_method();
     virtual uword_t get_active_method_base();
   };
@@ -202,11 +207,11 @@ namespace korvo
                         unsigned int num_block_bytes,
                         unsigned int max_active_methods = 0);
 
-    bool lookup(simulator_t &s, uword_t address) override;
+    bool lookup(core_view_t &s, uword_t address) override;
     size_t get_active_method() override { return active_method; }
-    bool load_method(simulator_t &s, uword_t address, word_t offset) override;
+    bool load_method(core_view_t &s, uword_t address, word_t offset) override;
     uword_t get_active_method_base() override;
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override;
     void flush_cache() override;
   };

@@ -10,12 +10,12 @@ namespace korvo
 
   enum mmu_op_t
   {
-    MMU_RD = 0,
-    MMU_WR = 1,
-    MMU_EX = 2
+    MMU_RD = address_translation_t::READ,
+    MMU_WR = address_translation_t::WRITE,
+    MMU_EX = address_translation_t::FETCH
   };
 
-  class mmu_t : public mapped_device_t
+  class mmu_t : public mapped_device_t, public address_translation_t
   {
   public:
     struct segment_t
@@ -37,14 +37,19 @@ namespace korvo
     const segment_t &get_segment(unsigned i) const { return Segments[i & 7]; }
 
     /// Every read is UNMAPPED: the segment registers are write-only.
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
 
     /// The physical address; ILLEGAL_ACCESS on a violation outside
     /// privileged mode.
     virtual uword_t xlate(uword_t address, mmu_op_t op);
+
+    uword_t translate(uword_t address, op_e op) override
+    {
+      return xlate(address, (mmu_op_t)op);
+    }
   };
 }
 

@@ -17,11 +17,11 @@ namespace korvo
     noc_t(uword_t base_address, uword_t route_address, uword_t st_address,
           uword_t spm_address, uword_t spmsize, memory_t &spm);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void peek(simulator_t &s, uword_t address, byte_t *value,
+    void peek(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
   };
 }

@@ -11,10 +11,10 @@ namespace korvo
   public:
     explicit perfcounters_t(uword_t base_address);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
     /// Every write is an ILLEGAL_ACCESS.
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
   };
 }

@@ -15,12 +15,12 @@
 
 namespace korvo
 {
-  /// Everything korvosim reads from its command line, with the values
-  /// derived from it once before the first run.
+  /// Everything korvosim reads from its command line: the parser binds each
+  /// option value straight into its field; the settings derived from them
+  /// are the member functions below.
   struct korvosim_options_t
   {
     // Generic options.
-    bool has_binary = false;
     std::string binary;
     uword_t maxc = 0;
     bool has_debug = false;
@@ -101,24 +101,42 @@ namespace korvo
     std::string out;
     word_t interrupt = 1;
 
-    // Derived values.
-    uword_t icache_line_size = 0;
-    uword_t dcache_line_size = 0;
+    // Derived settings.
+    uword_t method_block_size() const { return mbsize ? mbsize : bsize; }
+    uword_t icache_line_size() const { return ilsize ? ilsize : bsize; }
+    uword_t dcache_line_size() const { return dlsize ? dlsize : bsize; }
     /// dckind, with the policy "no" while reads are checked.
-    set_assoc_cache_type dcache_kind;
+    set_assoc_cache_type dcache_kind() const
+    {
+      set_assoc_cache_type kind = dckind;
+      if (chkreads != MCK_NONE)
+        kind.policy = SAC_NO;
+      return kind;
+    }
     /// Stack-cache blocks of 4 bytes for the block and lblock kinds.
-    uword_t scache_blocks = 0;
-    udword_t debug_cycle = std::numeric_limits<udword_t>::max();
-    udword_t max_cycles = std::numeric_limits<udword_t>::max();
-    bool print_statistics = false;
-    bool interrupts_enabled = true;
-    bool randomize = false;
+    uword_t scache_blocks() const
+    {
+      return scsize ? ((scsize - 1) >> 2) + 1 : 0;
+    }
+    udword_t debug_cycle() const
+    {
+      return has_debug ? debug : std::numeric_limits<udword_t>::max();
+    }
+    udword_t max_cycles() const
+    {
+      return maxc ? maxc : std::numeric_limits<udword_t>::max();
+    }
+    bool print_statistics() const { return verbose || full; }
+    bool interrupts_enabled() const { return interrupt > 0; }
+    bool randomize() const { return mem_rand != 0; }
     /// Statistics switches for the core's debug stack (without stream).
-    stats_options_t stats;
+    stats_options_t stats() const;
   };
 
-  /// The seven option groups combined in help order.
-  boost::program_options::options_description korvosim_option_table();
+  /// The seven option groups combined in help order, each value bound to
+  /// its field of opts.
+  boost::program_options::options_description
+  korvosim_option_table(korvosim_options_t &opts);
 
   /// Parse the command line into opts. Returns -1 when the simulation is to
   /// run, otherwise the exit status after the help, an option error or a

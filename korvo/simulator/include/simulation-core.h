@@ -6,6 +6,7 @@
 #include "decoder.h"
 #include "excunit.h"
 #include "instruction.h"
+#include "memory.h"
 #include "options.h"
 #include "profiling.h"
 #include "registers.h"
@@ -46,13 +47,18 @@ namespace korvo
   {
     instruction_data_t Storage[NUM_STAGES][2];
     /// Storage row of each stage.
-    unsigned char Row[NUM_STAGES] = {0, 1, 2, 3};
+    instruction_data_t *Row[NUM_STAGES] = {Storage[0], Storage[1],
+                                           Storage[2], Storage[3]};
 
   public:
-    instruction_data_t *operator[](int stage) { return Storage[Row[stage]]; }
+    pipeline_t() = default;
+    pipeline_t(const pipeline_t &) = delete;
+    pipeline_t &operator=(const pipeline_t &) = delete;
+
+    instruction_data_t *operator[](int stage) { return Row[stage]; }
     const instruction_data_t *operator[](int stage) const
     {
-      return Storage[Row[stage]];
+      return Row[stage];
     }
 
     /// Stages up to `stall` keep their records, the stage after it gets
@@ -61,19 +67,25 @@ namespace korvo
     /// IF is left to the caller: the next fetch fills IF in any case.
     void shift(int stall, const instruction_data_t &bubble)
     {
+      static_assert(NUM_STAGES == 4, "the rows are moved one by one");
       int first = stall + 1;
-      unsigned char freed = Row[NUM_STAGES - 1];
-      for (int i = NUM_STAGES - 1; i > first; i--)
-        Row[i] = Row[i - 1];
+      instruction_data_t *freed = Row[NUM_STAGES - 1];
+      switch (first)
+      {
+        case 0: Row[3] = Row[2]; Row[2] = Row[1]; Row[1] = Row[0]; break;
+        case 1: Row[3] = Row[2]; Row[2] = Row[1]; break;
+        case 2: Row[3] = Row[2]; break;
+        default: break;
+      }
       Row[first] = freed;
       if (first != 0)
-        Storage[freed][0] = Storage[freed][1] = bubble;
+        freed[0] = freed[1] = bubble;
     }
   };
 
   /// One cycle-accurate core. Memories, caches, symbols, the exception unit
   /// and the performance counters belong to the caller and must outlive it.
-  class simulator_t
+  class simulator_t : public core_view_t
   {
   public:
     struct instruction_stat_t
@@ -187,6 +199,16 @@ namespace korvo
 
     void reset_stats();
 
+    // What the memories, caches and devices see of the core.
+    udword_t cycle() const override { return Cycle; }
+    uword_t pc() const override { return PC; }
+    udword_t retired_bundles() const override { return Instr; }
+    const symbol_map_t &symbols() const override { return Symbols; }
+    void print_call_stack(std::ostream &os) const override;
+    std::ostream *cache_trace(unsigned int level) const override;
+    void flush_data_cache() override;
+    void flush_instr_cache() override;
+
     // The report and the traces.
     void read_watchpoint_file(const std::string &file_name);
     void print_stats(std::ostream &os, const stats_options_t &options) const;
@@ -209,13 +231,18 @@ namespace korvo
       unsigned Size = 0;
       unsigned Intr_delay = 0;
       bool Is_NOP = false;
+      /// Statistics entry of each slot's instruction, if it has one.
+      instruction_stat_t *Stats[2] = {nullptr, nullptr};
       instruction_data_t Records[2];
     };
-    static const unsigned DECODE_CACHE_SIZE = 512;
+    static const unsigned DECODE_CACHE_SIZE = 4096;
     std::unique_ptr<decoded_bundle_t[]> Decode_cache;
 
     /// Decode the fetched words for PC into the IF records.
     const decoded_bundle_t &decode_bundle(const word_t *iw);
+    /// The decoder's part of decode_bundle, out of the path of a hit.
+    __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
+                                               const word_t *iw);
     void instruction_fetch();
     /// Run a stage operation on both records of a stage, printing each
     /// record first (the stage lines of the long debug formats).

@@ -18,33 +18,35 @@ namespace korvo
   class stack_cache_t : public memory_t
   {
   public:
-    virtual word_t prepare_reserve(simulator_t &s, uword_t size,
+    stack_cache_t() { Ticking = false; }
+
+    virtual word_t prepare_reserve(core_view_t &s, uword_t size,
                                    uword_t &stack_spill,
                                    uword_t &stack_top) = 0;
-    virtual word_t prepare_free(simulator_t &s, uword_t size,
+    virtual word_t prepare_free(core_view_t &s, uword_t size,
                                 uword_t &stack_spill,
                                 uword_t &stack_top) = 0;
-    virtual word_t prepare_ensure(simulator_t &s, uword_t size,
+    virtual word_t prepare_ensure(core_view_t &s, uword_t size,
                                   uword_t &stack_spill,
                                   uword_t &stack_top) = 0;
-    virtual word_t prepare_spill(simulator_t &s, uword_t size,
+    virtual word_t prepare_spill(core_view_t &s, uword_t size,
                                  uword_t &stack_spill,
                                  uword_t &stack_top) = 0;
 
-    virtual bool reserve(simulator_t &s, uword_t size, word_t delta,
+    virtual bool reserve(core_view_t &s, uword_t size, word_t delta,
                          uword_t new_spill, uword_t new_top) = 0;
-    virtual bool free(simulator_t &s, uword_t size, word_t delta,
+    virtual bool free(core_view_t &s, uword_t size, word_t delta,
                       uword_t new_spill, uword_t new_top) = 0;
-    virtual bool ensure(simulator_t &s, uword_t size, word_t delta,
+    virtual bool ensure(core_view_t &s, uword_t size, word_t delta,
                         uword_t new_spill, uword_t new_top) = 0;
-    virtual bool spill(simulator_t &s, uword_t size, word_t delta,
+    virtual bool spill(core_view_t &s, uword_t size, word_t delta,
                        uword_t new_spill, uword_t new_top) = 0;
 
     /// Bytes currently cached.
     virtual uword_t size() const = 0;
 
     /// Not supported by stack caches.
-    void write_peek(simulator_t &s, uword_t address, byte_t *value,
+    void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
     /// Not supported by stack caches.
     bool is_ready() override;
@@ -69,33 +71,33 @@ namespace korvo
   public:
     explicit ideal_stack_cache_t(memory_t &memory) : Memory(memory) {}
 
-    word_t prepare_reserve(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_reserve(core_view_t &s, uword_t size, uword_t &stack_spill,
                            uword_t &stack_top) override;
-    word_t prepare_free(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_free(core_view_t &s, uword_t size, uword_t &stack_spill,
                         uword_t &stack_top) override;
-    word_t prepare_ensure(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_ensure(core_view_t &s, uword_t size, uword_t &stack_spill,
                           uword_t &stack_top) override;
-    word_t prepare_spill(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_spill(core_view_t &s, uword_t size, uword_t &stack_spill,
                          uword_t &stack_top) override;
 
-    bool reserve(simulator_t &s, uword_t size, word_t delta,
+    bool reserve(core_view_t &s, uword_t size, word_t delta,
                  uword_t new_spill, uword_t new_top) override;
-    bool free(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool free(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
               uword_t new_top) override;
-    bool ensure(simulator_t &s, uword_t size, word_t delta,
+    bool ensure(core_view_t &s, uword_t size, word_t delta,
                 uword_t new_spill, uword_t new_top) override;
-    bool spill(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool spill(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
                uword_t new_top) override;
 
-    bool read(simulator_t &s, uword_t offset, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t offset, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t offset, byte_t *value,
+    bool write(core_view_t &s, uword_t offset, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t offset, byte_t *value,
+    void read_peek(core_view_t &s, uword_t offset, byte_t *value,
                    uword_t size, bool is_fetch) override;
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
     uword_t size() const override { return (uword_t)Content.size(); }
@@ -118,20 +120,20 @@ namespace korvo
     explicit proxy_stack_cache_t(memory_t &data_cache)
       : ideal_stack_cache_t(data_cache), stack_top(0) {}
 
-    bool reserve(simulator_t &s, uword_t size, word_t delta,
+    bool reserve(core_view_t &s, uword_t size, word_t delta,
                  uword_t new_spill, uword_t new_top) override;
-    bool free(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool free(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
               uword_t new_top) override;
-    bool ensure(simulator_t &s, uword_t size, word_t delta,
+    bool ensure(core_view_t &s, uword_t size, word_t delta,
                 uword_t new_spill, uword_t new_top) override;
-    bool spill(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool spill(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
                uword_t new_top) override;
 
-    bool read(simulator_t &s, uword_t offset, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t offset, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t offset, byte_t *value,
+    bool write(core_view_t &s, uword_t offset, byte_t *value,
                uword_t size) override;
-    void read_peek(simulator_t &s, uword_t offset, byte_t *value,
+    void read_peek(core_view_t &s, uword_t offset, byte_t *value,
                    uword_t size, bool is_fetch) override;
   };
 
@@ -175,9 +177,9 @@ namespace korvo
 
     /// Move the delta bytes at the SS end into Buffer and write them to
     /// new_spill; the next calls only retry the write.
-    bool spill_out(simulator_t &s, word_t delta, uword_t new_spill);
+    bool spill_out(core_view_t &s, word_t delta, uword_t new_spill);
     /// Issue the timed fill of [new_spill - delta, new_spill) into Buffer.
-    bool fill_in(simulator_t &s, word_t delta, uword_t new_spill);
+    bool fill_in(core_view_t &s, word_t delta, uword_t new_spill);
     /// Cache new_spill - new_top bytes and store the filled bytes from
     /// kept_end up; the bytes below kept_end keep their cached values.
     void store_fill(word_t delta, uword_t new_spill, uword_t new_top,
@@ -191,30 +193,30 @@ namespace korvo
     static std::string config_error(unsigned int num_blocks,
                                     unsigned int num_block_bytes);
 
-    word_t prepare_reserve(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_reserve(core_view_t &s, uword_t size, uword_t &stack_spill,
                            uword_t &stack_top) override;
-    word_t prepare_free(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_free(core_view_t &s, uword_t size, uword_t &stack_spill,
                         uword_t &stack_top) override;
-    word_t prepare_ensure(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_ensure(core_view_t &s, uword_t size, uword_t &stack_spill,
                           uword_t &stack_top) override;
-    word_t prepare_spill(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_spill(core_view_t &s, uword_t size, uword_t &stack_spill,
                          uword_t &stack_top) override;
 
-    bool reserve(simulator_t &s, uword_t size, word_t delta,
+    bool reserve(core_view_t &s, uword_t size, word_t delta,
                  uword_t new_spill, uword_t new_top) override;
-    bool free(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool free(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
               uword_t new_top) override;
-    bool ensure(simulator_t &s, uword_t size, word_t delta,
+    bool ensure(core_view_t &s, uword_t size, word_t delta,
                 uword_t new_spill, uword_t new_top) override;
-    bool spill(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool spill(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
                uword_t new_top) override;
 
-    bool read(simulator_t &s, uword_t offset, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t offset, byte_t *value, uword_t size,
               bool is_fetch) override;
-    bool write(simulator_t &s, uword_t offset, byte_t *value,
+    bool write(core_view_t &s, uword_t offset, byte_t *value,
                uword_t size) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };
@@ -240,15 +242,15 @@ namespace korvo
     static std::string config_error(unsigned int num_blocks,
                                     unsigned int num_block_bytes);
 
-    word_t prepare_reserve(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_reserve(core_view_t &s, uword_t size, uword_t &stack_spill,
                            uword_t &stack_top) override;
-    word_t prepare_free(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_free(core_view_t &s, uword_t size, uword_t &stack_spill,
                         uword_t &stack_top) override;
-    word_t prepare_ensure(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_ensure(core_view_t &s, uword_t size, uword_t &stack_spill,
                           uword_t &stack_top) override;
-    bool free(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool free(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
               uword_t new_top) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };
@@ -268,18 +270,18 @@ namespace korvo
     block_lazy_stack_cache_t(memory_t &memory, unsigned int num_blocks,
                              unsigned int num_block_bytes);
 
-    word_t prepare_reserve(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_reserve(core_view_t &s, uword_t size, uword_t &stack_spill,
                            uword_t &stack_top) override;
-    word_t prepare_free(simulator_t &s, uword_t size, uword_t &stack_spill,
+    word_t prepare_free(core_view_t &s, uword_t size, uword_t &stack_spill,
                         uword_t &stack_top) override;
-    bool reserve(simulator_t &s, uword_t size, word_t delta,
+    bool reserve(core_view_t &s, uword_t size, word_t delta,
                  uword_t new_spill, uword_t new_top) override;
-    bool free(simulator_t &s, uword_t size, word_t delta, uword_t new_spill,
+    bool free(core_view_t &s, uword_t size, word_t delta, uword_t new_spill,
               uword_t new_top) override;
-    bool write(simulator_t &s, uword_t offset, byte_t *value,
+    bool write(core_view_t &s, uword_t offset, byte_t *value,
                uword_t size) override;
-    void print(const simulator_t &s, std::ostream &os) override;
-    void print_stats(const simulator_t &s, std::ostream &os,
+    void print(const core_view_t &s, std::ostream &os) override;
+    void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;
     void reset_stats() override;
   };

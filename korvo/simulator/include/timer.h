@@ -6,6 +6,8 @@
 
 namespace korvo
 {
+  class simulator_t;
+
   class rtc_t : public mapped_device_t
   {
     simulator_t &Simulator;
@@ -40,11 +42,11 @@ namespace korvo
       return (udword_t)((double)cycle / Frequency);
     }
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void tick(simulator_t &s) override;
+    void tick(core_view_t &s) override;
     bool needs_tick() const override { return true; }
   };
 }

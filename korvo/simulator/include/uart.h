@@ -34,11 +34,11 @@ namespace korvo
     uart_t(uword_t base_address, std::istream &in_stream, bool istty,
            std::ostream &out_stream);
 
-    bool read(simulator_t &s, uword_t address, byte_t *value,
+    bool read(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
-    void peek(simulator_t &s, uword_t address, byte_t *value,
+    void peek(core_view_t &s, uword_t address, byte_t *value,
               uword_t size) override;
 
     virtual bool read_status(byte_t *value);

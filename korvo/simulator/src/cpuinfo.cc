@@ -36,7 +36,7 @@ namespace korvo
     return false;
   }
 
-  bool cpuinfo_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool cpuinfo_t::read(core_view_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
     uword_t v;
@@ -46,12 +46,12 @@ namespace korvo
     return true;
   }
 
-  bool cpuinfo_t::write(simulator_t &, uword_t address, byte_t *, uword_t)
+  bool cpuinfo_t::write(core_view_t &, uword_t address, byte_t *, uword_t)
   {
     simulation_exception_t::illegal_access(address);
   }
 
-  void cpuinfo_t::peek(simulator_t &, uword_t address, byte_t *value,
+  void cpuinfo_t::peek(core_view_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
     uword_t v;

@@ -9,40 +9,40 @@
 
 namespace korvo
 {
-  bool ideal_data_cache_t::read(simulator_t &s, uword_t address,
+  bool ideal_data_cache_t::read(core_view_t &s, uword_t address,
                                 byte_t *value, uword_t size, bool is_fetch)
   {
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
     return true;
   }
 
-  bool ideal_data_cache_t::write(simulator_t &s, uword_t address,
+  bool ideal_data_cache_t::write(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size)
   {
     Memory.write_peek(s, address, value, size);
     return true;
   }
 
-  void ideal_data_cache_t::read_peek(simulator_t &s, uword_t address,
+  void ideal_data_cache_t::read_peek(core_view_t &s, uword_t address,
                                      byte_t *value, uword_t size,
                                      bool is_fetch)
   {
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
   }
 
-  void ideal_data_cache_t::write_peek(simulator_t &s, uword_t address,
+  void ideal_data_cache_t::write_peek(core_view_t &s, uword_t address,
                                       byte_t *value, uword_t size)
   {
     Memory.write_peek(s, address, value, size);
   }
 
-  bool no_data_cache_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool no_data_cache_t::read(core_view_t &s, uword_t address, byte_t *value,
                              uword_t size, bool is_fetch)
   {
     return Memory.read(s, address, value, size, is_fetch);
   }
 
-  bool no_data_cache_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool no_data_cache_t::write(core_view_t &s, uword_t address, byte_t *value,
                               uword_t size)
   {
     return Memory.write(s, address, value, size);
@@ -122,7 +122,7 @@ namespace korvo
   }
 
   template <bool LRU>
-  bool set_assoc_data_cache_t<LRU>::read(simulator_t &s, uword_t address,
+  bool set_assoc_data_cache_t<LRU>::read(core_view_t &s, uword_t address,
                                          byte_t *value, uword_t size,
                                          bool is_fetch)
   {
@@ -136,7 +136,7 @@ namespace korvo
     {
       if (LRU)
         std::rotate(set, set + i, set + i + 1);
-      Memory.read_peek(s, address, value, size, is_fetch);
+      Peek(s, address, value, size, is_fetch);
       Num_read_hits++;
       Num_read_hit_bytes += size;
       Is_busy = false;
@@ -152,7 +152,7 @@ namespace korvo
 
     std::copy_backward(set, set + Associativity - 1, set + Associativity);
     set[0] = cache_tag_t{true, block_address};
-    Memory.read_peek(s, address, value, size, is_fetch);
+    Peek(s, address, value, size, is_fetch);
     Num_read_misses++;
     Num_read_miss_bytes += size;
     Is_busy = false;
@@ -160,12 +160,12 @@ namespace korvo
   }
 
   template <bool LRU>
-  bool set_assoc_data_cache_t<LRU>::write(simulator_t &s, uword_t address,
+  bool set_assoc_data_cache_t<LRU>::write(core_view_t &s, uword_t address,
                                           byte_t *value, uword_t size)
   {
     // Write-through of the whole line, without allocation.
     uword_t block_address = get_block_address(address, size);
-    Memory.read_peek(s, block_address, Buffer, Num_block_bytes, false);
+    Peek(s, block_address, Buffer, Num_block_bytes, false);
     if (!Memory.write(s, block_address, Buffer, Num_block_bytes))
     {
       Num_stall_cycles++;
@@ -189,7 +189,7 @@ namespace korvo
   }
 
   template <bool LRU>
-  void set_assoc_data_cache_t<LRU>::print(const simulator_t &,
+  void set_assoc_data_cache_t<LRU>::print(const core_view_t &,
                                           std::ostream &os)
   {
     for (unsigned int i = 0; i < Num_indexes; i++)
@@ -207,7 +207,7 @@ namespace korvo
 
   template <bool LRU>
   void set_assoc_data_cache_t<LRU>::print_stats(
-      const simulator_t &s, std::ostream &os, const memory_stats_options_t &)
+      const core_view_t &s, std::ostream &os, const memory_stats_options_t &)
   {
     udword_t R = Num_read_hits + Num_read_misses;
     udword_t read_miss_rate = R ? Num_read_misses * 100 / R : 0;

@@ -29,7 +29,7 @@ namespace korvo
     std::memset(buffer, 0, sizeof(buffer));
   }
 
-  bool ethmac_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool ethmac_t::read(core_view_t &, uword_t address, byte_t *value,
                       uword_t size)
   {
     uword_t offset = address - Base_address;
@@ -42,7 +42,7 @@ namespace korvo
     return true;
   }
 
-  bool ethmac_t::write(simulator_t &, uword_t address, byte_t *value,
+  bool ethmac_t::write(core_view_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
     uword_t offset = address - Base_address;
@@ -87,7 +87,7 @@ namespace korvo
     return true;
   }
 
-  void ethmac_t::tick(simulator_t &)
+  void ethmac_t::tick(core_view_t &)
   {
     if (!port)
       return;

@@ -93,7 +93,7 @@ namespace korvo
   KORVO_EXC_RAISE(unaligned, uword_t, address, ET_ILLEGAL_ADDRESS)
 #undef KORVO_EXC_RAISE
 
-  bool excunit_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool excunit_t::read(core_view_t &, uword_t address, byte_t *value,
                        uword_t size)
   {
     uword_t offset = address - Base_address;
@@ -119,7 +119,7 @@ namespace korvo
     return true;
   }
 
-  bool excunit_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool excunit_t::write(core_view_t &s, uword_t address, byte_t *value,
                         uword_t size)
   {
     if (!privileged())
@@ -161,9 +161,9 @@ namespace korvo
     {
       uword_t v = get_word(value, size);
       if (v & 1)
-        s.Data_cache.flush_cache();
+        s.flush_data_cache();
       if (v & 2)
-        s.Instr_cache.flush_cache();
+        s.flush_instr_cache();
     }
     else
       simulation_exception_t::unmapped(address);

@@ -12,7 +12,7 @@ namespace korvo
   {
   }
 
-  bool no_instr_cache_t::fetch(simulator_t &s, uword_t, uword_t address,
+  bool no_instr_cache_t::fetch(core_view_t &s, uword_t, uword_t address,
                                word_t *iw)
   {
     while (Fetched < 2)
@@ -42,7 +42,7 @@ namespace korvo
     return true;
   }
 
-  void no_instr_cache_t::print_stats(const simulator_t &, std::ostream &os,
+  void no_instr_cache_t::print_stats(const core_view_t &, std::ostream &os,
                                      const memory_stats_options_t &)
   {
     udword_t total = Num_all_miss + Num_first_miss + Num_succ_miss + Num_hits;
@@ -76,13 +76,13 @@ namespace korvo
   }
 
   template <bool OWNING>
-  void instr_cache_wrapper_t<OWNING>::tick(simulator_t &s)
+  void instr_cache_wrapper_t<OWNING>::tick(core_view_t &s)
   {
     Backing_cache->tick(s);
   }
 
   template <bool OWNING>
-  void instr_cache_wrapper_t<OWNING>::print(const simulator_t &s,
+  void instr_cache_wrapper_t<OWNING>::print(const core_view_t &s,
                                             std::ostream &os)
   {
     Backing_cache->print(s, os);
@@ -91,7 +91,7 @@ namespace korvo
 
   template <bool OWNING>
   void instr_cache_wrapper_t<OWNING>::print_stats(
-      const simulator_t &s, std::ostream &os,
+      const core_view_t &s, std::ostream &os,
       const memory_stats_options_t &options)
   {
     Backing_cache->print_stats(s, os, options);

@@ -6,21 +6,21 @@
 
 namespace korvo
 {
-  void instr_spm_t::initialize(simulator_t &s, uword_t address)
+  void instr_spm_t::initialize(core_view_t &s, uword_t address)
   {
     Cache->initialize(s, address);
   }
 
-  bool instr_spm_t::fetch(simulator_t &s, uword_t base, uword_t address,
+  bool instr_spm_t::fetch(core_view_t &s, uword_t base, uword_t address,
                           word_t *iw)
   {
     if (!is_spm(address))
       return Cache->fetch(s, base, address, iw);
-    Memory->read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek.fetch(s, address, iw);
     return true;
   }
 
-  bool instr_spm_t::load_method(simulator_t &s, uword_t address,
+  bool instr_spm_t::load_method(core_view_t &s, uword_t address,
                                 word_t offset)
   {
     if (!is_spm(address))
@@ -30,14 +30,14 @@ namespace korvo
     return true;
   }
 
-  bool instr_spm_t::is_available(simulator_t &s, uword_t address)
+  bool instr_spm_t::is_available(core_view_t &s, uword_t address)
   {
     return is_spm(address) || Cache->is_available(s, address);
   }
 
-  void instr_spm_t::tick(simulator_t &s) { Cache->tick(s); }
+  void instr_spm_t::tick(core_view_t &s) { Cache->tick(s); }
 
-  void instr_spm_t::print(const simulator_t &s, std::ostream &os)
+  void instr_spm_t::print(const core_view_t &s, std::ostream &os)
   {
     Cache->print(s, os);
   }
@@ -51,7 +51,7 @@ namespace korvo
     Cache->reset_stats();
   }
 
-  void instr_spm_t::print_stats(const simulator_t &s, std::ostream &os,
+  void instr_spm_t::print_stats(const core_view_t &s, std::ostream &os,
                                 const memory_stats_options_t &options)
   {
     os << "                              total\n"

@@ -881,6 +881,15 @@ namespace korvo
       s.pipeline_stall(SMW);
   }
 
+  // The fetch of this cycle ran before MW: while it has not delivered the
+  // last delay slot (a miss stalls MW), the halt must wait, or the next
+  // fetch would replace that bundle with the halt record.
+  static void halt_after_delay_slots(simulator_t &s)
+  {
+    if (!s.is_stalling(SMW))
+      s.halt();
+  }
+
   void i_call_t::do_call(simulator_t &s, instruction_data_t &ops, word_t d)
   {
     uword_t r = d ? s.nPC : s.Pipeline[SEX][0].Address;
@@ -901,7 +910,7 @@ namespace korvo
     // A branch to base 0 ends the program.
     if (ops.EX_Base == 0)
     {
-      s.halt();
+      halt_after_delay_slots(s);
       return;
     }
     fetch_and_dispatch(s, (uword_t)ops.EX_Base, (uword_t)ops.EX_Address);
@@ -957,7 +966,7 @@ namespace korvo
     // Returning from the outermost function ends the program.
     if (ops.EX_Base == 0)
     {
-      s.halt();
+      halt_after_delay_slots(s);
       return;
     }
     pop_dbgstack(s, ops);

@@ -100,17 +100,17 @@ namespace
     if (o.cores > 1)
       return std::unique_ptr<memory_t>(new tdm_memory_t(
           o.gsize, o.bsize, o.posted, o.cores, o.cpuid, o.gtime,
-          (uword_t)o.tdelay, o.trefresh, o.randomize, chk));
+          (uword_t)o.tdelay, o.trefresh, o.randomize(), chk));
     if (o.gtime == 0 && o.tdelay == 0)
       return std::unique_ptr<memory_t>(
-          new ideal_memory_t(o.gsize, o.randomize, chk));
+          new ideal_memory_t(o.gsize, o.randomize(), chk));
     if (o.psize)
       return std::unique_ptr<memory_t>(new variable_burst_memory_t(
           o.gsize, o.bsize, o.psize, o.posted, o.gtime, (uword_t)o.tdelay,
-          o.randomize, chk));
+          o.randomize(), chk));
     return std::unique_ptr<memory_t>(
         new fixed_delay_memory_t(o.gsize, o.bsize, o.posted, o.gtime,
-                                 (uword_t)o.tdelay, o.randomize, chk));
+                                 (uword_t)o.tdelay, o.randomize(), chk));
   }
 
   /// Associativity of a set-associative kind, fully associative for 0.
@@ -136,15 +136,15 @@ namespace
     instr_cache_t *cache = nullptr;
     if (o.icache == IC_MCACHE)
     {
-      uword_t blocks = (o.mcsize - 1) / o.mbsize + 1;
+      uword_t blocks = (o.mcsize - 1) / o.method_block_size() + 1;
       switch (o.mckind)
       {
         case MC_LRU:
-          cache = new lru_method_cache_t(memory, blocks, o.mbsize,
+          cache = new lru_method_cache_t(memory, blocks, o.method_block_size(),
                                          o.mcmethods);
           break;
         case MC_FIFO:
-          cache = new fifo_method_cache_t(memory, blocks, o.mbsize,
+          cache = new fifo_method_cache_t(memory, blocks, o.method_block_size(),
                                           o.mcmethods);
           break;
         default:
@@ -154,7 +154,7 @@ namespace
     }
     else
     {
-      uword_t blocks = (o.mcsize - 1) / o.icache_line_size + 1;
+      uword_t blocks = (o.mcsize - 1) / o.icache_line_size() + 1;
       switch (o.ickind.policy)
       {
         case SAC_IDEAL:
@@ -165,7 +165,7 @@ namespace
           break;
         default:
           cache = new instr_cache_wrapper_t<true>(
-              make_set_assoc(memory, o.ickind, blocks, o.icache_line_size));
+              make_set_assoc(memory, o.ickind, blocks, o.icache_line_size()));
           break;
       }
     }
@@ -178,8 +178,8 @@ namespace
   std::unique_ptr<data_cache_t> make_data_cache(const korvosim_options_t &o,
                                                 memory_t &memory)
   {
-    uword_t blocks = (o.dcsize - 1) / o.dcache_line_size + 1;
-    switch (o.dcache_kind.policy)
+    uword_t blocks = (o.dcsize - 1) / o.dcache_line_size() + 1;
+    switch (o.dcache_kind().policy)
     {
       case SAC_IDEAL:
         return std::unique_ptr<data_cache_t>(new ideal_data_cache_t(memory));
@@ -187,7 +187,7 @@ namespace
         return std::unique_ptr<data_cache_t>(new no_data_cache_t(memory));
       default:
         return std::unique_ptr<data_cache_t>(make_set_assoc(
-            memory, o.dcache_kind, blocks, o.dcache_line_size));
+            memory, o.dcache_kind(), blocks, o.dcache_line_size()));
     }
   }
 
@@ -209,10 +209,10 @@ namespace
             memory, (o.scsize - 1) / o.bsize + 1, o.bsize);
         break;
       case SC_LBLOCK:
-        sc = new block_lazy_stack_cache_t(memory, o.scache_blocks, 4);
+        sc = new block_lazy_stack_cache_t(memory, o.scache_blocks(), 4);
         break;
       default:
-        sc = new block_stack_cache_t(memory, o.scache_blocks, 4);
+        sc = new block_stack_cache_t(memory, o.scache_blocks(), 4);
         break;
     }
     return std::unique_ptr<stack_cache_t>(sc);
@@ -226,46 +226,45 @@ namespace
     std::string text;
   };
 
-  /// One run: build, load, simulate, report. Sets stop when the program
-  /// must end without further runs.
-  int run_once(const korvosim_options_t &o, program_source_t &source,
-               bool &stop)
+  /// The main memory and the caches of one run.
+  struct hierarchy_t
   {
-    std::srand(0);
-    if (o.cores == 0)
-    {
-      std::cerr << "Invalid number of cores.\n";
-      stop = true;
-      return 1;
-    }
-
     std::unique_ptr<memory_t> memory;
     std::unique_ptr<instr_cache_t> icache;
     std::unique_ptr<data_cache_t> dcache;
     std::unique_ptr<stack_cache_t> scache;
+  };
+
+  /// Build the memories and caches; false after reporting a configuration
+  /// that cannot be simulated.
+  bool build_hierarchy(const korvosim_options_t &o, hierarchy_t &h)
+  {
     try
     {
-      memory = make_main_memory(o);
-      icache = make_instr_cache(o, *memory);
-      dcache = make_data_cache(o, *memory);
-      scache = make_stack_cache(o, *memory, *dcache);
+      h.memory = make_main_memory(o);
+      h.icache = make_instr_cache(o, *h.memory);
+      h.dcache = make_data_cache(o, *h.memory);
+      h.scache = make_stack_cache(o, *h.memory, *h.dcache);
     }
     catch (std::invalid_argument &e)
     {
       std::cerr << e.what() << "\n";
-      stop = true;
-      return 1;
+      return false;
     }
     catch (std::bad_alloc &)
     {
       std::cerr << "Not enough memory for the simulated system.\n";
-      stop = true;
-      return 1;
+      return false;
     }
+    return true;
+  }
 
-    run_streams_t streams;
-    std::istringstream stdin_program;
-    std::istream *program = nullptr;
+  /// Open the program, UART, debug and statistics streams; false after
+  /// reporting a file that cannot be opened.
+  bool open_streams(const korvosim_options_t &o, program_source_t &source,
+                    run_streams_t &streams, std::istringstream &stdin_program,
+                    std::istream *&program)
+  {
     try
     {
       if (source.from_stdin)
@@ -291,24 +290,14 @@ namespace
     catch (std::ios_base::failure &e)
     {
       std::cerr << e.what() << "\n";
-      return -1;
+      return false;
     }
+    return true;
+  }
 
-    bool is_tty = streams.uart_in == &std::cin && isatty(STDIN_FILENO);
-
-    excunit_t excunit(o.mmbase + o.excunit_offset);
-    excunit.enable_interrupts(o.interrupts_enabled);
-    excunit.enable_debug(o.debug_intrs);
-
-    ideal_memory_t local_memory(o.lsize, false, o.chkreads);
-    ideal_memory_t noc_memory(o.nocsize, false, MCK_NONE);
-    memory_map_t memory_map(local_memory,
-                            o.mmbase < o.nocbase ? o.mmbase : o.nocbase,
-                            o.mmhigh);
-    perfcounters_t perfcounters(o.mmbase + o.perfcounters_offset);
-    symbol_map_t symbols;
-
-    // The devices outlive the core.
+  /// The memory-mapped devices of one run; they outlive the core.
+  struct devices_t
+  {
     std::unique_ptr<rtc_t> rtc;
     std::unique_ptr<uart_t> uart;
     std::unique_ptr<cpuinfo_t> cpuinfo;
@@ -316,61 +305,71 @@ namespace
     std::unique_ptr<ethmac_t> ethmac;
     std::unique_ptr<noc_t> noc;
     std::unique_ptr<mmu_t> mmu;
+  };
 
-    simulator_t core((uword_t)o.freq, *memory, memory_map, *dcache, *icache,
-                     *scache, symbols, excunit, &perfcounters);
-    stats_options_t stats = o.stats;
-    stats.debug_out = streams.debug;
-    core.Dbg_stack.get_stats_options() = stats;
-
-    rtc.reset(new rtc_t(core, o.mmbase + o.timer_offset, o.freq));
-    rtc->enable_debug(o.debug_intrs);
-    core.Rtc = rtc.get();
-    uart.reset(new uart_t(o.mmbase + o.uart_offset, *streams.uart_in, is_tty,
-                          *streams.uart_out));
-    cpuinfo.reset(new cpuinfo_t(o.mmbase + o.cpuinfo_offset, o.cpuid, o.freq,
-                                o.cores));
-    leds.reset(new led_t(o.mmbase + o.led_offset, *streams.uart_out));
+  /// Create the devices and map them; false after reporting a network
+  /// interface that cannot be set up.
+  bool attach_devices(const korvosim_options_t &o, simulator_t &core,
+                      const run_streams_t &streams, memory_map_t &map,
+                      excunit_t &excunit, perfcounters_t &perfcounters,
+                      ideal_memory_t &noc_memory, memory_t &main_memory,
+                      devices_t &d)
+  {
+    bool is_tty = streams.uart_in == &std::cin && isatty(STDIN_FILENO);
+    d.rtc.reset(new rtc_t(core, o.mmbase + o.timer_offset, o.freq));
+    d.rtc->enable_debug(o.debug_intrs);
+    core.Rtc = d.rtc.get();
+    d.uart.reset(new uart_t(o.mmbase + o.uart_offset, *streams.uart_in,
+                            is_tty, *streams.uart_out));
+    d.cpuinfo.reset(new cpuinfo_t(o.mmbase + o.cpuinfo_offset, o.cpuid,
+                                  o.freq, o.cores));
+    d.leds.reset(new led_t(o.mmbase + o.led_offset, *streams.uart_out));
     try
     {
-      ethmac.reset(new ethmac_t(o.mmbase + o.ethmac_offset, o.ethmac_ip_addr));
+      d.ethmac.reset(
+          new ethmac_t(o.mmbase + o.ethmac_offset, o.ethmac_ip_addr));
     }
     catch (std::runtime_error &e)
     {
       std::cerr << e.what() << "\n";
-      stop = true;
-      return -1;
+      return false;
     }
-    noc.reset(new noc_t(o.nocbase, o.nocbase + o.noc_route_offset,
-                        o.nocbase + o.noc_st_offset,
-                        o.nocbase + o.noc_spm_offset, o.nocsize, noc_memory));
+    d.noc.reset(new noc_t(o.nocbase, o.nocbase + o.noc_route_offset,
+                          o.nocbase + o.noc_st_offset,
+                          o.nocbase + o.noc_spm_offset, o.nocsize,
+                          noc_memory));
 
-    memory_map.add_device(*cpuinfo);
-    memory_map.add_device(excunit);
-    memory_map.add_device(perfcounters);
-    memory_map.add_device(*uart);
-    memory_map.add_device(*leds);
-    memory_map.add_device(*ethmac);
-    memory_map.add_device(*rtc);
-    memory_map.add_device(*noc);
+    map.add_device(*d.cpuinfo);
+    map.add_device(excunit);
+    map.add_device(perfcounters);
+    map.add_device(*d.uart);
+    map.add_device(*d.leds);
+    map.add_device(*d.ethmac);
+    map.add_device(*d.rtc);
+    map.add_device(*d.noc);
     if (o.with_mmu)
     {
-      mmu.reset(new mmu_t(o.mmbase + o.mmu_offset, excunit));
-      memory_map.add_device(*mmu);
-      memory->set_mmu(mmu.get());
+      d.mmu.reset(new mmu_t(o.mmbase + o.mmu_offset, excunit));
+      map.add_device(*d.mmu);
+      main_memory.set_mmu(d.mmu.get());
     }
+    return true;
+  }
 
-    std::unique_ptr<loader_t> loader;
-    uword_t entry;
+  /// Load the program into the main memory and its symbols into symbols;
+  /// false after reporting a program that cannot be loaded.
+  bool load_program(std::istream &program, simulator_t &core,
+                    memory_t &memory, symbol_map_t &symbols, uword_t &entry)
+  {
     try
     {
-      loader.reset(create_loader(*program));
+      std::unique_ptr<loader_t> loader(create_loader(program));
       entry = loader->get_program_entry();
       if (!loader->is_ELF())
         std::cerr << "Loaded: " << loader->get_binary_size() << " bytes\n";
       section_list_t sections;
       loader->load_symbols(symbols, sections);
-      loader->load_to_memory(core, *memory);
+      loader->load_to_memory(core, memory);
     }
     catch (simulation_exception_t &e)
     {
@@ -381,9 +380,17 @@ namespace
                          e.get_info();
       else
         std::cerr << e.to_string(symbols);
-      return -1;
+      return false;
     }
+    return true;
+  }
 
+  /// Resolve the symbolic options, simulate, and print the report; the
+  /// program's exit status.
+  int run_and_report(const korvosim_options_t &o, simulator_t &core,
+                     const symbol_map_t &symbols, const run_streams_t &streams,
+                     uword_t entry)
+  {
     address_t debug_access = o.debug_access;
     address_t print_stats = o.print_stats;
     address_t flush_caches = o.flush_caches;
@@ -400,8 +407,8 @@ namespace
     int status = -1;
     try
     {
-      core.run((word_t)entry, o.debug_cycle, o.debug_fmt, *streams.debug,
-               o.debug_nopc, o.max_cycles, o.full);
+      core.run((word_t)entry, o.debug_cycle(), o.debug_fmt, *streams.debug,
+               o.debug_nopc, o.max_cycles(), o.full);
     }
     catch (simulation_exception_t &e)
     {
@@ -413,7 +420,7 @@ namespace
       status = (int)e.get_info();
     }
 
-    if (o.print_statistics)
+    if (o.print_statistics())
     {
       if (!o.has_print_stats)
         core.print_stats(*streams.stats);
@@ -421,6 +428,64 @@ namespace
     }
     streams.stats->flush();
     return status;
+  }
+
+  /// One run: build, load, simulate, report. Sets stop when the program
+  /// must end without further runs.
+  int run_once(const korvosim_options_t &o, program_source_t &source,
+               bool &stop)
+  {
+    std::srand(0);
+    if (o.cores == 0)
+    {
+      std::cerr << "Invalid number of cores.\n";
+      stop = true;
+      return 1;
+    }
+
+    hierarchy_t h;
+    if (!build_hierarchy(o, h))
+    {
+      stop = true;
+      return 1;
+    }
+
+    run_streams_t streams;
+    std::istringstream stdin_program;
+    std::istream *program = nullptr;
+    if (!open_streams(o, source, streams, stdin_program, program))
+      return -1;
+
+    excunit_t excunit(o.mmbase + o.excunit_offset);
+    excunit.enable_interrupts(o.interrupts_enabled());
+    excunit.enable_debug(o.debug_intrs);
+
+    ideal_memory_t local_memory(o.lsize, false, o.chkreads);
+    ideal_memory_t noc_memory(o.nocsize, false, MCK_NONE);
+    memory_map_t memory_map(local_memory,
+                            o.mmbase < o.nocbase ? o.mmbase : o.nocbase,
+                            o.mmhigh);
+    perfcounters_t perfcounters(o.mmbase + o.perfcounters_offset);
+    symbol_map_t symbols;
+    devices_t devices;
+
+    simulator_t core((uword_t)o.freq, *h.memory, memory_map, *h.dcache,
+                     *h.icache, *h.scache, symbols, excunit, &perfcounters);
+    stats_options_t stats = o.stats();
+    stats.debug_out = streams.debug;
+    core.Dbg_stack.get_stats_options() = stats;
+
+    if (!attach_devices(o, core, streams, memory_map, excunit, perfcounters,
+                        noc_memory, *h.memory, devices))
+    {
+      stop = true;
+      return -1;
+    }
+
+    uword_t entry = 0;
+    if (!load_program(*program, core, *h.memory, symbols, entry))
+      return -1;
+    return run_and_report(o, core, symbols, streams, entry);
   }
 }
 

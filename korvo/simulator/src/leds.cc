@@ -9,7 +9,7 @@ namespace korvo
   {
   }
 
-  bool led_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool led_t::read(core_view_t &, uword_t address, byte_t *value,
                    uword_t size)
   {
     if (!is_word_access(address, size, 0))
@@ -18,7 +18,7 @@ namespace korvo
     return true;
   }
 
-  bool led_t::write(simulator_t &, uword_t address, byte_t *value,
+  bool led_t::write(core_view_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
     if (!is_word_access(address, size, 0))

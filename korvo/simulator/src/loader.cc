@@ -208,7 +208,7 @@ namespace korvo
     sym.sort();
   }
 
-  void elf_loader_t::load_to_memory(simulator_t &s, memory_t &mem)
+  void elf_loader_t::load_to_memory(core_view_t &s, memory_t &mem)
   {
     size_t phnum = 0;
     elf_getphdrnum(elf, &phnum);
@@ -236,7 +236,7 @@ namespace korvo
     text.push_back(section_info_t(0, 0, buf.size()));
   }
 
-  void bin_loader_t::load_to_memory(simulator_t &s, memory_t &mem)
+  void bin_loader_t::load_to_memory(core_view_t &s, memory_t &mem)
   {
     mem.write_peek(s, 0, (byte_t *)buf.data(), buf.size());
   }

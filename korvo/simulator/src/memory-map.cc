@@ -7,7 +7,7 @@
 
 namespace korvo
 {
-  void mapped_device_t::peek(simulator_t &, uword_t, byte_t *value,
+  void mapped_device_t::peek(core_view_t &, uword_t, byte_t *value,
                              uword_t size)
   {
     std::memset(value, 0, size);
@@ -33,7 +33,10 @@ namespace korvo
     uword_t first = device.get_base_address();
     Devices.push_back(&device);
     if (device.needs_tick())
+    {
       Ticked_devices.push_back(&device);
+      Ticking = true;
+    }
     Device_map.emplace_back(first, first + device.get_num_mapped_bytes() - 1);
   }
 
@@ -45,7 +48,7 @@ namespace korvo
     simulation_exception_t::unmapped(address);
   }
 
-  bool memory_map_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool memory_map_t::read(core_view_t &s, uword_t address, byte_t *value,
                           uword_t size, bool is_fetch)
   {
     if (!in_io_range(address))
@@ -53,7 +56,7 @@ namespace korvo
     return find_device(address).read(s, address, value, size);
   }
 
-  bool memory_map_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool memory_map_t::write(core_view_t &s, uword_t address, byte_t *value,
                            uword_t size)
   {
     if (!in_io_range(address))
@@ -61,7 +64,7 @@ namespace korvo
     return find_device(address).write(s, address, value, size);
   }
 
-  void memory_map_t::read_peek(simulator_t &s, uword_t address,
+  void memory_map_t::read_peek(core_view_t &s, uword_t address,
                                byte_t *value, uword_t size, bool is_fetch)
   {
     if (!in_io_range(address))
@@ -70,27 +73,28 @@ namespace korvo
       find_device(address).peek(s, address, value, size);
   }
 
-  void memory_map_t::write_peek(simulator_t &s, uword_t address,
+  void memory_map_t::write_peek(core_view_t &s, uword_t address,
                                 byte_t *value, uword_t size)
   {
     Memory.write_peek(s, address, value, size);
   }
 
-  void memory_map_t::tick(simulator_t &s)
+  void memory_map_t::tick(core_view_t &s)
   {
     for (mapped_device_t *d : Ticked_devices)
       d->tick(s);
-    Memory.tick(s);
+    if (Memory.ticks())
+      Memory.tick(s);
   }
 
-  void memory_map_t::print(const simulator_t &s, std::ostream &os)
+  void memory_map_t::print(const core_view_t &s, std::ostream &os)
   {
     for (mapped_device_t *d : Devices)
       d->print(s, os);
     Memory.print(s, os);
   }
 
-  void memory_map_t::print_stats(const simulator_t &s, std::ostream &os,
+  void memory_map_t::print_stats(const core_view_t &s, std::ostream &os,
                                  const memory_stats_options_t &options)
   {
     stats_options_t device_options;

@@ -16,23 +16,11 @@ namespace korvo
 {
   namespace
   {
-    enum { MMU_RD = 0, MMU_WR = 1, MMU_EX = 2 };
-  }
-
-  namespace
-  {
     /// x / y in single precision, times 100.
     double quotient_percent(udword_t x, udword_t y)
     {
       return (float)x / (float)y * 100.0;
     }
-  }
-
-  // Replaced by the MMU device's definition when that is linked.
-  __attribute__((weak)) uword_t mmu_xlate(mmu_t &, uword_t, unsigned int)
-  {
-    std::fprintf(stderr, "internal error: no MMU translation linked\n");
-    std::abort();
   }
 
   ideal_memory_t::ideal_memory_t(unsigned int memory_size, bool randomize,
@@ -42,6 +30,7 @@ namespace korvo
       Init_vector(memchk != MCK_NONE ? new byte_t[memory_size] : nullptr),
       Randomize(randomize), Mem_check(memchk)
   {
+    Ticking = false;
   }
 
   ideal_memory_t::~ideal_memory_t()
@@ -53,11 +42,13 @@ namespace korvo
   uword_t ideal_memory_t::translate_mmu(uword_t address, bool is_write,
                                         bool is_fetch)
   {
-    return mmu_xlate(*Mmu, address,
-                     is_write ? MMU_WR : (is_fetch ? MMU_EX : MMU_RD));
+    return Mmu->translate(address,
+                          is_write ? address_translation_t::WRITE
+                                   : (is_fetch ? address_translation_t::FETCH
+                                               : address_translation_t::READ));
   }
 
-  void ideal_memory_t::check_initialize_content_slow(simulator_t &s,
+  void ideal_memory_t::check_initialize_content_slow(core_view_t &s,
                                                 uword_t address, uword_t size,
                                                 bool is_read,
                                                 bool ignore_errors)
@@ -97,7 +88,7 @@ namespace korvo
       report_uninitialized(s, address, size);
   }
 
-  void ideal_memory_t::report_uninitialized(simulator_t &s, uword_t address,
+  void ideal_memory_t::report_uninitialized(core_view_t &s, uword_t address,
                                             uword_t size)
   {
     uword_t cnt = 0;
@@ -122,7 +113,7 @@ namespace korvo
     core_print_call_stack(s, std::cerr);
   }
 
-  bool ideal_memory_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool ideal_memory_t::read(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size, bool is_fetch)
   {
     address = translate(address, false, is_fetch);
@@ -131,7 +122,13 @@ namespace korvo
     return true;
   }
 
-  bool ideal_memory_t::write(simulator_t &s, uword_t address, byte_t *value,
+  void ideal_memory_t::read_peek(core_view_t &s, uword_t address,
+                                 byte_t *value, uword_t size, bool is_fetch)
+  {
+    peek(s, address, value, size, is_fetch);
+  }
+
+  bool ideal_memory_t::write(core_view_t &s, uword_t address, byte_t *value,
                              uword_t size)
   {
     address = translate(address, true, false);
@@ -140,15 +137,8 @@ namespace korvo
     return true;
   }
 
-  void ideal_memory_t::read_peek(simulator_t &s, uword_t address,
-                                 byte_t *value, uword_t size, bool is_fetch)
-  {
-    address = translate(address, false, is_fetch);
-    check_initialize_content(s, address, size, true, true);
-    copy_out(address, value, size);
-  }
 
-  void ideal_memory_t::write_peek(simulator_t &s, uword_t address,
+  void ideal_memory_t::write_peek(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size)
   {
     address = translate(address, true, false);
@@ -173,6 +163,7 @@ namespace korvo
     std::string error = config_error(num_bytes_per_burst);
     if (!error.empty())
       throw std::invalid_argument(error);
+    Ticking = true;
     Requests.reserve(num_posted_writes + 4);
     reset_stats();
   }
@@ -209,7 +200,7 @@ namespace korvo
   }
 
   size_t fixed_delay_memory_t::find_or_create_request(
-      simulator_t &s, uword_t address, uword_t size, bool is_load,
+      core_view_t &s, uword_t address, uword_t size, bool is_load,
       bool is_fetch, bool is_posted)
   {
     address = translate(address, !is_load, is_fetch);
@@ -221,7 +212,12 @@ namespace korvo
       if (r.Address == address && r.Size == size && r.Is_load == is_load)
         return i;
     }
+    return create_request(address, size, is_load, is_posted);
+  }
 
+  size_t fixed_delay_memory_t::create_request(uword_t address, uword_t size,
+                                              bool is_load, bool is_posted)
+  {
     uword_t aligned_address;
     uword_t aligned_size = get_aligned_size(address, size, aligned_address);
     unsigned int ticks =
@@ -253,7 +249,7 @@ namespace korvo
     return Requests.size() - 1;
   }
 
-  bool fixed_delay_memory_t::read(simulator_t &s, uword_t address,
+  bool fixed_delay_memory_t::read(core_view_t &s, uword_t address,
                                   byte_t *value, uword_t size, bool is_fetch)
   {
     size_t i = find_or_create_request(s, address, size, true, is_fetch,
@@ -264,7 +260,7 @@ namespace korvo
     return ideal_memory_t::read(s, address, value, size, is_fetch);
   }
 
-  bool fixed_delay_memory_t::write(simulator_t &s, uword_t address,
+  bool fixed_delay_memory_t::write(core_view_t &s, uword_t address,
                                    byte_t *value, uword_t size)
   {
     bool posted = Num_posted_writes > 0;
@@ -280,7 +276,7 @@ namespace korvo
     return ideal_memory_t::write(s, address, value, size);
   }
 
-  void fixed_delay_memory_t::tick(simulator_t &)
+  void fixed_delay_memory_t::tick(core_view_t &)
   {
     if (Requests.empty())
       return;
@@ -299,7 +295,7 @@ namespace korvo
     }
   }
 
-  void fixed_delay_memory_t::print(const simulator_t &, std::ostream &os)
+  void fixed_delay_memory_t::print(const core_view_t &, std::ostream &os)
   {
     if (Requests.empty())
     {
@@ -312,7 +308,7 @@ namespace korvo
                 r.Address % r.Size;
   }
 
-  void fixed_delay_memory_t::print_stats(const simulator_t &s,
+  void fixed_delay_memory_t::print_stats(const core_view_t &s,
                                          std::ostream &os,
                                          const memory_stats_options_t &options)
   {
@@ -483,7 +479,7 @@ namespace korvo
     }
   }
 
-  void tdm_memory_t::tick(simulator_t &s)
+  void tdm_memory_t::tick(core_view_t &s)
   {
     Round_counter = (Round_counter + 1) % Round_length;
     if (Round_counter == Round_start)

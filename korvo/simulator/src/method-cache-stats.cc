@@ -12,7 +12,7 @@ namespace korvo
   namespace
   {
     /// First word of the function name of an address, or empty.
-    std::string function_name(const simulator_t &s, uword_t address)
+    std::string function_name(const core_view_t &s, uword_t address)
     {
       std::ostringstream text;
       core_symbols(s).print(text, (word_t)address, true);
@@ -35,7 +35,7 @@ namespace korvo
     }
   }
 
-  void lru_method_cache_t::print_cache_state(const simulator_t &s,
+  void lru_method_cache_t::print_cache_state(const core_view_t &s,
                                              std::ostream &dout,
                                              size_t active_method)
   {
@@ -52,7 +52,7 @@ namespace korvo
     dout << "   }\n";
   }
 
-  size_t lru_method_cache_t::print_event(const simulator_t &s,
+  size_t lru_method_cache_t::print_event(const core_view_t &s,
                                          std::ostream &dout,
                                          const char *event, uword_t address)
   {
@@ -66,14 +66,14 @@ namespace korvo
     return index;
   }
 
-  void lru_method_cache_t::print_hit(const simulator_t &s,
+  void lru_method_cache_t::print_hit(const core_view_t &s,
                                      std::ostream &dout, uword_t address)
   {
     print_cache_state(s, dout, print_event(s, dout, "HIT: ", address));
     dout << "\n";
   }
 
-  void lru_method_cache_t::print_miss(const simulator_t &s,
+  void lru_method_cache_t::print_miss(const core_view_t &s,
                                       std::ostream &dout, uword_t address,
                                       uword_t evicted_methods,
                                       uword_t evicted_blocks,
@@ -97,7 +97,7 @@ namespace korvo
     dout << "\n";
   }
 
-  void lru_method_cache_t::print(const simulator_t &, std::ostream &os)
+  void lru_method_cache_t::print(const core_view_t &, std::ostream &os)
   {
     os << boost::format(" #M: %1$02d #B: %2$02d\n") % Num_active_methods %
               Num_active_blocks;
@@ -110,7 +110,7 @@ namespace korvo
     os << "\n";
   }
 
-  void lru_method_cache_t::print_stats(const simulator_t &s,
+  void lru_method_cache_t::print_stats(const core_view_t &s,
                                        std::ostream &os,
                                        const memory_stats_options_t &options)
   {

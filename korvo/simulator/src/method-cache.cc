@@ -22,19 +22,19 @@ namespace korvo
   // ---------------------------------------------------------------------
   // Ideal
 
-  void ideal_method_cache_t::initialize(simulator_t &, uword_t address)
+  void ideal_method_cache_t::initialize(core_view_t &, uword_t address)
   {
     current_base = address;
   }
 
-  bool ideal_method_cache_t::fetch(simulator_t &s, uword_t, uword_t address,
+  bool ideal_method_cache_t::fetch(core_view_t &s, uword_t, uword_t address,
                                    word_t *iw)
   {
-    Memory.read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek.fetch(s, address, iw);
     return true;
   }
 
-  bool ideal_method_cache_t::load_method(simulator_t &, uword_t address,
+  bool ideal_method_cache_t::load_method(core_view_t &, uword_t address,
                                          word_t)
   {
     current_base = address;
@@ -82,7 +82,7 @@ namespace korvo
                                          unsigned int num_blocks,
                                          unsigned int num_block_bytes,
                                          unsigned int max_active_methods)
-    : Memory(memory), Num_blocks(num_blocks),
+    : Memory(memory), Fetch_peek(memory), Num_blocks(num_blocks),
       Num_block_bytes(num_block_bytes),
       Num_max_methods(max_active_methods ? max_active_methods : num_blocks),
       Phase(IDLE), Num_allocate_blocks(0), Num_method_size(0),
@@ -115,7 +115,7 @@ namespace korvo
     return std::string();
   }
 
-  bool lru_method_cache_t::peek_function_size(simulator_t &s,
+  bool lru_method_cache_t::peek_function_size(core_view_t &s,
                                               uword_t function_base,
                                               uword_t &result_size)
   {
@@ -127,14 +127,14 @@ namespace korvo
     return true;
   }
 
-  bool lru_method_cache_t::read_function_size(simulator_t &s,
+  bool lru_method_cache_t::read_function_size(core_view_t &s,
                                               uword_t function_base,
                                               uword_t &result_size)
   {
     return peek_function_size(s, function_base, result_size);
   }
 
-  void lru_method_cache_t::initialize(simulator_t &s, uword_t address)
+  void lru_method_cache_t::initialize(core_view_t &s, uword_t address)
   {
     uword_t size;
     peek_function_size(s, address, size);
@@ -154,7 +154,7 @@ namespace korvo
     return 0;
   }
 
-  bool lru_method_cache_t::is_available(simulator_t &, uword_t address)
+  bool lru_method_cache_t::is_available(core_view_t &, uword_t address)
   {
     for (unsigned int i = 1; i <= Num_active_methods; i++)
       if (Methods[Num_blocks - i].Address == address)
@@ -162,7 +162,7 @@ namespace korvo
     return false;
   }
 
-  bool lru_method_cache_t::lookup(simulator_t &, uword_t address)
+  bool lru_method_cache_t::lookup(core_view_t &, uword_t address)
   {
     for (unsigned int i = 1; i <= Num_active_methods; i++)
     {
@@ -184,7 +184,7 @@ namespace korvo
     return Methods[get_active_method()].Address;
   }
 
-  bool lru_method_cache_t::do_fetch(simulator_t &s, method_info_t &m,
+  bool lru_method_cache_t::do_fetch(core_view_t &s, method_info_t &m,
                                     uword_t address, word_t *iw)
   {
     if (Phase != IDLE || address < m.Address ||
@@ -192,7 +192,7 @@ namespace korvo
             (udword_t)m.Address + m.Num_bytes + FETCH_TOLERANCE)
       simulation_exception_t::illegal_pc(m.Address);
 
-    Memory.read_peek(s, address, reinterpret_cast<byte_t *>(iw), 8, true);
+    Fetch_peek.fetch(s, address, iw);
 
     uword_t word = (address - m.Address) / 4;
     uword_t num_words = m.Num_bytes / 4;
@@ -204,13 +204,13 @@ namespace korvo
     return true;
   }
 
-  bool lru_method_cache_t::fetch(simulator_t &s, uword_t, uword_t address,
+  bool lru_method_cache_t::fetch(core_view_t &s, uword_t, uword_t address,
                                  word_t *iw)
   {
     return do_fetch(s, Methods[get_active_method()], address, iw);
   }
 
-  bool lru_method_cache_t::load_method(simulator_t &s, uword_t address,
+  bool lru_method_cache_t::load_method(core_view_t &s, uword_t address,
                                        word_t offset)
   {
     switch (Phase)
@@ -304,7 +304,7 @@ namespace korvo
     abort();
   }
 
-  void lru_method_cache_t::tick(simulator_t &)
+  void lru_method_cache_t::tick(core_view_t &)
   {
     if (Phase != IDLE)
       Num_stall_cycles++;
@@ -386,12 +386,12 @@ namespace korvo
   {
   }
 
-  bool fifo_method_cache_t::lookup(simulator_t &s, uword_t address)
+  bool fifo_method_cache_t::lookup(core_view_t &s, uword_t address)
   {
     return is_available(s, address);
   }
 
-  bool fifo_method_cache_t::load_method(simulator_t &s, uword_t address,
+  bool fifo_method_cache_t::load_method(core_view_t &s, uword_t address,
                                         word_t offset)
   {
     if (!lru_method_cache_t::load_method(s, address, offset))
@@ -407,7 +407,7 @@ namespace korvo
     return Methods[active_method].Address;
   }
 
-  bool fifo_method_cache_t::fetch(simulator_t &s, uword_t, uword_t address,
+  bool fifo_method_cache_t::fetch(core_view_t &s, uword_t, uword_t address,
                                   word_t *iw)
   {
     return do_fetch(s, Methods[active_method], address, iw);

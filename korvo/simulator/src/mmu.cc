@@ -10,12 +10,12 @@ namespace korvo
   {
   }
 
-  bool mmu_t::read(simulator_t &, uword_t address, byte_t *, uword_t)
+  bool mmu_t::read(core_view_t &, uword_t address, byte_t *, uword_t)
   {
     simulation_exception_t::unmapped(address);
   }
 
-  bool mmu_t::write(simulator_t &, uword_t address, byte_t *value,
+  bool mmu_t::write(core_view_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
     uword_t offset = address - Base_address;
@@ -48,10 +48,5 @@ namespace korvo
         simulation_exception_t::illegal_access(address);
     }
     return seg.Base + offset;
-  }
-
-  uword_t mmu_xlate(mmu_t &mmu, uword_t address, unsigned int op)
-  {
-    return mmu.xlate(address, (mmu_op_t)op);
   }
 }

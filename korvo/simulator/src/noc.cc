@@ -13,7 +13,7 @@ namespace korvo
   {
   }
 
-  bool noc_t::read(simulator_t &s, uword_t address, byte_t *value,
+  bool noc_t::read(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size)
   {
     if (address < SPM_address)
@@ -21,7 +21,7 @@ namespace korvo
     return SPM.read(s, address - SPM_address, value, size, false);
   }
 
-  bool noc_t::write(simulator_t &s, uword_t address, byte_t *value,
+  bool noc_t::write(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size)
   {
     if (address < SPM_address)
@@ -29,7 +29,7 @@ namespace korvo
     return SPM.write(s, address - SPM_address, value, size);
   }
 
-  void noc_t::peek(simulator_t &s, uword_t address, byte_t *value,
+  void noc_t::peek(core_view_t &s, uword_t address, byte_t *value,
                    uword_t size)
   {
     if (address < SPM_address)

@@ -1,26 +1,25 @@
-// What the memories and caches read from the core.
-#include "memory.h"
+// What the memories, caches and devices see of the core.
+#include "data-cache.h"
+#include "instr-cache.h"
 #include "simulation-core.h"
 
 namespace korvo
 {
-  udword_t core_cycle(const simulator_t &s) { return s.Cycle; }
-
-  uword_t core_pc(const simulator_t &s) { return s.PC; }
-
-  const symbol_map_t &core_symbols(const simulator_t &s) { return s.Symbols; }
-
-  void core_print_call_stack(const simulator_t &s, std::ostream &os)
+  void simulator_t::print_call_stack(std::ostream &os) const
   {
-    os << s.Dbg_stack;
+    os << Dbg_stack;
   }
 
-  std::ostream *core_cache_trace(const simulator_t &s, unsigned int level)
+  std::ostream *simulator_t::cache_trace(unsigned int level) const
   {
-    const stats_options_t &o = s.Dbg_stack.get_stats_options();
+    const stats_options_t &o = Dbg_stack.get_stats_options();
     if ((unsigned)o.debug_cache >= level && o.debug_out &&
-        s.Dbg_stack.is_printing())
+        Dbg_stack.is_printing())
       return o.debug_out;
     return nullptr;
   }
+
+  void simulator_t::flush_data_cache() { Data_cache.flush_cache(); }
+
+  void simulator_t::flush_instr_cache() { Instr_cache.flush_cache(); }
 }

@@ -69,14 +69,19 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
-  const simulator_t::decoded_bundle_t &
+  inline const simulator_t::decoded_bundle_t &
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
     if (b.Size && b.Address == PC && b.Words[0] == iw[0] &&
         b.Words[1] == iw[1])
       return b;
+    decode_into(b, iw);
+    return b;
+  }
 
+  void simulator_t::decode_into(decoded_bundle_t &b, const word_t *iw)
+  {
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
@@ -90,10 +95,15 @@ namespace korvo
     b.Words[1] = iw[1];
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
     b.Is_NOP = !b.Records[1].I && decoder_t::is_NOP(&b.Records[0]);
-    return b;
+    for (int slot = 0; slot < 2; slot++)
+      b.Stats[slot] = b.Records[slot].I && b.Records[slot].I->ID >= 0
+                          ? &Instruction_stats[slot][b.Records[slot].I->ID]
+                          : nullptr;
   }
 
-  void simulator_t::instruction_fetch()
+  // Once per cycle: inlined into the cycle loop.
+  inline __attribute__((always_inline)) void
+  simulator_t::instruction_fetch()
   {
     instruction_data_t *fetch = Pipeline[SIF];
     if (Halt)
@@ -147,8 +157,8 @@ namespace korvo
 
     fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
-      if (fetch[slot].I && fetch[slot].I->ID >= 0)
-        Instruction_stats[slot][fetch[slot].I->ID].Num_fetched++;
+      if (b.Stats[slot])
+        b.Stats[slot]->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
     nPC = PC + 4 * b.Size;
@@ -177,16 +187,17 @@ namespace korvo
     os << "\n";
   }
 
-  void simulator_t::track_retiring_instructions()
+  inline void simulator_t::track_retiring_instructions()
   {
     if (Stall == SMW)
       return;
+    const instruction_data_t *mw = Pipeline[SMW];
     for (int slot = 0; slot < 2; slot++)
     {
-      const instruction_data_t &r = Pipeline[SMW][slot];
+      const instruction_data_t &r = mw[slot];
       if (r.I && r.I->ID >= 0)
       {
-        instruction_stat_t &st = Instruction_stats[slot][r.I->ID];
+        instruction_stat_t &st = Instruction_stats[slot].data()[r.I->ID];
         if (r.DR_Pred)
           st.Num_retired++;
         else
@@ -272,10 +283,15 @@ namespace korvo
     if (Stall != SXX)
       Num_stall_cycles[Stall]++;
 
-    Local_memory.tick(*this);
-    Memory.tick(*this);
-    Instr_cache.tick(*this);
-    Stack_cache.tick(*this);
+    // Components whose tick does nothing are not called.
+    if (Local_memory.ticks())
+      Local_memory.tick(*this);
+    if (Memory.ticks())
+      Memory.tick(*this);
+    if (Instr_cache.ticks())
+      Instr_cache.tick(*this);
+    if (Stack_cache.ticks())
+      Stack_cache.tick(*this);
 
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);

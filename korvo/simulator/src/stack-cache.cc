@@ -40,16 +40,6 @@ namespace korvo
         "size."};
   }
 
-  void stack_cache_t::write_peek(simulator_t &, uword_t, byte_t *, uword_t)
-  {
-    internal_error("write_peek on a stack cache");
-  }
-
-  bool stack_cache_t::is_ready()
-  {
-    internal_error("is_ready on a stack cache");
-  }
-
   // ---------------------------------------------------------------------
   // Ideal
 
@@ -62,14 +52,14 @@ namespace korvo
                     Content.begin() + (Content.size() - count));
   }
 
-  word_t ideal_stack_cache_t::prepare_reserve(simulator_t &, uword_t size,
+  word_t ideal_stack_cache_t::prepare_reserve(core_view_t &, uword_t size,
                                               uword_t &, uword_t &stack_top)
   {
     stack_top -= size;
     return 0;
   }
 
-  word_t ideal_stack_cache_t::prepare_free(simulator_t &, uword_t size,
+  word_t ideal_stack_cache_t::prepare_free(core_view_t &, uword_t size,
                                            uword_t &stack_spill,
                                            uword_t &stack_top)
   {
@@ -78,7 +68,7 @@ namespace korvo
     return 0;
   }
 
-  word_t ideal_stack_cache_t::prepare_ensure(simulator_t &, uword_t size,
+  word_t ideal_stack_cache_t::prepare_ensure(core_view_t &, uword_t size,
                                              uword_t &stack_spill,
                                              uword_t &stack_top)
   {
@@ -97,7 +87,7 @@ namespace korvo
     return 0;
   }
 
-  word_t ideal_stack_cache_t::prepare_spill(simulator_t &, uword_t size,
+  word_t ideal_stack_cache_t::prepare_spill(core_view_t &, uword_t size,
                                             uword_t &stack_spill,
                                             uword_t &stack_top)
   {
@@ -111,14 +101,14 @@ namespace korvo
     return size;
   }
 
-  bool ideal_stack_cache_t::reserve(simulator_t &, uword_t size, word_t,
+  bool ideal_stack_cache_t::reserve(core_view_t &, uword_t size, word_t,
                                     uword_t, uword_t)
   {
     Content.insert(Content.end(), size, 0);
     return true;
   }
 
-  bool ideal_stack_cache_t::free(simulator_t &, uword_t size, word_t,
+  bool ideal_stack_cache_t::free(core_view_t &, uword_t size, word_t,
                                  uword_t, uword_t)
   {
     if (size > Content.size())
@@ -128,7 +118,7 @@ namespace korvo
     return true;
   }
 
-  bool ideal_stack_cache_t::ensure(simulator_t &s, uword_t size,
+  bool ideal_stack_cache_t::ensure(core_view_t &s, uword_t size,
                                    word_t delta, uword_t new_spill,
                                    uword_t new_top)
   {
@@ -143,7 +133,7 @@ namespace korvo
     return true;
   }
 
-  bool ideal_stack_cache_t::spill(simulator_t &s, uword_t, word_t delta,
+  bool ideal_stack_cache_t::spill(core_view_t &s, uword_t, word_t delta,
                                   uword_t new_spill, uword_t new_top)
   {
     for (uword_t a = new_spill; a != new_spill + delta; a++)
@@ -157,7 +147,7 @@ namespace korvo
     return true;
   }
 
-  bool ideal_stack_cache_t::read(simulator_t &, uword_t offset,
+  bool ideal_stack_cache_t::read(core_view_t &, uword_t offset,
                                  byte_t *value, uword_t size, bool)
   {
     if ((udword_t)offset + size > Content.size())
@@ -168,7 +158,7 @@ namespace korvo
     return true;
   }
 
-  bool ideal_stack_cache_t::write(simulator_t &, uword_t offset,
+  bool ideal_stack_cache_t::write(core_view_t &, uword_t offset,
                                   byte_t *value, uword_t size)
   {
     if ((udword_t)offset + size > Content.size())
@@ -179,14 +169,14 @@ namespace korvo
     return true;
   }
 
-  void ideal_stack_cache_t::read_peek(simulator_t &s, uword_t offset,
+  void ideal_stack_cache_t::read_peek(core_view_t &s, uword_t offset,
                                       byte_t *value, uword_t size,
                                       bool is_fetch)
   {
     read(s, offset, value, size, is_fetch);
   }
 
-  void ideal_stack_cache_t::print(const simulator_t &, std::ostream &os)
+  void ideal_stack_cache_t::print(const core_view_t &, std::ostream &os)
   {
     for (uword_t offset = 0; offset + 4 <= Content.size(); offset += 4)
       os << boost::format(" %08x:  %02x%02x%02x%02x\n") % offset %
@@ -201,43 +191,43 @@ namespace korvo
   // Proxy
 
   // The proxy only follows the stack top; the data cache holds the rest.
-  bool proxy_stack_cache_t::reserve(simulator_t &, uword_t, word_t, uword_t,
+  bool proxy_stack_cache_t::reserve(core_view_t &, uword_t, word_t, uword_t,
                                     uword_t new_top)
   {
     return set_top(new_top);
   }
 
-  bool proxy_stack_cache_t::free(simulator_t &, uword_t, word_t, uword_t,
+  bool proxy_stack_cache_t::free(core_view_t &, uword_t, word_t, uword_t,
                                  uword_t new_top)
   {
     return set_top(new_top);
   }
 
-  bool proxy_stack_cache_t::ensure(simulator_t &, uword_t, word_t, uword_t,
+  bool proxy_stack_cache_t::ensure(core_view_t &, uword_t, word_t, uword_t,
                                    uword_t new_top)
   {
     return set_top(new_top);
   }
 
-  bool proxy_stack_cache_t::spill(simulator_t &, uword_t, word_t, uword_t,
+  bool proxy_stack_cache_t::spill(core_view_t &, uword_t, word_t, uword_t,
                                   uword_t new_top)
   {
     return set_top(new_top);
   }
 
-  bool proxy_stack_cache_t::read(simulator_t &s, uword_t offset,
+  bool proxy_stack_cache_t::read(core_view_t &s, uword_t offset,
                                  byte_t *value, uword_t size, bool is_fetch)
   {
     return Memory.read(s, stack_top + offset, value, size, is_fetch);
   }
 
-  bool proxy_stack_cache_t::write(simulator_t &s, uword_t offset,
+  bool proxy_stack_cache_t::write(core_view_t &s, uword_t offset,
                                   byte_t *value, uword_t size)
   {
     return Memory.write(s, stack_top + offset, value, size);
   }
 
-  void proxy_stack_cache_t::read_peek(simulator_t &s, uword_t offset,
+  void proxy_stack_cache_t::read_peek(core_view_t &s, uword_t offset,
                                       byte_t *value, uword_t size,
                                       bool is_fetch)
   {
@@ -288,7 +278,7 @@ namespace korvo
     }
   }
 
-  word_t block_stack_cache_t::prepare_reserve(simulator_t &, uword_t size,
+  word_t block_stack_cache_t::prepare_reserve(core_view_t &, uword_t size,
                                               uword_t &stack_spill,
                                               uword_t &stack_top)
   {
@@ -310,7 +300,7 @@ namespace korvo
     return spill * Num_block_bytes;
   }
 
-  word_t block_stack_cache_t::prepare_free(simulator_t &, uword_t size,
+  word_t block_stack_cache_t::prepare_free(core_view_t &, uword_t size,
                                            uword_t &stack_spill,
                                            uword_t &stack_top)
   {
@@ -325,7 +315,7 @@ namespace korvo
     return 0;
   }
 
-  word_t block_stack_cache_t::prepare_ensure(simulator_t &, uword_t size,
+  word_t block_stack_cache_t::prepare_ensure(core_view_t &, uword_t size,
                                              uword_t &stack_spill,
                                              uword_t &stack_top)
   {
@@ -339,7 +329,7 @@ namespace korvo
     return fill * Num_block_bytes;
   }
 
-  word_t block_stack_cache_t::prepare_spill(simulator_t &, uword_t size,
+  word_t block_stack_cache_t::prepare_spill(core_view_t &, uword_t size,
                                             uword_t &stack_spill, uword_t &)
   {
     uword_t nb = blocks(size);
@@ -353,7 +343,7 @@ namespace korvo
     return nb * Num_block_bytes;
   }
 
-  bool block_stack_cache_t::spill_out(simulator_t &s, word_t delta,
+  bool block_stack_cache_t::spill_out(core_view_t &s, word_t delta,
                                       uword_t new_spill)
   {
     if (Phase == IDLE)
@@ -382,7 +372,7 @@ namespace korvo
     return true;
   }
 
-  bool block_stack_cache_t::fill_in(simulator_t &s, word_t delta,
+  bool block_stack_cache_t::fill_in(core_view_t &s, word_t delta,
                                     uword_t new_spill)
   {
     Phase = FILL;
@@ -396,7 +386,7 @@ namespace korvo
     return true;
   }
 
-  bool block_stack_cache_t::reserve(simulator_t &s, uword_t size,
+  bool block_stack_cache_t::reserve(core_view_t &s, uword_t size,
                                     word_t delta, uword_t new_spill, uword_t)
   {
     if (Phase == IDLE)
@@ -408,7 +398,7 @@ namespace korvo
     return spill_out(s, delta, new_spill);
   }
 
-  bool block_stack_cache_t::spill(simulator_t &s, uword_t, word_t delta,
+  bool block_stack_cache_t::spill(core_view_t &s, uword_t, word_t delta,
                                   uword_t new_spill, uword_t)
   {
     if (Phase == IDLE)
@@ -422,7 +412,7 @@ namespace korvo
     return spill_out(s, delta, new_spill);
   }
 
-  bool block_stack_cache_t::ensure(simulator_t &s, uword_t, word_t delta,
+  bool block_stack_cache_t::ensure(core_view_t &s, uword_t, word_t delta,
                                    uword_t new_spill, uword_t new_top)
   {
     if (delta == 0)
@@ -454,7 +444,7 @@ namespace korvo
     }
   }
 
-  bool block_stack_cache_t::free(simulator_t &, uword_t size, word_t,
+  bool block_stack_cache_t::free(core_view_t &, uword_t size, word_t,
                                  uword_t, uword_t)
   {
     size_t count = std::min<size_t>((size_t)blocks(size) * Num_block_bytes,
@@ -463,7 +453,7 @@ namespace korvo
     return true;
   }
 
-  bool block_stack_cache_t::read(simulator_t &s, uword_t offset,
+  bool block_stack_cache_t::read(core_view_t &s, uword_t offset,
                                  byte_t *value, uword_t size, bool is_fetch)
   {
     ideal_stack_cache_t::read(s, offset, value, size, is_fetch);
@@ -472,7 +462,7 @@ namespace korvo
     return true;
   }
 
-  bool block_stack_cache_t::write(simulator_t &s, uword_t offset,
+  bool block_stack_cache_t::write(core_view_t &s, uword_t offset,
                                   byte_t *value, uword_t size)
   {
     ideal_stack_cache_t::write(s, offset, value, size);
@@ -481,14 +471,14 @@ namespace korvo
     return true;
   }
 
-  void block_stack_cache_t::print(const simulator_t &s, std::ostream &os)
+  void block_stack_cache_t::print(const core_view_t &s, std::ostream &os)
   {
     os << boost::format("  %|1$5|: Reserved: %2$4d (%3%)\n") % (int)Phase %
               (Content.size() / Num_block_bytes) % Num_blocks;
     ideal_stack_cache_t::print(s, os);
   }
 
-  void block_stack_cache_t::print_stats(const simulator_t &s,
+  void block_stack_cache_t::print_stats(const core_view_t &s,
                                         std::ostream &os,
                                         const memory_stats_options_t &)
   {
@@ -562,7 +552,7 @@ namespace korvo
         4);
   }
 
-  word_t block_aligned_stack_cache_t::prepare_reserve(simulator_t &s,
+  word_t block_aligned_stack_cache_t::prepare_reserve(core_view_t &s,
                                                       uword_t size,
                                                       uword_t &stack_spill,
                                                       uword_t &stack_top)
@@ -570,13 +560,18 @@ namespace korvo
     word_t result =
         block_stack_cache_t::prepare_reserve(s, size, stack_spill, stack_top);
     uword_t r = stack_spill % Num_transfer_block_bytes;
+    // After a spill left SS off a boundary, the bytes cached above the new
+    // frame may be too few to align it: SS stays until a fill aligns it,
+    // instead of spilling the new frame or what lies below ST.
+    if (r > stack_spill - stack_top - size)
+      r = 0;
     stack_spill -= r;
     Num_words_spilled += r / 4;
     Max_words_spilled = std::max(Max_words_spilled, r / 4);
     return result + r;
   }
 
-  word_t block_aligned_stack_cache_t::prepare_ensure(simulator_t &s,
+  word_t block_aligned_stack_cache_t::prepare_ensure(core_view_t &s,
                                                      uword_t size,
                                                      uword_t &stack_spill,
                                                      uword_t &stack_top)
@@ -595,7 +590,7 @@ namespace korvo
     return result;
   }
 
-  word_t block_aligned_stack_cache_t::prepare_free(simulator_t &s,
+  word_t block_aligned_stack_cache_t::prepare_free(core_view_t &s,
                                                    uword_t size,
                                                    uword_t &stack_spill,
                                                    uword_t &stack_top)
@@ -611,7 +606,7 @@ namespace korvo
     return Num_transfer_block_bytes;
   }
 
-  bool block_aligned_stack_cache_t::free(simulator_t &s, uword_t size,
+  bool block_aligned_stack_cache_t::free(core_view_t &s, uword_t size,
                                          word_t delta, uword_t new_spill,
                                          uword_t new_top)
   {
@@ -641,7 +636,7 @@ namespace korvo
   }
 
   void block_aligned_stack_cache_t::print_stats(
-      const simulator_t &s, std::ostream &os,
+      const core_view_t &s, std::ostream &os,
       const memory_stats_options_t &options)
   {
     block_stack_cache_t::print_stats(s, os, options);
@@ -675,7 +670,7 @@ namespace korvo
     block_lazy_stack_cache_t::reset_stats();
   }
 
-  bool block_lazy_stack_cache_t::write(simulator_t &s, uword_t offset,
+  bool block_lazy_stack_cache_t::write(core_view_t &s, uword_t offset,
                                        byte_t *value, uword_t size)
   {
     bool done = block_stack_cache_t::write(s, offset, value, size);
@@ -684,7 +679,7 @@ namespace korvo
     return done;
   }
 
-  word_t block_lazy_stack_cache_t::prepare_reserve(simulator_t &s,
+  word_t block_lazy_stack_cache_t::prepare_reserve(core_view_t &s,
                                                    uword_t size,
                                                    uword_t &stack_spill,
                                                    uword_t &stack_top)
@@ -712,7 +707,7 @@ namespace korvo
     return result;
   }
 
-  word_t block_lazy_stack_cache_t::prepare_free(simulator_t &s, uword_t size,
+  word_t block_lazy_stack_cache_t::prepare_free(core_view_t &s, uword_t size,
                                                 uword_t &stack_spill,
                                                 uword_t &stack_top)
   {
@@ -722,7 +717,7 @@ namespace korvo
     return 0;
   }
 
-  bool block_lazy_stack_cache_t::reserve(simulator_t &s, uword_t size,
+  bool block_lazy_stack_cache_t::reserve(core_view_t &s, uword_t size,
                                          word_t delta, uword_t new_spill,
                                          uword_t new_top)
   {
@@ -737,7 +732,7 @@ namespace korvo
     return block_stack_cache_t::reserve(s, size, delta, new_spill, new_top);
   }
 
-  bool block_lazy_stack_cache_t::free(simulator_t &s, uword_t size,
+  bool block_lazy_stack_cache_t::free(core_view_t &s, uword_t size,
                                       word_t delta, uword_t new_spill,
                                       uword_t new_top)
   {
@@ -745,7 +740,7 @@ namespace korvo
     return block_stack_cache_t::free(s, size, delta, new_spill, new_top);
   }
 
-  void block_lazy_stack_cache_t::print(const simulator_t &s,
+  void block_lazy_stack_cache_t::print(const core_view_t &s,
                                        std::ostream &os)
   {
     os << boost::format("    LP : %1%\n") % Lazy_pointer;
@@ -753,7 +748,7 @@ namespace korvo
   }
 
   void block_lazy_stack_cache_t::print_stats(
-      const simulator_t &s, std::ostream &os,
+      const core_view_t &s, std::ostream &os,
       const memory_stats_options_t &options)
   {
     block_stack_cache_t::print_stats(s, os, options);

@@ -20,7 +20,7 @@ namespace korvo
     return usec_at(Simulator.Cycle, Simulator.Instr);
   }
 
-  bool rtc_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool rtc_t::read(core_view_t &, uword_t address, byte_t *value,
                    uword_t size)
   {
     if (is_word_access(address, size, 0))
@@ -44,7 +44,7 @@ namespace korvo
     return true;
   }
 
-  bool rtc_t::write(simulator_t &, uword_t address, byte_t *value,
+  bool rtc_t::write(core_view_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
     if (is_word_access(address, size, 0))
@@ -74,7 +74,7 @@ namespace korvo
     return true;
   }
 
-  void rtc_t::tick(simulator_t &)
+  void rtc_t::tick(core_view_t &)
   {
     udword_t cycle = Simulator.Cycle;
     if (cycle == Interrupt_clock)

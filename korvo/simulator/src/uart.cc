@@ -28,21 +28,21 @@ namespace korvo
     simulation_exception_t::unmapped(address);
   }
 
-  bool uart_t::read(simulator_t &, uword_t address, byte_t *value,
+  bool uart_t::read(core_view_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
     return access(address, size, value, &uart_t::read_status,
                   &uart_t::read_data);
   }
 
-  bool uart_t::write(simulator_t &, uword_t address, byte_t *value,
+  bool uart_t::write(core_view_t &, uword_t address, byte_t *value,
                      uword_t size)
   {
     return access(address, size, value, &uart_t::write_control,
                   &uart_t::write_data);
   }
 
-  void uart_t::peek(simulator_t &, uword_t address, byte_t *value,
+  void uart_t::peek(core_view_t &, uword_t address, byte_t *value,
                     uword_t size)
   {
     access(address, size, value, &uart_t::read_status, &uart_t::peek_data);

@@ -45,13 +45,13 @@ namespace korvo_test
       Accesses++;
       return true;
     }
-    bool read(simulator_t &s, uword_t address, byte_t *value, uword_t size,
+    bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch) override
     {
       return ready() &&
              ideal_data_cache_t::read(s, address, value, size, is_fetch);
     }
-    bool write(simulator_t &s, uword_t address, byte_t *value,
+    bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override
     {
       return ready() && ideal_data_cache_t::write(s, address, value, size);
@@ -71,7 +71,7 @@ namespace korvo_test
     unsigned Flushes = 0;
 
     using ideal_method_cache_t::ideal_method_cache_t;
-    bool fetch(simulator_t &s, uword_t base, uword_t address,
+    bool fetch(core_view_t &s, uword_t base, uword_t address,
                word_t *iw) override
     {
       if (Fetch_refused < Fetch_wait)
@@ -82,7 +82,7 @@ namespace korvo_test
       Fetch_refused = 0;
       return ideal_method_cache_t::fetch(s, base, address, iw);
     }
-    bool load_method(simulator_t &s, uword_t address, word_t offset) override
+    bool load_method(core_view_t &s, uword_t address, word_t offset) override
     {
       if (Load_refused < Load_wait)
       {

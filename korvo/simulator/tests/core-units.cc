@@ -19,7 +19,7 @@ namespace
 
     probe_device_t(uword_t base, uword_t size) : mapped_device_t(base, size) {}
 
-    bool read(simulator_t &, uword_t address, byte_t *value,
+    bool read(core_view_t &, uword_t address, byte_t *value,
               uword_t size) override
     {
       if (!is_word_access(address, size, 0))
@@ -28,7 +28,7 @@ namespace
       set_word(value, size, Value);
       return true;
     }
-    bool write(simulator_t &, uword_t address, byte_t *value,
+    bool write(core_view_t &, uword_t address, byte_t *value,
                uword_t size) override
     {
       Writes.push_back(address);

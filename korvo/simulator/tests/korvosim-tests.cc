@@ -126,6 +126,19 @@ loop:   nop
       {{"--freq=5000", prog}, "Invalid CPU frequency"},
       {{"--bsize=0", prog}, "--bsize must be at least 1"},
       {{"--mcsize=0", prog}, "--mcsize must be at least 1"},
+      // Counts are unsigned decimal numbers that fit; nothing wraps.
+      {{"--maxc=-1", prog}, "the argument ('-1') for option '--maxc'"},
+      {{"--maxc=-4294967295", prog}, "'--maxc' is invalid"},
+      {{"--maxc=4294967296", prog}, "'--maxc' is invalid"},
+      {{"--maxc=+5", prog}, "'--maxc' is invalid"},
+      {{"--tdelay=-5", prog}, "'--tdelay' is invalid"},
+      {{"--tdelay=2147483648", prog}, "'--tdelay' is invalid"},
+      {{"--gtime=-1", prog}, "'--gtime' is invalid"},
+      {{"-N", "-2", prog}, "'--cores' is invalid"},
+      {{"--debug=-1", prog}, "'--debug' is invalid"},
+      // A burst longer than the memory.
+      {{"--bsize=4294967295", prog}, "--bsize must not exceed --gsize"},
+      {{"--dlsize=4m", prog}, "--dlsize must not exceed --gsize"},
     };
     for (const auto &c : cases)
     {
@@ -143,6 +156,24 @@ loop:   nop
     r = sim({"--cores=0", prog});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err, "Invalid number of cores.\n");
+  }
+
+  TEST_F(Korvosim, EveryStackCacheKindReservesAfterASpill)
+  {
+    std::string prog = program("stack.bin", R"(
+        addl r2 = r0, 0x20000
+        mts ss = r2
+        mts st = r2
+        sres 1
+        sspill 1
+        sres 1
+        addi r1 = r0, 3
+)" + std::string(HALT));
+    for (const char *kind : {"ideal", "block", "ablock", "lblock", "dcache"})
+    {
+      run_result_t r = sim({std::string("--sckind=") + kind, prog});
+      EXPECT_EQ(r.status, 3) << kind << ": " << r.err;
+    }
   }
 
   TEST_F(Korvosim, ForeignElfIsRefused)
@@ -374,8 +405,8 @@ handler:
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("Failed to open file: "), std::string::npos);
 
-    // A raw image larger than the main memory.
-    r = sim({prog, "--gsize=8"});
+    // A raw image larger than the main memory (whose bursts must fit it).
+    r = sim({prog, "--gsize=8", "--bsize=8"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("while loading program.\n"), std::string::npos)
         << r.err;

@@ -1,4 +1,5 @@
 // Program loaders on ELF executables and raw images.
+#include "core-test-util.h"
 #include "korvo-test-elf.h"
 #include "loader.h"
 #include "memory.h"
@@ -22,18 +23,18 @@ namespace
     std::map<uword_t, int> Bytes;
     unsigned Writes = 0;
 
-    bool read(simulator_t &, uword_t, byte_t *, uword_t, bool) override
+    bool read(core_view_t &, uword_t, byte_t *, uword_t, bool) override
     {
       return true;
     }
-    bool write(simulator_t &, uword_t, byte_t *, uword_t) override
+    bool write(core_view_t &, uword_t, byte_t *, uword_t) override
     {
       return true;
     }
-    void read_peek(simulator_t &, uword_t, byte_t *, uword_t, bool) override
+    void read_peek(core_view_t &, uword_t, byte_t *, uword_t, bool) override
     {
     }
-    void write_peek(simulator_t &, uword_t address, byte_t *value,
+    void write_peek(core_view_t &, uword_t address, byte_t *value,
                     uword_t size) override
     {
       Writes++;
@@ -41,9 +42,9 @@ namespace
         Bytes[address + i] = (unsigned char)value[i];
     }
     bool is_ready() override { return true; }
-    void tick(simulator_t &) override {}
-    void print(const simulator_t &, std::ostream &) override {}
-    void print_stats(const simulator_t &, std::ostream &,
+    void tick(core_view_t &) override {}
+    void print(const core_view_t &, std::ostream &) override {}
+    void print_stats(const core_view_t &, std::ostream &,
                      const memory_stats_options_t &) override {}
     void reset_stats() override {}
   };
@@ -103,8 +104,8 @@ TEST(Loader, ElfSegmentsGoToPhysicalAddressesWithZeroFill)
   std::unique_ptr<loader_t> l = load(w.build());
 
   recording_memory_t mem;
-  simulator_t *sim = nullptr;
-  l->load_to_memory(*sim, mem);
+  korvo_test::machine_t machine;
+  l->load_to_memory(*machine.Sim, mem);
   EXPECT_EQ(0xaa, mem.Bytes[0x40]);
   EXPECT_EQ(0xbb, mem.Bytes[0x41]);
   EXPECT_EQ(0, mem.Bytes.at(0x42));
@@ -139,9 +140,9 @@ TEST(Loader, RawImages)
   EXPECT_EQ(0u, raw->read_word(0xfffffffe));
 
   recording_memory_t mem;
-  simulator_t *sim = nullptr;
+  korvo_test::machine_t machine;
   std::unique_ptr<loader_t> small = load({1, 2, 3});
-  small->load_to_memory(*sim, mem);
+  small->load_to_memory(*machine.Sim, mem);
   EXPECT_EQ(1u, mem.Writes);
   EXPECT_EQ(3, mem.Bytes[2]);
 }

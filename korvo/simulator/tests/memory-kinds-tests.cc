@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 
 using namespace korvo;
 
@@ -75,18 +76,46 @@ data:   .word 7
 )";
   const word_t EXIT_CODE = 55 + 7 * 10 + 100 * 10;
 
-  const std::vector<word_t> &program_words()
+  std::vector<word_t> assemble(const char *text)
   {
-    static std::vector<word_t> words;
-    if (words.empty())
-    {
-      unsigned errors = 0;
-      std::string messages;
-      words = assemble_text(PROGRAM, &errors, &messages);
-      EXPECT_EQ(0u, errors) << messages;
-    }
+    unsigned errors = 0;
+    std::string messages;
+    std::vector<word_t> words = assemble_text(text, &errors, &messages);
+    EXPECT_EQ(0u, errors) << messages;
     return words;
   }
+
+  const std::vector<word_t> &program_words()
+  {
+    static std::vector<word_t> words = assemble(PROGRAM);
+    return words;
+  }
+
+  /// A program that ends with the given halting instruction; its three
+  /// delay slots must all run before the halt, however long their fetch
+  /// takes: exit code 15.
+  std::string halting_program(const char *halt)
+  {
+    return std::string(R"(
+        .word end - start
+start:  addi r1 = r0, 1
+        nop
+        nop
+        nop
+        nop
+        nop
+        nop
+)") + "        " + halt + R"(
+        addi r1 = r1, 2
+        addi r1 = r1, 4
+        addi r1 = r1, 8
+end:
+)";
+  }
+  // A branch to base 0, a return with base 0 (srb is 0 at the start) and
+  // a register branch to base 0.
+  const char *const HALTS[] = {"halt", "ret", "brcfr r0, r0"};
+  const word_t HALTING_EXIT_CODE = 15;
 
   /// Where main ends: a scratchpad of this size holds all of main.
   uword_t main_end() { return 4 + (uword_t)program_words()[0]; }
@@ -106,7 +135,8 @@ data:   .word 7
     udword_t Memory_busy = 0;
   };
 
-  result_t run(machine_t &m)
+  result_t run(machine_t &m,
+               const std::vector<word_t> &words = program_words())
   {
     ideal_memory_t local(0x1000, false, MCK_NONE);
     memory_map_t map(local, 0xF0000000, 0xFFFFFFFF);
@@ -116,7 +146,6 @@ data:   .word 7
     simulator_t sim(0, *m.Memory, map, *m.Data_cache, *m.Instr_cache,
                     *m.Stack_cache, symbols, excunit, nullptr);
 
-    const std::vector<word_t> &words = program_words();
     for (size_t i = 0; i < words.size(); i++)
     {
       uword_t w = (uword_t)words[i];
@@ -308,5 +337,23 @@ TEST(MemoryKinds, EverythingTimedAtOnce)
         main_end()));
     m.Stack_cache.reset(new block_stack_cache_t(*m.Memory, 2, 4));
     EXPECT_EQ(EXIT_CODE, run(m).Exit) << mem.what;
+  }
+}
+
+TEST(MemoryKinds, HaltingProgramsRunTheirDelaySlotsOnEveryKind)
+{
+  for (const char *halt : HALTS)
+  {
+    std::string text = halting_program(halt);
+    std::vector<word_t> words = assemble(text.c_str());
+    machine_t ideal;
+    ideal_parts(ideal, new ideal_memory_t(MEMORY_SIZE, false, MCK_NONE));
+    EXPECT_EQ(HALTING_EXIT_CODE, run(ideal, words).Exit) << text;
+    for (const kind_t &k : SINGLE_KINDS)
+    {
+      machine_t m;
+      k.Build(m);
+      EXPECT_EQ(HALTING_EXIT_CODE, run(m, words).Exit) << k.What << text;
+    }
   }
 }

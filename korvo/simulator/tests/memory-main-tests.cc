@@ -171,7 +171,7 @@ TEST(IdealMemory, TranslatesThroughTheMmu)
   test_mmu_t mmu;
   mmu.Offset = 0x100;
   ideal_memory_t m(4096, false, MCK_NONE);
-  m.set_mmu(mmu.mmu());
+  m.set_mmu(&mmu);
   byte_t in[4] = {1, 2, 3, 4}, out[4];
 
   m.write(core.sim(), 0x10, in, 4);

@@ -89,7 +89,7 @@ namespace
   outcome_t run(system_t &sys)
   {
     test_core_t core;
-    simulator_t &s = core.sim();
+    core_view_t &s = core.sim();
     poke(core, *sys.Memory, 0x1000 - 4, 64);
     poke(core, *sys.Memory, 0x2000 - 4, 96);
     poke(core, *sys.Memory, 0x8000, 1000);

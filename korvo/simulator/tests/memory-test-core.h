@@ -10,12 +10,13 @@
 
 namespace korvo
 {
-  /// What the memory models read from the core. Tests pass it where a
-  /// simulator_t is expected; only the core hooks look inside.
-  struct test_core_t
+  /// The core as the memory models see it, with every answer set by the
+  /// test.
+  struct test_core_t : core_view_t
   {
     udword_t Cycle = 0;
     uword_t PC = 0;
+    udword_t Instr = 0;
     symbol_map_t Symbols;
     /// Cache event trace stream and level (0 none, 1 misses, 2 all).
     std::ostream *Trace = nullptr;
@@ -23,7 +24,23 @@ namespace korvo
     /// Written where the core prints its debug call stack.
     std::string Call_stack = "<stack>\n";
 
-    simulator_t &sim() { return *reinterpret_cast<simulator_t *>(this); }
+    udword_t cycle() const override { return Cycle; }
+    uword_t pc() const override { return PC; }
+    udword_t retired_bundles() const override { return Instr; }
+    const symbol_map_t &symbols() const override { return Symbols; }
+    void print_call_stack(std::ostream &os) const override
+    {
+      os << Call_stack;
+    }
+    std::ostream *cache_trace(unsigned int level) const override
+    {
+      return Trace_level >= level ? Trace : nullptr;
+    }
+    // The models under test are not behind a core's caches.
+    void flush_data_cache() override {}
+    void flush_instr_cache() override {}
+
+    core_view_t &sim() { return *this; }
 
     /// Tick the memory once per cycle until f() returns true; returns the
     /// number of calls to f that returned false.
@@ -42,12 +59,16 @@ namespace korvo
   };
 
   /// An MMU stand-in: adds Offset and records the last operation.
-  struct test_mmu_t
+  struct test_mmu_t : address_translation_t
   {
     uword_t Offset = 0;
     int Last_op = -1;
 
-    mmu_t *mmu() { return reinterpret_cast<mmu_t *>(this); }
+    uword_t translate(uword_t address, op_e op) override
+    {
+      Last_op = (int)op;
+      return address + Offset;
+    }
   };
 }
 

@@ -1,11 +1,12 @@
 // Option value types: spellings, sizes, addresses and streams.
+#include "korvo-run.h"
 #include "options.h"
 #include "symbol.h"
 
 #include <boost/program_options.hpp>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -81,7 +82,8 @@ TEST(OptionValues, Enumerations)
   main_memory_kind_e gm = GM_SIMPLE;
   EXPECT_EQ("", parse("LPDDR4", gm));
   EXPECT_EQ("lpddr4", written(gm));
-  EXPECT_EQ("", written((stack_cache_e)17));
+  // A value inside the enumeration's range that names no kind.
+  EXPECT_EQ("", written((stack_cache_e)7));
 }
 
 TEST(OptionValues, SetAssociativeKinds)
@@ -212,7 +214,8 @@ TEST(Streams, GetAndFree)
     EXPECT_STREQ("Failed to open file: /nonexistent/dir/file", e.what());
   }
 
-  std::string path = testing::TempDir() + "/korvo-stream-test";
+  korvo::testing::TempDir dir{"korvo-stream-test"};
+  std::string path = dir.file("stream");
   std::ostream *os = get_stream(path, std::cout);
   *os << "data";
   free_stream(os);
@@ -221,7 +224,6 @@ TEST(Streams, GetAndFree)
   *is >> s;
   EXPECT_EQ("data", s);
   free_stream(is);
-  std::remove(path.c_str());
 
   free_stream((std::istream *)nullptr);
   free_stream(&std::cout);

@@ -31,7 +31,7 @@ namespace
     /// Run one stack-control operation; returns the bytes to transfer.
     word_t run(op_e op, uword_t size)
     {
-      simulator_t &s = Core.sim();
+      core_view_t &s = Core.sim();
       word_t delta = 0;
       switch (op)
       {
@@ -321,6 +321,24 @@ TEST(AlignedStackCache, FreeRefillKeepsCachedFrameBytes)
   EXPECT_EQ(0x66666666u, c.load(0));
   EXPECT_EQ(0x55555555u, c.load(4));
   EXPECT_TRUE(c.has("   Align trans. (free) :          4           4\n"));
+}
+
+TEST(AlignedStackCache, ReserveAfterASpillThatEmptiedTheCache)
+{
+  stack_fixture_t c;
+  c.Cache.reset(new block_aligned_stack_cache_t(c.Memory, 2, 16));
+  c.run(RESERVE, 4);
+  EXPECT_EQ(4, c.run(SPILL, 4));
+  EXPECT_EQ(0u, c.Cache->size());
+  // Aligning SS would spill the new frame: SS stays, the frame is cached.
+  EXPECT_EQ(0, c.run(RESERVE, 4));
+  EXPECT_EQ(0xFFCu, c.SS);
+  EXPECT_EQ(0xFF8u, c.ST);
+  c.store(0, 0x77777777);
+  EXPECT_EQ(0x77777777u, c.load(0));
+  // Freeing it refills the transfer block and aligns SS again.
+  EXPECT_EQ(16, c.run(FREE, 4));
+  EXPECT_EQ(0x1000u, c.SS);
 }
 
 TEST(IdealStackCache, UntimedTransfersAndErrors)

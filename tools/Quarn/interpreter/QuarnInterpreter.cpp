@@ -2,7 +2,7 @@
 #include "interpreter/QuarnInterpreter.h"
 #include "Options.h"
 #include "helper/Check.h"
-#include "interpreter/generated/Interpreter.h"
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/ADT/StringMap.h"
 #include "llvm/IR/Function.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -22,21 +23,13 @@ using namespace llvm;
 namespace quarn {
 
 interp::Interpreter *QuarnInterpreter::I = nullptr;
-BBPath QuarnInterpreter::WCPathBBs;
+BlockPath QuarnInterpreter::WCPath;
+BlockPath::Walker QuarnInterpreter::WCPathBBs;
 VarTable QuarnInterpreter::LVs;
 const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
-bool QuarnInterpreter::Checking = false;
 std::vector<std::pair<unsigned, const QrnValue *>> QuarnInterpreter::Tracked;
-
-// The option belongs to the LLVM library; it is read, never registered again.
-bool PrintVolatile() {
-  static const cl::opt<bool> *Opt = [] {
-    auto &Opts = cl::getRegisteredOptions();
-    auto It = Opts.find("interpreter-print-volatile");
-    return It == Opts.end() ? nullptr : static_cast<cl::opt<bool> *>(It->second);
-  }();
-  return Opt && Opt->getValue();
-}
+DenseMap<const Value *, const QrnValue *> QuarnInterpreter::ValidLVs;
+const Function *QuarnInterpreter::LoopBound = nullptr;
 
 // The type of the variable a pointer-typed tracked value stands for.
 static Type *PointeeType(const Value *V) {
@@ -64,19 +57,15 @@ uint64_t QuarnInterpreter::IGetValue(Value *V) { return TrackedValue(V, I->getVa
 void QuarnInterpreter::InstCheck(const Instruction &Inst) {
   const BasicBlock *BB = Inst.getParent();
   QRN_CHECK_NOTNULL(BB);
-  if (!Checking)
-    return;
 
   if (!isa<StoreInst>(Inst)) {
     auto *CI = const_cast<interp::CInst *>(I->currentInst());
     if (CI && CI->I == &Inst) {
       if (CI->CheckBegin < 0) {
         CI->CheckBegin = int32_t(Tracked.size());
-        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K) {
-          auto It = LVs.find(Inst.getOperand(K));
-          if (It != LVs.end() && It->second.isValid())
-            Tracked.emplace_back(K, &It->second);
-        }
+        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K)
+          if (const QrnValue *Rec = ValidLVs.lookup(Inst.getOperand(K)))
+            Tracked.emplace_back(K, Rec);
         CI->CheckCount = Tracked.size() - CI->CheckBegin;
       }
       for (uint32_t T = 0; T != CI->CheckCount; ++T) {
@@ -103,8 +92,8 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
     return;
   QRN_CHECK(!WCPathBBs.empty(),
             "WCPathBBs may not be empty, current block is `" << BB->getName() << "`");
-  const BasicBlock *expect = WCPathBBs.back();
-  WCPathBBs.pop_back();
+  const BasicBlock *expect = WCPathBBs.front();
+  WCPathBBs.pop_front();
   QRN_CHECK(BB == expect, "Next block expected to be `"
                               << expect->getName() << "`, but found `" << BB->getName()
                               << "` (current BB: `"
@@ -169,30 +158,39 @@ void QuarnInterpreter::visitAShr(BinaryOperator &Inst) {
 
 // A loop-bound annotation is checked like any instruction but not executed.
 void QuarnInterpreter::visitCallInst(CallInst &Inst) {
+  // The function of that name is found once: names are slow to look up.
   const Value *Callee = Inst.getCalledOperand();
-  const bool isLoopBound = Callee && Callee->getName() == "llvm.loopbound";
+  const bool isLoopBound =
+      Callee && (isa<Function>(Callee) ? Callee == LoopBound
+                                       : Callee->getName() == "llvm.loopbound");
   InstCheck(Inst);
   if (!isLoopBound)
     I->visitCallInst(Inst);
 }
 
-void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
+void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
                          const VarTable &Vars) {
   // The interpreter is never destroyed; the module stays with the caller.
   interp::Interpreter *GEE =
       interp::Interpreter::create(&M, nullptr);
   QRN_CHECK(nullptr != GEE, "Couldn't create QuarnInterpreter");
   QuarnInterpreter::I = GEE;
-  QuarnInterpreter::WCPathBBs = Path;
+  QuarnInterpreter::WCPath = Path;
+  QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
-  std::reverse(QuarnInterpreter::WCPathBBs.begin(), QuarnInterpreter::WCPathBBs.end());
-  QuarnInterpreter::Checking = true;
+  for (const auto &E : QuarnInterpreter::LVs)
+    if (E.second.isValid())
+      QuarnInterpreter::ValidLVs[E.first] = &E.second;
+  QuarnInterpreter::LoopBound = M.getFunction("llvm.loopbound");
+  static QuarnInterpreter Checker;
+  GEE->setHook(&Checker);
 
   const std::string &Name = opt::MainFn;
   Function *EntryFn = M.getFunction(Name);
   QRN_CHECK(EntryFn, "Function `" << Name << "` not found in module");
 
   const auto Start = std::chrono::steady_clock::now();
+  const std::clock_t StartCPU = std::clock();
   GEE->runStaticConstructorsDestructors(false);
   GenericValue Arg;
   Arg.IntVal = APInt(32, Seed);
@@ -200,15 +198,19 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BBPath &Path,
   if (std::getenv("QUARN_INTERP_STATS")) {
     const double Secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double CPU = double(std::clock() - StartCPU) / CLOCKS_PER_SEC;
     const uint64_t N = GEE->executedInstructions();
+    // Processor time as well: on a busy machine the wall time says little.
     errs() << "[InterpStats] " << N << " instructions in " << format("%.3f", Secs)
-           << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0) << " per second\n";
+           << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0)
+           << " per second (processor time " << format("%.3f", CPU) << " s, "
+           << format("%.0f", CPU > 0 ? N / CPU : 0.0) << " per second)\n";
   }
 
   // Every predicted block must have been entered.
-  const BBPath &WCPathBBs = QuarnInterpreter::WCPathBBs;
+  const BlockPath::Walker &WCPathBBs = QuarnInterpreter::WCPathBBs;
   QRN_CHECK(WCPathBBs.empty(), "Run ended before the predicted block `"
-                                   << WCPathBBs.back()->getName()
+                                   << WCPathBBs.front()->getName()
                                    << "` was entered (" << WCPathBBs.size()
                                    << " predicted blocks not entered)");
 }

@@ -1,17 +1,21 @@
 //===- interpreter/QuarnInterpreter.h - Checked run of a benchmark -*- C++ -*-===//
 //
 // The checker sits between the interpreter's dispatch and its operations:
-// every dispatched instruction reaches the static hook of its kind, which
-// checks the predicted block path and the ranges of tracked operands first
-// and then lets the interpreter execute it.
+// installed as the interpreter's execution hook, it hands every dispatched
+// instruction to the static hook of its kind, which checks the predicted
+// block path and the ranges of tracked operands first and then lets the
+// interpreter execute it.
 //
 //===----------------------------------------------------------------------===//
 #ifndef QUARN_INTERPRETER_QUARNINTERPRETER_H
 #define QUARN_INTERPRETER_QUARNINTERPRETER_H
 
+#include "helper/BlockPath.h"
 #include "helper/Types.h"
+#include "interpreter/engine/ExecutionHook.h"
 #include "value/Value.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/InstVisitor.h"
 
 #include <cstdint>
@@ -28,16 +32,20 @@ namespace interp {
 class Interpreter;
 }
 
-class QuarnInterpreter : public llvm::InstVisitor<QuarnInterpreter, void> {
+class QuarnInterpreter : public llvm::InstVisitor<QuarnInterpreter, void>,
+                         public interp::ExecutionHook {
 public:
   static interp::Interpreter *I;
-  static BBPath WCPathBBs; // reversed: the next expected block is last
+  static BlockPath WCPath;
+  static BlockPath::Walker WCPathBBs; // the predicted blocks not yet entered
   static VarTable LVs;
   static const llvm::BasicBlock *PrevBB;
-  // Off: the hooks only execute (runs without a prediction, as in tests).
-  static bool Checking;
+  // The valid records of LVs by value.
+  static llvm::DenseMap<const llvm::Value *, const QrnValue *> ValidLVs;
+  // The module's "llvm.loopbound", if any.
+  static const llvm::Function *LoopBound;
 
-  static void dispatch(llvm::Instruction &Inst) { QuarnInterpreter().visit(Inst); }
+  void dispatch(interp::Interpreter &, llvm::Instruction &Inst) override { visit(Inst); }
 
   static void InstCheck(const llvm::Instruction &Inst);
   static uint64_t IGetValue(llvm::Value *V);
@@ -86,16 +94,14 @@ private:
   // The tracked operands of each prepared instruction: (operand index,
   // record), in operand order; CInst::CheckBegin/CheckCount select a run.
   static std::vector<std::pair<unsigned, const QrnValue *>> Tracked;
+
 };
 
 // Runs the main function of M with Seed as its input and checks the
 // predicted worst-case block path and the ranges of the tracked values.
 // Called by the main program for -quarn-execute.
-void RunQuarnInterpreter(llvm::Module &M, uint32_t Seed, const BBPath &Path,
+void RunQuarnInterpreter(llvm::Module &M, uint32_t Seed, const BlockPath &Path,
                          const VarTable &LVs);
-
-// The value of the hidden option -interpreter-print-volatile.
-bool PrintVolatile();
 
 } // namespace quarn
 

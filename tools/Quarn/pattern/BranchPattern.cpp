@@ -65,7 +65,7 @@ BranchPattern::upcallProduce(QrnCtx &GCtx) {
   CostTy NWCCost = CostTy(uint64_t(WCCost) / OF) - CostTy(1);
 
   CostTy FirstCost(0);
-  BBPath Path;
+  BlockPath Path;
 
   GenerateResult Then = GenerateIn(GCtx, desc->BBThen, ThenIsWorse ? WCCost : NWCCost,
                                    PatternOnWCP && ThenIsWorse);

@@ -24,17 +24,17 @@ CostTy DownsamplingLoopPatternDesc::getIterOverhead() {
   return C;
 }
 
-BBPath DownsamplingLoopPatternDesc::getBBs() const {
-  BBPath P{BBForCond};
+BlockPath DownsamplingLoopPatternDesc::getBBs() const {
+  BlockPath P{BBForCond};
   for (int64_t i = int64_t(IterCount) + 1; i >= 1; --i) {
-    P.push_back(BBForBody);
+    P += BBForBody;
     if (i == 5) {
-      P.push_back(BBIfThen);
+      P += BBIfThen;
       --i;
     }
-    P.insert(P.end(), {BBIfEnd, BBForInc, BBForCond});
+    P += BlockPath{BBIfEnd, BBForInc, BBForCond};
   }
-  P.push_back(BBForEnd);
+  P += BBForEnd;
   return P;
 }
 

@@ -33,7 +33,7 @@ public:
   explicit DownsamplingLoopPatternDesc(const Pattern *P) : PatternDesc(P) {}
   static CostTy getIterOverhead();
   // The worst-case path, replaying the counter.
-  BBPath getBBs() const;
+  BlockPath getBBs() const;
   PatternExecution nextExecution(const QrnCtx &GCtx) override;
   std::string dump(const QrnCtx &GCtx, unsigned Indent) const override;
 };

@@ -4,12 +4,12 @@ namespace quarn {
 
 PatternExecution &PatternExecution::operator+=(const PatternExecution &Other) {
   cost += Other.cost;
-  BBs.insert(BBs.end(), Other.BBs.begin(), Other.BBs.end());
+  BBs += Other.BBs;
   return *this;
 }
 
 PatternExecution &PatternExecution::operator+=(const llvm::BasicBlock *BB) {
-  BBs.push_back(BB);
+  BBs += BB;
   return *this;
 }
 
@@ -19,13 +19,25 @@ PatternExecution operator+(const PatternExecution &A, const PatternExecution &B)
   return R;
 }
 
-BBPath getBBs(const llvm::BasicBlock *First, const BBPath &Inner,
-              const llvm::BasicBlock *Last) {
-  BBPath P;
-  P.reserve(Inner.size() + 2);
-  P.push_back(First);
-  P.insert(P.end(), Inner.begin(), Inner.end());
-  P.push_back(Last);
+PatternExecution repeatExecution(const PatternExecution &E, uint64_t Count) {
+  // Doubling with the checked sums: a product that wraps is reported as the
+  // sums of the single runs would be.
+  CostTy Sum(0), Part = E.getCost();
+  for (uint64_t N = Count; N; ) {
+    if (N & 1)
+      Sum += Part;
+    N >>= 1;
+    if (N)
+      Part += Part;
+  }
+  return PatternExecution(Sum, BlockPath::repeat(E.getBBs(), Count));
+}
+
+BlockPath getBBs(const llvm::BasicBlock *First, const BlockPath &Inner,
+                 const llvm::BasicBlock *Last) {
+  BlockPath P{First};
+  P += Inner;
+  P += Last;
   return P;
 }
 

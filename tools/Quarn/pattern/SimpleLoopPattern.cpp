@@ -19,13 +19,16 @@ CostTy CountedLoopDesc::getIterOverhead() {
 PatternExecution CountedLoopDesc::nextExecution(const QrnCtx &GCtx) {
   PatternExecution E;
   E += BBForCond;
-  for (uint32_t I = 0; I < MaxIterCount; ++I) {
-    E += PatternExecution(getIterOverhead(), {BBForBody});
-    E += nextBlockExecution(GCtx, BodyPattern);
-    E += BBForInc;
-    E += BBForCond;
-  }
+  E += repeatExecution(iterationExecution(GCtx), MaxIterCount);
   E += BBForEnd;
+  return E;
+}
+
+PatternExecution CountedLoopDesc::iterationExecution(const QrnCtx &GCtx) {
+  PatternExecution E(getIterOverhead(), {BBForBody});
+  E += nextBlockExecution(GCtx, BodyPattern);
+  E += BBForInc;
+  E += BBForCond;
   return E;
 }
 
@@ -165,12 +168,8 @@ ProduceCountedLoop(QrnCtx &GCtx, Pattern &P, bool Float) {
   Exec += Body.first;
   Exec += desc->BBForInc;
   Exec += desc->BBForCond;
-  for (uint32_t I = 2; I <= IterCount; ++I) {
-    Exec += PatternExecution(CountedLoopDesc::getIterOverhead(), {desc->BBForBody});
-    Exec += nextBlockExecution(GCtx, desc->BodyPattern);
-    Exec += desc->BBForInc;
-    Exec += desc->BBForCond;
-  }
+  if (IterCount >= 2)
+    Exec += repeatExecution(desc->iterationExecution(GCtx), IterCount - 1);
   Exec += desc->BBForEnd;
   QRN_CHECK(CostTy(0) != Exec.getCost(),
             "Used cost shouldn't be 0 at the end of "

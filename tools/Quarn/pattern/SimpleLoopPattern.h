@@ -26,6 +26,10 @@ public:
   uint32_t MaxIterCount = 0;
 
   static CostTy getIterOverhead();
+  // One more iteration: body, increment, condition. Every iteration after
+  // the first runs the same way, since a descriptor's later executions do
+  // not change (an init-once part has already run during production).
+  PatternExecution iterationExecution(const QrnCtx &GCtx);
   PatternExecution nextExecution(const QrnCtx &GCtx) override;
   std::string dump(const QrnCtx &GCtx, unsigned Indent) const override;
 };

@@ -66,10 +66,9 @@ TriangularLoopPattern::upcallProduce(QrnCtx &GCtx) {
   InnerIV->addIncoming(InnerNext, ForBody);
 
   // The body block branches to itself, so each inner loop is one path entry.
-  BBPath Path;
-  for (unsigned K = OuterCount; K >= 1; --K)
-    Path.insert(Path.end(), {PreHeader, ForBody, ForIncOuter});
-  Path.push_back(Exit);
+  BlockPath Path =
+      BlockPath::repeat(BlockPath{PreHeader, ForBody, ForIncOuter}, OuterCount);
+  Path += Exit;
   PatternExecution Exec(getCost().first, Path);
   return {Exec, new FixedExecutionDesc(this, Exec, "TriangularLoop")};
 }

@@ -72,6 +72,43 @@ TEST(PatternDeathTest, ProduceChecks) {
               CheckReport("getCost().first <= GCtx.getCost()", "Pattern is too expensive"));
 }
 
+// Repeated parts are walked in order, nested repetitions included, and a
+// repeated execution costs the product; nothing is unrolled.
+TEST(PatternTest, RepeatedExecutions) {
+  Fixture Fx(5);
+  llvm::BasicBlock *A = llvm::BasicBlock::Create(Fx.C, "a", Fx.F);
+  llvm::BasicBlock *B = llvm::BasicBlock::Create(Fx.C, "b", Fx.F);
+  llvm::BasicBlock *C = llvm::BasicBlock::Create(Fx.C, "c", Fx.F);
+
+  PatternExecution Inner = repeatExecution(PatternExecution(CostTy(3), {B}), 2);
+  PatternExecution Iter(CostTy(1), {A});
+  Iter += Inner;
+  PatternExecution Loop(CostTy(0), {C});
+  Loop += repeatExecution(Iter, 3);
+  Loop += C;
+  EXPECT_EQ(21u, uint64_t(Loop.getCost()));
+  EXPECT_EQ((BBPath{C, A, B, B, A, B, B, A, B, B, C}), Loop.getBBs().flatten());
+  EXPECT_EQ(11u, Loop.getBBs().size());
+
+  BlockPath::Walker W(Loop.getBBs());
+  EXPECT_EQ(11u, W.size());
+  W.pop_front();
+  W.pop_front();
+  EXPECT_EQ(B, W.front());
+  EXPECT_EQ(9u, W.size());
+
+  EXPECT_TRUE(repeatExecution(Iter, 0).getBBs().empty());
+  EXPECT_EQ(0u, uint64_t(repeatExecution(Iter, 0).getCost()));
+  EXPECT_EQ((BBPath{A, B, B}), repeatExecution(Iter, 1).getBBs().flatten());
+  EXPECT_TRUE(BlockPath::repeat(BlockPath(), 1000).empty());
+  // Counts far beyond what could be unrolled.
+  PatternExecution Huge = repeatExecution(repeatExecution(Iter, 1u << 30), 1u << 30);
+  EXPECT_EQ(3ull << 60, Huge.getBBs().size());
+  EXPECT_EQ(7ull << 60, uint64_t(Huge.getCost()));
+  EXPECT_EXIT(repeatExecution(Huge, 4), testing::ExitedWithCode(1),
+              "overflow in operator\\+=");
+}
+
 TEST(PatternTest, ExecutionsAndBlockDumps) {
   Fixture Fx(5);
   TestPattern P("Descs", 1, 1, 1);
@@ -86,12 +123,12 @@ TEST(PatternTest, ExecutionsAndBlockDumps) {
   TextDesc D2(&P, "two", PatternExecution(CostTy(3), {B2, B1}));
   PatternExecution E = nextBlockExecution(*Fx.Ctx, {&D1, &D2});
   EXPECT_EQ(5u, uint64_t(E.getCost()));
-  EXPECT_EQ((BBPath{B1, B2, B1}), E.getBBs());
-  EXPECT_EQ((BBPath{B2, B1, B2, B1, B1}), getBBs(B2, E.getBBs(), B1));
+  EXPECT_EQ((BBPath{B1, B2, B1}), E.getBBs().flatten());
+  EXPECT_EQ((BBPath{B2, B1, B2, B1, B1}), getBBs(B2, E.getBBs(), B1).flatten());
   PatternExecution Sum = PatternExecution(CostTy(1), {B1}) + PatternExecution(CostTy(4), {});
   EXPECT_EQ(5u, uint64_t(Sum.getCost()));
   Sum += B2;
-  EXPECT_EQ((BBPath{B1, B2}), Sum.getBBs());
+  EXPECT_EQ((BBPath{B1, B2}), Sum.getBBs().flatten());
 
   EXPECT_EQ("    <empty block>\n", Empty.block(*Fx.Ctx, 2, {}));
   EXPECT_EQ("  one\n  two\n", Empty.block(*Fx.Ctx, 1, {&D1, &D2}));
@@ -315,7 +352,7 @@ TEST(GenerateTest, MainFunctionPathAndCost) {
     Ctx.popScope();
     EXPECT_FALSE(llvm::verifyModule(M, &llvm::errs()));
     ASSERT_FALSE(R.first.getBBs().empty());
-    EXPECT_EQ(&F->getEntryBlock(), R.first.getBBs()[0]);
+    EXPECT_EQ(&F->getEntryBlock(), R.first.getBBs().flatten()[0]);
     EXPECT_EQ(Budget ? 8u : 0u, uint64_t(R.first.getCost()));
     EXPECT_EQ(Budget ? 3u : 1u, R.first.getBBs().size());
     // The argument and the input variable are tracked over the full i32 range.

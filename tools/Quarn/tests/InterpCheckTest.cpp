@@ -78,13 +78,19 @@ public:
     RunQuarnInterpreter(*M, Seed, P, T);
     std::exit(0);
   }
+
+  [[noreturn]] void run(const BlockPath &Path, uint32_t Seed) {
+    RunQuarnInterpreter(*M, Seed, Path, VarTable());
+    std::exit(0);
+  }
 };
 
 const std::vector<std::string> Path = {"entry", "loop", "call", "callee", "call", "tail"};
 
+// The checking function's line; compilers differ in the blank before "&".
 const char *const Where =
     "Function: static void "
-    "quarn::QuarnInterpreter::InstCheck\\(const llvm::Instruction&\\)\n";
+    "quarn::QuarnInterpreter::InstCheck\\(const llvm::Instruction ?&\\)\n";
 
 TEST(InterpCheck, PredictedRunPasses) {
   // The self-loop is one entry, the caller's block is entered again after the
@@ -152,6 +158,32 @@ TEST(InterpCheck, ValuesOutsideTheirRangeAreReported) {
                               "\nInstruction:   %c = icmp ult i32 %i1, 3"));
   EXPECT_EXIT(R.run(Path, {{"@g", 6, 9}}, 7), testing::ExitedWithCode(1),
               "5 should be in " + Literal(R.rangeText(6, 9)));
+}
+
+// A loop of quarn_arg iterations against a predicted path of 100000 kept as
+// one repeated iteration: the report names the first block that departs.
+TEST(InterpCheck, DepartureInsideALongLoop) {
+  const std::string IR = "define i32 @quarn_main(i32 %quarn_arg) {\n"
+                         "entry:\n  br label %head\n"
+                         "head:\n"
+                         "  %i = phi i32 [ 0, %entry ], [ %i1, %body ]\n"
+                         "  %c = icmp ult i32 %i, %quarn_arg\n"
+                         "  br i1 %c, label %body, label %exit\n"
+                         "body:\n  %i1 = add i32 %i, 1\n  br label %head\n"
+                         "exit:\n  ret i32 %i\n}\n";
+  CheckedRun R(IR);
+  BlockPath P{R.block("entry")};
+  P += BlockPath::repeat(BlockPath{R.block("head"), R.block("body")}, 100000);
+  P += BlockPath{R.block("head"), R.block("exit")};
+  EXPECT_EXIT(R.run(P, 100000), testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(R.run(P, 99999), testing::ExitedWithCode(1),
+              Where + CheckReport("BB == expect",
+                                  "Next block expected to be `body`, but found `exit` "
+                                  "(current BB: `head`)"));
+  EXPECT_EXIT(R.run(P, 100001), testing::ExitedWithCode(1),
+              Where + CheckReport("BB == expect",
+                                  "Next block expected to be `exit`, but found `body` "
+                                  "(current BB: `head`)"));
 }
 
 TEST(InterpCheck, MissingMainFunction) {

@@ -230,6 +230,8 @@ TEST(InterpEngine, FramesCallsAndControlFlow) {
   EXPECT_EQ(40404u, Mc.run("gepneg").IntVal.getZExtValue());
   EXPECT_EQ(48u, Mc.run("fields").IntVal.getZExtValue());
   EXPECT_EQ(1u, Mc.run("zeroalloca").IntVal.getZExtValue());
+  EXPECT_EQ(304u, Mc.run("loopallocas", {Int(32, 5)}).IntVal.getZExtValue());
+  EXPECT_EQ(1154u, Mc.run("unnamed").IntVal.getZExtValue());
   EXPECT_EQ(0x78u, Mc.run("bytes").IntVal.getZExtValue());
   EXPECT_EQ(84u, Mc.run("calls").IntVal.getZExtValue());
   // Extra argument values are dropped.

@@ -2,7 +2,7 @@
 #ifndef QUARN_TESTS_INTERPTESTSUPPORT_H
 #define QUARN_TESTS_INTERPTESTSUPPORT_H
 
-#include "interpreter/generated/Interpreter.h"
+#include "interpreter/engine/Interpreter.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/LLVMContext.h"
@@ -22,8 +22,7 @@ namespace test {
 
 // tests/ir/<Name>.
 inline std::string IRFile(const std::string &Name) {
-  std::string Here = __FILE__;
-  std::ifstream In(Here.substr(0, Here.rfind('/')) + "/ir/" + Name);
+  std::ifstream In(std::string(QUARN_TEST_IR_DIR) + "/" + Name);
   std::stringstream SS;
   SS << In.rdbuf();
   return SS.str();

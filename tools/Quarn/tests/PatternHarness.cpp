@@ -89,7 +89,7 @@ std::string CheckModule(const Generated &G) {
   llvm::raw_string_ostream OS(Err);
   if (llvm::verifyModule(*G.M, &OS))
     return "verifier: " + OS.str();
-  const BBPath &P = G.Exec.getBBs();
+  const BBPath P = G.Exec.getBBs().flatten();
   const llvm::GlobalVariable *Input = G.M->getGlobalVariable("quarn_glob_input_variable");
   if (P.empty() || P.front() != &G.Main->getEntryBlock())
     return "path does not start at the entry block";

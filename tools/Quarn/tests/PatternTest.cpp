@@ -87,9 +87,10 @@ TEST(SimpleLoopTest, CountFromInput) {
   ASSERT_EQ("", CheckModule(G));
   llvm::BasicBlock *Cond = BlocksNamed(*G.Main, P + "cond").at(0);
   llvm::BasicBlock *Body = BlocksNamed(*G.Main, P + "body").at(0);
-  size_t N = CountOnPath(G.Exec.getBBs(), Body);
+  const BBPath Path = G.Exec.getBBs().flatten();
+  size_t N = CountOnPath(Path, Body);
   EXPECT_TRUE(N == 1 || N == 5) << N;
-  EXPECT_EQ(N + 1, CountOnPath(G.Exec.getBBs(), Cond));
+  EXPECT_EQ(N + 1, CountOnPath(Path, Cond));
   EXPECT_EQ(6 * N, uint64_t(G.Exec.getCost()));
   EXPECT_EQ(std::make_pair(int64_t(0), int64_t(N)), LoopBound(Cond));
   std::string IR = G.ir("quarn_main");
@@ -98,7 +99,7 @@ TEST(SimpleLoopTest, CountFromInput) {
   EXPECT_NE(std::string::npos, IR.find("icmp ugt i32")) << IR;
   // The descriptor runs all iterations again.
   PatternExecution Next = G.Descs.at(0)->nextExecution(*G.Ctx);
-  EXPECT_EQ(BBPath(G.Exec.getBBs().begin() + 1, G.Exec.getBBs().end()), Next.getBBs());
+  EXPECT_EQ(BBPath(Path.begin() + 1, Path.end()), Next.getBBs().flatten());
   EXPECT_EQ(G.Exec.getCost(), Next.getCost());
 }
 
@@ -111,7 +112,7 @@ TEST(SimpleLoopTest, CountFromTrackedConstant) {
   auto R = Registered("SimpleLoop").produce(*Fx.Ctx);
   EXPECT_TRUE(Fx.Ctx->getFlatTable().at(Slot).isConsumed());
   llvm::BasicBlock *Body = BlocksNamed(*Fx.F, P + "body").at(0);
-  EXPECT_EQ(4u, CountOnPath(R.first.getBBs(), Body));
+  EXPECT_EQ(4u, CountOnPath(R.first.getBBs().flatten(), Body));
   EXPECT_EQ(std::make_pair(int64_t(0), int64_t(4)),
             LoopBound(BlocksNamed(*Fx.F, P + "cond").at(0)));
   const llvm::AllocaInst *Counter = nullptr;
@@ -131,7 +132,7 @@ TEST(SimpleFloatLoopTest, ConstantCount) {
     Generated G = GenerateModule({"SimpleFloatLoop"}, 400, Seed);
     ASSERT_EQ("", CheckModule(G));
     llvm::BasicBlock *Cond = BlocksNamed(*G.Main, P + "cond").at(0);
-    size_t N = CountOnPath(G.Exec.getBBs(), BlocksNamed(*G.Main, P + "body").at(0));
+    size_t N = CountOnPath(G.Exec.getBBs().flatten(), BlocksNamed(*G.Main, P + "body").at(0));
     EXPECT_EQ(std::make_pair(int64_t(0), int64_t(N)), LoopBound(Cond));
     auto *Cmp = llvm::dyn_cast<llvm::FCmpInst>(Cond->getTerminator()->getOperand(0));
     ASSERT_NE(nullptr, Cmp);
@@ -169,7 +170,7 @@ TEST(DownsamplingLoopTest, FixedLoop) {
   Shadow.get();
   EXPECT_EQ(Shadow.Rand(), G.Ctx->Rand.Rand());
 
-  const BBPath &Path = G.Exec.getBBs();
+  const BBPath Path = G.Exec.getBBs().flatten();
   ASSERT_EQ(40u, Path.size());
   EXPECT_EQ(P + "cond", Path[1]->getName());
   EXPECT_EQ(P + "end", Path.back()->getName());
@@ -180,7 +181,7 @@ TEST(DownsamplingLoopTest, FixedLoop) {
   EXPECT_EQ("dsloop {\n}\n", G.Descs.at(0)->dump(*G.Ctx, 0));
   PatternExecution Next = G.Descs.at(0)->nextExecution(*G.Ctx);
   EXPECT_EQ(76u, uint64_t(Next.getCost()));
-  EXPECT_EQ(BBPath(Path.begin() + 1, Path.end()), Next.getBBs());
+  EXPECT_EQ(BBPath(Path.begin() + 1, Path.end()), Next.getBBs().flatten());
 }
 
 // The bounds cover the real counts: 9 outer passes, at most 9 inner ones.
@@ -196,7 +197,7 @@ TEST(TriangularLoopTest, NestPathAndBounds) {
   for (int K = 9; K >= 1; --K)
     Want.insert(Want.end(), {Pre, Body, Inc});
   Want.push_back(BlocksNamed(*G.Main, P + "exit").at(0));
-  EXPECT_EQ(PathNames(Want), PathNames(G.Exec.getBBs()));
+  EXPECT_EQ(PathNames(Want), PathNames(G.Exec.getBBs().flatten()));
   for (llvm::BasicBlock *BB : {Body, Inc}) {
     std::pair<int64_t, int64_t> B = LoopBound(BB);
     EXPECT_LE(B.first, 1);
@@ -204,7 +205,7 @@ TEST(TriangularLoopTest, NestPathAndBounds) {
   }
   EXPECT_EQ(G.Exec.getCost(), G.Descs.at(0)->nextExecution(*G.Ctx).getCost());
   EXPECT_EQ(BBPath(Want.begin() + 1, Want.end()),
-            G.Descs.at(0)->nextExecution(*G.Ctx).getBBs());
+            G.Descs.at(0)->nextExecution(*G.Ctx).getBBs().flatten());
 }
 
 // Budget 6: both parts get nothing; a further call skips the init part.
@@ -214,11 +215,11 @@ TEST(InitOncePathTest, SmallestFunction) {
   ASSERT_EQ("", CheckModule(G));
   std::string F = "iofunc" + N;
   EXPECT_EQ("entry " + F + ".entry " + F + ".if.then " + F + ".if.end entry",
-            PathNames(G.Exec.getBBs()));
+            PathNames(G.Exec.getBBs().flatten()));
   EXPECT_EQ(3u, uint64_t(G.Exec.getCost()));
   EXPECT_EQ(3u, G.Remaining);
   PatternExecution Next = G.Descs.at(0)->nextExecution(*G.Ctx);
-  EXPECT_EQ(F + ".entry " + F + ".if.end entry", PathNames(Next.getBBs()));
+  EXPECT_EQ(F + ".entry " + F + ".if.end entry", PathNames(Next.getBBs().flatten()));
   EXPECT_EQ(3u, uint64_t(Next.getCost()));
   EXPECT_EQ("", G.Descs.at(0)->dump(*G.Ctx, 0));
   llvm::Function *IO = G.M->getFunction(F);
@@ -265,7 +266,7 @@ TEST(BranchTest, WorstCaseNamesAndDump) {
   for (SeedTy Seed = 1; Seed <= 10; ++Seed) {
     Generated G = GenerateModule({"Branch", "LocalAssignment"}, 3000, Seed);
     ASSERT_EQ("", CheckModule(G));
-    for (const llvm::BasicBlock *BB : G.Exec.getBBs())
+    for (const llvm::BasicBlock *BB : G.Exec.getBBs().flatten())
       if (BB->getName().startswith("br"))
         EXPECT_TRUE(BB->getName().endswith(".wcp")) << BB->getName().str();
     // Per instance: the end and exactly one side marked, or nothing.
@@ -313,7 +314,7 @@ TEST(MutualExclusivePathTest, OnePartOnThePath) {
     Generated G = GenerateModule({"MutualExclusivePath"}, 136, Seed);
     ASSERT_EQ("", CheckModule(G));
     EXPECT_EQ(9u, uint64_t(G.Exec.getCost()));
-    std::string Path = PathNames(G.Exec.getBBs());
+    std::string Path = PathNames(G.Exec.getBBs().flatten());
     EXPECT_TRUE(Path == "entry " + P + "cond " + P + "betw " + P + "end" ||
                 Path == "entry " + P + "betw " + P + "notcond " + P + "end")
         << Path;
@@ -347,7 +348,7 @@ TEST(InfeasablePathTest, PairOfDifferentConstants) {
   std::string P = NextPrefix("InfeasablePath", "ipath");
   auto R = IP.produce(*Fx.Ctx);
   EXPECT_EQ(4u, uint64_t(R.first.getCost()));
-  EXPECT_EQ(P + "end", PathNames(R.first.getBBs()));
+  EXPECT_EQ(P + "end", PathNames(R.first.getBBs().flatten()));
   EXPECT_EQ("  InfPath {\n    <empty block>\n  }\n", R.second->dump(*Fx.Ctx, 0));
   std::string IR;
   llvm::raw_string_ostream OS(IR);

@@ -38,13 +38,14 @@ protected:
   }
   void TearDown() override { Scratch.reset(); }
 
-  // Runs quarn with ARGS, words separated by blanks, in the test's directory.
-  Result quarn(const std::string &Args) {
+  // Runs quarn with ARGS, words separated by blanks, in the test's directory;
+  // standard output and error go where Options say.
+  Result quarn(const std::string &Args,
+               korvo::testing::run_options_t Options = korvo::testing::run_options_t()) {
     std::vector<std::string> Words;
     std::istringstream In(Args);
     for (std::string W; In >> W;)
       Words.push_back(W);
-    korvo::testing::run_options_t Options;
     Options.cwd = Dir;
     korvo::testing::run_result_t R = korvo::testing::run_program(
         korvo::testing::bin_path("quarn"), Words, "", Options);

@@ -115,7 +115,12 @@ TEST_F(QuarnProgram, Refusals) {
        "quarn-overweight-factor option: '0' value invalid: the factor must be at least 1"},
       {"-quarn-seed=x", "quarn-seed"},
       {"-no-such-option", "no-such-option"},
-      {"-ll=no/such/dir/x.ll", "LLVM ERROR: No such file or directory"},
+      {"-ll=no/such/dir/x.ll",
+       "LLVM ERROR: cannot open no/such/dir/x.ll: No such file or directory\n"},
+      {"-quarn-glob-input-name= -quarn-execute -pattern=Arithmetic -quarn-cost=3",
+       "-quarn-glob-input-name option: '' value invalid: the name must not be "
+       "empty"},
+      {"-quarn-mainfn=", "-quarn-mainfn option: '' value invalid"},
   };
   for (const Case &C : Cases) {
     Result R = quarn(C.Args);
@@ -124,6 +129,37 @@ TEST_F(QuarnProgram, Refusals) {
     EXPECT_FALSE(has("Quarn.ll")) << C.Args;
   }
   EXPECT_EQ(0, quarn("-quarn-overweight-factor=1").Status);
+}
+
+// A standard stream that cannot be written ends the run with one line and
+// status 1, never with a crash report; the IR file is complete.
+TEST_F(QuarnProgram, UnwritableStandardStreams) {
+  struct Case {
+    const char *Args, *Out, *Err;
+    std::string Report; // on standard error, when it can be read
+  } Cases[] = {
+      {"-quarn-cost=5", "/dev/full", "",
+       "LLVM ERROR: cannot write standard output: No space left on device\n"},
+      {"-quarn-cost=5 -pattern=Arithmetic", "", "-", ""},
+      {"-quarn-cost=5 -pattern=Arithmetic", "", "/dev/full", ""},
+      {"-quarn-cost=5 -pattern=Arithmetic -quarn-execute", "-", "",
+       "[PatternCount] Arithmetic:2\n"
+       "LLVM ERROR: cannot write standard output: Bad file descriptor\n"},
+      // A check report that cannot be written.
+      {"-pattern=Nope", "", "/dev/full", ""},
+      {"-pattern=Nope", "-", "-", ""},
+  };
+  for (const Case &C : Cases) {
+    korvo::testing::run_options_t O;
+    O.stdout_to = C.Out;
+    O.stderr_to = C.Err;
+    Result R = quarn(C.Args, O);
+    EXPECT_EQ(1, R.Status) << C.Args << " >" << C.Out << " 2>" << C.Err;
+    EXPECT_EQ(C.Report, R.Err) << C.Args << " >" << C.Out << " 2>" << C.Err;
+  }
+  // Nothing of the closed standard output landed in the IR file.
+  EXPECT_EQ(0u, file("Quarn.ll").find("; ModuleID = 'quarn-seed85-cost5.ll'\n"));
+  EXPECT_EQ(std::string::npos, file("Quarn.ll").find("Generating"));
 }
 
 } // namespace

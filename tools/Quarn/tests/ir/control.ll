@@ -3,6 +3,11 @@ target datalayout = "e-m:e-i64:64-f80:128-n8:16:32:64-S128"
 
 @order = global i32 0
 @hi = private constant [4 x i8] c"hi\0A\00"
+; Unnamed globals, one of them reached through another's initializer: each
+; has memory of its own.
+@0 = global i32 0
+@1 = private constant [3 x i8] c"%u\00"
+@2 = global i8* getelementptr ([3 x i8], [3 x i8]* @1, i32 0, i32 0)
 
 declare i32 @printf(i8*, ...)
 declare i32 @atexit(void ()*)
@@ -176,4 +181,52 @@ entry:
   %a = call i32 @atexit(void ()* @h1)
   %b = call i32 @atexit(void ()* @h2)
   ret void
+}
+
+; Allocas run on every pass of a loop: %e, whose address escapes (compared,
+; passed through a PHI node), gets a fresh object each time, so the one of
+; the pass before keeps its value; %k is only stored to and loaded from.
+define i32 @loopallocas(i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  %prev = phi i32* [ null, %entry ], [ %e, %loop ]
+  %same = phi i32 [ 0, %entry ], [ %same1, %loop ]
+  %e = alloca i32
+  %k = alloca i32
+  store i32 %i, i32* %e
+  store i32 %i, i32* %k
+  %eq = icmp eq i32* %e, %prev
+  %eqi = zext i1 %eq to i32
+  %same1 = add i32 %same, %eqi
+  %i1 = add i32 %i, 1
+  %c = icmp ult i32 %i1, %n
+  br i1 %c, label %loop, label %done
+done:
+  %pv = load i32, i32* %prev
+  %kv = load i32, i32* %k
+  %s = mul i32 %same1, 10000
+  %p = mul i32 %pv, 100
+  %sp = add i32 %s, %p
+  %r = add i32 %sp, %kv
+  ret i32 %r
+}
+
+; 37 ('%') + 117 ('u') + 1000 when the i32 keeps its value.
+define i32 @unnamed() {
+entry:
+  store i32 -1, i32* @0
+  %p = load i8*, i8** @2
+  %c = load i8, i8* %p
+  %q = getelementptr [3 x i8], [3 x i8]* @1, i32 0, i32 1
+  %u = load i8, i8* %q
+  %v = load i32, i32* @0
+  %ok = icmp eq i32 %v, -1
+  %k = select i1 %ok, i32 1000, i32 0
+  %c32 = zext i8 %c to i32
+  %u32 = zext i8 %u to i32
+  %cu = add i32 %c32, %u32
+  %r = add i32 %cu, %k
+  ret i32 %r
 }

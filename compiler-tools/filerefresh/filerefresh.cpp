@@ -1,0 +1,75 @@
+// filerefresh: copies its input to a file only when the contents differ,
+// so that the file's time stamp moves only on real changes.
+#include "ToolStart.h"
+
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+
+static cl::opt<bool> Quiet("quiet",
+                           cl::desc("Don't print unnecessary status information"),
+                           cl::init(false));
+
+static cl::opt<std::string> InputFilename("input-file",
+                                          cl::desc("Input file (defaults to stdin)"),
+                                          cl::init("-"),
+                                          cl::value_desc("filename"));
+
+static cl::opt<std::string> OutputFilename(cl::Positional,
+                                           cl::desc("<output-file>"),
+                                           cl::Required);
+
+int main(int argc, char **argv) {
+  korvo_tools::ToolStart Start(argc, argv);
+  cl::ParseCommandLineOptions(argc, argv);
+
+  if (OutputFilename == "-") {
+    errs() << argv[0] << ": error: Can't update standard output\n";
+    return 1;
+  }
+
+  ErrorOr<std::unique_ptr<MemoryBuffer>> In =
+      MemoryBuffer::getFileOrSTDIN(InputFilename);
+  if (std::error_code EC = In.getError()) {
+    errs() << argv[0] << ": error: Unable to get input '" << InputFilename
+           << "': " << EC.message() << '\n';
+    return 1;
+  }
+
+  // Leave an equal file alone.
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Out =
+      MemoryBuffer::getFile(OutputFilename);
+  if (Out && (*In)->getBufferSize() == (*Out)->getBufferSize() &&
+      (*In)->getBuffer() == (*Out)->getBuffer()) {
+    if (!Quiet)
+      errs() << argv[0] << ": Not updating '" << OutputFilename
+             << "', contents match input.\n";
+    return 0;
+  }
+
+  if (!Quiet)
+    errs() << argv[0] << ": Updating '" << OutputFilename
+           << "', contents changed.\n";
+  std::error_code EC;
+  ToolOutputFile OutStream(OutputFilename, EC, sys::fs::OF_None);
+  if (EC) {
+    errs() << argv[0] << ": Unable to write output '" << OutputFilename
+           << "': " << EC.message() << '\n';
+    return 1;
+  }
+
+  OutStream.os().write((*In)->getBufferStart(), (*In)->getBufferSize());
+  OutStream.os().close();
+  if (OutStream.os().has_error()) {
+    errs() << argv[0] << ": Unable to write output '" << OutputFilename
+           << "': " << OutStream.os().error().message() << '\n';
+    OutStream.os().clear_error();
+    return 1;
+  }
+  OutStream.keep();
+  return 0;
+}

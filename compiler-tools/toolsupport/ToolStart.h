@@ -1,0 +1,25 @@
+// What every LLVM-based utility does first: stack traces on error signals,
+// the program's arguments in a crash report, LLVM shut down at the end,
+// and LLVM's fatal errors ending the program with their message and status
+// 1 instead of a crash report.
+#pragma once
+
+#include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/PrettyStackTrace.h"
+
+namespace korvo_tools {
+
+// Installs only the fatal-error handling.
+void exitOnFatalError();
+
+// All of the above, for the lifetime of main.
+class ToolStart {
+public:
+  ToolStart(int argc, const char *const *argv);
+
+private:
+  llvm::PrettyStackTraceProgram StackPrinter;
+  llvm::llvm_shutdown_obj Shutdown;
+};
+
+} // namespace korvo_tools

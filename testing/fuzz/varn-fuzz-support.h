@@ -1,0 +1,49 @@
+// What the linker's fuzz targets share: a task to hold files with and
+// the options of a link installed once.
+#ifndef TESTING_FUZZ_VARN_FUZZ_SUPPORT_H
+#define TESTING_FUZZ_VARN_FUZZ_SUPPORT_H
+
+#include "errors.h"
+#include "options.h"
+#include "parameters.h"
+#include "token.h"
+
+#include <string>
+
+namespace varn_fuzz
+{
+  class Fuzz_task : public varn::Task
+  {
+  public:
+    varn::Task_token *is_runnable() override { return nullptr; }
+    void locks(varn::Task_locker *) override {}
+    void run(varn::Workqueue *) override {}
+    std::string get_name() const override { return "fuzz"; }
+  };
+
+  // Installs the diagnostics and the options of the command line ARGS
+  // (the words after the program name; they must outlive the process).
+  inline void install_args(int argc, const char **args)
+  {
+    static bool done;
+    if (done)
+      return;
+    done = true;
+    varn::program_name = "varn";
+    varn::set_parameters_errors(new varn::Errors(varn::program_name));
+    varn::Command_line *cmdline = new varn::Command_line();
+    cmdline->process(argc, args);
+    varn::set_parameters_options(&cmdline->options());
+  }
+
+  // Installs the diagnostics and the options of a link of INPUT.
+  inline void install(const char *input)
+  {
+    static const char *args[1];
+    if (args[0] == nullptr)
+      args[0] = input;
+    install_args(1, args);
+  }
+}
+
+#endif

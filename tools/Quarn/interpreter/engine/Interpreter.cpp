@@ -1,0 +1,501 @@
+//===- engine/Interpreter.cpp - Engine set-up, translation, calls -------===//
+#include "interpreter/engine/Interpreter.h"
+
+#include "llvm/CodeGen/IntrinsicLowering.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/DynamicLibrary.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+using namespace llvm;
+
+namespace quarn {
+namespace interp {
+
+ExecutionHook::~ExecutionHook() = default;
+
+void LocalIndex::reset(size_t Entries) {
+  size_t Want = 16;
+  while (Want < 2 * Entries)
+    Want <<= 1;
+  // A table much larger than needed is given up, so that a small function
+  // after a large one is set up as fast as it deserves.
+  if (Table.size() < Want || Table.size() > 8 * Want || ++Stamp == 0) {
+    Table.assign(Want, Entry{nullptr, 0, 0});
+    Stamp = 1;
+  }
+}
+
+void AllocaHolder::clear() {
+  for (void *P : Allocations)
+    std::free(P);
+  Allocations.clear();
+}
+
+Interpreter *Interpreter::create(Module *M, std::string *ErrStr) {
+  if (Error Err = M->materializeAll()) {
+    std::string Msg;
+    handleAllErrors(std::move(Err), [&](ErrorInfoBase &EIB) { Msg = EIB.message(); });
+    if (ErrStr)
+      *ErrStr = Msg;
+    return nullptr;
+  }
+  return new Interpreter(M);
+}
+
+// Fatal errors print LLVM's report and end the program with status 1, never
+// with a crash dump.
+static void FatalErrorHandler(void *, const char *Reason, bool) {
+  outs().flush();
+  errs() << "LLVM ERROR: " << Reason << "\n";
+  errs().flush();
+  std::exit(1);
+}
+
+Interpreter::Interpreter(Module *M)
+    : ExecutionEngine(std::unique_ptr<Module>(M)), TD(M->getDataLayout()) {
+  std::memset(&ExitValue.Untyped, 0, sizeof(ExitValue.Untyped));
+  static bool HandlerInstalled = false;
+  if (!HandlerInstalled) {
+    install_fatal_error_handler(FatalErrorHandler);
+    HandlerInstalled = true;
+  }
+  initializeExternalFunctions();
+  // External globals (stdout, stderr) resolve against the process.
+  sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
+  emitModuleGlobals();
+  IL = std::make_unique<IntrinsicLowering>(TD);
+}
+
+Interpreter::~Interpreter() {
+  while (Depth)
+    popFrame();
+  forgetExternalFunctions();
+  // The module belongs to whoever handed it in.
+  while (!Modules.empty())
+    Modules.back().release(), Modules.pop_back();
+}
+
+GenericValue Interpreter::runFunction(Function *F, ArrayRef<GenericValue> ArgValues) {
+  const size_t N = F->arg_size();
+  if (ArgValues.size() < N)
+    Fatal("Too few arguments for function '" + F->getName() + "'");
+  callFunction(F, std::vector<GenericValue>(ArgValues.begin(), ArgValues.begin() + N));
+  run();
+  return ExitValue;
+}
+
+//===----------------------------------------------------------------------===//
+// Global variables
+//===----------------------------------------------------------------------===//
+
+// Every global variable gets memory of its own, found through its object:
+// the engine's own table, keyed by name, would give all unnamed globals one
+// slot. Named ones are entered there too, for getPointerToGlobal.
+void Interpreter::emitModuleGlobals() {
+  Module &M = *Modules.front();
+  for (GlobalVariable &GV : M.globals()) {
+    void *Addr;
+    if (GV.isDeclaration()) {
+      Addr = sys::DynamicLibrary::SearchForAddressOfSymbol(GV.getName().str());
+      if (!Addr)
+        Fatal("Could not resolve external global address: " + GV.getName());
+    } else {
+      Addr = getMemoryForGV(&GV);
+      if (!Addr)
+        Fatal("Cannot allocate memory for global variable: " + GV.getName());
+    }
+    GlobalAddr[&GV] = Addr;
+    if (GV.hasName())
+      addGlobalMapping(&GV, Addr);
+  }
+  for (GlobalVariable &GV : M.globals())
+    if (!GV.isDeclaration() && !GV.isThreadLocal())
+      initializeMemory(GV.getInitializer(), static_cast<char *>(GlobalAddr[&GV]));
+}
+
+void *Interpreter::globalAddress(const GlobalVariable *GV) {
+  auto It = GlobalAddr.find(GV);
+  if (It == GlobalAddr.end())
+    Fatal("Global variable without memory: " + GV->getName());
+  return It->second;
+}
+
+// Writes the value of Init at Addr, in the data layout's form.
+void Interpreter::initializeMemory(const Constant *Init, char *Addr) {
+  Type *Ty = Init->getType();
+  if (isa<UndefValue>(Init))
+    return;
+  if (isa<ConstantAggregateZero>(Init)) {
+    std::memset(Addr, 0, size_t(TD.getTypeAllocSize(Ty)));
+    return;
+  }
+  if (auto *CDS = dyn_cast<ConstantDataSequential>(Init)) {
+    StringRef Raw = CDS->getRawDataValues(); // already in host order
+    std::memcpy(Addr, Raw.data(), Raw.size());
+    return;
+  }
+  if (isa<ConstantAggregate>(Init)) {
+    const StructLayout *SL =
+        Ty->isStructTy() ? TD.getStructLayout(cast<StructType>(Ty)) : nullptr;
+    for (unsigned K = 0, E = Init->getNumOperands(); K != E; ++K) {
+      auto *Elt = cast<Constant>(Init->getOperand(K));
+      const uint64_t Off = SL ? SL->getElementOffset(K)
+                              : K * TD.getTypeAllocSize(Elt->getType());
+      initializeMemory(Elt, Addr + Off);
+    }
+    return;
+  }
+  StoreValueToMemory(getConstantOperandValue(const_cast<Constant *>(Init)),
+                     reinterpret_cast<GenericValue *>(Addr), Ty);
+}
+
+//===----------------------------------------------------------------------===//
+// Translation
+//===----------------------------------------------------------------------===//
+
+GenericValue Interpreter::getConstantOperandValue(Constant *C) {
+  if (auto *CI = dyn_cast<ConstantInt>(C)) {
+    GenericValue R;
+    R.IntVal = CI->getValue();
+    return R;
+  }
+  if (auto *Fn = dyn_cast<Function>(C))
+    return GenericValue(getPointerToFunction(Fn));
+  if (auto *GV = dyn_cast<GlobalVariable>(C))
+    return GenericValue(globalAddress(GV));
+  if (auto *CE = dyn_cast<ConstantExpr>(C))
+    return getConstantExprValue(CE);
+  // Element by element, so that globals inside are found as above.
+  if (isa<ConstantAggregate>(C)) {
+    GenericValue R;
+    for (unsigned K = 0, E = C->getNumOperands(); K != E; ++K)
+      R.AggregateVal.push_back(getConstantOperandValue(cast<Constant>(C->getOperand(K))));
+    return R;
+  }
+  if (auto *BA = dyn_cast<BlockAddress>(C))
+    return GenericValue(BA->getBasicBlock());
+  // Floating-point types other than float and double keep their bits, in
+  // vectors too (the engine's constant reader knows them only as scalars).
+  Type *Ty = C->getType();
+  if (auto *VT = dyn_cast<FixedVectorType>(Ty)) {
+    Type *E = VT->getElementType();
+    if (E->isFloatingPointTy() && !E->isFloatTy() && !E->isDoubleTy()) {
+      GenericValue R;
+      for (unsigned K = 0; K != VT->getNumElements(); ++K)
+        R.AggregateVal.push_back(getConstantOperandValue(C->getAggregateElement(K)));
+      return R;
+    }
+  } else if (Ty->isFloatingPointTy() && !Ty->isFloatTy() && !Ty->isDoubleTy()) {
+    GenericValue R;
+    if (auto *FP = dyn_cast<ConstantFP>(C))
+      R.IntVal = FP->getValueAPF().bitcastToAPInt();
+    else
+      R.IntVal = APInt(Ty->getPrimitiveSizeInBits(), 0);
+    return R;
+  }
+  return getConstantValue(C);
+}
+
+CFunction &Interpreter::compile(Function *F) {
+  CFunction *&Slot = Compiled[F];
+  if (!Slot) {
+    Slot = new (CFunctions.Allocate()) CFunction();
+    Slot->F = F;
+    if (!F->isDeclaration())
+      translate(*Slot);
+  }
+  return *Slot;
+}
+
+// Whether the address of AI is used otherwise than by loads from it and
+// stores to it.
+static bool AddressEscapes(const AllocaInst *AI) {
+  for (const User *U : AI->users()) {
+    if (auto *L = dyn_cast<LoadInst>(U))
+      if (L->getPointerOperand() == AI)
+        continue;
+    if (auto *S = dyn_cast<StoreInst>(U))
+      if (S->getPointerOperand() == AI && S->getValueOperand() != AI)
+        continue;
+    return true;
+  }
+  return false;
+}
+
+void Interpreter::translate(CFunction &CF) {
+  Function *F = CF.F;
+  CF.Consts.clear();
+
+  // Sizes first: the tables are allocated once, in the arena.
+  const uint32_t NumArgs = F->arg_size();
+  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0, NumConsts = 0;
+  for (BasicBlock &BB : *F) {
+    ++NumBlocks;
+    for (Instruction &I : BB) {
+      ++NumInsts;
+      NumOps += I.getNumOperands();
+      if (auto *PN = dyn_cast<PHINode>(&I))
+        NumOps += PN->getNumIncomingValues();
+      for (Value *V : I.operands())
+        NumConsts += !isa<Instruction>(V) && !isa<Argument>(V) && !isa<BasicBlock>(V);
+    }
+  }
+  CF.Consts.reserve(NumConsts);
+  CF.NumSlots = NumArgs + NumInsts;
+  CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
+  CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};
+  CF.Ops = {Arena.Allocate<OpRef>(NumOps), NumOps};
+
+  LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
+  ConstIdx.reset(NumOps);
+  uint32_t NextSlot = 0, NextBlock = 0;
+  for (Argument &A : F->args())
+    LocalIdx.set(&A, NextSlot++);
+  for (BasicBlock &BB : *F) {
+    LocalIdx.set(&BB, NextBlock++);
+    for (Instruction &I : BB)
+      LocalIdx.set(&I, NextSlot++);
+  }
+
+  auto Ref = [&](Value *V) -> OpRef {
+    if (auto *BB = dyn_cast<BasicBlock>(V))
+      return OpRef(LocalIdx.get(BB));
+    const Function *Owner = nullptr;
+    if (auto *A = dyn_cast<Argument>(V))
+      Owner = A->getParent();
+    else if (auto *I = dyn_cast<Instruction>(V))
+      Owner = I->getFunction();
+    if (Owner == F)
+      return OpRef(LocalIdx.get(V));
+    // Constants, each once; metadata and inline assembly operands read as
+    // default values.
+    auto *C = dyn_cast<Constant>(V);
+    uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
+    if (K == ~0u) {
+      K = CF.Consts.size();
+      CF.Consts.push_back(C ? getConstantOperandValue(C) : GenericValue());
+      if (C)
+        ConstIdx.set(C, K);
+    }
+    return ~OpRef(K);
+  };
+
+  uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
+  NextBlock = 0;
+  for (BasicBlock &BB : *F) {
+    CBlock &B = *new (&CF.Blocks[NextBlock++]) CBlock{&BB, NextInst, 0};
+    for (Instruction &I : BB) {
+      CInst &CI = *new (&CF.Insts[NextInst++]) CInst();
+      CI.I = &I;
+      CI.Slot = Slot++;
+      CI.OpBegin = NextOp;
+      if (auto *PN = dyn_cast<PHINode>(&I)) {
+        ++B.NumPHIs;
+        for (unsigned K = 0, E = PN->getNumIncomingValues(); K != E; ++K) {
+          CF.Ops[NextOp++] = Ref(PN->getIncomingValue(K));
+          CF.Ops[NextOp++] = OpRef(LocalIdx.get(PN->getIncomingBlock(K)));
+        }
+      } else {
+        for (Value *V : I.operands())
+          CF.Ops[NextOp++] = Ref(V);
+      }
+      CI.NumOps = NextOp - CI.OpBegin;
+      if (auto *AI = dyn_cast<AllocaInst>(&I))
+        CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
+    }
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Frames and calls
+//===----------------------------------------------------------------------===//
+
+ExecutionContext &Interpreter::pushFrame() {
+  if (Depth == ECStack.size())
+    ECStack.push_back(std::make_unique<ExecutionContext>());
+  ExecutionContext &SF = *ECStack[Depth++];
+  SF.Caller = nullptr;
+  return SF;
+}
+
+void Interpreter::popFrame() {
+  ExecutionContext &SF = *ECStack[--Depth];
+  SF.Allocas.clear();
+  SF.VarArgs.clear();
+  SF.Caller = nullptr;
+}
+
+void Interpreter::callFunction(Function *F, std::vector<GenericValue> ArgVals) {
+  callFunction(compile(F), std::move(ArgVals));
+}
+
+void Interpreter::callFunction(CFunction &CF, std::vector<GenericValue> ArgVals) {
+  Function *F = CF.F;
+  ExecutionContext &SF = pushFrame();
+  SF.CurFunction = F;
+  SF.CF = &CF;
+  if (F->isDeclaration()) {
+    GenericValue Result = callExternalFunction(F, ArgVals);
+    popStackAndReturnValueToCaller(F->getReturnType(), Result);
+    return;
+  }
+  SF.CurBB = 0;
+  SF.CurInst = 0;
+  SF.Values.assign(CF.NumSlots, GenericValue());
+  const size_t N = F->arg_size();
+  for (size_t K = 0; K != N; ++K)
+    SF.Values[K] = std::move(ArgVals[K]);
+  SF.VarArgs.assign(std::make_move_iterator(ArgVals.begin() + N),
+                    std::make_move_iterator(ArgVals.end()));
+}
+
+void Interpreter::popStackAndReturnValueToCaller(Type *RetTy,
+                                                 const GenericValue &Result) {
+  GenericValue R = Result; // may live in the frame being left
+  popFrame();
+  if (Depth == 0) {
+    if (RetTy && !RetTy->isVoidTy())
+      ExitValue = std::move(R);
+    else
+      std::memset(&ExitValue.Untyped, 0, sizeof(ExitValue.Untyped));
+    return;
+  }
+  ExecutionContext &C = top();
+  if (const CInst *CI = C.Caller) {
+    if (!CI->I->getType()->isVoidTy())
+      C.Values[CI->Slot] = std::move(R);
+    if (isa<InvokeInst>(CI->I))
+      SwitchToNewBasicBlock(uint32_t(C.CF->Ops[CI->OpBegin + CI->NumOps - 3]), C);
+    C.Caller = nullptr;
+  }
+}
+
+void Interpreter::run() {
+  while (Depth) {
+    ExecutionContext &SF = *ECStack[Depth - 1];
+    const CInst &CI = SF.CF->Insts[SF.CurInst++];
+    CurCI = &CI;
+    ++Executed;
+    if (Hook)
+      Hook->dispatch(*this, *CI.I);
+    else
+      execute(*CI.I);
+  }
+}
+
+void Interpreter::exitCalled(GenericValue GV) {
+  while (Depth)
+    popFrame();
+  runAtExitHandlers();
+  outs().flush();
+  std::exit(int(GV.IntVal.zextOrTrunc(32).getZExtValue()));
+}
+
+void Interpreter::runAtExitHandlers() {
+  while (!AtExitHandlers.empty()) {
+    Function *F = AtExitHandlers.back();
+    AtExitHandlers.pop_back();
+    callFunction(F, {});
+    run();
+  }
+}
+
+// Lowers an intrinsic call in place and translates its function again; the
+// frames that run it keep their values and positions.
+void Interpreter::lowerIntrinsic(CallBase &CB) {
+  auto *Call = dyn_cast<CallInst>(&CB);
+  if (!Call)
+    Fatal("Cannot invoke intrinsic function '" +
+                       CB.getCalledFunction()->getName() + "'");
+  Function *F = CB.getFunction();
+  CFunction &CF = compile(F);
+
+  struct Saved {
+    ExecutionContext *SF;
+    std::vector<std::pair<const Value *, GenericValue>> Vals;
+    Instruction *Prev;      // the instruction before the next one
+    BasicBlock *BB;         // the block of the next one
+    Instruction *CallerI;   // the call being executed, if any
+  };
+  std::vector<Saved> Frames;
+  for (size_t D = 0; D != Depth; ++D) {
+    ExecutionContext &SF = *ECStack[D];
+    if (SF.CF != &CF)
+      continue;
+    Saved S{&SF, {}, nullptr, nullptr, SF.Caller ? SF.Caller->I : nullptr};
+    for (Argument &A : F->args())
+      S.Vals.emplace_back(&A, SF.Values[A.getArgNo()]);
+    for (const CInst &CI : CF.Insts)
+      if (CI.I != Call) // goes with the lowering
+        S.Vals.emplace_back(CI.I, SF.Values[CI.Slot]);
+    Instruction *Next = D + 1 == Depth ? Call : CF.Insts[SF.CurInst].I;
+    if (D + 1 == Depth)
+      S.Prev = Call->getPrevNode(); // the new instructions run next
+    else
+      S.Prev = Next->getPrevNode();
+    S.BB = Next->getParent();
+    Frames.push_back(std::move(S));
+  }
+
+  IL->LowerIntrinsicCall(Call);
+  translate(CF);
+
+  std::map<const Instruction *, uint32_t> InstIdx;
+  for (uint32_t K = 0; K != CF.Insts.size(); ++K)
+    InstIdx[CF.Insts[K].I] = K;
+  for (Saved &S : Frames) {
+    ExecutionContext &SF = *S.SF;
+    SF.Values.assign(CF.NumSlots, GenericValue());
+    for (auto &E : S.Vals) {
+      const uint32_t Slot = LocalIdx.get(E.first, ~0u);
+      if (Slot != ~0u)
+        SF.Values[Slot] = std::move(E.second);
+    }
+    Instruction *Next = S.Prev ? S.Prev->getNextNode() : &S.BB->front();
+    SF.CurInst = InstIdx.at(Next);
+    for (uint32_t B = 0; B != CF.Blocks.size(); ++B)
+      if (CF.Blocks[B].BB == S.BB)
+        SF.CurBB = B;
+    SF.Caller = S.CallerI ? &CF.Insts[InstIdx.at(S.CallerI)] : nullptr;
+  }
+  CurCI = nullptr;
+}
+
+//===----------------------------------------------------------------------===//
+// Values for the checker
+//===----------------------------------------------------------------------===//
+
+GenericValue Interpreter::getValue(Value *V) {
+  if (auto *C = dyn_cast<Constant>(V))
+    return getConstantOperandValue(C);
+  // Slots follow the arguments, then the instructions in order.
+  ExecutionContext &SF = top();
+  if (auto *A = dyn_cast<Argument>(V))
+    return A->getParent() == SF.CurFunction ? SF.Values[A->getArgNo()] : GenericValue();
+  if (auto *I = dyn_cast<Instruction>(V))
+    if (I->getFunction() == SF.CurFunction)
+      for (const CInst &CI : SF.CF->Insts)
+        if (CI.I == I)
+          return SF.Values[CI.Slot];
+  return GenericValue();
+}
+
+const GenericValue &Interpreter::operandValue(unsigned K) { return op(top(), K); }
+
+GenericValue Interpreter::getValueFromMemory(GenericValue *Ptr, Type *Ty) {
+  GenericValue R;
+  LoadValueFromMemory(R, Ptr, Ty);
+  return R;
+}
+
+} // namespace interp
+} // namespace quarn

@@ -1,0 +1,311 @@
+//===- engine/Interpreter.h - The benchmark IR interpreter ------*- C++ -*-===//
+//
+// Executes an IR module instruction by instruction on frames in host memory.
+// Each function is translated once, on its first call, into a flat table:
+// every argument and instruction gets a value slot of the frame, every
+// operand a pre-resolved reference (a slot, a pre-evaluated constant or a
+// block index), so that executing an instruction needs no look-ups; the
+// work is proportional to the function's size.
+//
+//===----------------------------------------------------------------------===//
+#ifndef QUARN_INTERPRETER_ENGINE_INTERPRETER_H
+#define QUARN_INTERPRETER_ENGINE_INTERPRETER_H
+
+#include "interpreter/engine/ExecutionHook.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Allocator.h"
+#include "llvm/ExecutionEngine/ExecutionEngine.h"
+#include "llvm/ExecutionEngine/GenericValue.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/InstVisitor.h"
+#include "llvm/IR/InstrTypes.h"
+#include "llvm/IR/Instructions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace llvm {
+class IntrinsicLowering;
+class Module;
+} // namespace llvm
+
+namespace quarn {
+namespace interp {
+
+using llvm::GenericValue;
+
+class Interpreter;
+
+// A handler of an external function.
+using ExFunc = GenericValue (*)(llvm::FunctionType *,
+                                const std::vector<GenericValue> &);
+
+// One operand reference: a frame slot (>= 0), a constant of the function's
+// pool (~index) or, for block operands, the block's index.
+using OpRef = int32_t;
+
+// One translated instruction.
+struct CInst {
+  llvm::Instruction *I = nullptr;
+  // Calls: the translated callee of the last execution.
+  struct CFunction *Callee = nullptr;
+  uint32_t Slot = 0;    // the slot of its own value
+  uint32_t OpBegin = 0; // first operand reference in CFunction::Ops
+  // Free for the hook: set once the instruction's checks are prepared.
+  int32_t CheckBegin = -1;
+  uint32_t CheckCount = 0;
+  uint32_t NumOps : 31;
+  // An alloca of fixed size whose address is only loaded from and stored
+  // to: when it runs again in the same frame, the object of its previous
+  // run can no longer be reached, and its memory is used again.
+  uint32_t ReusesMemory : 1;
+  CInst() : NumOps(0), ReusesMemory(0) {}
+};
+
+struct CBlock {
+  llvm::BasicBlock *BB = nullptr;
+  uint32_t FirstInst = 0; // index in CFunction::Insts
+  uint32_t NumPHIs = 0;   // the leading PHI nodes
+};
+
+// One translated function. A function without a body keeps its external
+// handler instead.
+struct CFunction {
+  llvm::Function *F = nullptr;
+  // In the interpreter's arena.
+  llvm::MutableArrayRef<CInst> Insts;
+  llvm::MutableArrayRef<CBlock> Blocks;
+  llvm::MutableArrayRef<OpRef> Ops;
+  std::vector<GenericValue> Consts;
+  uint32_t NumSlots = 0;
+  ExFunc Handler = nullptr;
+  bool HandlerLooked = false;
+};
+
+// Value to index for the function being translated; set up in time
+// proportional to the number of entries it is sized for.
+class LocalIndex {
+  struct Entry {
+    const void *Key;
+    uint32_t Val, Stamp;
+  };
+  std::vector<Entry> Table; // a power of two in size
+  uint32_t Stamp = 0;
+  size_t slot(const void *K) const {
+    const uintptr_t P = reinterpret_cast<uintptr_t>(K);
+    return ((P >> 4) ^ (P >> 9)) & (Table.size() - 1);
+  }
+
+public:
+  void reset(size_t Entries);
+  void set(const void *K, uint32_t V) {
+    size_t S = slot(K);
+    while (Table[S].Stamp == Stamp && Table[S].Key != K)
+      S = (S + 1) & (Table.size() - 1);
+    Table[S] = Entry{K, V, Stamp};
+  }
+  // The value of K; Missing when K has none.
+  uint32_t get(const void *K, uint32_t Missing = 0) const {
+    for (size_t S = slot(K); Table[S].Stamp == Stamp; S = (S + 1) & (Table.size() - 1))
+      if (Table[S].Key == K)
+        return Table[S].Val;
+    return Missing;
+  }
+};
+
+// The memory blocks of one frame's allocas; freed when the frame is left.
+struct AllocaHolder {
+  std::vector<void *> Allocations;
+  void add(void *P) { Allocations.push_back(P); }
+  void clear();
+};
+
+// One frame.
+struct ExecutionContext {
+  llvm::Function *CurFunction = nullptr;
+  CFunction *CF = nullptr;
+  uint32_t CurBB = 0;   // block index
+  uint32_t CurInst = 0; // the next instruction (index in CF->Insts)
+  std::vector<GenericValue> Values;
+  std::vector<GenericValue> VarArgs;
+  const CInst *Caller = nullptr; // the call this frame is executing
+  AllocaHolder Allocas;
+};
+
+class Interpreter : public llvm::ExecutionEngine,
+                    public llvm::InstVisitor<Interpreter, void> {
+  GenericValue ExitValue;
+  llvm::DataLayout TD;
+  std::unique_ptr<llvm::IntrinsicLowering> IL;
+
+  // The frame stack: the first Depth frames are live, the last of them
+  // executes. Frames are kept for reuse.
+  std::vector<std::unique_ptr<ExecutionContext>> ECStack;
+  size_t Depth = 0;
+  std::vector<llvm::Function *> AtExitHandlers;
+  llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
+  llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
+  llvm::BumpPtrAllocator Arena; // the tables of the translated functions
+  // Each constant of the function translated last: its index in Consts.
+  LocalIndex ConstIdx;
+  // The slot of every argument and instruction and the index of every
+  // block of the function translated last.
+  LocalIndex LocalIdx;
+  // The memory of every global variable, unnamed ones included.
+  llvm::DenseMap<const llvm::GlobalVariable *, void *> GlobalAddr;
+  const CInst *CurCI = nullptr; // the instruction being executed
+  uint64_t Executed = 0;
+  ExecutionHook *Hook = nullptr;
+
+public:
+  // Makes the whole module available and builds an interpreter for it.
+  // Null (with ErrStr set) on failure. The module stays with the caller and
+  // must outlive the interpreter.
+  static Interpreter *create(llvm::Module *M, std::string *ErrStr = nullptr);
+  explicit Interpreter(llvm::Module *M);
+  ~Interpreter() override;
+
+  GenericValue runFunction(llvm::Function *F,
+                           llvm::ArrayRef<GenericValue> ArgValues) override;
+  void *getPointerToNamedFunction(llvm::StringRef, bool = true) override {
+    return nullptr;
+  }
+  void *getPointerToFunction(llvm::Function *F) override { return F; }
+  void *getPointerToBasicBlock(llvm::BasicBlock *BB) { return BB; }
+
+  // Every dispatched instruction goes to H (null: none) from now on.
+  void setHook(ExecutionHook *H) { Hook = H; }
+  // Executes Inst, the instruction the run loop dispatched.
+  void execute(llvm::Instruction &Inst) { visit(Inst); }
+
+  void callFunction(llvm::Function *F, std::vector<GenericValue> ArgVals);
+  void callFunction(CFunction &CF, std::vector<GenericValue> ArgVals);
+  void run();
+  [[noreturn]] void exitCalled(GenericValue GV);
+  void addAtExitHandler(llvm::Function *F) { AtExitHandlers.push_back(F); }
+  void runAtExitHandlers();
+  GenericValue callExternalFunction(llvm::Function *F,
+                                    const std::vector<GenericValue> &Args);
+
+  // The executing frame.
+  ExecutionContext &top() { return *ECStack[Depth - 1]; }
+  size_t stackDepth() const { return Depth; }
+  const CInst *currentInst() const { return CurCI; }
+  uint64_t executedInstructions() const { return Executed; }
+  const llvm::DataLayout &getDataLayout() const { return TD; }
+
+  // Values for the checker.
+  GenericValue getValue(llvm::Value *V);
+  const GenericValue &operandValue(unsigned K);
+  GenericValue getValueFromMemory(GenericValue *Ptr, llvm::Type *Ty);
+
+  // Operations (one per instruction kind).
+  void visitReturnInst(llvm::ReturnInst &I);
+  void visitBranchInst(llvm::BranchInst &I);
+  void visitSwitchInst(llvm::SwitchInst &I);
+  void visitIndirectBrInst(llvm::IndirectBrInst &I);
+  void visitUnreachableInst(llvm::UnreachableInst &I);
+  void visitCallInst(llvm::CallInst &I);
+  void visitInvokeInst(llvm::InvokeInst &I);
+  void visitCallSite(llvm::CallBase &CB);
+  void visitPHINode(llvm::PHINode &PN);
+  void visitBinaryOperator(llvm::BinaryOperator &I);
+  void visitUnaryOperator(llvm::UnaryOperator &I);
+  void visitShl(llvm::BinaryOperator &I);
+  void visitLShr(llvm::BinaryOperator &I);
+  void visitAShr(llvm::BinaryOperator &I);
+  void visitICmpInst(llvm::ICmpInst &I);
+  void visitFCmpInst(llvm::FCmpInst &I);
+  void visitSelectInst(llvm::SelectInst &I);
+  void visitAllocaInst(llvm::AllocaInst &I);
+  void visitLoadInst(llvm::LoadInst &I);
+  void visitStoreInst(llvm::StoreInst &I);
+  void visitGetElementPtrInst(llvm::GetElementPtrInst &I);
+  void visitTruncInst(llvm::TruncInst &I) { visitCast(I); }
+  void visitZExtInst(llvm::ZExtInst &I) { visitCast(I); }
+  void visitSExtInst(llvm::SExtInst &I) { visitCast(I); }
+  void visitFPTruncInst(llvm::FPTruncInst &I) { visitCast(I); }
+  void visitFPExtInst(llvm::FPExtInst &I) { visitCast(I); }
+  void visitUIToFPInst(llvm::UIToFPInst &I) { visitCast(I); }
+  void visitSIToFPInst(llvm::SIToFPInst &I) { visitCast(I); }
+  void visitFPToUIInst(llvm::FPToUIInst &I) { visitCast(I); }
+  void visitFPToSIInst(llvm::FPToSIInst &I) { visitCast(I); }
+  void visitPtrToIntInst(llvm::PtrToIntInst &I) { visitCast(I); }
+  void visitIntToPtrInst(llvm::IntToPtrInst &I) { visitCast(I); }
+  void visitBitCastInst(llvm::BitCastInst &I) { visitCast(I); }
+  void visitVAArgInst(llvm::VAArgInst &I);
+  void visitExtractElementInst(llvm::ExtractElementInst &I);
+  void visitInsertElementInst(llvm::InsertElementInst &I);
+  void visitShuffleVectorInst(llvm::ShuffleVectorInst &I);
+  void visitExtractValueInst(llvm::ExtractValueInst &I);
+  void visitInsertValueInst(llvm::InsertValueInst &I);
+  [[noreturn]] void visitInstruction(llvm::Instruction &I);
+
+  // Value computations shared with constant expressions.
+  GenericValue executeCastOperation(unsigned Opcode, const GenericValue &Src,
+                                    llvm::Type *SrcTy, llvm::Type *DstTy);
+  GenericValue getConstantExprValue(llvm::ConstantExpr *CE);
+  GenericValue getConstantOperandValue(llvm::Constant *C);
+  void *globalAddress(const llvm::GlobalVariable *GV);
+
+private:
+  void emitModuleGlobals();
+  void initializeMemory(const llvm::Constant *Init, char *Addr);
+  CFunction &compile(llvm::Function *F);
+  void translate(CFunction &CF);
+  void lowerIntrinsic(llvm::CallBase &CB);
+  ExecutionContext &pushFrame();
+  void popFrame();
+  void popStackAndReturnValueToCaller(llvm::Type *RetTy,
+                                      const GenericValue &Result);
+  void SwitchToNewBasicBlock(uint32_t Dest, ExecutionContext &SF);
+  void SetValue(const GenericValue &V) { top().Values[CurCI->Slot] = V; }
+  void SetValue(GenericValue &&V) { top().Values[CurCI->Slot] = std::move(V); }
+  const GenericValue &op(const ExecutionContext &SF, unsigned K) const {
+    OpRef R = SF.CF->Ops[CurCI->OpBegin + K];
+    return R >= 0 ? SF.Values[R] : SF.CF->Consts[~R];
+  }
+  uint32_t blockOp(const ExecutionContext &SF, unsigned K) const {
+    return uint32_t(SF.CF->Ops[CurCI->OpBegin + K]);
+  }
+  void visitCast(llvm::CastInst &I);
+  void visitShift(llvm::BinaryOperator &I);
+  void initializeExternalFunctions();
+  void forgetExternalFunctions();
+};
+
+// The value of the hidden option -interpreter-print-volatile.
+bool PrintVolatile();
+
+// Ends the program with LLVM's fatal-error report (status 1, no crash dump).
+[[noreturn]] void Fatal(const llvm::Twine &Msg);
+
+// Integer division and shift helpers shared by instructions and constant
+// expressions; all results are defined for every operand.
+llvm::APInt ExecuteIntBinary(unsigned Opcode, const llvm::APInt &A,
+                             const llvm::APInt &B, const llvm::Value *Where);
+uint32_t GetShiftAmount(uint64_t OrgShiftAmount, const llvm::APInt &ValueToShift);
+llvm::APInt ExecuteShift(unsigned Opcode, const llvm::APInt &V, uint64_t Amount);
+
+// Comparisons and floating-point arithmetic on values of type Ty (the
+// operands' type).
+GenericValue executeCmpInst(unsigned Predicate, const GenericValue &Src1,
+                            const GenericValue &Src2, llvm::Type *Ty);
+void executeFPBinary(unsigned Opcode, GenericValue &Dest, const GenericValue &Src1,
+                     const GenericValue &Src2, llvm::Type *Ty);
+GenericValue executeSelectInst(const GenericValue &Src1, const GenericValue &Src2,
+                               const GenericValue &Src3, llvm::Type *Ty);
+
+// The printf formatting of the external functions: formats Fmt with the
+// values of Args from index First on; the text written, without NUL.
+std::string FormatPrintf(const char *Fmt, const std::vector<GenericValue> &Args,
+                         size_t First);
+
+} // namespace interp
+} // namespace quarn
+
+#endif
