@@ -24,6 +24,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-segment.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
@@ -81,6 +82,15 @@ korvo_add_gtest(varn_output_test
 # The reader of compressed debug sections takes outside input.
 korvo_add_fuzz_target(zdebug
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/zdebug-fuzz.cc
+  LIBS varn_core)
+
+korvo_add_gtest(varn_layout_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
+# The section-ordering file is outside input.
+korvo_add_fuzz_target(section-ordering
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/section-ordering-fuzz.cc
   LIBS varn_core)
 
 korvo_add_gtest(varn_archive_test

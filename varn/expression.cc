@@ -44,18 +44,16 @@ defined_symbol_value(const Symbol_table* symtab, const char* name,
 
 // Layout::find_output_section.
 static Output_section*
-find_output_section(const Layout*, const char*)
+find_output_section(const Layout* layout, const char* name)
 {
-  // Hook: Layout::find_output_section once the layout provides it.
-  return NULL;
+  return layout != NULL ? layout->find_output_section(name) : NULL;
 }
 
 // Layout::expected_segment_count.
 static int
-expected_segment_count(const Layout*)
+expected_segment_count(const Layout* layout)
 {
-  // Hook: Layout::expected_segment_count once the layout provides it.
-  return 0;
+  return layout != NULL ? layout->expected_segment_count() : 0;
 }
 
 } // End namespace script_hooks.

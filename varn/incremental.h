@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "elfcpp.h"
 #include "varn.h"
 
 namespace varn
@@ -138,6 +139,19 @@ class Incremental_inputs
  private:
   unsigned int reloc_count_;
 };
+
+// Whether an incremental update can patch a section of type SH_TYPE in
+// place.
+inline bool
+can_incremental_update(unsigned int sh_type)
+{
+  return (sh_type == elfcpp::SHT_PROGBITS
+	  || sh_type == elfcpp::SHT_NOBITS
+	  || sh_type == elfcpp::SHT_NOTE
+	  || sh_type == elfcpp::SHT_INIT_ARRAY
+	  || sh_type == elfcpp::SHT_FINI_ARRAY
+	  || sh_type == elfcpp::SHT_PREINIT_ARRAY);
+}
 
 // The base read from the opened output, or null when it is not usable.
 extern Incremental_binary*

@@ -1,192 +1,235 @@
 // layout.cc -- the output layout.
 
+#include <cerrno>
 #include <cstring>
+#include <fnmatch.h>
+#include <fstream>
+#include <unordered_set>
 
 #include "layout.h"
+
+#include "compressed_output.h"
+#include "ehframe.h"
+#include "errors.h"
+#include "gdb-index.h"
 #include "incremental.h"
 #include "object.h"
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
 #include "phases.h"
+#include "reduced_debug_output.h"
+#include "reloc.h"
+#include "symtab.h"
+#include "target.h"
 
 namespace varn
 {
 
-Layout::Layout(int, Script_options* script_options)
-  : script_options_(script_options), incremental_inputs_(NULL),
-    incremental_base_(NULL), section_list_()
+namespace
 {
-  if (parameters->incremental())
-    this->incremental_inputs_ = new Incremental_inputs();
-}
 
-// The output section name of an input section name: the standard prefixes
-// name their output section (not under -r).
-static const char*
-output_section_name(const char* name)
-{
-  static const char* const prefixes[][2] =
-  {
-    { ".text.", ".text" },
-    { ".rodata.", ".rodata" },
-    { ".data.rel.ro.local.", ".data.rel.ro.local" },
-    { ".data.rel.ro.", ".data.rel.ro" },
-    { ".data.", ".data" },
-    { ".bss.", ".bss" },
-    { ".tdata.", ".tdata" },
-    { ".tbss.", ".tbss" },
-    { ".init_array.", ".init_array" },
-    { ".fini_array.", ".fini_array" },
-    { ".gcc_except_table.", ".gcc_except_table" },
-    { ".gnu.linkonce.t.", ".text" },
-    { ".gnu.linkonce.r.", ".rodata" },
-    { ".gnu.linkonce.d.", ".data" },
-    { ".gnu.linkonce.b.", ".bss" },
-  };
-  if (parameters->options().relocatable())
-    return name;
-  for (const auto& p : prefixes)
-    if (strncmp(name, p[0], strlen(p[0])) == 0)
-      return p[1];
-  return name;
-}
-
-Output_section*
-Layout::get_output_section(const char* name, elfcpp::Elf_Word type,
-			   elfcpp::Elf_Xword flags)
-{
-  Output_section* os = this->find_output_section(name);
-  if (os != NULL)
-    return os;
-  this->section_names_.push_back(name);
-  os = new Output_section(this->section_names_.back().c_str(), type, flags);
-  this->section_list_.push_back(os);
-  return os;
-}
-
-template<int size, bool big_endian>
-Output_section*
-Layout::layout(Sized_relobj_file<size, big_endian>* object,
-	       unsigned int shndx, const char* name,
-	       const elfcpp::Shdr<size, big_endian>& shdr,
-	       unsigned int reloc_shndx, unsigned int, off_t* off)
-{
-  *off = 0;
-  const General_options& options = parameters->options();
-  elfcpp::Elf_Word type = shdr.get_sh_type();
-  elfcpp::Elf_Xword flags = shdr.get_sh_flags();
-
-  if ((flags & elfcpp::SHF_EXCLUDE) != 0 && !options.relocatable())
-    return NULL;
-  switch (type)
-    {
-    case elfcpp::SHT_NULL:
-    case elfcpp::SHT_SYMTAB:
-    case elfcpp::SHT_DYNSYM:
-    case elfcpp::SHT_HASH:
-    case elfcpp::SHT_GNU_HASH:
-    case elfcpp::SHT_DYNAMIC:
-    case elfcpp::SHT_SYMTAB_SHNDX:
-      return NULL;
-    case elfcpp::SHT_STRTAB:
-      if (strcmp(name, ".dynstr") == 0 || strcmp(name, ".strtab") == 0
-	  || strcmp(name, ".shstrtab") == 0)
-	return NULL;
-      break;
-    case elfcpp::SHT_REL:
-    case elfcpp::SHT_RELA:
-    case elfcpp::SHT_GROUP:
-      varn_assert(!options.relocatable());
-      return NULL;
-    default:
-      break;
-    }
-  if ((options.strip_debug() || options.strip_all())
-      && (flags & elfcpp::SHF_ALLOC) == 0
-      && (strncmp(name, ".debug", 6) == 0 || strncmp(name, ".zdebug", 7) == 0
-	  || strncmp(name, ".gnu.linkonce.wi.", 17) == 0
-	  || strncmp(name, ".line", 5) == 0
-	  || strncmp(name, ".stab", 5) == 0))
-    return NULL;
-
-  // Compressed input is written uncompressed.
-  flags &= ~static_cast<elfcpp::Elf_Xword>(elfcpp::SHF_COMPRESSED);
-  Output_section* os =
-    this->get_output_section(output_section_name(name), type,
-			     flags & ~static_cast<elfcpp::Elf_Xword>(
-			       elfcpp::SHF_GROUP));
-  *off = os->add_input_section(this, object, shndx, name, shdr, reloc_shndx,
-			       false);
-  return os;
-}
-
-void
-Layout::layout_gnu_stack(bool, uint64_t, const Object*)
-{
-  // The stack segment's flags are chosen with the segments.
-}
+// ".ctors" and ".dtors" inputs of more than one word placed in
+// ".init_array" and ".fini_array"; their words are written reversed.
+std::unordered_set<Section_id, Section_id_hash> ctors_sections_in_init_array;
 
 bool
-Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
-				 unsigned int shndx, bool is_comdat,
-				 bool is_group_name,
-				 Kept_section** kept_section)
+has_prefix(const char* name, const char* prefix)
+{ return strncmp(name, prefix, strlen(prefix)) == 0; }
+
+// Whether the section's name ends in SUFFIX.
+bool
+has_suffix(const char* name, const char* suffix)
 {
-  // Grown once to a size for the whole link.
-  if (this->signatures_.size() > 4 && this->signatures_.bucket_count() < 64)
-    this->signatures_.rehash(64);
-
-  std::pair<Signatures::iterator, bool> ins =
-    this->signatures_.insert(std::make_pair(name, Kept_section()));
-  Kept_section* kept = &ins.first->second;
-  *kept_section = kept;
-  if (ins.second)
-    {
-      kept->set_object(object);
-      kept->set_shndx(shndx);
-      if (is_comdat)
-	kept->set_is_comdat();
-      if (is_group_name)
-	kept->set_is_group_name();
-      return true;
-    }
-
-  if (kept->is_group_name())
-    {
-      // A plugin's placeholder gives way to the real object.
-      if (kept->object() == NULL
-	  && parameters->options().has_plugins()
-	  && parameters->options().plugins()->in_replacement_phase())
-	{
-	  kept->set_object(object);
-	  kept->set_shndx(shndx);
-	  return true;
-	}
-      return false;
-    }
-  if (is_group_name)
-    {
-      kept->set_is_group_name();
-      return false;
-    }
-  return true;
+  size_t len = strlen(name);
+  size_t slen = strlen(suffix);
+  return len >= slen && strcmp(name + len - slen, suffix) == 0;
 }
 
-Output_section*
-Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
-				elfcpp::Elf_Xword flags,
-				Output_section_data* posd,
-				Output_section_order, bool)
+// Whether the output section name marks a stab string section.
+bool
+is_stabstr_name(const char* name)
+{ return has_prefix(name, ".stab") && has_suffix(name, "str"); }
+
+// Whether NAME is one of the names in LIST.
+bool
+is_in_list(const char* name, const char* const* list, size_t count)
 {
-  Output_section* os = this->find_output_section(name);
-  if (os == NULL)
+  for (size_t i = 0; i < count; ++i)
+    if (strcmp(name, list[i]) == 0)
+      return true;
+  return false;
+}
+
+// The debug sections kept by --strip-debug-non-line.
+const char* const lines_only_debug_sections[] =
+{
+  "abbrev",
+  "info",
+  "line",
+  "str",
+};
+
+// The debug sections kept by --strip-debug-gdb.
+const char* const gdb_sections[] =
+{
+  "abbrev",
+  "addr",
+  "frame",
+  "info",
+  "types",
+  "line",
+  "loc",
+  "macinfo",
+  "macro",
+  "ranges",
+  "str",
+};
+
+// The debug sections that --gdb-index makes redundant.
+const char* const gdb_fast_lookup_sections[] =
+{
+  "aranges",
+  "pubnames",
+  "pubtypes",
+};
+
+#define COUNT_OF(a) (sizeof(a) / sizeof((a)[0]))
+
+// Whether NAME is a debug section whose suffix is (or, with NEGATE, is
+// not) in LIST.
+bool
+debug_suffix_in(const char* name, const char* const* list, size_t count,
+		bool* is_debug)
+{
+  const char* suffix;
+  if (has_prefix(name, ".debug_"))
+    suffix = name + strlen(".debug_");
+  else if (has_prefix(name, ".zdebug_"))
+    suffix = name + strlen(".zdebug_");
+  else
     {
-      os = new Output_section(name, type, flags);
-      this->section_list_.push_back(os);
+      *is_debug = false;
+      return false;
     }
-  os->add_output_section_data(posd);
-  return os;
+  *is_debug = true;
+  return is_in_list(suffix, list, count);
+}
+
+} // End anonymous namespace.
+
+// ---- The name table.
+
+#define MAPPING_INIT(f, t) { f, sizeof(f) - 1, t, sizeof(t) - 1 }
+#define MAPPING_INIT_EXACT(f, t) { f, 0, t, sizeof(t) - 1 }
+const Layout::Section_name_mapping Layout::section_name_mapping[] =
+{
+  MAPPING_INIT(".text.", ".text"),
+  MAPPING_INIT(".rodata.", ".rodata"),
+  MAPPING_INIT(".data.rel.ro.local.", ".data.rel.ro.local"),
+  MAPPING_INIT_EXACT(".data.rel.ro.local", ".data.rel.ro.local"),
+  MAPPING_INIT(".data.rel.ro.", ".data.rel.ro"),
+  MAPPING_INIT_EXACT(".data.rel.ro", ".data.rel.ro"),
+  MAPPING_INIT(".data.", ".data"),
+  MAPPING_INIT(".bss.", ".bss"),
+  MAPPING_INIT(".tdata.", ".tdata"),
+  MAPPING_INIT(".tbss.", ".tbss"),
+  MAPPING_INIT(".init_array.", ".init_array"),
+  MAPPING_INIT(".fini_array.", ".fini_array"),
+  MAPPING_INIT(".sdata.", ".sdata"),
+  MAPPING_INIT(".sbss.", ".sbss"),
+  // ".sdata2." and ".sbss2." are small read-only data.
+  MAPPING_INIT(".sdata2.", ".sdata"),
+  MAPPING_INIT(".sbss2.", ".sbss"),
+  MAPPING_INIT(".lrodata.", ".lrodata"),
+  MAPPING_INIT(".ldata.", ".ldata"),
+  MAPPING_INIT(".lbss.", ".lbss"),
+  MAPPING_INIT(".gcc_except_table.", ".gcc_except_table"),
+  MAPPING_INIT(".gnu.linkonce.d.rel.ro.local.", ".data.rel.ro.local"),
+  MAPPING_INIT(".gnu.linkonce.d.rel.ro.", ".data.rel.ro"),
+  MAPPING_INIT(".gnu.linkonce.t.", ".text"),
+  MAPPING_INIT(".gnu.linkonce.r.", ".rodata"),
+  MAPPING_INIT(".gnu.linkonce.d.", ".data"),
+  MAPPING_INIT(".gnu.linkonce.b.", ".bss"),
+  MAPPING_INIT(".gnu.linkonce.s.", ".sdata"),
+  MAPPING_INIT(".gnu.linkonce.sb.", ".sbss"),
+  MAPPING_INIT(".gnu.linkonce.s2.", ".sdata"),
+  MAPPING_INIT(".gnu.linkonce.sb2.", ".sbss"),
+  MAPPING_INIT(".gnu.linkonce.wi.", ".debug_info"),
+  MAPPING_INIT(".gnu.linkonce.td.", ".tdata"),
+  MAPPING_INIT(".gnu.linkonce.tb.", ".tbss"),
+  MAPPING_INIT(".gnu.linkonce.lr.", ".lrodata"),
+  MAPPING_INIT(".gnu.linkonce.l.", ".ldata"),
+  MAPPING_INIT(".gnu.linkonce.lb.", ".lbss"),
+  MAPPING_INIT(".ARM.extab", ".ARM.extab"),
+  MAPPING_INIT(".gnu.linkonce.armextab.", ".ARM.extab"),
+  MAPPING_INIT(".ARM.exidx", ".ARM.exidx"),
+  MAPPING_INIT(".gnu.linkonce.armexidx.", ".ARM.exidx"),
+};
+#undef MAPPING_INIT
+#undef MAPPING_INIT_EXACT
+
+const int Layout::section_name_mapping_count =
+  COUNT_OF(Layout::section_name_mapping);
+
+// ---- Construction.
+
+Layout::Layout(int number_of_input_files, Script_options* script_options)
+  : number_of_input_files_(number_of_input_files),
+    script_options_(script_options), namepool_(1), sympool_(1), dynpool_(1),
+    signatures_(), section_name_map_(), segment_list_(), section_list_(),
+    unattached_section_list_(), special_output_list_(),
+    relax_output_list_(), section_headers_(NULL), tls_segment_(NULL),
+    relro_segment_(NULL), interp_segment_(NULL), increase_relro_(0),
+    symtab_section_(NULL), symtab_xindex_(NULL), dynsym_section_(NULL),
+    dynsym_xindex_(NULL), dynamic_section_(NULL), dynamic_symbol_(NULL),
+    dynamic_data_(NULL), eh_frame_section_(NULL), eh_frame_data_(NULL),
+    added_eh_frame_data_(false), gdb_index_data_(NULL),
+    build_id_note_(NULL), array_of_hashes_(NULL),
+    size_of_array_of_hashes_(0), input_view_(NULL), debug_abbrev_(NULL),
+    debug_info_(NULL), group_signatures_(), output_file_size_(-1),
+    have_added_input_section_(false), sections_are_attached_(false),
+    input_requires_executable_stack_(false),
+    input_with_gnu_stack_note_(false),
+    input_without_gnu_stack_note_(false), has_static_tls_(false),
+    any_postprocessing_sections_(false), resized_signatures_(false),
+    have_stabstr_section_(false), section_ordering_specified_(false),
+    unique_segment_for_sections_specified_(false),
+    incremental_inputs_(NULL),
+    record_output_section_data_from_script_(false),
+    script_output_section_data_list_(), section_order_map_(),
+    section_segment_map_(), input_section_position_(),
+    input_section_glob_(), incremental_base_(NULL), free_list_()
+{
+  this->segment_list_.reserve(12);
+  this->special_output_list_.reserve(2);
+  if (parameters->incremental())
+    this->incremental_inputs_ = new Incremental_inputs();
+  this->namepool_.set_optimize();
+}
+
+Layout::~Layout()
+{ }
+
+void
+Layout::set_incremental_base(Incremental_binary* base)
+{ this->incremental_base_ = base; }
+
+// ---- Output sections.
+
+elfcpp::Elf_Xword
+Layout::get_output_section_flags(elfcpp::Elf_Xword input_section_flags)
+{
+  // The masks are 32 bits wide: flags above bit 31 go too.
+  elfcpp::Elf_Word mask = ~(elfcpp::SHF_INFO_LINK
+			    | elfcpp::SHF_GROUP
+			    | elfcpp::SHF_MERGE
+			    | elfcpp::SHF_STRINGS);
+  input_section_flags &= mask;
+  if (!parameters->options().relocatable())
+    input_section_flags &= static_cast<elfcpp::Elf_Word>(
+	~elfcpp::SHF_LINK_ORDER);
+  return input_section_flags;
 }
 
 Output_section*
@@ -198,12 +241,686 @@ Layout::find_output_section(const char* name) const
   return NULL;
 }
 
-Output_segment*
-Layout::find_output_segment(elfcpp::PT, elfcpp::Elf_Word,
-			    elfcpp::Elf_Word) const
+Output_section*
+Layout::get_output_section(const char* name, Stringpool::Key name_key,
+			   elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
+			   Output_section_order order, bool is_relro)
 {
-  // No segments are made yet.
-  return NULL;
+  elfcpp::Elf_Word lookup_type = type;
+  if (lookup_type == elfcpp::SHT_INIT_ARRAY
+      || lookup_type == elfcpp::SHT_FINI_ARRAY
+      || lookup_type == elfcpp::SHT_PREINIT_ARRAY)
+    lookup_type = elfcpp::SHT_PROGBITS;
+
+  // Sections that differ only in write or execute permission share one
+  // output section.
+  elfcpp::Elf_Xword lookup_flags
+    = static_cast<elfcpp::Elf_Word>(flags & ~(elfcpp::SHF_WRITE
+					      | elfcpp::SHF_EXECINSTR));
+
+  const Key key(name_key, std::make_pair(lookup_type, lookup_flags));
+  std::pair<Section_name_map::iterator, bool> ins
+    = this->section_name_map_.insert(std::make_pair(key,
+						    (Output_section*) NULL));
+  if (!ins.second)
+    return ins.first->second;
+
+  if (lookup_type == elfcpp::SHT_PROGBITS)
+    {
+      if (flags == 0)
+	{
+	  // A flagless section joins an existing one of the same name.
+	  Output_section* same_name = this->find_output_section(name);
+	  if (same_name != NULL
+	      && (same_name->type() == elfcpp::SHT_PROGBITS
+		  || same_name->type() == elfcpp::SHT_INIT_ARRAY
+		  || same_name->type() == elfcpp::SHT_FINI_ARRAY
+		  || same_name->type() == elfcpp::SHT_PREINIT_ARRAY)
+	      && (same_name->flags() & elfcpp::SHF_TLS) == 0)
+	    {
+	      ins.first->second = same_name;
+	      return same_name;
+	    }
+	}
+      else if ((flags & elfcpp::SHF_TLS) == 0)
+	{
+	  // A flagged section joins an earlier flagless one.
+	  const Key zero_key(name_key,
+			     std::make_pair(lookup_type, elfcpp::Elf_Xword(0)));
+	  Section_name_map::iterator p
+	    = this->section_name_map_.find(zero_key);
+	  if (p != this->section_name_map_.end() && p->second != NULL)
+	    {
+	      ins.first->second = p->second;
+	      return p->second;
+	    }
+	}
+    }
+
+  Output_section* os = this->make_output_section(name, type, flags, order,
+						 is_relro);
+  // The map may have been rehashed while the section was made.
+  this->section_name_map_[key] = os;
+  return os;
+}
+
+Output_section*
+Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
+			    elfcpp::Elf_Xword flags,
+			    Output_section_order order, bool is_relro)
+{
+  const General_options& options(parameters->options());
+  Output_section* os;
+  if ((flags & elfcpp::SHF_ALLOC) == 0
+      && strcmp(options.compress_debug_sections(), "none") != 0
+      && is_prefix_of(".debug", name))
+    os = new Output_compressed_section(&options, name, type, flags);
+  else if ((flags & elfcpp::SHF_ALLOC) == 0
+	   && options.strip_debug_non_line()
+	   && strcmp(".debug_abbrev", name) == 0)
+    {
+      this->debug_abbrev_
+	= new Output_reduced_debug_abbrev_section(name, type, flags);
+      os = this->debug_abbrev_;
+      if (this->debug_info_ != NULL)
+	this->debug_info_->set_abbreviations(this->debug_abbrev_);
+    }
+  else if ((flags & elfcpp::SHF_ALLOC) == 0
+	   && options.strip_debug_non_line()
+	   && strcmp(".debug_info", name) == 0)
+    {
+      this->debug_info_
+	= new Output_reduced_debug_info_section(name, type, flags);
+      os = this->debug_info_;
+      if (this->debug_abbrev_ != NULL)
+	this->debug_info_->set_abbreviations(this->debug_abbrev_);
+    }
+  else
+    {
+      // The array type follows the name, priority suffix or not.
+      if (type == elfcpp::SHT_PROGBITS)
+	{
+	  if (is_prefix_of(".init_array", name))
+	    type = elfcpp::SHT_INIT_ARRAY;
+	  else if (is_prefix_of(".preinit_array", name))
+	    type = elfcpp::SHT_PREINIT_ARRAY;
+	  else if (is_prefix_of(".fini_array", name))
+	    type = elfcpp::SHT_FINI_ARRAY;
+	}
+      os = const_cast<Target&>(parameters->target())
+	     .make_output_section(name, type, flags);
+    }
+
+  bool is_relro_local = false;
+  bool marked_relro = false;
+  if (!this->script_options_->saw_sections_clause()
+      && options.relro()
+      && (flags & elfcpp::SHF_ALLOC) != 0
+      && (flags & elfcpp::SHF_WRITE) != 0)
+    {
+      if (type == elfcpp::SHT_PROGBITS)
+	{
+	  if ((flags & elfcpp::SHF_TLS) != 0
+	      || strcmp(name, ".data.rel.ro") == 0
+	      || strcmp(name, ".ctors") == 0
+	      || strcmp(name, ".dtors") == 0
+	      || strcmp(name, ".jcr") == 0)
+	    marked_relro = true;
+	  else if (strcmp(name, ".data.rel.ro.local") == 0)
+	    {
+	      marked_relro = true;
+	      is_relro_local = true;
+	    }
+	}
+      else if (type == elfcpp::SHT_INIT_ARRAY
+	       || type == elfcpp::SHT_FINI_ARRAY
+	       || type == elfcpp::SHT_PREINIT_ARRAY)
+	marked_relro = true;
+    }
+  if (marked_relro || is_relro)
+    os->set_is_relro();
+
+  if (order == ORDER_INVALID && (flags & elfcpp::SHF_ALLOC) != 0)
+    order = this->default_section_order(os, is_relro_local);
+  os->set_order(order);
+
+  parameters->target().new_output_section(os);
+
+  this->section_list_.push_back(os);
+
+  if (!this->script_options_->saw_sections_clause())
+    {
+      if (!options.relocatable())
+	{
+	  if (strcmp(name, ".init_array") == 0
+	      || strcmp(name, ".fini_array") == 0)
+	    os->set_may_sort_attached_input_sections();
+	  else if (!options.ctors_in_init_array()
+		   && (strcmp(name, ".ctors") == 0
+		       || strcmp(name, ".dtors") == 0))
+	    os->set_may_sort_attached_input_sections();
+	}
+      if (options.text_reorder()
+	  && !this->section_ordering_specified_
+	  && !options.relocatable()
+	  && strcmp(name, ".text") == 0)
+	os->set_may_sort_attached_input_sections();
+    }
+  if (strcmp(options.sort_section(), "name") == 0)
+    os->set_must_sort_attached_input_sections();
+
+  if (type == elfcpp::SHT_STRTAB && is_stabstr_name(name))
+    this->have_stabstr_section_ = true;
+
+  // Patch space for incremental updates.
+  if ((type == elfcpp::SHT_PROGBITS || type == elfcpp::SHT_NOBITS)
+      && order != ORDER_INTERP
+      && order != ORDER_INIT
+      && order != ORDER_PLT
+      && order != ORDER_FINI
+      && order != ORDER_RELRO_LAST
+      && order != ORDER_NON_RELRO_FIRST
+      && strcmp(name, ".eh_frame") != 0
+      && strcmp(name, ".ctors") != 0
+      && strcmp(name, ".dtors") != 0
+      && strcmp(name, ".jcr") != 0)
+    {
+      os->set_is_patch_space_allowed();
+      if (strcmp(name, ".debug_info") == 0)
+	os->set_free_space_fill(new Output_fill_debug_info(false));
+      else if (strcmp(name, ".debug_types") == 0)
+	os->set_free_space_fill(new Output_fill_debug_info(true));
+      else if (strcmp(name, ".debug_line") == 0)
+	os->set_free_space_fill(new Output_fill_debug_line());
+    }
+
+  if (this->sections_are_attached_)
+    this->attach_section_to_segment(&parameters->target(), os);
+
+  return os;
+}
+
+Output_section_order
+Layout::default_section_order(Output_section* os, bool is_relro_local)
+{
+  varn_assert((os->flags() & elfcpp::SHF_ALLOC) != 0);
+  bool is_write = (os->flags() & elfcpp::SHF_WRITE) != 0;
+  bool is_execinstr = (os->flags() & elfcpp::SHF_EXECINSTR) != 0;
+  bool is_tls = (os->flags() & elfcpp::SHF_TLS) != 0;
+  bool is_bss = false;
+
+  switch (os->type())
+    {
+    default:
+    case elfcpp::SHT_PROGBITS:
+      break;
+    case elfcpp::SHT_NOBITS:
+      is_bss = true;
+      break;
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_REL:
+      if (!is_write)
+	return ORDER_DYNAMIC_RELOCS;
+      break;
+    case elfcpp::SHT_HASH:
+    case elfcpp::SHT_DYNAMIC:
+    case elfcpp::SHT_SHLIB:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_GNU_HASH:
+    case elfcpp::SHT_GNU_verdef:
+    case elfcpp::SHT_GNU_verneed:
+    case elfcpp::SHT_GNU_versym:
+      if (!is_write)
+	return ORDER_DYNAMIC_LINKER;
+      break;
+    case elfcpp::SHT_NOTE:
+      return is_write ? ORDER_RW_NOTE : ORDER_RO_NOTE;
+    }
+
+  if (is_tls)
+    return is_bss ? ORDER_TLS_BSS : ORDER_TLS_DATA;
+
+  if (!is_bss && !is_write)
+    {
+      if (is_execinstr)
+	{
+	  if (strcmp(os->name(), ".init") == 0)
+	    return ORDER_INIT;
+	  else if (strcmp(os->name(), ".fini") == 0)
+	    return ORDER_FINI;
+	  return ORDER_TEXT;
+	}
+      return ORDER_READONLY;
+    }
+
+  if (os->is_relro())
+    return is_relro_local ? ORDER_RELRO_LOCAL : ORDER_RELRO;
+
+  if (os->is_small_section())
+    return is_bss ? ORDER_SMALL_BSS : ORDER_SMALL_DATA;
+  if (os->is_large_section())
+    return is_bss ? ORDER_LARGE_BSS : ORDER_LARGE_DATA;
+
+  return is_bss ? ORDER_BSS : ORDER_DATA;
+}
+
+Output_section*
+Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
+				elfcpp::Elf_Xword flags,
+				Output_section_data* posd,
+				Output_section_order order, bool is_relro)
+{
+  Output_section* os = this->choose_output_section(NULL, name, type, flags,
+						   false, order, is_relro);
+  if (os != NULL)
+    os->add_output_section_data(posd);
+  return os;
+}
+
+Output_section*
+Layout::make_output_section_for_script(
+    const char* name, Script_sections::Section_type section_type)
+{
+  name = this->namepool_.add(name, false, NULL);
+  elfcpp::Elf_Xword sh_flags = elfcpp::SHF_ALLOC;
+  if (section_type == Script_sections::ST_NOLOAD)
+    sh_flags = 0;
+  Output_section* os = this->make_output_section(name, elfcpp::SHT_PROGBITS,
+						 sh_flags, ORDER_INVALID,
+						 false);
+  os->set_found_in_sections_clause();
+  if (section_type == Script_sections::ST_NOLOAD)
+    os->set_is_noload();
+  return os;
+}
+
+template<int size, bool big_endian>
+Output_section*
+Layout::init_fixed_output_section(const char* name,
+				  elfcpp::Shdr<size, big_endian>& shdr)
+{
+  unsigned int sh_type = shdr.get_sh_type();
+
+  if (!can_incremental_update(sh_type))
+    return NULL;
+
+  // The index is rebuilt.
+  if (parameters->options().gdb_index()
+      && sh_type == elfcpp::SHT_PROGBITS
+      && strcmp(name, ".gdb_index") == 0)
+    return NULL;
+
+  uint64_t sh_addr = shdr.get_sh_addr();
+  off_t sh_offset = shdr.get_sh_offset();
+  off_t sh_size = shdr.get_sh_size();
+  uint64_t sh_addralign = shdr.get_sh_addralign();
+  elfcpp::Elf_Xword sh_flags = shdr.get_sh_flags();
+
+  Stringpool::Key name_key;
+  name = this->namepool_.add(name, true, &name_key);
+  Output_section* os = this->get_output_section(name, name_key, sh_type,
+						sh_flags, ORDER_INVALID,
+						false);
+  os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
+  if (sh_type != elfcpp::SHT_NOBITS)
+    this->free_list_.remove(sh_offset, sh_offset + sh_size);
+  return os;
+}
+
+bool
+Layout::is_ctors_in_init_array(Relobj* relobj, unsigned int shndx) const
+{
+  return (ctors_sections_in_init_array.find(Section_id(relobj, shndx))
+	  != ctors_sections_in_init_array.end());
+}
+
+// ---- Choosing the output section of an input section.
+
+template<int size, bool big_endian>
+bool
+Layout::include_section(Sized_relobj_file<size, big_endian>*,
+			const char* name,
+			const elfcpp::Shdr<size, big_endian>& shdr)
+{
+  const General_options& options(parameters->options());
+  if (!options.relocatable()
+      && (shdr.get_sh_flags() & elfcpp::SHF_EXCLUDE) != 0)
+    return false;
+
+  switch (shdr.get_sh_type())
+    {
+    case elfcpp::SHT_NULL:
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_HASH:
+    case elfcpp::SHT_DYNAMIC:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+      return false;
+
+    case elfcpp::SHT_STRTAB:
+      // The linker makes its own string tables.
+      return (strcmp(name, ".dynstr") != 0
+	      && strcmp(name, ".strtab") != 0
+	      && strcmp(name, ".shstrtab") != 0);
+
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_GROUP:
+      // These never reach layout in a relocatable link.
+      varn_assert(!options.relocatable());
+      return false;
+
+    case elfcpp::SHT_PROGBITS:
+      if ((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) == 0)
+	{
+	  bool is_debug;
+	  if (options.strip_debug() && is_debug_info_section(name))
+	    return false;
+	  if (options.strip_debug_non_line()
+	      && !debug_suffix_in(name, lines_only_debug_sections,
+				  COUNT_OF(lines_only_debug_sections),
+				  &is_debug)
+	      && is_debug)
+	    return false;
+	  if (options.strip_debug_gdb()
+	      && !debug_suffix_in(name, gdb_sections, COUNT_OF(gdb_sections),
+				  &is_debug)
+	      && is_debug)
+	    return false;
+	  if (options.gdb_index()
+	      && debug_suffix_in(name, gdb_fast_lookup_sections,
+				 COUNT_OF(gdb_fast_lookup_sections),
+				 &is_debug))
+	    return false;
+	  if (options.strip_lto_sections()
+	      && !options.relocatable()
+	      && has_prefix(name, ".gnu.lto_"))
+	    return false;
+	}
+      // The linker makes no use of the debug link of an input.
+      if (strcmp(name, ".gnu_debuglink") == 0)
+	return false;
+      return true;
+
+    default:
+      // Notes, bss, arrays, the unassigned types 12 and 13 and every
+      // type above 18 stay in the link.
+      return true;
+    }
+}
+
+template<int size, bool big_endian>
+void
+Layout::mark_input_section_for_sorting(
+    Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
+    const char* name, const elfcpp::Shdr<size, big_endian>& shdr,
+    Output_section* os)
+{
+  const General_options& options(parameters->options());
+  if (this->script_options_->saw_sections_clause() || options.relocatable())
+    return;
+
+  if (is_prefix_of(".ctors.", name)
+      || is_prefix_of(".dtors.", name)
+      || is_prefix_of(".init_array.", name)
+      || is_prefix_of(".fini_array.", name)
+      || (options.ctors_in_init_array()
+	  && (strcmp(name, ".ctors") == 0 || strcmp(name, ".dtors") == 0)))
+    os->set_must_sort_attached_input_sections();
+
+  if (options.text_reorder()
+      && !this->section_ordering_specified_
+      && special_ordering_of_input_section(name) >= 0)
+    os->set_must_sort_attached_input_sections();
+
+  // A constructor list of more than one word read backwards.
+  if (shdr.get_sh_size() > size / 8
+      && (((strcmp(name, ".ctors") == 0 || is_prefix_of(".ctors.", name))
+	   && strcmp(os->name(), ".init_array") == 0)
+	  || ((strcmp(name, ".dtors") == 0 || is_prefix_of(".dtors.", name))
+	      && strcmp(os->name(), ".fini_array") == 0)))
+    ctors_sections_in_init_array.insert(Section_id(object, shndx));
+}
+
+template<int size, bool big_endian>
+off_t
+Layout::add_plain_input_section(Output_section* os,
+				Sized_relobj_file<size, big_endian>* object,
+				unsigned int shndx, const char* name,
+				const elfcpp::Shdr<size, big_endian>& shdr,
+				unsigned int reloc_shndx)
+{
+  elfcpp::Elf_Xword orig_flags = os->flags();
+  off_t off = os->add_input_section(this, object, shndx, name, shdr,
+				    reloc_shndx,
+				    this->script_options_->saw_sections_clause());
+  // The permissions decide the order of an allocated section.
+  if ((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0
+      && ((orig_flags ^ os->flags())
+	  & (elfcpp::SHF_WRITE | elfcpp::SHF_EXECINSTR)) != 0)
+    os->set_order(this->default_section_order(os, false));
+  this->have_added_input_section_ = true;
+  return off;
+}
+
+template<int size, bool big_endian>
+Output_section*
+Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
+	       const char* name, const elfcpp::Shdr<size, big_endian>& shdr,
+	       unsigned int reloc_shndx, unsigned int, off_t* off)
+{
+  *off = 0;
+
+  if (!this->include_section(object, name, shdr))
+    return NULL;
+
+  elfcpp::Elf_Word sh_type = shdr.get_sh_type();
+  // Compressed input is inflated when read; no output section is
+  // written in the compressed form.
+  elfcpp::Elf_Xword sh_flags
+    = shdr.get_sh_flags() & ~static_cast<elfcpp::Elf_Xword>(
+	elfcpp::SHF_COMPRESSED);
+
+  Output_section* os;
+  std::pair<const Object*, unsigned int> secn(object, shndx);
+  Unique_segment_map::const_iterator unique
+    = this->section_segment_map_.find(secn);
+
+  if (parameters->options().relocatable()
+      && (sh_flags & elfcpp::SHF_GROUP) != 0)
+    {
+      // A member the SECTIONS clause discards is left out like any
+      // discarded section; its group lists it as 0.
+      bool keep;
+      if (this->is_discarded_by_script(object, name, &keep))
+	return NULL;
+      // Every group member gets an output section of its own.
+      name = this->namepool_.add(name, true, NULL);
+      os = this->make_output_section(name, sh_type, sh_flags, ORDER_INVALID,
+				     false);
+    }
+  else if (unique != this->section_segment_map_.end())
+    {
+      const Unique_segment_info* info = unique->second;
+      Stringpool::Key name_key;
+      const char* segment_name = this->namepool_.add(info->name, true,
+						     &name_key);
+      os = this->get_output_section(segment_name, name_key, sh_type,
+				    get_output_section_flags(sh_flags),
+				    ORDER_INVALID, false);
+      if (!os->is_unique_segment())
+	{
+	  os->set_is_unique_segment();
+	  os->set_extra_segment_flags(info->flags);
+	  os->set_segment_alignment(info->align);
+	}
+    }
+  else
+    {
+      os = this->choose_output_section(object, name, sh_type, sh_flags, true,
+				       ORDER_INVALID, false);
+      if (os == NULL)
+	return NULL;
+    }
+
+  this->mark_input_section_for_sorting(object, shndx, name, shdr, os);
+
+  *off = this->add_plain_input_section(os, object, shndx, name, shdr,
+				       reloc_shndx);
+  return os;
+}
+
+Output_section*
+Layout::choose_output_section(const Relobj* relobj, const char* name,
+			      elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
+			      bool is_input_section,
+			      Output_section_order order, bool is_relro)
+{
+  // No input section may come after the segments are made.
+  varn_assert(!is_input_section || !this->sections_are_attached_);
+
+  flags = this->get_output_section_flags(flags);
+
+  if (this->script_options_->saw_sections_clause())
+    {
+      Script_sections* ss = this->script_options_->script_sections();
+      const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
+      Output_section** output_section_slot;
+      Script_sections::Section_type script_section_type;
+      bool keep;
+      const char* script_name = ss->output_section_name(file_name, name,
+							&output_section_slot,
+							&script_section_type,
+							&keep);
+      if (script_name == NULL)
+	{
+	  if (is_debugging_enabled(DEBUG_SCRIPT))
+	    parameters->errors()->debug(
+		_("Unable to create output section '%s' because it is not "
+		  "allowed by the SECTIONS clause of the linker script"),
+		name);
+	  return NULL;
+	}
+      name = script_name;
+
+      if (script_section_type != Script_sections::ST_NONE)
+	{
+	  varn_assert(script_section_type == Script_sections::ST_NOLOAD);
+	  flags &= elfcpp::SHF_ALLOC;
+	}
+
+      if (output_section_slot != NULL)
+	{
+	  if (*output_section_slot != NULL)
+	    {
+	      (*output_section_slot)->update_flags_for_input_section(flags);
+	      return *output_section_slot;
+	    }
+
+	  name = this->namepool_.add(name, false, NULL);
+	  Output_section* os = this->make_output_section(name, type, flags,
+							 order, is_relro);
+	  os->set_found_in_sections_clause();
+	  if (script_section_type == Script_sections::ST_NOLOAD)
+	    {
+	      os->set_is_noload();
+	      if ((os->flags() & elfcpp::SHF_ALLOC) == 0
+		  && os->is_address_valid())
+		{
+		  varn_assert(os->address() == 0
+			      && !os->is_offset_valid()
+			      && !os->is_data_size_valid());
+		  os->reset_address_and_file_offset();
+		}
+	    }
+	  *output_section_slot = os;
+	  return os;
+	}
+    }
+
+  size_t len = strlen(name);
+  std::string uncompressed_name;
+  bool synthetic_zdebug = false;
+  if (is_compressed_debug_section(name))
+    {
+      // ".zdebug_info" is placed as ".debug_info".
+      uncompressed_name = std::string(".") + (name + 2);
+      name = uncompressed_name.c_str();
+      len -= 1;
+      synthetic_zdebug = !is_input_section;
+    }
+
+  if (is_input_section
+      && !synthetic_zdebug
+      && !this->script_options_->saw_sections_clause()
+      && !parameters->options().relocatable())
+    {
+      const char* target_name
+	= parameters->target().output_section_name(relobj, name, &len);
+      if (target_name != NULL)
+	name = target_name;
+      else
+	name = Layout::output_section_name(relobj, name, &len);
+    }
+
+  Stringpool::Key name_key;
+  name = this->namepool_.add_with_length(name, len, true, &name_key);
+
+  return this->get_output_section(name, name_key, type, flags, order,
+				  is_relro);
+}
+
+const char*
+Layout::output_section_name(const Relobj* relobj, const char* name,
+			    size_t* plen)
+{
+  for (int i = 0; i < section_name_mapping_count; ++i)
+    {
+      const Section_name_mapping* psnm = &section_name_mapping[i];
+      if (psnm->fromlen > 0)
+	{
+	  if (strncmp(name, psnm->from, psnm->fromlen) == 0)
+	    {
+	      *plen = psnm->tolen;
+	      return psnm->to;
+	    }
+	}
+      else if (strcmp(name, psnm->from) == 0)
+	{
+	  *plen = psnm->tolen;
+	  return psnm->to;
+	}
+    }
+
+  const bool ctors_in_init_array
+    = parameters->options().ctors_in_init_array();
+  if (is_prefix_of(".ctors.", name) || is_prefix_of(".dtors.", name))
+    {
+      bool is_ctors = name[1] == 'c';
+      if (ctors_in_init_array)
+	{
+	  *plen = 11;
+	  return is_ctors ? ".init_array" : ".fini_array";
+	}
+      *plen = 6;
+      return is_ctors ? ".ctors" : ".dtors";
+    }
+
+  if (!ctors_in_init_array)
+    return name;
+
+  if (strcmp(name, ".ctors") == 0 || strcmp(name, ".dtors") == 0)
+    {
+      // The run-time's own lists keep their names.
+      if (relobj != NULL
+	  && (match_file_name(relobj, "crtbegin")
+	      || match_file_name(relobj, "crtend")))
+	return name;
+      *plen = 11;
+      return name[1] == 'c' ? ".init_array" : ".fini_array";
+    }
+
+  return name;
 }
 
 bool
@@ -221,6 +938,33 @@ Layout::match_file_name(const Relobj* relobj, const char* match)
   return memcmp(base_name + base_len - 2, ".o", 2) == 0;
 }
 
+bool
+Layout::is_discarded_by_script(const Relobj* relobj, const char* section_name,
+			       bool* keep)
+{
+  *keep = false;
+  if (!this->script_options_->saw_sections_clause())
+    return false;
+
+  Script_sections* ss = this->script_options_->script_sections();
+  const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
+  Output_section** output_section_slot;
+  Script_sections::Section_type script_section_type;
+  const char* name = ss->output_section_name(file_name, section_name,
+					     &output_section_slot,
+					     &script_section_type, keep);
+  return name == NULL;
+}
+
+bool
+Layout::keep_input_section(const Relobj* relobj, const char* section_name)
+{
+  bool keep;
+  return (this->script_options_->saw_sections_clause()
+	  && !this->is_discarded_by_script(relobj, section_name, &keep)
+	  && keep);
+}
+
 int
 Layout::special_ordering_of_input_section(const char* name)
 {
@@ -231,13 +975,879 @@ Layout::special_ordering_of_input_section(const char* name)
     ".text.startup",
     ".text.hot"
   };
-  for (size_t i = 0;
-       i < sizeof(text_section_sort) / sizeof(text_section_sort[0]);
-       ++i)
+  for (size_t i = 0; i < COUNT_OF(text_section_sort); ++i)
     if (is_prefix_of(text_section_sort[i], name))
       return i;
   return -1;
 }
+
+bool
+Layout::is_debug_info_section(const char* name)
+{
+  return (has_prefix(name, ".debug")
+	  || has_prefix(name, ".zdebug")
+	  || has_prefix(name, ".gnu.linkonce.wi.")
+	  || has_prefix(name, ".line")
+	  || has_prefix(name, ".stab"));
+}
+
+// ---- The section-ordering file.
+
+void
+Layout::read_layout_from_file()
+{
+  const char* filename = parameters->options().section_ordering_file();
+  std::ifstream in;
+  in.open(filename);
+  if (!in)
+    varn_fatal(_("unable to open --section-ordering-file file %s: %s"),
+	       filename, strerror(errno));
+
+  this->set_section_ordering_specified();
+
+  unsigned int position = 1;
+  std::string line;
+  while (std::getline(in, line))
+    {
+      if (!line.empty() && line[line.length() - 1] == '\r')
+	line.resize(line.length() - 1);
+      // Comment lines take no position.
+      if (!line.empty() && line[0] == '#')
+	continue;
+      this->input_section_position_[line] = position;
+      if (line.find_first_of("?*[") != std::string::npos)
+	this->input_section_glob_.push_back(line);
+      ++position;
+    }
+}
+
+unsigned int
+Layout::find_section_order_index(const std::string& section_name)
+{
+  std::unordered_map<std::string, unsigned int>::const_iterator p
+    = this->input_section_position_.find(section_name);
+  if (p != this->input_section_position_.end())
+    return p->second;
+
+  for (const std::string& pattern : this->input_section_glob_)
+    if (fnmatch(pattern.c_str(), section_name.c_str(), FNM_NOESCAPE) == 0)
+      {
+	p = this->input_section_position_.find(pattern);
+	varn_assert(p != this->input_section_position_.end());
+	return p->second;
+      }
+  return 0;
+}
+
+// ---- COMDAT groups and linkonce sections.
+
+bool
+Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
+				 unsigned int shndx, bool is_comdat,
+				 bool is_group_name,
+				 Kept_section** kept_section)
+{
+  // Grow the table once, as soon as it is more than trivial.
+  if (!this->resized_signatures_ && this->signatures_.size() > 4)
+    {
+      this->signatures_.reserve(this->number_of_input_files_ * 64);
+      this->resized_signatures_ = true;
+    }
+
+  std::pair<Signatures::iterator, bool> ins
+    = this->signatures_.emplace(std::piecewise_construct,
+				std::forward_as_tuple(name),
+				std::forward_as_tuple());
+  Kept_section& kept = ins.first->second;
+  if (kept_section != NULL)
+    *kept_section = &kept;
+
+  if (ins.second)
+    {
+      kept.set_object(object);
+      kept.set_shndx(shndx);
+      if (is_comdat)
+	kept.set_is_comdat();
+      if (is_group_name)
+	kept.set_is_group_name();
+      return true;
+    }
+
+  if (kept.is_group_name())
+    {
+      // A plugin's placeholder is taken over by the real object.
+      Plugin_manager* plugins = parameters->options().plugins();
+      if (kept.object() == NULL
+	  && plugins != NULL
+	  && plugins->in_replacement_phase())
+	{
+	  kept.set_object(object);
+	  kept.set_shndx(shndx);
+	  return true;
+	}
+      return false;
+    }
+
+  // Only the symbol part of a linkonce name was seen so far.
+  if (is_group_name)
+    {
+      kept.set_is_group_name();
+      return false;
+    }
+  return true;
+}
+
+template<int size, bool big_endian>
+void
+Layout::layout_group(Symbol_table* symtab,
+		     Sized_relobj_file<size, big_endian>* object,
+		     unsigned int, const char* group_section_name,
+		     const char* signature,
+		     const elfcpp::Shdr<size, big_endian>& shdr,
+		     elfcpp::Elf_Word flags,
+		     std::vector<unsigned int>* shndxes)
+{
+  varn_assert(parameters->options().relocatable());
+  varn_assert(shdr.get_sh_type() == elfcpp::SHT_GROUP);
+  group_section_name = this->namepool_.add(group_section_name, true, NULL);
+  Output_section* os = this->make_output_section(group_section_name,
+						 elfcpp::SHT_GROUP,
+						 shdr.get_sh_flags(),
+						 ORDER_INVALID, false);
+
+  Symbol* sym = symtab->lookup(signature, NULL);
+  if (sym != NULL)
+    os->set_info_symndx(sym);
+  else
+    {
+      // The symbol may still come; settled by define_group_signatures.
+      if (this->group_signatures_.empty())
+	this->group_signatures_.reserve(this->number_of_input_files_ * 16);
+      this->group_signatures_.push_back(Group_signature(os, signature));
+    }
+
+  os->set_should_link_to_symtab();
+  os->set_entsize(4);
+
+  section_size_type entry_count
+    = static_cast<section_size_type>(shdr.get_sh_size() / 4);
+  Output_section_data* posd
+    = new Output_data_group<size, big_endian>(object, entry_count, flags,
+					      shndxes);
+  os->add_output_section_data(posd);
+}
+
+void
+Layout::define_group_signatures(Symbol_table* symtab)
+{
+  for (Group_signature& gs : this->group_signatures_)
+    {
+      Symbol* sym = symtab->lookup(gs.signature.c_str(), NULL);
+      if (sym != NULL)
+	gs.section->set_info_symndx(sym);
+      else
+	{
+	  // The group section's own section symbol carries the name.
+	  if (strcmp(gs.section->name(), gs.signature.c_str()) != 0)
+	    {
+	      const char* name = this->namepool_.add(gs.signature.c_str(),
+						     true, NULL);
+	      gs.section->set_name(name);
+	    }
+	  gs.section->set_needs_symtab_index();
+	  gs.section->set_info_section_symndx(gs.section);
+	}
+    }
+  this->group_signatures_.clear();
+}
+
+// ---- Special input sections.
+
+Output_section*
+Layout::make_eh_frame_section(const Relobj* object)
+{
+  Output_section* os = this->choose_output_section(object, ".eh_frame",
+						   elfcpp::SHT_PROGBITS,
+						   elfcpp::SHF_ALLOC, false,
+						   ORDER_EHFRAME, false);
+  if (os == NULL || this->eh_frame_section_ != NULL)
+    return os;
+
+  this->eh_frame_section_ = os;
+  this->eh_frame_data_ = new Eh_frame();
+
+  if (parameters->options().eh_frame_hdr() && !parameters->incremental())
+    {
+      Output_section* hdr_os
+	= this->choose_output_section(NULL, ".eh_frame_hdr",
+				      elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC,
+				      false, ORDER_EHFRAME, false);
+      if (hdr_os != NULL)
+	{
+	  Eh_frame_hdr* hdr_posd = new Eh_frame_hdr(os, this->eh_frame_data_);
+	  hdr_os->add_output_section_data(hdr_posd);
+	  hdr_os->set_after_input_sections();
+
+	  if (!this->script_has_phdrs())
+	    {
+	      Output_segment* hdr_oseg
+		= this->make_output_segment(elfcpp::PT_GNU_EH_FRAME,
+					    elfcpp::PF_R);
+	      hdr_oseg->add_output_section_to_nonload(hdr_os, elfcpp::PF_R);
+	    }
+	  this->eh_frame_data_->set_eh_frame_hdr(hdr_posd);
+	}
+    }
+  return os;
+}
+
+template<int size, bool big_endian>
+Output_section*
+Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
+			const unsigned char* symbols, off_t symbols_size,
+			const unsigned char* symbol_names,
+			off_t symbol_names_size, unsigned int shndx,
+			const elfcpp::Shdr<size, big_endian>& shdr,
+			unsigned int reloc_shndx, unsigned int reloc_type,
+			off_t* off)
+{
+  varn_assert(shdr.get_sh_type() == elfcpp::SHT_PROGBITS
+	      || shdr.get_sh_type() == elfcpp::SHT_X86_64_UNWIND);
+  varn_assert((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0);
+
+  Output_section* os = this->make_eh_frame_section(object);
+  if (os == NULL)
+    return NULL;
+  varn_assert(this->eh_frame_section_ == os);
+
+  elfcpp::Elf_Xword orig_flags = os->flags();
+
+  if (!parameters->incremental()
+      && this->eh_frame_data_->add_ehframe_input_section(object, symbols,
+							 symbols_size,
+							 symbol_names,
+							 symbol_names_size,
+							 shndx, reloc_shndx,
+							 reloc_type))
+    {
+      os->update_flags_for_input_section(shdr.get_sh_flags());
+
+      // A writable merged frame section is read-only after relocation.
+      if (((orig_flags ^ os->flags())
+	   & (elfcpp::SHF_WRITE | elfcpp::SHF_EXECINSTR)) != 0)
+	{
+	  os->set_is_relro();
+	  os->set_order(ORDER_RELRO);
+	}
+
+      if (!this->added_eh_frame_data_)
+	{
+	  os->add_output_section_data(this->eh_frame_data_);
+	  this->added_eh_frame_data_ = true;
+	}
+      *off = -1;
+    }
+  else
+    *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
+					 shdr, reloc_shndx);
+  return os;
+}
+
+void
+Layout::add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
+			     size_t cie_length, const unsigned char* fde_data,
+			     size_t fde_length)
+{
+  if (parameters->incremental())
+    return;
+  Output_section* os = this->make_eh_frame_section(NULL);
+  if (os == NULL)
+    return;
+  this->eh_frame_data_->add_ehframe_for_plt(plt, cie_data, cie_length,
+					    fde_data, fde_length);
+  if (!this->added_eh_frame_data_)
+    {
+      os->add_output_section_data(this->eh_frame_data_);
+      this->added_eh_frame_data_ = true;
+    }
+}
+
+template<int size, bool big_endian>
+Output_section*
+Layout::layout_reloc(Sized_relobj_file<size, big_endian>* object,
+		     unsigned int,
+		     const elfcpp::Shdr<size, big_endian>& shdr,
+		     Output_section* data_section, Relocatable_relocs* rr)
+{
+  const General_options& options(parameters->options());
+  varn_assert(options.relocatable() || options.emit_relocs());
+
+  int sh_type = shdr.get_sh_type();
+
+  std::string name;
+  if (sh_type == elfcpp::SHT_REL)
+    name = ".rel";
+  else if (sh_type == elfcpp::SHT_RELA)
+    name = ".rela";
+  else
+    varn_unreachable();
+  name += data_section->name();
+
+  Output_section* os;
+  if (options.relocatable()
+      && (data_section->flags() & elfcpp::SHF_GROUP) != 0)
+    {
+      // Each group member's relocations stay apart.
+      const char* n = this->namepool_.add(name.c_str(), true, NULL);
+      os = this->make_output_section(n, sh_type, shdr.get_sh_flags(),
+				     ORDER_INVALID, false);
+    }
+  else
+    {
+      os = this->choose_output_section(object, name.c_str(), sh_type,
+				       shdr.get_sh_flags(), false,
+				       ORDER_INVALID, false);
+      // A script that discards the relocations discards them whole: the
+      // records are not written anywhere.
+      if (os == NULL)
+	return NULL;
+    }
+
+  if (!os->should_link_to_symtab())
+    os->set_should_link_to_symtab();
+  if (os->info_section() == NULL)
+    os->set_info_section(data_section);
+  else
+    varn_assert(os->info_section() == data_section);
+
+  Output_section_data* posd;
+  if (sh_type == elfcpp::SHT_REL)
+    {
+      os->set_entsize(elfcpp::Elf_sizes<size>::rel_size);
+      posd = new Output_relocatable_relocs<elfcpp::SHT_REL, size,
+					   big_endian>(rr);
+    }
+  else
+    {
+      os->set_entsize(elfcpp::Elf_sizes<size>::rela_size);
+      posd = new Output_relocatable_relocs<elfcpp::SHT_RELA, size,
+					   big_endian>(rr);
+    }
+
+  os->add_output_section_data(posd);
+  rr->set_output_data(posd);
+
+  return os;
+}
+
+void
+Layout::layout_gnu_stack(bool seen_gnu_stack, uint64_t gnu_stack_flags,
+			 const Object* obj)
+{
+  const General_options& options(parameters->options());
+  if (seen_gnu_stack)
+    {
+      this->input_with_gnu_stack_note_ = true;
+      if ((gnu_stack_flags & elfcpp::SHF_EXECINSTR) != 0)
+	{
+	  this->input_requires_executable_stack_ = true;
+	  if (options.warn_execstack() || options.is_stack_executable())
+	    varn_warning(_("%s: requires executable stack"),
+			 obj->name().c_str());
+	}
+    }
+  else
+    {
+      this->input_without_gnu_stack_note_ = true;
+      if (options.warn_execstack()
+	  && parameters->target().is_default_stack_executable())
+	varn_warning(_("%s: missing .note.GNU-stack section"
+		       " implies executable stack"),
+		     obj->name().c_str());
+    }
+}
+
+void
+Layout::create_executable_stack_info()
+{
+  const General_options& options(parameters->options());
+  bool is_stack_executable;
+  if (options.is_execstack_set())
+    is_stack_executable = options.is_stack_executable();
+  else if (!this->input_with_gnu_stack_note_)
+    return;
+  else if (this->input_requires_executable_stack_)
+    is_stack_executable = true;
+  else if (this->input_without_gnu_stack_note_)
+    is_stack_executable = parameters->target().is_default_stack_executable();
+  else
+    is_stack_executable = false;
+
+  if (options.relocatable())
+    {
+      static const char* const name = ".note.GNU-stack";
+      elfcpp::Elf_Xword flags = 0;
+      if (is_stack_executable)
+	flags |= elfcpp::SHF_EXECINSTR;
+      this->make_output_section(name, elfcpp::SHT_PROGBITS, flags,
+				ORDER_INVALID, false);
+    }
+  else
+    {
+      if (this->script_has_phdrs())
+	return;
+      int flags = elfcpp::PF_R | elfcpp::PF_W;
+      if (is_stack_executable)
+	flags |= elfcpp::PF_X;
+      this->make_output_segment(elfcpp::PT_GNU_STACK, flags);
+    }
+}
+
+void
+Layout::link_stabs_sections()
+{
+  if (!this->have_stabstr_section_)
+    return;
+
+  for (Output_section* os : this->section_list_)
+    {
+      if (os->type() != elfcpp::SHT_STRTAB || !is_stabstr_name(os->name()))
+	continue;
+      std::string name(os->name(), strlen(os->name()) - 3);
+      Output_section* osstab = this->find_output_section(name.c_str());
+      if (osstab != NULL)
+	osstab->set_link_section(os);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Layout::add_to_gdb_index(bool is_type_unit,
+			 Sized_relobj<size, big_endian>* object,
+			 const unsigned char* symbols, off_t symbols_size,
+			 unsigned int shndx, unsigned int reloc_shndx,
+			 unsigned int reloc_type)
+{
+  if (this->gdb_index_data_ == NULL)
+    {
+      Output_section* os = this->choose_output_section(NULL, ".gdb_index",
+						       elfcpp::SHT_PROGBITS, 0,
+						       false, ORDER_INVALID,
+						       false);
+      if (os == NULL)
+	return;
+
+      this->gdb_index_data_ = new Gdb_index(os);
+      os->add_output_section_data(this->gdb_index_data_);
+      os->set_after_input_sections();
+    }
+
+  this->gdb_index_data_->scan_debug_info(is_type_unit, object, symbols,
+					 symbols_size, shndx, reloc_shndx,
+					 reloc_type);
+}
+
+// ---- Segments.
+
+void
+Layout::attach_sections_to_segments(const Target* target)
+{
+  for (Output_section* os : this->section_list_)
+    this->attach_section_to_segment(target, os);
+
+  this->sections_are_attached_ = true;
+}
+
+void
+Layout::attach_section_to_segment(const Target* target, Output_section* os)
+{
+  if ((os->flags() & elfcpp::SHF_ALLOC) == 0)
+    this->unattached_section_list_.push_back(os);
+  else
+    this->attach_allocated_section_to_segment(target, os);
+}
+
+void
+Layout::attach_allocated_section_to_segment(const Target* target,
+					    Output_section* os)
+{
+  elfcpp::Elf_Xword flags = os->flags();
+  varn_assert((flags & elfcpp::SHF_ALLOC) != 0);
+
+  const General_options& options(parameters->options());
+  if (options.relocatable())
+    return;
+
+  // A SECTIONS clause attaches its sections itself.
+  if (this->script_options_->saw_sections_clause())
+    return;
+
+  elfcpp::Elf_Word seg_flags = Layout::section_flags_to_segment(flags);
+  seg_flags |= os->extra_segment_flags();
+
+  uint64_t section_start = 0;
+  bool have_section_start = options.section_start(os->name(),
+						  &section_start);
+
+  Segment_list::const_iterator p = this->segment_list_.end();
+  if (!os->is_unique_segment())
+    {
+      for (p = this->segment_list_.begin();
+	   p != this->segment_list_.end();
+	   ++p)
+	{
+	  Output_segment* seg = *p;
+	  if (seg->type() != elfcpp::PT_LOAD || seg->is_unique_segment())
+	    continue;
+	  if (!options.omagic()
+	      && ((seg->flags() & elfcpp::PF_W)
+		  != (seg_flags & elfcpp::PF_W)))
+	    continue;
+	  if ((target->isolate_execinstr() || options.rosegment())
+	      && ((seg->flags() & elfcpp::PF_X)
+		  != (seg_flags & elfcpp::PF_X)))
+	    continue;
+	  // With -Tbss the bss sections get a segment of their own.
+	  if (options.user_set_Tbss())
+	    {
+	      if (os->type() == elfcpp::SHT_NOBITS
+		  ? seg->has_any_data_sections()
+		  : !seg->has_any_data_sections())
+		continue;
+	    }
+	  if (seg->is_large_data_segment() != os->is_large_data_section())
+	    continue;
+	  if (have_section_start && seg->are_addresses_set())
+	    continue;
+	  break;
+	}
+    }
+
+  if (p != this->segment_list_.end())
+    {
+      Output_segment* seg = *p;
+      if (have_section_start)
+	{
+	  seg->add_initial_output_data(os);
+	  seg->update_flags_for_output_section(seg_flags);
+	  seg->set_addresses(section_start, section_start);
+	}
+      else
+	seg->add_output_section_to_load(this, os, seg_flags);
+    }
+  else
+    {
+      Output_segment* seg = this->make_output_segment(elfcpp::PT_LOAD,
+						      seg_flags);
+      if (os->is_large_data_section())
+	seg->set_is_large_data_segment();
+      seg->add_output_section_to_load(this, os, seg_flags);
+      if (have_section_start)
+	seg->set_addresses(section_start, section_start);
+      if (os->is_unique_segment())
+	{
+	  seg->set_is_unique_segment();
+	  if (os->segment_alignment() != 0)
+	    seg->set_minimum_p_align(os->segment_alignment());
+	}
+    }
+
+  // A note also goes into a note segment of the same writability.
+  if (os->type() == elfcpp::SHT_NOTE)
+    {
+      Output_segment* note_seg = NULL;
+      for (Output_segment* seg : this->segment_list_)
+	if (seg->type() == elfcpp::PT_NOTE
+	    && (seg->flags() & elfcpp::PF_W) == (seg_flags & elfcpp::PF_W))
+	  {
+	    note_seg = seg;
+	    break;
+	  }
+      if (note_seg == NULL)
+	note_seg = this->make_output_segment(elfcpp::PT_NOTE, seg_flags);
+      note_seg->add_output_section_to_nonload(os, seg_flags);
+    }
+
+  if ((flags & elfcpp::SHF_TLS) != 0)
+    {
+      if (this->tls_segment_ == NULL)
+	this->make_output_segment(elfcpp::PT_TLS, seg_flags);
+      this->tls_segment_->add_output_section_to_nonload(os, seg_flags);
+    }
+
+  if (os->is_relro() && options.relro())
+    {
+      varn_assert(seg_flags == (elfcpp::PF_R | elfcpp::PF_W));
+      if (this->relro_segment_ == NULL)
+	this->make_output_segment(elfcpp::PT_GNU_RELRO, seg_flags);
+      this->relro_segment_->add_output_section_to_nonload(os, seg_flags);
+    }
+
+  if (strcmp(os->name(), ".interp") == 0
+      && !this->script_has_phdrs())
+    {
+      if (this->interp_segment_ == NULL)
+	this->make_output_segment(elfcpp::PT_INTERP, seg_flags);
+      else
+	varn_warning(_("multiple '.interp' sections in input files "
+		       "may cause confusing PT_INTERP segment"));
+      this->interp_segment_->add_output_section_to_nonload(os, seg_flags);
+    }
+}
+
+Output_segment*
+Layout::make_output_segment(elfcpp::Elf_Word type, elfcpp::Elf_Word flags)
+{
+  varn_assert(!parameters->options().relocatable());
+  Output_segment* oseg = new Output_segment(type, flags);
+  this->segment_list_.push_back(oseg);
+
+  if (type == elfcpp::PT_TLS)
+    this->tls_segment_ = oseg;
+  else if (type == elfcpp::PT_GNU_RELRO)
+    this->relro_segment_ = oseg;
+  else if (type == elfcpp::PT_INTERP)
+    this->interp_segment_ = oseg;
+
+  return oseg;
+}
+
+elfcpp::Elf_Word
+Layout::section_flags_to_segment(elfcpp::Elf_Xword flags)
+{
+  elfcpp::Elf_Word ret = elfcpp::PF_R;
+  if ((flags & elfcpp::SHF_WRITE) != 0)
+    ret |= elfcpp::PF_W;
+  if ((flags & elfcpp::SHF_EXECINSTR) != 0)
+    ret |= elfcpp::PF_X;
+  return ret;
+}
+
+Output_segment*
+Layout::find_output_segment(elfcpp::PT type, elfcpp::Elf_Word set,
+			    elfcpp::Elf_Word clear) const
+{
+  for (Output_segment* seg : this->segment_list_)
+    if (static_cast<elfcpp::PT>(seg->type()) == type
+	&& (seg->flags() & set) == set
+	&& (seg->flags() & clear) == 0)
+      return seg;
+  return NULL;
+}
+
+size_t
+Layout::expected_segment_count() const
+{
+  size_t ret = this->segment_list_.size();
+  if (this->script_options_->saw_sections_clause())
+    ret += this->script_options_->script_sections()
+	     ->expected_segment_count(this);
+  return ret;
+}
+
+Output_segment*
+Layout::find_first_load_seg(const Target* target)
+{
+  Output_segment* best = NULL;
+  for (Output_segment* seg : this->segment_list_)
+    {
+      if (seg->type() == elfcpp::PT_LOAD
+	  && (seg->flags() & elfcpp::PF_R) != 0
+	  && (parameters->options().omagic()
+	      || (seg->flags() & elfcpp::PF_W) == 0)
+	  && (!target->isolate_execinstr()
+	      || (seg->flags() & elfcpp::PF_X) == 0))
+	{
+	  if (best == NULL || this->segment_precedes(seg, best))
+	    best = seg;
+	}
+    }
+  if (best != NULL)
+    return best;
+
+  varn_assert(!this->script_has_phdrs());
+
+  Output_segment* load_seg = this->make_output_segment(elfcpp::PT_LOAD,
+						       elfcpp::PF_R);
+  return load_seg;
+}
+
+bool
+Layout::segment_precedes(const Output_segment* seg1,
+			 const Output_segment* seg2)
+{
+  elfcpp::Elf_Word type1 = seg1->type();
+  elfcpp::Elf_Word type2 = seg2->type();
+
+  // The program header segment and the interpreter come first.
+  if (type1 == elfcpp::PT_PHDR)
+    {
+      varn_assert(type2 != elfcpp::PT_PHDR);
+      return true;
+    }
+  if (type2 == elfcpp::PT_PHDR)
+    return false;
+  if (type1 == elfcpp::PT_INTERP)
+    {
+      varn_assert(type2 != elfcpp::PT_INTERP);
+      return true;
+    }
+  if (type2 == elfcpp::PT_INTERP)
+    return false;
+
+  // Loadable segments before all others.
+  if (type1 == elfcpp::PT_LOAD && type2 != elfcpp::PT_LOAD)
+    return true;
+  if (type1 != elfcpp::PT_LOAD && type2 == elfcpp::PT_LOAD)
+    return false;
+
+  elfcpp::Elf_Word flags1 = seg1->flags();
+  elfcpp::Elf_Word flags2 = seg2->flags();
+
+  const bool script_phdrs = this->script_has_phdrs();
+
+  if (type1 != elfcpp::PT_LOAD)
+    {
+      // TLS and then relro come after every other kind.
+      if (type1 != type2)
+	{
+	  if (type1 == elfcpp::PT_GNU_RELRO)
+	    return false;
+	  if (type2 == elfcpp::PT_GNU_RELRO)
+	    return true;
+	  if (type1 == elfcpp::PT_TLS)
+	    return false;
+	  if (type2 == elfcpp::PT_TLS)
+	    return true;
+	  return type1 < type2;
+	}
+      if (flags1 != flags2)
+	return flags1 < flags2;
+      varn_assert(script_phdrs);
+      return false;
+    }
+
+  // Segments with fixed addresses come first, by address.
+  if (seg1->are_addresses_set())
+    {
+      if (!seg2->are_addresses_set())
+	return true;
+
+      unsigned int section_count1 = seg1->output_section_count();
+      unsigned int section_count2 = seg2->output_section_count();
+      if (section_count1 == 0 && section_count2 > 0)
+	return true;
+      if (section_count1 > 0 && section_count2 == 0)
+	return false;
+
+      uint64_t paddr1 = seg1->paddr();
+      uint64_t paddr2 = seg2->paddr();
+      if (paddr1 != paddr2)
+	return paddr1 < paddr2;
+    }
+  else if (seg2->are_addresses_set())
+    return false;
+
+  // Large data after everything else.
+  bool large1 = seg1->is_large_data_segment();
+  bool large2 = seg2->is_large_data_segment();
+  if (large1 != large2)
+    return large2;
+
+  // Read-only before writable.
+  if ((flags1 & elfcpp::PF_W) != (flags2 & elfcpp::PF_W))
+    return (flags1 & elfcpp::PF_W) == 0;
+
+  // Writable data before bss.
+  if ((flags1 & elfcpp::PF_W) != 0 && (flags2 & elfcpp::PF_W) != 0)
+    {
+      bool has_data1 = seg1->has_any_data_sections();
+      bool has_data2 = seg2->has_any_data_sections();
+      if (has_data1 != has_data2)
+	return has_data1;
+    }
+
+  // Executable before non-executable.
+  if ((flags1 & elfcpp::PF_X) != (flags2 & elfcpp::PF_X))
+    return (flags1 & elfcpp::PF_X) != 0;
+
+  if ((flags1 & elfcpp::PF_R) != (flags2 & elfcpp::PF_R))
+    return (flags1 & elfcpp::PF_R) == 0;
+
+  // Segments the rules cannot tell apart.
+  varn_assert(script_phdrs
+	      || parameters->options().any_section_start()
+	      || this->unique_segment_for_sections_specified_);
+  return false;
+}
+
+void
+Layout::insert_section_segment_map(std::pair<const Object*, unsigned int> secn,
+				   Unique_segment_info* s)
+{
+  varn_assert(this->unique_segment_for_sections_specified_);
+  this->section_segment_map_[secn] = s;
+}
+
+void
+Layout::get_allocated_sections(Section_list* list) const
+{
+  for (Output_section* os : this->section_list_)
+    if ((os->flags() & elfcpp::SHF_ALLOC) != 0)
+      list->push_back(os);
+}
+
+void
+Layout::get_executable_sections(Section_list* list) const
+{
+  for (Output_section* os : this->section_list_)
+    if ((os->flags() & (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
+	== (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
+      list->push_back(os);
+}
+
+// ---- The four size and byte-order instances.
+
+#define VARN_LAYOUT_INSTANTIATE(SIZE, BIG)				\
+  template bool								\
+  Layout::include_section<SIZE, BIG>(					\
+      Sized_relobj_file<SIZE, BIG>*, const char*,			\
+      const elfcpp::Shdr<SIZE, BIG>&);					\
+  template Output_section*						\
+  Layout::layout<SIZE, BIG>(						\
+      Sized_relobj_file<SIZE, BIG>*, unsigned int, const char*,		\
+      const elfcpp::Shdr<SIZE, BIG>&, unsigned int, unsigned int,	\
+      off_t*);								\
+  template Output_section*						\
+  Layout::layout_eh_frame<SIZE, BIG>(					\
+      Sized_relobj_file<SIZE, BIG>*, const unsigned char*, off_t,	\
+      const unsigned char*, off_t, unsigned int,			\
+      const elfcpp::Shdr<SIZE, BIG>&, unsigned int, unsigned int,	\
+      off_t*);								\
+  template Output_section*						\
+  Layout::layout_reloc<SIZE, BIG>(					\
+      Sized_relobj_file<SIZE, BIG>*, unsigned int,			\
+      const elfcpp::Shdr<SIZE, BIG>&, Output_section*,			\
+      Relocatable_relocs*);						\
+  template void								\
+  Layout::layout_group<SIZE, BIG>(					\
+      Symbol_table*, Sized_relobj_file<SIZE, BIG>*, unsigned int,	\
+      const char*, const char*, const elfcpp::Shdr<SIZE, BIG>&,		\
+      elfcpp::Elf_Word, std::vector<unsigned int>*);			\
+  template void								\
+  Layout::add_to_gdb_index<SIZE, BIG>(					\
+      bool, Sized_relobj<SIZE, BIG>*, const unsigned char*, off_t,	\
+      unsigned int, unsigned int, unsigned int);			\
+  template Output_section*						\
+  Layout::init_fixed_output_section<SIZE, BIG>(				\
+      const char*, elfcpp::Shdr<SIZE, BIG>&);
+
+VARN_LAYOUT_INSTANTIATE(32, false)
+VARN_LAYOUT_INSTANTIATE(32, true)
+VARN_LAYOUT_INSTANTIATE(64, false)
+VARN_LAYOUT_INSTANTIATE(64, true)
+
+#undef VARN_LAYOUT_INSTANTIATE
 
 void
 Layout_task_runner::run(Workqueue* workqueue, const Task*)
@@ -259,19 +1869,5 @@ Close_task_runner::run(Workqueue*, const Task*)
 {
   this->of_->close();
 }
-
-#define VARN_INSTANTIATE(size, big_endian)				\
-  template Output_section*						\
-  Layout::layout<size, big_endian>(					\
-      Sized_relobj_file<size, big_endian>*, unsigned int, const char*,	\
-      const elfcpp::Shdr<size, big_endian>&, unsigned int, unsigned int, \
-      off_t*);
-
-VARN_INSTANTIATE(32, false)
-VARN_INSTANTIATE(32, true)
-VARN_INSTANTIATE(64, false)
-VARN_INSTANTIATE(64, true)
-
-#undef VARN_INSTANTIATE
 
 } // End namespace varn.

@@ -1,5 +1,5 @@
-// layout.h -- the output layout and the write tasks (the least the driver
-// needs until output layout exists).
+// layout.h -- the output layout: output sections and segments, COMDAT
+// signatures, special input sections, and the write tasks.
 
 #ifndef VARN_LAYOUT_H
 #define VARN_LAYOUT_H
@@ -13,50 +13,77 @@
 #include <vector>
 
 #include "elfcpp.h"
+#include "options-neighbours.h"
+#include "output.h"
 #include "placeholders.h"
+#include "stringpool.h"
 #include "workqueue.h"
 
 namespace varn
 {
 
-template<typename Stringpool_char>
-class Stringpool_template;
-typedef Stringpool_template<char> Stringpool;
+class Eh_frame;
+class Gdb_index;
 class General_options;
 class Incremental_binary;
 class Incremental_inputs;
 class Input_objects;
 class Mapfile;
+class Object;
+class Output_data_dynamic;
 class Output_file;
-class Output_section;
-class Output_segment;
+class Output_reduced_debug_abbrev_section;
+class Output_reduced_debug_info_section;
+class Output_section_headers;
+class Output_symtab_xindex;
 class Relobj;
+class Relocatable_relocs;
 class Script_options;
+class Symbol;
 class Symbol_table;
 class Target;
-struct Section_layout_order;
-
-// Where an output section goes among the others.
-enum Output_section_order
-{
-  ORDER_INVALID
-};
-
-class Output_section_data;
-class Object;
 
 template<int size, bool big_endian>
-class Sized_relobj_file;
+class Sized_relobj;
 
-// The copy of a COMDAT group or linkonce section that the link keeps.
+// The kept copy of one COMDAT group or linkonce section.
 
 class Kept_section
 {
  public:
+  // A member of a kept group.
+  struct Comdat_section_info
+  {
+    unsigned int shndx;
+    uint64_t size;
+
+    Comdat_section_info(unsigned int a_shndx, uint64_t a_size)
+      : shndx(a_shndx), size(a_size)
+    { }
+  };
+
+  // The members of a kept group by name.
+  typedef std::map<std::string, Comdat_section_info> Comdat_group;
+
   Kept_section()
-    : object_(NULL), shndx_(0), is_comdat_(false), is_group_name_(false),
-      linkonce_size_(0), comdat_sections_()
-  { }
+    : object_(NULL), shndx_(0), is_comdat_(false), is_group_name_(false)
+  { this->u_.linkonce_size = 0; }
+
+  // Held by value in the signature table, which never copies an entry
+  // once it holds a member map.
+  Kept_section(const Kept_section& k)
+    : object_(k.object_), shndx_(k.shndx_), is_comdat_(false),
+      is_group_name_(k.is_group_name_)
+  {
+    varn_assert(!k.is_comdat_);
+    this->u_.linkonce_size = 0;
+  }
+
+  ~Kept_section()
+  {
+    if (this->is_comdat_)
+      delete this->u_.group_sections;
+  }
 
   Relobj*
   object() const
@@ -64,7 +91,10 @@ class Kept_section
 
   void
   set_object(Relobj* object)
-  { this->object_ = object; }
+  {
+    varn_assert(this->object_ == NULL);
+    this->object_ = object;
+  }
 
   unsigned int
   shndx() const
@@ -72,7 +102,10 @@ class Kept_section
 
   void
   set_shndx(unsigned int shndx)
-  { this->shndx_ = shndx; }
+  {
+    varn_assert(this->shndx_ == 0);
+    this->shndx_ = shndx;
+  }
 
   bool
   is_comdat() const
@@ -80,7 +113,11 @@ class Kept_section
 
   void
   set_is_comdat()
-  { this->is_comdat_ = true; }
+  {
+    varn_assert(!this->is_comdat_);
+    this->is_comdat_ = true;
+    this->u_.group_sections = new Comdat_group();
+  }
 
   bool
   is_group_name() const
@@ -90,28 +127,14 @@ class Kept_section
   set_is_group_name()
   { this->is_group_name_ = true; }
 
-  uint64_t
-  linkonce_size() const
-  {
-    varn_assert(!this->is_comdat_);
-    return this->linkonce_size_;
-  }
-
-  void
-  set_linkonce_size(uint64_t size)
-  {
-    varn_assert(!this->is_comdat_);
-    this->linkonce_size_ = size;
-  }
-
-  // The members of a kept group, by name; the first of a name stays.
+  // Records a member of the kept group; the first record of a name wins.
   void
   add_comdat_section(const std::string& name, unsigned int shndx,
 		     uint64_t size)
   {
     varn_assert(this->is_comdat_);
-    this->comdat_sections_.insert(std::make_pair(name,
-						 std::make_pair(shndx, size)));
+    this->u_.group_sections->insert(
+	std::make_pair(name, Comdat_section_info(shndx, size)));
   }
 
   bool
@@ -119,11 +142,11 @@ class Kept_section
 		      uint64_t* psize) const
   {
     varn_assert(this->is_comdat_);
-    auto p = this->comdat_sections_.find(name);
-    if (p == this->comdat_sections_.end())
+    Comdat_group::const_iterator p = this->u_.group_sections->find(name);
+    if (p == this->u_.group_sections->end())
       return false;
-    *pshndx = p->second.first;
-    *psize = p->second.second;
+    *pshndx = p->second.shndx;
+    *psize = p->second.size;
     return true;
   }
 
@@ -131,20 +154,40 @@ class Kept_section
   find_single_comdat_section(unsigned int* pshndx, uint64_t* psize) const
   {
     varn_assert(this->is_comdat_);
-    if (this->comdat_sections_.size() != 1)
+    if (this->u_.group_sections->size() != 1)
       return false;
-    *pshndx = this->comdat_sections_.begin()->second.first;
-    *psize = this->comdat_sections_.begin()->second.second;
+    Comdat_group::const_iterator p = this->u_.group_sections->begin();
+    *pshndx = p->second.shndx;
+    *psize = p->second.size;
     return true;
   }
 
+  uint64_t
+  linkonce_size() const
+  {
+    varn_assert(!this->is_comdat_);
+    return this->u_.linkonce_size;
+  }
+
+  void
+  set_linkonce_size(uint64_t size)
+  {
+    varn_assert(!this->is_comdat_);
+    this->u_.linkonce_size = size;
+  }
+
  private:
+  Kept_section& operator=(const Kept_section&) = delete;
+
   Relobj* object_;
   unsigned int shndx_;
   bool is_comdat_;
   bool is_group_name_;
-  uint64_t linkonce_size_;
-  std::map<std::string, std::pair<unsigned int, uint64_t> > comdat_sections_;
+  union
+  {
+    Comdat_group* group_sections;
+    uint64_t linkonce_size;
+  } u_;
 };
 
 // The one output layout of a link.
@@ -153,8 +196,361 @@ class Layout
 {
  public:
   typedef std::vector<Output_section*> Section_list;
+  typedef std::vector<Output_segment*> Segment_list;
+  typedef std::vector<Output_data*> Data_list;
+
+  // The name key of a section with its lookup type and flags.
+  typedef std::pair<Stringpool::Key,
+		    std::pair<elfcpp::Elf_Word, elfcpp::Elf_Xword> > Key;
+
+  struct Hash_key
+  {
+    size_t
+    operator()(const Key& k) const
+    { return k.first + k.second.first + k.second.second; }
+  };
+
+  // One row of the input-to-output name table.
+  struct Section_name_mapping
+  {
+    const char* from;
+    int fromlen;
+    const char* to;
+    int tolen;
+  };
+
+  // A -r group section whose signature symbol is settled later.
+  struct Group_signature
+  {
+    Output_section* section;
+    std::string signature;
+
+    Group_signature(Output_section* sectiona, const std::string& signaturea)
+      : section(sectiona), signature(signaturea)
+    { }
+  };
+
+  // A segment of its own asked for by a plugin.
+  struct Unique_segment_info
+  {
+    const char* name;
+    uint64_t flags;
+    uint64_t align;
+  };
+
+  typedef std::map<std::pair<const Object*, unsigned int>,
+		   Unique_segment_info*> Unique_segment_map;
+
+  // Orders segments for the program header table.
+  class Compare_segments
+  {
+   public:
+    Compare_segments(Layout* layout)
+      : layout_(layout)
+    { }
+
+    bool
+    operator()(const Output_segment* seg1, const Output_segment* seg2)
+    { return this->layout_->segment_precedes(seg1, seg2); }
+
+   private:
+    Layout* layout_;
+  };
+
+  static const Section_name_mapping section_name_mapping[];
+  static const int section_name_mapping_count;
 
   Layout(int number_of_input_files, Script_options* script_options);
+
+  ~Layout();
+
+  // ---- Placing input sections.
+
+  template<int size, bool big_endian>
+  bool
+  include_section(Sized_relobj_file<size, big_endian>* object,
+		  const char* name,
+		  const elfcpp::Shdr<size, big_endian>& shdr);
+
+  template<int size, bool big_endian>
+  Output_section*
+  layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
+	 const char* name, const elfcpp::Shdr<size, big_endian>& shdr,
+	 unsigned int reloc_shndx, unsigned int reloc_type, off_t* off);
+
+  template<int size, bool big_endian>
+  Output_section*
+  layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
+		  const unsigned char* symbols, off_t symbols_size,
+		  const unsigned char* symbol_names, off_t symbol_names_size,
+		  unsigned int shndx,
+		  const elfcpp::Shdr<size, big_endian>& shdr,
+		  unsigned int reloc_shndx, unsigned int reloc_type,
+		  off_t* off);
+
+  Output_section*
+  make_eh_frame_section(const Relobj* object);
+
+  void
+  add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
+		       size_t cie_length, const unsigned char* fde_data,
+		       size_t fde_length);
+
+  template<int size, bool big_endian>
+  Output_section*
+  layout_reloc(Sized_relobj_file<size, big_endian>* object,
+	       unsigned int reloc_shndx,
+	       const elfcpp::Shdr<size, big_endian>& shdr,
+	       Output_section* data_section, Relocatable_relocs* rr);
+
+  template<int size, bool big_endian>
+  void
+  layout_group(Symbol_table* symtab,
+	       Sized_relobj_file<size, big_endian>* object,
+	       unsigned int group_shndx, const char* group_section_name,
+	       const char* signature,
+	       const elfcpp::Shdr<size, big_endian>& shdr,
+	       elfcpp::Elf_Word flags, std::vector<unsigned int>* shndxes);
+
+  void
+  layout_gnu_stack(bool seen_gnu_stack, uint64_t gnu_stack_flags,
+		   const Object* obj);
+
+  template<int size, bool big_endian>
+  void
+  add_to_gdb_index(bool is_type_unit, Sized_relobj<size, big_endian>* object,
+		   const unsigned char* symbols, off_t symbols_size,
+		   unsigned int shndx, unsigned int reloc_shndx,
+		   unsigned int reloc_type);
+
+  Output_section*
+  choose_output_section(const Relobj* relobj, const char* name,
+			elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
+			bool is_input_section, Output_section_order order,
+			bool is_relro);
+
+  static const char*
+  output_section_name(const Relobj* relobj, const char* name,
+		      size_t* plen);
+
+  static bool
+  match_file_name(const Relobj* relobj, const char* match);
+
+  bool
+  keep_input_section(const Relobj* relobj, const char* section_name);
+
+  static int
+  special_ordering_of_input_section(const char* name);
+
+  static bool
+  is_linkonce(const char* name)
+  { return strncmp(name, ".gnu.linkonce", sizeof(".gnu.linkonce") - 1) == 0; }
+
+  static bool
+  is_debug_info_section(const char* name);
+
+  bool
+  is_ctors_in_init_array(Relobj* relobj, unsigned int shndx) const;
+
+  // ---- Output sections.
+
+  Output_section*
+  get_output_section(const char* name, Stringpool::Key name_key,
+		     elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
+		     Output_section_order order, bool is_relro);
+
+  Output_section*
+  make_output_section(const char* name, elfcpp::Elf_Word type,
+		      elfcpp::Elf_Xword flags, Output_section_order order,
+		      bool is_relro);
+
+  Output_section_order
+  default_section_order(Output_section* os, bool is_relro_local);
+
+  static elfcpp::Elf_Xword
+  get_output_section_flags(elfcpp::Elf_Xword input_section_flags);
+
+  Output_section*
+  add_output_section_data(const char* name, elfcpp::Elf_Word type,
+			  elfcpp::Elf_Xword flags, Output_section_data* posd,
+			  Output_section_order order, bool is_relro);
+
+  Output_section*
+  find_output_section(const char* name) const;
+
+  Output_section*
+  make_output_section_for_script(const char* name,
+				 Script_sections::Section_type section_type);
+
+  template<int size, bool big_endian>
+  Output_section*
+  init_fixed_output_section(const char* name,
+			    elfcpp::Shdr<size, big_endian>& shdr);
+
+  // ---- COMDAT groups and linkonce sections.
+
+  bool
+  find_or_add_kept_section(const std::string& name, Relobj* object,
+			   unsigned int shndx, bool is_comdat,
+			   bool is_group_name, Kept_section** kept_section);
+
+  void
+  define_group_signatures(Symbol_table* symtab);
+
+  // ---- The section-ordering file.
+
+  void
+  read_layout_from_file();
+
+  unsigned int
+  find_section_order_index(const std::string& section_name);
+
+  // ---- The stack and stabs.
+
+  void
+  create_executable_stack_info();
+
+  void
+  link_stabs_sections();
+
+  // ---- Segments.
+
+  void
+  attach_sections_to_segments(const Target* target);
+
+  void
+  attach_section_to_segment(const Target* target, Output_section* os);
+
+  void
+  attach_allocated_section_to_segment(const Target* target,
+				      Output_section* os);
+
+  Output_segment*
+  make_output_segment(elfcpp::Elf_Word type, elfcpp::Elf_Word flags);
+
+  static elfcpp::Elf_Word
+  section_flags_to_segment(elfcpp::Elf_Xword flags);
+
+  Output_segment*
+  find_output_segment(elfcpp::PT type, elfcpp::Elf_Word set,
+		      elfcpp::Elf_Word clear) const;
+
+  size_t
+  expected_segment_count() const;
+
+  Output_segment*
+  find_first_load_seg(const Target* target);
+
+  bool
+  segment_precedes(const Output_segment* seg1, const Output_segment* seg2);
+
+  void
+  insert_section_segment_map(std::pair<const Object*, unsigned int> secn,
+			     Unique_segment_info* s);
+
+  void
+  get_allocated_sections(Section_list* list) const;
+
+  void
+  get_executable_sections(Section_list* list) const;
+
+  // Free file space of an incremental update: LEN bytes aligned to ALIGN
+  // at or above MINOFF, or -1.
+  off_t
+  allocate(off_t len, uint64_t align, off_t minoff)
+  { return this->free_list_.allocate(len, align, minoff); }
+
+  Free_list*
+  free_list()
+  { return &this->free_list_; }
+
+  // ---- The middle-phase steps of other parts of the layout.
+
+  void
+  create_notes()
+  { this->create_executable_stack_info(); }
+
+  void
+  create_initial_dynamic_sections(Symbol_table*)
+  { }
+
+  void
+  define_section_symbols(Symbol_table*)
+  { }
+
+  // ---- Plain accessors.
+
+  Stringpool*
+  namepool()
+  { return &this->namepool_; }
+
+  const Stringpool*
+  sympool() const
+  { return &this->sympool_; }
+
+  const Stringpool*
+  dynpool() const
+  { return &this->dynpool_; }
+
+  Output_section*
+  dynamic_section() const
+  { return this->dynamic_section_; }
+
+  Output_data_dynamic*
+  dynamic_data() const
+  { return this->dynamic_data_; }
+
+  Output_section*
+  symtab_section() const
+  { return this->symtab_section_; }
+
+  Output_section*
+  dynsym_section() const
+  { return this->dynsym_section_; }
+
+  Output_symtab_xindex*
+  symtab_xindex() const
+  { return this->symtab_xindex_; }
+
+  Output_symtab_xindex*
+  dynsym_xindex() const
+  { return this->dynsym_xindex_; }
+
+  Output_segment*
+  tls_segment() const
+  { return this->tls_segment_; }
+
+  Output_segment*
+  relro_segment() const
+  { return this->relro_segment_; }
+
+  Output_segment*
+  interp_segment() const
+  { return this->interp_segment_; }
+
+  off_t
+  output_file_size() const
+  { return this->output_file_size_; }
+
+  bool
+  have_added_input_section() const
+  { return this->have_added_input_section_; }
+
+  bool
+  any_postprocessing_sections() const
+  { return this->any_postprocessing_sections_; }
+
+  bool
+  has_static_tls() const
+  { return this->has_static_tls_; }
+
+  void
+  set_has_static_tls()
+  { this->has_static_tls_ = true; }
+
+  Script_options*
+  script_options() const
+  { return this->script_options_; }
 
   Incremental_inputs*
   incremental_inputs() const
@@ -165,132 +561,84 @@ class Layout
   { return this->incremental_base_; }
 
   void
-  set_incremental_base(Incremental_binary* base)
-  { this->incremental_base_ = base; }
+  set_incremental_base(Incremental_binary* base);
 
-  Script_options*
-  script_options() const
-  { return this->script_options_; }
+  const Section_layout_order*
+  get_section_order_map() const
+  { return &this->section_order_map_; }
 
-  // Reads the --section-ordering-file.
-  void
-  read_layout_from_file()
-  { }
+  Section_layout_order*
+  get_section_order_map()
+  { return &this->section_order_map_; }
 
-  // The middle-phase steps.
-
-  void
-  create_notes()
-  { }
+  bool
+  is_section_ordering_specified() const
+  { return this->section_ordering_specified_; }
 
   void
-  create_initial_dynamic_sections(Symbol_table*)
-  { }
+  set_section_ordering_specified()
+  { this->section_ordering_specified_ = true; }
+
+  bool
+  is_unique_segment_for_sections_specified() const
+  { return this->unique_segment_for_sections_specified_; }
 
   void
-  attach_sections_to_segments(const Target*)
-  { }
-
-  void
-  define_section_symbols(Symbol_table*)
-  { }
-
-  void
-  define_group_signatures(Symbol_table*)
-  { }
+  set_unique_segment_for_sections_specified()
+  { this->unique_segment_for_sections_specified_ = true; }
 
   const Section_list&
   section_list() const
   { return this->section_list_; }
 
-  // Places input section SHNDX of OBJECT; null with *OFF 0 when the
-  // section is left out, else its output section and its offset there
-  // (-1 when the output section transforms the data).
-  template<int size, bool big_endian>
-  Output_section*
-  layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
-	 const char* name, const elfcpp::Shdr<size, big_endian>& shdr,
-	 unsigned int reloc_shndx, unsigned int reloc_type, off_t* off);
+  const Segment_list&
+  segment_list() const
+  { return this->segment_list_; }
 
-  // Records whether an input had a ".note.GNU-stack" section.
+  const Section_list&
+  unattached_section_list() const
+  { return this->unattached_section_list_; }
+
+  size_t
+  segment_count() const
+  { return this->segment_list_.size(); }
+
   void
-  layout_gnu_stack(bool seen_gnu_stack, uint64_t gnu_stack_flags,
-		   const Object* object);
+  increase_relro(unsigned int s)
+  { this->increase_relro_ += s; }
 
-  // The table of COMDAT and linkonce signatures: true when the caller's
-  // copy is the one kept.
-  bool
-  find_or_add_kept_section(const std::string& name, Relobj* object,
-			   unsigned int shndx, bool is_comdat,
-			   bool is_group_name, Kept_section** kept_section);
-
-  // Whether a linker script keeps the input section NAME of OBJECT.
-  bool
-  keep_input_section(const Relobj*, const char*)
-  { return false; }
-
-  static bool
-  is_linkonce(const char* name)
-  { return strncmp(name, ".gnu.linkonce", sizeof(".gnu.linkonce") - 1) == 0; }
-
-  // Finds or makes the output section NAME and appends POSD to it.
-  Output_section*
-  add_output_section_data(const char* name, elfcpp::Elf_Word type,
-			  elfcpp::Elf_Xword flags, Output_section_data* posd,
-			  Output_section_order order, bool is_relro);
-
-  // The first output section named NAME, or null.
-  Output_section*
-  find_output_section(const char* name) const;
-
-  // The first segment of TYPE with every flag of SET and none of CLEAR,
-  // or null.
-  Output_segment*
-  find_output_segment(elfcpp::PT type, elfcpp::Elf_Word set,
-		      elfcpp::Elf_Word clear) const;
-
-  const Section_layout_order*
-  get_section_order_map() const
-  { return NULL; }
-
-  bool
-  is_unique_segment_for_sections_specified() const
-  { return false; }
-
-  bool
-  is_section_ordering_specified() const
-  { return false; }
-
-  // The position of an input section name in the section-ordering file,
-  // or 0.
   unsigned int
-  find_section_order_index(const std::string&)
-  { return 0; }
+  increased_relro() const
+  { return this->increase_relro_; }
 
-  // True when the base name of RELOBJ's file is MATCH followed by ".o",
-  // or by one more character and ".o".
-  static bool
-  match_file_name(const Relobj* relobj, const char* match);
+  void
+  add_relax_output(Output_data* data)
+  { this->relax_output_list_.push_back(data); }
 
-  // The group of a ".text" input section name, or -1.
-  static int
-  special_ordering_of_input_section(const char* name);
+  void
+  reset_relax_output()
+  { this->relax_output_list_.clear(); }
+
+  void
+  new_output_section_data_from_script(Output_section_data* posd)
+  {
+    if (this->record_output_section_data_from_script_)
+      this->script_output_section_data_list_.push_back(posd);
+  }
+
+  const Data_list&
+  relax_output_list() const
+  { return this->relax_output_list_; }
 
   bool
-  any_postprocessing_sections() const
-  { return false; }
+  sections_are_attached() const
+  { return this->sections_are_attached_; }
 
-  off_t
-  output_file_size() const
-  { return 0; }
+  Eh_frame*
+  eh_frame_data() const
+  { return this->eh_frame_data_; }
 
-  const Stringpool*
-  sympool() const
-  { return NULL; }
-
-  const Stringpool*
-  dynpool() const
-  { return NULL; }
+  // ---- The later phases of other parts of the layout.
 
   // Returns the token the closing task must wait on.
   Task_token*
@@ -306,20 +654,99 @@ class Layout
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
-  Script_options* script_options_;
-  Incremental_inputs* incremental_inputs_;
-  Incremental_binary* incremental_base_;
-  // The output section NAME of TYPE and FLAGS, made on first use.
-  Output_section*
-  get_output_section(const char* name, elfcpp::Elf_Word type,
-		     elfcpp::Elf_Xword flags);
-
+  typedef std::unordered_map<Key, Output_section*, Hash_key>
+    Section_name_map;
   typedef std::unordered_map<std::string, Kept_section> Signatures;
 
-  Section_list section_list_;
+  // The linker script has a SECTIONS and a PHDRS clause: it makes the
+  // segments itself.
+  bool
+  script_has_phdrs() const
+  {
+    return (this->script_options_->saw_sections_clause()
+	    && this->script_options_->saw_phdrs_clause());
+  }
+
+  // Whether the SECTIONS clause discards the input section; *KEEP
+  // tells whether the statement that takes it is marked KEEP.
+  bool
+  is_discarded_by_script(const Relobj* relobj, const char* section_name,
+			 bool* keep);
+
+  // The sorting marks of an input section under no SECTIONS clause.
+  template<int size, bool big_endian>
+  void
+  mark_input_section_for_sorting(Sized_relobj_file<size, big_endian>* object,
+				 unsigned int shndx, const char* name,
+				 const elfcpp::Shdr<size, big_endian>& shdr,
+				 Output_section* os);
+
+  // Adds a plain input section and keeps the order in step with the
+  // section's permissions.
+  template<int size, bool big_endian>
+  off_t
+  add_plain_input_section(Output_section* os,
+			  Sized_relobj_file<size, big_endian>* object,
+			  unsigned int shndx, const char* name,
+			  const elfcpp::Shdr<size, big_endian>& shdr,
+			  unsigned int reloc_shndx);
+
+  int number_of_input_files_;
+  Script_options* script_options_;
+  Stringpool namepool_;
+  Stringpool sympool_;
+  Stringpool dynpool_;
   Signatures signatures_;
-  // The names of the output sections made here.
-  std::list<std::string> section_names_;
+  Section_name_map section_name_map_;
+  Segment_list segment_list_;
+  Section_list section_list_;
+  Section_list unattached_section_list_;
+  Data_list special_output_list_;
+  Data_list relax_output_list_;
+  Output_section_headers* section_headers_;
+  Output_segment* tls_segment_;
+  Output_segment* relro_segment_;
+  Output_segment* interp_segment_;
+  unsigned int increase_relro_;
+  Output_section* symtab_section_;
+  Output_symtab_xindex* symtab_xindex_;
+  Output_section* dynsym_section_;
+  Output_symtab_xindex* dynsym_xindex_;
+  Output_section* dynamic_section_;
+  Symbol* dynamic_symbol_;
+  Output_data_dynamic* dynamic_data_;
+  Output_section* eh_frame_section_;
+  Eh_frame* eh_frame_data_;
+  bool added_eh_frame_data_;
+  Gdb_index* gdb_index_data_;
+  Output_section_data* build_id_note_;
+  unsigned char* array_of_hashes_;
+  size_t size_of_array_of_hashes_;
+  const unsigned char* input_view_;
+  Output_reduced_debug_abbrev_section* debug_abbrev_;
+  Output_reduced_debug_info_section* debug_info_;
+  std::vector<Group_signature> group_signatures_;
+  off_t output_file_size_;
+  bool have_added_input_section_;
+  bool sections_are_attached_;
+  bool input_requires_executable_stack_;
+  bool input_with_gnu_stack_note_;
+  bool input_without_gnu_stack_note_;
+  bool has_static_tls_;
+  bool any_postprocessing_sections_;
+  bool resized_signatures_;
+  bool have_stabstr_section_;
+  bool section_ordering_specified_;
+  bool unique_segment_for_sections_specified_;
+  Incremental_inputs* incremental_inputs_;
+  bool record_output_section_data_from_script_;
+  Data_list script_output_section_data_list_;
+  Section_layout_order section_order_map_;
+  Unique_segment_map section_segment_map_;
+  std::unordered_map<std::string, unsigned int> input_section_position_;
+  std::vector<std::string> input_section_glob_;
+  Incremental_binary* incremental_base_;
+  Free_list free_list_;
 };
 
 // Finalises the layout, opens the output file and queues the final

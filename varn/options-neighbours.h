@@ -15,6 +15,7 @@ namespace varn
 class Command_line;
 class General_options;
 class Layout;
+class Output_section;
 class Symbol;
 
 // One plugin library named with --plugin.

@@ -532,6 +532,11 @@ class General_options
   bool
   section_start(const char* secname, uint64_t* paddr) const;
 
+  // Whether --section-start was given at all.
+  bool
+  any_section_start() const
+  { return !this->section_starts_.empty(); }
+
   Incremental_mode
   incremental_mode() const
   { return this->incremental_mode_; }

@@ -29,9 +29,42 @@ class Output_merge_base;
 class Output_relaxed_input_section;
 class Output_section;
 class Symbol;
+class Target;
 
 template<int size, bool big_endian>
 class Sized_relobj_file;
+
+// Where an output section goes within its segment; every segment keeps
+// one list per value.
+enum Output_section_order
+{
+  ORDER_INVALID,
+  ORDER_INTERP,
+  ORDER_RO_NOTE,
+  ORDER_DYNAMIC_LINKER,
+  ORDER_DYNAMIC_RELOCS,
+  ORDER_DYNAMIC_PLT_RELOCS,
+  ORDER_INIT,
+  ORDER_PLT,
+  ORDER_TEXT,
+  ORDER_FINI,
+  ORDER_READONLY,
+  ORDER_EHFRAME,
+  ORDER_TLS_DATA,
+  ORDER_TLS_BSS,
+  ORDER_RELRO_LOCAL,
+  ORDER_RELRO,
+  ORDER_RELRO_LAST,
+  ORDER_NON_RELRO_FIRST,
+  ORDER_DATA,
+  ORDER_LARGE_DATA,
+  ORDER_RW_NOTE,
+  ORDER_SMALL_DATA,
+  ORDER_SMALL_BSS,
+  ORDER_BSS,
+  ORDER_LARGE_BSS,
+  ORDER_MAX
+};
 
 // An input section named by its object and index.
 typedef std::pair<const Relobj*, unsigned int> Section_id;
@@ -1702,6 +1735,222 @@ class Output_symtab_xindex
 
  private:
   std::vector<std::pair<unsigned int, unsigned int> > entries_;
+};
+
+// The contents of a -r group section: the flag word and the output
+// indexes of the members.
+
+template<int size, bool big_endian>
+class Output_data_group : public Output_section_data
+{
+ public:
+  Output_data_group(Sized_relobj_file<size, big_endian>* relobj,
+		    section_size_type entry_count, elfcpp::Elf_Word flags,
+		    std::vector<unsigned int>* input_shndxes);
+
+  void
+  set_final_data_size()
+  { this->set_data_size((this->input_shndxes_.size() + 1) * 4); }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  Sized_relobj_file<size, big_endian>* relobj_;
+  elfcpp::Elf_Word flags_;
+  std::vector<unsigned int> input_shndxes_;
+};
+
+// One program header and the output data it covers.
+
+class Output_segment
+{
+ public:
+  typedef std::vector<Output_data*> Output_data_list;
+
+  Output_segment(elfcpp::Elf_Word type, elfcpp::Elf_Word flags);
+
+  uint64_t
+  vaddr() const
+  { return this->vaddr_; }
+
+  uint64_t
+  paddr() const
+  { return this->paddr_; }
+
+  elfcpp::Elf_Word
+  type() const
+  { return this->type_; }
+
+  elfcpp::Elf_Word
+  flags() const
+  { return this->flags_; }
+
+  uint64_t
+  memsz() const
+  { return this->memsz_; }
+
+  off_t
+  filesz() const
+  { return this->filesz_; }
+
+  off_t
+  offset() const
+  { return this->offset_; }
+
+  bool
+  are_addresses_set() const
+  { return this->are_addresses_set_; }
+
+  void
+  set_addresses(uint64_t vaddr, uint64_t paddr)
+  {
+    this->vaddr_ = vaddr;
+    this->paddr_ = paddr;
+    this->are_addresses_set_ = true;
+  }
+
+  bool
+  is_large_data_segment() const
+  { return this->is_large_data_segment_; }
+
+  void
+  set_is_large_data_segment()
+  { this->is_large_data_segment_ = true; }
+
+  bool
+  is_unique_segment() const
+  { return this->is_unique_segment_; }
+
+  void
+  set_is_unique_segment()
+  { this->is_unique_segment_ = true; }
+
+  void
+  update_flags_for_output_section(elfcpp::Elf_Xword flags)
+  {
+    if (this->type_ != elfcpp::PT_TLS)
+      this->flags_ |= flags;
+  }
+
+  void
+  set_flags(elfcpp::Elf_Word flags)
+  { this->flags_ = flags; }
+
+  void
+  set_minimum_p_align(uint64_t align)
+  {
+    if (align > this->min_p_align_)
+      this->min_p_align_ = align;
+  }
+
+  uint64_t
+  minimum_p_align() const
+  { return this->min_p_align_; }
+
+  // Contents.
+
+  void
+  add_output_section_to_load(Layout* layout, Output_section* os,
+			     elfcpp::Elf_Word seg_flags);
+
+  void
+  add_output_section_to_nonload(Output_section* os,
+				elfcpp::Elf_Word seg_flags);
+
+  void
+  add_initial_output_data(Output_data* od);
+
+  void
+  remove_output_section(Output_section* os);
+
+  const Output_data_list&
+  output_list(int order) const
+  { return this->output_lists_[order]; }
+
+  // Queries.
+
+  uint64_t
+  maximum_alignment();
+
+  bool
+  has_any_data_sections() const;
+
+  bool
+  has_dynamic_reloc() const;
+
+  Output_section*
+  first_section() const;
+
+  uint64_t
+  first_section_load_address() const;
+
+  unsigned int
+  output_section_count() const;
+
+  Output_section*
+  section_with_lowest_load_address() const;
+
+  bool
+  is_first_section_relro() const;
+
+  void
+  print_sections_to_mapfile(Mapfile*) const;
+
+  // Addresses and offsets.
+
+  uint64_t
+  set_section_addresses(const Target* target, Layout* layout, bool reset,
+			uint64_t addr, unsigned int* increase_relro,
+			bool* has_relro, off_t* poff, unsigned int* pshndx);
+
+  void
+  set_offset(unsigned int increase);
+
+  void
+  set_tls_offsets();
+
+ private:
+  uint64_t
+  set_section_list_addresses(Layout* layout, bool reset,
+			     Output_data_list* pdl, uint64_t addr,
+			     off_t* poff, unsigned int* pshndx, bool* in_tls);
+
+  static uint64_t
+  maximum_alignment_list(const Output_data_list* pdl);
+
+  static unsigned int
+  output_section_count_list(const Output_data_list* pdl);
+
+  static bool
+  has_dynamic_reloc_list(const Output_data_list* pdl);
+
+  static void
+  lowest_load_address_in_list(const Output_data_list& pdl,
+			      uint64_t* plowest, Output_section** pfound);
+
+  static void
+  print_section_list_to_mapfile(Mapfile* mapfile,
+				const Output_data_list* pdl);
+
+  Output_data_list output_lists_[ORDER_MAX];
+  uint64_t vaddr_;
+  uint64_t paddr_;
+  uint64_t memsz_;
+  uint64_t max_align_;
+  uint64_t min_p_align_;
+  off_t offset_;
+  off_t filesz_;
+  elfcpp::Elf_Word type_;
+  elfcpp::Elf_Word flags_;
+  bool is_max_align_known_ : 1;
+  bool are_addresses_set_ : 1;
+  bool is_large_data_segment_ : 1;
+  bool is_unique_segment_ : 1;
 };
 
 // The operating-system calls of the output file; tests swap the table to

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "object.h"
+#include "output.h"
 #include "placeholders.h"
 
 namespace varn
@@ -17,8 +18,69 @@ class Layout;
 class Output_file;
 class Symbol_table;
 
-class Relocatable_relocs;
 struct Reloc_symbol_changes;
+
+// How the relocations of one section go into -r or --emit-relocs output
+// (the least the layout needs until the relocation scan fills it).
+
+class Relocatable_relocs
+{
+ public:
+  Relocatable_relocs()
+    : posd_(NULL), output_reloc_count_(0)
+  { }
+
+  // The data that writes these relocations; set once.
+  void
+  set_output_data(Output_data* posd)
+  {
+    varn_assert(this->posd_ == NULL);
+    this->posd_ = posd;
+  }
+
+  Output_data*
+  output_data() const
+  { return this->posd_; }
+
+  size_t
+  output_reloc_count() const
+  { return this->output_reloc_count_; }
+
+ private:
+  Output_data* posd_;
+  size_t output_reloc_count_;
+};
+
+// The relocation records of one input section in an output relocation
+// section.
+
+template<int sh_type, int size, bool big_endian>
+class Output_relocatable_relocs : public Output_section_data
+{
+ public:
+  Output_relocatable_relocs(Relocatable_relocs* rr)
+    : Output_section_data(Output_data::default_alignment_for_size(size)),
+      rr_(rr)
+  { }
+
+  void
+  set_final_data_size()
+  {
+    size_t reloc_size = (sh_type == elfcpp::SHT_REL
+			 ? elfcpp::Elf_sizes<size>::rel_size
+			 : elfcpp::Elf_sizes<size>::rela_size);
+    this->set_data_size(this->rr_->output_reloc_count() * reloc_size);
+  }
+
+ protected:
+  // The records are written with the relocated sections.
+  void
+  do_write(Output_file*)
+  { }
+
+ private:
+  Relocatable_relocs* rr_;
+};
 
 // The context of relocating one section.
 

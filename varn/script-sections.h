@@ -73,6 +73,12 @@ class Script_sections
   saw_phdrs_clause() const
   { return this->saw_sections_clause_ && this->phdrs_elements_ != NULL; }
 
+  // The segments the SECTIONS clause will still make when the layout
+  // creates its own (none until addresses are assigned by the script).
+  size_t
+  expected_segment_count(const Layout*) const
+  { return 0; }
+
   bool
   saw_data_segment_align() const
   { return this->saw_data_segment_align_; }

@@ -21,8 +21,9 @@ namespace varn_fuzz
     std::string get_name() const override { return "fuzz"; }
   };
 
-  // Installs the diagnostics and the options of a link of INPUT.
-  inline void install(const char *input)
+  // Installs the diagnostics and the options of the command line ARGS
+  // (the words after the program name; they must outlive the process).
+  inline void install_args(int argc, const char **args)
   {
     static bool done;
     if (done)
@@ -30,11 +31,18 @@ namespace varn_fuzz
     done = true;
     varn::program_name = "varn";
     varn::set_parameters_errors(new varn::Errors(varn::program_name));
-    static const char *args[1];
-    args[0] = input;
     varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(1, args);
+    cmdline->process(argc, args);
     varn::set_parameters_options(&cmdline->options());
+  }
+
+  // Installs the diagnostics and the options of a link of INPUT.
+  inline void install(const char *input)
+  {
+    static const char *args[1];
+    if (args[0] == nullptr)
+      args[0] = input;
+    install_args(1, args);
   }
 }
 

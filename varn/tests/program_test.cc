@@ -192,7 +192,8 @@ TEST_F(Program_test, Statistics)
     "varn: final tasks run time: (user: ",
     "varn: total run time: (user: ",
     "varn: total space allocated by malloc: ",
-    "varn: output file size: 0 bytes\n",
+    // Nothing was laid out: the size is still unknown.
+    "varn: output file size: -1 bytes\n",
   };
   std::string::size_type at = 0;
   for (const char* l : lines)
@@ -203,6 +204,14 @@ TEST_F(Program_test, Statistics)
     }
   r = this->run({"a.o"});
   EXPECT_EQ(std::string::npos, r.err.find("run time"));
+}
+
+TEST_F(Program_test, UnreadableSectionOrderingFile)
+{
+  Result r = this->run({"--section-ordering-file", "/nonexistent", "a.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: fatal error: unable to open --section-ordering-file "
+	    "file /nonexistent: No such file or directory\n", r.err);
 }
 
 TEST_F(Program_test, MapFile)
