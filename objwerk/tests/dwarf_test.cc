@@ -1535,9 +1535,13 @@ namespace
     if (!file_exists(clang))
       GTEST_SKIP() << "clang is not part of this build";
     dir.write("be.c", lists_source);
+    // Compiled in the scratch directory, so the line table names "be.c"
+    // wherever the tree lies.
+    korvo::testing::run_options_t in_dir;
+    in_dir.cwd = dir.path();
     run_result_t r = korvo::testing::run_program(
       clang, {"--target=powerpc-linux-gnu", "-gdwarf-4", "-O2", "-c",
-              dir.file("be.c"), "-o", dir.file("be.o")});
+              "be.c", "-o", "be.o"}, "", in_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     r = bv({"-WlL", "be.o"});
     ASSERT_EQ(r.status, 0);
