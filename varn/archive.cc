@@ -506,6 +506,7 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
 				     mapfile);
 
   Archive::total_members += this->num_members_;
+  input_objects->archive_start(this);
 
   const size_t count = this->symbol_index_.size();
   size_t tmpbuflen = 0;
@@ -554,6 +555,7 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
 				    member_offset, mapfile, sym, why.c_str()))
 	    {
 	      delete[] tmpbuf;
+	      input_objects->archive_stop(this);
 	      return false;
 	    }
 	  added_new_object = true;
@@ -562,6 +564,7 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
   while (added_new_object);
 
   delete[] tmpbuf;
+  input_objects->archive_stop(this);
   return true;
 }
 
@@ -608,13 +611,16 @@ Archive::include_all_members(Symbol_table* symtab, Layout* layout,
   if (this->included_all_members_)
     return true;
   this->included_all_members_ = true;
-  return this->walk_members([&](off_t off) {
+  input_objects->archive_start(this);
+  bool ok = this->walk_members([&](off_t off) {
       if (!this->include_member(symtab, layout, input_objects, off,
 				mapfile, NULL, "--whole-archive"))
 	return false;
       ++Archive::total_members;
       return true;
     });
+  input_objects->archive_stop(this);
+  return ok;
 }
 
 unsigned int

@@ -31,7 +31,9 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/archive.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/common.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/common.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -119,3 +121,17 @@ korvo_add_fuzz_target(relobj-read
 korvo_add_fuzz_target(archive-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/archive-fuzz.cc
   LIBS varn_core)
+
+# Build-attributes sections read from arbitrary bytes.
+korvo_add_fuzz_target(attributes
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/attributes-fuzz.cc
+  LIBS varn_core)
+
+korvo_add_gtest(varn_attributes_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/attributes_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+
+korvo_add_gtest(varn_cref_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cref_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_cref_test varn)

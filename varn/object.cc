@@ -1574,7 +1574,10 @@ Sized_relobj_file<size, big_endian>::do_get_global_symbol_counts(
   *defined = this->defined_count_;
   size_t count = 0;
   for (Symbol* sym : this->symbols_)
-    if (sym != NULL && sym->object() == this)
+    if (sym != NULL
+	&& sym->source() == Symbol::FROM_OBJECT
+	&& sym->object() == this
+	&& sym->is_defined())
       ++count;
   *used = count;
 }
@@ -1874,6 +1877,7 @@ Input_objects::add_object(Object* obj)
 	return false;
       this->dynobj_list_.push_back(dynobj);
     }
+  this->add_to_cref(obj);
   return true;
 }
 

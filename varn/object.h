@@ -28,6 +28,8 @@ class Pluginobj;
 class Relocatable_relocs;
 class Symbol;
 class Symbol_table;
+class Archive;
+class Cref;
 template<typename Stringpool_char>
 class Stringpool_template;
 class Task;
@@ -1692,8 +1694,10 @@ class Input_objects
   typedef Dynobj_list::const_iterator Dynobj_iterator;
 
   Input_objects()
-    : relobj_list_(), dynobj_list_(), sonames_()
+    : relobj_list_(), dynobj_list_(), sonames_(), cref_(NULL)
   { }
+
+  ~Input_objects();
 
   // Adds OBJ; false for a shared object whose soname is already there.
   bool
@@ -1728,13 +1732,18 @@ class Input_objects
   check_dynamic_dependencies() const
   { }
 
+  // Members added until the matching stop come from ARCHIVE.
   void
-  print_symbol_counts(const Symbol_table*) const
-  { }
+  archive_start(Archive*);
 
   void
-  print_cref(const Symbol_table*, FILE*) const
-  { }
+  archive_stop(Archive*);
+
+  void
+  print_symbol_counts(const Symbol_table*) const;
+
+  void
+  print_cref(const Symbol_table*, FILE*) const;
 
  private:
   Input_objects(const Input_objects&) = delete;
@@ -1743,6 +1752,11 @@ class Input_objects
   Relobj_list relobj_list_;
   Dynobj_list dynobj_list_;
   std::unordered_set<std::string> sonames_;
+  Cref* cref_;
+
+  // Records OBJ for --cref and --print-symbol-counts.
+  void
+  add_to_cref(Object* obj);
 };
 
 // Whether the input at OFFSET is an ELF file; *START and *READ_SIZE get
