@@ -33,7 +33,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/resolve.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/common.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -135,3 +136,7 @@ korvo_add_gtest(varn_cref_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cref_test.cc
   LIBS varn_test_helpers korvo_test_support)
 add_dependencies(varn_cref_test varn)
+
+korvo_add_gtest(varn_warnings_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)

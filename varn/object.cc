@@ -1287,7 +1287,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	}
       const char* name = pnames + shdr.get_sh_name();
 
-      if (Object::is_gnu_warning_section(name)
+      if (this->handle_gnu_warning_section(name, i, symtab)
 	  && !relocatable && !options.shared())
 	omit[i] = true;
       if (strcmp(name, ".note.GNU-stack") == 0)

@@ -601,6 +601,12 @@ class Object
   is_gnu_warning_section(const char* name)
   { return strncmp(name, ".gnu.warning.", 13) == 0; }
 
+  // Records the text of a warning section with the symbol table; false
+  // when NAME is not one.
+  bool
+  handle_gnu_warning_section(const char* name, unsigned int shndx,
+			     Symbol_table* symtab);
+
   void
   set_uses_split_stack(bool value)
   { this->uses_split_stack_ = value; }

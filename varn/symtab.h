@@ -16,6 +16,7 @@
 #include "stringpool.h"
 #include "target.h"
 #include "varn.h"
+#include "warnings.h"
 
 namespace varn
 {
@@ -748,6 +749,30 @@ class Symbol_table
   Symbol*
   resolve_forwards(const Symbol* from) const;
 
+  // NAME's copy in the name pool.
+  const char*
+  canonicalize_name(const char* name)
+  { return this->namepool_.add(name, true, NULL); }
+
+  // Records a ".gnu.warning." text for NAME from OBJ.
+  void
+  add_warning(const char* name, Object* obj, const std::string& text)
+  { this->warnings_.add_warning(this, name, obj, text); }
+
+  // Flags the symbols whose warnings apply; once all definitions are
+  // final.
+  void
+  note_warnings()
+  { this->warnings_.note_warnings(this); }
+
+  // Prints the warning of SYM, which has one, at a relocation.
+  template<int size, bool big_endian>
+  void
+  issue_warning(const Symbol* sym,
+		const Relocate_info<size, big_endian>* relinfo,
+		size_t relnum, off_t reloffset) const
+  { this->warnings_.issue_warning(sym, relinfo, relnum, reloffset); }
+
   void
   make_forwarder(Symbol* from, Symbol* to);
 
@@ -1050,6 +1075,7 @@ class Symbol_table
   size_t saw_undefined_;
   Symbol_table_type table_;
   Stringpool namepool_;
+  Warnings warnings_;
   std::unordered_map<const Symbol*, Symbol*> forwarders_;
   std::unordered_map<const Symbol*, Symbol*> weak_aliases_;
   Commons_type commons_;
