@@ -9,50 +9,20 @@
 
 #include "korvo-run.h"
 #include "link_helpers.h"
+#include "program_fixture.h"
 
 using namespace varn_test;
 
 namespace
 {
 
-class Archive_test : public ::testing::Test
+class Archive_test : public Varn_program_test
 {
  protected:
-  // Compiles SOURCE (C) into NAME.o in the scratch directory; its bytes.
-  std::string
-  object(const std::string& name, const std::string& source,
-	 const std::vector<std::string>& flags = {})
-  {
-    std::string c = this->dir_.write(name + ".c", source);
-    std::string o = this->dir_.file(name + ".o");
-    std::vector<std::string> args = {"-c", c, "-o", o};
-    args.insert(args.end(), flags.begin(), flags.end());
-    korvo::testing::run_result_t r =
-      korvo::testing::run_program("/usr/bin/gcc", args);
-    EXPECT_EQ(0, r.status) << r.err;
-    return korvo::testing::read_file(o);
-  }
-
-  korvo::testing::run_result_t
-  run(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
-
-  std::string
-  path(const std::string& name) const
-  { return this->dir_.file(name); }
-
-  korvo::testing::TempDir dir_{"varn-archive"};
+  Archive_test()
+    : Varn_program_test("varn-archive")
+  { }
 };
-
-const char* const no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
 
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {

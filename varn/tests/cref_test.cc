@@ -8,48 +8,20 @@
 
 #include "korvo-run.h"
 #include "link_helpers.h"
+#include "program_fixture.h"
 
 using namespace varn_test;
 
 namespace
 {
 
-class Cref_test : public ::testing::Test
+class Cref_test : public Varn_program_test
 {
  protected:
-  // Compiles SOURCE (C) into NAME.o in the scratch directory; its bytes.
-  std::string
-  object(const std::string& name, const std::string& source)
-  {
-    std::string c = this->dir_.write(name + ".c", source);
-    std::string o = this->dir_.file(name + ".o");
-    korvo::testing::run_result_t r =
-      korvo::testing::run_program("/usr/bin/gcc", {"-c", c, "-o", o});
-    EXPECT_EQ(0, r.status) << r.err;
-    return korvo::testing::read_file(o);
-  }
-
-  korvo::testing::run_result_t
-  run(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
-
-  std::string
-  path(const std::string& name) const
-  { return this->dir_.file(name); }
-
-  korvo::testing::TempDir dir_{"varn-cref"};
+  Cref_test()
+    : Varn_program_test("varn-cref")
+  { }
 };
-
-// The link cannot write its output yet; the tables come before that.
-const char* const no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
 
 std::string
 row(const std::string& symbol, const std::string& file)

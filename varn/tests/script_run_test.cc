@@ -9,56 +9,34 @@
 
 #include "korvo-run.h"
 #include "link_helpers.h"
+#include "program_fixture.h"
 
 namespace
 {
 
 using Outcome = korvo::testing::run_result_t;
 
-class Script_run : public ::testing::Test
+class Script_run : public varn_test::Varn_program_test
 {
  protected:
+  Script_run()
+    : Varn_program_test("varn-script")
+  { }
+
   std::string
   write(const std::string& name, const std::string& contents)
   { return this->dir_.write(name, contents); }
 
   Outcome
   varn(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
-
-  // Compiles SOURCE (C) into NAME.o in the scratch directory; its bytes.
-  std::string
-  object(const std::string& name, const std::string& source)
-  {
-    std::string c = this->dir_.write(name + ".c", source);
-    std::string o = this->dir_.file(name + ".o");
-    Outcome r = korvo::testing::run_program("/usr/bin/gcc",
-					    { "-c", c, "-o", o });
-    EXPECT_EQ(0, r.status) << r.err;
-    return korvo::testing::read_file(o);
-  }
+  { return this->run(args); }
 
   void
   mkdir(const std::string& name)
   { ::mkdir(this->dir_.file(name).c_str(), 0755); }
-
-  std::string
-  path(const std::string& name)
-  { return this->dir_.file(name); }
-
-  korvo::testing::TempDir dir_{"varn-script"};
 };
 
-// The link reads its inputs but writes no output yet.
-const std::string no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
+using varn_test::no_output;
 
 } // End anonymous namespace.
 

@@ -36,25 +36,41 @@ class Warnings_test : public ::testing::Test
   korvo::testing::TempDir dir_{"varn-warnings"};
 };
 
-// Lays out and adds each of PATHS in order; the objects.
-std::vector<Relobj_file64*>
-add_objects(Symbol_table* symtab, Layout* layout,
-	    const std::vector<std::string>& paths)
+// The symbol table and layout of a link of test objects; made inside a
+// child with the options installed.
+struct Test_link
 {
+  Version_script_info no_script;
+  Symbol_table symtab{16, no_script};
+  Script_options so;
+  Layout layout{1, &so};
   std::vector<Relobj_file64*> objects;
-  for (const std::string& path : paths)
-    {
-      Object* obj = object_of(path);
-      EXPECT_NE(nullptr, obj);
-      Read_symbols_data sd;
-      obj->read_symbols(&sd);
-      obj->layout(symtab, layout, &sd);
-      obj->add_symbols(symtab, &sd, layout);
-      objects.push_back(
-	static_cast<Sized_relobj<64, false>*>(obj)->sized_relobj());
-    }
-  return objects;
-}
+
+  // Lays out and adds each of PATHS in order, then marks the warnings.
+  explicit Test_link(const std::vector<std::string>& paths)
+  {
+    for (const std::string& path : paths)
+      {
+	Object* obj = object_of(path);
+	EXPECT_NE(nullptr, obj);
+	Read_symbols_data sd;
+	obj->read_symbols(&sd);
+	obj->layout(&this->symtab, &this->layout, &sd);
+	obj->add_symbols(&this->symtab, &sd, &this->layout);
+	this->objects.push_back(
+	  static_cast<Sized_relobj<64, false>*>(obj)->sized_relobj());
+      }
+    this->symtab.note_warnings();
+  }
+
+  // The relocation context of section 1 of object N.
+  Relocate_info<64, false>
+  relocating(size_t n)
+  {
+    return {&this->symtab, &this->layout, this->objects[n], 0, NULL, 1,
+	    NULL};
+  }
+};
 
 const char* const text_section = "section .text progbits flags=ax\n";
 
@@ -67,22 +83,15 @@ TEST_F(Warnings_test, WarningAppliesToTheCarryingDefinition)
     + "symbol main section=.text type=func\n"
     + "symbol oldfn section=undef\n");
   IN_LINK(({"x.o"}), {
-    Version_script_info no_script;
-    Symbol_table symtab(16, no_script);
-    Script_options so;
-    Layout layout(1, &so);
-    std::vector<Relobj_file64*> objs =
-      add_objects(&symtab, &layout, {def, use});
-    symtab.note_warnings();
+    Test_link link({def, use});
+    Symbol_table& symtab(link.symtab);
     Symbol* sym = symtab.lookup("oldfn");
     ASSERT_NE(nullptr, sym);
     EXPECT_TRUE(sym->has_warning());
     EXPECT_FALSE(symtab.lookup("main")->has_warning());
 
-    Relocate_info<64, false> from_use = {&symtab, &layout, objs[1], 0,
-					 NULL, 1, NULL};
-    Relocate_info<64, false> from_def = {&symtab, &layout, objs[0], 0,
-					 NULL, 1, NULL};
+    Relocate_info<64, false> from_use = link.relocating(1);
+    Relocate_info<64, false> from_def = link.relocating(0);
     Stderr_capture capture;
     symtab.issue_warning(sym, &from_use, 0, 4);
     symtab.issue_warning(sym, &from_def, 0, 8);
@@ -110,13 +119,8 @@ TEST_F(Warnings_test, OtherDefinitionsAndLaterSectionsDecide)
   std::string use = this->object("use", std::string(text_section)
     + "symbol f section=undef\nsymbol g section=undef\n");
   IN_LINK(({"x.o"}), {
-    Version_script_info no_script;
-    Symbol_table symtab(16, no_script);
-    Script_options so;
-    Layout layout(1, &so);
-    std::vector<Relobj_file64*> objs =
-      add_objects(&symtab, &layout, {carrier, def, first, last, use});
-    symtab.note_warnings();
+    Test_link link({carrier, def, first, last, use});
+    Symbol_table& symtab(link.symtab);
     EXPECT_FALSE(symtab.lookup("f")->has_warning());
     // g is defined by first.o, but the warning recorded last is
     // last.o's, which does not define it.
@@ -126,17 +130,11 @@ TEST_F(Warnings_test, OtherDefinitionsAndLaterSectionsDecide)
     + "section .gnu.warning.g progbits\n"
     + "symbol g section=.text type=func\n");
   IN_LINK(({"x.o"}), {
-    Version_script_info no_script;
-    Symbol_table symtab(16, no_script);
-    Script_options so;
-    Layout layout(1, &so);
-    std::vector<Relobj_file64*> objs =
-      add_objects(&symtab, &layout, {first, last_def, use});
-    symtab.note_warnings();
+    Test_link link({first, last_def, use});
+    Symbol_table& symtab(link.symtab);
     Symbol* g = symtab.lookup("g");
     ASSERT_TRUE(g->has_warning());
-    Relocate_info<64, false> from_use = {&symtab, &layout, objs[2], 0,
-					 NULL, 1, NULL};
+    Relocate_info<64, false> from_use = link.relocating(2);
     Stderr_capture capture;
     symtab.issue_warning(g, &from_use, 0, 0);
     EXPECT_EQ(from_use.location(0, 0) + ": warning: g\n", capture.text());

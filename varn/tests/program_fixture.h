@@ -1,0 +1,64 @@
+// A scratch directory for links run through the varn program on host
+// objects.
+
+#ifndef VARN_TESTS_PROGRAM_FIXTURE_H
+#define VARN_TESTS_PROGRAM_FIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvo-run.h"
+
+namespace varn_test
+{
+
+class Varn_program_test : public ::testing::Test
+{
+ protected:
+  explicit Varn_program_test(const char* dir_prefix)
+    : dir_(dir_prefix)
+  { }
+
+  // Compiles SOURCE (C) into NAME.o in the scratch directory; its bytes.
+  std::string
+  object(const std::string& name, const std::string& source,
+	 const std::vector<std::string>& flags = {})
+  {
+    std::string c = this->dir_.write(name + ".c", source);
+    std::string o = this->dir_.file(name + ".o");
+    std::vector<std::string> args = {"-c", c, "-o", o};
+    args.insert(args.end(), flags.begin(), flags.end());
+    korvo::testing::run_result_t r =
+      korvo::testing::run_program("/usr/bin/gcc", args);
+    EXPECT_EQ(0, r.status) << r.err;
+    return korvo::testing::read_file(o);
+  }
+
+  // Runs varn with ARGS in the scratch directory.
+  korvo::testing::run_result_t
+  run(const std::vector<std::string>& args)
+  {
+    korvo::testing::run_options_t o;
+    o.argv0 = "varn";
+    o.cwd = this->dir_.path();
+    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
+				       args, "", o);
+  }
+
+  std::string
+  path(const std::string& name) const
+  { return this->dir_.file(name); }
+
+  korvo::testing::TempDir dir_;
+};
+
+// What every link says until the output can be written.
+const std::string no_output =
+  "varn: error: a.out: cannot write output: laying out the output is not "
+  "supported yet\n";
+
+} // End namespace varn_test.
+
+#endif // !defined(VARN_TESTS_PROGRAM_FIXTURE_H)
