@@ -287,6 +287,7 @@ Cref::print_symbol_counts(const Symbol_table* symtab) const
 	}
     }
 
+  errno = 0;
   this->inputs_->print_symbol_counts(symtab, f);
 
   // A file that could not be written fully is an error, not a silent
