@@ -71,9 +71,21 @@ Library_base::should_include_member(Symbol_table* symtab, Layout* layout,
 	  *why += sym_name;
 	  return SHOULD_INCLUDE_YES;
 	}
-      (void) layout;
-      if (parameters->entry() != NULL
-	  && strcmp(parameters->entry(), sym_name) == 0)
+      if (layout->script_options()->is_referenced(sym_name))
+	{
+	  size_t alc = 100 + strlen(sym_name);
+	  char* buf = new char[alc];
+	  snprintf(buf, alc, _("script or expression reference to %s"),
+		   sym_name);
+	  *why = buf;
+	  delete[] buf;
+	  return SHOULD_INCLUDE_YES;
+	}
+      // Before any object chose the target only --entry names the entry.
+      const char* entry = (parameters->target_valid()
+			   ? parameters->entry()
+			   : options.entry());
+      if (entry != NULL && strcmp(entry, sym_name) == 0)
 	{
 	  *why = "entry symbol ";
 	  *why += sym_name;

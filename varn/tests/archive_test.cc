@@ -50,6 +50,35 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
   EXPECT_EQ(no_output, r.err);
 }
 
+// An archive read before any object (no target yet) asks about the entry
+// symbol through --entry only; script references pull members in too.
+TEST_F(Archive_test, ArchiveBeforeAnyObject)
+{
+  std::string k = this->object("k", "int k(void) { return 1; }\n");
+  this->object("a", "int main(void) { return 0; }\n");
+  write_archive(this->path("libx.a"), { {"k.o/", k, {"k"}} });
+  write_archive(this->path("liby.a"), { {"k.o/", k, {"k"}} });
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+    { {"-u", "zz", "--start-group", "libx.a", "liby.a", "--end-group",
+       "a.o"}, no_output },
+    { {"-e", "k", "libx.a", "a.o", "-y", "k"},
+      "libx.a(k.o): definition of k\n" + no_output },
+    { {"--defsym", "q=k", "libx.a", "a.o", "-y", "k"},
+      "libx.a(k.o): definition of k\n" + no_output },
+  };
+  for (const Case& c : cases)
+    {
+      korvo::testing::run_result_t r = this->run(c.args);
+      EXPECT_EQ(1, r.status) << c.args[0];
+      EXPECT_EQ(c.err, r.err) << c.args[0];
+    }
+}
+
 TEST_F(Archive_test, WithoutIndexAndWholeArchive)
 {
   std::string f = this->object("f", "int f(void) { return 1; }\n");
