@@ -169,7 +169,10 @@ main(int argc, char** argv)
 			     mapfile == NULL ? stdout : mapfile->file());
 
   if (mapfile != NULL)
-    mapfile->close();
+    {
+      mapfile->close();
+      delete mapfile;
+    }
 
   if (parameters->options().fatal_warnings()
       && errors.warning_count() > 0

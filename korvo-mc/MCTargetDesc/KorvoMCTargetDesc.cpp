@@ -6,6 +6,8 @@
 #include "../InstPrinter/KorvoInstPrinter.h"
 #include "llvm/MC/MCAsmBackend.h"
 #include "llvm/MC/MCCodeEmitter.h"
+#include "llvm/MC/MCAssembler.h"
+#include "llvm/MC/MCContext.h"
 #include "llvm/MC/MCELFStreamer.h"
 #include "llvm/MC/MCInstrInfo.h"
 #include "llvm/MC/MCObjectWriter.h"
@@ -107,13 +109,43 @@ static MCInstPrinter *createKorvoMCInstPrinter(const Triple &, unsigned,
   return new KorvoInstPrinter(MAI, MII, MRI);
 }
 
+namespace {
+// LLVM 14's object streamer ends the process on a subsection number that
+// is not a constant from 0 to 8192 (".data sym", ".subsection -1"); the
+// Korvo streamer reports it as an error of the input at the number and
+// stays in subsection 0.
+class KorvoELFStreamer : public MCELFStreamer {
+public:
+  using MCELFStreamer::MCELFStreamer;
+
+  void changeSection(MCSection *Section, const MCExpr *Subsection) override {
+    int64_t N = 0;
+    if (Subsection) {
+      if (!Subsection->evaluateAsAbsolute(N, getAssemblerPtr())) {
+        getContext().reportError(Subsection->getLoc(),
+                                 "cannot evaluate subsection number");
+        Subsection = nullptr;
+      } else if (N < 0 || N > 8192) {
+        getContext().reportError(Subsection->getLoc(),
+                                 "subsection number out of range");
+        Subsection = nullptr;
+      }
+    }
+    MCELFStreamer::changeSection(Section, Subsection);
+  }
+};
+} // namespace
+
 static MCStreamer *createKorvoMCStreamer(const Triple &, MCContext &Ctx,
                                          std::unique_ptr<MCAsmBackend> &&TAB,
                                          std::unique_ptr<MCObjectWriter> &&OW,
                                          std::unique_ptr<MCCodeEmitter> &&Emitter,
                                          bool RelaxAll) {
-  return createELFStreamer(Ctx, std::move(TAB), std::move(OW),
-                           std::move(Emitter), RelaxAll);
+  auto *S = new KorvoELFStreamer(Ctx, std::move(TAB), std::move(OW),
+                                 std::move(Emitter));
+  if (RelaxAll)
+    S->getAssembler().setRelaxAll(true);
+  return S;
 }
 
 static MCTargetStreamer *createKorvoAsmTargetStreamer(MCStreamer &S,
