@@ -1,5 +1,25 @@
 # Shared build helpers.
 
+# Sanitizer builds: every object and program of the tree is instrumented,
+# and the first report ends the process. KORVO_SANITIZE_EXCLUDE names
+# checks to leave out (scripts/fuzz drops vptr, whose checks need each
+# class's type information in every library that uses it).
+if(KORVO_SANITIZE)
+  set(KORVO_SANITIZE_EXCLUDE "" CACHE STRING
+    "Checks a KORVO_SANITIZE build leaves out, e.g. vptr")
+  set(_korvo_san -fsanitize=address,undefined)
+  if(KORVO_SANITIZE_EXCLUDE)
+    list(APPEND _korvo_san -fno-sanitize=${KORVO_SANITIZE_EXCLUDE})
+  endif()
+  add_compile_options(${_korvo_san} -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  add_link_options(${_korvo_san})
+endif()
+# A fuzz build gives every object the coverage the fuzzer follows.
+if(KORVO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # korvo_use_llvm(): finds LLVM 14 once and defines the interface target
 # korvo::llvm, which links the one shared libLLVM-14.so.
 macro(korvo_use_llvm)

@@ -36,6 +36,17 @@ early_exit_status()
 
 // Input_arguments.
 
+Input_arguments::~Input_arguments()
+{
+  for (Input_argument& arg : this->input_argument_list_)
+    {
+      if (arg.is_group())
+	delete arg.group();
+      else if (arg.is_lib())
+	delete arg.lib();
+    }
+}
+
 const Input_argument&
 Input_arguments::add_file(Input_file_argument& file)
 {

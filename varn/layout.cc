@@ -1864,6 +1864,12 @@ Layout_task_runner::run(Workqueue* workqueue, const Task*)
 		    this->layout_, workqueue, of);
 }
 
+Close_task_runner::~Close_task_runner()
+{
+  delete this->of_;
+  delete this->output_sections_blocker_;
+}
+
 void
 Close_task_runner::run(Workqueue*, const Task*)
 {

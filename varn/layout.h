@@ -773,20 +773,25 @@ class Layout_task_runner : public Task_function_runner
   Layout* layout_;
 };
 
-// Closes the output file.
+// Closes the output file. The last task of the link: it owns the output
+// file and the final phase's token that several tasks share.
 
 class Close_task_runner : public Task_function_runner
 {
  public:
-  Close_task_runner(const General_options*, const Layout*, Output_file* of)
-    : of_(of)
+  Close_task_runner(const General_options*, const Layout*, Output_file* of,
+		    Task_token* output_sections_blocker = NULL)
+    : of_(of), output_sections_blocker_(output_sections_blocker)
   { }
+
+  ~Close_task_runner();
 
   void
   run(Workqueue*, const Task*);
 
  private:
   Output_file* of_;
+  Task_token* output_sections_blocker_;
 };
 
 class Write_symbols_task : public Placeholder_task

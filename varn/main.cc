@@ -174,7 +174,10 @@ main(int argc, char** argv)
 			     mapfile == NULL ? stdout : mapfile->file());
 
   if (mapfile != NULL)
-    mapfile->close();
+    {
+      mapfile->close();
+      delete mapfile;
+    }
 
   if (options.fatal_warnings()
       && errors.warning_count() > 0

@@ -20,3 +20,8 @@ korvo_add_gtest(varn_cmdline_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_run_test.cc
   LIBS korvo_test_support)
 add_dependencies(varn_cmdline_run_test varn)
+
+# Fuzz target: response files and the command line.
+korvo_add_fuzz_target(varn-cmdline
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/varn-cmdline-fuzz.cc
+  LIBS varn_core)

@@ -907,6 +907,12 @@ class Input_arguments
       file_count_(0)
   { }
 
+  // The groups and libraries belong to the list.
+  ~Input_arguments();
+
+  Input_arguments(const Input_arguments&) = delete;
+  Input_arguments& operator=(const Input_arguments&) = delete;
+
   // Adds a file, taking over the contents of ARG, and returns its
   // argument.
   const Input_argument&

@@ -265,6 +265,7 @@ queue_initial_tasks(const General_options& options,
 	}
       if (ibase == NULL)
 	{
+	  delete of;
 	  if (set_parameters_incremental_full())
 	    varn_info(_("linking with --incremental-full"));
 	  else
@@ -611,7 +612,9 @@ queue_final_tasks(const General_options& options,
 							   final_blocker,
 							   of);
 
-  queue_runner(workqueue, new Close_task_runner(&options, layout, of),
+  queue_runner(workqueue,
+	       new Close_task_runner(&options, layout, of,
+				     output_sections_blocker),
 	       close_blocker, "Task_function Close_task_runner");
 }
 

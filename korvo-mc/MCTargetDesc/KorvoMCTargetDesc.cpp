@@ -7,6 +7,7 @@
 #include "llvm/MC/MCAsmBackend.h"
 #include "llvm/MC/MCAssembler.h"
 #include "llvm/MC/MCCodeEmitter.h"
+#include "llvm/MC/MCContext.h"
 #include "llvm/MC/MCSymbol.h"
 #include "llvm/MC/MCELFStreamer.h"
 #include "llvm/MC/MCInstrInfo.h"
@@ -120,8 +121,11 @@ static MCInstPrinter *createKorvoMCInstPrinter(const Triple &, unsigned,
 }
 
 namespace {
-// The ELF streamer, noting where the directives stood whose errors come up
-// only when the object is written.
+// The ELF streamer: notes where the directives stood whose errors come up
+// only when the object is written, and reports a subsection number that is
+// not a constant from 0 to 8192 (".data sym", ".subsection -1") at the
+// number, staying in subsection 0, where LLVM 14's object streamer would
+// end the process.
 class KorvoELFStreamer : public MCELFStreamer {
 public:
   using MCELFStreamer::MCELFStreamer;
@@ -141,6 +145,22 @@ public:
     if (Symbol->isTemporary() && Start.isValid() &&
         StringRef(Start.getPointer()).startswith_insensitive(".cfi_startproc"))
       getKorvoDirectiveLocs(getAssembler().getBackend()).Frames[Symbol] = Start;
+  }
+
+  void changeSection(MCSection *Section, const MCExpr *Subsection) override {
+    int64_t N = 0;
+    if (Subsection) {
+      if (!Subsection->evaluateAsAbsolute(N, getAssemblerPtr())) {
+        getContext().reportError(Subsection->getLoc(),
+                                 "cannot evaluate subsection number");
+        Subsection = nullptr;
+      } else if (N < 0 || N > 8192) {
+        getContext().reportError(Subsection->getLoc(),
+                                 "subsection number out of range");
+        Subsection = nullptr;
+      }
+    }
+    MCELFStreamer::changeSection(Section, Subsection);
   }
 };
 } // namespace

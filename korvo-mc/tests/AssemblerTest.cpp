@@ -372,4 +372,30 @@ TEST(KorvoAsmParser, JunkLines) {
   }
 }
 
+// Subsection numbers must be constants from 0 to 8192: others are errors
+// at the number, not the end of the process.
+TEST(KorvoAsmParser, SubsectionNumbers) {
+  struct Case {
+    const char *Src;
+    const char *Error; // nullptr: assembles
+  } Cases[] = {
+      {".text 2\nnop\n.subsection 8192\nnop\n", nullptr},
+      {".data sym\n.word 1\n", "input.s:1:7: error: cannot evaluate subsection number"},
+      {".subsection $r1\nnop\n", "error: cannot evaluate subsection number"},
+      {".pushsection .foo, x\nnop\n.popsection\n", "error: cannot evaluate subsection number"},
+      {".subsection 8193\nnop\n", "error: subsection number out of range"},
+      {".text -1\nnop\n", "error: subsection number out of range"},
+  };
+  for (const Case &C : Cases) {
+    AsmResult R = assemble(C.Src);
+    if (!C.Error) {
+      EXPECT_FALSE(R.Failed) << C.Src << R.Diagnostics;
+      continue;
+    }
+    EXPECT_TRUE(R.Failed) << C.Src;
+    EXPECT_NE(R.Diagnostics.find(C.Error), std::string::npos)
+        << C.Src << R.Diagnostics;
+  }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -748,16 +749,16 @@ TEST(Target, ObjectCreationByFileType)
     std::vector<unsigned char> dyn = elf_header<32, true>(elfcpp::ET_DYN);
     std::vector<unsigned char> core = elf_header<32, true>(elfcpp::ET_CORE);
 
-    Object* o = target.make_elf_object("a.o", &plain, 0,
-				       elfcpp::Ehdr<32, true>(rel.data()));
+    std::unique_ptr<Object> o(target.make_elf_object(
+	"a.o", &plain, 0, elfcpp::Ehdr<32, true>(rel.data())));
     ASSERT_NE(nullptr, o);
     EXPECT_FALSE(o->is_dynamic());
-    o = target.make_elf_object("s.o", &syms, 0,
-			       elfcpp::Ehdr<32, true>(exec.data()));
+    o.reset(target.make_elf_object("s.o", &syms, 0,
+				   elfcpp::Ehdr<32, true>(exec.data())));
     ASSERT_NE(nullptr, o);
     EXPECT_FALSE(o->is_dynamic());
-    o = target.make_elf_object("l.so", &plain, 0,
-			       elfcpp::Ehdr<32, true>(dyn.data()));
+    o.reset(target.make_elf_object("l.so", &plain, 0,
+				   elfcpp::Ehdr<32, true>(dyn.data())));
     ASSERT_NE(nullptr, o);
     EXPECT_TRUE(o->is_dynamic());
 

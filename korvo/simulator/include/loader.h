@@ -5,6 +5,7 @@
 #include "basic-types.h"
 
 #include <istream>
+#include <stdexcept>
 #include <vector>
 
 struct Elf;
@@ -31,6 +32,13 @@ namespace korvo
   };
 
   typedef std::vector<section_info_t> section_list_t;
+
+  /// A program image the ELF loader refuses; the text is the whole message.
+  class load_error : public std::runtime_error
+  {
+  public:
+    using std::runtime_error::runtime_error;
+  };
 
   class loader_t
   {
@@ -73,11 +81,13 @@ namespace korvo
     Elf *elf;
     uword_t entry;
 
-    /// Print a message and end the process with status 1.
-    [[noreturn]] static void reject(const char *message);
+    /// Releases the ELF handle and throws load_error with the message
+    /// (from the constructor, whose object the caller never gets).
+    [[noreturn]] void reject(const char *message);
     void check_layout();
 
   public:
+    /// Throws load_error when the file is malformed or not for Korvo.
     explicit elf_loader_t(std::istream &is);
     ~elf_loader_t() override;
 
@@ -99,7 +109,9 @@ namespace korvo
   /// Whether the stream starts with the ELF magic; the stream is unchanged.
   bool is_elf(std::istream &is);
 
-  /// An ELF or raw-image loader for the stream, owned by the caller.
+  /// An ELF or raw-image loader for the stream, owned by the caller. A
+  /// refused ELF file prints the loader's message to standard output and
+  /// ends the process with status 1.
   loader_t *create_loader(std::istream &is);
 }
 

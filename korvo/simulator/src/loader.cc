@@ -45,9 +45,18 @@ namespace korvo
 
   loader_t *create_loader(std::istream &is)
   {
-    if (is_elf(is))
+    if (!is_elf(is))
+      return new bin_loader_t(is);
+    try
+    {
       return new elf_loader_t(is);
-    return new bin_loader_t(is);
+    }
+    catch (const load_error &e)
+    {
+      std::cout << e.what();
+      std::cout.flush();
+      std::exit(1);
+    }
   }
 
   // -------------------------------------------------------------------
@@ -55,9 +64,10 @@ namespace korvo
 
   void elf_loader_t::reject(const char *message)
   {
-    std::cout << message;
-    std::cout.flush();
-    std::exit(1);
+    if (elf)
+      elf_end(elf);
+    elf = 0;
+    throw load_error(message);
   }
 
   elf_loader_t::elf_loader_t(std::istream &is) : loader_t(is, true), elf(0),
