@@ -50,9 +50,7 @@ class Archive_test : public ::testing::Test
   korvo::testing::TempDir dir_{"varn-archive"};
 };
 
-const char* const no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
+const char* const no_output = "";
 
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {
@@ -67,7 +65,7 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 		  {"h.o/", h, {"h"}} });
   korvo::testing::run_result_t r =
     this->run({"main.o", "libx.a", "-y", "f", "-y", "g", "-y", "h"});
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ("main.o: reference to h\n"
 	    "libx.a(h.o): definition of h\n"
 	    "libx.a(h.o): reference to g\n"
@@ -127,7 +125,7 @@ TEST_F(Archive_test, MalformedHeadersAndNames)
       bool read = c.message.find("error") == std::string::npos;
       EXPECT_EQ(c.message + (read ? no_output : ""), r.err)
 	<< c.name_field;
-      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(read ? 0 : 1, r.status) << c.name_field;
     }
 
   // A size field that is not a decimal number.

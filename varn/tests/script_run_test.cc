@@ -55,10 +55,8 @@ class Script_run : public ::testing::Test
   korvo::testing::TempDir dir_{"varn-script"};
 };
 
-// The link reads its inputs but writes no output yet.
-const std::string no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
+// What a successful link adds to the diagnostics.
+const std::string no_output = "";
 
 } // End anonymous namespace.
 
@@ -173,7 +171,7 @@ TEST_F(Script_run, InputScriptAddsItsFilesInPlace)
   this->write("sub/inputs.txt", "/* inputs */\nINPUT(f.o)\nGROUP(libg.a)\n");
   Outcome r = this->varn({ "main.o", "sub/inputs.txt", "z.o", "-y", "f",
 			   "-y", "g", "-y", "z" });
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ("main.o: reference to f\n"
 	    "main.o: reference to g\n"
 	    "main.o: reference to z\n"
@@ -314,7 +312,8 @@ TEST_F(Script_run, SectionsInAnInputScript)
   EXPECT_EQ("varn: error: s.txt: SECTIONS seen after other input files; "
 	    "try -T/--script\n" + no_output, r.err);
   r = this->varn({ "s.txt", "main.o" });
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ("varn: error: a.out: cannot write output: laying out the output "
+	    "of a SECTIONS clause is not supported yet\n", r.err);
 }
 
 // The host's C library is a GROUP script naming the shared library, the
