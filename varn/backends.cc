@@ -145,8 +145,6 @@ class Selector_x86_placeholder : public Selector_placeholder<size, false>
   }
 
 PLACEHOLDER_INFO(i386_info, 32, false, EM_386);
-PLACEHOLDER_INFO(x86_64_info, 64, false, EM_X86_64);
-PLACEHOLDER_INFO(x32_info, 32, false, EM_X86_64);
 PLACEHOLDER_INFO(sparc32_info, 32, true, EM_SPARC);
 PLACEHOLDER_INFO(sparc64_info, 64, true, EM_SPARCV9);
 PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
@@ -177,15 +175,6 @@ register_target_i386()
 {
   new Selector_x86_placeholder<32>(elfcpp::EM_386, "elf32-i386", "elf_i386",
 				   &i386_info);
-}
-
-void
-register_target_x86_64()
-{
-  new Selector_x86_placeholder<64>(elfcpp::EM_X86_64, "elf64-x86-64",
-				   "elf_x86_64", &x86_64_info);
-  new Selector_x86_placeholder<32>(elfcpp::EM_X86_64, "elf32-x86-64",
-				   "elf32_x86_64", &x32_info);
 }
 
 void

@@ -1854,9 +1854,10 @@ VARN_LAYOUT_INSTANTIATE(64, true)
 
 off_t
 Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
-		 Target* target, const Task*)
+		 Target* target, const Task* task)
 {
   const General_options& options(parameters->options());
+  this->count_local_symbols(task, input_objects);
   target->finalize_sections(this, input_objects, symtab);
 
   Output_segment_headers* segment_headers = NULL;
@@ -1886,6 +1887,10 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
 
+  off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
+  shndx = this->set_section_indexes(shndx);
+  this->create_symtab_sections(input_objects, symtab, shndx, &off);
+
   Output_section* shstrtab_section = this->create_shstrtab();
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
@@ -1903,6 +1908,141 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   this->output_file_size_ = off;
   return off;
+}
+
+void
+Layout::count_local_symbols(const Task* task,
+			    const Input_objects* input_objects)
+{
+  size_t symcount = 0;
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    symcount += (*p)->local_symbol_count();
+  symcount /= 2;
+  this->sympool_.reserve(symcount);
+  this->dynpool_.reserve(symcount);
+
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      Task_lock_obj<Object> tlo(task, *p);
+      (*p)->count_local_symbols(&this->sympool_, &this->dynpool_);
+    }
+}
+
+void
+Layout::create_symtab_sections(const Input_objects* input_objects,
+			       Symbol_table* symtab, unsigned int shnum,
+			       off_t* poff)
+{
+  int symsize;
+  unsigned int align;
+  if (parameters->target().get_size() == 32)
+    {
+      symsize = elfcpp::Elf_sizes<32>::sym_size;
+      align = 4;
+    }
+  else if (parameters->target().get_size() == 64)
+    {
+      symsize = elfcpp::Elf_sizes<64>::sym_size;
+      align = 8;
+    }
+  else
+    varn_unreachable();
+
+  off_t off = symsize;
+  unsigned int local_symbol_index = 1;
+  for (Output_section* os : this->section_list_)
+    {
+      if (os->needs_symtab_index())
+	{
+	  os->set_symtab_index(local_symbol_index);
+	  ++local_symbol_index;
+	  off += symsize;
+	}
+      else
+	os->set_symtab_index(-1U);
+    }
+
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      unsigned int index = (*p)->finalize_local_symbols(local_symbol_index,
+							off, symtab);
+      off += (index - local_symbol_index) * symsize;
+      local_symbol_index = index;
+    }
+
+  unsigned int local_symcount = local_symbol_index;
+  varn_assert(static_cast<off_t>(local_symcount * symsize) == off);
+
+  off_t dynoff = 0;
+  size_t dyn_global_index = 0;
+  size_t dyncount = 0;
+  if (this->dynsym_section_ != NULL)
+    {
+      dyn_global_index = this->dynsym_section_->info();
+      off_t locsize = dyn_global_index * this->dynsym_section_->entsize();
+      dynoff = this->dynsym_section_->offset() + locsize;
+      off_t dynsize = this->dynsym_section_->data_size() - locsize;
+      varn_assert(dynsize % symsize == 0);
+      dyncount = dynsize / symsize;
+    }
+
+  off = symtab->finalize(off, dynoff, dyn_global_index, dyncount,
+			 &this->sympool_, &local_symcount);
+
+  if (parameters->options().strip_all())
+    return;
+
+  this->sympool_.set_string_offsets();
+
+  const char* symtab_name = this->namepool_.add(".symtab", false, NULL);
+  Output_section* osymtab = this->make_output_section(symtab_name,
+						      elfcpp::SHT_SYMTAB, 0,
+						      ORDER_INVALID, false);
+  this->symtab_section_ = osymtab;
+  Output_section_data* pos = new Output_data_fixed_space(off, align,
+							 "** symtab");
+  osymtab->add_output_section_data(pos);
+
+  if (shnum >= elfcpp::SHN_LORESERVE)
+    {
+      const char* shndx_name = this->namepool_.add(".symtab_shndx", false,
+						   NULL);
+      Output_section* osymtab_xindex
+	= this->make_output_section(shndx_name, elfcpp::SHT_SYMTAB_SHNDX, 0,
+				    ORDER_INVALID, false);
+      size_t symcount = off / symsize;
+      this->symtab_xindex_ = new Output_symtab_xindex(symcount);
+      osymtab_xindex->add_output_section_data(this->symtab_xindex_);
+      osymtab_xindex->set_link_section(osymtab);
+      osymtab_xindex->set_addralign(4);
+      osymtab_xindex->set_entsize(4);
+      osymtab_xindex->set_after_input_sections();
+      this->any_postprocessing_sections_ = true;
+    }
+
+  const char* strtab_name = this->namepool_.add(".strtab", false, NULL);
+  Output_section* ostrtab = this->make_output_section(strtab_name,
+						      elfcpp::SHT_STRTAB, 0,
+						      ORDER_INVALID, false);
+  ostrtab->add_output_section_data(new Output_data_strtab(&this->sympool_));
+
+  off_t symtab_off = align_address(*poff, align);
+  varn_assert(static_cast<off_t>(symtab_off + off) >= *poff);
+  symtab->set_file_offset(symtab_off + local_symbol_index * symsize);
+  osymtab->set_file_offset(symtab_off);
+  osymtab->finalize_data_size();
+  osymtab->set_link_section(ostrtab);
+  osymtab->set_info(local_symcount);
+  osymtab->set_entsize(symsize);
+
+  if (symtab_off + off > *poff)
+    *poff = symtab_off + off;
 }
 
 Output_section*
@@ -2195,8 +2335,23 @@ Layout::write_output_sections(Output_file* of) const
 }
 
 void
-Layout::write_data(const Symbol_table*, Output_file* of) const
+Layout::write_data(const Symbol_table* symtab, Output_file* of) const
 {
+  if (!parameters->options().strip_all())
+    {
+      const Output_section* symtab_section = this->symtab_section_;
+      for (const Output_section* os : this->section_list_)
+	if (os->needs_symtab_index())
+	  {
+	    varn_assert(symtab_section != NULL);
+	    unsigned int index = os->symtab_index();
+	    varn_assert(index > 0 && index != -1U);
+	    off_t off = (symtab_section->offset()
+			 + index * symtab_section->entsize());
+	    symtab->write_section_symbol(os, this->symtab_xindex_, of, off);
+	  }
+    }
+
   for (Output_data* od : this->special_output_list_)
     od->write(of);
   for (Output_data* od : this->relax_output_list_)
@@ -2227,6 +2382,14 @@ Layout::write_sections_after_input_sections(Output_file* of)
 }
 
 void
+Write_symbols_task::run(Workqueue*)
+{
+  this->symtab_->write_globals(this->sympool_, this->dynpool_,
+			       this->layout_->symtab_xindex(),
+			       this->layout_->dynsym_xindex(), this->of_);
+}
+
+void
 Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 {
   // A link that already failed writes nothing, so that no earlier file
@@ -2235,11 +2398,19 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
       && !this->options_.noinhibit_exec())
     return;
 
-  // Script-driven address assignment is not there yet.
+  // Script-driven address assignment and relocatable output are not
+  // there yet.
   if (this->layout_->script_options()->saw_sections_clause())
     {
       varn_error(_("%s: cannot write output: laying out the output of a "
 		   "SECTIONS clause is not supported yet"),
+		 this->options_.output_file_name());
+      return;
+    }
+  if (this->options_.relocatable() || this->options_.emit_relocs())
+    {
+      varn_error(_("%s: cannot write output: relocatable output and "
+		   "--emit-relocs are not supported yet"),
 		 this->options_.output_file_name());
       return;
     }

@@ -500,6 +500,14 @@ class Layout
   void
   write_sections_after_input_sections(Output_file* of);
 
+  // The file offset of .symtab, or 0 without one.
+  off_t
+  symtab_section_offset() const
+  {
+    return (this->symtab_section_ != NULL
+	    ? this->symtab_section_->offset() : 0);
+  }
+
   // The index of .symtab, or 0 without one.
   unsigned int
   symtab_section_shndx() const
@@ -702,6 +710,14 @@ class Layout
   unsigned int
   set_section_indexes(unsigned int shndx);
 
+  void
+  count_local_symbols(const Task* task, const Input_objects* input_objects);
+
+  void
+  create_symtab_sections(const Input_objects* input_objects,
+			 Symbol_table* symtab, unsigned int shnum,
+			 off_t* poff);
+
   Output_section*
   create_shstrtab();
 
@@ -840,14 +856,29 @@ class Close_task_runner : public Task_function_runner
   Output_file* of_;
 };
 
+// Writes the global symbols.
+
 class Write_symbols_task : public Placeholder_task
 {
  public:
-  Write_symbols_task(Layout*, Symbol_table*, const Input_objects*,
-		     const Stringpool*, const Stringpool*, Output_file*,
+  Write_symbols_task(Layout* layout, Symbol_table* symtab,
+		     const Input_objects*, const Stringpool* sympool,
+		     const Stringpool* dynpool, Output_file* of,
 		     Task_token* final_blocker)
-    : Placeholder_task(NULL, final_blocker, "Write_symbols_task")
+    : Placeholder_task(NULL, final_blocker, "Write_symbols_task"),
+      layout_(layout), symtab_(symtab), sympool_(sympool),
+      dynpool_(dynpool), of_(of)
   { }
+
+  void
+  run(Workqueue*);
+
+ private:
+  const Layout* layout_;
+  const Symbol_table* symtab_;
+  const Stringpool* sympool_;
+  const Stringpool* dynpool_;
+  Output_file* of_;
 };
 
 // Writes the output sections' own data.

@@ -361,6 +361,34 @@ Output_section_headers::do_print_to_mapfile(Mapfile* mapfile) const
   mapfile->print_output_data(this, _("** section headers"));
 }
 
+// ---- Output_symtab_xindex.
+
+void
+Output_symtab_xindex::do_write(Output_file* of)
+{
+  const off_t oview_size = this->data_size();
+  unsigned char* const oview = of->get_output_view(this->offset(),
+						   oview_size);
+  memset(oview, 0, oview_size);
+  const bool big_endian = parameters->target().is_big_endian();
+  for (const std::pair<unsigned int, unsigned int>& e : this->entries_)
+    {
+      varn_assert(static_cast<off_t>(e.first) * 4 < oview_size);
+      if (big_endian)
+	elfcpp::Swap<32, true>::writeval(oview + e.first * 4, e.second);
+      else
+	elfcpp::Swap<32, false>::writeval(oview + e.first * 4, e.second);
+    }
+  of->write_output_view(this->offset(), oview_size, oview);
+  this->entries_.clear();
+}
+
+void
+Output_symtab_xindex::do_print_to_mapfile(Mapfile* mapfile) const
+{
+  mapfile->print_output_data(this, _("** symtab xindex"));
+}
+
 // ---- Output_section::write_header.
 
 template<int size, bool big_endian>

@@ -1725,11 +1725,11 @@ class Output_data_got_base : public Output_section_data_build
 
 // The extended section indexes of ".symtab" or ".dynsym": pairs of a
 // symbol index and its section index.
-class Output_symtab_xindex
+class Output_symtab_xindex : public Output_section_data
 {
  public:
-  Output_symtab_xindex()
-    : entries_()
+  Output_symtab_xindex(size_t symcount = 0)
+    : Output_section_data(symcount * 4, 4, true), entries_()
   { }
 
   void
@@ -1739,6 +1739,13 @@ class Output_symtab_xindex
   const std::vector<std::pair<unsigned int, unsigned int> >&
   entries() const
   { return this->entries_; }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
 
  private:
   std::vector<std::pair<unsigned int, unsigned int> > entries_;

@@ -145,16 +145,41 @@ class Gc_process_relocs : public Placeholder_task
 
 // Copies an object's sections into the output and relocates them.
 
-class Relocate_task : public Placeholder_task
+class Relocate_task : public Task
 {
  public:
-  Relocate_task(const Symbol_table*, const Layout*, Relobj* object,
-		Output_file*, Task_token* input_sections_blocker,
+  Relocate_task(const Symbol_table* symtab, const Layout* layout,
+		Relobj* object, Output_file* of,
+		Task_token* input_sections_blocker,
 		Task_token* output_sections_blocker,
 		Task_token* final_blocker)
-    : Placeholder_task(NULL, input_sections_blocker,
-		       "Relocate_task " + object->name(), final_blocker)
-  { (void) output_sections_blocker; }
+    : symtab_(symtab), layout_(layout), object_(object), of_(of),
+      input_sections_blocker_(input_sections_blocker),
+      output_sections_blocker_(output_sections_blocker),
+      final_blocker_(final_blocker)
+  { }
+
+  Task_token*
+  is_runnable();
+
+  void
+  locks(Task_locker* tl);
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Relocate_task " + this->object_->name(); }
+
+ private:
+  const Symbol_table* symtab_;
+  const Layout* layout_;
+  Relobj* object_;
+  Output_file* of_;
+  Task_token* input_sections_blocker_;
+  Task_token* output_sections_blocker_;
+  Task_token* final_blocker_;
 };
 
 } // End namespace varn.

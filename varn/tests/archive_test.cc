@@ -52,6 +52,15 @@ class Archive_test : public ::testing::Test
 
 const char* const no_output = "";
 
+int
+count_lines(const std::string& s)
+{
+  int n = 0;
+  for (char c : s)
+    n += c == '\n';
+  return n;
+}
+
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {
   std::string f = this->object("f", "int f(void) { return 1; }\n");
@@ -74,8 +83,13 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 
   // An archive of the magic alone adds nothing and says nothing.
   write_archive(this->path("empty.a"), {}, false);
+  // h stays undefined.
   r = this->run({"main.o", "empty.a"});
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("main.o(+0x")) << r.err;
+  EXPECT_EQ(1, count_lines(r.err)) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'h'\n")) << r.err;
 }
 
 TEST_F(Archive_test, WithoutIndexAndWholeArchive)
@@ -200,7 +214,11 @@ TEST_F(Archive_test, GroupsRescanTheirArchives)
 	    "libb.a(b.o): definition of b\n" + std::string(no_output), r.err);
   // Without the group each archive is read once: a.o is never taken.
   r = this->run({"main.o", "libb.a", "liba.a", "libc.a", "-y", "b"});
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("libc.a(c.o)(+0x")) << r.err;
+  EXPECT_EQ(1, count_lines(r.err)) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'a'\n")) << r.err;
 }
 
 TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
@@ -228,7 +246,9 @@ TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
   // An empty group under --whole-archive: the inputs after it are added.
   r = this->run({"--whole-archive", "--start-lib", "--end-lib", "main.o",
 		 "-y", "p"});
-  EXPECT_EQ("main.o: reference to p\n" + std::string(no_output), r.err);
+  EXPECT_EQ(0u, r.err.find("main.o: reference to p\nmain.o(+0x")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'p'\n")) << r.err;
 }
 
 } // End anonymous namespace.

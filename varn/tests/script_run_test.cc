@@ -182,7 +182,8 @@ TEST_F(Script_run, InputScriptAddsItsFilesInPlace)
 
   // A script that names nothing passes its place on.
   this->write("empty.txt", "/* nothing */\n");
-  r = this->varn({ "main.o", "empty.txt", "z.o", "-y", "z" });
+  r = this->varn({ "main.o", "empty.txt", "z.o", "-y", "z",
+		   "--unresolved-symbols=ignore-all" });
   EXPECT_EQ("main.o: reference to z\n"
 	    "z.o: definition of z\n" + no_output, r.err);
 
