@@ -123,3 +123,10 @@ korvo_add_fuzz_target(relobj-read
 korvo_add_fuzz_target(archive-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/archive-fuzz.cc
   LIBS varn_core)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VARN_TEST_LIBELF REQUIRED IMPORTED_TARGET libelf)
+korvo_add_gtest(varn_link_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_run_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_link_run_test varn)
