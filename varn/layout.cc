@@ -1857,8 +1857,13 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 		 Target* target, const Task* task)
 {
   const General_options& options(parameters->options());
-  this->count_local_symbols(task, input_objects);
   target->finalize_sections(this, input_objects, symtab);
+  this->count_local_symbols(task, input_objects);
+  this->link_stabs_sections();
+
+  // Dynamic output is not made yet: no PT_PHDR, .interp or dynamic
+  // sections.
+  Output_segment* phdr_seg = NULL;
 
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
@@ -1869,15 +1874,59 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   if (segment_headers != NULL)
     this->special_output_list_.push_back(segment_headers);
 
+  // One address pass: no back end relaxes yet.
   Output_segment* load_seg = NULL;
   if (!options.relocatable())
+    load_seg = this->find_first_load_seg(target);
+  if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+    load_seg = NULL;
+  if (!target->isolate_execinstr()
+      && options.user_set_Ttext()
+      && options.Ttext() % target->abi_pagesize() != 0)
     {
-      load_seg = this->find_first_load_seg(target);
-      if (load_seg != NULL)
+      load_seg = NULL;
+      phdr_seg = NULL;
+    }
+
+  // Headers below an address fixed by --section-start.
+  uint64_t header_gap = 0;
+  if (load_seg != NULL
+      && load_seg->are_addresses_set()
+      && !this->script_options_->saw_sections_clause()
+      && !options.relocatable())
+    {
+      file_header->finalize_data_size();
+      segment_headers->finalize_data_size();
+      uint64_t sizeof_headers = (file_header->data_size()
+				 + segment_headers->data_size());
+      const uint64_t abi_pagesize = target->abi_pagesize();
+      uint64_t hdr_paddr = load_seg->paddr() - sizeof_headers;
+      hdr_paddr &= ~(abi_pagesize - 1);
+      uint64_t subtract = load_seg->paddr() - hdr_paddr;
+      if (hdr_paddr > load_seg->paddr() || load_seg->vaddr() < subtract)
+	load_seg = NULL;
+      else
 	{
-	  load_seg->add_initial_output_data(segment_headers);
-	  load_seg->add_initial_output_data(file_header);
+	  load_seg->set_addresses(load_seg->vaddr() - subtract,
+				  load_seg->paddr() - subtract);
+	  header_gap = subtract - sizeof_headers;
 	}
+    }
+
+  if (!options.relocatable())
+    {
+      varn_assert(segment_headers != NULL);
+      if (header_gap != 0 && load_seg != NULL)
+	{
+	  Output_data_zero_fill* z = new Output_data_zero_fill(header_gap, 1);
+	  load_seg->add_initial_output_data(z);
+	}
+      if (load_seg != NULL)
+	load_seg->add_initial_output_data(segment_headers);
+      if (phdr_seg != NULL)
+	phdr_seg->add_initial_output_data(segment_headers);
+      if (load_seg != NULL)
+	load_seg->add_initial_output_data(file_header);
     }
 
   unsigned int shndx = 1;
@@ -1887,23 +1936,31 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
 
+  if (load_seg != NULL)
+    symtab->define_in_output_segment("__ehdr_start", NULL,
+				     Symbol_table::PREDEFINED, load_seg, 0, 0,
+				     elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				     elfcpp::STV_HIDDEN, 0,
+				     Symbol::SEGMENT_START, true);
+
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
   this->create_symtab_sections(input_objects, symtab, shndx, &off);
+  this->script_options_->finalize_symbols(symtab, this);
 
   Output_section* shstrtab_section = this->create_shstrtab();
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
+  this->create_shdrs(shstrtab_section, &off);
 
-  // Without sections written after the input sections, the section-name
-  // table is placed now and the section headers follow it.
+  // Without sections written after the input sections, the rest is
+  // placed now.
   if (!this->any_postprocessing_sections_)
     {
       off = this->set_section_offsets(off, POSTPROCESSING_SECTIONS_PASS);
       off = this->set_section_offsets(off,
 				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
     }
-  this->create_shdrs(shstrtab_section, &off);
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
   this->output_file_size_ = off;
@@ -2429,7 +2486,40 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 void
 Close_task_runner::run(Workqueue*, const Task*)
 {
+  if (this->options_->oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+    this->layout_->write_binary(this->of_);
   this->of_->close();
+}
+
+void
+Layout::write_binary(Output_file* in) const
+{
+  varn_assert(parameters->options().oformat_enum()
+	      == General_options::OBJECT_FORMAT_BINARY);
+
+  off_t max_load_address = 0;
+  for (const Output_segment* seg : this->segment_list_)
+    if (seg->type() == elfcpp::PT_LOAD && seg->filesz() > 0)
+      {
+	off_t end = seg->paddr() + seg->filesz();
+	if (end > max_load_address)
+	  max_load_address = end;
+      }
+
+  Output_file out(parameters->options().output_file_name());
+  out.open(max_load_address);
+  for (const Output_segment* seg : this->segment_list_)
+    if (seg->type() == elfcpp::PT_LOAD && seg->filesz() > 0)
+      {
+	const unsigned char* vin = in->get_input_view(seg->offset(),
+						      seg->filesz());
+	unsigned char* vout = out.get_output_view(seg->paddr(),
+						  seg->filesz());
+	memcpy(vout, vin, seg->filesz());
+	out.write_output_view(seg->paddr(), seg->filesz(), vout);
+	in->free_input_view(seg->offset(), seg->filesz(), vin);
+      }
+  out.close();
 }
 
 } // End namespace varn.

@@ -500,6 +500,10 @@ class Layout
   void
   write_sections_after_input_sections(Output_file* of);
 
+  // Writes the loaded segments of the ELF image IN as a raw binary file.
+  void
+  write_binary(Output_file* in) const;
+
   // The file offset of .symtab, or 0 without one.
   off_t
   symtab_section_offset() const
@@ -845,14 +849,17 @@ class Layout_task_runner : public Task_function_runner
 class Close_task_runner : public Task_function_runner
 {
  public:
-  Close_task_runner(const General_options*, const Layout*, Output_file* of)
-    : of_(of)
+  Close_task_runner(const General_options* options, const Layout* layout,
+		    Output_file* of)
+    : options_(options), layout_(layout), of_(of)
   { }
 
   void
   run(Workqueue*, const Task*);
 
  private:
+  const General_options* options_;
+  const Layout* layout_;
   Output_file* of_;
 };
 

@@ -245,4 +245,59 @@ TEST_F(Link_run, RelocationPastTheSection)
     << r.err;
 }
 
+// --section-start moves the header segment down below the fixed address;
+// a zero fill pads the headers up to the section.
+TEST_F(Link_run, SectionStartKeepsHeadersBelow)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--section-start", ".text=0x401000", "-o", "t",
+			 "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Elf_image img = read_elf(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x401000u, img.sections[".text"].sh_addr);
+  EXPECT_EQ(0x1000u, img.sections[".text"].sh_offset);
+  ASSERT_FALSE(img.phdrs.empty());
+  EXPECT_EQ(0x400000u, img.phdrs[0].p_vaddr);
+  EXPECT_EQ(0u, img.phdrs[0].p_offset);
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ("hi\n", run.out);
+}
+
+// Raw binary output maps each load segment's physical address to the same
+// file offset, zeros between.
+TEST_F(Link_run, BinaryOutput)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--oformat", "binary", "-Ttext", "0x1000",
+			 "-Tdata", "0x3000", "-o", "t.bin", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::string bin = korvo::testing::read_file(this->dir_.file("t.bin"));
+  ASSERT_EQ(0x3004u, bin.size());
+  EXPECT_EQ(std::string(0x1000, '\0'), bin.substr(0, 0x1000));
+  // counter = 7 at the start of .data.
+  EXPECT_EQ(std::string("\7\0\0\0", 4), bin.substr(0x3000));
+}
+
+// Load segments that overlap fail the link.
+TEST_F(Link_run, OverlappingLoadSegments)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-Tdata", "0x400010", "-o", "t", "t.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("varn: error: load segment overlap [0x400000 -> "))
+    << r.err;
+}
+
+// "-o -" writes the executable to standard output.
+TEST_F(Link_run, OutputToStandardOutput)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-o", "-", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result f = this->varn({"-o", "t", "t.o"});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_EQ(korvo::testing::read_file(this->dir_.file("t")), r.out);
+}
+
 } // End anonymous namespace.
