@@ -95,14 +95,18 @@ struct Relocate_info
   unsigned int data_shndx;
   const unsigned char* data_shdr;
 
-  // Where relocation RELNUM at RELOFFSET lies.
+  // Where relocation RELNUM at RELOFFSET lies: the object and the place
+  // in the data section.
   std::string
   location(size_t, off_t reloffset) const
   {
     char buf[100];
-    snprintf(buf, sizeof buf, "(+0x%lx)",
+    snprintf(buf, sizeof buf, "+0x%lx)",
 	     static_cast<unsigned long>(reloffset));
-    return this->object->name() + buf;
+    std::string secname;
+    if (this->data_shdr != NULL)
+      secname = this->object->section_name(this->data_shndx);
+    return this->object->name() + "(" + secname + buf;
   }
 };
 

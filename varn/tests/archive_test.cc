@@ -86,7 +86,7 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
   // h stays undefined.
   r = this->run({"main.o", "empty.a"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(0u, r.err.find("main.o(+0x")) << r.err;
+  EXPECT_EQ(0u, r.err.find("main.o(.text+0x")) << r.err;
   EXPECT_EQ(1, count_lines(r.err)) << r.err;
   EXPECT_NE(std::string::npos,
 	    r.err.find("): error: undefined reference to 'h'\n")) << r.err;
@@ -215,7 +215,7 @@ TEST_F(Archive_test, GroupsRescanTheirArchives)
   // Without the group each archive is read once: a.o is never taken.
   r = this->run({"main.o", "libb.a", "liba.a", "libc.a", "-y", "b"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(0u, r.err.find("libc.a(c.o)(+0x")) << r.err;
+  EXPECT_EQ(0u, r.err.find("libc.a(c.o)(.text+0x")) << r.err;
   EXPECT_EQ(1, count_lines(r.err)) << r.err;
   EXPECT_NE(std::string::npos,
 	    r.err.find("): error: undefined reference to 'a'\n")) << r.err;
@@ -246,7 +246,7 @@ TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
   // An empty group under --whole-archive: the inputs after it are added.
   r = this->run({"--whole-archive", "--start-lib", "--end-lib", "main.o",
 		 "-y", "p"});
-  EXPECT_EQ(0u, r.err.find("main.o: reference to p\nmain.o(+0x")) << r.err;
+  EXPECT_EQ(0u, r.err.find("main.o: reference to p\nmain.o(.text+0x")) << r.err;
   EXPECT_NE(std::string::npos,
 	    r.err.find("): error: undefined reference to 'p'\n")) << r.err;
 }

@@ -219,11 +219,18 @@ TEST_F(Link_run, EntryPoints)
 TEST_F(Link_run, UndefinedReference)
 {
   this->compile("u", "extern int missing(void);\n"
-		"void _start(void) { missing(); for (;;) ; }\n");
+		"void _start(void) { missing(); missing(); missing();\n"
+		"  missing(); missing(); missing(); for (;;) ; }\n");
   Result r = this->varn({"-o", "u", "u.o"});
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("error: undefined reference to 'missing'\n")) << r.err;
+  // Four reports per symbol, each at its place in .text.
+  const std::string report = "): error: undefined reference to 'missing'\n";
+  int reports = 0;
+  for (std::string::size_type p = r.err.find(report);
+       p != std::string::npos; p = r.err.find(report, p + 1))
+    ++reports;
+  EXPECT_EQ(4, reports) << r.err;
+  EXPECT_EQ(0u, r.err.find("u.o(.text+0x")) << r.err;
   EXPECT_NE(0, access(this->dir_.file("u").c_str(), F_OK));
 }
 
