@@ -66,14 +66,14 @@ class Target_placeholder : public Sized_target<size, big_endian>
 // the machine numbers it accepts (ending in 0), for a selector of machine
 // 0.
 
-template<int size, bool big_endian>
-class Selector_placeholder : public Target_selector
+template<int size, bool big_endian, typename Base = Target_selector>
+class Selector_placeholder : public Base
 {
  public:
   Selector_placeholder(int machine, const char* bfd_name,
 		       const char* emulation, const Target::Target_info* info,
 		       const int* machines = NULL)
-    : Target_selector(machine, size, big_endian, bfd_name, emulation),
+    : Base(machine, size, big_endian, bfd_name, emulation),
       info_(info), machines_(machines)
   { }
 
@@ -99,40 +99,6 @@ class Selector_placeholder : public Target_selector
  private:
   const Target::Target_info* info_;
   const int* machines_;
-};
-
-// An x86 selector answers for its output-format name itself.
-
-template<int size>
-class Selector_x86_placeholder : public Selector_placeholder<size, false>
-{
- public:
-  Selector_x86_placeholder(int machine, const char* bfd_name,
-			   const char* emulation,
-			   const Target::Target_info* info)
-    : Selector_placeholder<size, false>(machine, NULL, emulation, info),
-      name_(bfd_name)
-  { }
-
- protected:
-  Target*
-  do_recognize_by_bfd_name(const char* name)
-  {
-    if (strcmp(name, this->name_) != 0)
-      return NULL;
-    return this->instantiate_target();
-  }
-
-  void
-  do_supported_bfd_names(std::vector<const char*>* names)
-  { names->push_back(this->name_); }
-
-  const char*
-  do_target_bfd_name(const Target* target)
-  { return this->is_our_target(target) ? this->name_ : NULL; }
-
- private:
-  const char* name_;
 };
 
 // Placeholder descriptions: class, byte order and machine are the back
@@ -173,8 +139,8 @@ const int korvo_machines[] = { elfcpp::EM_KORVO, 0 };
 void
 register_target_i386()
 {
-  new Selector_x86_placeholder<32>(elfcpp::EM_386, "elf32-i386", "elf_i386",
-				   &i386_info);
+  new Selector_placeholder<32, false, Target_selector_by_name>(
+      elfcpp::EM_386, "elf32-i386", "elf_i386", &i386_info);
 }
 
 void

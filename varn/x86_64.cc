@@ -235,13 +235,14 @@ class Target_x86_64 : public Sized_target<size, false>
 // Registers the back end under its output-format name and emulation.
 
 template<int size>
-class Target_selector_x86_64 : public Target_selector
+class Target_selector_x86_64 : public Target_selector_by_name
 {
  public:
   Target_selector_x86_64(const char* bfd_name, const char* emulation,
 			 const Target::Target_info* info)
-    : Target_selector(elfcpp::EM_X86_64, size, false, NULL, emulation),
-      name_(bfd_name), info_(info)
+    : Target_selector_by_name(elfcpp::EM_X86_64, size, false, bfd_name,
+			      emulation),
+      info_(info)
   { }
 
  protected:
@@ -253,24 +254,7 @@ class Target_selector_x86_64 : public Target_selector
   do_recognize(Input_file*, off_t, int, int, int)
   { return this->instantiate_target(); }
 
-  Target*
-  do_recognize_by_bfd_name(const char* name)
-  {
-    if (strcmp(name, this->name_) != 0)
-      return NULL;
-    return this->instantiate_target();
-  }
-
-  void
-  do_supported_bfd_names(std::vector<const char*>* names)
-  { names->push_back(this->name_); }
-
-  const char*
-  do_target_bfd_name(const Target* target)
-  { return this->is_our_target(target) ? this->name_ : NULL; }
-
  private:
-  const char* name_;
   const Target::Target_info* info_;
 };
 
