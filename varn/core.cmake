@@ -130,3 +130,8 @@ korvo_add_gtest(varn_link_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_run_test.cc
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
+
+# A whole static link of one object read from arbitrary bytes.
+korvo_add_fuzz_target(link-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
