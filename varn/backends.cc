@@ -66,14 +66,14 @@ class Target_placeholder : public Sized_target<size, big_endian>
 // the machine numbers it accepts (ending in 0), for a selector of machine
 // 0.
 
-template<int size, bool big_endian>
-class Selector_placeholder : public Target_selector
+template<int size, bool big_endian, typename Base = Target_selector>
+class Selector_placeholder : public Base
 {
  public:
   Selector_placeholder(int machine, const char* bfd_name,
 		       const char* emulation, const Target::Target_info* info,
 		       const int* machines = NULL)
-    : Target_selector(machine, size, big_endian, bfd_name, emulation),
+    : Base(machine, size, big_endian, bfd_name, emulation),
       info_(info), machines_(machines)
   { }
 
@@ -101,40 +101,6 @@ class Selector_placeholder : public Target_selector
   const int* machines_;
 };
 
-// An x86 selector answers for its output-format name itself.
-
-template<int size>
-class Selector_x86_placeholder : public Selector_placeholder<size, false>
-{
- public:
-  Selector_x86_placeholder(int machine, const char* bfd_name,
-			   const char* emulation,
-			   const Target::Target_info* info)
-    : Selector_placeholder<size, false>(machine, NULL, emulation, info),
-      name_(bfd_name)
-  { }
-
- protected:
-  Target*
-  do_recognize_by_bfd_name(const char* name)
-  {
-    if (strcmp(name, this->name_) != 0)
-      return NULL;
-    return this->instantiate_target();
-  }
-
-  void
-  do_supported_bfd_names(std::vector<const char*>* names)
-  { names->push_back(this->name_); }
-
-  const char*
-  do_target_bfd_name(const Target* target)
-  { return this->is_our_target(target) ? this->name_ : NULL; }
-
- private:
-  const char* name_;
-};
-
 // Placeholder descriptions: class, byte order and machine are the back
 // end's; the rest are neutral values until the back end exists.
 #define PLACEHOLDER_INFO(NAME, SIZE, BIG, MACHINE)			\
@@ -145,8 +111,6 @@ class Selector_x86_placeholder : public Selector_placeholder<size, false>
   }
 
 PLACEHOLDER_INFO(i386_info, 32, false, EM_386);
-PLACEHOLDER_INFO(x86_64_info, 64, false, EM_X86_64);
-PLACEHOLDER_INFO(x32_info, 32, false, EM_X86_64);
 PLACEHOLDER_INFO(sparc32_info, 32, true, EM_SPARC);
 PLACEHOLDER_INFO(sparc64_info, 64, true, EM_SPARCV9);
 PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
@@ -175,17 +139,8 @@ const int korvo_machines[] = { elfcpp::EM_KORVO, 0 };
 void
 register_target_i386()
 {
-  new Selector_x86_placeholder<32>(elfcpp::EM_386, "elf32-i386", "elf_i386",
-				   &i386_info);
-}
-
-void
-register_target_x86_64()
-{
-  new Selector_x86_placeholder<64>(elfcpp::EM_X86_64, "elf64-x86-64",
-				   "elf_x86_64", &x86_64_info);
-  new Selector_x86_placeholder<32>(elfcpp::EM_X86_64, "elf32-x86-64",
-				   "elf32_x86_64", &x32_info);
+  new Selector_placeholder<32, false, Target_selector_by_name>(
+      elfcpp::EM_386, "elf32-i386", "elf_i386", &i386_info);
 }
 
 void

@@ -25,6 +25,10 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-segment.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-headers.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
@@ -140,3 +144,15 @@ add_dependencies(varn_cref_test varn)
 korvo_add_gtest(varn_warnings_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VARN_TEST_LIBELF REQUIRED IMPORTED_TARGET libelf)
+korvo_add_gtest(varn_link_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_run_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_link_run_test varn)
+
+# A whole static link of one object read from arbitrary bytes.
+korvo_add_fuzz_target(link-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

@@ -1,5 +1,6 @@
 // layout.cc -- the output layout.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fnmatch.h>
@@ -1849,17 +1850,635 @@ VARN_LAYOUT_INSTANTIATE(64, true)
 
 #undef VARN_LAYOUT_INSTANTIATE
 
-void
-Layout_task_runner::run(Workqueue* workqueue, const Task*)
+// ---- Finalisation.
+
+off_t
+Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
+		 Target* target, const Task* task)
 {
-  // The output is neither laid out nor written yet: a link that read its
-  // inputs must not end as if it had written them.
-  if (this->input_objects_ != NULL
-      && this->input_objects_->number_of_input_objects() > 0)
-    varn_error(_("%s: cannot write output: laying out the output is not "
-		 "supported yet"),
-	       this->options_.output_file_name());
+  const General_options& options(parameters->options());
+  target->finalize_sections(this, input_objects, symtab);
+  this->count_local_symbols(task, input_objects);
+  this->link_stabs_sections();
+
+  // Dynamic output is not made yet: no PT_PHDR, .interp or dynamic
+  // sections.
+  Output_segment* phdr_seg = NULL;
+
+  Output_segment_headers* segment_headers = NULL;
+  if (!options.relocatable())
+    segment_headers = new Output_segment_headers(this->segment_list_);
+  Output_file_header* file_header
+    = new Output_file_header(target, symtab, segment_headers);
+  this->special_output_list_.push_back(file_header);
+  if (segment_headers != NULL)
+    this->special_output_list_.push_back(segment_headers);
+
+  // One address pass: no back end relaxes yet.
+  Output_segment* load_seg = NULL;
+  if (!options.relocatable())
+    load_seg = this->find_first_load_seg(target);
+  if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+    load_seg = NULL;
+  if (!target->isolate_execinstr()
+      && options.user_set_Ttext()
+      && options.Ttext() % target->abi_pagesize() != 0)
+    {
+      load_seg = NULL;
+      phdr_seg = NULL;
+    }
+
+  // Headers below an address fixed by --section-start.
+  uint64_t header_gap = 0;
+  if (load_seg != NULL
+      && load_seg->are_addresses_set()
+      && !this->script_options_->saw_sections_clause()
+      && !options.relocatable())
+    {
+      file_header->finalize_data_size();
+      segment_headers->finalize_data_size();
+      uint64_t sizeof_headers = (file_header->data_size()
+				 + segment_headers->data_size());
+      const uint64_t abi_pagesize = target->abi_pagesize();
+      uint64_t hdr_paddr = load_seg->paddr() - sizeof_headers;
+      hdr_paddr &= ~(abi_pagesize - 1);
+      uint64_t subtract = load_seg->paddr() - hdr_paddr;
+      if (hdr_paddr > load_seg->paddr() || load_seg->vaddr() < subtract)
+	load_seg = NULL;
+      else
+	{
+	  load_seg->set_addresses(load_seg->vaddr() - subtract,
+				  load_seg->paddr() - subtract);
+	  header_gap = subtract - sizeof_headers;
+	}
+    }
+
+  if (!options.relocatable())
+    {
+      varn_assert(segment_headers != NULL);
+      if (header_gap != 0 && load_seg != NULL)
+	{
+	  Output_data_zero_fill* z = new Output_data_zero_fill(header_gap, 1);
+	  load_seg->add_initial_output_data(z);
+	}
+      if (load_seg != NULL)
+	load_seg->add_initial_output_data(segment_headers);
+      if (phdr_seg != NULL)
+	phdr_seg->add_initial_output_data(segment_headers);
+      if (load_seg != NULL)
+	load_seg->add_initial_output_data(file_header);
+    }
+
+  unsigned int shndx = 1;
+  off_t off;
+  if (options.relocatable())
+    off = this->set_relocatable_section_offsets(file_header, &shndx);
+  else
+    off = this->set_segment_offsets(target, load_seg, &shndx);
+
+  if (load_seg != NULL)
+    symtab->define_in_output_segment("__ehdr_start", NULL,
+				     Symbol_table::PREDEFINED, load_seg, 0, 0,
+				     elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				     elfcpp::STV_HIDDEN, 0,
+				     Symbol::SEGMENT_START, true);
+
+  off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
+  shndx = this->set_section_indexes(shndx);
+  this->create_symtab_sections(input_objects, symtab, shndx, &off);
+  this->script_options_->finalize_symbols(symtab, this);
+
+  Output_section* shstrtab_section = this->create_shstrtab();
+  off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
+  shndx = this->set_section_indexes(shndx);
+  this->create_shdrs(shstrtab_section, &off);
+
+  // Without sections written after the input sections, the rest is
+  // placed now.
+  if (!this->any_postprocessing_sections_)
+    {
+      off = this->set_section_offsets(off, POSTPROCESSING_SECTIONS_PASS);
+      off = this->set_section_offsets(off,
+				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
+    }
+  file_header->set_section_info(this->section_headers_, shstrtab_section);
+
+  this->output_file_size_ = off;
+  return off;
+}
+
+void
+Layout::count_local_symbols(const Task* task,
+			    const Input_objects* input_objects)
+{
+  size_t symcount = 0;
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    symcount += (*p)->local_symbol_count();
+  symcount /= 2;
+  this->sympool_.reserve(symcount);
+  this->dynpool_.reserve(symcount);
+
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      Task_lock_obj<Object> tlo(task, *p);
+      (*p)->count_local_symbols(&this->sympool_, &this->dynpool_);
+    }
+}
+
+void
+Layout::create_symtab_sections(const Input_objects* input_objects,
+			       Symbol_table* symtab, unsigned int shnum,
+			       off_t* poff)
+{
+  int symsize;
+  unsigned int align;
+  if (parameters->target().get_size() == 32)
+    {
+      symsize = elfcpp::Elf_sizes<32>::sym_size;
+      align = 4;
+    }
+  else if (parameters->target().get_size() == 64)
+    {
+      symsize = elfcpp::Elf_sizes<64>::sym_size;
+      align = 8;
+    }
+  else
+    varn_unreachable();
+
+  off_t off = symsize;
+  unsigned int local_symbol_index = 1;
+  for (Output_section* os : this->section_list_)
+    {
+      if (os->needs_symtab_index())
+	{
+	  os->set_symtab_index(local_symbol_index);
+	  ++local_symbol_index;
+	  off += symsize;
+	}
+      else
+	os->set_symtab_index(-1U);
+    }
+
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      unsigned int index = (*p)->finalize_local_symbols(local_symbol_index,
+							off, symtab);
+      off += (index - local_symbol_index) * symsize;
+      local_symbol_index = index;
+    }
+
+  unsigned int local_symcount = local_symbol_index;
+  varn_assert(static_cast<off_t>(local_symcount * symsize) == off);
+
+  off_t dynoff = 0;
+  size_t dyn_global_index = 0;
+  size_t dyncount = 0;
+  if (this->dynsym_section_ != NULL)
+    {
+      dyn_global_index = this->dynsym_section_->info();
+      off_t locsize = dyn_global_index * this->dynsym_section_->entsize();
+      dynoff = this->dynsym_section_->offset() + locsize;
+      off_t dynsize = this->dynsym_section_->data_size() - locsize;
+      varn_assert(dynsize % symsize == 0);
+      dyncount = dynsize / symsize;
+    }
+
+  off = symtab->finalize(off, dynoff, dyn_global_index, dyncount,
+			 &this->sympool_, &local_symcount);
+
+  if (parameters->options().strip_all())
+    return;
+
+  this->sympool_.set_string_offsets();
+
+  const char* symtab_name = this->namepool_.add(".symtab", false, NULL);
+  Output_section* osymtab = this->make_output_section(symtab_name,
+						      elfcpp::SHT_SYMTAB, 0,
+						      ORDER_INVALID, false);
+  this->symtab_section_ = osymtab;
+  Output_section_data* pos = new Output_data_fixed_space(off, align,
+							 "** symtab");
+  osymtab->add_output_section_data(pos);
+
+  if (shnum >= elfcpp::SHN_LORESERVE)
+    {
+      const char* shndx_name = this->namepool_.add(".symtab_shndx", false,
+						   NULL);
+      Output_section* osymtab_xindex
+	= this->make_output_section(shndx_name, elfcpp::SHT_SYMTAB_SHNDX, 0,
+				    ORDER_INVALID, false);
+      size_t symcount = off / symsize;
+      this->symtab_xindex_ = new Output_symtab_xindex(symcount);
+      osymtab_xindex->add_output_section_data(this->symtab_xindex_);
+      osymtab_xindex->set_link_section(osymtab);
+      osymtab_xindex->set_addralign(4);
+      osymtab_xindex->set_entsize(4);
+      osymtab_xindex->set_after_input_sections();
+      this->any_postprocessing_sections_ = true;
+    }
+
+  const char* strtab_name = this->namepool_.add(".strtab", false, NULL);
+  Output_section* ostrtab = this->make_output_section(strtab_name,
+						      elfcpp::SHT_STRTAB, 0,
+						      ORDER_INVALID, false);
+  ostrtab->add_output_section_data(new Output_data_strtab(&this->sympool_));
+
+  off_t symtab_off = align_address(*poff, align);
+  varn_assert(static_cast<off_t>(symtab_off + off) >= *poff);
+  symtab->set_file_offset(symtab_off + local_symbol_index * symsize);
+  osymtab->set_file_offset(symtab_off);
+  osymtab->finalize_data_size();
+  osymtab->set_link_section(ostrtab);
+  osymtab->set_info(local_symcount);
+  osymtab->set_entsize(symsize);
+
+  if (symtab_off + off > *poff)
+    *poff = symtab_off + off;
+}
+
+Output_section*
+Layout::create_shstrtab()
+{
+  const char* name = this->namepool_.add(".shstrtab", false, NULL);
+  Output_section* os = this->make_output_section(name, elfcpp::SHT_STRTAB, 0,
+						 ORDER_INVALID, false);
+  // Its size is known only when every name is in the pool.
+  os->set_after_input_sections();
+  os->add_output_section_data(new Output_data_strtab(&this->namepool_));
+  return os;
+}
+
+void
+Layout::create_shdrs(const Output_section* shstrtab_section, off_t* poff)
+{
+  Output_section_headers* oshdrs
+    = new Output_section_headers(this, &this->segment_list_,
+				 &this->section_list_,
+				 &this->unattached_section_list_,
+				 &this->namepool_, shstrtab_section);
+  off_t off = align_address(*poff, oshdrs->addralign());
+  oshdrs->set_address_and_file_offset(0, off);
+  off += oshdrs->data_size();
+  *poff = off;
+  this->section_headers_ = oshdrs;
+}
+
+off_t
+Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
+			    unsigned int* pshndx)
+{
+  const General_options& options(parameters->options());
+  std::stable_sort(this->segment_list_.begin(), this->segment_list_.end(),
+		   [this](const Output_segment* a, const Output_segment* b)
+		   { return this->segment_precedes(a, b); });
+
+  uint64_t start_addr;
+  if (options.user_set_Ttext())
+    start_addr = options.Ttext();
+  else if (options.output_is_position_independent())
+    start_addr = 0;
+  else
+    start_addr = target->default_text_segment_address();
+  uint64_t addr = start_addr;
+  off_t off = 0;
+
+  if (load_seg == NULL)
+    for (Output_data* od : this->special_output_list_)
+      {
+	off = align_address(off, od->addralign());
+	od->set_address_and_file_offset(0, off);
+	off += od->data_size();
+      }
+
+  unsigned int increase_relro = this->increase_relro_;
+  if (this->script_options_->saw_sections_clause())
+    increase_relro = 0;
+  const bool magic = options.nmagic() || options.omagic();
+  Output_segment* last_load = NULL;
+
+  for (Output_segment* p : this->segment_list_)
+    {
+      if (p->type() != elfcpp::PT_LOAD)
+	continue;
+      load_seg = NULL;
+
+      bool are_set;
+      uint64_t orig_addr;
+      const bool writable = (p->flags() & elfcpp::PF_W) != 0;
+      if (p->are_addresses_set())
+	{
+	  are_set = true;
+	  orig_addr = p->paddr();
+	}
+      else if (options.user_set_Ttext()
+	       && (options.omagic()
+		   || (!writable
+		       && ((p->flags() & elfcpp::PF_X) != 0
+			   || !target->isolate_execinstr()))))
+	{
+	  are_set = true;
+	  orig_addr = addr;
+	}
+      else if (options.user_set_Tdata() && writable
+	       && (!options.user_set_Tbss() || p->has_any_data_sections()))
+	{
+	  are_set = true;
+	  orig_addr = options.Tdata();
+	}
+      else if (options.user_set_Tbss() && writable
+	       && !p->has_any_data_sections())
+	{
+	  are_set = true;
+	  orig_addr = options.Tbss();
+	}
+      else
+	{
+	  are_set = false;
+	  orig_addr = addr;
+	}
+      off_t orig_off = off;
+
+      uint64_t abi_pagesize = target->abi_pagesize();
+      uint64_t common_pagesize = target->common_pagesize();
+      if (!magic)
+	p->set_minimum_p_align(abi_pagesize);
+
+      uint64_t aligned_addr = 0;
+      if (are_set)
+	addr = orig_addr;
+      else
+	{
+	  aligned_addr = align_address(orig_addr, p->maximum_alignment());
+	  if (aligned_addr % abi_pagesize == 0)
+	    addr = aligned_addr;
+	  else
+	    addr = aligned_addr + abi_pagesize;
+	  off = orig_off + ((addr - orig_addr) & (abi_pagesize - 1));
+	}
+
+      if (magic)
+	off = align_address(off, p->maximum_alignment());
+      else
+	{
+	  uint64_t a = std::max(p->maximum_alignment(), abi_pagesize);
+	  off_t old_off = off;
+	  off = (off & ~static_cast<off_t>(a - 1)) + (addr & (a - 1));
+	  if (off < old_off)
+	    off += a;
+	}
+
+      unsigned int shndx_hold = *pshndx;
+      bool has_relro = false;
+      uint64_t new_addr = p->set_section_addresses(target, this, false, addr,
+						   &increase_relro,
+						   &has_relro, &off, pshndx);
+
+      if (!are_set && !has_relro && aligned_addr != addr
+	  && !parameters->incremental())
+	{
+	  uint64_t first_off = (common_pagesize
+				- (aligned_addr & (common_pagesize - 1)));
+	  uint64_t last_off = new_addr & (common_pagesize - 1);
+	  if (first_off > 0 && last_off > 0
+	      && ((aligned_addr & ~(common_pagesize - 1))
+		  != (new_addr & ~(common_pagesize - 1)))
+	      && first_off + last_off <= common_pagesize)
+	    {
+	      *pshndx = shndx_hold;
+	      addr = align_address(aligned_addr, common_pagesize);
+	      addr = align_address(addr, p->maximum_alignment());
+	      if ((addr & (abi_pagesize - 1)) != 0)
+		addr += abi_pagesize;
+	      off = orig_off + ((addr - orig_addr) & (abi_pagesize - 1));
+	      off_t old_off = off;
+	      off = ((off & ~static_cast<off_t>(abi_pagesize - 1))
+		     + (addr & (abi_pagesize - 1)));
+	      if (off < old_off)
+		off += abi_pagesize;
+	      increase_relro = this->increase_relro_;
+	      if (this->script_options_->saw_sections_clause())
+		increase_relro = 0;
+	      has_relro = false;
+	      new_addr = p->set_section_addresses(target, this, true, addr,
+						  &increase_relro, &has_relro,
+						  &off, pshndx);
+	    }
+	}
+
+      addr = new_addr;
+
+      if (options.check_sections() && last_load != NULL
+	  && last_load->paddr() <= p->paddr()
+	  && last_load->paddr() + last_load->memsz() > p->paddr())
+	{
+	  unsigned long long lb1 = last_load->paddr();
+	  unsigned long long le1 = lb1 + last_load->memsz();
+	  unsigned long long lb2 = p->paddr();
+	  unsigned long long le2 = lb2 + p->memsz();
+	  varn_error(_("load segment overlap [0x%llx -> 0x%llx] and "
+		       "[0x%llx -> 0x%llx]"),
+		     lb1, le1, lb2, le2);
+	}
+      last_load = p;
+    }
+
+  for (Output_segment* p : this->segment_list_)
+    if (p->type() != elfcpp::PT_LOAD)
+      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0);
+
+  if (this->tls_segment_ != NULL)
+    this->tls_segment_->set_tls_offsets();
+
+  return off;
+}
+
+off_t
+Layout::set_relocatable_section_offsets(Output_data* file_header,
+					unsigned int* pshndx)
+{
+  file_header->set_address_and_file_offset(0, 0);
+  off_t off = file_header->data_size();
+  for (Output_section* os : this->section_list_)
+    {
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0
+	  && os->type() != elfcpp::SHT_GROUP)
+	continue;
+      off = align_address(off, os->addralign());
+      if (!os->is_address_valid())
+	os->set_address(0);
+      os->set_file_offset(off);
+      os->finalize_data_size();
+      if (os->type() != elfcpp::SHT_NOBITS)
+	off += os->data_size();
+      os->set_out_shndx(*pshndx);
+      ++*pshndx;
+    }
+  return off;
+}
+
+off_t
+Layout::set_section_offsets(off_t off, Section_offset_pass pass)
+{
+  off_t maxoff = off;
+  for (Output_section* os : this->unattached_section_list_)
+    {
+      if (os == this->symtab_section_)
+	continue;
+      if (os->is_offset_valid() && os->is_data_size_valid())
+	continue;
+
+      if (pass == BEFORE_INPUT_SECTIONS_PASS)
+	{
+	  if (os->requires_postprocessing())
+	    {
+	      os->create_postprocessing_buffer();
+	      this->any_postprocessing_sections_ = true;
+	    }
+	  if (os->after_input_sections())
+	    continue;
+	}
+      else if (pass == POSTPROCESSING_SECTIONS_PASS)
+	{
+	  if (!os->after_input_sections()
+	      || os->type() == elfcpp::SHT_STRTAB)
+	    continue;
+	}
+      else
+	{
+	  if (!os->after_input_sections()
+	      || os->type() != elfcpp::SHT_STRTAB)
+	    continue;
+	}
+
+      off = align_address(off, os->addralign());
+      os->set_file_offset(off);
+      os->finalize_data_size();
+      off += os->data_size();
+      if (off > maxoff)
+	maxoff = off;
+
+      if (pass != STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS)
+	this->namepool_.add(os->name(), false, NULL);
+    }
+  return maxoff;
+}
+
+unsigned int
+Layout::set_section_indexes(unsigned int shndx)
+{
+  for (Output_section* os : this->unattached_section_list_)
+    if (!os->has_out_shndx())
+      {
+	os->set_out_shndx(shndx);
+	++shndx;
+      }
+  return shndx;
+}
+
+// ---- Writing.
+
+void
+Layout::write_output_sections(Output_file* of) const
+{
+  for (Output_section* os : this->section_list_)
+    if (!os->after_input_sections())
+      os->write(of);
+}
+
+void
+Layout::write_data(const Symbol_table* symtab, Output_file* of) const
+{
+  if (!parameters->options().strip_all())
+    {
+      const Output_section* symtab_section = this->symtab_section_;
+      for (const Output_section* os : this->section_list_)
+	if (os->needs_symtab_index())
+	  {
+	    varn_assert(symtab_section != NULL);
+	    unsigned int index = os->symtab_index();
+	    varn_assert(index > 0 && index != -1U);
+	    off_t off = (symtab_section->offset()
+			 + index * symtab_section->entsize());
+	    symtab->write_section_symbol(os, this->symtab_xindex_, of, off);
+	  }
+    }
+
+  for (Output_data* od : this->special_output_list_)
+    od->write(of);
+  for (Output_data* od : this->relax_output_list_)
+    od->write(of);
+}
+
+void
+Layout::write_sections_after_input_sections(Output_file* of)
+{
+  if (this->any_postprocessing_sections_)
+    {
+      off_t off = this->set_section_offsets(this->output_file_size_,
+					    POSTPROCESSING_SECTIONS_PASS);
+      off = this->set_section_offsets(off,
+				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
+      if (off > this->output_file_size_)
+	{
+	  of->resize(off);
+	  this->output_file_size_ = off;
+	}
+    }
+
+  for (Output_section* os : this->section_list_)
+    if (os->after_input_sections())
+      os->write(of);
+
+  this->section_headers_->write(of);
+}
+
+void
+Write_symbols_task::run(Workqueue*)
+{
+  this->symtab_->write_globals(this->sympool_, this->dynpool_,
+			       this->layout_->symtab_xindex(),
+			       this->layout_->dynsym_xindex(), this->of_);
+}
+
+void
+Layout_task_runner::run(Workqueue* workqueue, const Task* task)
+{
+  // A link that already failed writes nothing, so that no earlier file
+  // of that name is lost, unless the output is wanted despite errors.
+  if (parameters->errors()->error_count() > 0
+      && !this->options_.noinhibit_exec())
+    return;
+
+  // Script-driven address assignment and relocatable output are not
+  // there yet.
+  if (this->layout_->script_options()->saw_sections_clause())
+    {
+      varn_error(_("%s: cannot write output: laying out the output of a "
+		   "SECTIONS clause is not supported yet"),
+		 this->options_.output_file_name());
+      return;
+    }
+  if (this->options_.relocatable() || this->options_.emit_relocs())
+    {
+      varn_error(_("%s: cannot write output: relocatable output and "
+		   "--emit-relocs are not supported yet"),
+		 this->options_.output_file_name());
+      return;
+    }
+
+  off_t file_size = this->layout_->finalize(this->input_objects_,
+					    this->symtab_, this->target_,
+					    task);
   Output_file* of = new Output_file(this->options_.output_file_name());
+  if (this->options_.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+    of->set_is_temporary();
+  of->open(file_size);
   queue_final_tasks(this->options_, this->input_objects_, this->symtab_,
 		    this->layout_, workqueue, of);
 }
@@ -1873,7 +2492,40 @@ Close_task_runner::~Close_task_runner()
 void
 Close_task_runner::run(Workqueue*, const Task*)
 {
+  if (this->options_->oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+    this->layout_->write_binary(this->of_);
   this->of_->close();
+}
+
+void
+Layout::write_binary(Output_file* in) const
+{
+  varn_assert(parameters->options().oformat_enum()
+	      == General_options::OBJECT_FORMAT_BINARY);
+
+  off_t max_load_address = 0;
+  for (const Output_segment* seg : this->segment_list_)
+    if (seg->type() == elfcpp::PT_LOAD && seg->filesz() > 0)
+      {
+	off_t end = seg->paddr() + seg->filesz();
+	if (end > max_load_address)
+	  max_load_address = end;
+      }
+
+  Output_file out(parameters->options().output_file_name());
+  out.open(max_load_address);
+  for (const Output_segment* seg : this->segment_list_)
+    if (seg->type() == elfcpp::PT_LOAD && seg->filesz() > 0)
+      {
+	const unsigned char* vin = in->get_input_view(seg->offset(),
+						      seg->filesz());
+	unsigned char* vout = out.get_output_view(seg->paddr(),
+						  seg->filesz());
+	memcpy(vout, vin, seg->filesz());
+	out.write_output_view(seg->paddr(), seg->filesz(), vout);
+	in->free_input_view(seg->offset(), seg->filesz(), vin);
+      }
+  out.close();
 }
 
 } // End namespace varn.

@@ -478,6 +478,48 @@ class Layout
   define_section_symbols(Symbol_table*)
   { }
 
+  // ---- Finalisation and writing.
+
+  enum Section_offset_pass
+  {
+    BEFORE_INPUT_SECTIONS_PASS,
+    POSTPROCESSING_SECTIONS_PASS,
+    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS
+  };
+
+  // Gives everything its address and file offset; returns the file size.
+  off_t
+  finalize(const Input_objects*, Symbol_table*, Target*, const Task*);
+
+  void
+  write_output_sections(Output_file* of) const;
+
+  void
+  write_data(const Symbol_table* symtab, Output_file* of) const;
+
+  void
+  write_sections_after_input_sections(Output_file* of);
+
+  // Writes the loaded segments of the ELF image IN as a raw binary file.
+  void
+  write_binary(Output_file* in) const;
+
+  // The file offset of .symtab, or 0 without one.
+  off_t
+  symtab_section_offset() const
+  {
+    return (this->symtab_section_ != NULL
+	    ? this->symtab_section_->offset() : 0);
+  }
+
+  // The index of .symtab, or 0 without one.
+  unsigned int
+  symtab_section_shndx() const
+  {
+    return (this->symtab_section_ != NULL
+	    ? this->symtab_section_->out_shndx() : 0);
+  }
+
   // ---- Plain accessors.
 
   Stringpool*
@@ -658,6 +700,34 @@ class Layout
     Section_name_map;
   typedef std::unordered_map<std::string, Kept_section> Signatures;
 
+  off_t
+  set_segment_offsets(const Target* target, Output_segment* load_seg,
+		      unsigned int* pshndx);
+
+  off_t
+  set_relocatable_section_offsets(Output_data* file_header,
+				  unsigned int* pshndx);
+
+  off_t
+  set_section_offsets(off_t off, Section_offset_pass pass);
+
+  unsigned int
+  set_section_indexes(unsigned int shndx);
+
+  void
+  count_local_symbols(const Task* task, const Input_objects* input_objects);
+
+  void
+  create_symtab_sections(const Input_objects* input_objects,
+			 Symbol_table* symtab, unsigned int shnum,
+			 off_t* poff);
+
+  Output_section*
+  create_shstrtab();
+
+  void
+  create_shdrs(const Output_section* shstrtab_section, off_t* poff);
+
   // The linker script has a SECTIONS and a PHDRS clause: it makes the
   // segments itself.
   bool
@@ -757,10 +827,10 @@ class Layout_task_runner : public Task_function_runner
  public:
   Layout_task_runner(const General_options& options,
 		     const Input_objects* input_objects,
-		     Symbol_table* symtab, Target*, Layout* layout,
+		     Symbol_table* symtab, Target* target, Layout* layout,
 		     Mapfile*)
     : options_(options), input_objects_(input_objects), symtab_(symtab),
-      layout_(layout)
+      target_(target), layout_(layout)
   { }
 
   void
@@ -770,6 +840,7 @@ class Layout_task_runner : public Task_function_runner
   const General_options& options_;
   const Input_objects* input_objects_;
   Symbol_table* symtab_;
+  Target* target_;
   Layout* layout_;
 };
 
@@ -779,9 +850,10 @@ class Layout_task_runner : public Task_function_runner
 class Close_task_runner : public Task_function_runner
 {
  public:
-  Close_task_runner(const General_options*, const Layout*, Output_file* of,
-		    Task_token* output_sections_blocker = NULL)
-    : of_(of), output_sections_blocker_(output_sections_blocker)
+  Close_task_runner(const General_options* options, const Layout* layout,
+		    Output_file* of, Task_token* output_sections_blocker = NULL)
+    : options_(options), layout_(layout), of_(of),
+      output_sections_blocker_(output_sections_blocker)
   { }
 
   ~Close_task_runner();
@@ -790,49 +862,100 @@ class Close_task_runner : public Task_function_runner
   run(Workqueue*, const Task*);
 
  private:
+  const General_options* options_;
+  const Layout* layout_;
   Output_file* of_;
   Task_token* output_sections_blocker_;
 };
 
+// Writes the global symbols.
+
 class Write_symbols_task : public Placeholder_task
 {
  public:
-  Write_symbols_task(Layout*, Symbol_table*, const Input_objects*,
-		     const Stringpool*, const Stringpool*, Output_file*,
+  Write_symbols_task(Layout* layout, Symbol_table* symtab,
+		     const Input_objects*, const Stringpool* sympool,
+		     const Stringpool* dynpool, Output_file* of,
 		     Task_token* final_blocker)
-    : Placeholder_task(NULL, final_blocker, "Write_symbols_task")
+    : Placeholder_task(NULL, final_blocker, "Write_symbols_task"),
+      layout_(layout), symtab_(symtab), sympool_(sympool),
+      dynpool_(dynpool), of_(of)
   { }
+
+  void
+  run(Workqueue*);
+
+ private:
+  const Layout* layout_;
+  const Symbol_table* symtab_;
+  const Stringpool* sympool_;
+  const Stringpool* dynpool_;
+  Output_file* of_;
 };
+
+// Writes the output sections' own data.
 
 class Write_sections_task : public Placeholder_task
 {
  public:
-  Write_sections_task(const Layout*, Output_file*,
+  Write_sections_task(const Layout* layout, Output_file* of,
 		      Task_token* output_sections_blocker,
 		      Task_token* final_blocker)
     : Placeholder_task(NULL, output_sections_blocker, "Write_sections_task",
-		       final_blocker)
+		       final_blocker),
+      layout_(layout), of_(of)
   { }
+
+  void
+  run(Workqueue*)
+  { this->layout_->write_output_sections(this->of_); }
+
+ private:
+  const Layout* layout_;
+  Output_file* of_;
 };
+
+// Writes the section symbols and the headers.
 
 class Write_data_task : public Placeholder_task
 {
  public:
-  Write_data_task(const Layout*, const Symbol_table*, Output_file*,
-		  Task_token* final_blocker)
-    : Placeholder_task(NULL, final_blocker, "Write_data_task")
+  Write_data_task(const Layout* layout, const Symbol_table* symtab,
+		  Output_file* of, Task_token* final_blocker)
+    : Placeholder_task(NULL, final_blocker, "Write_data_task"),
+      layout_(layout), symtab_(symtab), of_(of)
   { }
+
+  void
+  run(Workqueue*)
+  { this->layout_->write_data(this->symtab_, this->of_); }
+
+ private:
+  const Layout* layout_;
+  const Symbol_table* symtab_;
+  Output_file* of_;
 };
+
+// Writes what follows the input sections, the section headers last.
 
 class Write_after_input_sections_task : public Placeholder_task
 {
  public:
-  Write_after_input_sections_task(Layout*, Output_file*,
+  Write_after_input_sections_task(Layout* layout, Output_file* of,
 				  Task_token* input_sections_blocker,
 				  Task_token* final_blocker)
     : Placeholder_task(input_sections_blocker, final_blocker,
-		       "Write_after_input_sections_task")
+		       "Write_after_input_sections_task"),
+      layout_(layout), of_(of)
   { }
+
+  void
+  run(Workqueue*)
+  { this->layout_->write_sections_after_input_sections(this->of_); }
+
+ private:
+  Layout* layout_;
+  Output_file* of_;
 };
 
 } // End namespace varn.

@@ -706,6 +706,13 @@ class Relobj : public Object
     this->object_merge_map_ = object_merge_map;
   }
 
+  // Writes the input sections into the output image, relocated, and the
+  // local symbols.
+  void
+  relocate(const Symbol_table* symtab, const Layout* layout,
+	   Output_file* of)
+  { this->do_relocate(symtab, layout, of); }
+
   bool
   relocs_must_follow_section_writes() const
   { return this->relocs_must_follow_section_writes_; }
@@ -827,6 +834,9 @@ class Relobj : public Object
   { return this->do_local_is_tls(symndx); }
 
  protected:
+  virtual void
+  do_relocate(const Symbol_table*, const Layout*, Output_file*) = 0;
+
   virtual void
   do_count_local_symbols(Stringpool_template<char>*,
 			 Stringpool_template<char>*) = 0;
@@ -1507,6 +1517,10 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   off_t
   do_local_symbol_offset() const
   { return this->local_symbol_offset_; }
+
+  void
+  do_relocate(const Symbol_table* symtab, const Layout* layout,
+	      Output_file* of);
 
   void
   do_count_local_symbols(Stringpool_template<char>* pool,

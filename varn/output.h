@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "elfcpp.h"
+#include "stringpool.h"
 #include "varn.h"
 
 namespace varn
@@ -1057,6 +1058,12 @@ class Output_section : public Output_data
   name() const
   { return this->name_; }
 
+  // Forms this section's header.
+  template<int size, bool big_endian>
+  void
+  write_header(const Layout* layout, const Stringpool* secnamepool,
+	       elfcpp::Shdr_write<size, big_endian>* oshdr) const;
+
   void
   set_name(const char* newname);
 
@@ -1718,11 +1725,11 @@ class Output_data_got_base : public Output_section_data_build
 
 // The extended section indexes of ".symtab" or ".dynsym": pairs of a
 // symbol index and its section index.
-class Output_symtab_xindex
+class Output_symtab_xindex : public Output_section_data
 {
  public:
-  Output_symtab_xindex()
-    : entries_()
+  Output_symtab_xindex(size_t symcount = 0)
+    : Output_section_data(symcount * 4, 4, true), entries_()
   { }
 
   void
@@ -1732,6 +1739,13 @@ class Output_symtab_xindex
   const std::vector<std::pair<unsigned int, unsigned int> >&
   entries() const
   { return this->entries_; }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
 
  private:
   std::vector<std::pair<unsigned int, unsigned int> > entries_;
@@ -1766,6 +1780,159 @@ class Output_data_group : public Output_section_data
 };
 
 // One program header and the output data it covers.
+
+// A string table written from a string pool.
+
+class Output_data_strtab : public Output_section_data
+{
+ public:
+  Output_data_strtab(Stringpool* strtab)
+    : Output_section_data(1), strtab_(strtab)
+  { }
+
+ protected:
+  void
+  set_final_data_size()
+  {
+    this->strtab_->set_string_offsets();
+    this->set_data_size(this->strtab_->get_strtab_size());
+  }
+
+  void
+  do_write(Output_file* of)
+  { this->strtab_->write(of, this->offset()); }
+
+ private:
+  Stringpool* strtab_;
+};
+
+// The ELF file header.
+
+class Output_segment;
+class Output_segment_headers;
+class Output_section_headers;
+class Symbol_table;
+class Target;
+
+class Output_file_header : public Output_data
+{
+ public:
+  Output_file_header(Target* target, const Symbol_table* symtab,
+		     const Output_segment_headers* osh);
+
+  // Completes the header once the section headers exist.
+  void
+  set_section_info(const Output_section_headers* shdrs,
+		   const Output_section* shstrtab);
+
+  // The entry address.
+  template<int size>
+  typename elfcpp::Elf_types<size>::Elf_Addr
+  entry();
+
+ protected:
+  void
+  do_write(Output_file*);
+
+  uint64_t
+  do_addralign() const
+  { return Output_data::default_alignment(); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  template<int size, bool big_endian>
+  void
+  do_sized_write(Output_file*);
+
+  Target* target_;
+  const Symbol_table* symtab_;
+  const Output_segment_headers* segment_header_;
+  const Output_section_headers* section_header_;
+  const Output_section* shstrtab_;
+};
+
+// The program header table.
+
+class Output_segment_headers : public Output_data
+{
+ public:
+  Output_segment_headers(const std::vector<Output_segment*>& segment_list);
+
+ protected:
+  void
+  do_write(Output_file*);
+
+  uint64_t
+  do_addralign() const
+  { return Output_data::default_alignment(); }
+
+  void
+  set_final_data_size()
+  { this->set_data_size(this->do_size()); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  off_t
+  do_size() const;
+
+  template<int size, bool big_endian>
+  void
+  do_sized_write(Output_file*);
+
+  const std::vector<Output_segment*>& segment_list_;
+};
+
+// The section header table.
+
+class Output_section_headers : public Output_data
+{
+ public:
+  Output_section_headers(const Layout* layout,
+			 const std::vector<Output_segment*>* segment_list,
+			 const std::vector<Output_section*>* section_list,
+			 const std::vector<Output_section*>*
+			   unattached_section_list,
+			 const Stringpool* secnamepool,
+			 const Output_section* shstrtab_section);
+
+ protected:
+  void
+  do_write(Output_file*);
+
+  uint64_t
+  do_addralign() const
+  { return Output_data::default_alignment(); }
+
+  void
+  update_data_size()
+  { this->set_current_data_size_for_child(this->do_size()); }
+
+  void
+  set_final_data_size()
+  { this->set_data_size(this->do_size()); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  off_t
+  do_size() const;
+
+  template<int size, bool big_endian>
+  void
+  do_sized_write(Output_file*);
+
+  const Layout* layout_;
+  const std::vector<Output_segment*>* segment_list_;
+  const std::vector<Output_section*>* section_list_;
+  const std::vector<Output_section*>* unattached_section_list_;
+  const Stringpool* secnamepool_;
+  const Output_section* shstrtab_section_;
+};
 
 class Output_segment
 {

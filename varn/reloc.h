@@ -95,14 +95,18 @@ struct Relocate_info
   unsigned int data_shndx;
   const unsigned char* data_shdr;
 
-  // Where relocation RELNUM at RELOFFSET lies.
+  // Where relocation RELNUM at RELOFFSET lies: the object and the place
+  // in the data section.
   std::string
   location(size_t, off_t reloffset) const
   {
     char buf[100];
-    snprintf(buf, sizeof buf, "(+0x%lx)",
+    snprintf(buf, sizeof buf, "+0x%lx)",
 	     static_cast<unsigned long>(reloffset));
-    return this->object->name() + buf;
+    std::string secname;
+    if (this->data_shdr != NULL)
+      secname = this->object->section_name(this->data_shndx);
+    return this->object->name() + "(" + secname + buf;
   }
 };
 
@@ -145,16 +149,41 @@ class Gc_process_relocs : public Placeholder_task
 
 // Copies an object's sections into the output and relocates them.
 
-class Relocate_task : public Placeholder_task
+class Relocate_task : public Task
 {
  public:
-  Relocate_task(const Symbol_table*, const Layout*, Relobj* object,
-		Output_file*, Task_token* input_sections_blocker,
+  Relocate_task(const Symbol_table* symtab, const Layout* layout,
+		Relobj* object, Output_file* of,
+		Task_token* input_sections_blocker,
 		Task_token* output_sections_blocker,
 		Task_token* final_blocker)
-    : Placeholder_task(NULL, input_sections_blocker,
-		       "Relocate_task " + object->name(), final_blocker)
-  { (void) output_sections_blocker; }
+    : symtab_(symtab), layout_(layout), object_(object), of_(of),
+      input_sections_blocker_(input_sections_blocker),
+      output_sections_blocker_(output_sections_blocker),
+      final_blocker_(final_blocker)
+  { }
+
+  Task_token*
+  is_runnable();
+
+  void
+  locks(Task_locker* tl);
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Relocate_task " + this->object_->name(); }
+
+ private:
+  const Symbol_table* symtab_;
+  const Layout* layout_;
+  Relobj* object_;
+  Output_file* of_;
+  Task_token* input_sections_blocker_;
+  Task_token* output_sections_blocker_;
+  Task_token* final_blocker_;
 };
 
 } // End namespace varn.

@@ -29,6 +29,8 @@ class Mapfile;
 class Object;
 class Output_data;
 class Output_section;
+class Output_symtab_xindex;
+class Output_file;
 class Output_segment;
 class Pluginobj;
 class Relobj;
@@ -741,6 +743,30 @@ class Symbol_table
   saw_undefined() const
   { return this->saw_undefined_; }
 
+  // ---- Final values and the output symbol tables.
+
+  // Gives every global its final value and .symtab index from
+  // *PLOCAL_SYMCOUNT on; returns the end offset of the table.
+  off_t
+  finalize(off_t off, off_t dynoff, size_t dyn_global_index,
+	   size_t dyncount, Stringpool* pool, unsigned int* plocal_symcount);
+
+  // Where the globals of .symtab begin in the file.
+  void
+  set_file_offset(off_t off)
+  { this->offset_ = off; }
+
+  void
+  write_globals(const Stringpool* sympool, const Stringpool* dynpool,
+		Output_symtab_xindex* symtab_xindex,
+		Output_symtab_xindex* dynsym_xindex,
+		Output_file* of) const;
+
+  void
+  write_section_symbol(const Output_section* os,
+		       Output_symtab_xindex* symtab_xindex,
+		       Output_file* of, off_t offset) const;
+
   // The symbol of NAME (and VERSION), or null; forwarders are not
   // followed.
   Symbol*
@@ -1072,6 +1098,55 @@ class Symbol_table
   version_script_lookup(const char* name, std::string* pversion,
 			bool* pis_global) const;
 
+  enum Compute_final_value_status
+  {
+    CFVS_OK,
+    CFVS_UNSUPPORTED_SYMBOL_SECTION,
+    CFVS_NO_OUTPUT_SECTION
+  };
+
+  template<int size>
+  off_t
+  sized_finalize(off_t off, Stringpool* pool, unsigned int* plocal_symcount);
+
+  template<int size>
+  bool
+  sized_finalize_symbol(Symbol* sym);
+
+  template<int size>
+  typename Sized_symbol<size>::Value_type
+  compute_final_value(const Sized_symbol<size>* sym,
+		      Compute_final_value_status* pstatus) const;
+
+  void
+  add_to_final_symtab(Symbol* sym, Stringpool* pool, unsigned int* pindex,
+		      off_t* poff);
+
+  template<int size, bool big_endian>
+  void
+  sized_write_globals(const Stringpool* sympool,
+		      Output_symtab_xindex* symtab_xindex,
+		      Output_file* of) const;
+
+  template<int size, bool big_endian>
+  void
+  sized_write_symbol(Sized_symbol<size>* sym,
+		     typename elfcpp::Elf_types<size>::Elf_Addr value,
+		     unsigned int shndx, elfcpp::STB binding,
+		     const Stringpool* pool, unsigned char* p) const;
+
+  template<int size, bool big_endian>
+  void
+  sized_write_section_symbol(const Output_section* os,
+			     Output_symtab_xindex* symtab_xindex,
+			     Output_file* of, off_t offset) const;
+
+  off_t offset_ = 0;
+  unsigned int output_count_ = 0;
+  unsigned int first_global_index_ = 0;
+  off_t dynamic_offset_ = 0;
+  unsigned int first_dynamic_global_index_ = 0;
+  unsigned int dynamic_count_ = 0;
   size_t saw_undefined_;
   Symbol_table_type table_;
   Stringpool namepool_;

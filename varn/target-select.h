@@ -3,6 +3,7 @@
 #ifndef VARN_TARGET_SELECT_H
 #define VARN_TARGET_SELECT_H
 
+#include <cstring>
 #include <vector>
 
 #include "elfcpp.h"
@@ -151,6 +152,39 @@ class Target_selector
   Target_selector* next_;
   Target* instantiated_target_;
   Set_target_once set_target_once_;
+};
+
+// A selector that answers for its one output-format name itself rather
+// than through the base fields.
+
+class Target_selector_by_name : public Target_selector
+{
+ public:
+  Target_selector_by_name(int machine, int size, bool is_big_endian,
+			  const char* bfd_name, const char* emulation)
+    : Target_selector(machine, size, is_big_endian, NULL, emulation),
+      name_(bfd_name)
+  { }
+
+ protected:
+  Target*
+  do_recognize_by_bfd_name(const char* name)
+  {
+    if (strcmp(name, this->name_) != 0)
+      return NULL;
+    return this->instantiate_target();
+  }
+
+  void
+  do_supported_bfd_names(std::vector<const char*>* names)
+  { names->push_back(this->name_); }
+
+  const char*
+  do_target_bfd_name(const Target* target)
+  { return this->is_our_target(target) ? this->name_ : NULL; }
+
+ private:
+  const char* name_;
 };
 
 // The head of the selector list.

@@ -24,6 +24,15 @@ class Archive_test : public Varn_program_test
   { }
 };
 
+int
+count_lines(const std::string& s)
+{
+  int n = 0;
+  for (char c : s)
+    n += c == '\n';
+  return n;
+}
+
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {
   std::string f = this->object("f", "int f(void) { return 1; }\n");
@@ -37,7 +46,7 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 		  {"h.o/", h, {"h"}} });
   korvo::testing::run_result_t r =
     this->run({"main.o", "libx.a", "-y", "f", "-y", "g", "-y", "h"});
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ("main.o: reference to h\n"
 	    "libx.a(h.o): definition of h\n"
 	    "libx.a(h.o): reference to g\n"
@@ -46,8 +55,13 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 
   // An archive of the magic alone adds nothing and says nothing.
   write_archive(this->path("empty.a"), {}, false);
+  // h stays undefined.
   r = this->run({"main.o", "empty.a"});
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("main.o(.text+0x")) << r.err;
+  EXPECT_EQ(1, count_lines(r.err)) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'h'\n")) << r.err;
 }
 
 // An archive read before any object (no target yet) asks about the entry
@@ -74,7 +88,7 @@ TEST_F(Archive_test, ArchiveBeforeAnyObject)
   for (const Case& c : cases)
     {
       korvo::testing::run_result_t r = this->run(c.args);
-      EXPECT_EQ(1, r.status) << c.args[0];
+      EXPECT_EQ(0, r.status) << c.args[0];
       EXPECT_EQ(c.err, r.err) << c.args[0];
     }
 }
@@ -126,7 +140,7 @@ TEST_F(Archive_test, MalformedHeadersAndNames)
       bool read = c.message.find("error") == std::string::npos;
       EXPECT_EQ(c.message + (read ? no_output : ""), r.err)
 	<< c.name_field;
-      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(read ? 0 : 1, r.status) << c.name_field;
     }
 
   // A size field that is not a decimal number.
@@ -201,7 +215,11 @@ TEST_F(Archive_test, GroupsRescanTheirArchives)
 	    "libb.a(b.o): definition of b\n" + std::string(no_output), r.err);
   // Without the group each archive is read once: a.o is never taken.
   r = this->run({"main.o", "libb.a", "liba.a", "libc.a", "-y", "b"});
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("libc.a(c.o)(.text+0x")) << r.err;
+  EXPECT_EQ(1, count_lines(r.err)) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'a'\n")) << r.err;
 }
 
 TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
@@ -229,7 +247,9 @@ TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
   // An empty group under --whole-archive: the inputs after it are added.
   r = this->run({"--whole-archive", "--start-lib", "--end-lib", "main.o",
 		 "-y", "p"});
-  EXPECT_EQ("main.o: reference to p\n" + std::string(no_output), r.err);
+  EXPECT_EQ(0u, r.err.find("main.o: reference to p\nmain.o(.text+0x")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("): error: undefined reference to 'p'\n")) << r.err;
 }
 
 } // End anonymous namespace.

@@ -46,7 +46,7 @@ TEST_F(Cref_test, TableListsDefinerFirstThenReferences)
   // The reference from b.o comes first; the definer still leads.
   korvo::testing::run_result_t r =
     this->run({"--cref", "b.o", "a.o", "l.o", "-u", "k", "libx.a"});
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ(no_output, r.err);
   EXPECT_EQ("\nCross Reference Table\n\n"
 	    + row("Symbol", "File")
@@ -82,7 +82,7 @@ TEST_F(Cref_test, SymbolCountsPerObjectAndArchive)
   korvo::testing::run_result_t r =
     this->run({"--print-symbol-counts", "-", "b.o", "a.o", "-u", "p1",
 	       "--start-group", "libp.a", "libq.a", "--end-group"});
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ(no_output, r.err);
   EXPECT_EQ("symbols b.o 1 1\n"
 	    "symbols a.o 2 2\n"

@@ -650,8 +650,8 @@ TEST(ExecutableStack, DecisionTable)
     { {}, {h.c}, "RW" },
     { {}, {h.c, h.exec_stack}, "RWX" },
     { {}, {none}, "none" },
-    // x86-64 stacks are not executable by default.
-    { {}, {h.c, none}, "RW" },
+    // An x86-64 input without the note asks for an executable stack.
+    { {}, {h.c, none}, "RWX" },
     { {"-z", "execstack"}, {h.c}, "RWX" },
     { {"-z", "execstack"}, {none}, "RWX" },
     { {"-z", "noexecstack"}, {h.exec_stack}, "RW" },

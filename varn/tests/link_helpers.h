@@ -243,6 +243,10 @@ class Test_relobj : public Sized_relobj<64, false>
   { return 0; }
 
   void
+  do_relocate(const Symbol_table*, const Layout*, Output_file*)
+  { }
+
+  void
   do_count_local_symbols(Stringpool_template<char>*,
 			 Stringpool_template<char>*)
   { }

@@ -54,10 +54,8 @@ class Varn_program_test : public ::testing::Test
   korvo::testing::TempDir dir_;
 };
 
-// What every link says until the output can be written.
-const std::string no_output =
-  "varn: error: a.out: cannot write output: laying out the output is not "
-  "supported yet\n";
+// What a successful link adds to the diagnostics.
+const std::string no_output = "";
 
 } // End namespace varn_test.
 

@@ -110,9 +110,7 @@ TEST_F(Program_test, MultipleDefinitionOfHostObjects)
 	"/usr/bin/g++", {"-c", src, "-o", this->path(std::string(n) + ".o")});
       ASSERT_EQ(0, c.status) << c.err;
     }
-  const std::string tail =
-    "varn: error: a.out: cannot write output: laying out the output is "
-    "not supported yet\n";
+  const std::string tail = "";
   Result r = this->run({"m1.o", "m2.o"});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("varn: error: m2.o: multiple definition of 'ns::f(int)'\n"
@@ -140,8 +138,17 @@ TEST_F(Program_test, FailedLinkKeepsForeignOutput)
 // last.
 TEST_F(Program_test, PhaseOrder)
 {
+  for (const char* n : {"a", "b"})
+    {
+      std::string src = this->path(std::string(n) + ".c");
+      this->write(std::string(n) + ".c",
+		  "int " + std::string(n) + "(void) { return 1; }\n");
+      Result c = korvo::testing::run_program(
+	"/usr/bin/gcc", {"-c", src, "-o", this->path(std::string(n) + ".o")});
+      ASSERT_EQ(0, c.status) << c.err;
+    }
   Result r = this->run({"--debug=task", "-L", "libs", "a.o", "b.o"});
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status) << r.err;
   std::vector<std::string> running;
   std::istringstream lines(r.err);
   std::string line;
@@ -155,15 +162,19 @@ TEST_F(Program_test, PhaseOrder)
     "Dir_cache_task /lib",
     "Dir_cache_task /usr/lib",
     "Read_symbols a.o",
-    "Unblock_token",
+    "Add_symbols a.o",
     "Read_symbols b.o",
-    "Unblock_token",
+    "Add_symbols b.o",
     "Task_function Middle_runner",
     "Allocate_commons_task",
+    "Read_relocs a.o",
+    "Read_relocs b.o",
     "Task_function Layout_task_runner",
     "Write_symbols_task",
     "Write_sections_task",
     "Write_data_task",
+    "Relocate_task a.o",
+    "Relocate_task b.o",
     "Write_after_input_sections_task",
     "Task_function Close_task_runner",
   };

@@ -151,7 +151,7 @@ TEST_F(Script_run, InputScriptAddsItsFilesInPlace)
   this->write("sub/inputs.txt", "/* inputs */\nINPUT(f.o)\nGROUP(libg.a)\n");
   Outcome r = this->varn({ "main.o", "sub/inputs.txt", "z.o", "-y", "f",
 			   "-y", "g", "-y", "z" });
-  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ("main.o: reference to f\n"
 	    "main.o: reference to g\n"
 	    "main.o: reference to z\n"
@@ -162,7 +162,8 @@ TEST_F(Script_run, InputScriptAddsItsFilesInPlace)
 
   // A script that names nothing passes its place on.
   this->write("empty.txt", "/* nothing */\n");
-  r = this->varn({ "main.o", "empty.txt", "z.o", "-y", "z" });
+  r = this->varn({ "main.o", "empty.txt", "z.o", "-y", "z",
+		   "--unresolved-symbols=ignore-all" });
   EXPECT_EQ("main.o: reference to z\n"
 	    "z.o: definition of z\n" + no_output, r.err);
 
@@ -292,7 +293,8 @@ TEST_F(Script_run, SectionsInAnInputScript)
   EXPECT_EQ("varn: error: s.txt: SECTIONS seen after other input files; "
 	    "try -T/--script\n" + no_output, r.err);
   r = this->varn({ "s.txt", "main.o" });
-  EXPECT_EQ(no_output, r.err);
+  EXPECT_EQ("varn: error: a.out: cannot write output: laying out the output "
+	    "of a SECTIONS clause is not supported yet\n", r.err);
 }
 
 // The host's C library is a GROUP script naming the shared library, the

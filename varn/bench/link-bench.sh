@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Link benchmark: a generated freestanding program of N objects, then of
+# 2N objects; prints time, peak memory, relocations per second and the
+# 2N/N ratios.
+#   varn/bench/link-bench.sh [BUILD_DIR] [N]
+# Each object holds F functions in their own sections; each function calls
+# C functions of other objects, so the link applies N*F*C relocations.
+set -euo pipefail
+build=${1:-build}
+n=${2:-200}
+funcs=100
+calls=10
+varn="$build/bin/varn"
+[ -x "$varn" ] || { echo "missing $varn (build the tree first)" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# gen COUNT DIR: writes and compiles COUNT objects into DIR.
+gen() {
+  local count=$1 dir=$2
+  mkdir -p "$dir"
+  for ((i = 0; i < count; i++)); do
+    {
+      for ((f = 0; f < funcs; f++)); do
+        for ((c = 0; c < calls; c++)); do
+          printf 'int f_%d_%d(int);\n' $(((i + c + 1) % count)) $(((f + c) % funcs))
+        done
+        printf 'int f_%d_%d(int x) { int r = x;' $i $f
+        for ((c = 0; c < calls; c++)); do
+          printf ' if (x > %d) r += f_%d_%d(x - 1);' $((c + 1)) \
+            $(((i + c + 1) % count)) $(((f + c) % funcs))
+        done
+        printf ' return r; }\n'
+      done
+      if ((i == 0)); then
+        printf 'void _start(void) { f_0_0(0); for (;;) ; }\n'
+      fi
+    } > "$dir/o$i.c"
+  done
+  ls "$dir"/*.c | xargs -P 4 -I{} gcc -c -O1 -ffreestanding -fno-pic \
+    -ffunction-sections -fno-asynchronous-unwind-tables {} -o {}.o
+}
+
+# run DIR: links the objects of DIR; prints "seconds peak_kb".
+run() {
+  local dir=$1 best=
+  for rep in 1 2 3; do
+    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" -o "$dir/out" "$dir"/*.o
+    read -r secs kb < "$dir/time"
+    if [ -z "$best" ] || (( $(echo "$secs < ${best% *}" | bc) )); then
+      best="$secs $kb"
+    fi
+  done
+  echo "$best"
+}
+
+gen "$n" "$tmp/a"
+gen $((2 * n)) "$tmp/b"
+read -r t1 m1 < <(run "$tmp/a")
+read -r t2 m2 < <(run "$tmp/b")
+r1=$((n * funcs * calls))
+r2=$((2 * r1))
+printf '%d objects (%d sections, %d relocations): %s s, %d KB peak, %.0f relocs/s\n' \
+  "$n" $((n * funcs)) "$r1" "$t1" "$m1" "$(echo "$r1 / $t1" | bc -l)"
+printf '%d objects (%d sections, %d relocations): %s s, %d KB peak, %.0f relocs/s\n' \
+  $((2 * n)) $((2 * n * funcs)) "$r2" "$t2" "$m2" "$(echo "$r2 / $t2" | bc -l)"
+printf 'ratio 2N/N: time %.2f, peak memory %.2f (goal: time <= 2.2)\n' \
+  "$(echo "$t2 / $t1" | bc -l)" "$(echo "$m2 / $m1" | bc -l)"

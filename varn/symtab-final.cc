@@ -1,0 +1,491 @@
+// symtab-final.cc -- final symbol values and the globals of the output
+// symbol tables.
+
+#include "symtab.h"
+
+#include "errors.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "target.h"
+
+namespace varn
+{
+
+off_t
+Symbol_table::finalize(off_t off, off_t dynoff, size_t dyn_global_index,
+		       size_t dyncount, Stringpool* pool,
+		       unsigned int* plocal_symcount)
+{
+  varn_assert(*plocal_symcount != 0);
+  this->first_global_index_ = *plocal_symcount;
+  this->dynamic_offset_ = dynoff;
+  this->first_dynamic_global_index_ = dyn_global_index;
+  this->dynamic_count_ = dyncount;
+
+  if (parameters->target().get_size() == 32)
+    off = this->sized_finalize<32>(off, pool, plocal_symcount);
+  else if (parameters->target().get_size() == 64)
+    off = this->sized_finalize<64>(off, pool, plocal_symcount);
+  else
+    varn_unreachable();
+  return off;
+}
+
+template<int size>
+off_t
+Symbol_table::sized_finalize(off_t off, Stringpool* pool,
+			     unsigned int* plocal_symcount)
+{
+  off = align_address(off, size >> 3);
+  this->offset_ = off;
+
+  unsigned int index = *plocal_symcount;
+  const unsigned int orig_index = index;
+
+  for (Symbol* sym : this->forced_locals_)
+    {
+      varn_assert(sym->is_forced_local());
+      if (this->sized_finalize_symbol<size>(sym))
+	{
+	  this->add_to_final_symtab(sym, pool, &index, &off);
+	  ++*plocal_symcount;
+	}
+    }
+
+  for (Symbol_table_type::iterator p = this->table_.begin();
+       p != this->table_.end();
+       ++p)
+    if (this->sized_finalize_symbol<size>(p->second))
+      this->add_to_final_symtab(p->second, pool, &index, &off);
+
+  this->output_count_ = index - orig_index;
+  return off;
+}
+
+void
+Symbol_table::add_to_final_symtab(Symbol* sym, Stringpool* pool,
+				  unsigned int* pindex, off_t* poff)
+{
+  sym->set_symtab_index(*pindex);
+  varn_assert(sym->symtab_index() != 0);
+  pool->add(sym->name(), false, NULL);
+  ++*pindex;
+  *poff += (parameters->target().get_size() == 32
+	    ? elfcpp::Elf_sizes<32>::sym_size
+	    : elfcpp::Elf_sizes<64>::sym_size);
+}
+
+template<int size>
+bool
+Symbol_table::sized_finalize_symbol(Symbol* unsized_sym)
+{
+  Sized_symbol<size>* sym = static_cast<Sized_symbol<size>*>(unsized_sym);
+
+  if (sym->has_symtab_index())
+    return false;
+
+  if (!sym->in_reg())
+    {
+      varn_assert(!sym->has_dynsym_index() || sym->dynsym_index() == -1U);
+      sym->set_symtab_index(-1U);
+      return false;
+    }
+
+  if (!sym->in_real_elf())
+    {
+      sym->set_symtab_index(-1U);
+      return false;
+    }
+
+  Compute_final_value_status status;
+  typename Sized_symbol<size>::Value_type value
+    = this->compute_final_value<size>(sym, &status);
+  switch (status)
+    {
+    case CFVS_OK:
+      break;
+    case CFVS_UNSUPPORTED_SYMBOL_SECTION:
+      {
+	bool is_ordinary;
+	unsigned int shndx = sym->shndx(&is_ordinary);
+	varn_error(_("%s: unsupported symbol section 0x%x"),
+		   sym->demangled_name().c_str(), shndx);
+      }
+      break;
+    case CFVS_NO_OUTPUT_SECTION:
+      sym->set_symtab_index(-1U);
+      return false;
+    default:
+      varn_unreachable();
+    }
+
+  sym->set_value(value);
+
+  if (parameters->options().strip_all()
+      || (parameters->options().retain_symbols_file() != NULL
+	  && !parameters->options().should_retain_symbol(sym->name())))
+    {
+      sym->set_symtab_index(-1U);
+      return false;
+    }
+
+  return true;
+}
+
+template<int size>
+typename Sized_symbol<size>::Value_type
+Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
+				  Compute_final_value_status* pstatus) const
+{
+  typedef typename Sized_symbol<size>::Value_type Value_type;
+  Value_type value;
+  *pstatus = CFVS_OK;
+
+  switch (sym->source())
+    {
+    case Symbol::FROM_OBJECT:
+      {
+	bool is_ordinary;
+	unsigned int shndx = sym->shndx(&is_ordinary);
+	if (!is_ordinary
+	    && shndx != elfcpp::SHN_ABS
+	    && !Symbol::is_common_shndx(shndx))
+	  {
+	    *pstatus = CFVS_UNSUPPORTED_SYMBOL_SECTION;
+	    return 0;
+	  }
+
+	Object* symobj = sym->object();
+	if (symobj->is_dynamic() || symobj->pluginobj() != NULL)
+	  value = 0;
+	else if (shndx == elfcpp::SHN_UNDEF)
+	  value = 0;
+	else if (!is_ordinary
+		 && (shndx == elfcpp::SHN_ABS
+		     || Symbol::is_common_shndx(shndx)))
+	  value = sym->value();
+	else
+	  {
+	    Relobj* relobj = static_cast<Relobj*>(symobj);
+	    Output_section* os = relobj->output_section(shndx);
+	    if (this->is_section_folded(relobj, shndx))
+	      {
+		// Folded code is reached through the section it was
+		// folded into, which this link does not make yet.
+		varn_assert(os == NULL);
+		varn_unreachable();
+	      }
+
+	    if (os == NULL)
+	      {
+		varn_assert(parameters->doing_static_link()
+			    || parameters->options().relocatable()
+			    || !sym->has_dynsym_index()
+			    || sym->dynsym_index() == -1U);
+		*pstatus = CFVS_NO_OUTPUT_SECTION;
+		return 0;
+	      }
+
+	    uint64_t secoff64 = relobj->output_section_offset(shndx);
+	    if (secoff64 == -1ULL)
+	      value = os->output_address(relobj, shndx, sym->value());
+	    else
+	      {
+		Value_type secoff = static_cast<Value_type>(secoff64);
+		if (sym->type() == elfcpp::STT_TLS)
+		  value = sym->value() + os->tls_offset() + secoff;
+		else
+		  value = sym->value() + os->address() + secoff;
+	      }
+	  }
+      }
+      break;
+
+    case Symbol::IN_OUTPUT_DATA:
+      {
+	Output_data* od = sym->output_data();
+	value = sym->value();
+	if (sym->type() != elfcpp::STT_TLS)
+	  value += od->address();
+	else
+	  {
+	    Output_section* os = od->output_section();
+	    varn_assert(os != NULL);
+	    value += os->tls_offset() + (od->address() - os->address());
+	  }
+	if (sym->offset_is_from_end())
+	  value += od->data_size();
+      }
+      break;
+
+    case Symbol::IN_OUTPUT_SEGMENT:
+      {
+	Output_segment* os = sym->output_segment();
+	value = sym->value();
+	if (sym->type() != elfcpp::STT_TLS)
+	  value += os->vaddr();
+	switch (sym->offset_base())
+	  {
+	  case Symbol::SEGMENT_START:
+	    break;
+	  case Symbol::SEGMENT_END:
+	    value += os->memsz();
+	    break;
+	  case Symbol::SEGMENT_BSS:
+	    value += os->filesz();
+	    break;
+	  default:
+	    varn_unreachable();
+	  }
+      }
+      break;
+
+    case Symbol::IS_CONSTANT:
+      value = sym->value();
+      break;
+
+    case Symbol::IS_UNDEFINED:
+      value = 0;
+      break;
+
+    default:
+      varn_unreachable();
+    }
+
+  return value;
+}
+
+void
+Symbol_table::write_globals(const Stringpool* sympool,
+			    const Stringpool*,
+			    Output_symtab_xindex* symtab_xindex,
+			    Output_symtab_xindex*,
+			    Output_file* of) const
+{
+  switch (parameters->size_and_endianness())
+    {
+    case Parameters::TARGET_32_LITTLE:
+      this->sized_write_globals<32, false>(sympool, symtab_xindex, of);
+      break;
+    case Parameters::TARGET_32_BIG:
+      this->sized_write_globals<32, true>(sympool, symtab_xindex, of);
+      break;
+    case Parameters::TARGET_64_LITTLE:
+      this->sized_write_globals<64, false>(sympool, symtab_xindex, of);
+      break;
+    case Parameters::TARGET_64_BIG:
+      this->sized_write_globals<64, true>(sympool, symtab_xindex, of);
+      break;
+    default:
+      varn_unreachable();
+    }
+}
+
+template<int size, bool big_endian>
+void
+Symbol_table::sized_write_globals(const Stringpool* sympool,
+				  Output_symtab_xindex* symtab_xindex,
+				  Output_file* of) const
+{
+  const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+  const off_t oview_size = this->output_count_ * sym_size;
+  if (this->offset_ == 0 || oview_size == 0)
+    return;
+  unsigned char* const psyms = of->get_output_view(this->offset_,
+						   oview_size);
+  const bool relocatable = parameters->options().relocatable();
+
+  for (Symbol_table_type::const_iterator p = this->table_.begin();
+       p != this->table_.end();
+       ++p)
+    {
+      Sized_symbol<size>* sym = static_cast<Sized_symbol<size>*>(p->second);
+
+      unsigned int sym_index = sym->symtab_index();
+      if (sym_index == -1U)
+	continue;
+
+      typename elfcpp::Elf_types<size>::Elf_Addr sym_value = sym->value();
+      elfcpp::STB binding = sym->binding();
+      if (binding == elfcpp::STB_GNU_UNIQUE
+	  && !parameters->options().gnu_unique())
+	binding = elfcpp::STB_GLOBAL;
+
+      unsigned int shndx;
+      switch (sym->source())
+	{
+	case Symbol::FROM_OBJECT:
+	  {
+	    bool is_ordinary;
+	    unsigned int in_shndx = sym->shndx(&is_ordinary);
+	    if (!is_ordinary
+		&& in_shndx != elfcpp::SHN_ABS
+		&& !Symbol::is_common_shndx(in_shndx))
+	      {
+		varn_error(_("%s: unsupported symbol section 0x%x"),
+			   sym->demangled_name().c_str(), in_shndx);
+		shndx = in_shndx;
+	      }
+	    else
+	      {
+		Object* symobj = sym->object();
+		if (symobj->is_dynamic())
+		  {
+		    shndx = elfcpp::SHN_UNDEF;
+		    binding = (sym->is_undef_binding_weak()
+			       ? elfcpp::STB_WEAK : elfcpp::STB_GLOBAL);
+		  }
+		else if (symobj->pluginobj() != NULL)
+		  shndx = elfcpp::SHN_UNDEF;
+		else if (in_shndx == elfcpp::SHN_UNDEF
+			 || (!is_ordinary
+			     && (in_shndx == elfcpp::SHN_ABS
+				 || Symbol::is_common_shndx(in_shndx))))
+		  shndx = in_shndx;
+		else
+		  {
+		    Relobj* relobj = static_cast<Relobj*>(symobj);
+		    Output_section* os = relobj->output_section(in_shndx);
+		    varn_assert(os != NULL);
+		    shndx = os->out_shndx();
+		    if (shndx >= elfcpp::SHN_LORESERVE)
+		      {
+			if (symtab_xindex != NULL)
+			  symtab_xindex->add(sym_index, shndx);
+			shndx = elfcpp::SHN_XINDEX;
+		      }
+		    if (relocatable)
+		      sym_value -= os->address();
+		  }
+	      }
+	  }
+	  break;
+
+	case Symbol::IN_OUTPUT_DATA:
+	  {
+	    Output_data* od = sym->output_data();
+	    shndx = od->out_shndx();
+	    if (shndx >= elfcpp::SHN_LORESERVE)
+	      {
+		if (symtab_xindex != NULL)
+		  symtab_xindex->add(sym_index, shndx);
+		shndx = elfcpp::SHN_XINDEX;
+	      }
+	    if (relocatable)
+	      sym_value -= od->address();
+	  }
+	  break;
+
+	case Symbol::IN_OUTPUT_SEGMENT:
+	case Symbol::IS_CONSTANT:
+	  shndx = elfcpp::SHN_ABS;
+	  break;
+
+	case Symbol::IS_UNDEFINED:
+	  shndx = elfcpp::SHN_UNDEF;
+	  break;
+
+	default:
+	  varn_unreachable();
+	}
+
+      varn_assert(sym_index - this->first_global_index_
+		  < this->output_count_);
+      unsigned char* ps = (psyms
+			   + (sym_index - this->first_global_index_)
+			     * sym_size);
+      this->sized_write_symbol<size, big_endian>(sym, sym_value, shndx,
+						 binding, sympool, ps);
+    }
+
+  of->write_output_view(this->offset_, oview_size, psyms);
+}
+
+template<int size, bool big_endian>
+void
+Symbol_table::sized_write_symbol(
+    Sized_symbol<size>* sym,
+    typename elfcpp::Elf_types<size>::Elf_Addr value,
+    unsigned int shndx, elfcpp::STB binding, const Stringpool* pool,
+    unsigned char* p) const
+{
+  elfcpp::Sym_write<size, big_endian> osym(p);
+  osym.put_st_name(pool->get_offset(sym->name()));
+  osym.put_st_value(value);
+  if (shndx == elfcpp::SHN_UNDEF && sym->is_from_dynobj())
+    osym.put_st_size(0);
+  else
+    osym.put_st_size(sym->symsize());
+  elfcpp::STT type = sym->type();
+  if (type == elfcpp::STT_GNU_IFUNC && sym->is_from_dynobj())
+    type = elfcpp::STT_FUNC;
+  if (sym->is_forced_local())
+    osym.put_st_info(elfcpp::STB_LOCAL, type);
+  else
+    osym.put_st_info(binding, type);
+  osym.put_st_other(sym->visibility(), sym->nonvis());
+  osym.put_st_shndx(shndx);
+}
+
+void
+Symbol_table::write_section_symbol(const Output_section* os,
+				   Output_symtab_xindex* symtab_xindex,
+				   Output_file* of, off_t offset) const
+{
+  switch (parameters->size_and_endianness())
+    {
+    case Parameters::TARGET_32_LITTLE:
+      this->sized_write_section_symbol<32, false>(os, symtab_xindex, of,
+						  offset);
+      break;
+    case Parameters::TARGET_32_BIG:
+      this->sized_write_section_symbol<32, true>(os, symtab_xindex, of,
+						 offset);
+      break;
+    case Parameters::TARGET_64_LITTLE:
+      this->sized_write_section_symbol<64, false>(os, symtab_xindex, of,
+						  offset);
+      break;
+    case Parameters::TARGET_64_BIG:
+      this->sized_write_section_symbol<64, true>(os, symtab_xindex, of,
+						 offset);
+      break;
+    default:
+      varn_unreachable();
+    }
+}
+
+template<int size, bool big_endian>
+void
+Symbol_table::sized_write_section_symbol(const Output_section* os,
+					 Output_symtab_xindex* symtab_xindex,
+					 Output_file* of, off_t offset) const
+{
+  const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+  unsigned char* pov = of->get_output_view(offset, sym_size);
+
+  elfcpp::Sym_write<size, big_endian> osym(pov);
+  osym.put_st_name(0);
+  if (parameters->options().relocatable())
+    osym.put_st_value(0);
+  else
+    osym.put_st_value(os->address());
+  osym.put_st_size(0);
+  osym.put_st_info(elfcpp::STB_LOCAL, elfcpp::STT_SECTION);
+  osym.put_st_other(elfcpp::STV_DEFAULT, 0);
+
+  unsigned int shndx = os->out_shndx();
+  if (shndx >= elfcpp::SHN_LORESERVE)
+    {
+      if (symtab_xindex != NULL)
+	symtab_xindex->add(os->symtab_index(), shndx);
+      shndx = elfcpp::SHN_XINDEX;
+    }
+  osym.put_st_shndx(shndx);
+
+  of->write_output_view(offset, sym_size, pov);
+}
+
+} // End namespace varn.

@@ -1,0 +1,273 @@
+// target-reloc.h -- the generic relocation loops every back end plugs its
+// Relocate class into, the undefined-symbol and visibility policy, and
+// the byte-order-aware field patchers.
+
+#ifndef VARN_TARGET_RELOC_H
+#define VARN_TARGET_RELOC_H
+
+#include <cstring>
+
+#include "elfcpp.h"
+#include "errors.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "reloc.h"
+#include "symtab.h"
+#include "target.h"
+
+namespace varn
+{
+
+// The REL and RELA record traits.
+
+template<int sh_type, int size, bool big_endian>
+struct Reloc_types;
+
+template<int size, bool big_endian>
+struct Reloc_types<elfcpp::SHT_REL, size, big_endian>
+{
+  typedef typename elfcpp::Rel<size, big_endian> Reloc;
+  static const int reloc_size = elfcpp::Elf_sizes<size>::rel_size;
+  static typename elfcpp::Elf_types<size>::Elf_Swxword
+  get_reloc_addend(const Reloc*)
+  { varn_unreachable(); }
+};
+
+template<int size, bool big_endian>
+struct Reloc_types<elfcpp::SHT_RELA, size, big_endian>
+{
+  typedef typename elfcpp::Rela<size, big_endian> Reloc;
+  static const int reloc_size = elfcpp::Elf_sizes<size>::rela_size;
+  static typename elfcpp::Elf_types<size>::Elf_Swxword
+  get_reloc_addend(const Reloc* p)
+  { return p->get_r_addend(); }
+};
+
+// Whether a relocation against GSYM must be reported as an undefined
+// reference.
+
+inline bool
+issue_undefined_symbol_error(const Symbol* sym)
+{
+  if (sym == NULL)
+    return false;
+  bool is_placeholder = (sym->source() == Symbol::FROM_OBJECT
+			 && sym->object()->pluginobj() != NULL);
+  if (!sym->is_undefined() && !is_placeholder)
+    return false;
+  if (sym->binding() == elfcpp::STB_WEAK)
+    return false;
+  if (sym->is_defined_in_discarded_section())
+    return false;
+  if (parameters->target().is_defined_by_abi(sym))
+    return false;
+  const General_options& options = parameters->options();
+  if (options.user_set_unresolved_symbols())
+    {
+      const char* v = options.unresolved_symbols();
+      if (strcmp(v, "ignore-all") == 0)
+	return false;
+      if (strcmp(v, "report-all") == 0)
+	return true;
+      if (strcmp(v, "ignore-in-object-files") == 0 && !sym->in_dyn())
+	return false;
+      if (strcmp(v, "ignore-in-shared-libs") == 0 && !sym->in_reg())
+	return false;
+    }
+  if (options.shared())
+    return options.defs();
+  return true;
+}
+
+// Reports a non-default-visibility symbol not defined in the output.
+
+inline void
+visibility_error(const Symbol* sym)
+{
+  const char* v;
+  switch (sym->visibility())
+    {
+    case elfcpp::STV_INTERNAL:
+      v = _("internal");
+      break;
+    case elfcpp::STV_HIDDEN:
+      v = _("hidden");
+      break;
+    case elfcpp::STV_PROTECTED:
+      v = _("protected");
+      break;
+    default:
+      varn_unreachable();
+    }
+  varn_error(_("%s symbol '%s' is not defined locally"), v, sym->name());
+}
+
+// Walks a relocation section and applies every record through the back
+// end's Relocate::relocate, which receives a null view pointer for a
+// place outside the view.
+
+template<int size, bool big_endian, typename Target_type,
+	 typename Relocate, int sh_type>
+void
+relocate_section(const Relocate_info<size, big_endian>* relinfo,
+		 Target_type* target, const unsigned char* prelocs,
+		 size_t reloc_count, Output_section* output_section,
+		 bool needs_special_offset_handling, unsigned char* view,
+		 typename elfcpp::Elf_types<size>::Elf_Addr view_address,
+		 section_size_type view_size,
+		 const Reloc_symbol_changes* reloc_symbol_changes)
+{
+  typedef typename Reloc_types<sh_type, size, big_endian>::Reloc Reltype;
+  const int reloc_size = Reloc_types<sh_type, size, big_endian>::reloc_size;
+  Sized_relobj_file<size, big_endian>* object = relinfo->object;
+  const unsigned int local_count = object->local_symbol_count();
+  (void) reloc_symbol_changes;
+
+  Relocate relocate;
+
+  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+    {
+      Reltype reloc(prelocs);
+      section_offset_type offset
+	= static_cast<section_offset_type>(reloc.get_r_offset());
+      if (needs_special_offset_handling)
+	{
+	  offset = output_section->output_offset(relinfo->object,
+						 relinfo->data_shndx,
+						 offset);
+	  if (offset == -1)
+	    continue;
+	}
+
+      typename elfcpp::Elf_types<size>::Elf_WXword r_info
+	= reloc.get_r_info();
+      unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
+      unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
+
+      const Sized_symbol<size>* sym;
+      Symbol_value<size> symval;
+      Symbol_value<size> discarded_val;
+      const Symbol_value<size>* psymval;
+      bool is_defined_in_discarded_section;
+      if (r_sym < local_count)
+	{
+	  sym = NULL;
+	  psymval = object->local_symbol(r_sym);
+	  bool is_ordinary;
+	  unsigned int shndx = psymval->input_shndx(&is_ordinary);
+	  is_defined_in_discarded_section
+	    = (is_ordinary
+	       && shndx != elfcpp::SHN_UNDEF
+	       && object->output_section(shndx) == NULL
+	       && !relinfo->symtab->is_section_folded(object, shndx));
+	}
+      else
+	{
+	  const Symbol* gsym = object->global_symbol(r_sym);
+	  varn_assert(gsym != NULL);
+	  if (gsym->is_forwarder())
+	    gsym = relinfo->symtab->resolve_forwards(gsym);
+	  sym = static_cast<const Sized_symbol<size>*>(gsym);
+	  if (sym->has_symtab_index() && sym->symtab_index() != -1U)
+	    symval.set_output_symtab_index(sym->symtab_index());
+	  else
+	    symval.set_no_output_symtab_entry();
+	  symval.set_output_value(sym->value());
+	  psymval = &symval;
+	  is_defined_in_discarded_section
+	    = (gsym->is_defined_in_discarded_section()
+	       && gsym->is_undefined());
+	}
+
+      if (is_defined_in_discarded_section)
+	{
+	  // A reference to a section that was not kept resolves to 0.
+	  discarded_val.set_no_output_symtab_entry();
+	  discarded_val.set_output_value(0);
+	  psymval = &discarded_val;
+	}
+
+      // The whole field must lie inside the view, so that no back end
+      // writes past a section.
+      const section_offset_type width = Relocate::field_size(r_type);
+      unsigned char* v;
+      if (offset < 0
+	  || offset >= static_cast<section_offset_type>(view_size)
+	  || (offset + width
+	      > static_cast<section_offset_type>(view_size)))
+	v = NULL;
+      else
+	v = view + offset;
+
+      if (!relocate.relocate(relinfo, target, output_section, i, prelocs,
+			     r_type, sym, psymval, v, view_address + offset,
+			     view_size))
+	continue;
+
+      if (v == NULL)
+	{
+	  varn_error_at_location(relinfo, i, offset,
+				 _("reloc has bad offset %zu"),
+				 static_cast<size_t>(offset));
+	  continue;
+	}
+
+      if (issue_undefined_symbol_error(sym))
+	{
+	  varn_undefined_symbol_at_location(sym, relinfo, i, offset);
+	  if (sym->name()[0] == '_' && strncmp(sym->name(), "_ZTV", 4) == 0)
+	    varn_info(_("%s: the vtable symbol may be undefined because "
+			"the class is missing its key function"),
+		      program_name);
+	}
+      else if (sym != NULL
+	       && sym->visibility() != elfcpp::STV_DEFAULT
+	       && (sym->is_undefined() || sym->is_from_dynobj()))
+	visibility_error(sym);
+    }
+}
+
+// Field patchers.
+
+template<bool big_endian>
+struct Relocate_functions
+{
+  enum Overflow_check
+  {
+    CHECK_NONE,
+    CHECK_SIGNED,
+    CHECK_UNSIGNED
+  };
+
+  enum Status
+  {
+    STATUS_OKAY,
+    STATUS_OVERFLOW
+  };
+
+  // Writes the low VALSIZE bits of VALUE into the field at VIEW and
+  // reports whether the value fits under CHECK.
+  template<int valsize>
+  static Status
+  put(unsigned char* view, uint64_t value, Overflow_check check)
+  {
+    typedef typename elfcpp::Swap<valsize, big_endian>::Valtype Valtype;
+    elfcpp::Swap<valsize, big_endian>::writeval(view,
+						static_cast<Valtype>(value));
+    if (valsize == 64 || check == CHECK_NONE)
+      return STATUS_OKAY;
+    if (check == CHECK_SIGNED)
+      {
+	int64_t s = static_cast<int64_t>(value);
+	int64_t lim = static_cast<int64_t>(1) << (valsize - 1);
+	return (s >= -lim && s < lim) ? STATUS_OKAY : STATUS_OVERFLOW;
+      }
+    return ((value >> valsize) == 0) ? STATUS_OKAY : STATUS_OVERFLOW;
+  }
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_TARGET_RELOC_H)

@@ -1,0 +1,310 @@
+// End-to-end links of freestanding host programs: the output runs and
+// its headers, program headers and symbol tables read back with libelf.
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+
+const char* const hi_source =
+  "static const char msg[] = \"hi\\n\";\n"
+  "int counter = 7;\n"
+  "static void put(void)\n"
+  "{\n"
+  "  long r;\n"
+  "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
+  "                   \"S\"(msg), \"d\"(3L) : \"rcx\", \"r11\", \"memory\");\n"
+  "}\n"
+  "void _start(void)\n"
+  "{\n"
+  "  put();\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) counter - 7)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
+// What libelf reads back of an output file.
+struct Elf_image
+{
+  GElf_Ehdr ehdr;
+  std::vector<GElf_Phdr> phdrs;
+  std::map<std::string, GElf_Shdr> sections;
+  std::vector<std::string> section_order;
+  std::map<std::string, GElf_Sym> symbols;
+  size_t symtab_locals = 0;
+  bool ok = false;
+};
+
+Elf_image
+read_elf(const std::string& path)
+{
+  Elf_image img;
+  elf_version(EV_CURRENT);
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return img;
+  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
+  if (elf == NULL || gelf_getehdr(elf, &img.ehdr) == NULL)
+    {
+      close(fd);
+      return img;
+    }
+  size_t phnum = 0;
+  elf_getphdrnum(elf, &phnum);
+  for (size_t i = 0; i < phnum; ++i)
+    {
+      GElf_Phdr ph;
+      gelf_getphdr(elf, i, &ph);
+      img.phdrs.push_back(ph);
+    }
+  size_t shstrndx = 0;
+  elf_getshdrstrndx(elf, &shstrndx);
+  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
+       scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr sh;
+      gelf_getshdr(scn, &sh);
+      const char* name = elf_strptr(elf, shstrndx, sh.sh_name);
+      std::string n = name == NULL ? "?" : name;
+      img.sections[n] = sh;
+      img.section_order.push_back(n);
+      if (sh.sh_type == SHT_SYMTAB)
+	{
+	  img.symtab_locals = sh.sh_info;
+	  Elf_Data* data = elf_getdata(scn, NULL);
+	  size_t count = sh.sh_size / sh.sh_entsize;
+	  for (size_t i = 1; i < count; ++i)
+	    {
+	      GElf_Sym sym;
+	      gelf_getsym(data, i, &sym);
+	      const char* sn = elf_strptr(elf, sh.sh_link, sym.st_name);
+	      if (sn != NULL && *sn != '\0')
+		img.symbols[sn] = sym;
+	    }
+	}
+    }
+  img.ok = true;
+  elf_end(elf);
+  close(fd);
+  return img;
+}
+
+class Link_run : public ::testing::Test
+{
+ protected:
+  std::string
+  compile(const std::string& name, const std::string& source)
+  {
+    std::string src = this->dir_.write(name + ".c", source);
+    std::string obj = this->dir_.file(name + ".o");
+    Result r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-c", "-O1", "-ffreestanding", "-fno-pic",
+		       "-fno-asynchronous-unwind-tables", "-fno-stack-protector",
+		       src, "-o", obj});
+    EXPECT_EQ(0, r.status) << r.err;
+    return obj;
+  }
+
+  Result
+  varn(const std::vector<std::string>& args)
+  {
+    korvo::testing::run_options_t o;
+    o.argv0 = "varn";
+    o.cwd = this->dir_.path();
+    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
+				       args, "", o);
+  }
+
+  korvo::testing::TempDir dir_{"varn-link-run"};
+};
+
+// The freestanding program links, runs and prints; its headers are those
+// of a static executable entered at _start.
+TEST_F(Link_run, FreestandingProgramRuns)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-o", "t", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("hi\n", run.out);
+
+  Elf_image img = read_elf(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(ET_EXEC, img.ehdr.e_type);
+  EXPECT_EQ(EM_X86_64, img.ehdr.e_machine);
+  ASSERT_TRUE(img.symbols.count("_start"));
+  EXPECT_EQ(img.symbols["_start"].st_value, img.ehdr.e_entry);
+  EXPECT_EQ(STB_GLOBAL, GELF_ST_BIND(img.symbols["_start"].st_info));
+
+  // Static link: the loadable segments first (text from 0x400000 holding
+  // the headers, then data), then the stack note; no PT_PHDR or
+  // PT_INTERP.
+  ASSERT_LE(2u, img.phdrs.size());
+  EXPECT_EQ(PT_LOAD, img.phdrs[0].p_type);
+  EXPECT_EQ(0u, img.phdrs[0].p_offset);
+  EXPECT_EQ(0x400000u, img.phdrs[0].p_vaddr);
+  EXPECT_EQ(PF_R | PF_X, img.phdrs[0].p_flags);
+  for (const GElf_Phdr& ph : img.phdrs)
+    {
+      EXPECT_NE(PT_PHDR, ph.p_type);
+      EXPECT_NE(PT_INTERP, ph.p_type);
+      if (ph.p_type == PT_LOAD)
+	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
+    }
+  EXPECT_EQ(PT_GNU_STACK, img.phdrs.back().p_type);
+
+  // The data symbol lies in .data, the section-name table comes last
+  // among the sections, and the symbol table's locals precede the
+  // globals.
+  ASSERT_TRUE(img.sections.count(".data"));
+  const GElf_Shdr& data = img.sections[".data"];
+  ASSERT_TRUE(img.symbols.count("counter"));
+  EXPECT_GE(img.symbols["counter"].st_value, data.sh_addr);
+  EXPECT_LT(img.symbols["counter"].st_value, data.sh_addr + data.sh_size);
+  EXPECT_EQ(".shstrtab", img.section_order.back());
+  EXPECT_EQ(img.ehdr.e_shstrndx, img.section_order.size());
+  ASSERT_TRUE(img.sections.count(".symtab"));
+  ASSERT_TRUE(img.symbols.count("msg"));
+  EXPECT_EQ(STB_LOCAL, GELF_ST_BIND(img.symbols["msg"].st_info));
+  EXPECT_GT(img.symtab_locals, 1u);
+}
+
+// --strip-all leaves no symbol table; the program still runs.
+TEST_F(Link_run, StripAll)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--strip-all", "-o", "t", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Elf_image img = read_elf(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0u, img.sections.count(".symtab"));
+  EXPECT_EQ(0u, img.sections.count(".strtab"));
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ("hi\n", run.out);
+}
+
+// Entry points: an address, a missing symbol, the default.
+TEST_F(Link_run, EntryPoints)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-e", "0x401234", "-o", "t", "t.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0x401234u, read_elf(this->dir_.file("t")).ehdr.e_entry);
+
+  r = this->varn({"-e", "nowhere", "-o", "t", "t.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("varn: warning: cannot find entry symbol 'nowhere'\n", r.err);
+  EXPECT_EQ(0u, read_elf(this->dir_.file("t")).ehdr.e_entry);
+}
+
+// An undefined reference fails the link and leaves no output.
+TEST_F(Link_run, UndefinedReference)
+{
+  this->compile("u", "extern int missing(void);\n"
+		"void _start(void) { missing(); missing(); missing();\n"
+		"  missing(); missing(); missing(); for (;;) ; }\n");
+  Result r = this->varn({"-o", "u", "u.o"});
+  EXPECT_EQ(1, r.status);
+  // Four reports per symbol, each at its place in .text.
+  const std::string report = "): error: undefined reference to 'missing'\n";
+  int reports = 0;
+  for (std::string::size_type p = r.err.find(report);
+       p != std::string::npos; p = r.err.find(report, p + 1))
+    ++reports;
+  EXPECT_EQ(4, reports) << r.err;
+  EXPECT_EQ(0u, r.err.find("u.o(.text+0x")) << r.err;
+  EXPECT_NE(0, access(this->dir_.file("u").c_str(), F_OK));
+}
+
+// A relocation whose field runs past the end of its section is reported
+// and not applied.
+TEST_F(Link_run, RelocationPastTheSection)
+{
+  // The 8-byte field starts 4 bytes before the end of .data.
+  std::string src = this->dir_.write("b.s",
+    ".globl _start\n.text\n_start: ret\n"
+    ".data\n.long 0\n.reloc 0, R_X86_64_64, _start\n");
+  std::string obj = this->dir_.file("b.o");
+  Result c = korvo::testing::run_program("/usr/bin/gcc",
+					 {"-c", src, "-o", obj});
+  ASSERT_EQ(0, c.status) << c.err;
+  Result r = this->varn({"-o", "b", "b.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("reloc has bad offset 0\n"))
+    << r.err;
+}
+
+// --section-start moves the header segment down below the fixed address;
+// a zero fill pads the headers up to the section.
+TEST_F(Link_run, SectionStartKeepsHeadersBelow)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--section-start", ".text=0x401000", "-o", "t",
+			 "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Elf_image img = read_elf(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x401000u, img.sections[".text"].sh_addr);
+  EXPECT_EQ(0x1000u, img.sections[".text"].sh_offset);
+  ASSERT_FALSE(img.phdrs.empty());
+  EXPECT_EQ(0x400000u, img.phdrs[0].p_vaddr);
+  EXPECT_EQ(0u, img.phdrs[0].p_offset);
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ("hi\n", run.out);
+}
+
+// Raw binary output maps each load segment's physical address to the same
+// file offset, zeros between.
+TEST_F(Link_run, BinaryOutput)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--oformat", "binary", "-Ttext", "0x1000",
+			 "-Tdata", "0x3000", "-o", "t.bin", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::string bin = korvo::testing::read_file(this->dir_.file("t.bin"));
+  ASSERT_EQ(0x3004u, bin.size());
+  EXPECT_EQ(std::string(0x1000, '\0'), bin.substr(0, 0x1000));
+  // counter = 7 at the start of .data.
+  EXPECT_EQ(std::string("\7\0\0\0", 4), bin.substr(0x3000));
+}
+
+// Load segments that overlap fail the link.
+TEST_F(Link_run, OverlappingLoadSegments)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-Tdata", "0x400010", "-o", "t", "t.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("varn: error: load segment overlap [0x400000 -> "))
+    << r.err;
+}
+
+// "-o -" writes the executable to standard output.
+TEST_F(Link_run, OutputToStandardOutput)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"-o", "-", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result f = this->varn({"-o", "t", "t.o"});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_EQ(korvo::testing::read_file(this->dir_.file("t")), r.out);
+}
+
+} // End anonymous namespace.
