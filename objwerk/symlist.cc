@@ -658,7 +658,7 @@ namespace
 
   void display_rel_file(bfd *abfd, bfd *archive_bfd)
   {
-    void *minisyms;
+    void *minisyms = NULL;
     unsigned int size;
 
     if (!dynamic && (bfd_get_file_flags(abfd) & HAS_SYMS) == 0)

@@ -47,8 +47,8 @@ Sort_commons<size>::operator()(const Symbol* pa, const Symbol* pb) const
   if (pb == NULL)
     return true;
 
-  const Sized_symbol<size>* psa = this->symtab_->get_sized_symbol<size>(pa);
-  const Sized_symbol<size>* psb = this->symtab_->get_sized_symbol<size>(pb);
+  const Sized_symbol<size>* psa = this->symtab_->template get_sized_symbol<size>(pa);
+  const Sized_symbol<size>* psb = this->symtab_->template get_sized_symbol<size>(pb);
   typename Sized_symbol<size>::Size_type sa = psa->symsize();
   typename Sized_symbol<size>::Size_type sb = psb->symsize();
   typename Sized_symbol<size>::Value_type aa = psa->value();

@@ -928,7 +928,8 @@ Symbol_table::add_from_dynobj(Dynobj* dynobj, const unsigned char* syms,
   std::vector<Sized_symbol<size>*> object_symbols;
   const unsigned char* p = syms;
   const unsigned char* vs = versym;
-  for (size_t i = 0; i < count; ++i, p += sym_size, vs += 2)
+  for (size_t i = 0; i < count;
+       ++i, p += sym_size, vs = vs != NULL ? vs + 2 : NULL)
     {
       if (sympointers != NULL)
 	(*sympointers)[i] = NULL;

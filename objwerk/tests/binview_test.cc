@@ -249,9 +249,10 @@ namespace
                  "LINK_ONCE_DISCARD \\(COMDAT shared_v ([0-9]+)\\)\n")))
       << r.out;
     // The index is the COMDAT symbol's index in the raw table.
+    const int comdat = std::stoi(m[1]);
     r = bv({"-t", "w.o"});
     char want[40];
-    snprintf(want, sizeof want, "[%3d](sec", std::stoi(m[1]));
+    snprintf(want, sizeof want, "[%3d](sec", comdat);
     size_t at = r.out.find(want);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.find('\n', at) - 9, 9), " shared_v");

@@ -10,6 +10,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quarn {
 namespace test {
@@ -27,10 +28,19 @@ std::string Generated::ir(const std::string &Fn) const {
 Generated GenerateModule(const std::vector<std::string> &Patterns, uint64_t Cost,
                          SeedTy Seed) {
   RegisterAllPatterns();
+  // The init-once pattern keeps pointers into earlier modules, so every
+  // module stays, held here for the rest of the process.
+  struct Kept {
+    std::unique_ptr<llvm::LLVMContext> C;
+    std::unique_ptr<QrnCtx> Ctx;
+  };
+  static auto *All = new std::vector<Kept>();
   Generated G;
   auto *C = new llvm::LLVMContext();
   G.M = new llvm::Module("test", *C);
   G.Ctx = new QrnCtx(Seed, CostTy(Cost), *G.M);
+  All->push_back({std::unique_ptr<llvm::LLVMContext>(C),
+                  std::unique_ptr<QrnCtx>(G.Ctx)});
   for (const std::string &P : Patterns)
     G.Ctx->enablePattern(P);
   G.Main = QrnFunction<int, int>(*G.Ctx, "quarn_main", false, {"quarn_arg"});

@@ -13,6 +13,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -721,7 +722,10 @@ static GenericValue ExecuteGEP(const DataLayout &TD, const GenericValue &Base,
       Total += uint64_t(N) * TD.getTypeAllocSize(It.getIndexedType()).getFixedSize();
     }
   }
-  return GenericValue(static_cast<char *>(Base.PointerVal) + Total);
+  // The interpreted program may wrap around: add as integers, where that is
+  // defined.
+  return GenericValue(reinterpret_cast<void *>(
+      reinterpret_cast<uintptr_t>(Base.PointerVal) + uintptr_t(Total)));
 }
 
 void Interpreter::visitGetElementPtrInst(GetElementPtrInst &I) {
