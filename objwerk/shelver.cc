@@ -588,7 +588,7 @@ bfd *open_inarch(const char *archive_filename, const char *file)
 
 void write_archive(bfd *iarch)
 {
-  const char *old_name = xstrdup(bfd_get_filename(iarch));
+  char *old_name = xstrdup(bfd_get_filename(iarch));
   char *new_name = make_tempname(old_name);
   if (new_name == NULL)
     bfd_fatal(_("could not create temporary file whilst writing archive"));
@@ -619,6 +619,7 @@ void write_archive(bfd *iarch)
   if (smart_rename(new_name, old_name, 0) != 0)
     xexit(1);
   free(new_name);
+  free(old_name);
 }
 
 void extract_file(bfd *abfd)
