@@ -1272,6 +1272,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const General_options& options = parameters->options();
   const bool relocatable = options.relocatable();
   std::vector<bool> omit(shnum, false);
+  bool registered = false;
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
@@ -1332,6 +1333,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  out_section_offsets[i] = this->invalid_address;
 	  continue;
 	}
+
+      if (this->defer_section_layout(layout, &registered, i, name,
+				     p, reloc_shndx[i], reloc_type[i]))
+	continue;
 
       this->layout_section(layout, i, name, shdr, reloc_shndx[i],
 			   reloc_type[i]);

@@ -829,6 +829,23 @@ class Relobj : public Object
   local_symbol_value(unsigned int symndx, uint64_t addend) const
   { return this->do_local_symbol_value(symndx, addend); }
 
+  // Lays out the sections set aside while plugins claimed files.
+  void
+  layout_deferred_sections(Layout* layout)
+  { this->do_layout_deferred_sections(layout); }
+
+  // The output slot of a section waiting for deferred layout.
+  static Output_section*
+  deferred_marker()
+  { return reinterpret_cast<Output_section*>(2); }
+
+ protected:
+  virtual void
+  do_layout_deferred_sections(Layout*)
+  { }
+
+ public:
+
   bool
   local_is_tls(unsigned int symndx) const
   { return this->do_local_is_tls(symndx); }
@@ -1613,7 +1630,33 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   do_discard_decompressed_sections();
 
+  void
+  do_layout_deferred_sections(Layout*);
+
  private:
+  // A section whose layout waits for the plugins' replacement files.
+  struct Deferred_layout
+  {
+    unsigned int shndx_;
+    std::string name_;
+    unsigned int reloc_shndx_;
+    unsigned int reloc_type_;
+    unsigned char shdr_data_[elfcpp::Elf_sizes<size>::shdr_size];
+
+    Deferred_layout(unsigned int shndx, const char* name,
+		    const unsigned char* pshdr, unsigned int reloc_shndx,
+		    unsigned int reloc_type)
+      : shndx_(shndx), name_(name), reloc_shndx_(reloc_shndx),
+	reloc_type_(reloc_type)
+    { memcpy(this->shdr_data_, pshdr, sizeof this->shdr_data_); }
+  };
+
+  // Sets section SHNDX aside; true when it was.
+  bool
+  defer_section_layout(Layout* layout, bool* registered, unsigned int shndx,
+		       const char* name, const unsigned char* pshdr,
+		       unsigned int reloc_shndx, unsigned int reloc_type);
+
   // Finds the symbol table and an extended-index table linked to it.
   void
   find_symtab(const unsigned char* pshdrs);
@@ -1663,6 +1706,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   bool has_eh_frame_;
   unsigned int discarded_eh_frame_shndx_;
   Compressed_section_map* compressed_sections_;
+  std::vector<Deferred_layout> deferred_layout_;
 };
 
 // The compressed sections of an object: ".zdebug" sections and sections
