@@ -174,7 +174,7 @@ endforeach()
 
 korvo_add_gtest(varn_plugin_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin_test.cc
-  LIBS korvo_test_support)
+  LIBS varn_test_helpers korvo_test_support)
 add_dependencies(varn_plugin_test varn varn_test_claim_plugin
   varn_test_section_plugin varn_test_no-onload_plugin)
 target_compile_definitions(varn_plugin_test PRIVATE

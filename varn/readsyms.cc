@@ -133,7 +133,10 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
 			     == 0
 			     || memcmp(ehdr, Archive::armag, Archive::sarmag)
 			     == 0));
-      if (this->member_ != NULL && (is_archive || !is_elf))
+      // A claimed member is checked once the plugins have seen it.
+      if (this->member_ != NULL
+	  && (is_archive
+	      || (!is_elf && !parameters->options().has_plugins())))
 	{
 	  // A member's slot takes only an object; this task releases the
 	  // group's token once, as for any member.
@@ -199,6 +202,15 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
 						    this->next_blocker_));
 	      return true;
 	    }
+	}
+
+      if (!is_elf && this->member_ != NULL)
+	{
+	  varn_error(_("%s: only object files may stand between --start-lib "
+		       "and --end-lib"),
+		     input_file->filename().c_str());
+	  input_file->file().unlock(this);
+	  return false;
 	}
 
       if (!is_elf)
