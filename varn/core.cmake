@@ -41,7 +41,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/location.cc)
 target_link_libraries(varn_core PUBLIC ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
@@ -179,3 +180,8 @@ add_dependencies(varn_plugin_test varn varn_test_claim_plugin
   varn_test_section_plugin varn_test_no-onload_plugin)
 target_compile_definitions(varn_plugin_test PRIVATE
   VARN_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test-plugins")
+
+korvo_add_gtest(varn_location_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/location_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_location_test varn)

@@ -1330,6 +1330,14 @@ class Symbol_value
 
 class Output_symtab_xindex;
 
+// The symbol that encloses a place in a section, for diagnostics.
+struct Symbol_location_info
+{
+  std::string source_file;
+  std::string enclosing_symbol_name;
+  elfcpp::STT enclosing_symbol_type = elfcpp::STT_NOTYPE;
+};
+
 template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
@@ -1459,6 +1467,12 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   int
   e_type() const
   { return this->e_type_; }
+
+  // The symbol whose extent holds OFFSET of section SHNDX, with the
+  // source file named before it; false when none does.
+  bool
+  get_symbol_location_info(unsigned int shndx, off_t offset,
+			   Symbol_location_info* info);
 
   unsigned int
   symtab_shndx() const
