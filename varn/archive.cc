@@ -512,6 +512,8 @@ Archive::include_member(Symbol_table* symtab, Layout* layout,
     {
       if (obj->offset() == 0)
 	obj->input_file()->file().unlock(this->task_);
+      if (parameters->options().has_plugins())
+	parameters->options().plugins()->forget_object(obj);
       delete obj;
       return true;
     }

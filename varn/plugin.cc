@@ -564,7 +564,7 @@ Plugin_manager::~Plugin_manager()
   for (Plugin* plugin : this->plugins_)
     delete plugin;
   for (Object* obj : this->objects_)
-    if (obj->pluginobj() != NULL)
+    if (obj != NULL && obj->pluginobj() != NULL)
       delete obj;
   for (Rescannable& r : this->rescannable_)
     this->delete_rescannable(r);
@@ -608,6 +608,7 @@ Plugin_manager::claim_file(Input_file* input_file, off_t offset,
       this->any_claimed_ = true;
       this->in_claim_file_handler_ = false;
       if (this->objects_.size() > handle
+	  && this->objects_[handle] != NULL
 	  && this->objects_[handle]->pluginobj() != NULL)
 	return this->objects_[handle]->pluginobj();
       return this->make_plugin_object(handle);
@@ -620,6 +621,7 @@ Pluginobj*
 Plugin_manager::make_plugin_object(unsigned int handle)
 {
   if (this->objects_.size() > handle
+      && this->objects_[handle] != NULL
       && this->objects_[handle]->pluginobj() != NULL)
     return NULL;
 
@@ -656,6 +658,17 @@ Plugin_manager::make_plugin_object(unsigned int handle)
     this->objects_.pop_back();
   this->objects_.push_back(obj);
   return obj;
+}
+
+void
+Plugin_manager::forget_object(Object* obj)
+{
+  for (size_t i = this->objects_.size(); i > 0; --i)
+    if (this->objects_[i - 1] == obj)
+      {
+	this->objects_[i - 1] = NULL;
+	return;
+      }
 }
 
 Object*

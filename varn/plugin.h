@@ -188,6 +188,10 @@ class Plugin_manager
   Object*
   get_elf_object(const void* handle);
 
+  // OBJ is being destroyed: its handle names no object from now on.
+  void
+  forget_object(Object* obj);
+
   Object*
   object(unsigned int handle) const
   {

@@ -430,6 +430,8 @@ Add_symbols::run(Workqueue*)
       delete this->sd_;
       this->sd_ = NULL;
       this->object_->release();
+      if (parameters->options().has_plugins())
+	parameters->options().plugins()->forget_object(this->object_);
       delete this->object_;
       return;
     }
