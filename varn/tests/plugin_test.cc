@@ -82,6 +82,35 @@ symbol_values(const std::string& path)
   return values;
 }
 
+// The address and size of each named section of the 64-bit
+// little-endian ELF file PATH.
+std::map<std::string, std::pair<uint64_t, uint64_t> >
+section_ranges(const std::string& path)
+{
+  std::map<std::string, std::pair<uint64_t, uint64_t> > ranges;
+  std::string f = korvo::testing::read_file(path);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(f.data());
+  const int shdr_size = elfcpp::Elf_sizes<64>::shdr_size;
+  if (f.size() < static_cast<size_t>(elfcpp::Elf_sizes<64>::ehdr_size))
+    return ranges;
+  elfcpp::Ehdr<64, false> eh(p);
+  const uint64_t shoff = eh.get_e_shoff();
+  const unsigned shnum = eh.get_e_shnum();
+  if (shoff > f.size() || shnum * shdr_size > f.size() - shoff
+      || eh.get_e_shstrndx() >= shnum)
+    return ranges;
+  elfcpp::Shdr<64, false> names(p + shoff + eh.get_e_shstrndx() * shdr_size);
+  for (unsigned i = 1; i < shnum; ++i)
+    {
+      elfcpp::Shdr<64, false> sh(p + shoff + i * shdr_size);
+      uint64_t name = names.get_sh_offset() + sh.get_sh_name();
+      if (name < f.size())
+	ranges[f.c_str() + name] = std::make_pair(sh.get_sh_addr(),
+						  sh.get_sh_size());
+    }
+  return ranges;
+}
+
 class Plugin_test : public Varn_program_test
 {
  protected:
@@ -511,6 +540,37 @@ TEST_F(Plugin_test, SectionCallbacksAndOrder)
   EXPECT_LT(v["f3"], v["f2"]);
   EXPECT_LT(v["f2"], v["f1"]);
   EXPECT_LT(v["f1"], v["_start"]);
+}
+
+// After a claim the sections of later objects wait for the replacement
+// files; a segment of their own asked for meanwhile takes them.
+TEST_F(Plugin_test, UniqueSegmentForDeferredSections)
+{
+  this->compile("start", start_source);
+  this->compile("helper",
+		"int f1(void) { return 1; }\nint helper(void) { return 42; }\n",
+		{"-ffunction-sections"});
+  this->plug("a.plug", "def _start\n");
+  Result r = this->run({"--plugin", claim_plugin, "--plugin-opt",
+			"add=start.o", "--plugin", section_plugin,
+			"--plugin-opt", "report=report", "--plugin-opt",
+			"segment=myseg", "-o", "prog", "a.plug", "helper.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, this->report().find("segment: 0\n"));
+  EXPECT_EQ(42, this->run_output("prog"));
+  std::map<std::string, std::pair<uint64_t, uint64_t> > sections =
+    section_ranges(this->path("prog"));
+  ASSERT_TRUE(sections.count("myseg"));
+  std::map<std::string, uint64_t> v = symbol_values(this->path("prog"));
+  ASSERT_TRUE(v.count("helper") && v.count("f1") && v.count("_start"));
+  const std::pair<uint64_t, uint64_t>& seg = sections["myseg"];
+  for (const char* name : {"helper", "f1"})
+    {
+      EXPECT_LE(seg.first, v[name]) << name;
+      EXPECT_LT(v[name], seg.first + seg.second) << name;
+    }
+  EXPECT_FALSE(v["_start"] >= seg.first
+	       && v["_start"] < seg.first + seg.second);
 }
 
 // The host compiler's link-time optimisation plugin claims -flto
