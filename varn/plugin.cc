@@ -428,6 +428,40 @@ class Main_thread_task : public Task
   { return "Main_thread_task"; }
 };
 
+// Rescans the saved archives for symbols the added files left undefined.
+class Plugin_rescan : public Chained_task
+{
+ public:
+  Plugin_rescan(Task_token* this_blocker, Task_token* next_blocker)
+    : Chained_task(this_blocker, next_blocker)
+  { }
+
+  void
+  run(Workqueue*)
+  { parameters->options().plugins()->rescan(this); }
+
+  std::string
+  get_name() const
+  { return "Plugin_rescan"; }
+};
+
+// Releases the rest of the link once the added files are in.
+class Plugin_finish : public Chained_task
+{
+ public:
+  Plugin_finish(Task_token* this_blocker, Task_token* next_blocker)
+    : Chained_task(this_blocker, next_blocker)
+  { }
+
+  void
+  run(Workqueue*)
+  { }
+
+  std::string
+  get_name() const
+  { return "Plugin_finish"; }
+};
+
 // Major * 100 + minor of the version string.
 int
 version_number()
@@ -931,47 +965,5 @@ Plugin_hook::run(Workqueue* workqueue)
   workqueue->queue_soon(new Plugin_finish(last_blocker,
 					  this->next_blocker_));
 }
-
-// Plugin_rescan.
-
-Plugin_rescan::~Plugin_rescan()
-{
-  delete this->this_blocker_;
-}
-
-Task_token*
-Plugin_rescan::is_runnable()
-{
-  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
-    return this->this_blocker_;
-  return NULL;
-}
-
-void
-Plugin_rescan::locks(Task_locker* tl)
-{ tl->add(this, this->next_blocker_); }
-
-void
-Plugin_rescan::run(Workqueue*)
-{ parameters->options().plugins()->rescan(this); }
-
-// Plugin_finish.
-
-Plugin_finish::~Plugin_finish()
-{
-  delete this->this_blocker_;
-}
-
-Task_token*
-Plugin_finish::is_runnable()
-{
-  if (this->this_blocker_ != NULL && this->this_blocker_->is_blocked())
-    return this->this_blocker_;
-  return NULL;
-}
-
-void
-Plugin_finish::locks(Task_locker* tl)
-{ tl->add(this, this->next_blocker_); }
 
 } // End namespace varn.

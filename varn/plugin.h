@@ -342,65 +342,6 @@ class Plugin_hook : public Task
   Task_token* next_blocker_;
 };
 
-// Rescans the saved archives for symbols the added files left undefined.
-
-class Plugin_rescan : public Task
-{
- public:
-  Plugin_rescan(Task_token* this_blocker, Task_token* next_blocker)
-    : this_blocker_(this_blocker), next_blocker_(next_blocker)
-  { }
-
-  ~Plugin_rescan();
-
-  Task_token*
-  is_runnable();
-
-  void
-  locks(Task_locker* tl);
-
-  void
-  run(Workqueue*);
-
-  std::string
-  get_name() const
-  { return "Plugin_rescan"; }
-
- private:
-  Task_token* this_blocker_;
-  Task_token* next_blocker_;
-};
-
-// Releases the rest of the link once the added files are in.
-
-class Plugin_finish : public Task
-{
- public:
-  Plugin_finish(Task_token* this_blocker, Task_token* next_blocker)
-    : this_blocker_(this_blocker), next_blocker_(next_blocker)
-  { }
-
-  ~Plugin_finish();
-
-  Task_token*
-  is_runnable();
-
-  void
-  locks(Task_locker* tl);
-
-  void
-  run(Workqueue*)
-  { }
-
-  std::string
-  get_name() const
-  { return "Plugin_finish"; }
-
- private:
-  Task_token* this_blocker_;
-  Task_token* next_blocker_;
-};
-
 } // End namespace varn.
 
 #endif // !defined(VARN_PLUGIN_H)

@@ -24,15 +24,6 @@ class Archive_test : public Varn_program_test
   { }
 };
 
-int
-count_lines(const std::string& s)
-{
-  int n = 0;
-  for (char c : s)
-    n += c == '\n';
-  return n;
-}
-
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {
   std::string f = this->object("f", "int f(void) { return 1; }\n");

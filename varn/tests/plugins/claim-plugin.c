@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "plugin-api.h"
+#include "report.h"
 
 #define MAX_FILES 16
 #define MAX_SYMS 32
@@ -41,7 +42,6 @@ struct claimed
 static struct claimed files[MAX_FILES];
 static int nfiles;
 
-static const char* report_path;
 static const char* adds[MAX_ADDS];
 static int nadds;
 static const char* libs[MAX_ADDS];
@@ -60,23 +60,6 @@ static ld_plugin_set_extra_library_path set_extra_library_path;
 static ld_plugin_get_view get_view;
 static ld_plugin_get_input_file get_input_file;
 static ld_plugin_release_input_file release_input_file;
-
-static void
-report(const char* format, ...)
-{
-  FILE* f;
-  va_list args;
-  if (report_path == NULL)
-    return;
-  f = fopen(report_path, "a");
-  if (f == NULL)
-    return;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
 
 static char*
 copy(const char* s, size_t n)

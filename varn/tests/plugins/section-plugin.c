@@ -12,10 +12,10 @@
 #include <string.h>
 
 #include "plugin-api.h"
+#include "report.h"
 
 #define MAX_SECTIONS 64
 
-static const char* report_path;
 static const char* segment_name;
 static int opt_order;
 
@@ -32,23 +32,6 @@ static struct ld_plugin_section texts[MAX_SECTIONS];
 static unsigned int ntexts;
 static const void* first_handle;
 static int seen_any;
-
-static void
-report(const char* format, ...)
-{
-  FILE* f;
-  va_list args;
-  if (report_path == NULL)
-    return;
-  f = fopen(report_path, "a");
-  if (f == NULL)
-    return;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
 
 static enum ld_plugin_status
 claim_file(const struct ld_plugin_input_file* file, int* claimed)
