@@ -421,6 +421,27 @@ TEST_F(Plugin_test, AddSymbolsRefusals)
     << this->report();
 }
 
+// A claimed ELF object keeps its handle, which names the plugin object
+// from then on: the section callbacks no longer take it.
+TEST_F(Plugin_test, ClaimedElfObject)
+{
+  this->compile("start", start_source);
+  this->compile("helper", "int helper(void) { return 42; }\n");
+  this->compile("spare", "int spare(void) { return 1; }\n");
+  Result r = this->with_claim({"elf=spare"},
+			      {"-o", "prog", "start.o", "spare.o",
+			       "helper.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(42, this->run_output("prog"));
+  std::vector<std::string> lines = this->report_lines("claim-elf ");
+  ASSERT_EQ(1u, lines.size()) << this->report();
+  // Counted before the claim (start.o holds handle 0), refused after.
+  EXPECT_EQ(0u, lines[0].find("claim-elf handle 1 count 0 ")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find(" add 0 count 3 type 2"))
+    << lines[0];
+  EXPECT_EQ(0u, symbol_values(this->path("prog")).count("spare"));
+}
+
 // Symbols the added files leave undefined pull members from the archives
 // saved since the first claim; with A1, B, A2 a symbol needed by B's
 // member comes from A2, after A1.

@@ -16,7 +16,8 @@
      v2            ask for the resolutions through get_symbols_v2
      msg=LEVEL:TEXT  send TEXT through the message callback at onload
      fatal-at-read send a fatal message from the all-symbols-read handler
-     remove=PATH   remove PATH in the cleanup handler  */
+     remove=PATH   remove PATH in the cleanup handler
+     elf=TEXT      claim ELF objects whose name holds TEXT, without symbols */
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -48,6 +49,7 @@ static const char* libs[MAX_ADDS];
 static int nlibs;
 static const char* libpath;
 static const char* remove_path;
+static const char* claim_elf;
 static int opt_twice, opt_foreign, opt_nosyms, opt_v2, opt_fatal_at_read;
 
 static ld_plugin_message message;
@@ -60,6 +62,8 @@ static ld_plugin_set_extra_library_path set_extra_library_path;
 static ld_plugin_get_view get_view;
 static ld_plugin_get_input_file get_input_file;
 static ld_plugin_release_input_file release_input_file;
+static ld_plugin_get_input_section_count get_section_count;
+static ld_plugin_get_input_section_type get_section_type;
 
 static char*
 copy(const char* s, size_t n)
@@ -149,6 +153,23 @@ claim_file(const struct ld_plugin_input_file* file, int* claimed)
     return LDPS_OK;
   if (get_view(file->handle, &view) != LDPS_OK)
     return LDPS_ERR;
+  if (claim_elf != NULL && strstr(file->name, claim_elf) != NULL)
+    {
+      /* An ELF object claimed without symbols: its handle names the
+	 plugin object from then on.  */
+      unsigned int before = 0, after = 0, type = 0;
+      struct ld_plugin_section s;
+      int st_before = get_section_count(file->handle, &before);
+      int st_add = add_symbols(file->handle, 0, NULL);
+      int st_after = get_section_count(file->handle, &after);
+      s.handle = file->handle;
+      s.shndx = 1;
+      report("claim-elf handle %lu count %d %u add %d count %d type %d",
+	     (unsigned long) (size_t) file->handle, st_before, before, st_add,
+	     st_after, get_section_type(s, &type));
+      *claimed = 1;
+      return LDPS_OK;
+    }
   if (memcmp(view, "PLUGSRC", 7) != 0)
     return LDPS_OK;
 
@@ -237,6 +258,8 @@ option(const char* opt)
     libpath = opt + 8;
   else if (strncmp(opt, "remove=", 7) == 0)
     remove_path = opt + 7;
+  else if (strncmp(opt, "elf=", 4) == 0)
+    claim_elf = opt + 4;
   else if (strcmp(opt, "twice") == 0)
     opt_twice = 1;
   else if (strcmp(opt, "foreign") == 0)
@@ -294,6 +317,12 @@ onload(struct ld_plugin_tv* tv)
 	  set_extra_library_path = p->tv_u.tv_set_extra_library_path;
 	  break;
 	case LDPT_GET_VIEW: get_view = p->tv_u.tv_get_view; break;
+	case LDPT_GET_INPUT_SECTION_COUNT:
+	  get_section_count = p->tv_u.tv_get_input_section_count;
+	  break;
+	case LDPT_GET_INPUT_SECTION_TYPE:
+	  get_section_type = p->tv_u.tv_get_input_section_type;
+	  break;
 	case LDPT_GET_INPUT_FILE:
 	  get_input_file = p->tv_u.tv_get_input_file;
 	  break;
