@@ -60,6 +60,8 @@ plugin_object(const void* handle)
 ld_plugin_status
 message(int level, const char* format, ...)
 {
+  if (format == NULL)
+    return LDPS_ERR;
   va_list args;
   va_start(args, format);
   char* text = NULL;

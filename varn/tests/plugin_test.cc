@@ -629,6 +629,25 @@ TEST_F(Plugin_test, HostLtoPlugin)
   EXPECT_EQ(0u, v.count("__gnu_lto_slim"));
   ASSERT_TRUE(v.count("_start"));
   EXPECT_NE(0u, v["_start"]);
+
+  // An intermediate-code object as an archive member, claimed when the
+  // index pulls it in.
+  std::vector<std::string> cargs = freestanding;
+  cargs.insert(cargs.end(), {"-flto", "-O2", "-c", this->path("helper.c"),
+			     "-o", this->path("helper.o")});
+  r = korvo::testing::run_program("/usr/bin/gcc", cargs);
+  ASSERT_EQ(0, r.status) << r.err;
+  write_archive(this->path("libhelp.a"),
+		{ {"helper.o/", korvo::testing::read_file(this->path("helper.o")),
+		   {"helper"}} });
+  args = freestanding;
+  args.insert(args.end(), {"-B", this->path("ldbin"), "-flto", "-O2",
+			   "-nostdlib", "-static", "-no-pie",
+			   this->path("start.c"), this->path("libhelp.a"),
+			   "-o", this->path("prog2")});
+  r = korvo::testing::run_program("/usr/bin/gcc", args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(42, this->run_output("prog2"));
 }
 
 } // End anonymous namespace.
