@@ -561,6 +561,15 @@ TEST_F(Plugin_test, SectionCallbacksAndOrder)
   EXPECT_LT(v["f3"], v["f2"]);
   EXPECT_LT(v["f2"], v["f1"]);
   EXPECT_LT(v["f1"], v["_start"]);
+
+  // A section listed twice keeps its last position.
+  r = this->run({"--plugin", section_plugin, "--plugin-opt", "order",
+		 "--plugin-opt", "dup", "-o", "prog2", "start.o", "helper.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  v = symbol_values(this->path("prog2"));
+  EXPECT_LT(v["f3"], v["f2"]);
+  EXPECT_LT(v["f1"], v["_start"]);
+  EXPECT_LT(v["_start"], v["helper"]);
 }
 
 // After a claim the sections of later objects wait for the replacement

@@ -3,8 +3,9 @@
    the order it met them.
 
    Options (--plugin-opt): report=PATH appends every observation to PATH;
-   order asks for the reverse order; segment=NAME asks for a segment of
-   its own for the ".text.*" sections.  */
+   order asks for the reverse order (dup: its first section listed again
+   last); segment=NAME asks for a segment of its own for the ".text.*"
+   sections.  */
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -17,7 +18,7 @@
 #define MAX_SECTIONS 64
 
 static const char* segment_name;
-static int opt_order;
+static int opt_order, opt_dup;
 
 static ld_plugin_get_input_section_count get_count;
 static ld_plugin_get_input_section_type get_type;
@@ -94,7 +95,7 @@ static enum ld_plugin_status
 all_symbols_read(void)
 {
   unsigned int count;
-  struct ld_plugin_section rev[MAX_SECTIONS];
+  struct ld_plugin_section rev[MAX_SECTIONS + 1];
   unsigned int i;
 
   report("count outside the claim: %d", get_count(first_handle, &count));
@@ -103,7 +104,13 @@ all_symbols_read(void)
   for (i = 0; i < ntexts; ++i)
     rev[i] = texts[ntexts - 1 - i];
   if (opt_order)
-    report("order: %d", update_order(rev, ntexts));
+    {
+      /* With dup the first listed comes again at the end.  */
+      unsigned int n = ntexts;
+      if (opt_dup && n > 0)
+	rev[n++] = rev[0];
+      report("order: %d", update_order(rev, n));
+    }
   if (segment_name != NULL)
     report("segment: %d",
 	   unique_segment(segment_name, 5, 0x1000, texts, ntexts));
@@ -125,6 +132,8 @@ onload(struct ld_plugin_tv* tv)
 	  report_path = p->tv_u.tv_string + 7;
 	else if (strcmp(p->tv_u.tv_string, "order") == 0)
 	  opt_order = 1;
+	else if (strcmp(p->tv_u.tv_string, "dup") == 0)
+	  opt_dup = 1;
 	else if (strncmp(p->tv_u.tv_string, "segment=", 8) == 0)
 	  segment_name = p->tv_u.tv_string + 8;
 	break;
