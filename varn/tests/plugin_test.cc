@@ -222,6 +222,33 @@ TEST_F(Plugin_test, TransferVector)
     }
 }
 
+// The hook, then the rescan only when a file was added, then the finish.
+TEST_F(Plugin_test, TaskChain)
+{
+  this->compile("start", start_source);
+  this->compile("helper", "int helper(void) { return 42; }\n");
+  this->plug("a.plug", "def _start\n");
+  auto plugin_tasks = [](const std::string& err) {
+    std::string tasks;
+    const std::string mark = "running   task Plugin_";
+    for (size_t p = err.find(mark); p != std::string::npos;
+	 p = err.find(mark, p + 1))
+      tasks += err.substr(p + mark.size() - 7,
+			  err.find('\n', p) - p - mark.size() + 7) + " ";
+    return tasks;
+  };
+  Result r = this->with_claim({"add=start.o"},
+			      {"--debug=task", "-o", "prog", "a.plug",
+			       "helper.o"});
+  ASSERT_EQ(0, r.status);
+  EXPECT_EQ("Plugin_hook Plugin_rescan Plugin_finish ",
+	    plugin_tasks(r.err));
+  r = this->with_claim({}, {"--debug=task", "-o", "prog", "start.o",
+			    "helper.o"});
+  ASSERT_EQ(0, r.status);
+  EXPECT_EQ("Plugin_hook Plugin_finish ", plugin_tasks(r.err));
+}
+
 // Libraries that cannot be loaded or have no entry point are counted
 // errors; the link goes on without them.
 TEST_F(Plugin_test, LoadFailures)
