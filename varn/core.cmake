@@ -145,6 +145,10 @@ korvo_add_gtest(varn_warnings_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+korvo_add_gtest(varn_reloc_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reloc_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VARN_TEST_LIBELF REQUIRED IMPORTED_TARGET libelf)
 korvo_add_gtest(varn_link_run_test
