@@ -157,6 +157,12 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+korvo_add_gtest(varn_korvo_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
+  PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_korvo_test varn)
+
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc

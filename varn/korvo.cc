@@ -284,7 +284,8 @@ class Target_Korvo : public Sized_target<32, true>
     for (unsigned int i = local_count; i < object->symbol_count(); ++i)
       {
 	const Symbol* sym = object->global_symbol(i);
-	if (sym != NULL && sym->object() == object)
+	if (sym != NULL && sym->source() == Symbol::FROM_OBJECT
+	    && sym->object() == object)
 	  this->append_function(sym);
       }
     const int sym_size = elfcpp::Elf_sizes<32>::sym_size;
