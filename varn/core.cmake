@@ -162,6 +162,10 @@ korvo_add_gtest(varn_korvo_test
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
   PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_korvo_test varn)
+# Its end-to-end tests assemble with clang and run in korvosim.
+if(KORVO_BUILD_COMPILER_TOOLS AND KORVO_BUILD_MC AND KORVO_BUILD_SIMULATOR)
+  add_dependencies(varn_korvo_test clang_driver korvosim)
+endif()
 
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one

@@ -1,6 +1,7 @@
 // The Korvo back end through varn: the relocation types patched into
 // big-endian words, the values measured from the enclosing function or
-// code block, the errors, the output's headers and the code fill.
+// code block, the errors, the output's headers and the code fill; and the
+// whole road: assembled by clang -cc1as, linked, run in korvosim.
 
 #include <gelf.h>
 #include <libelf.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -353,6 +355,82 @@ TEST_F(Korvo_link, CodeFillIsZero)
   for (size_t off = 4; off < 16; off += 4)
     EXPECT_EQ(0u, img.word(off));
   EXPECT_EQ(0xeeeeeeeeu, img.word(16));
+}
+
+// The tools of the road; the tests of it are skipped in a build without
+// them.
+bool
+have_tools()
+{
+  for (const char* p : {"clang", "korvosim"})
+    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
+      return false;
+  return true;
+}
+
+class Korvo_road : public Korvo_link
+{
+ protected:
+  // Assembles SOURCE (a path) into NAME.o.
+  void
+  assemble(const std::string& source, const std::string& name)
+  {
+    Result r = korvo::testing::run_program(
+      korvo::testing::bin_path("clang"),
+      {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+       "-o", this->dir_.file(name + ".o"), source});
+    ASSERT_EQ(0, r.status) << r.err;
+  }
+
+  static std::string
+  example(const std::string& name)
+  {
+    const char* src = getenv("KORVO_SOURCE_DIR");
+    return std::string(src == NULL ? "." : src) + "/varn/examples/" + name;
+  }
+};
+
+// The shipped example: _start calls puts in another object, which prints
+// through the UART; the program halts with the status it leaves in r1.
+TEST_F(Korvo_road, TwoObjectsLinkAndRun)
+{
+  if (!have_tools())
+    GTEST_SKIP() << "clang or korvosim is not built";
+  this->assemble(example("hello-start.s"), "start");
+  this->assemble(example("hello-puts.s"), "puts");
+  Result r = this->varn({"-o", "hello", "start.o", "puts.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+
+  Result run = korvo::testing::run_program(
+    korvo::testing::bin_path("korvosim"), {"-v", this->dir_.file("hello")});
+  EXPECT_EQ(42, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("Hello from two Korvo objects!\n")) << run.out;
+  // The statistics go to standard error.
+  EXPECT_NE(std::string::npos, run.err.find("Cycles:")) << run.err;
+}
+
+// A call to an address given on the command line: bits 21..0 of the call
+// get S >> 2, its opcode bits stay.
+TEST_F(Korvo_road, CallToDefsymAddress)
+{
+  if (!have_tools())
+    GTEST_SKIP() << "clang or korvosim is not built";
+  std::string src = this->dir_.write("c.s",
+    "        .text\n"
+    "        .globl _start\n"
+    "_start: call target\n"
+    "        nop\n");
+  this->assemble(src, "c");
+  Result r = this->varn({"--defsym", "target=0x12345678", "-o", "c",
+			 "c.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Korvo_image img = read_korvo(this->dir_.file("c"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_LE(4u, img.text.size());
+  EXPECT_EQ(0x0d159eu, img.word(0) & 0x3fffff);
+  EXPECT_EQ(0x04400000u, img.word(0) & ~0x3fffffu);
+  EXPECT_EQ(img.text_addr, img.ehdr.e_entry);
 }
 
 } // End anonymous namespace.
