@@ -50,6 +50,7 @@ struct Korvo_image
   uint64_t text_addr = 0;
   std::vector<unsigned char> text;
   std::map<std::string, uint64_t> symbols;
+  std::map<std::string, std::vector<uint32_t>> words;
   bool ok = false;
 
   uint32_t
@@ -89,6 +90,15 @@ read_korvo(const std::string& path)
 	  gelf_getshdr(scn, &sh);
 	  const char* name = elf_strptr(elf, shstrndx, sh.sh_name);
 	  Elf_Data* data = elf_rawdata(scn, NULL);
+	  if (name != NULL && data != NULL && sh.sh_type != SHT_NOBITS)
+	    {
+	      const unsigned char* p
+		= static_cast<const unsigned char*>(data->d_buf);
+	      std::vector<uint32_t>& w = img.words[name];
+	      for (size_t i = 0; i + 4 <= data->d_size; i += 4)
+		w.push_back((uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16)
+			    | (uint32_t(p[i + 2]) << 8) | uint32_t(p[i + 3]));
+	    }
 	  if (name != NULL && std::string(name) == ".text" && data != NULL)
 	    {
 	      img.text_addr = sh.sh_addr;
@@ -337,6 +347,26 @@ TEST_F(Korvo_link, Errors)
 		r.err.find(std::string(opt) + " is not supported for Korvo "
 			   "output")) << r.err;
     }
+}
+
+// Constructor and destructor lists of more than one word placed in
+// .init_array/.fini_array are reversed after relocation, so relocated
+// words move with them; a list of one word stays.
+TEST_F(Korvo_link, CtorsReversedInInitArray)
+{
+  this->object("a",
+    "section .text progbits flags=ax align=4 hex=00000000\n"
+    "section .ctors progbits flags=aw align=4 hex=000000000000000200000003\n"
+    "section .dtors progbits flags=aw align=4 hex=00000009\n"
+    "symbol _start section=.text type=func\n"
+    "reloc .ctors 0 _start 10\n");
+  Result r = this->varn({"-o", "t", "a.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Korvo_image img = read_korvo(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  uint32_t start = static_cast<uint32_t>(img.symbols["_start"]);
+  EXPECT_EQ((std::vector<uint32_t>{3, 2, start}), img.words[".init_array"]);
+  EXPECT_EQ((std::vector<uint32_t>{9}), img.words[".fini_array"]);
 }
 
 // Gaps in code get zero bytes.
