@@ -461,6 +461,22 @@ TEST_F(Korvo_road, CallToDefsymAddress)
   EXPECT_EQ(0x0d159eu, img.word(0) & 0x3fffff);
   EXPECT_EQ(0x04400000u, img.word(0) & ~0x3fffffu);
   EXPECT_EQ(img.text_addr, img.ehdr.e_entry);
+
+  // An addend the assembler kept in the call's field is refused at the
+  // relocation's place.
+  std::string addend = this->dir_.write("d.s",
+    "        .text\n"
+    "        .globl _start\n"
+    "_start: call target+8\n"
+    "        nop\n");
+  this->assemble(addend, "d");
+  Result d = this->varn({"--defsym", "target=0x12345678", "-o", "d",
+			 "d.o"});
+  EXPECT_EQ(1, d.status);
+  EXPECT_NE(std::string::npos,
+	    d.err.find("d.o(.text+0x0): error: reloc 1: the instruction "
+		       "field is not zero")) << d.err;
+  EXPECT_NE(0, access(this->dir_.file("d").c_str(), F_OK));
 }
 
 } // End anonymous namespace.
