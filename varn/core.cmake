@@ -44,7 +44,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/location.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/location.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/odr.cc)
 target_link_libraries(varn_core PUBLIC ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)

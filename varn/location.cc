@@ -1,6 +1,6 @@
 // location.cc -- where a place inside an input section lies, for
-// diagnostics: the enclosing symbol and its source file, else the
-// section and offset.
+// diagnostics: the source line, else the enclosing symbol and its source
+// file, else the section and offset.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <libiberty/demangle.h>
 #include "varn.h"
 
+#include "dwarf_reader.h"
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
@@ -96,7 +97,14 @@ std::string
 relocation_location(Sized_relobj_file<size, big_endian>* object,
 		    unsigned int shndx, off_t offset, bool known_section)
 {
-  // The line form needs the debug line reader, which comes later.
+  if (known_section)
+    {
+      Sized_dwarf_line_info<size, big_endian> line_info(object);
+      std::string lineno = line_info.pc2src(shndx, offset, NULL);
+      if (!lineno.empty())
+	return lineno;
+    }
+
   std::string ret(object->name());
   Symbol_location_info info;
   if (known_section
