@@ -1,6 +1,9 @@
-// Places in input sections as diagnostics name them (the enclosing
-// symbol with its source file, else the section and offset), and the
-// warning sections reported at references through the varn program.
+// Places in input sections as diagnostics name them (the source line,
+// else the enclosing symbol with its source file, else the section and
+// offset), the warning sections reported at references and the
+// one-definition checks, through the varn program.
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -135,6 +138,136 @@ TEST_F(Location_test, WarningAtReferences)
 	    r.err.find("use.o:use.c:function main: warning: oldfn is "
 		       "obsolete\n"))
     << r.err;
+}
+
+const std::vector<std::string> freestanding = {
+  "-O0", "-ffreestanding", "-fno-pic", "-fno-asynchronous-unwind-tables",
+  "-fno-stack-protector"
+};
+
+// With line information the place is the source line alone.
+TEST_F(Location_test, SourceLineForm)
+{
+  std::vector<std::string> flags = freestanding;
+  flags.push_back("-gdwarf-4");
+  this->object("u", "extern int missing(void);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  missing();\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  korvo::testing::run_result_t r = this->run({"-o", "u", "u.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(this->path("u.c:4: error: undefined reference to 'missing'\n"),
+	    r.err);
+}
+
+class Odr_test : public Location_test
+{
+ protected:
+  // Compiles C++ SOURCE into NAME.o with line tables, from the scratch
+  // directory, with the compiler flags EXTRA.
+  void
+  cxx(const std::string& name, const std::string& source,
+      const std::vector<std::string>& extra = {})
+  {
+    this->dir_.write(name + ".cc", source);
+    std::vector<std::string> args = freestanding;
+    args.insert(args.end(), {"-gdwarf-4", "-c", name + ".cc", "-o",
+			     name + ".o"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    korvo::testing::run_options_t o;
+    o.cwd = this->dir_.path();
+    korvo::testing::run_result_t r =
+      korvo::testing::run_program("/usr/bin/g++", args, "", o);
+    EXPECT_EQ(0, r.status) << r.err;
+  }
+
+  korvo::testing::run_result_t
+  link(const std::vector<std::string>& objects)
+  {
+    std::vector<std::string> args = {"--detect-odr-violations", "-e",
+				     "gx", "-o", "prog"};
+    args.insert(args.end(), objects.begin(), objects.end());
+    return this->run(args);
+  }
+};
+
+// Differing inline definitions from lines 3 and 8 of one header: the
+// warning names the output and the demangled symbol, then one line per
+// definition.
+TEST_F(Odr_test, DifferentLinesAreReported)
+{
+  this->dir_.write("a.h",
+		   "#ifdef VARIANT\n"
+		   "inline int f(int x)\n"
+		   "{\n"
+		   "  return x * 3 + 1;\n"
+		   "}\n"
+		   "#else\n"
+		   "inline int f(int x)\n"
+		   "{\n"
+		   "  return x;\n"
+		   "}\n"
+		   "#endif\n");
+  this->cxx("x", "#define VARIANT\n#include \"a.h\"\n"
+	    "extern \"C\" int gx(int y) { return f(y); }\n");
+  this->cxx("y", "#include \"a.h\"\n"
+	    "extern \"C\" int gy(int y) { return f(y); }\n");
+  korvo::testing::run_result_t r = this->link({"x.o", "y.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0u, r.err.find("varn: warning: while linking prog: symbol "
+			   "'f(int)' defined in multiple places (possible "
+			   "ODR violation):\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("  a.h:3 from x.o\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("  a.h:8 from y.o\n"))
+    << r.err;
+  EXPECT_EQ(3, count_of(r.err, "\n"));
+
+  // Without the option, or without line tables, nothing is said.
+  r = this->run({"-e", "gx", "-o", "prog", "x.o", "y.o"});
+  EXPECT_EQ("", r.err);
+  this->object("xc", "int gx(int y) { return y; }\n"
+	       "__attribute__((weak)) int _Z1fi(int x) { return x * 5 + 2; }\n",
+	       freestanding);
+  r = this->run({"--detect-odr-violations", "-e", "gx", "-o", "prog",
+		 "xc.o", "y.o"});
+  EXPECT_EQ("", r.err);
+}
+
+// Lines compare by the file name from its last '/': src/a.h:2 and
+// lib/a.h:2 are one line, a.h:2 and src/a.h:2 are not.
+TEST_F(Odr_test, LinesCompareByTheirLastPathPart)
+{
+  mkdir(this->path("src").c_str(), 0755);
+  mkdir(this->path("lib").c_str(), 0755);
+  const std::string one = "inline int f(int x)\n{\n  return x;\n}\n";
+  const std::string two = "inline int f(int x)\n{\n  return x * 3 + 1;\n}\n";
+  this->dir_.write("src/a.h", one);
+  this->dir_.write("lib/a.h", two);
+  this->dir_.write("a.h", two);
+  this->cxx("x", "#include <a.h>\n"
+	    "extern \"C\" int gx(int y) { return f(y); }\n", {"-Isrc"});
+  this->cxx("y", "#include <a.h>\n"
+	    "extern \"C\" int gy(int y) { return f(y); }\n", {"-Ilib"});
+  this->cxx("z", "#include \"a.h\"\n"
+	    "extern \"C\" int gz(int y) { return f(y); }\n");
+  korvo::testing::run_result_t r = this->link({"x.o", "y.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  r = this->link({"x.o", "z.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("  src/a.h:2 from x.o\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("  a.h:2 from z.o\n")) << r.err;
+  // Equal sizes are never candidates.
+  r = this->run({"--detect-odr-violations", "-e", "gy", "-o", "prog",
+		 "y.o", "z.o"});
+  EXPECT_EQ("", r.err);
 }
 
 } // End anonymous namespace.
