@@ -2211,6 +2211,15 @@ Dwo_file::read_unit_index(Dbgbundle_output_file* output_file,
     }
 }
 
+std::vector<std::string>
+dbgbundle_executable_names(const char* exe)
+{
+  std::vector<std::string> files;
+  Dwo_file exe_file(exe);
+  exe_file.read_executable(&files);
+  return files;
+}
+
 void
 dbgbundle_run(const char* output, const char* exe,
 	      const std::vector<std::string>& inputs, bool verbose)
@@ -2220,10 +2229,7 @@ dbgbundle_run(const char* output, const char* exe,
 
   std::vector<std::string> files;
   if (exe != NULL)
-    {
-      Dwo_file exe_file(exe);
-      exe_file.read_executable(&files);
-    }
+    files = dbgbundle_executable_names(exe);
   files.insert(files.end(), inputs.begin(), inputs.end());
 
   for (const std::string& name : files)

@@ -11,3 +11,15 @@ add_executable(dbgbundle $<TARGET_OBJECTS:varn_dbgbundle>)
 target_link_libraries(dbgbundle PRIVATE varn_core)
 target_link_options(dbgbundle PRIVATE "LINKER:--defsym=main=dbgbundle_main")
 install(TARGETS dbgbundle RUNTIME DESTINATION bin)
+
+# The reader of split objects, packages and executables takes outside
+# input.
+korvo_add_fuzz_target(dbgbundle-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dbgbundle-read-fuzz.cc
+  LIBS varn_dbgbundle)
+
+korvo_add_gtest(varn_dbgbundle_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dbgbundle_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder PkgConfig::VARN_TEST_LIBELF
+       ZLIB::ZLIB)
+add_dependencies(varn_dbgbundle_test dbgbundle varn)

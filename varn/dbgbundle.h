@@ -14,6 +14,10 @@ namespace varn
 // of ending the process; it must not return (a test throws).
 extern void (*dbgbundle_fatal_hook)(const std::string& message);
 
+// The split-object names of the skeleton units of executable EXE.
+extern std::vector<std::string>
+dbgbundle_executable_names(const char* exe);
+
 // Writes the package OUTPUT from the split objects named by executable
 // EXE (when not null), then from INPUTS in order.
 extern void
