@@ -30,6 +30,7 @@
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
+#include "section-contents.h"
 #include "stringpool.h"
 #include "token.h"
 
@@ -111,41 +112,6 @@ write32(unsigned char* p, uint32_t v, bool big_endian)
     elfcpp::Swap_unaligned<32, false>::writeval(p, v);
 }
 
-// Section contents that may have been inflated into a new buffer.
-class Section_data
-{
- public:
-  Section_data()
-    : data_(NULL), size_(0), is_new_(false)
-  { }
-
-  Section_data(Object* obj, unsigned int shndx)
-    : data_(NULL), size_(0), is_new_(false)
-  { this->data_ = obj->decompressed_section_contents(shndx, &this->size_,
-						     &this->is_new_); }
-
-  ~Section_data()
-  {
-    if (this->is_new_)
-      delete[] this->data_;
-  }
-
-  const unsigned char*
-  data() const
-  { return this->data_; }
-
-  section_size_type
-  size() const
-  { return this->size_; }
-
- private:
-  Section_data(const Section_data&) = delete;
-  Section_data& operator=(const Section_data&) = delete;
-
-  const unsigned char* data_;
-  section_size_type size_;
-  bool is_new_;
-};
 
 } // End anonymous namespace.
 
@@ -1108,6 +1074,19 @@ Sized_relobj_dwo<size, big_endian>::do_decompressed_section_contents(
   return buf;
 }
 
+// A set-up object for the input with ELF header EHDR.
+template<int size, bool big_endian>
+Relobj*
+new_dwo_object(const char* name, Input_file* input_file,
+	       const unsigned char* ehdr)
+{
+  std::unique_ptr<Sized_relobj_dwo<size, big_endian> > obj(
+      new Sized_relobj_dwo<size, big_endian>(
+	  name, input_file, elfcpp::Ehdr<size, big_endian>(ehdr)));
+  obj->setup();
+  return obj.release();
+}
+
 // A walk over the unit headers of a DWARF info or types section that
 // decodes the root DIE of each unit.
 
@@ -1232,8 +1211,8 @@ class Dwarf_unit_walker
   unsigned int abbrev_shndx_;
   unsigned int str_shndx_;
   bool big_endian_ = false;
-  const Section_data* abbrevs_ = NULL;
-  const Section_data* strings_ = NULL;
+  const Section_contents* abbrevs_ = NULL;
+  const Section_contents* strings_ = NULL;
 };
 
 namespace
@@ -1277,13 +1256,13 @@ Dwarf_unit_walker::corrupt()
 void
 Dwarf_unit_walker::parse()
 {
-  Section_data info(this->object_, this->shndx_);
-  std::unique_ptr<Section_data> abbrev_data;
+  Section_contents info(this->object_, this->shndx_);
+  std::unique_ptr<Section_contents> abbrev_data;
   if (this->abbrev_shndx_ != 0)
-    abbrev_data.reset(new Section_data(this->object_, this->abbrev_shndx_));
-  std::unique_ptr<Section_data> str_data;
+    abbrev_data.reset(new Section_contents(this->object_, this->abbrev_shndx_));
+  std::unique_ptr<Section_contents> str_data;
   if (this->str_shndx_ != 0)
-    str_data.reset(new Section_data(this->object_, this->str_shndx_));
+    str_data.reset(new Section_contents(this->object_, this->str_shndx_));
   this->abbrevs_ = abbrev_data.get();
   this->strings_ = str_data.get();
   this->big_endian_ = this->object_->is_big_endian();
@@ -1751,46 +1730,19 @@ Dwo_file::make_object(Dbgbundle_output_file* output_file)
 					       &big_endian, &error))
     dbg_fatal(_("%s: %s"), this->name_, error.c_str());
 
-  Relobj* obj;
   if (size == 32)
-    {
-      if (big_endian)
-	{
-	  Sized_relobj_dwo<32, true>* o = new Sized_relobj_dwo<32, true>(
-	      this->name_, this->input_file_.get(),
-	      elfcpp::Ehdr<32, true>(p));
-	  this->obj_.reset(o);
-	  o->setup();
-	}
-      else
-	{
-	  Sized_relobj_dwo<32, false>* o = new Sized_relobj_dwo<32, false>(
-	      this->name_, this->input_file_.get(),
-	      elfcpp::Ehdr<32, false>(p));
-	  this->obj_.reset(o);
-	  o->setup();
-	}
-    }
+    this->obj_.reset(big_endian
+		     ? new_dwo_object<32, true>(this->name_,
+						this->input_file_.get(), p)
+		     : new_dwo_object<32, false>(this->name_,
+						 this->input_file_.get(), p));
   else
-    {
-      if (big_endian)
-	{
-	  Sized_relobj_dwo<64, true>* o = new Sized_relobj_dwo<64, true>(
-	      this->name_, this->input_file_.get(),
-	      elfcpp::Ehdr<64, true>(p));
-	  this->obj_.reset(o);
-	  o->setup();
-	}
-      else
-	{
-	  Sized_relobj_dwo<64, false>* o = new Sized_relobj_dwo<64, false>(
-	      this->name_, this->input_file_.get(),
-	      elfcpp::Ehdr<64, false>(p));
-	  this->obj_.reset(o);
-	  o->setup();
-	}
-    }
-  obj = this->obj_.get();
+    this->obj_.reset(big_endian
+		     ? new_dwo_object<64, true>(this->name_,
+						this->input_file_.get(), p)
+		     : new_dwo_object<64, false>(this->name_,
+						 this->input_file_.get(), p));
+  Relobj* obj = this->obj_.get();
 
   if (output_file != NULL)
     {
@@ -1967,7 +1919,7 @@ Dwo_file::add_strings(Dbgbundle_output_file* output_file,
   section_size_type len = 0;
   if (str_shndx != 0)
     {
-      Section_data strings(this->obj_.get(), str_shndx);
+      Section_contents strings(this->obj_.get(), str_shndx);
       len = strings.size();
       const char* p = reinterpret_cast<const char*>(strings.data());
       this->str_section_name_ = this->obj_->section_name(str_shndx);
@@ -2047,7 +1999,7 @@ Dwo_file::copy_section(Dbgbundle_output_file* output_file,
   if (this->shndx_map_[shndx] != 0)
     return this->shndx_map_[shndx];
 
-  Section_data contents(this->obj_.get(), shndx);
+  Section_contents contents(this->obj_.get(), shndx);
   const unsigned char* data = contents.data();
   section_size_type len = contents.size();
   std::unique_ptr<const unsigned char[]> remapped;
@@ -2134,7 +2086,7 @@ Dwo_file::read_unit_index(Dbgbundle_output_file* output_file,
 {
   const char* const index_name = (is_tu_index
 				  ? ".debug_tu_index" : ".debug_cu_index");
-  Section_data contents(this->obj_.get(), shndx);
+  Section_contents contents(this->obj_.get(), shndx);
   const unsigned char* const start = contents.data();
   const uint64_t len = contents.size();
   const bool big_endian = this->obj_->is_big_endian();
