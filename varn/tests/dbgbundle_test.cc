@@ -684,6 +684,16 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_NE(std::string::npos,
 	    m.err.find("dbgbundle: fatal error: missing.dwo: can't open\n"));
   EXPECT_GT(korvo::testing::read_file(w.file("m.pkg")).size(), 64u);
+
+  // Write failures are fatal.
+  Result full = run({"-o", "/dev/full", a});
+  EXPECT_EQ(1, full.status);
+  EXPECT_EQ(0u, full.err.find("dbgbundle: fatal error: /dev/full: error "
+			      "writing "));
+  Result dir = run({"-o", w.file("none/x.pkg"), a});
+  EXPECT_EQ(1, dir.status);
+  EXPECT_EQ("dbgbundle: fatal error: " + w.file("none/x.pkg")
+	    + ": No such file or directory\n", dir.err);
 }
 
 // Strings of several inputs merge; offsets keep their distance into a
