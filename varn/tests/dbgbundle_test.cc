@@ -555,10 +555,14 @@ TEST_F(DbgbundleGcc, DisplayedByBinview)
   EXPECT_NE(std::string::npos, r.out.find("DW_AT_GNU_dwo_id"));
   for (const auto& set : cu.sets)
     {
-      char sig[40];
-      snprintf(sig, sizeof sig, "0x%016llx",
+      // With or without leading zeros.
+      char padded[40], plain[40];
+      snprintf(padded, sizeof padded, "0x%016llx",
 	       static_cast<unsigned long long>(set.first));
-      EXPECT_NE(std::string::npos, r.out.find(sig)) << sig;
+      snprintf(plain, sizeof plain, "0x%llx ",
+	       static_cast<unsigned long long>(set.first));
+      EXPECT_TRUE(r.out.find(padded) != std::string::npos
+		  || r.out.find(plain) != std::string::npos) << plain;
     }
   // Strings reached through the remapped offset tables.
   EXPECT_NE(std::string::npos, r.out.find("f_a"));
