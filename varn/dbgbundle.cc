@@ -860,6 +860,10 @@ class Sized_relobj_dwo : public Sized_relobj<size, big_endian>
   do_get_global_symbols() const
   { return NULL; }
 
+  bool
+  do_section_is_compressed(unsigned int shndx,
+			   section_size_type* uncompressed_size) const;
+
   const unsigned char*
   do_decompressed_section_contents(unsigned int shndx,
 				   section_size_type* plen, bool* is_new);
@@ -910,6 +914,13 @@ class Sized_relobj_dwo : public Sized_relobj<size, big_endian>
   { varn_unreachable(); }
 
  private:
+  enum Compression { NOT_COMPRESSED, COMPRESSED, BAD_HEADER };
+
+  Compression
+  compression(unsigned int shndx, const unsigned char* contents,
+	      section_size_type len, bool report,
+	      uint64_t* uncompressed_size, unsigned int* stream_offset);
+
   // Reports "NAME: FORMAT" for an index not below the section count.
   bool
   check_shndx(unsigned int shndx, const char* format)
@@ -990,6 +1001,87 @@ Sized_relobj_dwo<size, big_endian>::do_section_contents(
   return this->get_view(loc.file_offset, *plen, true, cache);
 }
 
+// Whether SHNDX is compressed: named ".zdebug_" or marked
+// SHF_COMPRESSED.  For a compressed section, the size its header gives and
+// where its zlib stream starts; a header that cannot be right gives
+// BAD_HEADER, reported when REPORT is set.
+template<int size, bool big_endian>
+typename Sized_relobj_dwo<size, big_endian>::Compression
+Sized_relobj_dwo<size, big_endian>::compression(
+    unsigned int shndx, const unsigned char* contents, section_size_type len,
+    bool report, uint64_t* uncompressed_size, unsigned int* stream_offset)
+{
+  const std::string name = this->do_section_name(shndx);
+  const bool zdebug = is_prefix_of(".zdebug_", name.c_str());
+  const bool flagged =
+    (this->do_section_flags(shndx) & elfcpp::SHF_COMPRESSED) != 0;
+  if (!zdebug && !flagged)
+    return NOT_COMPRESSED;
+
+  if (flagged)
+    {
+      const int chdr_size = elfcpp::Elf_sizes<size>::chdr_size;
+      if (len < static_cast<section_size_type>(chdr_size))
+	{
+	  if (report)
+	    this->error(_("section %s has a corrupt compression header"),
+			name.c_str());
+	  return BAD_HEADER;
+	}
+      elfcpp::Chdr<size, big_endian> chdr(contents);
+      if (chdr.get_ch_type() != elfcpp::ELFCOMPRESS_ZLIB)
+	{
+	  if (report)
+	    this->error(_("section %s is compressed with unsupported "
+			  "type %u"),
+			name.c_str(),
+			static_cast<unsigned int>(chdr.get_ch_type()));
+	  return BAD_HEADER;
+	}
+      *uncompressed_size = chdr.get_ch_size();
+      *stream_offset = chdr_size;
+    }
+  else
+    {
+      *uncompressed_size = get_uncompressed_size(contents, len);
+      *stream_offset = 12;
+    }
+
+  if (*uncompressed_size == -1ULL
+      || len < *stream_offset
+      || !plausible_uncompressed_size(len - *stream_offset,
+				      *uncompressed_size))
+    {
+      if (report)
+	this->error(_("could not decompress section %s"), name.c_str());
+      return BAD_HEADER;
+    }
+  return COMPRESSED;
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_dwo<size, big_endian>::do_section_is_compressed(
+    unsigned int shndx, section_size_type* uncompressed_size) const
+{
+  // Reading the headers goes through the file's views.
+  Sized_relobj_dwo* self = const_cast<Sized_relobj_dwo*>(this);
+  if (shndx == 0 || shndx >= self->shnum())
+    return false;
+  section_size_type len;
+  const unsigned char* contents = self->do_section_contents(shndx, &len,
+							    false);
+  uint64_t usize = 0;
+  unsigned int stream_offset;
+  Compression c = self->compression(shndx, contents, len, false, &usize,
+				    &stream_offset);
+  if (c == NOT_COMPRESSED)
+    return false;
+  if (uncompressed_size != NULL)
+    *uncompressed_size = c == COMPRESSED ? usize : 0;
+  return true;
+}
+
 // ".zdebug_" sections and sections marked SHF_COMPRESSED come inflated;
 // one that cannot be inflated reads as empty after an error.
 template<int size, bool big_endian>
@@ -1005,53 +1097,21 @@ Sized_relobj_dwo<size, big_endian>::do_decompressed_section_contents(
   if (len == 0)
     return contents;
 
-  const std::string name = this->do_section_name(shndx);
-  const bool zdebug = is_prefix_of(".zdebug_", name.c_str());
-  const bool flagged =
-    (this->do_section_flags(shndx) & elfcpp::SHF_COMPRESSED) != 0;
-  if (!zdebug && !flagged)
-    return contents;
-
   static const unsigned char empty[1] = { '\0' };
   uint64_t uncompressed_size;
   unsigned int stream_offset;
-  if (flagged)
+  switch (this->compression(shndx, contents, len, true, &uncompressed_size,
+			    &stream_offset))
     {
-      const int chdr_size = elfcpp::Elf_sizes<size>::chdr_size;
-      if (len < static_cast<section_size_type>(chdr_size))
-	{
-	  this->error(_("section %s has a corrupt compression header"),
-		      name.c_str());
-	  *plen = 0;
-	  return empty;
-	}
-      elfcpp::Chdr<size, big_endian> chdr(contents);
-      if (chdr.get_ch_type() != elfcpp::ELFCOMPRESS_ZLIB)
-	{
-	  this->error(_("section %s is compressed with unsupported type %u"),
-		      name.c_str(),
-		      static_cast<unsigned int>(chdr.get_ch_type()));
-	  *plen = 0;
-	  return empty;
-	}
-      uncompressed_size = chdr.get_ch_size();
-      stream_offset = chdr_size;
-    }
-  else
-    {
-      uncompressed_size = get_uncompressed_size(contents, len);
-      stream_offset = 12;
-    }
-
-  if (uncompressed_size == -1ULL
-      || len < stream_offset
-      || !plausible_uncompressed_size(len - stream_offset,
-				      uncompressed_size))
-    {
-      this->error(_("could not decompress section %s"), name.c_str());
+    case NOT_COMPRESSED:
+      return contents;
+    case BAD_HEADER:
       *plen = 0;
       return empty;
+    case COMPRESSED:
+      break;
     }
+  const std::string name = this->do_section_name(shndx);
   if (uncompressed_size == 0)
     {
       *plen = 0;
