@@ -615,6 +615,19 @@ TEST_F(DbgbundleGcc, ExecutableNamesItsSplitObjects)
   EXPECT_EQ(3u, index_of(read_elf(w.file("out.pkg")),
 			 ".debug_cu_index").used);
 
+  // Its debug sections compressed (SHF_COMPRESSED) name the same.
+  l = run_program("/usr/bin/gcc", {"-nostdlib", "-static", "-o", "prog3",
+				   "main.o", "helper.o",
+				   "-Wl,--compress-debug-sections=zlib"},
+		  "", opts);
+  ASSERT_EQ(0, l.status) << l.err;
+  Elf_read exe = read_elf(w.file("prog3"));
+  ASSERT_GE(exe.find(".debug_info"), 0);
+  EXPECT_NE(0u, exe.shdrs[exe.find(".debug_info")].sh_flags & SHF_COMPRESSED);
+  r = run({"-v", "-e", "prog3"}, w.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("main.dwo\nhelper.dwo\n", r.err);
+
   // An executable without skeleton units names nothing: no package.
   l = run_program("/usr/bin/gcc", {"-nostdlib", "-static", "-g0", "-o",
 				   "bare", "main.o", "-Wl,--strip-debug"},
