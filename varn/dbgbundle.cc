@@ -112,7 +112,6 @@ write32(unsigned char* p, uint32_t v, bool big_endian)
     elfcpp::Swap_unaligned<32, false>::writeval(p, v);
 }
 
-
 } // End anonymous namespace.
 
 // One unit's sections, as entered into an index.
