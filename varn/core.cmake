@@ -23,12 +23,14 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-segment.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-headers.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
@@ -145,6 +147,10 @@ korvo_add_gtest(varn_warnings_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+korvo_add_gtest(varn_reloc_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reloc_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VARN_TEST_LIBELF REQUIRED IMPORTED_TARGET libelf)
 korvo_add_gtest(varn_link_run_test
@@ -152,7 +158,31 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+korvo_add_gtest(varn_korvo_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
+  PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_korvo_test varn)
+# Its end-to-end tests assemble with clang and run in korvosim.
+if(KORVO_BUILD_COMPILER_TOOLS AND KORVO_BUILD_MC AND KORVO_BUILD_SIMULATOR)
+  add_dependencies(varn_korvo_test clang_driver korvosim)
+endif()
+
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# DWARF readers: unit and DIE reader, line reader, relocation cursor.
+korvo_add_gtest(varn_dwarf_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dwarf_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_dwarf_test varn)
+
+# The DWARF readers read outside input.
+korvo_add_fuzz_target(dwarf-info
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-info-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+korvo_add_fuzz_target(dwarf-line
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-line-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
