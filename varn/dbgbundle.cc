@@ -25,6 +25,7 @@
 #include "compressed_output.h"
 #include "dbgbundle.h"
 #include "dirsearch.h"
+#include "dwarf_reader.h"
 #include "errors.h"
 #include "fileread.h"
 #include "object.h"
@@ -1146,467 +1147,15 @@ new_dwo_object(const char* name, Input_file* input_file,
   return obj.release();
 }
 
-// A walk over the unit headers of a DWARF info or types section that
-// decodes the root DIE of each unit.
-
-class Dwarf_root_die
-{
- public:
-  Dwarf_root_die()
-    : attrs_()
-  { }
-
-  // The value of ATTR for constant forms, 0 otherwise.
-  uint64_t
-  uint_attribute(unsigned int attr) const;
-
-  bool
-  has_attribute(unsigned int attr) const
-  {
-    for (const Attr& a : this->attrs_)
-      if (a.attr == attr)
-	return true;
-    return false;
-  }
-
-  // The string of ATTR (inline or from the string section), or null.
-  const char*
-  string_attribute(unsigned int attr) const;
-
-  struct Attr
-  {
-    unsigned int attr;
-    unsigned int form;
-    uint64_t value;
-    const char* str;
-  };
-
-  void
-  add(const Attr& a)
-  { this->attrs_.push_back(a); }
-
- private:
-  std::vector<Attr> attrs_;
-};
-
-uint64_t
-Dwarf_root_die::uint_attribute(unsigned int attr) const
-{
-  for (const Attr& a : this->attrs_)
-    if (a.attr == attr)
-      switch (a.form)
-	{
-	case elfcpp::DW_FORM_data1:
-	case elfcpp::DW_FORM_data2:
-	case elfcpp::DW_FORM_data4:
-	case elfcpp::DW_FORM_data8:
-	case elfcpp::DW_FORM_udata:
-	case elfcpp::DW_FORM_flag:
-	case elfcpp::DW_FORM_flag_present:
-	case elfcpp::DW_FORM_ref_sig8:
-	  return a.value;
-	default:
-	  return 0;
-	}
-  return 0;
-}
-
-const char*
-Dwarf_root_die::string_attribute(unsigned int attr) const
-{
-  for (const Attr& a : this->attrs_)
-    if (a.attr == attr)
-      return a.str;
-  return NULL;
-}
-
-class Dwarf_unit_walker
-{
- public:
-  Dwarf_unit_walker(bool is_type_unit, Relobj* object, unsigned int shndx)
-    : is_type_unit_(is_type_unit), object_(object), shndx_(shndx),
-      abbrev_shndx_(0), str_shndx_(0)
-  { }
-
-  virtual
-  ~Dwarf_unit_walker()
-  { }
-
-  void
-  set_abbrev_shndx(unsigned int shndx)
-  { this->abbrev_shndx_ = shndx; }
-
-  // Where DW_FORM_strp strings are read from.
-  void
-  set_str_shndx(unsigned int shndx)
-  { this->str_shndx_ = shndx; }
-
-  void
-  parse();
-
- protected:
-  virtual void
-  visit_compilation_unit(off_t, off_t, const Dwarf_root_die*)
-  { }
-
-  virtual void
-  visit_type_unit(off_t, off_t, uint64_t, const Dwarf_root_die*)
-  { }
-
- private:
-  // Decodes the root DIE at P (below END) with the abbreviations at
-  // ABBREV_OFFSET; false when the unit cannot be read.
-  bool
-  read_root_die(const unsigned char* p, const unsigned char* end,
-		uint64_t abbrev_offset, int version, int offset_size,
-		int address_size, Dwarf_root_die* die);
-
-  void
-  corrupt();
-
-  bool is_type_unit_;
-  Relobj* object_;
-  unsigned int shndx_;
-  unsigned int abbrev_shndx_;
-  unsigned int str_shndx_;
-  bool big_endian_ = false;
-  const Section_contents* abbrevs_ = NULL;
-  const Section_contents* strings_ = NULL;
-};
-
-namespace
-{
-
-// Reads an unsigned LEB128 number at *PP below END; false when it runs
-// out.
-bool
-read_uleb(const unsigned char** pp, const unsigned char* end,
-	  uint64_t* value)
-{
-  uint64_t result = 0;
-  unsigned int shift = 0;
-  const unsigned char* p = *pp;
-  while (p < end)
-    {
-      unsigned char byte = *p++;
-      if (shift < 64)
-	result |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      shift += 7;
-      if ((byte & 0x80) == 0)
-	{
-	  *pp = p;
-	  *value = result;
-	  return true;
-	}
-    }
-  return false;
-}
-
-} // End anonymous namespace.
-
-void
-Dwarf_unit_walker::corrupt()
-{
-  std::string secname = this->object_->section_name(this->shndx_);
-  varn_warning(_("%s: corrupt debug info in %s"),
-	       this->object_->name().c_str(), secname.c_str());
-}
-
-void
-Dwarf_unit_walker::parse()
-{
-  Section_contents info(this->object_, this->shndx_);
-  std::unique_ptr<Section_contents> abbrev_data;
-  if (this->abbrev_shndx_ != 0)
-    abbrev_data.reset(new Section_contents(this->object_, this->abbrev_shndx_));
-  std::unique_ptr<Section_contents> str_data;
-  if (this->str_shndx_ != 0)
-    str_data.reset(new Section_contents(this->object_, this->str_shndx_));
-  this->abbrevs_ = abbrev_data.get();
-  this->strings_ = str_data.get();
-  this->big_endian_ = this->object_->is_big_endian();
-
-  const unsigned char* const start = info.data();
-  const unsigned char* const end = start + info.size();
-  const unsigned char* p = start;
-  while (p < end)
-    {
-      const off_t unit_offset = p - start;
-      if (end - p < 4)
-	{
-	  this->corrupt();
-	  break;
-	}
-      uint64_t length = read32(p, this->big_endian_);
-      p += 4;
-      int offset_size = 4;
-      if (length == 0xffffffff)
-	{
-	  if (end - p < 8)
-	    {
-	      this->corrupt();
-	      break;
-	    }
-	  length = read64(p, this->big_endian_);
-	  p += 8;
-	  offset_size = 8;
-	}
-      else if (length >= 0xfffffff0)
-	{
-	  this->corrupt();
-	  break;
-	}
-      const unsigned char* const unit_end_limit = end;
-      if (length > static_cast<uint64_t>(unit_end_limit - p))
-	{
-	  this->corrupt();
-	  break;
-	}
-      const unsigned char* const unit_end = p + length;
-      const unsigned char* q = p;
-      p = unit_end;
-
-      const size_t header_size =
-	2 + offset_size + 1 + (this->is_type_unit_ ? 8 + offset_size : 0);
-      if (static_cast<size_t>(unit_end - q) < 2)
-	{
-	  this->corrupt();
-	  break;
-	}
-      int version = (this->big_endian_
-		     ? elfcpp::Swap_unaligned<16, true>::readval(q)
-		     : elfcpp::Swap_unaligned<16, false>::readval(q));
-      if (version >= 5)
-	{
-	  varn_warning(_("%s: DWARF version %d unit in %s is not supported; "
-			 "skipped"),
-		       this->object_->name().c_str(), version,
-		       this->object_->section_name(this->shndx_).c_str());
-	  continue;
-	}
-      if (version < 2 || static_cast<size_t>(unit_end - q) < header_size)
-	{
-	  this->corrupt();
-	  break;
-	}
-      q += 2;
-      uint64_t abbrev_offset = (offset_size == 4
-				? read32(q, this->big_endian_)
-				: read64(q, this->big_endian_));
-      q += offset_size;
-      int address_size = *q++;
-      uint64_t signature = 0;
-      uint64_t type_offset = 0;
-      if (this->is_type_unit_)
-	{
-	  signature = read64(q, this->big_endian_);
-	  q += 8;
-	  type_offset = (offset_size == 4
-			 ? read32(q, this->big_endian_)
-			 : read64(q, this->big_endian_));
-	  q += offset_size;
-	}
-
-      Dwarf_root_die die;
-      if (!this->read_root_die(q, unit_end, abbrev_offset, version,
-			       offset_size, address_size, &die))
-	{
-	  this->corrupt();
-	  continue;
-	}
-      if (this->is_type_unit_)
-	this->visit_type_unit(unit_offset, type_offset, signature, &die);
-      else
-	this->visit_compilation_unit(unit_offset, unit_end - start
-				     - unit_offset, &die);
-    }
-  this->abbrevs_ = NULL;
-  this->strings_ = NULL;
-}
-
-bool
-Dwarf_unit_walker::read_root_die(const unsigned char* p,
-				 const unsigned char* end,
-				 uint64_t abbrev_offset, int version,
-				 int offset_size, int address_size,
-				 Dwarf_root_die* die)
-{
-  uint64_t code;
-  if (!read_uleb(&p, end, &code) || code == 0)
-    return false;
-  if (this->abbrevs_ == NULL || abbrev_offset >= this->abbrevs_->size())
-    return false;
-
-  // Find the abbreviation of CODE.
-  const unsigned char* a = this->abbrevs_->data() + abbrev_offset;
-  const unsigned char* const aend = (this->abbrevs_->data()
-				     + this->abbrevs_->size());
-  for (;;)
-    {
-      uint64_t acode, tag, attr, form;
-      if (!read_uleb(&a, aend, &acode) || acode == 0)
-	return false;
-      if (!read_uleb(&a, aend, &tag) || a >= aend)
-	return false;
-      ++a;		// The children flag.
-      if (acode == code)
-	break;
-      do
-	{
-	  if (!read_uleb(&a, aend, &attr) || !read_uleb(&a, aend, &form))
-	    return false;
-	}
-      while (attr != 0 || form != 0);
-    }
-
-  for (;;)
-    {
-      uint64_t attr, form;
-      if (!read_uleb(&a, aend, &attr) || !read_uleb(&a, aend, &form))
-	return false;
-      if (attr == 0 && form == 0)
-	return true;
-      Dwarf_root_die::Attr v = { static_cast<unsigned int>(attr), 0, 0,
-				 NULL };
-      // DW_FORM_indirect names the form in the data.
-      while (form == elfcpp::DW_FORM_indirect)
-	if (!read_uleb(&p, end, &form))
-	  return false;
-      v.form = static_cast<unsigned int>(form);
-      uint64_t fixed = 0;
-      uint64_t block = 0;
-      switch (form)
-	{
-	case elfcpp::DW_FORM_addr:
-	  fixed = address_size;
-	  break;
-	case elfcpp::DW_FORM_data1:
-	case elfcpp::DW_FORM_ref1:
-	case elfcpp::DW_FORM_flag:
-	  fixed = 1;
-	  break;
-	case elfcpp::DW_FORM_data2:
-	case elfcpp::DW_FORM_ref2:
-	  fixed = 2;
-	  break;
-	case elfcpp::DW_FORM_data4:
-	case elfcpp::DW_FORM_ref4:
-	  fixed = 4;
-	  break;
-	case elfcpp::DW_FORM_data8:
-	case elfcpp::DW_FORM_ref8:
-	case elfcpp::DW_FORM_ref_sig8:
-	  fixed = 8;
-	  break;
-	case elfcpp::DW_FORM_strp:
-	case elfcpp::DW_FORM_sec_offset:
-	case elfcpp::DW_FORM_GNU_ref_alt:
-	case elfcpp::DW_FORM_GNU_strp_alt:
-	  fixed = offset_size;
-	  break;
-	case elfcpp::DW_FORM_ref_addr:
-	  fixed = version == 2 ? address_size : offset_size;
-	  break;
-	case elfcpp::DW_FORM_flag_present:
-	  v.value = 1;
-	  break;
-	case elfcpp::DW_FORM_udata:
-	case elfcpp::DW_FORM_ref_udata:
-	case elfcpp::DW_FORM_sdata:
-	case elfcpp::DW_FORM_GNU_addr_index:
-	case elfcpp::DW_FORM_GNU_str_index:
-	  if (!read_uleb(&p, end, &v.value))
-	    return false;
-	  break;
-	case elfcpp::DW_FORM_string:
-	  {
-	    const void* nul = memchr(p, '\0', end - p);
-	    if (nul == NULL)
-	      return false;
-	    v.str = reinterpret_cast<const char*>(p);
-	    p = static_cast<const unsigned char*>(nul) + 1;
-	  }
-	  break;
-	case elfcpp::DW_FORM_block1:
-	  if (p >= end)
-	    return false;
-	  block = *p++;
-	  break;
-	case elfcpp::DW_FORM_block2:
-	  if (end - p < 2)
-	    return false;
-	  block = (this->big_endian_
-		   ? elfcpp::Swap_unaligned<16, true>::readval(p)
-		   : elfcpp::Swap_unaligned<16, false>::readval(p));
-	  p += 2;
-	  break;
-	case elfcpp::DW_FORM_block4:
-	  if (end - p < 4)
-	    return false;
-	  block = read32(p, this->big_endian_);
-	  p += 4;
-	  break;
-	case elfcpp::DW_FORM_block:
-	case elfcpp::DW_FORM_exprloc:
-	  if (!read_uleb(&p, end, &block))
-	    return false;
-	  break;
-	default:
-	  return false;
-	}
-      if (fixed != 0)
-	{
-	  if (static_cast<uint64_t>(end - p) < fixed)
-	    return false;
-	  switch (fixed)
-	    {
-	    case 1:
-	      v.value = *p;
-	      break;
-	    case 2:
-	      v.value = (this->big_endian_
-			 ? elfcpp::Swap_unaligned<16, true>::readval(p)
-			 : elfcpp::Swap_unaligned<16, false>::readval(p));
-	      break;
-	    case 4:
-	      v.value = read32(p, this->big_endian_);
-	      break;
-	    case 8:
-	      v.value = read64(p, this->big_endian_);
-	      break;
-	    default:
-	      break;
-	    }
-	  p += fixed;
-	}
-      if (block != 0)
-	{
-	  if (block > static_cast<uint64_t>(end - p))
-	    return false;
-	  p += block;
-	}
-      if (form == elfcpp::DW_FORM_strp
-	  && this->strings_ != NULL
-	  && v.value < this->strings_->size())
-	{
-	  const char* s = reinterpret_cast<const char*>(this->strings_->data());
-	  if (memchr(s + v.value, '\0', this->strings_->size() - v.value)
-	      != NULL)
-	    v.str = s + v.value;
-	}
-      die->add(v);
-    }
-}
-
 // The dwo_id of the compilation unit and the signatures of the type
 // units of one section.
 
-class Dwo_id_info_reader : public Dwarf_unit_walker
+class Dwo_id_info_reader : public Dwarf_info_reader
 {
  public:
   Dwo_id_info_reader(bool is_type_unit, Relobj* object, unsigned int shndx)
-    : Dwarf_unit_walker(is_type_unit, object, shndx), dwo_id_found_(false),
-      dwo_id_zero_(false), dwo_id_(0), type_sigs_()
+    : Dwarf_info_reader(is_type_unit, object, NULL, 0, shndx, 0, 0),
+      dwo_id_found_(false), dwo_id_zero_(false), dwo_id_(0), type_sigs_()
   { }
 
   // The last compilation unit's dwo_id; *IS_ZERO is set when it carried
@@ -1626,16 +1175,16 @@ class Dwo_id_info_reader : public Dwarf_unit_walker
 
  protected:
   void
-  visit_compilation_unit(off_t, off_t, const Dwarf_root_die* die)
+  visit_compilation_unit(off_t, off_t, Dwarf_die* die)
   {
     this->dwo_id_ = die->uint_attribute(elfcpp::DW_AT_GNU_dwo_id);
     this->dwo_id_found_ = this->dwo_id_ != 0;
     this->dwo_id_zero_ = (this->dwo_id_ == 0
-			  && die->has_attribute(elfcpp::DW_AT_GNU_dwo_id));
+			  && die->attribute(elfcpp::DW_AT_GNU_dwo_id) != NULL);
   }
 
   void
-  visit_type_unit(off_t, off_t, uint64_t signature, const Dwarf_root_die*)
+  visit_type_unit(off_t, off_t, uint64_t signature, Dwarf_die*)
   { this->type_sigs_.push_back(signature); }
 
  private:
@@ -1647,17 +1196,17 @@ class Dwo_id_info_reader : public Dwarf_unit_walker
 
 // The split-object names of an executable's skeleton units.
 
-class Dwo_name_info_reader : public Dwarf_unit_walker
+class Dwo_name_info_reader : public Dwarf_info_reader
 {
  public:
   Dwo_name_info_reader(Relobj* object, unsigned int shndx,
 		       std::vector<std::string>* files)
-    : Dwarf_unit_walker(false, object, shndx), files_(files)
+    : Dwarf_info_reader(false, object, NULL, 0, shndx, 0, 0), files_(files)
   { }
 
  protected:
   void
-  visit_compilation_unit(off_t, off_t, const Dwarf_root_die* die)
+  visit_compilation_unit(off_t, off_t, Dwarf_die* die)
   {
     const char* name = die->string_attribute(elfcpp::DW_AT_GNU_dwo_name);
     if (name != NULL)
@@ -1944,7 +1493,7 @@ Dwo_file::read_executable(std::vector<std::string>* files)
   const unsigned int shnum = obj->shnum();
   this->shndx_map_.assign(shnum, 0);
 
-  unsigned int info = 0, abbrev = 0, str = 0;
+  unsigned int info = 0, abbrev = 0;
   for (unsigned int i = 1; i < shnum; ++i)
     {
       if (obj->section_type(i) != elfcpp::SHT_PROGBITS)
@@ -1957,15 +1506,12 @@ Dwo_file::read_executable(std::vector<std::string>* files)
 	info = i;
       else if (strcmp(suffix, "abbrev") == 0)
 	abbrev = i;
-      else if (strcmp(suffix, "str") == 0)
-	str = i;
     }
 
   if (info != 0)
     {
       Dwo_name_info_reader reader(obj, info, files);
       reader.set_abbrev_shndx(abbrev);
-      reader.set_str_shndx(str);
       reader.parse();
     }
 }
