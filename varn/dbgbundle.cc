@@ -1217,6 +1217,42 @@ class Dwo_name_info_reader : public Dwarf_info_reader
   std::vector<std::string>* files_;
 };
 
+// The input sections of one unit (0: none).
+
+struct Unit_sections
+{
+  unsigned int info = 0;	// ".debug_types.dwo" for a type unit
+  unsigned int abbrev = 0;
+  unsigned int line = 0;
+  unsigned int loc = 0;
+  unsigned int str_offsets = 0;
+  unsigned int macinfo = 0;
+  unsigned int macro = 0;
+
+  // Records SHNDX when SUFFIX (the name after ".debug_" or ".zdebug_")
+  // is one of the unit's kinds; other suffixes are ignored.
+  void
+  note(const char* suffix, unsigned int shndx, bool is_type_unit)
+  {
+    if (strcmp(suffix, is_type_unit ? "types.dwo" : "info.dwo") == 0)
+      this->info = shndx;
+    else if (strcmp(suffix, "abbrev.dwo") == 0)
+      this->abbrev = shndx;
+    else if (strcmp(suffix, "line.dwo") == 0)
+      this->line = shndx;
+    else if (strcmp(suffix, "str_offsets.dwo") == 0)
+      this->str_offsets = shndx;
+    else if (is_type_unit)
+      ;
+    else if (strcmp(suffix, "loc.dwo") == 0)
+      this->loc = shndx;
+    else if (strcmp(suffix, "macinfo.dwo") == 0)
+      this->macinfo = shndx;
+    else if (strcmp(suffix, "macro.dwo") == 0)
+      this->macro = shndx;
+  }
+};
+
 // One input of the tool: a split-DWARF object, a package, or an
 // executable naming split objects.
 
@@ -1415,31 +1451,20 @@ Dwo_file::read(Dbgbundle_output_file* output_file)
       return;
     }
 
-  unsigned int info = 0, abbrev = 0, line = 0, loc = 0, str_offsets = 0;
-  unsigned int macinfo = 0, macro = 0;
+  Unit_sections sects;
   std::vector<unsigned int> types;
   for (unsigned int i = 1; i < shnum; ++i)
     {
       const char* suffix = this->debug_suffix(names[i]);
       if (suffix == NULL)
 	continue;
-      if (strcmp(suffix, "info.dwo") == 0)
-	info = i;
-      else if (strcmp(suffix, "types.dwo") == 0)
+      if (strcmp(suffix, "types.dwo") == 0)
 	types.push_back(i);
-      else if (strcmp(suffix, "abbrev.dwo") == 0)
-	abbrev = i;
-      else if (strcmp(suffix, "line.dwo") == 0)
-	line = i;
-      else if (strcmp(suffix, "loc.dwo") == 0)
-	loc = i;
-      else if (strcmp(suffix, "str_offsets.dwo") == 0)
-	str_offsets = i;
-      else if (strcmp(suffix, "macinfo.dwo") == 0)
-	macinfo = i;
-      else if (strcmp(suffix, "macro.dwo") == 0)
-	macro = i;
+      else
+	sects.note(suffix, i, false);
     }
+  const unsigned int info = sects.info;
+  const unsigned int abbrev = sects.abbrev;
 
   if (info != 0)
     {
@@ -1458,8 +1483,9 @@ Dwo_file::read(Dbgbundle_output_file* output_file)
 		       "indexed; unit skipped"), this->name_);
 	}
       else
-	this->add_cu_set(output_file, dwo_id, info, abbrev, line, loc,
-			 str_offsets, macinfo, macro);
+	this->add_cu_set(output_file, dwo_id, info, abbrev, sects.line,
+			 sects.loc, sects.str_offsets, sects.macinfo,
+			 sects.macro);
     }
 
   for (unsigned int types_shndx : types)
@@ -1480,8 +1506,8 @@ Dwo_file::read(Dbgbundle_output_file* output_file)
 			   "indexed; unit skipped"), this->name_);
 	      continue;
 	    }
-	  this->add_tu_set(output_file, type_sig, types_shndx, abbrev, line,
-			   str_offsets);
+	  this->add_tu_set(output_file, type_sig, types_shndx, abbrev,
+			   sects.line, sects.str_offsets);
 	}
     }
 }
@@ -1724,8 +1750,7 @@ Dwo_file::read_unit_index(Dbgbundle_output_file* output_file,
       if (p >= len)
 	dbg_fatal(_("%s: %s is corrupt"), this->name_, index_name);
 
-      unsigned int info = 0, abbrev = 0, line = 0, loc = 0, str_offsets = 0;
-      unsigned int macinfo = 0, macro = 0;
+      Unit_sections sects;
       for (;;)
 	{
 	  if (len - p < 4)
@@ -1741,30 +1766,16 @@ Dwo_file::read_unit_index(Dbgbundle_output_file* output_file,
 	  if (suffix == NULL)
 	    dbg_fatal(_("%s: %s refers to non-debug section"), this->name_,
 		      index_name);
-	  if (strcmp(suffix, is_tu_index ? "types.dwo" : "info.dwo") == 0)
-	    info = sect;
-	  else if (strcmp(suffix, "abbrev.dwo") == 0)
-	    abbrev = sect;
-	  else if (strcmp(suffix, "line.dwo") == 0)
-	    line = sect;
-	  else if (strcmp(suffix, "str_offsets.dwo") == 0)
-	    str_offsets = sect;
-	  else if (is_tu_index)
-	    ;
-	  else if (strcmp(suffix, "loc.dwo") == 0)
-	    loc = sect;
-	  else if (strcmp(suffix, "macinfo.dwo") == 0)
-	    macinfo = sect;
-	  else if (strcmp(suffix, "macro.dwo") == 0)
-	    macro = sect;
+	  sects.note(suffix, sect, is_tu_index);
 	}
 
       if (is_tu_index)
-	this->add_tu_set(output_file, signature, info, abbrev, line,
-			 str_offsets);
+	this->add_tu_set(output_file, signature, sects.info, sects.abbrev,
+			 sects.line, sects.str_offsets);
       else
-	this->add_cu_set(output_file, signature, info, abbrev, line, loc,
-			 str_offsets, macinfo, macro);
+	this->add_cu_set(output_file, signature, sects.info, sects.abbrev,
+			 sects.line, sects.loc, sects.str_offsets,
+			 sects.macinfo, sects.macro);
     }
 }
 
