@@ -82,6 +82,12 @@ class Output_relocatable_relocs : public Output_section_data
   Relocatable_relocs* rr_;
 };
 
+// "file:line" of an offset in a section, from the object's line
+// information, or "" (dwarf_reader.cc).
+template<int size, bool big_endian>
+std::string
+dwarf_source_line(Object* object, unsigned int shndx, off_t offset);
+
 // The context of relocating one section.
 
 template<int size, bool big_endian>
@@ -100,6 +106,14 @@ struct Relocate_info
   std::string
   location(size_t, off_t reloffset) const
   {
+    if (this->data_shdr != NULL)
+      {
+	std::string line
+	  = dwarf_source_line<size, big_endian>(this->object,
+						this->data_shndx, reloffset);
+	if (!line.empty())
+	  return line;
+      }
     char buf[100];
     snprintf(buf, sizeof buf, "+0x%lx)",
 	     static_cast<unsigned long>(reloffset));

@@ -800,4 +800,54 @@ TEST(Dwarf_info, HostObject)
   });
 }
 
+// ---------------------------------------------------------------------
+// The relocation diagnostics of a link name the source line.
+
+TEST(Dwarf_link, UndefinedReferenceNamesTheLine)
+{
+  const char* source =
+    "extern int f(int);\n"
+    "int g;\n"
+    "\n"
+    "void _start(void)\n"
+    "{\n"
+    "  int x = 1;\n"
+    "  x += g;\n"
+    "  x *= 3;\n"
+    "\n"
+    "\n"
+    "  g = x;\n"
+    "  g += f(x);\n"
+    "  for (;;) ;\n"
+    "}\n";
+  korvo::testing::TempDir dir("varn-dwarf-link");
+  dir.write("t.c", source);
+  korvo::testing::run_options_t in_dir;
+  in_dir.cwd = dir.path();
+  for (const char* flag : {"-gdwarf-4", "-gdwarf-5", "-g0"})
+    {
+      Result c = run_program("/usr/bin/gcc",
+			     {"-c", "-O0", flag, "-ffreestanding", "-fno-pic",
+			      "-fno-asynchronous-unwind-tables",
+			      "-fno-stack-protector", "t.c", "-o", "t.o"},
+			     "", in_dir);
+      ASSERT_EQ(0, c.status) << c.err;
+      korvo::testing::run_options_t o = in_dir;
+      o.argv0 = "varn";
+      Result r = run_program(korvo::testing::bin_path("varn"),
+			     {"-o", "t", "t.o"}, "", o);
+      EXPECT_EQ(1, r.status);
+      if (std::string(flag) == "-gdwarf-4")
+	EXPECT_EQ("t.c:12: error: undefined reference to 'f'\n", r.err);
+      else
+	{
+	  // No readable line table: the object and section.
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("t.o(.text+0x")) << r.err;
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("error: undefined reference to 'f'")) << r.err;
+	}
+    }
+}
+
 } // End anonymous namespace.
