@@ -65,6 +65,15 @@ read_sleb(const unsigned char** p, const unsigned char* end, int64_t* val)
   return false;
 }
 
+// LINE moved by DELTA, wrapping like the unsigned registers of the line
+// program.
+int
+add_line(int line, int64_t delta)
+{
+  return static_cast<int>(static_cast<uint32_t>(line)
+			  + static_cast<uint32_t>(delta));
+}
+
 // The end of the zero-terminated string at P before END, or null.
 const unsigned char*
 string_end(const unsigned char* p, const unsigned char* end)
@@ -549,11 +558,21 @@ Dwarf_ranges_table::read_range_list(Relobj* object,
 
 // Dwarf_pubnames_table.
 
+Dwarf_pubnames_table::Dwarf_pubnames_table(Dwarf_info_reader* dwinfo,
+					   bool is_pubtypes)
+  : big_endian_(dwinfo->is_big_endian()), buffer_(NULL), buffer_end_(NULL),
+    owns_buffer_(false), offset_size_(0), pinfo_(NULL), set_end_(NULL),
+    is_pubtypes_(is_pubtypes), output_section_offset_(0), unit_length_(0),
+    cu_offset_(0), reloc_mapper_(NULL), reloc_type_(0)
+{ }
+
 template<int valsize>
 uint64_t
 Dwarf_pubnames_table::read_value(const unsigned char* p) const
 {
-  return this->dwinfo_->read_from_pointer<valsize>(p);
+  if (this->big_endian_)
+    return elfcpp::Swap_unaligned<valsize, true>::readval(p);
+  return elfcpp::Swap_unaligned<valsize, false>::readval(p);
 }
 
 bool
@@ -1902,7 +1921,8 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     {
       int adjusted = opcode - h.opcode_base;
       lsm->address += (adjusted / h.line_range) * h.min_insn_length;
-      lsm->line_num += h.line_base + adjusted % h.line_range;
+      lsm->line_num = add_line(lsm->line_num,
+			       h.line_base + adjusted % h.line_range);
       lsm->basic_block = true;
       *len = p - start;
       return true;
@@ -1929,7 +1949,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 	int64_t adv;
 	if (!read_sleb(&p, end, &adv))
 	  return false;
-	lsm->line_num += static_cast<int>(adv);
+	lsm->line_num = add_line(lsm->line_num, adv);
       }
       break;
 

@@ -346,12 +346,8 @@ class Dwarf_ranges_table
 class Dwarf_pubnames_table
 {
  public:
-  Dwarf_pubnames_table(Dwarf_info_reader* dwinfo, bool is_pubtypes)
-    : dwinfo_(dwinfo), buffer_(NULL), buffer_end_(NULL), owns_buffer_(false),
-      offset_size_(0), pinfo_(NULL), is_pubtypes_(is_pubtypes),
-      output_section_offset_(0), unit_length_(0), cu_offset_(0),
-      reloc_mapper_(NULL), reloc_type_(0)
-  { }
+  // The table takes DWINFO's byte order; it may outlive DWINFO.
+  Dwarf_pubnames_table(Dwarf_info_reader* dwinfo, bool is_pubtypes);
 
   ~Dwarf_pubnames_table()
   {
@@ -385,7 +381,7 @@ class Dwarf_pubnames_table
   uint64_t
   read_value(const unsigned char* p) const;
 
-  Dwarf_info_reader* dwinfo_;
+  bool big_endian_;
   const unsigned char* buffer_;
   const unsigned char* buffer_end_;
   bool owns_buffer_;

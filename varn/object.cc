@@ -1339,6 +1339,30 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
 
+  // --gdb-index reads the debug information of the laid-out object.
+  if (options.gdb_index() && !relocatable)
+    {
+      const unsigned char* symbols = (sd->symbols != NULL
+				      ? sd->symbols->data() : NULL);
+      p = pshdrs + shdr_size;
+      for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+	{
+	  typename elfcpp::Shdr<size, big_endian> shdr(p);
+	  if (out_sections[i] == NULL
+	      || (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+	    continue;
+	  const char* name = pnames + shdr.get_sh_name();
+	  bool info = (strcmp(name, ".debug_info") == 0
+		       || strcmp(name, ".zdebug_info") == 0);
+	  if (info || strcmp(name, ".debug_types") == 0
+	      || strcmp(name, ".zdebug_types") == 0)
+	    layout->add_to_gdb_index(!info, this, symbols, sd->symbols_size,
+				     i, (reloc_shndx[i] == -1U
+					 ? 0 : reloc_shndx[i]),
+				     reloc_type[i]);
+	}
+    }
+
   delete sd->section_headers;
   sd->section_headers = NULL;
   delete sd->section_names;
