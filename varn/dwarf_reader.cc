@@ -14,13 +14,9 @@
 namespace varn
 {
 
-namespace
-{
-
-// An unsigned LEB128 value at *P before END; false (P unchanged) when it
-// runs past END.
 bool
-read_uleb(const unsigned char** p, const unsigned char* end, uint64_t* val)
+dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
+		uint64_t* val)
 {
   uint64_t result = 0;
   unsigned int shift = 0;
@@ -42,7 +38,8 @@ read_uleb(const unsigned char** p, const unsigned char* end, uint64_t* val)
 }
 
 bool
-read_sleb(const unsigned char** p, const unsigned char* end, int64_t* val)
+dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
+		int64_t* val)
 {
   uint64_t result = 0;
   unsigned int shift = 0;
@@ -64,6 +61,17 @@ read_sleb(const unsigned char** p, const unsigned char* end, int64_t* val)
     }
   return false;
 }
+
+// A + B for relocated offsets, wrapping like the addresses they are.
+off_t
+dwarf_add_offsets(off_t a, off_t b)
+{
+  return static_cast<off_t>(static_cast<uint64_t>(a)
+			    + static_cast<uint64_t>(b));
+}
+
+namespace
+{
 
 // LINE moved by DELTA, wrapping like the unsigned registers of the line
 // program.
@@ -268,7 +276,8 @@ Sized_elf_reloc_mapper<size, big_endian>::do_get_reloc_target(
   if (this->reloc_type_ == elfcpp::SHT_RELA)
     {
       elfcpp::Rela<size, big_endian> rela(p);
-      value += static_cast<off_t>(rela.get_r_addend());
+      value = dwarf_add_offsets(value,
+				static_cast<off_t>(rela.get_r_addend()));
     }
   *target_offset = value;
   return shndx;
@@ -382,7 +391,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
     {
       const unsigned char* p = this->buffer_pos_;
       uint64_t nextcode;
-      if (!read_uleb(&p, end, &nextcode))
+      if (!dwarf_read_uleb(&p, end, &nextcode))
 	return NULL;
       if (nextcode == 0)
 	{
@@ -391,7 +400,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
 	  return NULL;
 	}
       uint64_t tag;
-      if (!read_uleb(&p, end, &tag) || p >= end)
+      if (!dwarf_read_uleb(&p, end, &tag) || p >= end)
 	return NULL;
       bool has_children = *p++ == elfcpp::DW_CHILDREN_yes;
       Abbrev_code* entry = new Abbrev_code(static_cast<unsigned int>(tag),
@@ -399,7 +408,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
       for (;;)
 	{
 	  uint64_t attr, form;
-	  if (!read_uleb(&p, end, &attr) || !read_uleb(&p, end, &form))
+	  if (!dwarf_read_uleb(&p, end, &attr) || !dwarf_read_uleb(&p, end, &form))
 	    {
 	      delete entry;
 	      return NULL;
@@ -493,7 +502,7 @@ Dwarf_ranges_table::lookup_reloc(off_t off, off_t* target_off)
   if (shndx == 0)
     return 0;
   if (this->reloc_type_ == elfcpp::SHT_REL)
-    *target_off += value;
+    *target_off = dwarf_add_offsets(*target_off, value);
   else
     *target_off = value;
   return shndx;
@@ -550,8 +559,10 @@ Dwarf_ranges_table::read_range_list(Relobj* object,
 		       object->name().c_str());
 	  continue;
 	}
+      // Addresses wrap.
       if (shndx1 == 0 || keeps_section(object, shndx1))
-	ranges->add(shndx1, base + start, base + end);
+	ranges->add(shndx1, dwarf_add_offsets(base, start),
+		    dwarf_add_offsets(base, end));
     }
   return ranges;
 }
@@ -656,7 +667,7 @@ Dwarf_pubnames_table::read_header(off_t offset)
       if (shndx != 0)
 	{
 	  if (this->reloc_type_ == elfcpp::SHT_REL)
-	    cu_offset += value;
+	    cu_offset = dwarf_add_offsets(cu_offset, value);
 	  else
 	    cu_offset = value;
 	}
@@ -714,7 +725,7 @@ Dwarf_die::Dwarf_die(Dwarf_info_reader* dwinfo, off_t die_offset,
     return;
   const unsigned char* p = pdie;
   uint64_t code;
-  if (!read_uleb(&p, dwinfo->unit_end(), &code))
+  if (!dwarf_read_uleb(&p, dwinfo->unit_end(), &code))
     {
       dwinfo->warn_corrupt_debug_section();
       return;
@@ -782,7 +793,7 @@ Dwarf_die::read_attributes()
       if (form == elfcpp::DW_FORM_indirect)
 	{
 	  uint64_t f;
-	  if (!read_uleb(&pattr, end, &f))
+	  if (!dwarf_read_uleb(&pattr, end, &f))
 	    return false;
 	  form = static_cast<unsigned int>(f);
 	}
@@ -909,7 +920,7 @@ Dwarf_die::read_attributes()
 		    len = dw->read_address(pattr, n);
 		    pattr += n;
 		  }
-		else if (!read_uleb(&pattr, end, &len))
+		else if (!dwarf_read_uleb(&pattr, end, &len))
 		  return false;
 		if (len > static_cast<uint64_t>(end - pattr))
 		  return false;
@@ -930,7 +941,7 @@ Dwarf_die::read_attributes()
 	    case elfcpp::DW_FORM_sdata:
 	      {
 		int64_t v;
-		if (!read_sleb(&pattr, end, &v))
+		if (!dwarf_read_sleb(&pattr, end, &v))
 		  return false;
 		attr_value.val.intval = v;
 	      }
@@ -941,7 +952,7 @@ Dwarf_die::read_attributes()
 	    case elfcpp::DW_FORM_ref_udata:
 	      {
 		uint64_t v;
-		if (!read_uleb(&pattr, end, &v))
+		if (!dwarf_read_uleb(&pattr, end, &v))
 		  return false;
 		if (form == elfcpp::DW_FORM_ref_udata)
 		  {
@@ -1026,7 +1037,7 @@ Dwarf_die::skip_attributes()
       if (form == elfcpp::DW_FORM_indirect)
 	{
 	  uint64_t f;
-	  if (!read_uleb(&pattr, end, &f))
+	  if (!dwarf_read_uleb(&pattr, end, &f))
 	    return 0;
 	  form = static_cast<unsigned int>(f);
 	}
@@ -1059,7 +1070,7 @@ Dwarf_die::skip_attributes()
 	  break;
 	case elfcpp::DW_FORM_block:
 	case elfcpp::DW_FORM_exprloc:
-	  if (!read_uleb(&pattr, end, &skip))
+	  if (!dwarf_read_uleb(&pattr, end, &skip))
 	    return 0;
 	  break;
 	case elfcpp::DW_FORM_data1:
@@ -1086,14 +1097,14 @@ Dwarf_die::skip_attributes()
 	case elfcpp::DW_FORM_GNU_str_index:
 	  {
 	    uint64_t v;
-	    if (!read_uleb(&pattr, end, &v))
+	    if (!dwarf_read_uleb(&pattr, end, &v))
 	      return 0;
 	  }
 	  break;
 	case elfcpp::DW_FORM_sdata:
 	  {
 	    int64_t v;
-	    if (!read_sleb(&pattr, end, &v))
+	    if (!dwarf_read_sleb(&pattr, end, &v))
 	      return 0;
 	  }
 	  break;
@@ -1451,7 +1462,7 @@ Dwarf_info_reader::do_parse()
 	  if (abbrev_shndx == 0)
 	    break;
 	  if (this->reloc_type_ == elfcpp::SHT_REL)
-	    abbrev_offset += value;
+	    abbrev_offset = dwarf_add_offsets(abbrev_offset, value);
 	  else
 	    abbrev_offset = value;
 	}
@@ -1520,7 +1531,7 @@ Dwarf_info_reader::lookup_reloc(off_t attr_off, off_t* target_off)
   if (shndx == 0)
     return 0;
   if (this->reloc_type_ == elfcpp::SHT_REL)
-    *target_off += value;
+    *target_off = dwarf_add_offsets(*target_off, value);
   else
     *target_off = value;
   return shndx;
@@ -1857,9 +1868,9 @@ Sized_dwarf_line_info<size, big_endian>::read_header_tables(
       std::string name(reinterpret_cast<const char*>(lineptr), z - lineptr);
       lineptr = z + 1;
       uint64_t dirindex, mtime, length;
-      if (!read_uleb(&lineptr, end, &dirindex)
-	  || !read_uleb(&lineptr, end, &mtime)
-	  || !read_uleb(&lineptr, end, &length))
+      if (!dwarf_read_uleb(&lineptr, end, &dirindex)
+	  || !dwarf_read_uleb(&lineptr, end, &mtime)
+	  || !dwarf_read_uleb(&lineptr, end, &length))
 	return NULL;
       if (dirindex >= dirs.size())
 	dirindex = 0;
@@ -1938,7 +1949,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_advance_pc:
       {
 	uint64_t adv;
-	if (!read_uleb(&p, end, &adv))
+	if (!dwarf_read_uleb(&p, end, &adv))
 	  return false;
 	lsm->address += adv * h.min_insn_length;
       }
@@ -1947,7 +1958,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_advance_line:
       {
 	int64_t adv;
-	if (!read_sleb(&p, end, &adv))
+	if (!dwarf_read_sleb(&p, end, &adv))
 	  return false;
 	lsm->line_num = add_line(lsm->line_num, adv);
       }
@@ -1956,7 +1967,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_set_file:
       {
 	uint64_t f;
-	if (!read_uleb(&p, end, &f))
+	if (!dwarf_read_uleb(&p, end, &f))
 	  return false;
 	lsm->file_num = static_cast<int>(f);
       }
@@ -1965,7 +1976,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_set_column:
       {
 	uint64_t c;
-	if (!read_uleb(&p, end, &c))
+	if (!dwarf_read_uleb(&p, end, &c))
 	  return false;
 	lsm->column_num = static_cast<int>(c);
       }
@@ -1994,7 +2005,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_extended_op:
       {
 	uint64_t extended_op_len;
-	if (!read_uleb(&p, end, &extended_op_len)
+	if (!dwarf_read_uleb(&p, end, &extended_op_len)
 	    || extended_op_len == 0
 	    || extended_op_len > static_cast<uint64_t>(end - p))
 	  return false;
@@ -2021,7 +2032,8 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 		  if (this->track_relocs_type_ == elfcpp::SHT_RELA)
 		    lsm->address = it->second.second;
 		  else
-		    lsm->address = operand + it->second.second;
+		    lsm->address = operand + static_cast<uint64_t>(
+			it->second.second);
 		  lsm->shndx = it->second.first;
 		}
 	      else if (this->input_is_relobj())
@@ -2044,7 +2056,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 	      std::string name(reinterpret_cast<const char*>(p), z - p);
 	      p = z + 1;
 	      uint64_t dirindex;
-	      if (!read_uleb(&p, op_end, &dirindex))
+	      if (!dwarf_read_uleb(&p, op_end, &dirindex))
 		return false;
 	      if (dirindex >= this->directories_.back().size())
 		dirindex = 0;
@@ -2066,7 +2078,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 	for (int i = 0; i < h.std_opcode_lengths[opcode]; ++i)
 	  {
 	    uint64_t skip;
-	    if (!read_uleb(&p, end, &skip))
+	    if (!dwarf_read_uleb(&p, end, &skip))
 	      return false;
 	  }
       }

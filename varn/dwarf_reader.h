@@ -24,6 +24,20 @@ namespace varn
 class Object;
 class Relobj;
 
+// An unsigned (signed) LEB128 value at *P before END into *VAL, moving *P
+// past it; false (nothing moved) when it runs past END.
+bool
+dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
+		uint64_t* val);
+
+bool
+dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
+		int64_t* val);
+
+// A + B for relocated offsets, wrapping like the addresses they are.
+off_t
+dwarf_add_offsets(off_t a, off_t b);
+
 // Whether a unit or line table of VERSION is read (2 to 4).
 inline bool
 dwarf_version_supported(int version)

@@ -547,8 +547,10 @@ Gdb_index_info_reader::record_cu_ranges(Dwarf_die* die)
   off_t high_pc = die->address_attribute(elfcpp::DW_AT_high_pc, &shndx2);
   if (high_pc == -1)
     {
-      high_pc = die->uint_attribute(elfcpp::DW_AT_high_pc);
-      high_pc += low_pc;
+      // An offset from low_pc; addresses wrap.
+      high_pc = dwarf_add_offsets(
+	  static_cast<off_t>(die->uint_attribute(elfcpp::DW_AT_high_pc)),
+	  low_pc);
       shndx2 = shndx;
     }
   if ((low_pc != 0 || high_pc != 0) && low_pc != -1)
