@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "errors.h"
 #include "int_encoding.h"
@@ -14,22 +15,28 @@
 namespace varn
 {
 
+namespace
+{
+
+// The bits of the LEB128 value at *P before END, moving *P past it; *SHIFT
+// gets the number of bits read and *LAST the final byte.
 bool
-dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
-		uint64_t* val)
+read_leb(const unsigned char** p, const unsigned char* end, uint64_t* val,
+	 unsigned int* shift, unsigned char* last)
 {
   uint64_t result = 0;
-  unsigned int shift = 0;
+  *shift = 0;
   const unsigned char* q = *p;
   while (q < end)
     {
       unsigned char byte = *q++;
-      if (shift < 64)
-	result |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      shift += 7;
+      if (*shift < 64)
+	result |= static_cast<uint64_t>(byte & 0x7f) << *shift;
+      *shift += 7;
       if ((byte & 0x80) == 0)
 	{
 	  *val = result;
+	  *last = byte;
 	  *p = q;
 	  return true;
 	}
@@ -37,29 +44,30 @@ dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
   return false;
 }
 
+} // End anonymous namespace.
+
+bool
+dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
+		uint64_t* val)
+{
+  unsigned int shift;
+  unsigned char last;
+  return read_leb(p, end, val, &shift, &last);
+}
+
 bool
 dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
 		int64_t* val)
 {
-  uint64_t result = 0;
-  unsigned int shift = 0;
-  const unsigned char* q = *p;
-  while (q < end)
-    {
-      unsigned char byte = *q++;
-      if (shift < 64)
-	result |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      shift += 7;
-      if ((byte & 0x80) == 0)
-	{
-	  if (shift < 64 && (byte & 0x40) != 0)
-	    result |= -(static_cast<uint64_t>(1) << shift);
-	  *val = static_cast<int64_t>(result);
-	  *p = q;
-	  return true;
-	}
-    }
-  return false;
+  uint64_t result;
+  unsigned int shift;
+  unsigned char last;
+  if (!read_leb(p, end, &result, &shift, &last))
+    return false;
+  if (shift < 64 && (last & 0x40) != 0)
+    result |= -(static_cast<uint64_t>(1) << shift);
+  *val = static_cast<int64_t>(result);
+  return true;
 }
 
 // A + B for relocated offsets, wrapping like the addresses they are.
@@ -68,6 +76,101 @@ dwarf_add_offsets(off_t a, off_t b)
 {
   return static_cast<off_t>(static_cast<uint64_t>(a)
 			    + static_cast<uint64_t>(b));
+}
+
+const unsigned char*
+dwarf_skip_attribute(unsigned int form, const unsigned char* p,
+		     const unsigned char* end, unsigned int address_size,
+		     unsigned int ref_addr_size, unsigned int offset_size,
+		     bool big_endian)
+{
+  uint64_t skip = 0;
+  switch (form)
+    {
+    case elfcpp::DW_FORM_flag_present:
+      break;
+    case elfcpp::DW_FORM_strp:
+    case elfcpp::DW_FORM_sec_offset:
+      skip = offset_size;
+      break;
+    case elfcpp::DW_FORM_addr:
+      skip = address_size;
+      break;
+    case elfcpp::DW_FORM_ref_addr:
+      skip = ref_addr_size;
+      break;
+    case elfcpp::DW_FORM_block1:
+    case elfcpp::DW_FORM_block2:
+    case elfcpp::DW_FORM_block4:
+      {
+	unsigned int n = (form == elfcpp::DW_FORM_block1 ? 1
+			  : form == elfcpp::DW_FORM_block2 ? 2 : 4);
+	if (end - p < static_cast<off_t>(n))
+	  return NULL;
+	for (unsigned int i = 0; i < n; ++i)
+	  {
+	    uint64_t byte = p[big_endian ? n - 1 - i : i];
+	    skip |= byte << (8 * i);
+	  }
+	p += n;
+      }
+      break;
+    case elfcpp::DW_FORM_block:
+    case elfcpp::DW_FORM_exprloc:
+      if (!dwarf_read_uleb(&p, end, &skip))
+	return NULL;
+      break;
+    case elfcpp::DW_FORM_data1:
+    case elfcpp::DW_FORM_ref1:
+    case elfcpp::DW_FORM_flag:
+      skip = 1;
+      break;
+    case elfcpp::DW_FORM_data2:
+    case elfcpp::DW_FORM_ref2:
+      skip = 2;
+      break;
+    case elfcpp::DW_FORM_data4:
+    case elfcpp::DW_FORM_ref4:
+      skip = 4;
+      break;
+    case elfcpp::DW_FORM_data8:
+    case elfcpp::DW_FORM_ref8:
+    case elfcpp::DW_FORM_ref_sig8:
+      skip = 8;
+      break;
+    case elfcpp::DW_FORM_ref_udata:
+    case elfcpp::DW_FORM_udata:
+    case elfcpp::DW_FORM_GNU_addr_index:
+    case elfcpp::DW_FORM_GNU_str_index:
+      {
+	uint64_t v;
+	if (!dwarf_read_uleb(&p, end, &v))
+	  return NULL;
+      }
+      break;
+    case elfcpp::DW_FORM_sdata:
+      {
+	int64_t v;
+	if (!dwarf_read_sleb(&p, end, &v))
+	  return NULL;
+      }
+      break;
+    case elfcpp::DW_FORM_string:
+      {
+	if (p >= end)
+	  return NULL;
+	const void* z = memchr(p, 0, end - p);
+	if (z == NULL)
+	  return NULL;
+	p = static_cast<const unsigned char*>(z) + 1;
+      }
+      break;
+    default:
+      return NULL;
+    }
+  if (skip > static_cast<uint64_t>(end - p))
+    return NULL;
+  return p + skip;
 }
 
 namespace
@@ -1041,87 +1144,12 @@ Dwarf_die::skip_attributes()
 	    return 0;
 	  form = static_cast<unsigned int>(f);
 	}
-      uint64_t skip = 0;
-      switch (form)
-	{
-	case elfcpp::DW_FORM_flag_present:
-	  break;
-	case elfcpp::DW_FORM_strp:
-	case elfcpp::DW_FORM_sec_offset:
-	  skip = dw->offset_size();
-	  break;
-	case elfcpp::DW_FORM_addr:
-	  skip = dw->address_size();
-	  break;
-	case elfcpp::DW_FORM_ref_addr:
-	  skip = dw->ref_addr_size();
-	  break;
-	case elfcpp::DW_FORM_block1:
-	case elfcpp::DW_FORM_block2:
-	case elfcpp::DW_FORM_block4:
-	  {
-	    unsigned int n = (form == elfcpp::DW_FORM_block1 ? 1
-			      : form == elfcpp::DW_FORM_block2 ? 2 : 4);
-	    if (end - pattr < static_cast<off_t>(n))
-	      return 0;
-	    skip = dw->read_address(pattr, n);
-	    pattr += n;
-	  }
-	  break;
-	case elfcpp::DW_FORM_block:
-	case elfcpp::DW_FORM_exprloc:
-	  if (!dwarf_read_uleb(&pattr, end, &skip))
-	    return 0;
-	  break;
-	case elfcpp::DW_FORM_data1:
-	case elfcpp::DW_FORM_ref1:
-	case elfcpp::DW_FORM_flag:
-	  skip = 1;
-	  break;
-	case elfcpp::DW_FORM_data2:
-	case elfcpp::DW_FORM_ref2:
-	  skip = 2;
-	  break;
-	case elfcpp::DW_FORM_data4:
-	case elfcpp::DW_FORM_ref4:
-	  skip = 4;
-	  break;
-	case elfcpp::DW_FORM_data8:
-	case elfcpp::DW_FORM_ref8:
-	case elfcpp::DW_FORM_ref_sig8:
-	  skip = 8;
-	  break;
-	case elfcpp::DW_FORM_ref_udata:
-	case elfcpp::DW_FORM_udata:
-	case elfcpp::DW_FORM_GNU_addr_index:
-	case elfcpp::DW_FORM_GNU_str_index:
-	  {
-	    uint64_t v;
-	    if (!dwarf_read_uleb(&pattr, end, &v))
-	      return 0;
-	  }
-	  break;
-	case elfcpp::DW_FORM_sdata:
-	  {
-	    int64_t v;
-	    if (!dwarf_read_sleb(&pattr, end, &v))
-	      return 0;
-	  }
-	  break;
-	case elfcpp::DW_FORM_string:
-	  {
-	    const unsigned char* z = string_end(pattr, end);
-	    if (z == NULL)
-	      return 0;
-	    pattr = z + 1;
-	  }
-	  break;
-	default:
-	  return 0;
-	}
-      if (skip > static_cast<uint64_t>(end - pattr))
+      const unsigned char* next = dwarf_skip_attribute(
+	  form, pattr, end, dw->address_size(), dw->ref_addr_size(),
+	  dw->offset_size(), dw->is_big_endian());
+      if (next == NULL)
 	return 0;
-      pattr += skip;
+      pattr = next;
     }
   return pattr - (pdie - this->die_offset_);
 }
@@ -1137,31 +1165,28 @@ Dwarf_die::attribute(unsigned int attr)
 }
 
 const char*
-Dwarf_die::name()
+Dwarf_die::cached_string(const char** cache, const off_t* str_off)
 {
-  if (this->name_ == NULL)
+  if (*cache == NULL)
     {
       if (!this->read_attributes())
 	return NULL;
-      if (this->name_ == NULL && this->name_off_ != -1)
-	this->name_ = this->dwinfo_->get_string(this->name_off_,
-						this->string_shndx_);
+      if (*cache == NULL && *str_off != -1)
+	*cache = this->dwinfo_->get_string(*str_off, this->string_shndx_);
     }
-  return this->name_;
+  return *cache;
+}
+
+const char*
+Dwarf_die::name()
+{
+  return this->cached_string(&this->name_, &this->name_off_);
 }
 
 const char*
 Dwarf_die::linkage_name()
 {
-  if (this->linkage_name_ == NULL)
-    {
-      if (!this->read_attributes())
-	return NULL;
-      if (this->linkage_name_ == NULL && this->linkage_name_off_ != -1)
-	this->linkage_name_ = this->dwinfo_->get_string(this->linkage_name_off_,
-							this->string_shndx_);
-    }
-  return this->linkage_name_;
+  return this->cached_string(&this->linkage_name_, &this->linkage_name_off_);
 }
 
 const char*
@@ -1730,7 +1755,10 @@ Sized_dwarf_line_info<size, big_endian>::read_line_mappings(
 	}
       if (!dwarf_version_supported(this->header_.version))
 	{
-	  if (!this->warned_version_)
+	  // Once per object: diagnostics build a reader each.
+	  static std::set<std::string> warned;
+	  if (!this->warned_version_
+	      && warned.insert(this->object_->name()).second)
 	    varn_warning(_("%s: .debug_line: DWARF version %d is not "
 			   "supported; skipped"),
 			 this->object_->name().c_str(), this->header_.version);

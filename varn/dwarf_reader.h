@@ -38,6 +38,15 @@ dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
 off_t
 dwarf_add_offsets(off_t a, off_t b);
 
+// The end of an attribute value of FORM at P (before END), or null when
+// it runs past END or the form is unknown. Block lengths are read in the
+// BIG_ENDIAN order; DW_FORM_indirect is the caller's.
+const unsigned char*
+dwarf_skip_attribute(unsigned int form, const unsigned char* p,
+		     const unsigned char* end, unsigned int address_size,
+		     unsigned int ref_addr_size, unsigned int offset_size,
+		     bool big_endian);
+
 // Whether a unit or line table of VERSION is read (2 to 4).
 inline bool
 dwarf_version_supported(int version)
@@ -527,6 +536,10 @@ class Dwarf_die
 
   off_t
   skip_attributes();
+
+  // *CACHE, else the string at *STR_OFF (read with the attributes).
+  const char*
+  cached_string(const char** cache, const off_t* str_off);
 
   Dwarf_info_reader* dwinfo_;
   Dwarf_die* parent_;

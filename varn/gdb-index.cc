@@ -31,6 +31,41 @@ namespace
 // Deeper DIE nesting than any real program is not walked.
 const int max_die_depth = 256;
 
+// What the index does with a DIE: names it (functions, variables,
+// constants, enumerators, base types), names it and records it as a
+// scope of further names (types and namespaces), or nothing.
+enum Die_kind
+{
+  OTHER_DIE,
+  NAMED_DIE,
+  SCOPE_DIE
+};
+
+Die_kind
+die_kind(unsigned int tag)
+{
+  switch (tag)
+    {
+    case elfcpp::DW_TAG_subprogram:
+    case elfcpp::DW_TAG_constant:
+    case elfcpp::DW_TAG_variable:
+    case elfcpp::DW_TAG_enumerator:
+    case elfcpp::DW_TAG_base_type:
+      return NAMED_DIE;
+    case elfcpp::DW_TAG_typedef:
+    case elfcpp::DW_TAG_union_type:
+    case elfcpp::DW_TAG_class_type:
+    case elfcpp::DW_TAG_interface_type:
+    case elfcpp::DW_TAG_structure_type:
+    case elfcpp::DW_TAG_namespace:
+    case elfcpp::DW_TAG_enumeration_type:
+    case elfcpp::DW_TAG_subrange_type:
+      return SCOPE_DIE;
+    default:
+      return OTHER_DIE;
+    }
+}
+
 } // End anonymous namespace.
 
 // The walker of one debug section for the index.
@@ -89,14 +124,21 @@ class Gdb_index_info_reader : public Dwarf_info_reader
   void
   visit_top_die(Dwarf_die* die);
 
+  // Visits the children of PARENT (stopping at the end-of-children
+  // entry); FOR_DECLS records declarations only, with PARENT as context.
   void
-  visit_children(Dwarf_die* parent, Dwarf_die* context);
+  walk_children(Dwarf_die* parent, Dwarf_die* context, bool for_decls);
+
+  void
+  visit_children(Dwarf_die* parent, Dwarf_die* context)
+  { this->walk_children(parent, context, false); }
 
   void
   visit_die(Dwarf_die* die, Dwarf_die* context);
 
   void
-  visit_children_for_decls(Dwarf_die* parent);
+  visit_children_for_decls(Dwarf_die* parent)
+  { this->walk_children(parent, parent, true); }
 
   void
   visit_die_for_decls(Dwarf_die* die, Dwarf_die* context);
@@ -192,7 +234,8 @@ Gdb_index_info_reader::visit_top_die(Dwarf_die* die)
 }
 
 void
-Gdb_index_info_reader::visit_children(Dwarf_die* parent, Dwarf_die* context)
+Gdb_index_info_reader::walk_children(Dwarf_die* parent, Dwarf_die* context,
+				     bool for_decls)
 {
   if (this->depth_ >= max_die_depth)
     return;
@@ -205,7 +248,10 @@ Gdb_index_info_reader::visit_children(Dwarf_die* parent, Dwarf_die* context)
       Dwarf_die die(this, die_offset, parent);
       if (die.tag() == 0)
 	break;
-      this->visit_die(&die, context);
+      if (for_decls)
+	this->visit_die_for_decls(&die, parent);
+      else
+	this->visit_die(&die, context);
       next_offset = die.sibling_offset();
       if (next_offset <= die_offset)
 	break;
@@ -216,13 +262,9 @@ Gdb_index_info_reader::visit_children(Dwarf_die* parent, Dwarf_die* context)
 void
 Gdb_index_info_reader::visit_die(Dwarf_die* die, Dwarf_die* context)
 {
-  switch (die->tag())
+  switch (die_kind(die->tag()))
     {
-    case elfcpp::DW_TAG_subprogram:
-    case elfcpp::DW_TAG_constant:
-    case elfcpp::DW_TAG_variable:
-    case elfcpp::DW_TAG_enumerator:
-    case elfcpp::DW_TAG_base_type:
+    case NAMED_DIE:
       if (die->is_declaration())
 	this->add_declaration(die, context);
       else
@@ -232,14 +274,7 @@ Gdb_index_info_reader::visit_die(Dwarf_die* die, Dwarf_die* context)
 	    this->gdb_index_->add_symbol(this->cu_index_, name.c_str());
 	}
       break;
-    case elfcpp::DW_TAG_typedef:
-    case elfcpp::DW_TAG_union_type:
-    case elfcpp::DW_TAG_class_type:
-    case elfcpp::DW_TAG_interface_type:
-    case elfcpp::DW_TAG_structure_type:
-    case elfcpp::DW_TAG_namespace:
-    case elfcpp::DW_TAG_enumeration_type:
-    case elfcpp::DW_TAG_subrange_type:
+    case SCOPE_DIE:
       {
 	std::string full_name;
 	if ((die->tag() == elfcpp::DW_TAG_class_type
@@ -272,49 +307,16 @@ Gdb_index_info_reader::visit_die(Dwarf_die* die, Dwarf_die* context)
 }
 
 void
-Gdb_index_info_reader::visit_children_for_decls(Dwarf_die* parent)
-{
-  if (this->depth_ >= max_die_depth)
-    return;
-  ++this->depth_;
-  off_t next_offset = 0;
-  for (off_t die_offset = parent->child_offset();
-       die_offset != 0;
-       die_offset = next_offset)
-    {
-      Dwarf_die die(this, die_offset, parent);
-      if (die.tag() == 0)
-	break;
-      this->visit_die_for_decls(&die, parent);
-      next_offset = die.sibling_offset();
-      if (next_offset <= die_offset)
-	break;
-    }
-  --this->depth_;
-}
-
-void
 Gdb_index_info_reader::visit_die_for_decls(Dwarf_die* die,
 					   Dwarf_die* context)
 {
-  switch (die->tag())
+  switch (die_kind(die->tag()))
     {
-    case elfcpp::DW_TAG_subprogram:
-    case elfcpp::DW_TAG_constant:
-    case elfcpp::DW_TAG_variable:
-    case elfcpp::DW_TAG_enumerator:
-    case elfcpp::DW_TAG_base_type:
+    case NAMED_DIE:
       if (die->is_declaration())
 	this->add_declaration(die, context);
       break;
-    case elfcpp::DW_TAG_typedef:
-    case elfcpp::DW_TAG_union_type:
-    case elfcpp::DW_TAG_class_type:
-    case elfcpp::DW_TAG_interface_type:
-    case elfcpp::DW_TAG_structure_type:
-    case elfcpp::DW_TAG_namespace:
-    case elfcpp::DW_TAG_enumeration_type:
-    case elfcpp::DW_TAG_subrange_type:
+    case SCOPE_DIE:
       if (die->is_declaration())
 	this->add_declaration(die, context);
       this->visit_children_for_decls(die);

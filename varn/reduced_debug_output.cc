@@ -16,6 +16,26 @@
 namespace varn
 {
 
+namespace
+{
+
+// Writes OS: DATA, or after a failure its unreduced buffer.
+void
+write_reduced(Output_file* of, Output_section* os, bool failed,
+	      const std::vector<unsigned char>& data)
+{
+  const off_t off = os->offset();
+  const off_t size = os->data_size();
+  unsigned char* view = of->get_output_view(off, size);
+  if (failed)
+    memcpy(view, os->postprocessing_buffer(), size);
+  else if (size > 0)
+    memcpy(view, data.data(), size);
+  of->write_output_view(off, size, view);
+}
+
+} // End anonymous namespace.
+
 // Output_reduced_debug_abbrev_section.
 
 void
@@ -127,14 +147,7 @@ Output_reduced_debug_abbrev_section::set_final_data_size()
 void
 Output_reduced_debug_abbrev_section::do_write(Output_file* of)
 {
-  const off_t off = this->offset();
-  const off_t size = this->data_size();
-  unsigned char* view = of->get_output_view(off, size);
-  if (this->failed_)
-    memcpy(view, this->postprocessing_buffer(), size);
-  else if (size > 0)
-    memcpy(view, &this->data_[0], size);
-  of->write_output_view(off, size, view);
+  write_reduced(of, this, this->failed_, this->data_);
 }
 
 // Output_reduced_debug_info_section.
@@ -166,97 +179,16 @@ Output_reduced_debug_info_section::get_die_end(
 	break;
       if (die >= buffer_end)
 	return false;
-      uint64_t size = 0;
-      switch (form)
-	{
-	case elfcpp::DW_FORM_flag_present:
-	  break;
-	case elfcpp::DW_FORM_strp:
-	case elfcpp::DW_FORM_sec_offset:
-	  size = is64 ? 8 : 4;
-	  break;
-	case elfcpp::DW_FORM_addr:
-	  size = address_size;
-	  break;
-	case elfcpp::DW_FORM_ref_addr:
-	  size = ref_addr_size;
-	  break;
-	case elfcpp::DW_FORM_block1:
-	  size = 1 + *die;
-	  break;
-	case elfcpp::DW_FORM_block2:
-	  if (buffer_end - die < 2)
-	    return false;
-	  size = 2 + read_from_pointer<16>(die);
-	  break;
-	case elfcpp::DW_FORM_block4:
-	  if (buffer_end - die < 4)
-	    return false;
-	  size = 4 + read_from_pointer<32>(die);
-	  break;
-	case elfcpp::DW_FORM_block:
-	case elfcpp::DW_FORM_exprloc:
-	  {
-	    const unsigned char* p = die;
-	    uint64_t len;
-	    if (!dwarf_read_uleb(&p, buffer_end, &len))
-	      return false;
-	    size = (p - die) + len;
-	  }
-	  break;
-	case elfcpp::DW_FORM_data1:
-	case elfcpp::DW_FORM_ref1:
-	case elfcpp::DW_FORM_flag:
-	  size = 1;
-	  break;
-	case elfcpp::DW_FORM_data2:
-	case elfcpp::DW_FORM_ref2:
-	  size = 2;
-	  break;
-	case elfcpp::DW_FORM_data4:
-	case elfcpp::DW_FORM_ref4:
-	  size = 4;
-	  break;
-	case elfcpp::DW_FORM_data8:
-	case elfcpp::DW_FORM_ref8:
-	case elfcpp::DW_FORM_ref_sig8:
-	  size = 8;
-	  break;
-	case elfcpp::DW_FORM_udata:
-	case elfcpp::DW_FORM_ref_udata:
-	  {
-	    const unsigned char* p = die;
-	    uint64_t v;
-	    if (!dwarf_read_uleb(&p, buffer_end, &v))
-	      return false;
-	    size = p - die;
-	  }
-	  break;
-	case elfcpp::DW_FORM_sdata:
-	  {
-	    const unsigned char* p = die;
-	    int64_t v;
-	    if (!dwarf_read_sleb(&p, buffer_end, &v))
-	      return false;
-	    size = p - die;
-	  }
-	  break;
-	case elfcpp::DW_FORM_string:
-	  {
-	    const void* z = memchr(die, 0, buffer_end - die);
-	    if (z == NULL)
-	      return false;
-	    size = static_cast<const unsigned char*>(z) + 1 - die;
-	  }
-	  break;
-	default:
-	  // DW_FORM_indirect, the split-DWARF index forms and unknown ones.
-	  return false;
-	}
-      // The last attribute must end inside the data.
-      if (size > static_cast<uint64_t>(buffer_end - die))
+      // Neither indirect forms nor split-DWARF indexes are reduced.
+      if (form == elfcpp::DW_FORM_indirect
+	  || form == elfcpp::DW_FORM_GNU_addr_index
+	  || form == elfcpp::DW_FORM_GNU_str_index)
 	return false;
-      die += size;
+      die = dwarf_skip_attribute(form, die, buffer_end, address_size,
+				 ref_addr_size, is64 ? 8 : 4,
+				 parameters->target().is_big_endian());
+      if (die == NULL)
+	return false;
     }
   *die_end = die;
   return true;
@@ -393,14 +325,7 @@ Output_reduced_debug_info_section::set_final_data_size()
 void
 Output_reduced_debug_info_section::do_write(Output_file* of)
 {
-  const off_t off = this->offset();
-  const off_t size = this->data_size();
-  unsigned char* view = of->get_output_view(off, size);
-  if (this->failed_)
-    memcpy(view, this->postprocessing_buffer(), size);
-  else if (size > 0)
-    memcpy(view, &this->data_[0], size);
-  of->write_output_view(off, size, view);
+  write_reduced(of, this, this->failed_, this->data_);
 }
 
 } // End namespace varn.

@@ -135,6 +135,9 @@ TEST(Dwarf_line, Version5Skipped)
     varn_test::Stderr_capture err;
     Sized_dwarf_line_info<64, false> info(o);
     EXPECT_EQ("", info.addr2line(index_of(o, ".text"), 0, NULL));
+    // Another reader of the object (each diagnostic builds one) is
+    // quiet.
+    Sized_dwarf_line_info<64, false> again(o);
     std::string text = err.text();
     EXPECT_EQ(1, varn_test::count_of(text, "DWARF version 5 is not supported"))
       << text;
@@ -846,6 +849,7 @@ TEST(Dwarf_link, UndefinedReferenceNamesTheLine)
 		    r.err.find("t.o(.text+0x")) << r.err;
 	  EXPECT_NE(std::string::npos,
 		    r.err.find("error: undefined reference to 'f'")) << r.err;
+	  EXPECT_GE(1, varn_test::count_of(r.err, "warning")) << r.err;
 	}
     }
 }

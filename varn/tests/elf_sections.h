@@ -1,5 +1,6 @@
-// Test helper: the sections of a 64-bit little-endian ELF output read
-// by name, and little-endian fields of byte strings.
+// Test helpers: varn run in a folder, the sections of its 64-bit
+// little-endian output read by name, and little-endian fields of byte
+// strings.
 
 #ifndef VARN_TESTS_ELF_SECTIONS_H
 #define VARN_TESTS_ELF_SECTIONS_H
@@ -7,11 +8,24 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "korvo-run.h"
 
 namespace varn_test
 {
+
+// varn run with ARGS in DIR.
+inline korvo::testing::run_result_t
+run_varn(const korvo::testing::TempDir& dir,
+	 const std::vector<std::string>& args)
+{
+  korvo::testing::run_options_t o;
+  o.argv0 = "varn";
+  o.cwd = dir.path();
+  return korvo::testing::run_program(korvo::testing::bin_path("varn"), args,
+				     "", o);
+}
 
 inline uint32_t
 le32(const std::string& b, size_t off)

@@ -215,10 +215,7 @@ class Gdb_index_link : public ::testing::Test
   Result
   varn(const std::vector<std::string>& args)
   {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return run_program(korvo::testing::bin_path("varn"), args, "", o);
+    return varn_test::run_varn(this->dir_, args);
   }
 
   korvo::testing::TempDir dir_{"varn-gdb-index"};

@@ -77,10 +77,7 @@ class Reduced_debug : public ::testing::Test
   Result
   varn(const std::vector<std::string>& args)
   {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return run_program(korvo::testing::bin_path("varn"), args, "", o);
+    return varn_test::run_varn(this->dir_, args);
   }
 
   // An object (no relocations) holding the debug sections of OUTPUT, for
