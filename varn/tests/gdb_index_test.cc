@@ -238,6 +238,8 @@ TEST_F(Gdb_index_link, HostPrograms)
     {"pubnames", {"-gdwarf-4", "-gpubnames"}, false, true},
     {"gnu-pubnames", {"-gdwarf-4", "-ggnu-pubnames"}, false, false},
     {"types", {"-gdwarf-4", "-fdebug-types-section"}, true, false},
+    {"types-pubnames", {"-gdwarf-4", "-gpubnames", "-fdebug-types-section"},
+     true, true},
   };
   for (const Link_case& c : cases)
     {
@@ -247,7 +249,21 @@ TEST_F(Gdb_index_link, HostPrograms)
       Result r = this->varn({"--gdb-index", "--stats", "-o", "p", a, b});
       ASSERT_EQ(0, r.status) << r.err;
       EXPECT_EQ(std::string::npos, r.err.find("warning")) << r.err;
-      EXPECT_NE(std::string::npos, r.err.find("varn: DWARF CUs: ")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("varn: DWARF CUs: 2\n"))
+	<< r.err;
+      // Units with pubnames sets are not walked, nor are type units
+      // whose names came with their compilation unit's sets.
+      EXPECT_NE(std::string::npos,
+		r.err.find(c.pubnames
+			   ? "varn: DWARF CUs without pubnames/pubtypes: 0\n"
+			   : "varn: DWARF CUs without pubnames/pubtypes: 2\n"))
+	<< r.err;
+      if (c.type_units)
+	EXPECT_NE(std::string::npos,
+		  r.err.find(c.pubnames
+			     ? "TUs without pubnames/pubtypes: 0\n"
+			     : "TUs without pubnames/pubtypes: 3\n"))
+	  << r.err;
       Result run = run_program(this->dir_.file("p"), {});
       EXPECT_EQ(0, run.status);
       EXPECT_EQ("ok\n", run.out);
@@ -288,7 +304,7 @@ TEST_F(Gdb_index_link, HostPrograms)
 	}
       // With type units the class is defined in one, numbered after the
       // two compilation units.
-      if (c.type_units)
+      if (c.type_units && !c.pubnames)
 	EXPECT_LE(2u, v.symbols["ns::C"][0]);
       else
 	EXPECT_EQ(std::vector<uint32_t>{0}, v.symbols["ns::C"]);
