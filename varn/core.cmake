@@ -188,3 +188,8 @@ korvo_add_gtest(varn_reduced_debug_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reduced_debug_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_reduced_debug_test varn)
+
+# The reduced debug sections and the index builder in a whole link.
+korvo_add_fuzz_target(debug-output
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/debug-output-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

@@ -1,0 +1,142 @@
+// What the whole-link fuzz targets share: a static link of one x86-64
+// relocatable object read from arbitrary bytes, under the options already
+// installed, with the output image kept in memory.
+#ifndef TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
+#define TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
+
+#include "elfcpp.h"
+#include "elfcpp_file.h"
+#include "elf-mem-file.h"
+#include "errors.h"
+#include "fileread.h"
+#include "layout.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "script.h"
+#include "symtab.h"
+#include "target.h"
+#include "target-select.h"
+#include "token.h"
+#include "varn-fuzz-support.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace varn_fuzz
+{
+
+  typedef korvo_test::elf_mem_file_t Bounded_file;
+
+  // True when every header, name table and section lies in the file, the
+  // sections are small enough for an image in memory, and the machine is
+  // x86-64.
+  inline bool linkable(const uint8_t *data, size_t len)
+  {
+    Bounded_file file(data, len);
+    try
+      {
+        elfcpp::Ehdr<64, false> ehdr(data);
+        if (ehdr.get_e_machine() != elfcpp::EM_X86_64)
+          return false;
+        elfcpp::Elf_file<64, false, Bounded_file> ef(&file, ehdr);
+        unsigned shnum = ef.shnum();
+        if (shnum > 256 || ef.shstrndx() >= shnum)
+          return false;
+        file.view(ef.shoff(), static_cast<off_t>(shnum) *
+                                  elfcpp::Elf_sizes<64>::shdr_size);
+        uint64_t total = 0;
+        for (unsigned i = 0; i < shnum; ++i)
+          {
+            Bounded_file::Location loc = ef.section_contents(i);
+            total += loc.data_size;
+            if (total > (1 << 20))
+              return false;
+            if (ef.section_type(i) != elfcpp::SHT_NOBITS)
+              file.view(loc.file_offset, loc.data_size);
+            if (ef.section_addralign(i) > 4096)
+              return false;
+          }
+        ef.section_name(0);
+        return true;
+      }
+    catch (const std::out_of_range &)
+      {
+        return false;
+      }
+  }
+
+  // Links the object DATA of SIZE bytes (ignored unless it is a linkable
+  // 64-bit little-endian relocatable object).
+  inline void link_object(const uint8_t *data, size_t size)
+  {
+    int elf_size = 0;
+    bool big_endian = false;
+    std::string error;
+    if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
+        !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
+                                                 &big_endian, &error) ||
+        elf_size != 64 || big_endian ||
+        elfcpp::Ehdr<64, false>(data).get_e_type() != elfcpp::ET_REL ||
+        !linkable(data, size))
+      return;
+
+    static bool static_set;
+    if (!static_set)
+      {
+        varn::set_parameters_doing_static_link(true);
+        static_set = true;
+      }
+
+    varn::parameters_clear_target();
+    varn_fuzz::Fuzz_task task;
+    varn::Input_file input("fuzz.o");
+    input.file().open(&task, "fuzz.o", data, size);
+    varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
+                                              nullptr);
+    if (obj == nullptr || obj->is_dynamic())
+      {
+        delete obj;
+        input.file().unlock(&task);
+        return;
+      }
+
+    // The layout and its output data live for the program, as in a link.
+    varn::Script_options *so = new varn::Script_options();
+    varn::Layout *layout = new varn::Layout(1, so);
+    varn::Version_script_info *no_script = new varn::Version_script_info();
+    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
+    varn::Input_objects *objects = new varn::Input_objects();
+    {
+      varn::Read_symbols_data sd;
+      obj->read_symbols(&sd);
+      obj->layout(symtab, layout, &sd);
+      obj->add_symbols(symtab, &sd, layout);
+    }
+    objects->add_object(obj);
+    // As in a link, the later phases lock the object themselves.
+    input.file().unlock(&task);
+    varn::Target *target = varn::parameters->sized_target<64, false>();
+    layout->attach_sections_to_segments(target);
+    off_t file_size = layout->finalize(objects, symtab, target, &task);
+
+    varn::Output_file of("fuzz.out");
+    of.set_is_temporary();
+    of.open(file_size);
+    layout->write_output_sections(&of);
+    layout->write_data(symtab, &of);
+    symtab->write_globals(layout->sympool(), layout->dynpool(),
+                          layout->symtab_xindex(), layout->dynsym_xindex(),
+                          &of);
+    {
+      varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+      static_cast<varn::Relobj *>(obj)->relocate(symtab, layout, &of);
+    }
+    layout->write_sections_after_input_sections(&of);
+    of.close();
+  }
+}
+
+#endif
