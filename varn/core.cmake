@@ -216,3 +216,25 @@ korvo_add_fuzz_target(dwarf-info
 korvo_add_fuzz_target(dwarf-line
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-line-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# .gdb_index (class names through libiberty's demangler components) and
+# the reduced debug sections of --strip-debug-non-line.
+find_library(VARN_IBERTY_LIB NAMES libiberty.a iberty REQUIRED)
+target_sources(varn_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gdb-index.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/reduced_debug_output.cc)
+target_link_libraries(varn_core PUBLIC ${VARN_IBERTY_LIB})
+
+korvo_add_gtest(varn_gdb_index_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gdb_index_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_gdb_index_test varn)
+
+korvo_add_gtest(varn_reduced_debug_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reduced_debug_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_reduced_debug_test varn)
+
+# The reduced debug sections and the index builder in a whole link.
+korvo_add_fuzz_target(debug-output
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/debug-output-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

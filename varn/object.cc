@@ -1344,6 +1344,37 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
 
+  // --gdb-index reads the debug information of the laid-out object: the
+  // compilation units first, so that type units sharing their names
+  // tables need no walk.
+  if (options.gdb_index() && !relocatable)
+    {
+      const unsigned char* symbols = (sd->symbols != NULL
+				      ? sd->symbols->data() : NULL);
+      for (int types = 0; types < 2; ++types)
+	{
+	  p = pshdrs + shdr_size;
+	  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+	    {
+	      typename elfcpp::Shdr<size, big_endian> shdr(p);
+	      if (out_sections[i] == NULL
+		  || (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+		continue;
+	      const char* name = pnames + shdr.get_sh_name();
+	      if (types
+		  ? (strcmp(name, ".debug_types") == 0
+		     || strcmp(name, ".zdebug_types") == 0)
+		  : (strcmp(name, ".debug_info") == 0
+		     || strcmp(name, ".zdebug_info") == 0))
+		layout->add_to_gdb_index(types != 0, this, symbols,
+					 sd->symbols_size, i,
+					 (reloc_shndx[i] == -1U
+					  ? 0 : reloc_shndx[i]),
+					 reloc_type[i]);
+	    }
+	}
+    }
+
   delete sd->section_headers;
   sd->section_headers = NULL;
   delete sd->section_names;

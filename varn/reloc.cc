@@ -368,15 +368,14 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	       || shdr.get_sh_type() == elfcpp::SHT_RELA)
 	      && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) == 0)
 	    continue;
-	  if (os->requires_postprocessing())
+	  uint64_t output_offset = this->output_section_offset(i);
+	  if (os->requires_postprocessing() && output_offset == -1ULL)
 	    {
 	      this->error(_("section %s: writing into a postprocessed output "
 			    "section is not supported yet"),
 			  this->section_name(i).c_str());
 	      continue;
 	    }
-
-	  uint64_t output_offset = this->output_section_offset(i);
 	  if (output_offset == -1ULL)
 	    {
 	      // The output section wrote these contents itself.
@@ -392,10 +391,17 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  section_size_type len = shdr.get_sh_size();
 	  if (len == 0)
 	    continue;
+	  // A postprocessed section is relocated in its buffer and written
+	  // whole later.
+	  const bool postprocessed = os->requires_postprocessing();
 	  varn_assert(output_offset + len
-		      <= static_cast<uint64_t>(os->data_size()));
-	  unsigned char* view = of->get_output_view(os->offset()
-						    + output_offset, len);
+		      <= static_cast<uint64_t>(
+			   postprocessed ? os->postprocessing_buffer_size()
+			   : os->data_size()));
+	  unsigned char* view = (postprocessed
+				 ? os->postprocessing_buffer() + output_offset
+				 : of->get_output_view(os->offset()
+						       + output_offset, len));
 	  const unsigned char* contents
 	    = this->get_view(shdr.get_sh_offset(), len, false, false);
 	  memcpy(view, contents, len);
