@@ -2348,21 +2348,11 @@ Dwarf_line_info::pc2src_cache_size()
   return pc2src_cache.entries.size();
 }
 
-template<int size, bool big_endian>
-std::string
-dwarf_source_line(Object* object, unsigned int shndx, off_t offset)
-{
-  Sized_dwarf_line_info<size, big_endian> line_info(object);
-  return line_info.addr2line(shndx, offset, NULL);
-}
-
 // The four classes and byte orders.
 
 #define VARN_DWARF_INSTANTIATE(SIZE, BIG)				\
   template class Sized_elf_reloc_mapper<SIZE, BIG>;			\
-  template class Sized_dwarf_line_info<SIZE, BIG>;			\
-  template std::string dwarf_source_line<SIZE, BIG>(Object*,		\
-						    unsigned int, off_t);
+  template class Sized_dwarf_line_info<SIZE, BIG>;
 
 VARN_DWARF_INSTANTIATE(32, false)
 VARN_DWARF_INSTANTIATE(32, true)

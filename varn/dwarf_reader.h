@@ -890,11 +890,6 @@ class Sized_dwarf_line_info : public Dwarf_line_info
   bool warned_version_;
 };
 
-// The source line of offset OFFSET of section SHNDX of OBJECT, or "".
-template<int size, bool big_endian>
-std::string
-dwarf_source_line(Object* object, unsigned int shndx, off_t offset);
-
 } // End namespace varn.
 
 #endif // !defined(VARN_DWARF_READER_H)

@@ -77,13 +77,6 @@ namespace varn_fuzz
   template <int size, bool big_endian>
   inline void link(const uint8_t *data, size_t len)
   {
-    static bool static_set;
-    if (!static_set)
-      {
-        varn::set_parameters_doing_static_link(true);
-        static_set = true;
-      }
-
     varn::parameters_clear_target();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");
@@ -150,6 +143,13 @@ namespace varn_fuzz
         !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
                                                  &big_endian, &error))
       return;
+    // Set once for the process, whichever kind of object comes first.
+    static bool static_set;
+    if (!static_set)
+      {
+        varn::set_parameters_doing_static_link(true);
+        static_set = true;
+      }
     if (elf_size == 64 && !big_endian &&
         linkable<64, false>(data, size, elfcpp::EM_X86_64))
       link<64, false>(data, size);

@@ -922,9 +922,9 @@ TEST(Dwarf_link, UndefinedReferenceNamesTheLine)
 	EXPECT_EQ("t.c:12: error: undefined reference to 'f'\n", r.err);
       else
 	{
-	  // No readable line table: the object and section.
+	  // No readable line table: the object, source file and function.
 	  EXPECT_NE(std::string::npos,
-		    r.err.find("t.o(.text+0x")) << r.err;
+		    r.err.find("t.o:t.c:function _start: ")) << r.err;
 	  EXPECT_NE(std::string::npos,
 		    r.err.find("error: undefined reference to 'f'")) << r.err;
 	  EXPECT_GE(1, varn_test::count_of(r.err, "warning")) << r.err;
