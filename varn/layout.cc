@@ -2492,6 +2492,7 @@ Close_task_runner::~Close_task_runner()
 void
 Close_task_runner::run(Workqueue*, const Task*)
 {
+  const_cast<Layout*>(this->layout_)->write_build_id(this->of_);
   if (this->options_->oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     this->layout_->write_binary(this->of_);
   this->of_->close();

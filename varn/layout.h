@@ -466,9 +466,27 @@ class Layout
 
   // ---- The middle-phase steps of other parts of the layout.
 
+  // The linker's own notes (notes.cc).
   void
-  create_notes()
-  { this->create_executable_stack_info(); }
+  create_notes();
+
+  Output_section*
+  create_note(const char* name, int note_type, const char* section_name,
+	      size_t descsz, bool allocate, size_t* trailing_padding);
+
+  void
+  create_varn_note();
+
+  void
+  create_build_id();
+
+  // Computes and writes the build ID at close.
+  void
+  write_build_id(Output_file* of);
+
+  // Digests of chunks I, I + N, ... of a tree build ID (notes.cc).
+  void
+  hash_tree_chunks(Output_file* of, unsigned int i, unsigned int n);
 
   void
   create_initial_dynamic_sections(Symbol_table*)
@@ -685,8 +703,7 @@ class Layout
   // Returns the token the closing task must wait on.
   Task_token*
   queue_build_id_tasks(Workqueue*, Task_token* build_id_blocker,
-		       Output_file*)
-  { return build_id_blocker; }
+		       Output_file*);
 
   void
   print_stats() const
@@ -793,6 +810,8 @@ class Layout
   unsigned char* array_of_hashes_;
   size_t size_of_array_of_hashes_;
   const unsigned char* input_view_;
+  // The token the tree hashing tasks wait on; freed at close.
+  Task_token* build_id_wait_token_ = NULL;
   Output_reduced_debug_abbrev_section* debug_abbrev_;
   Output_reduced_debug_info_section* debug_info_;
   std::vector<Group_signature> group_signatures_;
