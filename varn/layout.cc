@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "layout.h"
+#include "mapfile.h"
 
 #include "compressed_output.h"
 #include "ehframe.h"
@@ -2475,6 +2476,11 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,
 					    task);
+  if (this->mapfile_ != NULL)
+    {
+      this->mapfile_->print_discarded_sections(this->input_objects_, task);
+      this->layout_->print_to_mapfile(this->mapfile_);
+    }
   Output_file* of = new Output_file(this->options_.output_file_name());
   if (this->options_.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     of->set_is_temporary();

@@ -522,6 +522,10 @@ class Layout
   void
   write_binary(Output_file* in) const;
 
+  // The memory map: the loaded segments' data in order (mapfile.cc).
+  void
+  print_to_mapfile(Mapfile*) const;
+
   // The file offset of .symtab, or 0 without one.
   off_t
   symtab_section_offset() const
@@ -847,9 +851,9 @@ class Layout_task_runner : public Task_function_runner
   Layout_task_runner(const General_options& options,
 		     const Input_objects* input_objects,
 		     Symbol_table* symtab, Target* target, Layout* layout,
-		     Mapfile*)
+		     Mapfile* mapfile)
     : options_(options), input_objects_(input_objects), symtab_(symtab),
-      target_(target), layout_(layout)
+      target_(target), layout_(layout), mapfile_(mapfile)
   { }
 
   void
@@ -861,6 +865,7 @@ class Layout_task_runner : public Task_function_runner
   Symbol_table* symtab_;
   Target* target_;
   Layout* layout_;
+  Mapfile* mapfile_;
 };
 
 // Closes the output file. The last task of the link: it owns the output
