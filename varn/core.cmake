@@ -153,6 +153,13 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+# Notes, build IDs and the link map of real links.
+korvo_add_gtest(varn_notes_map_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_map_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_unit_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_notes_map_test varn)
+
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
