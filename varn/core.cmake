@@ -22,6 +22,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
@@ -157,6 +158,7 @@ add_dependencies(varn_link_run_test varn)
 korvo_add_gtest(varn_notes_map_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_map_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_unit_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relax_unit_test.cc
   LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_notes_map_test varn)
 

@@ -1875,8 +1875,21 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   if (segment_headers != NULL)
     this->special_output_list_.push_back(segment_headers);
 
-  // One address pass: no back end relaxes yet.
+  if (target->may_relax())
+    this->prepare_for_relaxation();
+
+  // Address passes, repeated while the back end relaxes.
   Output_segment* load_seg = NULL;
+  unsigned int shndx;
+  off_t off;
+  int pass = 0;
+  Output_segment* const initial_phdr_seg = phdr_seg;
+  do
+  {
+  if (pass > 0)
+    this->clean_up_after_relaxation();
+  phdr_seg = initial_phdr_seg;
+  load_seg = NULL;
   if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
@@ -1930,12 +1943,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 	load_seg->add_initial_output_data(file_header);
     }
 
-  unsigned int shndx = 1;
-  off_t off;
+  shndx = 1;
   if (options.relocatable())
     off = this->set_relocatable_section_offsets(file_header, &shndx);
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
+  this->check_relaxation_pass(pass);
+  ++pass;
+  }
+  while (target->may_relax()
+	 && target->relax(pass, input_objects, symtab, this, task));
 
   if (load_seg != NULL)
     symtab->define_in_output_segment("__ehdr_start", NULL,

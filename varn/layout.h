@@ -38,6 +38,7 @@ class Output_section_headers;
 class Output_symtab_xindex;
 class Relobj;
 class Relocatable_relocs;
+class Relaxation_debug_check;
 class Script_options;
 class Symbol;
 class Symbol_table;
@@ -522,6 +523,26 @@ class Layout
   void
   write_binary(Output_file* in) const;
 
+  // Relaxation passes: the snapshot, its restoring and the debug check
+  // (relax.cc).
+  typedef std::map<const Output_segment*, Output_segment*> Segment_states;
+
+  void
+  prepare_for_relaxation();
+
+  void
+  save_segments(Segment_states*);
+
+  void
+  restore_segments(const Segment_states*);
+
+  void
+  clean_up_after_relaxation();
+
+  // Records (pass 0) or verifies (later passes) the section placement.
+  void
+  check_relaxation_pass(int pass);
+
   // The memory map: the loaded segments' data in order (mapfile.cc).
   void
   print_to_mapfile(Mapfile*) const;
@@ -814,6 +835,8 @@ class Layout
   unsigned char* array_of_hashes_;
   size_t size_of_array_of_hashes_;
   const unsigned char* input_view_;
+  Segment_states* segment_states_ = NULL;
+  Relaxation_debug_check* relaxation_debug_check_ = NULL;
   // The token the tree hashing tasks wait on; freed at close.
   Task_token* build_id_wait_token_ = NULL;
   Output_reduced_debug_abbrev_section* debug_abbrev_;

@@ -363,3 +363,38 @@ TEST_F(Notes_map, MapWriteErrors)
 }
 
 } // End anonymous namespace.
+
+namespace
+{
+
+// --debug=relaxation runs two address passes that must agree; the output
+// is the same bytes as without it.
+TEST_F(Notes_map, DebugRelaxationGivesIdenticalOutput)
+{
+  const std::vector<std::vector<std::string>> option_sets = {
+    {},
+    {"--build-id"},
+    {"-N"},
+    {"-Tbss=0x800000"},
+    {"--section-start=.text=0x500000"},
+    {"--rosegment", "-z", "max-page-size=0x1000"},
+  };
+  for (const auto& opts : option_sets)
+    {
+      std::vector<std::string> args = {"hi.o", "u1.o", "u2.o"};
+      args.insert(args.end(), opts.begin(), opts.end());
+      std::vector<std::string> a = args, b = args;
+      a.insert(a.end(), {"-o", "plain"});
+      b.insert(b.end(), {"-o", "debug", "--debug=relaxation"});
+      run_result_t r = this->run(a);
+      ASSERT_EQ(0, r.status) << r.err;
+      r = this->run(b);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(read_file(this->path("plain")),
+		read_file(this->path("debug")));
+      EXPECT_EQ("hi\n",
+		korvo::testing::run_program(this->path("debug"), {}).out);
+    }
+}
+
+} // End anonymous namespace.
