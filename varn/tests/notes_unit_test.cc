@@ -18,7 +18,6 @@ using varn_test::Test_target;
 // The note header follows the target's byte order; nothing for -r.
 TEST(VersionNote, BothByteOrders)
 {
-  varn_test::install_options({"-o", "out"});
   struct Case { bool big; const char* header; };
   const Case cases[] = {
     { false, "\x04\0\0\0\x09\0\0\0\x04\0\0\0GNU\0" },
@@ -27,6 +26,7 @@ TEST(VersionNote, BothByteOrders)
   for (const Case& c : cases)
     {
       EXPECT_EXIT(([&] {
+	varn_test::install_options({"-o", "out"});
 	varn::Target::Target_info info = varn_test::test_info(32, c.big,
 							       false);
 	varn::Target* target;
