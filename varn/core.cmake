@@ -23,6 +23,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc

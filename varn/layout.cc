@@ -22,6 +22,7 @@
 #include "phases.h"
 #include "reduced_debug_output.h"
 #include "reloc.h"
+#include "relocatable.h"
 #include "symtab.h"
 #include "target.h"
 
@@ -2483,12 +2484,8 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
       return;
     }
   if (this->options_.relocatable() || this->options_.emit_relocs())
-    {
-      varn_error(_("%s: cannot write output: relocatable output and "
-		   "--emit-relocs are not supported yet"),
-		 this->options_.output_file_name());
-      return;
-    }
+    scan_relocatable_output(this->symtab_, this->layout_,
+			    this->input_objects_, task);
 
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,

@@ -308,6 +308,10 @@ Mapfile::print_output_data(const Output_data* od, const char* name)
 }
 
 void
+print_relocs_to_mapfile(Mapfile* mapfile, const Output_data* od)
+{ mapfile->print_output_data(od, _("** relocs")); }
+
+void
 Layout::print_to_mapfile(Mapfile* mapfile) const
 {
   for (const Output_segment* seg : this->segment_list_)

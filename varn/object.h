@@ -798,6 +798,25 @@ class Relobj : public Object
       new std::vector<Relocatable_relocs*>(this->shnum(), NULL);
   }
 
+  // The plan of relocation section RELOC_SHNDX under -r or
+  // --emit-relocs, or null.
+  Relocatable_relocs*
+  relocatable_relocs(unsigned int reloc_shndx)
+  {
+    if (this->map_to_relocatable_relocs_ == NULL)
+      return NULL;
+    varn_assert(reloc_shndx < this->map_to_relocatable_relocs_->size());
+    return (*this->map_to_relocatable_relocs_)[reloc_shndx];
+  }
+
+  void
+  set_relocatable_relocs(unsigned int reloc_shndx, Relocatable_relocs* rr)
+  {
+    varn_assert(this->map_to_relocatable_relocs_ != NULL
+		&& reloc_shndx < this->map_to_relocatable_relocs_->size());
+    (*this->map_to_relocatable_relocs_)[reloc_shndx] = rr;
+  }
+
   // Local symbols: counted into the pools, given ".dynsym" indexes,
   // valued and numbered, and placed in ".dynsym".
   void
@@ -1446,6 +1465,11 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int
   symtab_shndx() const
   { return this->symtab_shndx_; }
+
+  // The --emit-relocs scan of one relocation section (relocatable.cc).
+  void
+  emit_relocs_scan(Symbol_table* symtab, Layout* layout,
+		   const unsigned char* plocal_syms, const Section_relocs& sr);
 
   elfcpp::Elf_file<size, big_endian, Object>*
   elf_file()

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "reloc.h"
+#include "relocatable.h"
 
 #include "errors.h"
 #include "layout.h"
@@ -190,10 +191,18 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  relinfo.data_shndx = data_shndx;
 	  relinfo.data_shdr = pshdrs + data_shndx * shdr_size;
 
-	  target->relocate_section(&relinfo, sh_type, prelocs, reloc_count,
-				   os, whole_section[data_shndx],
-				   views[data_shndx], addresses[data_shndx],
-				   view_sizes[data_shndx], NULL);
+	  if (!parameters->options().relocatable())
+	    target->relocate_section(&relinfo, sh_type, prelocs, reloc_count,
+				     os, whole_section[data_shndx],
+				     views[data_shndx], addresses[data_shndx],
+				     view_sizes[data_shndx], NULL);
+	  relocate_relocatable_section(&relinfo, sh_type, prelocs,
+				       reloc_count, os,
+				       this->get_output_section_offset(
+					   data_shndx),
+				       views[data_shndx],
+				       addresses[data_shndx],
+				       view_sizes[data_shndx], of);
 	}
     }
 
