@@ -163,6 +163,12 @@ korvo_add_gtest(varn_notes_map_test
   LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_notes_map_test varn)
 
+# Relocatable output and emitted relocations.
+korvo_add_gtest(varn_relocatable_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_relocatable_test varn)
+
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
