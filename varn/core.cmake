@@ -24,6 +24,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
@@ -162,6 +163,11 @@ korvo_add_gtest(varn_notes_map_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/relax_unit_test.cc
   LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_notes_map_test varn)
+
+# Incremental relocation records.
+korvo_add_gtest(varn_incremental_relocs_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
+  LIBS varn_core)
 
 # Relocatable output and emitted relocations.
 korvo_add_gtest(varn_relocatable_test

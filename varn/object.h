@@ -36,6 +36,9 @@ class Task;
 class Task_token;
 template<int size, bool big_endian>
 class Sized_relobj_file;
+template<int size, bool big_endian>
+struct Relocate_info;
+class Output_file;
 
 // The relocations of one input section, read for scanning.
 
@@ -759,6 +762,15 @@ class Relobj : public Object
   void
   finalize_incremental_relocs(Layout* layout, bool clear_counts);
 
+  // The slot of the next record of global symbol SYMNDX.
+  unsigned int
+  next_incremental_reloc_index(unsigned int symndx)
+  {
+    varn_assert(this->reloc_counts_ != NULL && this->reloc_bases_ != NULL);
+    varn_assert(symndx < this->get_global_symbols()->size());
+    return this->reloc_bases_[symndx] + this->reloc_counts_[symndx]++;
+  }
+
   unsigned int
   get_incremental_reloc_base(unsigned int symndx) const
   {
@@ -1465,6 +1477,18 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int
   symtab_shndx() const
   { return this->symtab_shndx_; }
+
+  // The incremental relocation records of one relocation section:
+  // counted while scanning, written while relocating
+  // (incremental-relocs.cc).
+  void
+  incremental_relocs_scan(const Section_relocs* sr);
+
+  void
+  incremental_relocs_write(const Relocate_info<size, big_endian>* relinfo,
+			   unsigned int sh_type, const unsigned char* prelocs,
+			   size_t reloc_count, Output_section* os,
+			   Address output_offset, Output_file* of);
 
   // The --emit-relocs scan of one relocation section (relocatable.cc).
   void

@@ -7,6 +7,7 @@
 #include "relocatable.h"
 
 #include "errors.h"
+#include "incremental.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -196,6 +197,15 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 				     os, whole_section[data_shndx],
 				     views[data_shndx], addresses[data_shndx],
 				     view_sizes[data_shndx], NULL);
+	  Incremental_inputs* incremental = layout->incremental_inputs();
+	  if (incremental != NULL
+	      && incremental->relocs_section() != NULL
+	      && !parameters->options().relocatable())
+	    this->incremental_relocs_write(&relinfo, sh_type, prelocs,
+					   reloc_count, os,
+					   this->get_output_section_offset(
+					       data_shndx),
+					   of);
 	  relocate_relocatable_section(&relinfo, sh_type, prelocs,
 				       reloc_count, os,
 				       this->get_output_section_offset(
