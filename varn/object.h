@@ -39,6 +39,7 @@ class Sized_relobj_file;
 template<int size, bool big_endian>
 struct Relocate_info;
 class Output_file;
+struct Reloc_symbol_changes;
 
 // The relocations of one input section, read for scanning.
 
@@ -1489,6 +1490,33 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 			   unsigned int sh_type, const unsigned char* prelocs,
 			   size_t reloc_count, Output_section* os,
 			   Address output_offset, Output_file* of);
+
+  // Split-stack code calling code without split-stack support: the
+  // prologues of the calling functions rewritten in VIEW and their calls
+  // redirected through *RELOC_MAP (split-stack.cc).
+  void
+  split_stack_adjust(const Symbol_table* symtab,
+		     const unsigned char* pshdrs, unsigned int sh_type,
+		     unsigned int shndx, const unsigned char* prelocs,
+		     size_t reloc_count, unsigned char* view,
+		     section_size_type view_size,
+		     Reloc_symbol_changes** reloc_map);
+
+  template<int sh_type>
+  void
+  split_stack_adjust_reltype(const Symbol_table* symtab,
+			     const unsigned char* pshdrs, unsigned int shndx,
+			     const unsigned char* prelocs, size_t reloc_count,
+			     unsigned char* view,
+			     section_size_type view_size,
+			     Reloc_symbol_changes** reloc_map);
+
+  // Start offset to size of the function symbols of section SHNDX.
+  typedef std::map<section_offset_type, section_size_type> Function_offsets;
+
+  void
+  find_functions(const unsigned char* pshdrs, unsigned int shndx,
+		 Function_offsets* function_offsets);
 
   // The --emit-relocs scan of one relocation section (relocatable.cc).
   void

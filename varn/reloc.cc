@@ -193,10 +193,25 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  relinfo.data_shdr = pshdrs + data_shndx * shdr_size;
 
 	  if (!parameters->options().relocatable())
-	    target->relocate_section(&relinfo, sh_type, prelocs, reloc_count,
-				     os, whole_section[data_shndx],
-				     views[data_shndx], addresses[data_shndx],
-				     view_sizes[data_shndx], NULL);
+	    {
+	      // Calls from split-stack code into other code.
+	      Reloc_symbol_changes* reloc_map = NULL;
+	      elfcpp::Shdr<size, big_endian> data_shdr(relinfo.data_shdr);
+	      if (this->uses_split_stack()
+		  && !whole_section[data_shndx]
+		  && (data_shdr.get_sh_flags() & elfcpp::SHF_EXECINSTR) != 0)
+		this->split_stack_adjust(symtab, pshdrs, sh_type, data_shndx,
+					 prelocs, reloc_count,
+					 views[data_shndx],
+					 view_sizes[data_shndx], &reloc_map);
+	      target->relocate_section(&relinfo, sh_type, prelocs,
+				       reloc_count, os,
+				       whole_section[data_shndx],
+				       views[data_shndx],
+				       addresses[data_shndx],
+				       view_sizes[data_shndx], reloc_map);
+	      delete reloc_map;
+	    }
 	  Incremental_inputs* incremental = layout->incremental_inputs();
 	  if (incremental != NULL
 	      && incremental->relocs_section() != NULL

@@ -20,7 +20,24 @@ class Mapfile;
 class Output_file;
 class Symbol_table;
 
-struct Reloc_symbol_changes;
+// The symbols that replace those of single relocations of one section
+// (split-stack calls redirected); a null slot changes nothing.
+struct Reloc_symbol_changes
+{
+  Reloc_symbol_changes(size_t count)
+    : vec_(count, NULL)
+  { }
+
+  void
+  set(size_t i, Symbol* sym)
+  { this->vec_[i] = sym; }
+
+  Symbol*
+  operator[](size_t i) const
+  { return this->vec_[i]; }
+
+  std::vector<Symbol*> vec_;
+};
 
 // How the relocations of one section go into -r or --emit-relocs output:
 // one strategy per input relocation.

@@ -398,3 +398,45 @@ TEST_F(Notes_map, DebugRelaxationGivesIdenticalOutput)
 }
 
 } // End anonymous namespace.
+
+namespace
+{
+
+// Split-stack code calling code without split-stack support needs a
+// back end that rewrites prologues; calls between split-stack objects
+// need nothing.
+TEST_F(Notes_map, SplitStackCalls)
+{
+  const std::vector<std::string> split = {
+    "-O1", "-fsplit-stack", "-fno-pic", "-fno-asynchronous-unwind-tables"
+  };
+  const std::vector<std::string> plain = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables"
+  };
+  this->object("caller",
+	       "int callee(int);\n"
+	       "int caller(int x) { return callee(x) + 1; }\n"
+	       "int caller2(int x) { return callee(x) * 3; }\n"
+	       "int leaf(int x) { return x * 3; }\n", split);
+  this->object("split_callee", "int callee(int x) { return x + 2; }\n",
+	       split);
+  this->object("plain_callee", "int callee(int x) { return x + 2; }\n",
+	       plain);
+  this->object("start",
+	       "__attribute__((no_split_stack)) void __morestack(void) {}\n"
+	       "__attribute__((no_split_stack)) void _start(void)\n"
+	       "{ for (;;) ; }\n", split);
+
+  run_result_t r = this->run({"-o", "ok", "caller.o", "split_callee.o",
+			      "start.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+
+  // Two calling functions, one report.
+  r = this->run({"-o", "bad", "caller.o", "plain_callee.o", "start.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("varn: error: linker does not include stack split support "
+	    "required by caller.o\n", r.err);
+}
+
+} // End anonymous namespace.
