@@ -173,7 +173,7 @@ korvo_add_gtest(varn_incremental_relocs_test
 # Relocatable output and emitted relocations.
 korvo_add_gtest(varn_relocatable_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc
-  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+  LIBS korvo_test_support korvo_test_elf_builder PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_relocatable_test varn)
 
 # A whole static link of one object read from arbitrary bytes.

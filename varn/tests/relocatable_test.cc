@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -290,6 +291,56 @@ TEST_F(Relocatable, EmitRelocsLeavesOutputAddresses)
 				 + in1.sections[".rodata"].sh_size)
 	    + in_reloc->addend,
 	    out_reloc->addend);
+}
+
+// A null relocation against the null symbol is dropped by -r and kept by
+// --emit-relocs; a section-symbol relocation moves to the output
+// section's symbol.
+TEST_F(Relocatable, NullRelocation)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("n.o"),
+    "section .text progbits flags=ax hex=c3000000000000000000000000000000\n"
+    "section .data progbits flags=wa hex=0000000000000000\n"
+    "symbol dsec bind=local type=section section=.data\n"
+    "symbol _start bind=global type=func section=.text\n"
+    "symbol d bind=global type=object section=.data value=4\n"
+    "reloc .text 4 - 0\n"
+    "reloc .text 8 d 10 0\n"
+    "reloc .text 12 dsec 10 2\n"));
+
+  // An object before it with 8 bytes of code and data.
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("d.o"),
+    "section .text progbits flags=ax hex=9090909090909090\n"
+    "section .data progbits flags=wa hex=0102030405060708\n"));
+  run_result_t r = this->run({"-r", "-o", "r.o", "d.o", "n.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image in1 = read_image(this->path("d.o"));
+  Image out = read_image(this->path("r.o"));
+  ASSERT_EQ(2u, out.relocs[".rela.text"].size());
+  std::vector<Rela> tail(out.relocs[".rela.text"]);
+  uint64_t text1 = in1.sections[".text"].sh_size;
+  ASSERT_EQ(8u, text1);
+  ASSERT_EQ(8u, in1.sections[".data"].sh_size);
+  EXPECT_EQ(text1 + 8, tail[0].offset);
+  EXPECT_EQ("d", tail[0].symbol);
+  EXPECT_EQ(text1 + 12, tail[1].offset);
+  EXPECT_TRUE(tail[1].section_symbol);
+  EXPECT_EQ(".data", tail[1].symbol);
+  EXPECT_EQ(static_cast<int64_t>(in1.sections[".data"].sh_size) + 2,
+	    tail[1].addend);
+
+  r = this->run({"--emit-relocs", "-o", "e", "n.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  out = read_image(this->path("e"));
+  const std::vector<Rela>& relocs(out.relocs[".rela.text"]);
+  ASSERT_EQ(3u, relocs.size());
+  uint64_t text = out.sections[".text"].sh_addr;
+  EXPECT_EQ(text + 4, relocs[0].offset);
+  EXPECT_EQ(0u, relocs[0].type);
+  EXPECT_EQ("", relocs[0].symbol);
+  EXPECT_EQ(text + 12, relocs[2].offset);
+  EXPECT_EQ(static_cast<int64_t>(out.sections[".data"].sh_addr) + 2,
+	    relocs[2].addend);
 }
 
 } // End anonymous namespace.
