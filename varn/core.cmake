@@ -180,3 +180,8 @@ add_dependencies(varn_relocatable_test varn)
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Relocatable output of one object read from arbitrary bytes.
+korvo_add_fuzz_target(relocatable-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

@@ -191,9 +191,12 @@ scan_relocatable_relocs(Symbol_table*, Layout*,
 	      unsigned int shndx = object->adjust_sym_shndx(r_sym,
 							    lsym.get_st_shndx(),
 							    &is_ordinary);
+	      // A section index beyond the object's is reported with the
+	      // local symbols.
 	      if (is_ordinary
 		  && shndx != elfcpp::SHN_UNDEF
-		  && object->output_section(shndx) == NULL)
+		  && (shndx >= object->shnum()
+		      || object->output_section(shndx) == NULL))
 		strategy = Relocatable_relocs::RELOC_DISCARD;
 	      else if (lsym.get_st_type() != elfcpp::STT_SECTION)
 		strategy = Scan_relocatable_reloc::local_non_section_strategy(
@@ -306,8 +309,18 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	}
       else if (strategy == Relocatable_relocs::RELOC_COPY)
 	{
-	  if (r_sym == 0)
+	  const Symbol_value<size>* lsym = (r_sym == 0
+					    ? NULL
+					    : object->local_symbol(r_sym));
+	  if (lsym == NULL)
 	    new_symndx = 0;
+	  else if ((!lsym->is_output_symtab_index_set()
+		    || !lsym->has_output_symtab_entry())
+		   && parameters->errors()->error_count() > 0)
+	    {
+	      // The symbol was refused with an error already counted.
+	      new_symndx = 0;
+	    }
 	  else
 	    {
 	      new_symndx = object->symtab_index(r_sym);
