@@ -1,8 +1,11 @@
 // notes.cc -- the linker's own notes: version note and build ID.
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <libiberty/libiberty.h>
 
 #include "varn.h"
 #include "descriptors.h"
@@ -78,17 +81,6 @@ inline unsigned int
 round4(size_t n)
 { return (n + 3) & ~static_cast<size_t>(3); }
 
-int
-hex_value(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 } // End anonymous namespace.
 
@@ -211,12 +203,11 @@ Layout::create_build_id()
 	    ++p;
 	  else
 	    {
-	      int hi = hex_value(p[0]);
-	      int lo = hi < 0 ? -1 : hex_value(p[1]);
-	      if (lo < 0)
+	      if (!hex_p(p[0]) || !hex_p(p[1]))
 		varn_fatal(_("--build-id argument '%s' not a valid hex number"),
 			   style);
-	      desc += static_cast<char>((hi << 4) | lo);
+	      desc += static_cast<char>((hex_value(p[0]) << 4)
+					| hex_value(p[1]));
 	      p += 2;
 	    }
 	}

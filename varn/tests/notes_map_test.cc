@@ -28,23 +28,8 @@ namespace
 
 using korvo::testing::read_file;
 using korvo::testing::run_result_t;
+using varn_test::hi_source;
 
-const char* const hi_source =
-  "static const char msg[] = \"hi\\n\";\n"
-  "int counter = 7;\n"
-  "static void put(void)\n"
-  "{\n"
-  "  long r;\n"
-  "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
-  "                   \"S\"(msg), \"d\"(3L) : \"rcx\", \"r11\", \"memory\");\n"
-  "}\n"
-  "void _start(void)\n"
-  "{\n"
-  "  put();\n"
-  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) counter - 7)\n"
-  "                   : \"rcx\", \"r11\", \"memory\");\n"
-  "  for (;;) ;\n"
-  "}\n";
 
 // Two users of one inline function: one COMDAT group each.
 const char* const user_source =
