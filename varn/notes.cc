@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// <cstring> already declares basename.
+#define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>
 
 #include "varn.h"
