@@ -26,11 +26,11 @@ Sized_relobj_file<size, big_endian>::incremental_relocs_scan(
   unsigned int local_count = this->local_symbol_count();
   if (sr->sh_type == elfcpp::SHT_REL)
     count_incremental_relocs<size, big_endian, elfcpp::SHT_REL>(
-	sr->contents, sr->reloc_count, local_count,
+	sr->contents->data(), sr->reloc_count, local_count,
 	sr->needs_special_offset_handling, is_mapped, count_one);
   else if (sr->sh_type == elfcpp::SHT_RELA)
     count_incremental_relocs<size, big_endian, elfcpp::SHT_RELA>(
-	sr->contents, sr->reloc_count, local_count,
+	sr->contents->data(), sr->reloc_count, local_count,
 	sr->needs_special_offset_handling, is_mapped, count_one);
   else
     varn_unreachable();

@@ -22,7 +22,6 @@
 #include "phases.h"
 #include "reduced_debug_output.h"
 #include "reloc.h"
-#include "relocatable.h"
 #include "symtab.h"
 #include "target.h"
 
@@ -2483,9 +2482,6 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 		 this->options_.output_file_name());
       return;
     }
-  if (this->options_.relocatable() || this->options_.emit_relocs())
-    scan_relocatable_output(this->symtab_, this->layout_,
-			    this->input_objects_, task);
 
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,

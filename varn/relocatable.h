@@ -9,19 +9,8 @@
 namespace varn
 {
 
-class Input_objects;
-class Layout;
 class Output_file;
 class Output_section;
-class Symbol_table;
-class Task;
-
-// Chooses the strategy of every relocation in the copied relocation
-// sections of every object (-r through the back end, --emit-relocs
-// through the common strategies).
-void
-scan_relocatable_output(Symbol_table*, Layout*, const Input_objects*,
-			const Task*);
 
 // Writes the output records of the relocation section RELINFO names into
 // its part of the output relocation section; nothing when the section

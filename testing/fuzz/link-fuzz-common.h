@@ -16,7 +16,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
-#include "relocatable.h"
+#include "reloc.h"
 #include "script.h"
 #include "symtab.h"
 #include "target.h"
@@ -134,9 +134,13 @@ inline int link_one_object(const uint8_t *data, size_t size)
     return 0;
   varn::Target *target = varn::parameters->sized_target<64, false>();
   layout->attach_sections_to_segments(target);
-  if (varn::parameters->options().relocatable() ||
-      varn::parameters->options().emit_relocs())
-    varn::scan_relocatable_output(symtab, layout, objects, &task);
+  {
+    varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+    varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    varn::Read_relocs_data rd;
+    relobj->read_relocs(&rd);
+    relobj->scan_relocs(symtab, layout, &rd);
+  }
   off_t file_size = layout->finalize(objects, symtab, target, &task);
 
   varn::Output_file of("fuzz.out");
