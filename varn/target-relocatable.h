@@ -295,17 +295,25 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
       const unsigned int r_sym = reloc_info_sym<size>(r_info);
       const unsigned int r_type = reloc_info_type<size>(r_info);
 
-      // The new symbol index.
-      unsigned int new_symndx;
+      // The new symbol index.  A broken invariant is an internal error,
+      // unless the input was already refused with a counted error: then
+      // the record names no symbol and the link fails anyway.
+      unsigned int new_symndx = 0;
       const Symbol_value<size>* psymval = NULL;
       if (r_sym >= local_count)
 	{
-	  const Symbol* gsym = object->global_symbol(r_sym);
-	  varn_assert(gsym != NULL);
-	  if (gsym->is_forwarder())
+	  const Symbol* gsym = (r_sym < object->symbol_count()
+				? object->global_symbol(r_sym)
+				: NULL);
+	  if (gsym != NULL && gsym->is_forwarder())
 	    gsym = relinfo->symtab->resolve_forwards(gsym);
-	  new_symndx = gsym->symtab_index();
-	  varn_assert(new_symndx != 0 && new_symndx != -1U);
+	  if (gsym != NULL)
+	    new_symndx = gsym->symtab_index();
+	  if (gsym == NULL || new_symndx == 0 || new_symndx == -1U)
+	    {
+	      varn_assert(parameters->errors()->error_count() > 0);
+	      new_symndx = 0;
+	    }
 	}
       else if (strategy == Relocatable_relocs::RELOC_COPY)
 	{
@@ -333,11 +341,17 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	  psymval = object->local_symbol(r_sym);
 	  bool is_ordinary;
 	  unsigned int shndx = psymval->input_shndx(&is_ordinary);
-	  varn_assert(is_ordinary);
-	  Output_section* os = object->output_section(shndx);
-	  varn_assert(os != NULL && os->needs_symtab_index());
-	  new_symndx = os->symtab_index();
-	  varn_assert(new_symndx != 0);
+	  Output_section* os = (is_ordinary && shndx < object->shnum()
+				? object->output_section(shndx)
+				: NULL);
+	  if (os != NULL && os->needs_symtab_index())
+	    new_symndx = os->symtab_index();
+	  if (new_symndx == 0)
+	    {
+	      varn_assert(parameters->errors()->error_count() > 0);
+	      // Nothing to adjust against either.
+	      strategy = Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_0;
+	    }
 	}
 
       // The new offset.
