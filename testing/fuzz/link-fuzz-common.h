@@ -1,8 +1,8 @@
-// A whole link of one x86-64 relocatable object read from arbitrary
-// bytes: layout, finalisation, the headers and symbol tables, copying the
-// sections into the image and applying or copying their relocations, all
-// in an output image kept in memory.  Shared by the fuzz targets of the
-// link modes.
+// A whole link of one x86-64 or Korvo relocatable object read from
+// arbitrary bytes: layout, reading and scanning the relocations,
+// finalisation, the headers and symbol tables, copying the sections into
+// the image and applying or copying their relocations, all in an output
+// image kept in memory.  Shared by the fuzz targets of the link modes.
 #ifndef TESTING_FUZZ_LINK_FUZZ_COMMON_H
 #define TESTING_FUZZ_LINK_FUZZ_COMMON_H
 
@@ -35,16 +35,18 @@ namespace
 
   // True when every header, name table and section lies in the file, the
   // sections are small enough for an image in memory, and the machine is
-  // x86-64.
-  bool linkable(const uint8_t *data, size_t len)
+  // MACHINE.
+  template <int size, bool big_endian>
+  bool linkable(const uint8_t *data, size_t len, int machine)
   {
     Bounded_file file(data, len);
     try
       {
-        elfcpp::Ehdr<64, false> ehdr(data);
-        if (ehdr.get_e_machine() != elfcpp::EM_X86_64)
+        elfcpp::Ehdr<size, big_endian> ehdr(data);
+        if (ehdr.get_e_machine() != machine ||
+            ehdr.get_e_type() != elfcpp::ET_REL)
           return false;
-        elfcpp::Elf_file<64, false, Bounded_file> ef(&file, ehdr);
+        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
         unsigned shnum = ef.shnum();
         if (shnum > 256 || ef.shstrndx() >= shnum)
           return false;
@@ -71,13 +73,82 @@ namespace
       }
   }
 
+  template <int size, bool big_endian>
+  void link(const uint8_t *data, size_t len)
+  {
+    static bool static_set;
+    if (!static_set)
+      {
+        varn::set_parameters_doing_static_link(true);
+        static_set = true;
+      }
+
+    varn::parameters_clear_target();
+    const int errors_before = varn::parameters->errors()->error_count();
+    varn_fuzz::Fuzz_task task;
+    varn::Input_file input("fuzz.o");
+    input.file().open(&task, "fuzz.o", data, len);
+    varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
+                                              len < 64 ? len : 64, nullptr);
+    if (obj == nullptr || obj->is_dynamic())
+      {
+        delete obj;
+        input.file().unlock(&task);
+        return;
+      }
+
+    // The layout and its output data live for the program, as in a link.
+    varn::Script_options *so = new varn::Script_options();
+    varn::Layout *layout = new varn::Layout(1, so);
+    varn::Version_script_info *no_script = new varn::Version_script_info();
+    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
+    varn::Input_objects input_objects;
+    varn::Input_objects *objects = &input_objects;
+    {
+      varn::Read_symbols_data sd;
+      obj->read_symbols(&sd);
+      obj->layout(symtab, layout, &sd);
+      obj->add_symbols(symtab, &sd, layout);
+    }
+    objects->add_object(obj);
+    varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    {
+      varn::Read_relocs_data rd;
+      relobj->read_relocs(&rd);
+      relobj->scan_relocs(symtab, layout, &rd);
+    }
+    // As in a link, the later phases lock the object themselves.
+    input.file().unlock(&task);
+    // As in a link, errors found while reading stop it before the output
+    // is laid out.
+    if (varn::parameters->errors()->error_count() > errors_before)
+      return;
+    varn::Target *target = varn::parameters->sized_target<size, big_endian>();
+    layout->attach_sections_to_segments(target);
+    off_t file_size = layout->finalize(objects, symtab, target, &task);
+
+    varn::Output_file of("fuzz.out");
+    of.set_is_temporary();
+    of.open(file_size);
+    layout->write_output_sections(&of);
+    layout->write_data(symtab, &of);
+    symtab->write_globals(layout->sympool(), layout->dynpool(),
+                          layout->symtab_xindex(), layout->dynsym_xindex(),
+                          &of);
+    {
+      varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+      relobj->relocate(symtab, layout, &of);
+    }
+    layout->write_sections_after_input_sections(&of);
+    of.close();
+  }
+
 }
 
 namespace varn_fuzz
 {
 
-// Links the object in DATA as the installed options say; under -r or
-// --emit-relocs the relocations to copy are scanned first.
+// Links the object in DATA as the installed options say.
 inline int link_one_object(const uint8_t *data, size_t size)
 {
   int elf_size = 0;
@@ -85,78 +156,14 @@ inline int link_one_object(const uint8_t *data, size_t size)
   std::string error;
   if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
       !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
-                                               &big_endian, &error) ||
-      elf_size != 64 || big_endian ||
-      elfcpp::Ehdr<64, false>(data).get_e_type() != elfcpp::ET_REL ||
-      !linkable(data, size))
+                                               &big_endian, &error))
     return 0;
-
-  static bool static_set;
-  if (!static_set)
-    {
-      varn::set_parameters_doing_static_link(true);
-      static_set = true;
-    }
-
-  varn::parameters_clear_target();
-  const int errors_before = varn::parameters->errors()->error_count();
-  varn_fuzz::Fuzz_task task;
-  varn::Input_file input("fuzz.o");
-  input.file().open(&task, "fuzz.o", data, size);
-  varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
-                                            nullptr);
-  if (obj == nullptr || obj->is_dynamic())
-    {
-      delete obj;
-      input.file().unlock(&task);
-      return 0;
-    }
-
-  // The layout and its output data live for the program, as in a link.
-  varn::Script_options *so = new varn::Script_options();
-  varn::Layout *layout = new varn::Layout(1, so);
-  varn::Version_script_info *no_script = new varn::Version_script_info();
-  varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-  varn::Input_objects input_objects;
-  varn::Input_objects *objects = &input_objects;
-  {
-    varn::Read_symbols_data sd;
-    obj->read_symbols(&sd);
-    obj->layout(symtab, layout, &sd);
-    obj->add_symbols(symtab, &sd, layout);
-  }
-  objects->add_object(obj);
-  // As in a link, the later phases lock the object themselves.
-  input.file().unlock(&task);
-  // As in a link, errors found while reading stop it before the output
-  // is laid out.
-  if (varn::parameters->errors()->error_count() > errors_before)
-    return 0;
-  varn::Target *target = varn::parameters->sized_target<64, false>();
-  layout->attach_sections_to_segments(target);
-  {
-    varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-    varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
-    varn::Read_relocs_data rd;
-    relobj->read_relocs(&rd);
-    relobj->scan_relocs(symtab, layout, &rd);
-  }
-  off_t file_size = layout->finalize(objects, symtab, target, &task);
-
-  varn::Output_file of("fuzz.out");
-  of.set_is_temporary();
-  of.open(file_size);
-  layout->write_output_sections(&of);
-  layout->write_data(symtab, &of);
-  symtab->write_globals(layout->sympool(), layout->dynpool(),
-                        layout->symtab_xindex(), layout->dynsym_xindex(),
-                        &of);
-  {
-    varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-    static_cast<varn::Relobj *>(obj)->relocate(symtab, layout, &of);
-  }
-  layout->write_sections_after_input_sections(&of);
-  of.close();
+  if (elf_size == 64 && !big_endian &&
+      linkable<64, false>(data, size, elfcpp::EM_X86_64))
+    link<64, false>(data, size);
+  else if (elf_size == 32 && big_endian &&
+           linkable<32, true>(data, size, elfcpp::EM_KORVO))
+    link<32, true>(data, size);
   return 0;
 }
 

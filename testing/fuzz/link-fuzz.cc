@@ -1,5 +1,5 @@
-// libFuzzer target: a whole static link of one x86-64 relocatable object
-// read from arbitrary bytes.
+// libFuzzer target: a whole static link of one x86-64 or Korvo
+// relocatable object read from arbitrary bytes.
 #include "link-fuzz-common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
