@@ -343,4 +343,52 @@ TEST_F(Relocatable, NullRelocation)
 	    relocs[2].addend);
 }
 
+// REL input (Korvo): a data word against a section symbol is adjusted in
+// place by the offset of its input section; a copied record keeps it.
+TEST_F(Relocatable, RelFieldsAdjustedInPlace)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("k1.o"),
+    "class 32\ndata msb\nmachine 0xBEEB\n"
+    "section .text progbits flags=ax hex=0000000000000000\n"
+    "section .data progbits flags=wa hex=000000000000000c\n"
+    "symbol dsec bind=local type=section section=.data\n"
+    "relkind rel\n"
+    "reloc .data 4 dsec 10\n"));
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("k2.o"),
+    "class 32\ndata msb\nmachine 0xBEEB\n"
+    "section .text progbits flags=ax hex=00000000\n"
+    "section .data progbits flags=wa hex=0000000400000000\n"
+    "symbol dsec bind=local type=section section=.data\n"
+    "symbol g bind=global type=object section=.data value=4\n"
+    "relkind rel\n"
+    "reloc .data 0 dsec 10\n"
+    "reloc .data 4 g 10\n"));
+  run_result_t r = this->run({"-r", "-o", "kr.o", "k1.o", "k2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+
+  std::string file = korvo::testing::read_file(this->path("kr.o"));
+  Image out = read_image(this->path("kr.o"));
+  const GElf_Shdr& data = out.sections[".data"];
+  ASSERT_EQ(16u, data.sh_size);
+  // k1's word: 0 + 12; k2's first word: 8 + 4; the word of the copied
+  // record against g is untouched.
+  EXPECT_EQ(std::string("\0\0\0\0\0\0\0\x0c\0\0\0\x0c\0\0\0\0", 16),
+	    file.substr(data.sh_offset, 16));
+  const GElf_Shdr& rel = out.sections[".rel.data"];
+  ASSERT_EQ(SHT_REL, rel.sh_type);
+  ASSERT_EQ(24u, rel.sh_size);
+  const unsigned char* p
+    = reinterpret_cast<const unsigned char*>(file.data() + rel.sh_offset);
+  auto word = [&](size_t i) {
+    return (uint32_t(p[i]) << 24) | (p[i + 1] << 16) | (p[i + 2] << 8)
+	   | p[i + 3];
+  };
+  EXPECT_EQ(4u, word(0));
+  EXPECT_EQ(8u, word(8));
+  EXPECT_EQ(word(4), word(12));		// both against the section symbol
+  EXPECT_EQ(10u, word(4) & 0xff);
+  EXPECT_EQ(12u, word(16));
+  EXPECT_NE(word(4) >> 8, word(20) >> 8);
+}
+
 } // End anonymous namespace.
