@@ -389,6 +389,23 @@ TEST_F(Relocatable, RelFieldsAdjustedInPlace)
   EXPECT_EQ(10u, word(4) & 0xff);
   EXPECT_EQ(12u, word(16));
   EXPECT_NE(word(4) >> 8, word(20) >> 8);
+
+  // --emit-relocs on REL: the words hold the applied values, the records
+  // name output addresses.
+  r = this->run({"--emit-relocs", "-o", "ke", "k1.o", "k2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  file = korvo::testing::read_file(this->path("ke"));
+  out = read_image(this->path("ke"));
+  const GElf_Shdr& edata = out.sections[".data"];
+  const GElf_Shdr& erel = out.sections[".rel.data"];
+  ASSERT_EQ(24u, erel.sh_size);
+  p = reinterpret_cast<const unsigned char*>(file.data() + erel.sh_offset);
+  EXPECT_EQ(edata.sh_addr + 4, word(0));
+  EXPECT_EQ(edata.sh_addr + 8, word(8));
+  EXPECT_EQ(edata.sh_addr + 12, word(16));
+  p = reinterpret_cast<const unsigned char*>(file.data() + edata.sh_offset);
+  EXPECT_EQ(edata.sh_addr + 12, word(4));
+  EXPECT_EQ(edata.sh_addr + 12, word(8));
 }
 
 } // End anonymous namespace.
