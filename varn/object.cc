@@ -1275,6 +1275,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const bool emit_relocs = relocatable || options.emit_relocs();
   std::vector<unsigned int> reloc_sections;
   std::vector<bool> omit(shnum, false);
+  bool registered = false;
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
@@ -1342,6 +1343,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  out_section_offsets[i] = this->invalid_address;
 	  continue;
 	}
+
+      if (this->defer_section_layout(layout, &registered, i, name,
+				     p, reloc_shndx[i], reloc_type[i]))
+	continue;
 
       this->layout_section(layout, i, name, shdr, reloc_shndx[i],
 			   reloc_type[i]);
