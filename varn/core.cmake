@@ -21,6 +21,11 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
@@ -164,6 +169,25 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+# Notes, build IDs and the link map of real links.
+korvo_add_gtest(varn_notes_map_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_map_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_unit_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relax_unit_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_notes_map_test varn)
+
+# Incremental relocation records.
+korvo_add_gtest(varn_incremental_relocs_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
+  LIBS varn_core)
+
+# Relocatable output and emitted relocations.
+korvo_add_gtest(varn_relocatable_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_relocatable_test varn)
+
 korvo_add_gtest(varn_korvo_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
@@ -177,6 +201,11 @@ endif()
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Relocatable output of one object read from arbitrary bytes.
+korvo_add_fuzz_target(relocatable-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
 
 # Test plugins, loaded by the plugin tests.

@@ -1,6 +1,6 @@
 // What the whole-link fuzz targets share: a static link of one x86-64 or
 // Korvo relocatable object read from arbitrary bytes, under the options
-// already installed: layout, reading and scanning the relocations,
+// already installed (a final or a relocatable link): layout, reading and scanning the relocations,
 // finalisation, the headers and symbol tables, copying the sections into
 // the image and applying their relocations, with the output image kept in
 // memory.
@@ -78,6 +78,7 @@ namespace varn_fuzz
   inline void link(const uint8_t *data, size_t len)
   {
     varn::parameters_clear_target();
+    const int errors_before = varn::parameters->errors()->error_count();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", data, len);
@@ -112,6 +113,10 @@ namespace varn_fuzz
     }
     // As in a link, the later phases lock the object themselves.
     input.file().unlock(&task);
+    // As in a link, errors found while reading stop it before the output
+    // is laid out.
+    if (varn::parameters->errors()->error_count() > errors_before)
+      return;
     varn::Target *target = varn::parameters->sized_target<size, big_endian>();
     layout->attach_sections_to_segments(target);
     off_t file_size = layout->finalize(objects, symtab, target, &task);
