@@ -1,9 +1,9 @@
-// What the whole-link fuzz targets share: a static link of one x86-64 or
-// Korvo relocatable object read from arbitrary bytes, under the options
-// already installed (a final or a relocatable link): layout, reading and scanning the relocations,
-// finalisation, the headers and symbol tables, copying the sections into
-// the image and applying their relocations, with the output image kept in
-// memory.
+// What the whole-link fuzz targets share: a link of one x86-64 or Korvo
+// relocatable object read from arbitrary bytes, under the options already
+// installed (a final or a relocatable link): layout, reading and scanning
+// the relocations, finalisation, the headers and symbol tables, copying
+// the sections into the image and applying or copying their relocations,
+// with the output image kept in memory.
 #ifndef TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 #define TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 
