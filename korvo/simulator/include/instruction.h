@@ -22,6 +22,8 @@ namespace korvo
     int ID;
     /// The mnemonic.
     const char *Name;
+    /// is_load(), set by the decoder: the cycle loop reads it every cycle.
+    bool Load = false;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}

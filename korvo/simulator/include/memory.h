@@ -112,6 +112,8 @@ namespace korvo
     address_translation_t *Mmu;
     /// False for a class whose tick does nothing.
     bool Ticking = true;
+    /// The tick does nothing in cycles before this one.
+    udword_t Quiet_until = 0;
 
   public:
     memory_t() : Mmu(nullptr) {}
@@ -121,6 +123,11 @@ namespace korvo
     /// Whether tick does anything; callers that tick every cycle skip the
     /// call otherwise.
     bool ticks() const { return Ticking; }
+    /// Whether tick does anything in the given cycle.
+    bool ticks_in(udword_t cycle) const
+    {
+      return Ticking && cycle >= Quiet_until;
+    }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;

@@ -249,7 +249,7 @@ namespace korvo
         Instr++;
 
       // A load result is not available to the bundle right behind it.
-      if (mw.I && mw.I->is_load())
+      if (mw.I && mw.I->Load)
       {
         GPR_e rd = mw.I->get_dst_reg(mw);
         if (rd != r0)
@@ -284,7 +284,7 @@ namespace korvo
       Num_stall_cycles[Stall]++;
 
     // Components whose tick does nothing are not called.
-    if (Local_memory.ticks())
+    if (Local_memory.ticks_in(Cycle))
       Local_memory.tick(*this);
     if (Memory.ticks())
       Memory.tick(*this);
