@@ -158,6 +158,8 @@ namespace korvo
     byte_t *Init_vector;
     bool Randomize;
     mem_check_e Mem_check;
+    /// Stores into Content so far.
+    udword_t Num_content_writes = 0;
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -202,6 +204,7 @@ namespace korvo
 
     void copy_in(uword_t address, const byte_t *value, uword_t size)
     {
+      Num_content_writes++;
       if (size == 4)
         std::memcpy(Content + address, value, 4);
       else
@@ -250,6 +253,13 @@ namespace korvo
     void reset_stats() override {}
 
     unsigned int get_size() const { return Memory_size; }
+
+    /// A stamp of the bytes peeks return: equal stamps, equal bytes.
+    /// 0 (never equal to a later stamp) where an MMU may move them.
+    udword_t content_stamp() const
+    {
+      return Mmu ? 0 : Num_content_writes + 1;
+    }
   };
 
   /// Peeks on paths that run every cycle (fetches, data-cache lines):
@@ -272,6 +282,9 @@ namespace korvo
       else
         Memory.read_peek(s, address, value, size, is_fetch);
     }
+
+    /// content_stamp of the main memory; 0 when unknown.
+    udword_t content_stamp() const { return Main ? Main->content_stamp() : 0; }
 
     /// The two words of a bundle.
     void fetch(core_view_t &s, uword_t address, word_t *iw)

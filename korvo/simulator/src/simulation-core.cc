@@ -96,9 +96,10 @@ namespace korvo
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
     b.Is_NOP = !b.Records[1].I && decoder_t::is_NOP(&b.Records[0]);
     for (int slot = 0; slot < 2; slot++)
-      b.Stats[slot] = b.Records[slot].I && b.Records[slot].I->ID >= 0
-                          ? &Instruction_stats[slot][b.Records[slot].I->ID]
-                          : nullptr;
+      b.Records[slot].Stat =
+          b.Records[slot].I && b.Records[slot].I->ID >= 0
+              ? &Instruction_stats[slot][b.Records[slot].I->ID]
+              : nullptr;
   }
 
   // Once per cycle: inlined into the cycle loop.
@@ -157,8 +158,8 @@ namespace korvo
 
     fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
-      if (b.Stats[slot])
-        b.Stats[slot]->Num_fetched++;
+      if (instruction_stat_t *st = b.Records[slot].Stat)
+        st->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
     nPC = PC + 4 * b.Size;
@@ -195,13 +196,12 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      if (r.I && r.I->ID >= 0)
+      if (instruction_stat_t *st = r.Stat)
       {
-        instruction_stat_t &st = Instruction_stats[slot].data()[r.I->ID];
         if (r.DR_Pred)
-          st.Num_retired++;
+          st->Num_retired++;
         else
-          st.Num_discarded++;
+          st->Num_discarded++;
       }
       else
         Num_bubbles_retired[slot]++;
