@@ -238,10 +238,17 @@ namespace korvo
     void peek(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch)
     {
-      if (!Mmu && is_plain_content(address, size))
-        copy_out(address, value, size);
-      else
+      if (!peek_plain(address, value, size))
         ideal_memory_t::read_peek(s, address, value, size, is_fetch);
+    }
+    /// The plain-content part of peek: false, copying nothing, where the
+    /// peek needs more (translation, initialisation, checks).
+    bool peek_plain(uword_t address, byte_t *value, uword_t size) const
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      copy_out(address, value, size);
+      return true;
     }
     void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
@@ -282,6 +289,9 @@ namespace korvo
       else
         Memory.read_peek(s, address, value, size, is_fetch);
     }
+
+    /// The main memory when peeks go straight to it, else null.
+    ideal_memory_t *main() const { return Main; }
 
     /// content_stamp of the main memory; 0 when unknown.
     udword_t content_stamp() const { return Main ? Main->content_stamp() : 0; }

@@ -116,7 +116,7 @@ namespace korvo
     }
 
     word_t iw[2];
-    if (!Instr_cache.fetch(*this, BASE, PC, iw))
+    if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
       fetch[0] = fetch[1] = Bubble;
