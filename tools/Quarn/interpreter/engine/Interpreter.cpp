@@ -329,21 +329,34 @@ void Interpreter::translate(CFunction &CF) {
 uint32_t Interpreter::constantIndex(Value *V) {
   auto *C = dyn_cast<Constant>(V);
   uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
-  if (K == ~0u) {
-    GenericValue &Val = Consts.add(Arena);
-    K = Consts.size() - 1;
-    // Integers and addresses, the usual operands, are written in place.
-    if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
-      Val.IntVal = CI->getValue();
-    else if (auto *Fn = dyn_cast_or_null<Function>(C))
-      Val.PointerVal = getPointerToFunction(Fn);
-    else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
-      Val.PointerVal = globalAddress(GV);
-    else if (C)
-      Val = getConstantOperandValue(C);
-    if (C)
-      ConstIdx.set(C, K);
+  if (K != ~0u)
+    return K;
+  // Integer constants recur across functions: a small cache keeps their
+  // pool entries.
+  IntConstSlot *IS = nullptr;
+  if (auto *Int = dyn_cast_or_null<ConstantInt>(C)) {
+    const uintptr_t P = reinterpret_cast<uintptr_t>(Int);
+    IS = &IntConsts[((P >> 4) ^ (P >> 16)) & (IntConsts.size() - 1)];
+    if (IS->C == Int) {
+      ConstIdx.set(C, IS->Index);
+      return IS->Index;
+    }
   }
+  GenericValue &Val = Consts.add(Arena);
+  K = Consts.size() - 1;
+  // Integers and addresses, the usual operands, are written in place.
+  if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
+    Val.IntVal = CI->getValue();
+  else if (auto *Fn = dyn_cast_or_null<Function>(C))
+    Val.PointerVal = getPointerToFunction(Fn);
+  else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
+    Val.PointerVal = globalAddress(GV);
+  else if (C)
+    Val = getConstantOperandValue(C);
+  if (C)
+    ConstIdx.set(C, K);
+  if (IS)
+    *IS = IntConstSlot{cast<ConstantInt>(C), K};
   return K;
 }
 

@@ -210,6 +210,12 @@ class Interpreter : public llvm::ExecutionEngine,
   ValuePool Consts;
   // Each constant of the function translated last: its index in Consts.
   LocalIndex ConstIdx;
+  // Recently met integer constants and their indexes in Consts.
+  struct IntConstSlot {
+    const llvm::ConstantInt *C = nullptr;
+    uint32_t Index = 0;
+  };
+  std::vector<IntConstSlot> IntConsts = std::vector<IntConstSlot>(4096);
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
