@@ -364,15 +364,21 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
-      if (ops.DR_Pred)
-        s.PRR.set(ops.OPS.ALUc.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
-                                           read_GPR_EX(s, ops.DR_Rs2)));
+      EX_compare(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
     }
 
     virtual bit_t compute(word_t value1, word_t value2) const = 0;
 
   protected:
     void count_cmp(word_t m);
+    /// EX with the comparison f; the leaves pass their own, inline.
+    template<typename F>
+    static void EX_compare(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      if (ops.DR_Pred)
+        s.PRR.set(ops.OPS.ALUc.Pd, f(read_GPR_EX(s, ops.DR_Rs1),
+                                     read_GPR_EX(s, ops.DR_Rs2)));
+    }
   };
 
   class i_aluci_t : public i_aluc_t
@@ -400,9 +406,16 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
+      EX_compare(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
+    }
+
+  protected:
+    template<typename F>
+    static void EX_compare(simulator_t &s, instruction_data_t &ops, F f)
+    {
       if (ops.DR_Pred)
-        s.PRR.set(ops.OPS.ALUci.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
-                                            ops.OPS.ALUci.Imm));
+        s.PRR.set(ops.OPS.ALUci.Pd,
+                  f(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUci.Imm));
     }
   };
 
@@ -416,6 +429,12 @@ namespace korvo
       (void)ua; (void)ub;                                                    \
       return EXPR;                                                           \
     }                                                                        \
+    void EX(simulator_t &s, instruction_data_t &ops) const override          \
+    {                                                                        \
+      EX_compare(s, ops, [this](word_t a, word_t b) {                        \
+        return C::compute(a, b);                                             \
+      });                                                                    \
+    }                                                                        \
   };                                                                         \
   class CI : public i_aluci_t                                                \
   {                                                                          \
@@ -425,6 +444,12 @@ namespace korvo
       uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
       (void)ua; (void)ub;                                                    \
       return EXPR;                                                           \
+    }                                                                        \
+    void EX(simulator_t &s, instruction_data_t &ops) const override          \
+    {                                                                        \
+      EX_compare(s, ops, [this](word_t a, word_t b) {                        \
+        return CI::compute(a, b);                                            \
+      });                                                                    \
     }                                                                        \
   };
 

@@ -286,7 +286,7 @@ namespace korvo
     // Components whose tick does nothing are not called.
     if (Local_memory.ticks_in(Cycle))
       Local_memory.tick(*this);
-    if (Memory.ticks())
+    if (Memory.ticks_in(Cycle))
       Memory.tick(*this);
     if (Instr_cache.ticks())
       Instr_cache.tick(*this);
