@@ -51,7 +51,7 @@ public:
   }
   static const QrnValue *validLV(const llvm::Value *V) {
     const size_t B = validLVBit(V);
-    if (!(ValidLVBits[B >> 6] >> (B & 63) & 1))
+    if (!ValidLVBits.empty() && !(ValidLVBits[B >> 6] >> (B & 63) & 1))
       return nullptr;
     return ValidLVs.lookup(V);
   }
