@@ -1154,12 +1154,11 @@ class Merged_symbol_value
   }
 
  private:
-  // Without a merge map every piece lies at its input offset from the
-  // start of the merged data.
+  // The piece's place through the object's merge map (0 for a dropped
+  // piece).
   Value
   value_from_output_section(const Relobj*, unsigned int,
-			    Value input_offset) const
-  { return this->output_start_address_ + input_offset; }
+			    Value input_offset) const;
 
   Value input_value_;
   Value output_start_address_;
