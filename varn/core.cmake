@@ -38,7 +38,9 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/common.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj-hash.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
