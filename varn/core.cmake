@@ -40,7 +40,11 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dynobj.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj-hash.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj-hash.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynamic.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynsym.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/versions.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
