@@ -162,3 +162,9 @@ add_dependencies(varn_link_run_test varn)
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Shared-object inputs, dynamic hash tables and output relocation
+# records.
+korvo_add_gtest(varn_dynobj_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynobj_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
