@@ -168,3 +168,8 @@ korvo_add_fuzz_target(link-one
 korvo_add_gtest(varn_dynobj_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynobj_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+# Shared libraries read from arbitrary bytes.
+korvo_add_fuzz_target(dynobj-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dynobj-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
