@@ -173,3 +173,8 @@ korvo_add_gtest(varn_dynobj_test
 korvo_add_fuzz_target(dynobj-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dynobj-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+korvo_add_gtest(varn_dynamic_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynamic_run_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF ${CMAKE_DL_LIBS})
+add_dependencies(varn_dynamic_run_test varn)
