@@ -44,7 +44,9 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/dynamic.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dynsym.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/versions.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-got.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/copy-relocs.cc)
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
