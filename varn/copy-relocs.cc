@@ -88,10 +88,13 @@ Copy_relocs<sh_type, size, big_endian>::make_copy_reloc(
 
   Object* dynobj = sym->object();
   uint64_t addralign;
-  {
-    Task_lock_obj<Object> tl(NULL, dynobj);
+  if (dynobj->is_locked())
     addralign = dynobj->section_addralign(shndx);
-  }
+  else
+    {
+      Task_lock_obj<Object> tl(NULL, dynobj);
+      addralign = dynobj->section_addralign(shndx);
+    }
   if (addralign == 0)
     addralign = 1;
   typename Sized_symbol<size>::Value_type value = sym->value();

@@ -169,6 +169,7 @@ korvo_add_fuzz_target(link-one
 # records.
 korvo_add_gtest(varn_dynobj_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynobj_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_reloc_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
 # Shared libraries read from arbitrary bytes.
