@@ -326,3 +326,52 @@ TEST(CopyRelocs, CopiesAndSavedRelocations)
       EXPECT_FALSE(copies.need_copy_reloc(sym, relobj, 1));
     });
 }
+
+// A local section-symbol record whose input section is merged data: its
+// addend counts from the start of the output section, like that of a
+// section at a fixed offset.
+TEST(OutputReloc, MergedSectionSymbolAddend)
+{
+  korvo::testing::TempDir dir("merged-addend");
+  std::string src = dir.write("m.c",
+			      "const char* f(void) { return \"xyzzy\"; }\n"
+			      "const char* g(void) { return \"hello\"; }\n");
+  std::string obj = dir.file("m.o");
+  korvo::testing::run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-c", "-O1", "-fno-pic", src, "-o", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  IN_LINK(({"-o", "out", "m.o"}), {
+      Script_options so;
+      Layout layout(1, &so);
+      Version_script_info no_script;
+      Symbol_table symtab(64, no_script);
+      Object* o = object_of(obj);
+      ASSERT_NE(nullptr, o);
+      Sized_relobj_file<64, false>* relobj =
+	static_cast<Sized_relobj<64, false>*>(o)->sized_relobj();
+      Read_symbols_data sd;
+      o->read_symbols(&sd);
+      o->layout(&symtab, &layout, &sd);
+      unsigned int strings = 0;
+      for (unsigned int i = 1; i < relobj->shnum(); ++i)
+	if (relobj->section_name(i).compare(0, 12, ".rodata.str1") == 0)
+	  strings = i;
+      ASSERT_NE(0u, strings);
+      Output_section* os = relobj->output_section(strings);
+      ASSERT_NE(nullptr, os);
+      ASSERT_TRUE(relobj->is_output_section_offset_invalid(strings));
+      os->set_address_and_file_offset(0x400000, 0x1000);
+      os->set_dynsym_index(3);
+
+      Output_data_space od(8, "** test");
+      od.set_address(0x600000);
+      Rela64 rec(relobj, strings, 1, &od, 0x10, 6, false, false, true,
+		 false);
+      Written w = written(rec);
+      EXPECT_EQ((3ULL << 32) | 1, w.info);
+      uint64_t expected = os->output_address(relobj, strings, 6)
+			  - os->address();
+      EXPECT_EQ(static_cast<int64_t>(expected), w.addend);
+      EXPECT_LT(expected, static_cast<uint64_t>(os->data_size()));
+    });
+}
