@@ -589,3 +589,43 @@ TEST_F(Dynamic_run, VersionDefinitions)
   EXPECT_EQ(-4, neg(4));
   dlclose(h);
 }
+
+// Messages of dynamic links: a needed name no input supplies under
+// --copy-dt-needed-entries, a version the script does not define, a
+// local symbol named by --export-dynamic-symbol.
+TEST_F(Dynamic_run, Diagnostics)
+{
+  this->compile("d", syscall_source, ".s", {});
+  Result r = this->varn({"-o", "d", "--copy-dt-needed-entries", "d.o",
+			 host_libc});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: error: --copy-dt-needed-entries is not "
+		       "supported but is required for ld-linux-x86-64.so.2 in "
+		       + std::string(host_libc) + "\n")) << r.err;
+
+  const char* const versioned_source =
+    "\t.text\n"
+    "\t.globl impl\n"
+    "impl:\n"
+    "\tret\n"
+    "\t.symver impl, api@@VX\n";
+  this->compile("v", versioned_source, ".s", {});
+  r = this->varn({"-shared", "-o", "libv.so", "v.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: error: symbol api has undefined version VX\n"))
+    << r.err;
+
+  this->compile("lib", library_source, ".c", {"-fPIC"});
+  this->dir_.write("local.map", "{ global: add; local: *; };\n");
+  r = this->varn({"-shared", "-o", "libl.so", "--version-script",
+		  "local.map", "--export-dynamic-symbol=sub", "lib.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: warning: Cannot export local symbol 'sub'\n"))
+    << r.err;
+  Dyn_image img = read_dyn(this->dir_.file("libl.so"));
+  for (const Dyn_symbol& ds : img.dynsyms)
+    EXPECT_NE("sub", ds.name);
+}
