@@ -52,6 +52,34 @@ class Owned_buffer_data : public Output_section_data
   const char* map_name_;
 };
 
+// The records of ".gnu.version_d" or ".gnu.version_r".
+struct Version_records
+{
+  unsigned char* p;
+  unsigned int size;
+  unsigned int entries;
+};
+
+// Puts RECORDS into SEC, linked to DYNSTR, with the address and count
+// tags.
+void
+place_version_records(const Version_records& records, Output_section* sec,
+		      const char* map_name, const Output_section* dynstr,
+		      Output_data_dynamic* odyn, elfcpp::DT address_tag,
+		      elfcpp::DT count_tag)
+{
+  sec->add_output_section_data(new Owned_buffer_data(records.p, records.size,
+						     4, map_name));
+  if (dynstr != NULL)
+    sec->set_link_section(dynstr);
+  sec->set_info(records.entries);
+  if (odyn != NULL)
+    {
+      odyn->add_section_address(address_tag, sec);
+      odyn->add_constant(count_tag, records.entries);
+    }
+}
+
 } // End anonymous namespace.
 
 // Output_data_dynamic.
@@ -768,23 +796,12 @@ Layout::sized_create_version_sections(
 	  false, ORDER_DYNAMIC_LINKER, false);
       if (vdsec != NULL)
 	{
-	  unsigned char* vdbuf;
-	  unsigned int vdsize;
-	  unsigned int vdentries;
+	  Version_records records;
 	  versions->def_section_contents<size, big_endian>(
-	      &this->dynpool_, &vdbuf, &vdsize, &vdentries);
-	  vdsec->add_output_section_data(
-	      new Owned_buffer_data(vdbuf, vdsize, 4, "** version defs"));
-	  if (dynstr != NULL)
-	    vdsec->set_link_section(dynstr);
-	  vdsec->set_info(vdentries);
-	  if (this->dynamic_data_ != NULL)
-	    {
-	      this->dynamic_data_->add_section_address(elfcpp::DT_VERDEF,
-						       vdsec);
-	      this->dynamic_data_->add_constant(elfcpp::DT_VERDEFNUM,
-						vdentries);
-	    }
+	      &this->dynpool_, &records.p, &records.size, &records.entries);
+	  place_version_records(records, vdsec, "** version defs", dynstr,
+				this->dynamic_data_, elfcpp::DT_VERDEF,
+				elfcpp::DT_VERDEFNUM);
 	}
     }
 
@@ -795,23 +812,12 @@ Layout::sized_create_version_sections(
 	  false, ORDER_DYNAMIC_LINKER, false);
       if (vnsec != NULL)
 	{
-	  unsigned char* vnbuf;
-	  unsigned int vnsize;
-	  unsigned int vnentries;
+	  Version_records records;
 	  versions->need_section_contents<size, big_endian>(
-	      &this->dynpool_, &vnbuf, &vnsize, &vnentries);
-	  vnsec->add_output_section_data(
-	      new Owned_buffer_data(vnbuf, vnsize, 4, "** version refs"));
-	  if (dynstr != NULL)
-	    vnsec->set_link_section(dynstr);
-	  vnsec->set_info(vnentries);
-	  if (this->dynamic_data_ != NULL)
-	    {
-	      this->dynamic_data_->add_section_address(elfcpp::DT_VERNEED,
-						       vnsec);
-	      this->dynamic_data_->add_constant(elfcpp::DT_VERNEEDNUM,
-						vnentries);
-	    }
+	      &this->dynpool_, &records.p, &records.size, &records.entries);
+	  place_version_records(records, vnsec, "** version refs", dynstr,
+				this->dynamic_data_, elfcpp::DT_VERNEED,
+				elfcpp::DT_VERNEEDNUM);
 	}
     }
 }

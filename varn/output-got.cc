@@ -111,24 +111,14 @@ Output_data_got<size, big_endian>::Output_data_got(off_t data_size)
 
 template<int size, bool big_endian>
 bool
-Output_data_got<size, big_endian>::add_global(Symbol* gsym,
-					      unsigned int got_type)
+Output_data_got<size, big_endian>::add_global_entry(Symbol* gsym,
+						    unsigned int got_type,
+						    bool use_plt_or_tls)
 {
   if (gsym->has_got_offset(got_type))
     return false;
-  unsigned int got_offset = this->add_got_entry(Got_entry(gsym, false));
-  gsym->set_got_offset(got_type, got_offset);
-  return true;
-}
-
-template<int size, bool big_endian>
-bool
-Output_data_got<size, big_endian>::add_global_plt(Symbol* gsym,
-						  unsigned int got_type)
-{
-  if (gsym->has_got_offset(got_type))
-    return false;
-  unsigned int got_offset = this->add_got_entry(Got_entry(gsym, true));
+  unsigned int got_offset = this->add_got_entry(Got_entry(gsym,
+							  use_plt_or_tls));
   gsym->set_got_offset(got_type, got_offset);
   return true;
 }
@@ -165,28 +155,15 @@ Output_data_got<size, big_endian>::add_global_pair_with_rel(
 
 template<int size, bool big_endian>
 bool
-Output_data_got<size, big_endian>::add_local(Relobj* object,
-					     unsigned int sym_index,
-					     unsigned int got_type)
+Output_data_got<size, big_endian>::add_local_entry(Relobj* object,
+						   unsigned int sym_index,
+						   unsigned int got_type,
+						   bool use_plt_or_tls)
 {
   if (object->local_has_got_offset(sym_index, got_type))
     return false;
   unsigned int got_offset = this->add_got_entry(Got_entry(object, sym_index,
-							  false));
-  object->set_local_got_offset(sym_index, got_type, got_offset);
-  return true;
-}
-
-template<int size, bool big_endian>
-bool
-Output_data_got<size, big_endian>::add_local_plt(Relobj* object,
-						 unsigned int sym_index,
-						 unsigned int got_type)
-{
-  if (object->local_has_got_offset(sym_index, got_type))
-    return false;
-  unsigned int got_offset = this->add_got_entry(Got_entry(object, sym_index,
-							  true));
+							  use_plt_or_tls));
   object->set_local_got_offset(sym_index, got_type, got_offset);
   return true;
 }

@@ -29,10 +29,12 @@ class Output_data_got : public Output_data_got_base
   Output_data_got(off_t data_size);
 
   bool
-  add_global(Symbol* gsym, unsigned int got_type);
+  add_global(Symbol* gsym, unsigned int got_type)
+  { return this->add_global_entry(gsym, got_type, false); }
 
   bool
-  add_global_plt(Symbol* gsym, unsigned int got_type);
+  add_global_plt(Symbol* gsym, unsigned int got_type)
+  { return this->add_global_entry(gsym, got_type, true); }
 
   bool
   add_global_tls(Symbol* gsym, unsigned int got_type)
@@ -49,11 +51,13 @@ class Output_data_got : public Output_data_got_base
 			   unsigned int r_type_1, unsigned int r_type_2);
 
   bool
-  add_local(Relobj* object, unsigned int sym_index, unsigned int got_type);
+  add_local(Relobj* object, unsigned int sym_index, unsigned int got_type)
+  { return this->add_local_entry(object, sym_index, got_type, false); }
 
   bool
   add_local_plt(Relobj* object, unsigned int sym_index,
-		unsigned int got_type);
+		unsigned int got_type)
+  { return this->add_local_entry(object, sym_index, got_type, true); }
 
   bool
   add_local_tls(Relobj* object, unsigned int sym_index,
@@ -164,6 +168,13 @@ class Output_data_got : public Output_data_got_base
   };
 
   typedef std::vector<Got_entry> Got_entries;
+
+  bool
+  add_global_entry(Symbol* gsym, unsigned int got_type, bool use_plt_or_tls);
+
+  bool
+  add_local_entry(Relobj* object, unsigned int sym_index,
+		  unsigned int got_type, bool use_plt_or_tls);
 
   unsigned int
   add_got_entry(Got_entry got_entry);

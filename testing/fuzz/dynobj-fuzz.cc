@@ -10,52 +10,12 @@
 #include "script.h"
 #include "symtab.h"
 #include "target-select.h"
+#include "elf-sections-fuzz.h"
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-
-namespace
-{
-
-  typedef korvo_test::elf_mem_file_t Bounded_file;
-
-  // True when every header and section lies in the file and a back end
-  // takes the machine (a range outside the file ends the link by
-  // design).
-  template <int size, bool big_endian>
-  bool readable(const uint8_t *data, size_t len)
-  {
-    Bounded_file file(data, len);
-    try
-      {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
-        if (ehdr.get_e_type() != elfcpp::ET_DYN)
-          return false;
-        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
-        if (shnum > 4096 || (shnum > 0 && ef.shstrndx() >= shnum))
-          return false;
-        file.view(ef.shoff(), static_cast<off_t>(shnum) *
-                                  elfcpp::Elf_sizes<size>::shdr_size);
-        for (unsigned i = 0; i < shnum; ++i)
-          if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-            {
-              Bounded_file::Location loc = ef.section_contents(i);
-              file.view(loc.file_offset, loc.data_size);
-            }
-        return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
-                                   big_endian, data[elfcpp::EI_OSABI],
-                                   data[elfcpp::EI_ABIVERSION]) != nullptr;
-      }
-    catch (const std::out_of_range &)
-      {
-        return false;
-      }
-  }
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -67,12 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
                                                &big_endian, &error))
     return 0;
+  using varn_fuzz::elf_sections_in_file;
   bool ok = (elf_size == 32
-             ? (big_endian ? readable<32, true>(data, size)
-                           : readable<32, false>(data, size))
-             : (big_endian ? readable<64, true>(data, size)
-                           : readable<64, false>(data, size)));
-  if (!ok)
+             ? (big_endian ? elf_sections_in_file<32, true>(data, size)
+                           : elf_sections_in_file<32, false>(data, size))
+             : (big_endian ? elf_sections_in_file<64, true>(data, size)
+                           : elf_sections_in_file<64, false>(data, size)));
+  // e_type is at the same place in both classes.
+  unsigned e_type = big_endian ? (data[16] << 8 | data[17])
+                               : (data[17] << 8 | data[16]);
+  if (!ok || e_type != elfcpp::ET_DYN)
     return 0;
 
   varn::parameters_clear_target();

@@ -56,6 +56,29 @@ written(const Rela64& r)
   return { rela.get_r_offset(), rela.get_r_info(), rela.get_r_addend() };
 }
 
+// The gcc object of SOURCE, written in DIR as NAME.o.
+std::string
+compile_object(korvo::testing::TempDir& dir, const std::string& name,
+	       const std::string& source)
+{
+  std::string src = dir.write(name + ".c", source);
+  std::string obj = dir.file(name + ".o");
+  korvo::testing::run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-c", "-O1", "-fno-pic", src, "-o", obj});
+  EXPECT_EQ(0, r.status) << r.err;
+  return obj;
+}
+
+// The relocatable object PATH as the sized class.
+Sized_relobj_file<64, false>*
+relobj_of(const std::string& path)
+{
+  Object* o = object_of(path);
+  if (o == nullptr)
+    return nullptr;
+  return static_cast<Sized_relobj<64, false>*>(o)->sized_relobj();
+}
+
 } // End anonymous namespace.
 
 // The combined-relocation order: relative records first by address,
@@ -242,23 +265,16 @@ TEST(OutputGot, IncrementalSlots)
 TEST(CopyRelocs, CopiesAndSavedRelocations)
 {
   korvo::testing::TempDir dir("copy-relocs");
-  std::string src = dir.write("r.c",
-			      "extern char **environ;\n"
-			      "char ***p = &environ;\n"
-			      "char **f(void) { return environ; }\n");
-  std::string obj = dir.file("r.o");
-  korvo::testing::run_result_t r = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", "-O1", "-fno-pic", src, "-o", obj});
-  ASSERT_EQ(0, r.status) << r.err;
+  std::string obj = compile_object(dir, "r",
+				   "extern char **environ;\n"
+				   "char ***p = &environ;\n"
+				   "char **f(void) { return environ; }\n");
   IN_LINK(({"-o", "out", "r.o"}), {
       Script_options so;
       Layout layout(1, &so);
       Version_script_info no_script;
       Symbol_table symtab(64, no_script);
-      Object* o = object_of(obj);
-      ASSERT_NE(nullptr, o);
-      Sized_relobj_file<64, false>* relobj =
-	static_cast<Sized_relobj<64, false>*>(o)->sized_relobj();
+      Sized_relobj_file<64, false>* relobj = relobj_of(obj);
       ASSERT_NE(nullptr, relobj);
       Object* lib = object_of("/lib/x86_64-linux-gnu/libc.so.6");
       ASSERT_NE(nullptr, lib);
@@ -316,10 +332,8 @@ TEST(CopyRelocs, CopiesAndSavedRelocations)
     });
   // With -z nocopyreloc nothing is copied.
   IN_LINK(({"-z", "nocopyreloc", "-o", "out", "r.o"}), {
-      Object* o = object_of(obj);
-      ASSERT_NE(nullptr, o);
-      Sized_relobj_file<64, false>* relobj =
-	static_cast<Sized_relobj<64, false>*>(o)->sized_relobj();
+      Sized_relobj_file<64, false>* relobj = relobj_of(obj);
+      ASSERT_NE(nullptr, relobj);
       Sized_symbol<64>* sym = numbered_symbol("x", 1);
       sym->set_symsize(8);
       Copy_relocs<elfcpp::SHT_RELA, 64, false> copies(5);
@@ -333,25 +347,19 @@ TEST(CopyRelocs, CopiesAndSavedRelocations)
 TEST(OutputReloc, MergedSectionSymbolAddend)
 {
   korvo::testing::TempDir dir("merged-addend");
-  std::string src = dir.write("m.c",
-			      "const char* f(void) { return \"xyzzy\"; }\n"
-			      "const char* g(void) { return \"hello\"; }\n");
-  std::string obj = dir.file("m.o");
-  korvo::testing::run_result_t r = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", "-O1", "-fno-pic", src, "-o", obj});
-  ASSERT_EQ(0, r.status) << r.err;
+  std::string obj = compile_object(dir, "m",
+				   "const char* f(void) { return \"xyzzy\"; }\n"
+				   "const char* g(void) { return \"hello\"; }\n");
   IN_LINK(({"-o", "out", "m.o"}), {
       Script_options so;
       Layout layout(1, &so);
       Version_script_info no_script;
       Symbol_table symtab(64, no_script);
-      Object* o = object_of(obj);
-      ASSERT_NE(nullptr, o);
-      Sized_relobj_file<64, false>* relobj =
-	static_cast<Sized_relobj<64, false>*>(o)->sized_relobj();
+      Sized_relobj_file<64, false>* relobj = relobj_of(obj);
+      ASSERT_NE(nullptr, relobj);
       Read_symbols_data sd;
-      o->read_symbols(&sd);
-      o->layout(&symtab, &layout, &sd);
+      relobj->read_symbols(&sd);
+      relobj->layout(&symtab, &layout, &sd);
       unsigned int strings = 0;
       for (unsigned int i = 1; i < relobj->shnum(); ++i)
 	if (relobj->section_name(i).compare(0, 12, ".rodata.str1") == 0)
