@@ -18,6 +18,7 @@
 #include "parameters.h"
 #include "script.h"
 #include "symtab.h"
+#include "target.h"
 
 namespace varn
 {
@@ -253,7 +254,11 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 		shndx = elfcpp::SHN_UNDEF;
 		binding = (sym->is_undef_binding_weak()
 			   ? elfcpp::STB_WEAK : elfcpp::STB_GLOBAL);
-		if (!sym->needs_dynsym_value())
+		// An undefined entry with a value would make the loader
+		// take it as the symbol's address.
+		if (sym->needs_dynsym_value())
+		  value = parameters->target().dynsym_value(sym);
+		else
 		  value = 0;
 	      }
 	    else if (symobj->pluginobj() != NULL
