@@ -364,6 +364,19 @@ TEST_F(Dynamic_run, ProgramAgainstHostLibc)
   EXPECT_EQ("GLIBC_2.2.5", str_at(word32(verneed, 16 + 8)));
   EXPECT_EQ(sysv_hash("GLIBC_2.2.5"), word32(verneed, 16));
   EXPECT_EQ(2, verneed[16 + 6] | verneed[16 + 7] << 8);
+
+  // With only undefined globals ".gnu.hash" has one bucket, one empty
+  // Bloom word and no chain; its first hashed index is past them all.
+  r = this->varn({"-o", "g", "--hash-style=gnu", "d.o", host_libc});
+  ASSERT_EQ(0, r.status) << r.err;
+  img = read_dyn(this->dir_.file("g"));
+  const std::vector<unsigned char>& gnu = img.contents[".gnu.hash"];
+  ASSERT_EQ(28u, gnu.size());
+  EXPECT_EQ(1u, word32(gnu, 0));
+  EXPECT_EQ(img.dynsyms.size(), word32(gnu, 4));
+  EXPECT_EQ(1u, word32(gnu, 8));
+  EXPECT_EQ(0u, word32(gnu, 12));
+  EXPECT_EQ(0u, img.sections.count(".hash"));
 }
 
 // A shared library under each hash style: it loads through dlopen, its
