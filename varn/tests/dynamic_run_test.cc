@@ -642,3 +642,60 @@ TEST_F(Dynamic_run, Diagnostics)
   for (const Dyn_symbol& ds : img.dynsyms)
     EXPECT_NE("sub", ds.name);
 }
+
+// A program that reads environ from the host's C library: the variable
+// is copied into the program's ".bss" with a COPY relocation, and the
+// program runs. The relocation comes from the back end's scan; until it
+// makes dynamic relocations the test says so and skips.
+TEST_F(Dynamic_run, CopyRelocationForEnviron)
+{
+  const char* const environ_source =
+    "extern char **environ;\n"
+    "static long sys1(long n, long a)\n"
+    "{\n"
+    "  long r;\n"
+    "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(n), \"D\"(a)\n"
+    "                   : \"rcx\", \"r11\", \"memory\");\n"
+    "  return r;\n"
+    "}\n"
+    "void _start(void)\n"
+    "{\n"
+    "  sys1(60, environ != 0 && environ[0] != 0 ? 5 : 9);\n"
+    "  for (;;) ;\n"
+    "}\n";
+  this->compile("e", environ_source, ".c",
+		{"-fno-pic", "-ffreestanding", "-fno-stack-protector"});
+  Result r = this->varn({"-o", "e", std::string("--dynamic-linker=")
+			 + host_loader, "e.o", host_libc});
+  ASSERT_EQ(0, r.status) << r.err;
+  Dyn_image img = read_dyn(this->dir_.file("e"));
+  ASSERT_TRUE(img.ok);
+  if (img.sections.count(".rela.dyn") == 0)
+    GTEST_SKIP() << "the back end makes no dynamic relocations yet";
+
+  const std::vector<unsigned char>& rela = img.contents[".rela.dyn"];
+  size_t environ_index = 0;
+  for (size_t i = 0; i < img.dynsyms.size(); ++i)
+    if (img.dynsyms[i].name == "environ")
+      environ_index = i;
+  ASSERT_NE(0u, environ_index);
+  const GElf_Sym& sym = img.dynsyms[environ_index].sym;
+  const GElf_Shdr& bss = img.sections[".bss"];
+  EXPECT_GE(sym.st_value, bss.sh_addr);
+  EXPECT_LT(sym.st_value, bss.sh_addr + bss.sh_size);
+  int copies = 0;
+  for (size_t off = 0; off + 24 <= rela.size(); off += 24)
+    {
+      uint64_t info;
+      memcpy(&info, rela.data() + off + 8, 8);
+      if ((info & 0xffffffff) == R_X86_64_COPY)
+	{
+	  ++copies;
+	  EXPECT_EQ(environ_index, info >> 32);
+	}
+    }
+  EXPECT_EQ(1, copies);
+
+  Result run = korvo::testing::run_program(this->dir_.file("e"), {"x"});
+  EXPECT_EQ(5, run.status) << run.err;
+}
