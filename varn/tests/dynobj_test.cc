@@ -348,3 +348,32 @@ TEST(DynamicHash, FunctionsAndBucketCounts)
       EXPECT_EQ(17u, Dynobj::compute_bucket_count(codes, false));
     });
 }
+
+// A library with only an ordinary symbol table reads it as its dynamic
+// one; a library with no table and no dynamic section adds nothing,
+// silently.
+TEST(SharedObjects, OrdinarySymbolTableOrNone)
+{
+  korvo::testing::TempDir dir("dynobj");
+  std::string symtab_only = dir.file("symtab.so");
+  ASSERT_TRUE(korvo_test::write_elf_object(symtab_only,
+    "class 64\ntype 3\nsection .text progbits flags=ax hex=c3\n"
+    "symbol from_symtab section=.text bind=global type=func\n"));
+  std::string empty = dir.file("empty.so");
+  ASSERT_TRUE(korvo_test::write_elf_object(empty,
+    std::string(lib_header) + "section .text progbits flags=ax hex=c3\n"));
+  IN_LINK(({"x.o"}), {
+      Stderr_capture capture;
+      Version_script_info no_script;
+      Symbol_table symtab(64, no_script);
+      Dynobj* d = read_library(symtab_only, &symtab);
+      ASSERT_NE(nullptr, d);
+      Symbol* sym = symtab.lookup("from_symtab");
+      ASSERT_NE(nullptr, sym);
+      EXPECT_TRUE(sym->is_from_dynobj());
+      d = read_library(empty, &symtab);
+      ASSERT_NE(nullptr, d);
+      EXPECT_TRUE(d->needed().empty());
+      EXPECT_EQ("", capture.text());
+    });
+}
