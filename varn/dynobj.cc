@@ -485,8 +485,11 @@ Sized_dynobj<size, big_endian>::make_verdef_map(Read_symbols_data* sd,
       this->set_version_map(version_map, verdef.get_vd_ndx(),
 			    reinterpret_cast<const char*>(names) + vda_name);
 
+      // Offsets only grow: a zero link before the last record would
+      // read the same record again for the whole count.
       const unsigned int vd_next = verdef.get_vd_next();
-      if (off + vd_next >= verdef_size)
+      if (off + vd_next >= verdef_size
+	  || (vd_next == 0 && i + 1 < sd->verdef_info))
 	{
 	  this->error(_("verdef vd_next field out of range: %u"), vd_next);
 	  return;
@@ -557,7 +560,8 @@ Sized_dynobj<size, big_endian>::make_verneed_map(Read_symbols_data* sd,
 				+ vna_name);
 
 	  const unsigned int vna_next = vernaux.get_vna_next();
-	  if (aoff + vna_next >= verneed_size)
+	  if (aoff + vna_next >= verneed_size
+	      || (vna_next == 0 && j + 1 < vn_cnt))
 	    {
 	      this->error(_("verneed vna_next field out of range: %u"),
 			  vna_next);
@@ -567,7 +571,8 @@ Sized_dynobj<size, big_endian>::make_verneed_map(Read_symbols_data* sd,
 	}
 
       const unsigned int vn_next = verneed.get_vn_next();
-      if (off + vn_next >= verneed_size)
+      if (off + vn_next >= verneed_size
+	  || (vn_next == 0 && i + 1 < sd->verneed_info))
 	{
 	  this->error(_("verneed vn_next field out of range: %u"), vn_next);
 	  return;

@@ -232,6 +232,10 @@ TEST(SharedObjects, VersionRecordsStayInsideTheirSections)
 		   {4, 0}}) + hex_fields({{4, 40}, {4, 0}}) + "\n",
      ": verdaux vda_name field out of range: 40\n"
      "varn: error: %s: versym for symbol 1 out of range: 2\n", false},
+    {"a zero link before the counted end",
+     "section .gnu.version_d 0x6ffffffd link=.dynstr info=1000000 hex="
+     + verdef_v1 + "\n",
+     ": verdef vd_next field out of range: 0\n", true},
     {"need and definition of one index",
      "section .gnu.version_d 0x6ffffffd link=.dynstr info=1 hex="
      + verdef_v1 + "\n"
