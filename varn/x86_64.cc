@@ -60,10 +60,26 @@ class Target_x86_64 : public Sized_target<size, false>
   { }
 
   void
-  scan_relocs(Symbol_table*, Layout*, Sized_relobj_file<size, false>*,
-	      unsigned int, unsigned int, const unsigned char*, size_t,
-	      Output_section*, bool, size_t, const unsigned char*)
-  { }
+  scan_relocs(Symbol_table* symtab, Layout* layout,
+	      Sized_relobj_file<size, false>* object,
+	      unsigned int data_shndx, unsigned int sh_type,
+	      const unsigned char* prelocs, size_t reloc_count,
+	      Output_section* output_section,
+	      bool needs_special_offset_handling, size_t local_symbol_count,
+	      const unsigned char* plocal_symbols)
+  {
+    if (sh_type == elfcpp::SHT_REL)
+      {
+	varn_error(_("%s: unsupported REL reloc section"),
+		   object->name().c_str());
+	return;
+      }
+    varn::scan_relocs<size, false, Target_x86_64<size>, elfcpp::SHT_RELA,
+		      Scan>(
+	symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+	output_section, needs_special_offset_handling, local_symbol_count,
+	plocal_symbols);
+  }
 
   void
   relocate_section(const Relocate_info<size, false>* relinfo,
@@ -79,6 +95,18 @@ class Target_x86_64 : public Sized_target<size, false>
 	relinfo, this, prelocs, reloc_count, output_section,
 	needs_special_offset_handling, view, view_address, view_size,
 	reloc_symbol_changes);
+  }
+
+  void
+  apply_relocation(const Relocate_info<size, false>* relinfo,
+		   Address r_offset, unsigned int r_type,
+		   typename Base::Signed_address r_addend, const Symbol* gsym,
+		   unsigned char* view, Address address,
+		   section_size_type view_size)
+  {
+    varn::apply_relocation<size, false, Target_x86_64<size>, Relocate>(
+	relinfo, this, r_offset, r_type, r_addend, gsym, view, address,
+	view_size);
   }
 
   void
@@ -106,6 +134,25 @@ class Target_x86_64 : public Sized_target<size, false>
   { return strcmp(sym->name(), "__tls_get_addr") == 0; }
 
  private:
+  // What each relocation needs besides its field: nothing in a static
+  // link of the relocations handled so far.
+  class Scan
+  {
+   public:
+    void
+    local(Symbol_table*, Layout*, Target_x86_64*,
+	  Sized_relobj_file<size, false>*, unsigned int, Output_section*,
+	  const elfcpp::Rela<size, false>&, unsigned int,
+	  const elfcpp::Sym<size, false>&, bool)
+    { }
+
+    void
+    global(Symbol_table*, Layout*, Target_x86_64*,
+	   Sized_relobj_file<size, false>*, unsigned int, Output_section*,
+	   const elfcpp::Rela<size, false>&, unsigned int, Symbol*)
+    { }
+  };
+
   // Applies one relocation.
   class Relocate
   {
