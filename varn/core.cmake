@@ -21,6 +21,11 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
@@ -30,6 +35,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
@@ -47,7 +53,13 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/versions.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-got.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/copy-relocs.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/copy-relocs.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/location.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/odr.cc)
+target_link_libraries(varn_core PUBLIC ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -165,6 +177,35 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+# Notes, build IDs and the link map of real links.
+korvo_add_gtest(varn_notes_map_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_map_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_unit_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relax_unit_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_notes_map_test varn)
+
+# Incremental relocation records.
+korvo_add_gtest(varn_incremental_relocs_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
+  LIBS varn_core)
+
+# Relocatable output and emitted relocations.
+korvo_add_gtest(varn_relocatable_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_relocatable_test varn)
+
+korvo_add_gtest(varn_korvo_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
+  PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_korvo_test varn)
+# Its end-to-end tests assemble with clang and run in korvosim.
+if(KORVO_BUILD_COMPILER_TOOLS AND KORVO_BUILD_MC AND KORVO_BUILD_SIMULATOR)
+  add_dependencies(varn_korvo_test clang_driver korvosim)
+endif()
+
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
@@ -187,6 +228,35 @@ korvo_add_gtest(varn_dynamic_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF ${CMAKE_DL_LIBS})
 add_dependencies(varn_dynamic_run_test varn)
 
+# Relocatable output of one object read from arbitrary bytes.
+korvo_add_fuzz_target(relocatable-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Test plugins, loaded by the plugin tests.
+foreach(plugin claim section no-onload)
+  add_library(varn_test_${plugin}_plugin MODULE
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/${plugin}-plugin.c)
+  target_include_directories(varn_test_${plugin}_plugin PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(varn_test_${plugin}_plugin PROPERTIES
+    PREFIX "" OUTPUT_NAME ${plugin}-plugin
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugins)
+endforeach()
+
+korvo_add_gtest(varn_plugin_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_plugin_test varn varn_test_claim_plugin
+  varn_test_section_plugin varn_test_no-onload_plugin)
+target_compile_definitions(varn_plugin_test PRIVATE
+  VARN_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test-plugins")
+
+korvo_add_gtest(varn_location_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/location_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_location_test varn)
+
 # DWARF readers: unit and DIE reader, line reader, relocation cursor.
 korvo_add_gtest(varn_dwarf_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dwarf_test.cc
@@ -199,4 +269,26 @@ korvo_add_fuzz_target(dwarf-info
   LIBS varn_core korvo_test_elf_builder)
 korvo_add_fuzz_target(dwarf-line
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-line-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# .gdb_index (class names through libiberty's demangler components) and
+# the reduced debug sections of --strip-debug-non-line.
+find_library(VARN_IBERTY_LIB NAMES libiberty.a iberty REQUIRED)
+target_sources(varn_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gdb-index.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/reduced_debug_output.cc)
+target_link_libraries(varn_core PUBLIC ${VARN_IBERTY_LIB})
+
+korvo_add_gtest(varn_gdb_index_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gdb_index_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_gdb_index_test varn)
+
+korvo_add_gtest(varn_reduced_debug_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reduced_debug_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_reduced_debug_test varn)
+
+# The reduced debug sections and the index builder in a whole link.
+korvo_add_fuzz_target(debug-output
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/debug-output-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)

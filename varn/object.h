@@ -36,6 +36,10 @@ class Task;
 class Task_token;
 template<int size, bool big_endian>
 class Sized_relobj_file;
+template<int size, bool big_endian>
+struct Relocate_info;
+class Output_file;
+struct Reloc_symbol_changes;
 
 // The relocations of one input section, read for scanning.
 
@@ -797,6 +801,15 @@ class Relobj : public Object
   void
   finalize_incremental_relocs(Layout* layout, bool clear_counts);
 
+  // The slot of the next record of global symbol SYMNDX.
+  unsigned int
+  next_incremental_reloc_index(unsigned int symndx)
+  {
+    varn_assert(this->reloc_counts_ != NULL && this->reloc_bases_ != NULL);
+    varn_assert(symndx < this->get_global_symbols()->size());
+    return this->reloc_bases_[symndx] + this->reloc_counts_[symndx]++;
+  }
+
   unsigned int
   get_incremental_reloc_base(unsigned int symndx) const
   {
@@ -836,6 +849,14 @@ class Relobj : public Object
       new std::vector<Relocatable_relocs*>(this->shnum(), NULL);
   }
 
+  void
+  set_relocatable_relocs(unsigned int reloc_shndx, Relocatable_relocs* rr)
+  {
+    varn_assert(this->map_to_relocatable_relocs_ != NULL
+		&& reloc_shndx < this->map_to_relocatable_relocs_->size());
+    (*this->map_to_relocatable_relocs_)[reloc_shndx] = rr;
+  }
+
   // Local symbols: counted into the pools, given ".dynsym" indexes,
   // valued and numbered, and placed in ".dynsym".
   void
@@ -866,6 +887,23 @@ class Relobj : public Object
   uint64_t
   local_symbol_value(unsigned int symndx, uint64_t addend) const
   { return this->do_local_symbol_value(symndx, addend); }
+
+  // Lays out the sections set aside while plugins claimed files.
+  void
+  layout_deferred_sections(Layout* layout)
+  { this->do_layout_deferred_sections(layout); }
+
+  // The output slot of a section waiting for deferred layout.
+  static Output_section*
+  deferred_marker()
+  { return reinterpret_cast<Output_section*>(2); }
+
+ protected:
+  virtual void
+  do_layout_deferred_sections(Layout*)
+  { }
+
+ public:
 
   bool
   local_is_tls(unsigned int symndx) const
@@ -1363,6 +1401,14 @@ class Symbol_value
 
 class Output_symtab_xindex;
 
+// The symbol that encloses a place in a section, for diagnostics.
+struct Symbol_location_info
+{
+  std::string source_file;
+  std::string enclosing_symbol_name;
+  elfcpp::STT enclosing_symbol_type = elfcpp::STT_NOTYPE;
+};
+
 template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
@@ -1493,9 +1539,59 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   e_type() const
   { return this->e_type_; }
 
+  // The symbol whose extent holds OFFSET of section SHNDX, with the
+  // source file named before it; false when none does.
+  bool
+  get_symbol_location_info(unsigned int shndx, off_t offset,
+			   Symbol_location_info* info);
+
   unsigned int
   symtab_shndx() const
   { return this->symtab_shndx_; }
+
+  // The incremental relocation records of one relocation section:
+  // counted while scanning, written while relocating
+  // (incremental-relocs.cc).
+  void
+  incremental_relocs_scan(const Section_relocs* sr);
+
+  void
+  incremental_relocs_write(const Relocate_info<size, big_endian>* relinfo,
+			   unsigned int sh_type, const unsigned char* prelocs,
+			   size_t reloc_count, Output_section* os,
+			   Address output_offset, Output_file* of);
+
+  // Split-stack code calling code without split-stack support: the
+  // prologues of the calling functions rewritten in VIEW and their calls
+  // redirected through *RELOC_MAP (split-stack.cc).
+  void
+  split_stack_adjust(const Symbol_table* symtab,
+		     const unsigned char* pshdrs, unsigned int sh_type,
+		     unsigned int shndx, const unsigned char* prelocs,
+		     size_t reloc_count, unsigned char* view,
+		     section_size_type view_size,
+		     Reloc_symbol_changes** reloc_map);
+
+  template<int sh_type>
+  void
+  split_stack_adjust_reltype(const Symbol_table* symtab,
+			     const unsigned char* pshdrs, unsigned int shndx,
+			     const unsigned char* prelocs, size_t reloc_count,
+			     unsigned char* view,
+			     section_size_type view_size,
+			     Reloc_symbol_changes** reloc_map);
+
+  // Start offset to size of the function symbols of section SHNDX.
+  typedef std::map<section_offset_type, section_size_type> Function_offsets;
+
+  void
+  find_functions(const unsigned char* pshdrs, unsigned int shndx,
+		 Function_offsets* function_offsets);
+
+  // The --emit-relocs scan of one relocation section (relocatable.cc).
+  void
+  emit_relocs_scan(Symbol_table* symtab, Layout* layout,
+		   const unsigned char* plocal_syms, const Section_relocs& sr);
 
   elfcpp::Elf_file<size, big_endian, Object>*
   elf_file()
@@ -1672,7 +1768,33 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   do_discard_decompressed_sections();
 
+  void
+  do_layout_deferred_sections(Layout*);
+
  private:
+  // A section whose layout waits for the plugins' replacement files.
+  struct Deferred_layout
+  {
+    unsigned int shndx_;
+    std::string name_;
+    unsigned int reloc_shndx_;
+    unsigned int reloc_type_;
+    unsigned char shdr_data_[elfcpp::Elf_sizes<size>::shdr_size];
+
+    Deferred_layout(unsigned int shndx, const char* name,
+		    const unsigned char* pshdr, unsigned int reloc_shndx,
+		    unsigned int reloc_type)
+      : shndx_(shndx), name_(name), reloc_shndx_(reloc_shndx),
+	reloc_type_(reloc_type)
+    { memcpy(this->shdr_data_, pshdr, sizeof this->shdr_data_); }
+  };
+
+  // Sets section SHNDX aside; true when it was.
+  bool
+  defer_section_layout(Layout* layout, bool* registered, unsigned int shndx,
+		       const char* name, const unsigned char* pshdr,
+		       unsigned int reloc_shndx, unsigned int reloc_type);
+
   // Finds the symbol table and an extended-index table linked to it.
   void
   find_symtab(const unsigned char* pshdrs);
@@ -1722,6 +1844,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   bool has_eh_frame_;
   unsigned int discarded_eh_frame_shndx_;
   Compressed_section_map* compressed_sections_;
+  std::vector<Deferred_layout> deferred_layout_;
 };
 
 // The compressed sections of an object: ".zdebug" sections and sections
