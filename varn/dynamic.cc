@@ -82,6 +82,14 @@ place_version_records(const Version_records& records, Output_section* sec,
 
 } // End anonymous namespace.
 
+// ".dynstr" is the one allocated string table: the link map lists it.
+
+void
+Output_data_strtab::do_print_to_mapfile(Mapfile* mapfile) const
+{
+  mapfile->print_output_data(this, _("** string table"));
+}
+
 // Output_data_dynamic.
 
 void

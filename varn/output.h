@@ -1816,6 +1816,9 @@ class Output_data_strtab : public Output_section_data
   do_write(Output_file* of)
   { this->strtab_->write(of, this->offset()); }
 
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
  private:
   Stringpool* strtab_;
 };

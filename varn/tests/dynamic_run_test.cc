@@ -699,3 +699,15 @@ TEST_F(Dynamic_run, CopyRelocationForEnviron)
   Result run = korvo::testing::run_program(this->dir_.file("e"), {"x"});
   EXPECT_EQ(5, run.status) << run.err;
 }
+
+// The link map names the dynamic sections' contents.
+TEST_F(Dynamic_run, LinkMapListsDynamicData)
+{
+  this->compile("d", syscall_source, ".s", {});
+  Result r = this->varn({"-o", "d", "-M", "--hash-style=both", "d.o",
+			 host_libc});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* what : {"** dynsym", "** string table", "** hash",
+			   "** versions", "** version refs", "** dynamic"})
+    EXPECT_NE(std::string::npos, r.out.find(what)) << what;
+}
