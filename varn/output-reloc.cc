@@ -475,6 +475,7 @@ void
 Output_data_reloc_base<sh_type, dynamic, size, big_endian>::add(
     Output_data* od, const Output_reloc_type& reloc)
 {
+  varn_assert(!dynamic || od != NULL);
   this->relocs_.push_back(reloc);
   this->set_current_data_size(this->relocs_.size() * reloc_size);
   if (dynamic)
