@@ -22,21 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   varn_fuzz::install("x.so");
   int elf_size = 0;
   bool big_endian = false;
-  std::string error;
-  if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
-      !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
-                                               &big_endian, &error))
+  if (!varn_fuzz::readable_elf(data, size, &elf_size, &big_endian))
     return 0;
-  using varn_fuzz::elf_sections_in_file;
-  bool ok = (elf_size == 32
-             ? (big_endian ? elf_sections_in_file<32, true>(data, size)
-                           : elf_sections_in_file<32, false>(data, size))
-             : (big_endian ? elf_sections_in_file<64, true>(data, size)
-                           : elf_sections_in_file<64, false>(data, size)));
   // e_type is at the same place in both classes.
   unsigned e_type = big_endian ? (data[16] << 8 | data[17])
                                : (data[17] << 8 | data[16]);
-  if (!ok || e_type != elfcpp::ET_DYN)
+  if (e_type != elfcpp::ET_DYN)
     return 0;
 
   varn::parameters_clear_target();

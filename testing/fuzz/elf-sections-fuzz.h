@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace varn_fuzz
 {
@@ -45,6 +46,24 @@ namespace varn_fuzz
       {
         return false;
       }
+  }
+
+  // True when DATA is an ELF file whose headers and sections lie in it
+  // and whose machine a back end takes; *ELF_SIZE and *BIG_ENDIAN tell
+  // its class and byte order.
+  inline bool readable_elf(const uint8_t *data, size_t size, int *elf_size,
+                           bool *big_endian)
+  {
+    std::string error;
+    if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
+        !elfcpp::Elf_recognizer::is_valid_header(data, size, elf_size,
+                                                 big_endian, &error))
+      return false;
+    return (*elf_size == 32
+            ? (*big_endian ? elf_sections_in_file<32, true>(data, size)
+                           : elf_sections_in_file<32, false>(data, size))
+            : (*big_endian ? elf_sections_in_file<64, true>(data, size)
+                           : elf_sections_in_file<64, false>(data, size)));
   }
 }
 
