@@ -155,9 +155,26 @@ TEST(SharedObjects, MalformedLibraries)
     "section .dynsym 11 link=.dynstr hex=" + null_sym + sym64(1, 0x12, 0)
     + sym64(1, 0x12, 0) + sym64(1, 0x12, 0) + "00000000\n"));
 
+  // A needed name that runs off its table, then half an entry.
+  std::string partial = dir.file("partial.so");
+  ASSERT_TRUE(korvo_test::write_elf_object(partial, std::string(lib_header)
+    + "section .dynstr strtab str=\\0libx\n"
+    "section .dynamic 6 link=.dynstr hex=" + hex64({1, 1, 0}) + "\n"));
+
   IN_LINK(({"x.o"}), {
       Version_script_info no_script;
       Symbol_table symtab(64, no_script);
+      {
+	Stderr_capture capture;
+	Dynobj* d = read_library(partial, &symtab);
+	ASSERT_NE(nullptr, d);
+	EXPECT_TRUE(d->needed().empty());
+	EXPECT_EQ("varn: error: " + partial + ": DT_NEEDED string at 1 is "
+		  "not terminated in its table\n"
+		  "varn: error: " + partial + ": missing DT_NULL in dynamic "
+		  "segment\n",
+		  capture.text());
+      }
       {
 	Stderr_capture capture;
 	read_library(dup, &symtab);
