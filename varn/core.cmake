@@ -46,6 +46,14 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj-hash.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynamic.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynsym.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/versions.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-got.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/copy-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
@@ -202,6 +210,23 @@ endif()
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Shared-object inputs, dynamic hash tables and output relocation
+# records.
+korvo_add_gtest(varn_dynobj_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynobj_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_reloc_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+# Shared libraries read from arbitrary bytes.
+korvo_add_fuzz_target(dynobj-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dynobj-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+korvo_add_gtest(varn_dynamic_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynamic_run_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF ${CMAKE_DL_LIBS})
+add_dependencies(varn_dynamic_run_test varn)
 
 # Relocatable output of one object read from arbitrary bytes.
 korvo_add_fuzz_target(relocatable-one

@@ -1862,9 +1862,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   this->count_local_symbols(task, input_objects);
   this->link_stabs_sections();
 
-  // Dynamic output is not made yet: no PT_PHDR, .interp or dynamic
-  // sections.
-  Output_segment* phdr_seg = NULL;
+  Output_segment* phdr_seg = this->create_dynamic_output(input_objects,
+							symtab, target);
 
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
@@ -1964,6 +1963,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
   this->create_symtab_sections(input_objects, symtab, shndx, &off);
+  this->assign_local_dynsym_offsets(input_objects);
   this->script_options_->finalize_symbols(symtab, this);
 
   Output_section* shstrtab_section = this->create_shstrtab();

@@ -1930,8 +1930,7 @@ class Input_objects
 
   // Records for each shared object whether its needed names were seen.
   void
-  check_dynamic_dependencies() const
-  { }
+  check_dynamic_dependencies() const;
 
   // Members added until the matching stop come from ARCHIVE.
   void

@@ -260,11 +260,13 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 
 void
 Symbol_table::write_globals(const Stringpool* sympool,
-			    const Stringpool*,
+			    const Stringpool* dynpool,
 			    Output_symtab_xindex* symtab_xindex,
-			    Output_symtab_xindex*,
+			    Output_symtab_xindex* dynsym_xindex,
 			    Output_file* of) const
 {
+  this->write_dynamic_globals(dynpool, dynsym_xindex, of);
+
   switch (parameters->size_and_endianness())
     {
     case Parameters::TARGET_32_LITTLE:
@@ -488,5 +490,19 @@ Symbol_table::sized_write_section_symbol(const Output_section* os,
 
   of->write_output_view(offset, sym_size, pov);
 }
+
+// The dynamic symbol writer shares the symbol record writer.
+#define VARN_INSTANTIATE(size, big_endian)				\
+  template void								\
+  Symbol_table::sized_write_symbol<size, big_endian>(			\
+      Sized_symbol<size>*, elfcpp::Elf_types<size>::Elf_Addr,		\
+      unsigned int, elfcpp::STB, const Stringpool*, unsigned char*) const;
+
+VARN_INSTANTIATE(32, false)
+VARN_INSTANTIATE(32, true)
+VARN_INSTANTIATE(64, false)
+VARN_INSTANTIATE(64, true)
+
+#undef VARN_INSTANTIATE
 
 } // End namespace varn.
