@@ -22,6 +22,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/gc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/icf.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc

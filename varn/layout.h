@@ -475,8 +475,7 @@ class Layout
   { }
 
   void
-  define_section_symbols(Symbol_table*)
-  { }
+  define_section_symbols(Symbol_table* symtab);
 
   // ---- Finalisation and writing.
 

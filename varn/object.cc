@@ -9,6 +9,7 @@
 #include "compressed_output.h"
 #include "dynobj.h"
 #include "errors.h"
+#include "icf.h"
 #include "incremental.h"
 #include "archive.h"
 #include "layout.h"
@@ -1019,8 +1020,13 @@ Sized_relobj_file<size, big_endian>::compute_final_local_value(
   Address secoffset = this->section_offsets()[shndx];
   if (symtab->is_section_folded(this, shndx))
     {
-      // Identical code folding is not built, so nothing is folded.
-      varn_unreachable();
+      // The value is taken from the section kept in its place.
+      Section_id folded = symtab->icf()->get_folded_section(this, shndx);
+      Relobj* folded_obj = const_cast<Relobj*>(folded.first);
+      os = folded_obj->output_section(folded.second);
+      varn_assert(os != NULL);
+      secoffset = folded_obj->output_section_offset(folded.second);
+      varn_assert(secoffset != this->invalid_address);
     }
 
   if (os == NULL)
@@ -1218,7 +1224,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   // The second pass of a two-pass link follows garbage collection and
   // folding; without them every section was placed in the one pass.
   if (sd == NULL)
-    return;
+    {
+      this->gc_layout_second_pass(symtab, layout);
+      return;
+    }
 
   const unsigned int shnum = this->shnum();
   if (shnum == 0)
@@ -1333,11 +1342,23 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  continue;
 	}
 
-      this->layout_section(layout, i, name, shdr, reloc_shndx[i],
-			   reloc_type[i]);
+      if (symtab->gc() != NULL || symtab->icf() != NULL)
+	this->gc_layout_first_pass(symtab, layout, i, name,
+				   shdr.get_sh_type());
+      else
+	this->layout_section(layout, i, name, shdr, reloc_shndx[i],
+			     reloc_type[i]);
     }
 
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
+
+  if ((symtab->gc() != NULL || symtab->icf() != NULL)
+      && this->get_symbols_data() == NULL)
+    {
+      Symbols_data* gc_sd = new Symbols_data;
+      this->copy_symbols_data(gc_sd, sd, shnum * shdr_size);
+      this->set_symbols_data(gc_sd);
+    }
 
   delete sd->section_headers;
   sd->section_headers = NULL;
