@@ -114,6 +114,12 @@ korvo_add_gtest(varn_program_test
   LIBS korvo_test_support)
 add_dependencies(varn_program_test varn)
 
+# Garbage collection and code folding of host programs through varn.
+korvo_add_gtest(varn_gc_icf_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gc_icf_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_gc_icf_test varn)
+
 # Benchmark driver for bench/run-bench.sh; not installed.
 add_executable(varn_workqueue_bench
   ${CMAKE_CURRENT_SOURCE_DIR}/bench/workqueue_bench.cc)

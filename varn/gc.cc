@@ -153,9 +153,14 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
       out_sections[i] = NULL;
       elfcpp::Shdr<size, big_endian> shdr(pshdrs + i * shdr_size);
       const char* name = pnames + shdr.get_sh_name();
-      const bool is_alloc = (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0;
+      // Unwind information is laid out whatever the collector reached.
+      const bool collectable
+	= ((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0
+	   && !(strcmp(name, ".eh_frame") == 0
+		&& (shdr.get_sh_type() == elfcpp::SHT_PROGBITS
+		    || shdr.get_sh_type() == elfcpp::SHT_X86_64_UNWIND)));
 
-      if (gc != NULL && is_alloc && gc->is_section_garbage(this, i))
+      if (gc != NULL && collectable && gc->is_section_garbage(this, i))
 	{
 	  if (options.print_gc_sections())
 	    varn_info(_("%s: removing unused section from '%s' in file '%s'"),
@@ -163,7 +168,7 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
 	  continue;
 	}
 
-      if (icf != NULL && is_alloc && icf->is_section_folded(this, i))
+      if (icf != NULL && collectable && icf->is_section_folded(this, i))
 	{
 	  if (options.print_icf_sections())
 	    {
