@@ -117,7 +117,7 @@ add_dependencies(varn_program_test varn)
 # Garbage collection and code folding of host programs through varn.
 korvo_add_gtest(varn_gc_icf_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/gc_icf_test.cc
-  LIBS korvo_test_support)
+  LIBS korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_gc_icf_test varn)
 
 # Benchmark driver for bench/run-bench.sh; not installed.
@@ -179,6 +179,12 @@ endif()
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Section collection and code folding of one object read from arbitrary
+# bytes.
+korvo_add_fuzz_target(gc-icf-link
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/gc-icf-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
 
 # DWARF readers: unit and DIE reader, line reader, relocation cursor.

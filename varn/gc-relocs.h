@@ -147,8 +147,11 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	}
       else
 	{
+	  // An object whose symbols could not be read has none to refer
+	  // to; that was reported.
 	  Symbol* gsym = src_obj->global_symbol(r_sym);
-	  varn_assert(gsym != NULL);
+	  if (gsym == NULL)
+	    continue;
 	  if (gsym->is_forwarder())
 	    gsym = symtab->resolve_forwards(gsym);
 

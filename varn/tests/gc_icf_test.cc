@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "korvo-run.h"
 
 namespace
@@ -290,6 +291,54 @@ TEST_F(Gc_icf_test, RelocationSymbolBeyondSymbolTable)
 			   "table"))
 	<< r.err;
       EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+    }
+}
+
+// Korvo folds references to mergeable strings by the strings' bytes: two
+// code sections that reach equal strings in different sections fold;
+// other strings, unterminated strings, string sections of an unusual
+// entry size and constants that end past the section do not, and are
+// never read out of bounds.
+TEST_F(Gc_icf_test, KorvoFoldsByMergedStrings)
+{
+  struct Case
+  {
+    const char* s2;	// the second string section
+    unsigned int value;	// the second symbol's value
+    bool folds;
+  };
+  const Case cases[] =
+  {
+    { "flags=aMS entsize=1 str=xyabc\\0", 2, true },
+    { "flags=aMS entsize=1 str=xyabc\\0", 3, false },
+    { "flags=aMS entsize=1 str=xyabc", 2, false },
+    { "flags=aMS entsize=3 str=xyabc\\0", 2, false },
+    { "flags=aM entsize=4 hex=0000000061626300", 6, false },
+  };
+  for (const Case& c : cases)
+    {
+      std::string description =
+	"class 32\ndata msb\nmachine 0xBEEB\nrelkind rel\n"
+	"section .text.a progbits flags=ax align=4 hex=00000000\n"
+	"section .text.b progbits flags=ax align=4 hex=00000000\n"
+	"section .rodata.s1 progbits flags=aMS entsize=1 str=abc\\0\n"
+	"section .rodata.s2 progbits " + std::string(c.s2) + "\n"
+	"symbol _start section=.text.a bind=global type=func\n"
+	"symbol other section=.text.b bind=global type=func\n"
+	"symbol s1 section=.rodata.s1 bind=local\n"
+	"symbol s2 section=.rodata.s2 value=" + std::to_string(c.value)
+	+ " bind=local\n"
+	"reloc .text.a 0 s1 10\n"
+	"reloc .text.b 0 s2 10\n";
+      ASSERT_TRUE(korvo_test::write_elf_object(this->dir_.file("k.o"),
+					       description));
+      Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "k",
+			     "k.o"});
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_EQ(c.folds ? 1u : 0u,
+		count(r.err, "ICF folding section '.text.b' in file 'k.o'into "
+			     "'.text.a' in file 'k.o'"))
+	<< c.s2 << " " << c.value << ": " << r.err;
     }
 }
 
