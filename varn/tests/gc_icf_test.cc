@@ -87,13 +87,15 @@ class Gc_icf_test : public ::testing::Test
  protected:
   // Compiles SOURCE (after the system calls) into NAME.o.
   void
-  compile(const std::string& name, const std::string& source, bool cxx)
+  compile(const std::string& name, const std::string& source, bool cxx,
+	  const std::vector<std::string>& flags = {})
   {
     std::string src = this->dir_.write(name + (cxx ? ".cc" : ".c"),
 				       std::string(sys_source) + source);
     std::vector<std::string> args =
       { "-O2", "-ffunction-sections", "-fdata-sections", "-c", src, "-o",
 	this->dir_.file(name + ".o") };
+    args.insert(args.end(), flags.begin(), flags.end());
     if (cxx)
       {
 	args.push_back("-fno-exceptions");
@@ -162,6 +164,24 @@ TEST_F(Gc_icf_test, GcSectionsRemovesUnusedAndKeepsStartStopSections)
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   EXPECT_EQ(42, this->run_output("u").status);
+}
+
+// The x32 back end walks the same relocations (this kernel runs no x32
+// program, so only the link is checked).
+TEST_F(Gc_icf_test, X32GcSectionsAndFolding)
+{
+  this->compile("main", main_source, false, {"-mx32"});
+  Result r = this->varn({"--gc-sections", "--print-gc-sections",
+			 "--icf=all", "--print-icf-sections", "-o", "t",
+			 "main.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("removing unused section from '.text.unused_function' "
+		       "in file 'main.o'"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("'.text.greet'")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: ICF Converged after 1 iteration(s)\n"));
 }
 
 TEST_F(Gc_icf_test, SharedStringLiteralIsWrittenOnce)
