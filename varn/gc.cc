@@ -125,25 +125,9 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
   Garbage_collection* gc = options.gc_sections() ? symtab->gc() : NULL;
   Icf* icf = options.icf_enabled() ? symtab->icf() : NULL;
 
-  std::vector<unsigned int> reloc_shndx(shnum, 0);
-  std::vector<unsigned int> reloc_type(shnum, elfcpp::SHT_NULL);
-  for (unsigned int i = 1; i < shnum; ++i)
-    {
-      elfcpp::Shdr<size, big_endian> shdr(pshdrs + i * shdr_size);
-      unsigned int sh_type = shdr.get_sh_type();
-      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
-	continue;
-      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
-      if (target_shndx == 0 || target_shndx >= shnum)
-	continue;
-      if (reloc_shndx[target_shndx] != 0)
-	reloc_shndx[target_shndx] = -1U;
-      else
-	{
-	  reloc_shndx[target_shndx] = i;
-	  reloc_type[target_shndx] = sh_type;
-	}
-    }
+  std::vector<unsigned int> reloc_shndx;
+  std::vector<unsigned int> reloc_type;
+  this->map_reloc_sections(pshdrs, &reloc_shndx, &reloc_type, false);
 
   std::vector<Output_section*>& out_sections = this->output_sections();
   for (unsigned int i = 1; i < shnum; ++i)

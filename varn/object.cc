@@ -1239,30 +1239,9 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const section_size_type names_size = sd->section_names_size;
 
   // The relocation section of each section.
-  std::vector<unsigned int> reloc_shndx(shnum, 0);
-  std::vector<unsigned int> reloc_type(shnum, elfcpp::SHT_NULL);
-  const unsigned char* p = pshdrs + shdr_size;
-  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
-    {
-      typename elfcpp::Shdr<size, big_endian> shdr(p);
-      unsigned int sh_type = shdr.get_sh_type();
-      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
-	continue;
-      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
-      if (target_shndx == 0 || target_shndx >= shnum)
-	{
-	  this->error(_("relocation section %u has bad info %u"),
-		      i, target_shndx);
-	  continue;
-	}
-      if (reloc_shndx[target_shndx] != 0)
-	reloc_shndx[target_shndx] = -1U;
-      else
-	{
-	  reloc_shndx[target_shndx] = i;
-	  reloc_type[target_shndx] = sh_type;
-	}
-    }
+  std::vector<unsigned int> reloc_shndx;
+  std::vector<unsigned int> reloc_type;
+  this->map_reloc_sections(pshdrs, &reloc_shndx, &reloc_type, true);
 
   std::vector<Output_section*>& out_sections = this->output_sections();
   std::vector<Address>& out_section_offsets = this->section_offsets();
@@ -1284,7 +1263,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
-  p = pshdrs + shdr_size;
+  const unsigned char* p = pshdrs + shdr_size;
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
     {
       typename elfcpp::Shdr<size, big_endian> shdr(p);
@@ -1364,6 +1343,44 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   sd->section_headers = NULL;
   delete sd->section_names;
   sd->section_names = NULL;
+}
+
+// Finds the relocation section of each section of the headers PSHDRS:
+// its index (all ones when there are several) and type; reports bad
+// target indexes when REPORT.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::map_reloc_sections(
+    const unsigned char* pshdrs, std::vector<unsigned int>* reloc_shndx,
+    std::vector<unsigned int>* reloc_type, bool report)
+{
+  const unsigned int shnum = this->shnum();
+  reloc_shndx->assign(shnum, 0);
+  reloc_type->assign(shnum, elfcpp::SHT_NULL);
+  const unsigned char* p = pshdrs + shdr_size;
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      unsigned int sh_type = shdr.get_sh_type();
+      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
+	continue;
+      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
+      if (target_shndx == 0 || target_shndx >= shnum)
+	{
+	  if (report)
+	    this->error(_("relocation section %u has bad info %u"),
+			i, target_shndx);
+	  continue;
+	}
+      if ((*reloc_shndx)[target_shndx] != 0)
+	(*reloc_shndx)[target_shndx] = -1U;
+      else
+	{
+	  (*reloc_shndx)[target_shndx] = i;
+	  (*reloc_type)[target_shndx] = sh_type;
+	}
+    }
 }
 
 template<int size, bool big_endian>

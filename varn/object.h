@@ -1689,6 +1689,11 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 		 const elfcpp::Shdr<size, big_endian>& shdr,
 		 unsigned int reloc_shndx, unsigned int reloc_type);
 
+  void
+  map_reloc_sections(const unsigned char* pshdrs,
+		     std::vector<unsigned int>* reloc_shndx,
+		     std::vector<unsigned int>* reloc_type, bool report);
+
   // The two passes of a link with --gc-sections or --icf (gc.cc).
   void
   gc_layout_first_pass(Symbol_table* symtab, Layout* layout,

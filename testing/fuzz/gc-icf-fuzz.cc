@@ -4,8 +4,6 @@
 // collection and code folding, the closure from the entry symbol and
 // every section, the folding passes and the second layout pass.
 #include "elfcpp.h"
-#include "elfcpp_file.h"
-#include "elf-mem-file.h"
 #include "errors.h"
 #include "fileread.h"
 #include "gc.h"
@@ -20,53 +18,14 @@
 #include "target.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-fuzz-link.h"
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace
 {
-
-  typedef korvo_test::elf_mem_file_t Bounded_file;
-
-  // True when every header and section lies in the file, the sections
-  // are not too large and the machine is MACHINE.
-  template <int size, bool big_endian>
-  bool usable(const uint8_t *data, size_t len, int machine)
-  {
-    Bounded_file file(data, len);
-    try
-      {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
-        if (ehdr.get_e_machine() != machine ||
-            ehdr.get_e_type() != elfcpp::ET_REL)
-          return false;
-        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
-        if (shnum > 256 || ef.shstrndx() >= shnum)
-          return false;
-        file.view(ef.shoff(), static_cast<off_t>(shnum) *
-                                  elfcpp::Elf_sizes<size>::shdr_size);
-        uint64_t total = 0;
-        for (unsigned i = 0; i < shnum; ++i)
-          {
-            Bounded_file::Location loc = ef.section_contents(i);
-            total += loc.data_size;
-            if (total > (1 << 20))
-              return false;
-            if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-              file.view(loc.file_offset, loc.data_size);
-          }
-        ef.section_name(0);
-        return true;
-      }
-    catch (const std::out_of_range &)
-      {
-        return false;
-      }
-  }
 
   void collect_and_fold(const uint8_t *data, size_t len)
   {
@@ -133,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                &big_endian, &error))
     return 0;
   if ((elf_size == 64 && !big_endian &&
-       usable<64, false>(data, size, elfcpp::EM_X86_64)) ||
+       varn_fuzz::linkable<64, false>(data, size, elfcpp::EM_X86_64)) ||
       (elf_size == 32 && big_endian &&
-       usable<32, true>(data, size, elfcpp::EM_KORVO)))
+       varn_fuzz::linkable<32, true>(data, size, elfcpp::EM_KORVO)))
     collect_and_fold(data, size);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "elf-builder.h"
 #include "korvo-run.h"
+#include "program_fixture.h"
 
 namespace
 {
@@ -82,44 +83,42 @@ const char* const fold_source =
 // when f1 and f2 share an address.
 const int fold_status = 34;
 
-class Gc_icf_test : public ::testing::Test
+class Gc_icf_test : public varn_test::Varn_program_test
 {
  protected:
-  // Compiles SOURCE (after the system calls) into NAME.o.
+  Gc_icf_test()
+    : Varn_program_test("varn-gc-icf")
+  { }
+
+  // Compiles SOURCE (after the system calls) into NAME.o, as C or as
+  // freestanding C++.
   void
   compile(const std::string& name, const std::string& source, bool cxx,
 	  const std::vector<std::string>& flags = {})
   {
-    std::string src = this->dir_.write(name + (cxx ? ".cc" : ".c"),
-				       std::string(sys_source) + source);
     std::vector<std::string> args =
-      { "-O2", "-ffunction-sections", "-fdata-sections", "-c", src, "-o",
-	this->dir_.file(name + ".o") };
+      { "-O2", "-ffunction-sections", "-fdata-sections" };
     args.insert(args.end(), flags.begin(), flags.end());
-    if (cxx)
+    if (!cxx)
       {
-	args.push_back("-fno-exceptions");
-	args.push_back("-fno-rtti");
-	args.push_back("-nostdlib");
+	this->object(name, std::string(sys_source) + source, args);
+	return;
       }
-    Result r = korvo::testing::run_program(cxx ? "/usr/bin/g++"
-					       : "/usr/bin/gcc", args);
+    std::string src = this->dir_.write(name + ".cc",
+				       std::string(sys_source) + source);
+    args.insert(args.end(), { "-fno-exceptions", "-fno-rtti", "-nostdlib",
+			      "-c", src, "-o", this->path(name + ".o") });
+    Result r = korvo::testing::run_program("/usr/bin/g++", args);
     ASSERT_EQ(0, r.status) << r.err;
   }
 
   Result
   varn(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
+  { return this->run(args); }
 
   Result
   run_output(const std::string& name)
-  { return korvo::testing::run_program(this->dir_.file(name), {}); }
+  { return korvo::testing::run_program(this->path(name), {}); }
 
   static size_t
   count(const std::string& text, const std::string& what)
@@ -130,8 +129,6 @@ class Gc_icf_test : public ::testing::Test
       ++n;
     return n;
   }
-
-  korvo::testing::TempDir dir_{"varn-gc-icf"};
 };
 
 TEST_F(Gc_icf_test, GcSectionsRemovesUnusedAndKeepsStartStopSections)
