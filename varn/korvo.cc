@@ -154,7 +154,13 @@ class Target_Korvo : public Sized_target<32, true>
 		    bool needs_special_offset_handling,
 		    size_t local_symbol_count,
 		    const unsigned char* plocal_symbols)
-  { varn::gc_process_relocs<32, true, Target_Korvo, elfcpp::SHT_REL, Scan, Gc_no_addend_field>(symtab, layout, this, object, data_shndx, prelocs, reloc_count, output_section, needs_special_offset_handling, local_symbol_count, plocal_symbols); }
+  {
+    varn::gc_process_relocs<32, true, Target_Korvo, elfcpp::SHT_REL, Scan,
+			    Gc_no_addend_field>(
+      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols);
+  }
 
   void
   scan_relocs(Symbol_table* symtab, Layout* layout, Korvo_relobj* object,

@@ -241,6 +241,37 @@ TEST_F(Gc_icf_test, IcfAllFoldsIdenticalFunctions)
   EXPECT_EQ(fold_status, this->run_output("t2").status);
 }
 
+// Static functions are reached through local symbols; the folded one
+// takes the kept one's address.
+TEST_F(Gc_icf_test, IcfFoldsLocalFunctions)
+{
+  this->compile("local",
+		"__attribute__((noinline)) static int h1(int x)\n"
+		"{ return x * 11 + 2; }\n"
+		"__attribute__((noinline)) static int h2(int x)\n"
+		"{ return x * 11 + 2; }\n"
+		"int (*volatile p1)(int);\n"
+		"int (*volatile p2)(int);\n"
+		"void _start(void)\n"
+		"{\n"
+		"  p1 = h1;\n"
+		"  p2 = h2;\n"
+		"  sys_exit(p1(1) + p2(2) + (p1 == p2) * 100);\n"
+		"}\n",
+		false);
+  Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "t",
+			 "local.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("ICF folding section '.text.h2' in file 'local.o'into "
+		       "'.text.h1' in file 'local.o'\n"))
+    << r.err;
+  EXPECT_EQ(137, this->run_output("t").status);
+  r = this->varn({"-o", "u", "local.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(37, this->run_output("u").status);
+}
+
 TEST_F(Gc_icf_test, IcfWithGcSectionsAndKeepUnique)
 {
   this->compile("fold", fold_source, true);
