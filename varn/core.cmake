@@ -27,6 +27,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/gc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/icf.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
@@ -130,6 +132,12 @@ korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
   LIBS korvo_test_support)
 add_dependencies(varn_program_test varn)
+
+# Garbage collection and code folding of host programs through varn.
+korvo_add_gtest(varn_gc_icf_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gc_icf_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_gc_icf_test varn)
 
 # Benchmark driver for bench/run-bench.sh; not installed.
 add_executable(varn_workqueue_bench
@@ -256,6 +264,13 @@ korvo_add_gtest(varn_location_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/location_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_location_test varn)
+
+
+# Section collection and code folding of one object read from arbitrary
+# bytes.
+korvo_add_fuzz_target(gc-icf-link
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/gc-icf-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
 
 # DWARF readers: unit and DIE reader, line reader, relocation cursor.
 korvo_add_gtest(varn_dwarf_test

@@ -13,6 +13,7 @@
 #include "compressed_output.h"
 #include "ehframe.h"
 #include "errors.h"
+#include "gc.h"
 #include "gdb-index.h"
 #include "incremental.h"
 #include "object.h"
@@ -2547,6 +2548,30 @@ Layout::write_binary(Output_file* in) const
 	in->free_input_view(seg->offset(), seg->filesz(), vin);
       }
   out.close();
+}
+
+// __start_NAME and __stop_NAME for every output section named like an
+// identifier, where something refers to them.
+
+void
+Layout::define_section_symbols(Symbol_table* symtab)
+{
+  for (Output_section* os : this->section_list_)
+    {
+      const char* name = os->name();
+      if (!is_cident(name))
+	continue;
+      const std::string start_name = std::string("__start_") + name;
+      const std::string stop_name = std::string("__stop_") + name;
+      symtab->define_in_output_data(start_name.c_str(), NULL,
+				    Symbol_table::PREDEFINED, os, 0, 0,
+				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				    elfcpp::STV_DEFAULT, 0, false, true);
+      symtab->define_in_output_data(stop_name.c_str(), NULL,
+				    Symbol_table::PREDEFINED, os, 0, 0,
+				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				    elfcpp::STV_DEFAULT, 0, true, true);
+    }
 }
 
 } // End namespace varn.

@@ -537,8 +537,7 @@ class Layout
   set_dynamic_symbol_size(const Symbol_table*);
 
   void
-  define_section_symbols(Symbol_table*)
-  { }
+  define_section_symbols(Symbol_table* symtab);
 
   // ---- Finalisation and writing.
 

@@ -1810,6 +1810,20 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 		 const elfcpp::Shdr<size, big_endian>& shdr,
 		 unsigned int reloc_shndx, unsigned int reloc_type);
 
+  void
+  map_reloc_sections(const unsigned char* pshdrs,
+		     std::vector<unsigned int>* reloc_shndx,
+		     std::vector<unsigned int>* reloc_type, bool report);
+
+  // The two passes of a link with --gc-sections or --icf (gc.cc).
+  void
+  gc_layout_first_pass(Symbol_table* symtab, Layout* layout,
+		       unsigned int shndx, const char* name,
+		       unsigned int sh_type);
+
+  void
+  gc_layout_second_pass(Symbol_table* symtab, Layout* layout);
+
   // Whether the group section INDEX is the copy kept; members of a
   // rejected group are set in OMIT.
   bool

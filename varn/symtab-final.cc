@@ -4,6 +4,7 @@
 #include "symtab.h"
 
 #include "errors.h"
+#include "icf.h"
 #include "object.h"
 #include "options.h"
 #include "output.h"
@@ -173,10 +174,14 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 	    Output_section* os = relobj->output_section(shndx);
 	    if (this->is_section_folded(relobj, shndx))
 	      {
-		// Folded code is reached through the section it was
-		// folded into, which this link does not make yet.
+		// Folded code is reached through the section kept in its
+		// place.
 		varn_assert(os == NULL);
-		varn_unreachable();
+		Section_id folded = this->icf_->get_folded_section(relobj,
+								   shndx);
+		relobj = const_cast<Relobj*>(folded.first);
+		shndx = folded.second;
+		os = relobj->output_section(shndx);
 	      }
 
 	    if (os == NULL)
@@ -350,6 +355,13 @@ Symbol_table::sized_write_globals(const Stringpool* sympool,
 		else
 		  {
 		    Relobj* relobj = static_cast<Relobj*>(symobj);
+		    if (this->is_section_folded(relobj, in_shndx))
+		      {
+			Section_id folded
+			  = this->icf_->get_folded_section(relobj, in_shndx);
+			relobj = const_cast<Relobj*>(folded.first);
+			in_shndx = folded.second;
+		      }
 		    Output_section* os = relobj->output_section(in_shndx);
 		    varn_assert(os != NULL);
 		    shndx = os->out_shndx();
