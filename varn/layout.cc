@@ -1778,6 +1778,7 @@ Layout::segment_precedes(const Output_segment* seg1,
 
   // Segments the rules cannot tell apart.
   varn_assert(script_phdrs
+	      || this->script_options_->saw_sections_clause()
 	      || parameters->options().any_section_start()
 	      || this->unique_segment_for_sections_specified_);
   return false;

@@ -1692,7 +1692,13 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
   *dot_value = address;
   if (os != NULL
       && ((os->flags() & elfcpp::SHF_ALLOC) != 0 || os->is_noload()))
-    os->set_address(address);
+    {
+      // A new section without SHF_ALLOC starts at a final address 0.
+      if (os->is_noload() && os->is_address_valid()
+	  && (os->flags() & elfcpp::SHF_ALLOC) == 0)
+	os->reset_address_and_file_offset();
+      os->set_address(address);
+    }
   this->evaluated_address_ = address;
   this->evaluated_addralign_ = align;
 
@@ -2715,6 +2721,9 @@ Script_sections::attach_sections_using_phdrs_clause(Layout* layout)
   String_list_ptr phdr_names = NULL;
   String_list_ptr previous_names = NULL;
   bool load_segments_only = false;
+  // Sections that found no PT_LOAD segment (an error already reported)
+  // still need one for the output to be written consistently.
+  std::vector<Output_section*> unloaded;
   for (Sections_element* e : *this->sections_elements_)
     {
       bool is_orphan = false;
@@ -2732,6 +2741,8 @@ Script_sections::attach_sections_using_phdrs_clause(Layout* layout)
 	  if (first_load != NULL)
 	    first_load->add_output_section_to_load(
 		layout, os, Layout::section_flags_to_segment(os->flags()));
+	  else
+	    unloaded.push_back(os);
 	  continue;
 	}
 
@@ -2768,8 +2779,16 @@ Script_sections::attach_sections_using_phdrs_clause(Layout* layout)
 	  in_load_segment = true;
 	}
       if (!in_load_segment)
-	varn_error(_("allocated section not in any PT_LOAD segment"));
+	{
+	  varn_error(_("allocated section not in any PT_LOAD segment"));
+	  unloaded.push_back(os);
+	}
     }
+  if (first_load == NULL && !unloaded.empty())
+    first_load = layout->make_output_segment(elfcpp::PT_LOAD, elfcpp::PF_R);
+  for (Output_section* os : unloaded)
+    first_load->add_output_section_to_load(
+	layout, os, Layout::section_flags_to_segment(os->flags()));
 }
 
 Output_segment*
