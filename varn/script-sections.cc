@@ -2356,7 +2356,8 @@ Phdrs_element::eval_load_address(Symbol_table* symtab, Layout* layout)
 Output_segment*
 Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
 {
-  varn_assert(this->saw_sections_clause_);
+  if (!this->saw_sections_clause_)
+    return NULL;
   if (this->sections_elements_ == NULL)
     this->sections_elements_ = new Sections_elements;
 
