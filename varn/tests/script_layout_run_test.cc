@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf_sections.h"
 #include "korvo-run.h"
 
 namespace
@@ -196,13 +197,7 @@ class Script_link : public ::testing::Test
 
   Result
   varn(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
+  { return varn_test::run_varn(this->dir_, args); }
 
   korvo::testing::TempDir dir_{"varn-script-link"};
 };
