@@ -508,6 +508,7 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
 		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
 		   "SECTIONS {\n"
 		   "  .text : { *(.text) } > rom\n"
+		   "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
 		   "  .data : { *(.data) } > ram\n"
 		   "  .bss : { *(.bss) } > ram\n"
 		   "}\n");
@@ -519,6 +520,11 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
   EXPECT_EQ(0x50000u, img.addr(".data"));
   // The function's size word comes first.
   EXPECT_EQ(0x30004u, img.symbols.at("_start"));
+  // QUAD keeps the low 32 bits of a 32-bit target's value, SQUAD extends
+  // their sign; big-endian.
+  EXPECT_EQ(std::string("\0\0\0\0\xff\xff\xff\xff", 8)
+	    + std::string(8, '\xff') + "\x01\x02",
+	    img.contents.at(".q"));
 
   Result run = korvo::testing::run_program(
     korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});

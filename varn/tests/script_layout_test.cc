@@ -157,13 +157,19 @@ TEST(ScriptOrphans, EmptyClauseAppends)
 // section as the first did: addresses, load addresses, region offsets.
 TEST(ScriptPasses, SecondPassRepeatsTheFirst)
 {
+  // With and without PHDRS: the segments of a pass are released.
+  for (const char* phdrs : {"", "PHDRS { text PT_LOAD; data PT_LOAD; }\n"})
   IN_LINK(({"-o", "out"}), {
+    const bool with_phdrs = *phdrs != '\0';
     Script_setup s(
+      std::string(phdrs) +
       "MEMORY { rom (rx) : ORIGIN = 0x10000, LENGTH = 0x1000\n"
       "         ram (w) : ORIGIN = 0x20000, LENGTH = 0x1000 }\n"
       "SECTIONS {\n"
-      "  .text : { LONG(1) . += 0x20; } > rom\n"
-      "  .data : { QUAD(2) BYTE(3) } > ram AT > rom\n"
+      "  .text : { LONG(1) . += 0x20; } > rom " +
+      (with_phdrs ? ":text" : "") + "\n"
+      "  .data : { QUAD(2) BYTE(3) } > ram AT > rom " +
+      (with_phdrs ? ":data" : "") + "\n"
       "  .bss : { . += 0x40; } > ram\n"
       "}\n");
     s.so.create_script_sections(&s.layout);
@@ -186,6 +192,12 @@ TEST(ScriptPasses, SecondPassRepeatsTheFirst)
 	}
       for (const varn::Memory_region* mr : *s.ss()->memory_regions())
 	snap.values.push_back(mr->current_offset());
+      for (const varn::Output_segment* seg : s.layout.segment_list())
+	{
+	  snap.values.push_back(seg->type());
+	  snap.values.push_back(seg->vaddr());
+	  snap.values.push_back(seg->paddr());
+	}
       return snap;
     };
 
@@ -193,7 +205,11 @@ TEST(ScriptPasses, SecondPassRepeatsTheFirst)
     Snapshot first = snapshot();
     EXPECT_EQ((std::vector<uint64_t>{ 0x10000, 0x10000, 0x20000, 0x10024,
 				      0x20009, 0x20009, 0x2d, 0x49 }),
-	      first.values);
+	      std::vector<uint64_t>(first.values.begin(),
+				    first.values.begin() + 8));
+    // The two PHDRS segments; else a header segment and one for each
+    // change of the distance between load address and address.
+    EXPECT_EQ(with_phdrs ? 8u + 2 * 3 : 8u + 4 * 3, first.values.size());
     s.layout.clean_up_after_relaxation();
     s.layout.set_section_addresses_from_script(&s.symtab, nullptr, nullptr);
     EXPECT_TRUE(first == snapshot());
