@@ -426,6 +426,11 @@ TEST_F(Script_link, FullScriptProgramRuns)
   EXPECT_EQ(PT_LOAD, img.phdrs[0].p_type);
   EXPECT_EQ(0x500000u, img.phdrs[0].p_vaddr);
   EXPECT_EQ(0u, img.phdrs[0].p_offset);
+  // The bss that ends the data segment takes memory, no file space.
+  ASSERT_EQ(PT_LOAD, img.phdrs[1].p_type);
+  EXPECT_EQ(img.addr(".bss") - img.phdrs[1].p_vaddr, img.phdrs[1].p_filesz);
+  EXPECT_EQ(img.addr(".bss") + img.sections.at(".bss").sh_size,
+	    img.phdrs[1].p_vaddr + img.phdrs[1].p_memsz);
 }
 
 // With PHDRS the output has exactly the listed segments, the headers in
