@@ -1779,6 +1779,7 @@ Layout::segment_precedes(const Output_segment* seg1,
 
   // Segments the rules cannot tell apart.
   varn_assert(script_phdrs
+	      || this->script_options_->saw_sections_clause()
 	      || parameters->options().any_section_start()
 	      || this->unique_segment_for_sections_specified_);
   return false;
@@ -1890,11 +1891,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     this->clean_up_after_relaxation();
   phdr_seg = initial_phdr_seg;
   load_seg = NULL;
-  if (!options.relocatable())
+  const bool by_script = this->script_options_->saw_sections_clause();
+  if (by_script && !options.relocatable())
+    load_seg = this->set_section_addresses_from_script(symtab, file_header,
+						       segment_headers);
+  else if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     load_seg = NULL;
-  if (!target->isolate_execinstr()
+  if (!by_script
+      && !target->isolate_execinstr()
       && options.user_set_Ttext()
       && options.Ttext() % target->abi_pagesize() != 0)
     {
@@ -2477,16 +2483,6 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
   if (parameters->errors()->error_count() > 0
       && !this->options_.noinhibit_exec())
     return;
-
-  // Script-driven address assignment and relocatable output are not
-  // there yet.
-  if (this->layout_->script_options()->saw_sections_clause())
-    {
-      varn_error(_("%s: cannot write output: laying out the output of a "
-		   "SECTIONS clause is not supported yet"),
-		 this->options_.output_file_name());
-      return;
-    }
 
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,

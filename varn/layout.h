@@ -31,6 +31,7 @@ class Input_objects;
 class Mapfile;
 class Object;
 class Output_data_dynamic;
+class Output_data;
 class Output_data_reloc_generic;
 class Versions;
 class Output_file;
@@ -384,6 +385,12 @@ class Layout
   Output_section*
   make_output_section_for_script(const char* name,
 				 Script_sections::Section_type section_type);
+
+  // Orphans, one address pass of the SECTIONS clause and its segments
+  // (script-sections.cc); returns the segment for the headers or null.
+  Output_segment*
+  set_section_addresses_from_script(Symbol_table*, Output_data* file_header,
+				    Output_data* segment_headers);
 
   template<int size, bool big_endian>
   Output_section*

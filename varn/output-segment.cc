@@ -425,6 +425,25 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
       ret = addr;
     }
 
+  // Under a SECTIONS clause every section is in the first list: the bss
+  // sections that end it take no file space either.
+  if (layout->script_options()->saw_sections_clause())
+    {
+      const Output_data_list& pdl(this->output_lists_[0]);
+      Output_data_list::const_reverse_iterator p = pdl.rbegin();
+      off_t file_end = -1;
+      for (; p != pdl.rend(); ++p)
+	{
+	  if (!(*p)->is_section_type(elfcpp::SHT_NOBITS)
+	      || (*p)->is_section_flag_set(elfcpp::SHF_TLS)
+	      || !(*p)->is_offset_valid())
+	    break;
+	  file_end = (*p)->offset();
+	}
+      if (file_end >= orig_off)
+	this->filesz_ = file_end - orig_off;
+    }
+
   // The bss lists take memory but no file space.
   if (in_tls)
     {

@@ -149,9 +149,9 @@ Layout::restore_segments(const Segment_states* segment_states)
 void
 Layout::clean_up_after_relaxation()
 {
-  // Segments of a SECTIONS clause are not made at link time yet, so
-  // the script has none to release.
   this->restore_segments(this->segment_states_);
+  if (this->script_options_->saw_sections_clause())
+    this->script_options_->script_sections()->release_segments();
 
   for (Output_section* os : this->section_list_)
     {

@@ -1,17 +1,117 @@
 // script-sections.cc -- the SECTIONS, MEMORY and PHDRS statements.
 
 #include <fnmatch.h>
+#include <algorithm>
 #include <cstring>
+#include <list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "varn.h"
+#include "layout.h"
+#include "mapfile.h"
+#include "object.h"
+#include "options.h"
 #include "output.h"
+#include "parameters.h"
 #include "script.h"
 #include "script-sections.h"
+#include "target.h"
+#include "token.h"
 
 namespace varn
 {
+
+// Input sections taken out of an output section while the script places
+// them again.
+typedef std::list<Output_section::Input_section> Script_input_sections;
+
+// The 4 bytes of the low 32 bits of VAL, most significant first.
+static std::string
+fill_bytes(uint64_t val)
+{
+  std::string fill;
+  fill.push_back(static_cast<char>((val >> 24) & 0xff));
+  fill.push_back(static_cast<char>((val >> 16) & 0xff));
+  fill.push_back(static_cast<char>((val >> 8) & 0xff));
+  fill.push_back(static_cast<char>(val & 0xff));
+  return fill;
+}
+
+static inline uint64_t
+round_up(uint64_t address, uint64_t align)
+{ return align == 0 ? address : (address + align - 1) & ~(align - 1); }
+
+static inline bool
+is_power_of_two(uint64_t v)
+{ return (v & (v - 1)) == 0; }
+
+// A padding object of LENGTH bytes, FILL repeated or zeros, added to OS.
+// The data object of a BYTE, SHORT, LONG, QUAD or SQUAD statement: its
+// value is computed when the output is written.
+
+class Output_data_expression : public Output_section_data
+{
+ public:
+  Output_data_expression(int size, bool is_signed, Expression* val,
+			 const Symbol_table* symtab, const Layout* layout,
+			 uint64_t dot_value, Output_section* dot_section)
+    : Output_section_data(size, 0, true), is_signed_(is_signed), val_(val),
+      symtab_(symtab), layout_(layout), dot_value_(dot_value),
+      dot_section_(dot_section)
+  { }
+
+ protected:
+  void
+  do_write(Output_file* of)
+  {
+    const off_t off = this->offset();
+    const section_size_type size = this->data_size();
+    unsigned char* view = of->get_output_view(off, size);
+    this->do_write_to_buffer(view);
+    of->write_output_view(off, size, view);
+  }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** expression")); }
+
+  void
+  do_write_to_buffer(unsigned char* buf)
+  {
+    uint64_t val = this->val_->eval_with_dot(this->symtab_, this->layout_,
+					     true, this->dot_value_,
+					     this->dot_section_, NULL, NULL,
+					     false);
+    const section_size_type size = this->data_size();
+    if (size == 8 && parameters->target().get_size() == 32)
+      {
+	val &= 0xffffffffULL;
+	if (this->is_signed_ && (val & 0x80000000ULL) != 0)
+	  val |= 0xffffffff00000000ULL;
+      }
+    const bool big_endian = parameters->target().is_big_endian();
+    for (section_size_type i = 0; i < size; ++i)
+      {
+	unsigned int shift = 8 * (big_endian ? size - 1 - i : i);
+	buf[i] = static_cast<unsigned char>((val >> shift) & 0xff);
+      }
+  }
+
+ private:
+  bool is_signed_;
+  Expression* val_;
+  const Symbol_table* symtab_;
+  const Layout* layout_;
+  uint64_t dot_value_;
+  Output_section* dot_section_;
+};
+
+static void
+add_padding(Layout* layout, Output_section* os, const std::string& fill,
+	    uint64_t length);
 
 // INDENT, ". = " and the value, on one line.
 static void
@@ -54,6 +154,14 @@ class Output_section_element
   { return false; }
 
   virtual void
+  set_section_addresses(Symbol_table*, Layout*, Output_section*,
+			uint64_t /* subalign */, uint64_t* /* dot_value */,
+			uint64_t* /* dot_alignment */,
+			Output_section** /* dot_section */,
+			std::string* /* fill */, Script_input_sections*)
+  { }
+
+  virtual void
   print(FILE*) const = 0;
 
   // LENGTH bytes of FILL repeated.
@@ -89,6 +197,16 @@ class Output_section_element_assignment : public Output_section_element
   }
 
   void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			Output_section*, uint64_t, uint64_t* dot_value,
+			uint64_t*, Output_section** dot_section,
+			std::string*, Script_input_sections*)
+  {
+    this->assignment_.set_if_absolute(symtab, layout, true, *dot_value,
+				      *dot_section);
+  }
+
+  void
   print(FILE* f) const
   {
     fprintf(f, "    ");
@@ -119,6 +237,24 @@ class Output_section_element_dot_assignment : public Output_section_element
   }
 
   void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			Output_section* output_section, uint64_t,
+			uint64_t* dot_value, uint64_t* dot_alignment,
+			Output_section** dot_section, std::string* fill,
+			Script_input_sections*)
+  {
+    uint64_t next_dot = this->val_->eval_with_dot(symtab, layout, false,
+						  *dot_value, *dot_section,
+						  dot_section, dot_alignment,
+						  true);
+    if (next_dot < *dot_value)
+      varn_error(_("dot may not move backward"));
+    if (next_dot > *dot_value && output_section != NULL)
+      add_padding(layout, output_section, *fill, next_dot - *dot_value);
+    *dot_value = next_dot;
+  }
+
+  void
   print(FILE* f) const
   { print_dot_assignment(f, "    ", this->val_); }
 
@@ -133,6 +269,11 @@ class Output_section_element_assertion : public Output_section_element
 				   size_t messagelen)
     : assertion_(check, message, messagelen)
   { }
+
+  void
+  finalize_symbols(Symbol_table* symtab, const Layout* layout, uint64_t* dot,
+		   Output_section** dot_section)
+  { this->assertion_.check_with_dot(symtab, layout, *dot, *dot_section); }
 
   void
   print(FILE* f) const
@@ -160,6 +301,21 @@ class Output_section_element_data : public Output_section_element
   finalize_symbols(Symbol_table*, const Layout*, uint64_t* dot,
 		   Output_section**)
   { *dot += this->size_; }
+
+  void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			Output_section* os, uint64_t, uint64_t* dot_value,
+			uint64_t*, Output_section** dot_section,
+			std::string*, Script_input_sections*)
+  {
+    varn_assert(os != NULL);
+    Output_section_data* posd =
+      new Output_data_expression(this->size_, this->is_signed_, this->val_,
+				 symtab, layout, *dot_value, *dot_section);
+    os->add_output_section_data(posd);
+    layout->new_output_section_data_from_script(posd);
+    *dot_value += this->size_;
+  }
 
   void
   print(FILE* f) const
@@ -201,6 +357,21 @@ class Output_section_element_fill : public Output_section_element
   { }
 
   void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			Output_section*, uint64_t, uint64_t* dot_value,
+			uint64_t*, Output_section** dot_section,
+			std::string* fill, Script_input_sections*)
+  {
+    Output_section* fill_section;
+    uint64_t val = this->val_->eval_with_dot(symtab, layout, false,
+					     *dot_value, *dot_section,
+					     &fill_section, NULL, false);
+    if (fill_section != NULL)
+      varn_warning(_("fill value is not absolute"));
+    *fill = fill_bytes(val);
+  }
+
+  void
   print(FILE* f) const
   {
     fprintf(f, "    FILL(");
@@ -232,6 +403,12 @@ class Output_section_element_input : public Output_section_element
   bool
   match_name(const char* file_name, const char* section_name,
 	     bool* keep) const;
+
+  void
+  set_section_addresses(Symbol_table*, Layout*, Output_section*,
+			uint64_t subalign, uint64_t* dot_value,
+			uint64_t* dot_alignment, Output_section** dot_section,
+			std::string* fill, Script_input_sections*);
 
   void
   print(FILE* f) const;
@@ -328,6 +505,228 @@ Output_section_element_input::match_name(const char* file_name,
     if (match(section_name, p.pattern, p.pattern_is_wildcard))
       return true;
   return false;
+}
+
+// One input section while an input specification places it.
+
+class Input_section_info
+{
+ public:
+  explicit Input_section_info(const Output_section::Input_section& is)
+    : input_section_(is), section_name_(), file_name_(), size_(0),
+      addralign_(1)
+  { }
+
+  const Output_section::Input_section&
+  input_section() const
+  { return this->input_section_; }
+
+  Output_section::Input_section&
+  input_section()
+  { return this->input_section_; }
+
+  const std::string&
+  section_name() const
+  { return this->section_name_; }
+
+  void
+  set_section_name(const std::string& name)
+  { this->section_name_ = name; }
+
+  const std::string&
+  file_name() const
+  { return this->file_name_; }
+
+  void
+  set_file_name(const std::string& name)
+  { this->file_name_ = name; }
+
+  uint64_t
+  size() const
+  { return this->size_; }
+
+  void
+  set_size(uint64_t size)
+  { this->size_ = size; }
+
+  uint64_t
+  addralign() const
+  { return this->addralign_; }
+
+  void
+  set_addralign(uint64_t addralign)
+  { this->addralign_ = addralign; }
+
+ private:
+  Output_section::Input_section input_section_;
+  std::string section_name_;
+  std::string file_name_;
+  uint64_t size_;
+  uint64_t addralign_;
+};
+
+// The sort orders of an input specification.
+
+class Input_section_sorter
+{
+ public:
+  Input_section_sorter(Sort_wildcard filename_sort,
+		       Sort_wildcard section_sort)
+    : filename_sort_(filename_sort), section_sort_(section_sort)
+  { }
+
+  bool
+  operator()(const Input_section_info& a, const Input_section_info& b) const
+  {
+    if (this->section_sort_ == SORT_WILDCARD_BY_NAME
+	|| this->section_sort_ == SORT_WILDCARD_BY_NAME_BY_ALIGNMENT
+	|| (this->section_sort_ == SORT_WILDCARD_BY_ALIGNMENT_BY_NAME
+	    && a.addralign() == b.addralign()))
+      {
+	int c = a.section_name().compare(b.section_name());
+	if (c != 0)
+	  return c < 0;
+      }
+    if (this->section_sort_ == SORT_WILDCARD_BY_ALIGNMENT
+	|| this->section_sort_ == SORT_WILDCARD_BY_NAME_BY_ALIGNMENT
+	|| this->section_sort_ == SORT_WILDCARD_BY_ALIGNMENT_BY_NAME)
+      {
+	if (a.addralign() != b.addralign())
+	  return a.addralign() < b.addralign();
+      }
+    if (this->filename_sort_ == SORT_WILDCARD_BY_NAME)
+      {
+	int c = a.file_name().compare(b.file_name());
+	if (c != 0)
+	  return c < 0;
+      }
+    return false;
+  }
+
+ private:
+  Sort_wildcard filename_sort_;
+  Sort_wildcard section_sort_;
+};
+
+// Reads the name, size and alignment of IS from its object.
+static Input_section_info
+describe_input_section(const Output_section::Input_section& is)
+{
+  Input_section_info isi(is);
+  Relobj* relobj = is.relobj();
+  unsigned int shndx = is.shndx();
+  // The pass runs on the main line: the lock is held for a stand-in task.
+  const Task* task = reinterpret_cast<const Task*>(-1);
+  Task_lock_obj<Object> tl(task, relobj);
+  isi.set_section_name(relobj->section_name(shndx));
+  isi.set_file_name(relobj->name());
+  if (is.is_relaxed_input_section())
+    {
+      isi.set_size(is.relaxed_input_section()->current_data_size());
+      isi.set_addralign(is.relaxed_input_section()->addralign());
+    }
+  else
+    {
+      isi.set_size(relobj->section_size(shndx));
+      isi.set_addralign(relobj->section_addralign(shndx));
+    }
+  return isi;
+}
+
+void
+Output_section_element_input::set_section_addresses(
+    Symbol_table*, Layout* layout, Output_section* output_section,
+    uint64_t subalign, uint64_t* dot_value, uint64_t*,
+    Output_section** dot_section, std::string* fill,
+    Script_input_sections* input_sections)
+{
+  const size_t bin_count = std::max<size_t>(
+      1, this->input_section_patterns_.size());
+  std::vector<std::vector<Input_section_info> > bins(bin_count);
+
+  Script_input_sections::iterator p = input_sections->begin();
+  while (p != input_sections->end())
+    {
+      Input_section_info isi = describe_input_section(*p);
+      if (!this->match_file_name(isi.file_name().c_str()))
+	{
+	  ++p;
+	  continue;
+	}
+      size_t bin = bin_count;
+      if (this->input_section_patterns_.empty())
+	bin = 0;
+      else
+	for (size_t i = 0; i < this->input_section_patterns_.size(); ++i)
+	  {
+	    const Input_section_pattern& pat(this->input_section_patterns_[i]);
+	    if (match(isi.section_name().c_str(), pat.pattern,
+		      pat.pattern_is_wildcard))
+	      {
+		bin = i;
+		break;
+	      }
+	  }
+      if (bin == bin_count)
+	{
+	  ++p;
+	  continue;
+	}
+      bins[bin].push_back(isi);
+      p = input_sections->erase(p);
+    }
+
+  uint64_t dot = *dot_value;
+  for (size_t i = 0; i < bin_count; ++i)
+    {
+      std::vector<Input_section_info>& bin(bins[i]);
+      Sort_wildcard section_sort = (this->input_section_patterns_.empty()
+				    ? SORT_WILDCARD_NONE
+				    : this->input_section_patterns_[i].sort);
+      if (section_sort != SORT_WILDCARD_NONE
+	  || this->filename_sort_ != SORT_WILDCARD_NONE)
+	std::stable_sort(bin.begin(), bin.end(),
+			 Input_section_sorter(this->filename_sort_,
+					      section_sort));
+
+      for (Input_section_info& isi : bin)
+	{
+	  Output_section::Input_section& is(isi.input_section());
+	  uint64_t this_subalign = isi.addralign();
+	  if (!is.is_input_section())
+	    {
+	      is.finalize_data_size();
+	      this_subalign = is.addralign();
+	      isi.set_size(is.data_size());
+	    }
+	  bool raised = subalign > this_subalign;
+	  if (raised)
+	    this_subalign = subalign;
+
+	  uint64_t address = round_up(dot, this_subalign);
+	  // A raised alignment of a data object is kept by explicit
+	  // padding; an input section carries its new alignment.
+	  if (address > dot
+	      && (!fill->empty() || (raised && !is.is_input_section())))
+	    add_padding(layout, output_section, *fill, address - dot);
+
+	  if (raised && is.is_input_section())
+	    output_section->add_script_input_section(
+		Output_section::Input_section(is.relobj(), is.shndx(),
+					      isi.size(), this_subalign));
+	  else
+	    output_section->add_script_input_section(is);
+	  dot = address + isi.size();
+	}
+    }
+
+  if (output_section == NULL
+      || (output_section->flags() & elfcpp::SHF_TLS) == 0
+      || output_section->type() != elfcpp::SHT_NOBITS)
+    *dot_value = dot;
+
+  this->final_dot_value_ = *dot_value;
+  this->final_dot_section_ = *dot_section;
 }
 
 void
@@ -434,6 +833,14 @@ class Sections_element_assignment : public Sections_element
   { this->assignment_.finalize_with_dot(symtab, layout, *dot, NULL); }
 
   void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			uint64_t* dot_value, uint64_t*, uint64_t*)
+  {
+    this->assignment_.set_if_absolute(symtab, layout, true, *dot_value,
+				      NULL);
+  }
+
+  void
   print(FILE* f) const
   {
     fprintf(f, "  ");
@@ -456,6 +863,17 @@ class Sections_element_dot_assignment : public Sections_element
   {
     *dot = this->val_->eval_with_dot(symtab, layout, true, *dot, NULL, NULL,
 				     NULL, false);
+  }
+
+  void
+  set_section_addresses(Symbol_table* symtab, Layout* layout,
+			uint64_t* dot_value, uint64_t* dot_alignment,
+			uint64_t* load_address)
+  {
+    *dot_value = this->val_->eval_with_dot(symtab, layout, false,
+					   *dot_value, NULL, NULL,
+					   dot_alignment, false);
+    *load_address = *dot_value;
   }
 
   void
@@ -585,6 +1003,35 @@ class Output_section_definition : public Sections_element
   { mr->add_section(this, set_vma); }
 
   void
+  orphan_section_init(Orphan_section_placement*,
+		      Script_sections::Sections_elements::iterator);
+
+  void
+  set_section_addresses(Symbol_table*, Layout*, uint64_t* dot_value,
+			uint64_t* dot_alignment, uint64_t* load_address);
+
+  Section_constraint
+  check_constraint(Output_section_definition** failed);
+
+  bool
+  alternate_constraint(Output_section_definition*, Section_constraint);
+
+  Output_section*
+  allocate_to_segment(String_list_ptr* phdrs_list, bool* is_orphan);
+
+  bool
+  has_address_expression() const
+  { return this->address_ != NULL; }
+
+  uint64_t
+  evaluated_address() const
+  { return this->evaluated_address_; }
+
+  uint64_t
+  evaluated_load_address() const
+  { return this->evaluated_load_address_; }
+
+  void
   print(FILE*) const;
 
  private:
@@ -634,13 +1081,9 @@ namespace script_hooks
 
 // Layout::make_output_section_for_script.
 static Output_section*
-make_output_section_for_script(Layout*, const char*,
-			       Script_sections::Section_type)
-{
-  // Hook: Layout::make_output_section_for_script once the layout
-  // provides it.
-  return NULL;
-}
+make_output_section_for_script(Layout* layout, const char* name,
+			       Script_sections::Section_type type)
+{ return layout->make_output_section_for_script(name, type); }
 
 } // End namespace script_hooks.
 
@@ -777,6 +1220,9 @@ Output_section_definition::print(FILE* f) const
   fprintf(f, "\n");
 }
 
+static void
+destroy_orphan_placement(Orphan_section_placement*);
+
 // Memory regions and PHDRS entries.
 
 void
@@ -827,7 +1273,8 @@ Script_sections::Script_sections()
   : saw_sections_clause_(false), in_sections_clause_(false),
     sections_elements_(NULL), output_section_(NULL), sections_depth_(0),
     outer_output_sections_(), memory_regions_(NULL),
-    phdrs_elements_(NULL), data_segment_align_start_(),
+    phdrs_elements_(NULL), orphan_section_placement_(NULL), orphans_(),
+    data_segment_align_start_(),
     data_segment_align_at_start_(false), saw_data_segment_align_(false),
     saw_relro_end_(false), saw_segment_start_expression_(false)
 { }
@@ -846,6 +1293,7 @@ Script_sections::~Script_sections()
     for (Phdrs_element* p : *this->phdrs_elements_)
       delete p;
   delete this->phdrs_elements_;
+  destroy_orphan_placement(this->orphan_section_placement_);
 }
 
 void
@@ -1164,6 +1612,1315 @@ Script_sections::print(FILE* f) const
     for (const Sections_element* e : *this->sections_elements_)
       e->print(f);
   fprintf(f, "}\n");
+}
+
+
+// ---- Address assignment.
+
+static void
+add_padding(Layout* layout, Output_section* os, const std::string& fill,
+	    uint64_t length)
+{
+  Output_section_data* posd;
+  if (fill.empty())
+    posd = new Output_data_zero_fill(length, 0);
+  else
+    posd = new Output_data_const(
+	Output_section_element::get_fill_string(fill, length), 0);
+  os->add_output_section_data(posd);
+  layout->new_output_section_data_from_script(posd);
+}
+
+void
+Output_section_definition::set_section_addresses(Symbol_table* symtab,
+						 Layout* layout,
+						 uint64_t* dot_value,
+						 uint64_t* dot_alignment,
+						 uint64_t* load_address)
+{
+  Script_sections* ss = layout->script_options()->script_sections();
+  Output_section* os = this->output_section_;
+  const char* name = this->name_.c_str();
+  const uint64_t old_dot_value = *dot_value;
+  const uint64_t old_load_address = *load_address;
+  Memory_region* vma_region = NULL;
+  Memory_region* lma_region = NULL;
+
+  if (os != NULL && os->input_section_order_specified())
+    os->sort_attached_input_sections();
+
+  uint64_t address;
+  uint64_t start;
+  if (os != NULL && parameters->options().section_start(name, &start))
+    address = start;
+  else if (this->address_ != NULL)
+    address = this->address_->eval_with_dot(symtab, layout, true,
+					    *dot_value, NULL, NULL,
+					    dot_alignment, false);
+  else
+    {
+      vma_region = ss->find_memory_region(this, true, NULL);
+      if (vma_region != NULL)
+	address = vma_region->get_current_address(layout);
+      else
+	address = *dot_value;
+    }
+
+  uint64_t align = os != NULL ? os->addralign() : 0;
+  if (this->align_ != NULL)
+    {
+      Output_section* align_section;
+      uint64_t value = this->align_->eval_with_dot(symtab, layout, true,
+						   *dot_value, NULL,
+						   &align_section, NULL,
+						   false);
+      if (align_section != NULL)
+	varn_warning(_("alignment of section %s is not absolute"), name);
+      // Mask rounding with another value would place the section wrongly.
+      if (!is_power_of_two(value))
+	varn_error(_("alignment of section %s is not a power of two"), name);
+      else
+	{
+	  align = value;
+	  if (os != NULL)
+	    os->set_addralign(align);
+	}
+    }
+
+  address = round_up(address, align);
+  const uint64_t start_address = address;
+  *dot_value = address;
+  if (os != NULL
+      && ((os->flags() & elfcpp::SHF_ALLOC) != 0 || os->is_noload()))
+    {
+      // A new section without SHF_ALLOC starts at a final address 0.
+      if (os->is_noload() && os->is_address_valid()
+	  && (os->flags() & elfcpp::SHF_ALLOC) == 0)
+	os->reset_address_and_file_offset();
+      os->set_address(address);
+    }
+  this->evaluated_address_ = address;
+  this->evaluated_addralign_ = align;
+
+  uint64_t laddr;
+  if (this->load_address_ != NULL)
+    {
+      laddr = this->load_address_->eval_with_dot(symtab, layout, true,
+						 *dot_value, os, NULL, NULL,
+						 false);
+      if (os != NULL)
+	os->set_load_address(laddr);
+    }
+  else
+    {
+      Output_section_definition* previous = NULL;
+      Memory_region* mr = ss->find_memory_region(this, false, &previous);
+      if (mr == NULL)
+	laddr = address;
+      else
+	{
+	  if (previous == NULL)
+	    {
+	      laddr = mr->get_current_address(layout);
+	      lma_region = mr;
+	    }
+	  else if (this->address_ == NULL && previous != this)
+	    laddr = address + (previous->evaluated_load_address_
+			       - previous->evaluated_address_);
+	  else
+	    laddr = address;
+	  if (os != NULL)
+	    os->set_load_address(laddr);
+	}
+    }
+  this->evaluated_load_address_ = laddr;
+
+  uint64_t subalign = 0;
+  if (this->subalign_ != NULL)
+    {
+      Output_section* subalign_section;
+      uint64_t value = this->subalign_->eval_with_dot(symtab, layout, true,
+						      *dot_value, NULL,
+						      &subalign_section,
+						      NULL, false);
+      if (subalign_section != NULL)
+	varn_warning(_("subalign of section %s is not absolute"), name);
+      if (!is_power_of_two(value))
+	varn_error(_("subalign of section %s is not a power of two"), name);
+      else
+	subalign = value;
+    }
+
+  std::string fill;
+  if (this->fill_ != NULL)
+    {
+      Output_section* fill_section;
+      uint64_t value = this->fill_->eval_with_dot(symtab, layout, true,
+						  *dot_value, NULL,
+						  &fill_section, NULL, false);
+      if (fill_section != NULL)
+	varn_warning(_("fill of section %s is not absolute"), name);
+      fill = fill_bytes(value);
+    }
+
+  Script_input_sections input_sections;
+  if (os != NULL)
+    *dot_value += os->get_input_sections(address, fill, &input_sections);
+
+  Output_section* dot_section = os;
+  for (Output_section_element* e : this->elements_)
+    e->set_section_addresses(symtab, layout, os, subalign, dot_value,
+			     dot_alignment, &dot_section, &fill,
+			     &input_sections);
+
+  // Sections no specification takes here again (they were mapped by an
+  // element whose file test differs) follow in their old order.
+  for (Output_section::Input_section& is : input_sections)
+    {
+      uint64_t a = round_up(*dot_value, is.addralign());
+      os->add_script_input_section(is);
+      is.finalize_data_size();
+      *dot_value = a + is.data_size();
+    }
+
+  if (vma_region != NULL)
+    {
+      uint64_t size = *dot_value - vma_region->get_current_address(layout);
+      vma_region->increment_offset(this->name_, size, layout);
+    }
+  if (lma_region != NULL && lma_region != vma_region)
+    lma_region->increment_offset(this->name_, *dot_value - start_address,
+				 layout);
+
+  if (os != NULL)
+    {
+      if (this->load_address_ != NULL)
+	*load_address = os->load_address() + (*dot_value - start_address);
+      else if (lma_region != NULL)
+	*load_address = lma_region->get_current_address(layout);
+      else
+	*load_address = *dot_value;
+
+      if (this->is_relro_)
+	os->set_is_relro();
+      else
+	os->clear_is_relro();
+
+      // A NOLOAD section takes no room in the address sequence.
+      if (os->is_noload())
+	{
+	  *dot_value = old_dot_value;
+	  *load_address = old_load_address;
+	}
+    }
+  else
+    *load_address = *dot_value;
+}
+
+Section_constraint
+Output_section_definition::check_constraint(
+    Output_section_definition** failed)
+{
+  Output_section* os = this->output_section_;
+  switch (this->constraint_)
+    {
+    case CONSTRAINT_NONE:
+      return CONSTRAINT_NONE;
+    case CONSTRAINT_ONLY_IF_RO:
+      if (os != NULL && (os->flags() & elfcpp::SHF_WRITE) != 0)
+	{
+	  *failed = this;
+	  return CONSTRAINT_ONLY_IF_RO;
+	}
+      return CONSTRAINT_NONE;
+    case CONSTRAINT_ONLY_IF_RW:
+      if (os != NULL && (os->flags() & elfcpp::SHF_WRITE) == 0)
+	{
+	  *failed = this;
+	  return CONSTRAINT_ONLY_IF_RW;
+	}
+      return CONSTRAINT_NONE;
+    case CONSTRAINT_SPECIAL:
+      if (os != NULL)
+	varn_error(_("SPECIAL constraints are not implemented"));
+      return CONSTRAINT_NONE;
+    default:
+      varn_unreachable();
+    }
+}
+
+bool
+Output_section_definition::alternate_constraint(
+    Output_section_definition* posd, Section_constraint constraint)
+{
+  if (this->name_ != posd->name_)
+    return false;
+  switch (constraint)
+    {
+    case CONSTRAINT_ONLY_IF_RO:
+      if (this->constraint_ != CONSTRAINT_ONLY_IF_RW)
+	return false;
+      break;
+    case CONSTRAINT_ONLY_IF_RW:
+      if (this->constraint_ != CONSTRAINT_ONLY_IF_RO)
+	return false;
+      break;
+    default:
+      varn_unreachable();
+    }
+
+  if (this->output_section_ != NULL)
+    varn_error(_("mismatched definition for constrained sections"));
+
+  this->output_section_ = posd->output_section_;
+  posd->output_section_ = NULL;
+  if (this->is_relro_)
+    this->output_section_->set_is_relro();
+  else
+    this->output_section_->clear_is_relro();
+  return true;
+}
+
+Output_section*
+Output_section_definition::allocate_to_segment(String_list_ptr* phdrs_list,
+					       bool* is_orphan)
+{
+  if (this->phdrs_ != NULL)
+    *phdrs_list = this->phdrs_;
+  if (this->output_section_ == NULL
+      || (this->output_section_->flags() & elfcpp::SHF_ALLOC) == 0)
+    return NULL;
+  *is_orphan = false;
+  return this->output_section_;
+}
+
+// ---- Orphans.
+
+class Orphan_section_placement
+{
+ public:
+  typedef Script_sections::Sections_elements::iterator Elements_iterator;
+
+  enum Place_index
+  {
+    PLACE_TEXT,
+    PLACE_RODATA,
+    PLACE_DATA,
+    PLACE_TLS,
+    PLACE_TLS_BSS,
+    PLACE_BSS,
+    PLACE_REL,
+    PLACE_INTERP,
+    PLACE_NONALLOC,
+    PLACE_LAST,
+    PLACE_MAX
+  };
+
+  Orphan_section_placement();
+
+  void
+  output_section_init(const std::string& name, Output_section* os,
+		      Elements_iterator location);
+
+  void
+  last_init(Elements_iterator location);
+
+  bool
+  find_place(Output_section* os, Elements_iterator** pwhere);
+
+  Elements_iterator
+  last_place() const
+  {
+    varn_assert(this->places_[PLACE_LAST].have_location);
+    return this->places_[PLACE_LAST].location;
+  }
+
+ private:
+  struct Place
+  {
+    const char* name;
+    bool have_location;
+    Elements_iterator location;
+  };
+
+  void
+  initialize_place(Place_index index, const char* name)
+  {
+    this->places_[index].name = name;
+    this->places_[index].have_location = false;
+  }
+
+  Place places_[PLACE_MAX];
+  bool first_init_;
+};
+
+static void
+destroy_orphan_placement(Orphan_section_placement* p)
+{ delete p; }
+
+Orphan_section_placement::Orphan_section_placement()
+  : first_init_(true)
+{
+  this->initialize_place(PLACE_TEXT, ".text");
+  this->initialize_place(PLACE_RODATA, ".rodata");
+  this->initialize_place(PLACE_DATA, ".data");
+  this->initialize_place(PLACE_TLS, NULL);
+  this->initialize_place(PLACE_TLS_BSS, NULL);
+  this->initialize_place(PLACE_BSS, ".bss");
+  this->initialize_place(PLACE_REL, NULL);
+  this->initialize_place(PLACE_INTERP, ".interp");
+  this->initialize_place(PLACE_NONALLOC, NULL);
+  this->initialize_place(PLACE_LAST, NULL);
+}
+
+static bool
+is_debug_like_name(const char* name)
+{
+  return (is_prefix_of(".debug", name)
+	  || is_prefix_of(".zdebug", name)
+	  || is_prefix_of(".gnu.linkonce.wi.", name)
+	  || is_prefix_of(".line", name)
+	  || is_prefix_of(".stab", name));
+}
+
+void
+Orphan_section_placement::output_section_init(const std::string& name,
+					      Output_section* os,
+					      Elements_iterator location)
+{
+  bool first_init = this->first_init_;
+  this->first_init_ = false;
+
+  for (int i = 0; i < PLACE_MAX; ++i)
+    if (this->places_[i].name != NULL && this->places_[i].name == name)
+      {
+	if (this->places_[i].have_location)
+	  return;
+	this->places_[i].location = location;
+	this->places_[i].have_location = true;
+	if (i == PLACE_BSS)
+	  this->places_[PLACE_NONALLOC].have_location = false;
+	return;
+      }
+
+  if (!this->places_[PLACE_REL].have_location
+      && os != NULL
+      && (os->type() == elfcpp::SHT_REL || os->type() == elfcpp::SHT_RELA)
+      && (os->flags() & elfcpp::SHF_ALLOC) != 0)
+    {
+      this->places_[PLACE_REL].location = location;
+      this->places_[PLACE_REL].have_location = true;
+    }
+
+  if (!this->places_[PLACE_NONALLOC].have_location
+      && (name == ".comment" || is_debug_like_name(name.c_str()))
+      && !first_init)
+    {
+      Elements_iterator previous = location;
+      --previous;
+      this->places_[PLACE_NONALLOC].location = previous;
+      this->places_[PLACE_NONALLOC].have_location = true;
+    }
+}
+
+void
+Orphan_section_placement::last_init(Elements_iterator location)
+{
+  this->places_[PLACE_LAST].location = location;
+  this->places_[PLACE_LAST].have_location = true;
+}
+
+bool
+Orphan_section_placement::find_place(Output_section* os,
+				     Elements_iterator** pwhere)
+{
+  const elfcpp::Elf_Xword flags = os->flags();
+  const elfcpp::Elf_Word type = os->type();
+  Place_index index;
+  if ((flags & elfcpp::SHF_ALLOC) == 0 && is_debug_like_name(os->name()))
+    index = PLACE_LAST;
+  else if ((flags & elfcpp::SHF_ALLOC) == 0)
+    index = PLACE_NONALLOC;
+  else if (type == elfcpp::SHT_NOTE)
+    index = PLACE_INTERP;
+  else if ((flags & elfcpp::SHF_TLS) != 0 && type == elfcpp::SHT_NOBITS)
+    index = PLACE_TLS_BSS;
+  else if ((flags & elfcpp::SHF_TLS) != 0)
+    index = PLACE_TLS;
+  else if (type == elfcpp::SHT_NOBITS)
+    index = PLACE_BSS;
+  else if ((flags & elfcpp::SHF_WRITE) != 0)
+    index = PLACE_DATA;
+  else if (type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
+    index = PLACE_REL;
+  else if ((flags & elfcpp::SHF_EXECINSTR) != 0)
+    index = PLACE_TEXT;
+  else
+    index = PLACE_RODATA;
+
+  Place* place = &this->places_[index];
+  if (!place->have_location)
+    {
+      Place_index follow = PLACE_MAX;
+      switch (index)
+	{
+	case PLACE_RODATA:
+	case PLACE_REL:
+	case PLACE_INTERP:
+	  follow = PLACE_TEXT;
+	  break;
+	case PLACE_TLS:
+	case PLACE_BSS:
+	  follow = PLACE_DATA;
+	  break;
+	case PLACE_TLS_BSS:
+	  follow = (this->places_[PLACE_TLS].have_location
+		    ? PLACE_TLS : PLACE_DATA);
+	  break;
+	default:
+	  break;
+	}
+      if (follow != PLACE_MAX && this->places_[follow].have_location)
+	{
+	  place->location = this->places_[follow].location;
+	  place->have_location = true;
+	}
+    }
+
+  *pwhere = &place->location;
+  bool ret = place->have_location;
+  place->have_location = true;
+  return ret;
+}
+
+// The statement that stands for an orphan output section.
+
+class Orphan_output_section : public Sections_element
+{
+ public:
+  Orphan_output_section(Output_section* os)
+    : os_(os)
+  { }
+
+  bool
+  is_relro() const
+  { return this->os_->is_relro(); }
+
+  void
+  set_section_addresses(Symbol_table*, Layout*, uint64_t* dot_value,
+			uint64_t*, uint64_t* load_address);
+
+  Output_section*
+  allocate_to_segment(String_list_ptr*, bool* is_orphan)
+  {
+    if ((this->os_->flags() & elfcpp::SHF_ALLOC) == 0)
+      return NULL;
+    *is_orphan = true;
+    return this->os_;
+  }
+
+  Output_section*
+  get_output_section() const
+  { return this->os_; }
+
+  void
+  print(FILE* f) const
+  {
+    fprintf(f, "  marker for orphaned output section %s\n",
+	    this->os_->name());
+  }
+
+ private:
+  Output_section* os_;
+};
+
+void
+Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
+					     uint64_t* dot_value, uint64_t*,
+					     uint64_t* load_address)
+{
+  Output_section* os = this->os_;
+  uint64_t address = round_up(*dot_value, os->addralign());
+  if (os->input_section_order_specified())
+    os->sort_attached_input_sections();
+
+  bool have_load_address = *load_address != *dot_value;
+  uint64_t laddr = *load_address;
+  const bool relocatable = parameters->options().relocatable();
+  if (relocatable)
+    {
+      address = 0;
+      laddr = 0;
+      have_load_address = false;
+    }
+
+  if ((os->flags() & elfcpp::SHF_ALLOC) != 0)
+    {
+      os->set_address(address);
+      if (have_load_address)
+	os->set_load_address(round_up(laddr, os->addralign()));
+    }
+
+  Script_input_sections input_sections;
+  address += os->get_input_sections(address, "", &input_sections);
+  for (Output_section::Input_section& is : input_sections)
+    {
+      if (!is.is_input_section())
+	is.finalize_data_size();
+      address = round_up(address, is.addralign());
+      os->add_script_input_section(is);
+      address += is.data_size();
+    }
+
+  if (relocatable)
+    {
+      *dot_value = 0;
+      *load_address = 0;
+      return;
+    }
+  if ((os->flags() & elfcpp::SHF_TLS) == 0
+      || os->type() != elfcpp::SHT_NOBITS)
+    {
+      if (!have_load_address)
+	*load_address = address;
+      else
+	*load_address += address - *dot_value;
+      *dot_value = address;
+    }
+}
+
+void
+Output_section_definition::orphan_section_init(
+    Orphan_section_placement* osp,
+    Script_sections::Sections_elements::iterator p)
+{ osp->output_section_init(this->name_, this->output_section_, p); }
+
+void
+Script_sections::place_orphan(Output_section* os)
+{
+  if (this->sections_elements_ == NULL)
+    this->sections_elements_ = new Sections_elements;
+
+  if (!this->orphans_.insert(os).second)
+    return;
+  Orphan_output_section* orphan = new Orphan_output_section(os);
+
+  // Without a statement of the script there is nothing to place by:
+  // orphans keep the layout's order.
+  bool only_orphans = true;
+  for (Sections_element* e : *this->sections_elements_)
+    if (dynamic_cast<Orphan_output_section*>(e) == NULL)
+      {
+	only_orphans = false;
+	break;
+      }
+  if (only_orphans)
+    {
+      this->sections_elements_->push_back(orphan);
+      return;
+    }
+
+  Orphan_section_placement* osp = this->orphan_section_placement_;
+  if (osp == NULL)
+    {
+      osp = new Orphan_section_placement();
+      this->orphan_section_placement_ = osp;
+      Sections_elements::iterator p = this->sections_elements_->begin();
+      for (; p != this->sections_elements_->end(); ++p)
+	(*p)->orphan_section_init(osp, p);
+      Sections_elements::iterator last = this->sections_elements_->end();
+      --last;
+      osp->last_init(last);
+    }
+
+  Sections_elements::iterator* where;
+  if (osp->find_place(os, &where))
+    {
+      if ((**where)->is_relro())
+	os->set_is_relro();
+      else
+	os->clear_is_relro();
+      Sections_elements::iterator after = *where;
+      ++after;
+      *where = this->sections_elements_->insert(after, orphan);
+    }
+  else
+    {
+      os->clear_is_relro();
+      *where = this->sections_elements_->insert(osp->last_place(), orphan);
+    }
+}
+
+// ---- Memory regions.
+
+uint64_t
+Memory_region::get_current_address(const Layout* layout) const
+{
+  return (this->start_->eval(NULL, layout, false)
+	  + this->current_offset_);
+}
+
+void
+Memory_region::increment_offset(const std::string& section_name,
+				uint64_t size, const Layout* layout)
+{
+  this->current_offset_ += size;
+  if (this->current_offset_ > this->length_->eval(NULL, layout, false))
+    varn_error(_("section %s overflows end of region %s"),
+	       section_name.c_str(), this->name_.c_str());
+}
+
+bool
+Memory_region::attributes_compatible(uint64_t flags, unsigned int type) const
+{
+  unsigned int attrs = this->attributes_;
+  if (attrs == 0)
+    return false;
+  if ((attrs & MEM_EXECUTABLE) != 0 && (flags & elfcpp::SHF_EXECINSTR) == 0)
+    return false;
+  if ((attrs & MEM_WRITEABLE) != 0 && (flags & elfcpp::SHF_WRITE) == 0)
+    return false;
+  if ((attrs & MEM_ALLOCATABLE) != 0 && (flags & elfcpp::SHF_ALLOC) == 0)
+    return false;
+  if ((attrs & MEM_INITIALIZED) != 0 && type == elfcpp::SHT_NOBITS)
+    return false;
+  return true;
+}
+
+bool
+Memory_region::contains_section(const Output_section_definition* sec,
+				bool vma) const
+{
+  const std::vector<Output_section_definition*>& v(vma
+						   ? this->vma_sections_
+						   : this->lma_sections_);
+  return std::find(v.begin(), v.end(), sec) != v.end();
+}
+
+Memory_region*
+Script_sections::find_memory_region(Output_section_definition* section,
+				    bool find_vma_region,
+				    Output_section_definition** previous)
+{
+  if (previous != NULL)
+    *previous = NULL;
+  if (this->memory_regions_ == NULL || section->name() == "/DISCARD/")
+    return NULL;
+
+  Output_section* os = section->get_output_section();
+  Memory_region* first_match = NULL;
+  for (Memory_region* mr : *this->memory_regions_)
+    {
+      if (mr->contains_section(section, find_vma_region))
+	{
+	  mr->set_last_section(section);
+	  return mr;
+	}
+      if (first_match == NULL
+	  && (os == NULL || mr->attributes_compatible(os->flags(),
+						      os->type())))
+	first_match = mr;
+    }
+
+  if (first_match != NULL && previous != NULL)
+    *previous = first_match->last_section();
+  return first_match;
+}
+
+bool
+Script_sections::block_in_region(Symbol_table*, Layout* layout,
+				 uint64_t start, uint64_t length) const
+{
+  if (this->memory_regions_ == NULL)
+    return false;
+  for (const Memory_region* mr : *this->memory_regions_)
+    {
+      uint64_t origin = mr->start_address()->eval(NULL, layout, false);
+      uint64_t len = mr->length()->eval(NULL, layout, false);
+      if (origin <= start && start + length <= origin + len)
+	return true;
+    }
+  return false;
+}
+
+void
+Phdrs_element::eval_load_address(Symbol_table* symtab, Layout* layout)
+{
+  if (this->load_address_ != NULL)
+    this->load_address_value_ = this->load_address_->eval(symtab, layout,
+							  true);
+}
+
+// ---- The address pass.
+
+Output_segment*
+Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
+{
+  if (!this->saw_sections_clause_)
+    return NULL;
+  if (this->sections_elements_ == NULL)
+    this->sections_elements_ = new Sections_elements;
+
+  // A pass places sections as the first did: regions restart empty.
+  if (this->memory_regions_ != NULL)
+    for (Memory_region* mr : *this->memory_regions_)
+      mr->reset_offset();
+
+  // ONLY_IF_RO and ONLY_IF_RW.
+  for (Sections_element* e : *this->sections_elements_)
+    {
+      Output_section_definition* failed = NULL;
+      Section_constraint failed_constraint = e->check_constraint(&failed);
+      if (failed_constraint == CONSTRAINT_NONE)
+	continue;
+      bool found = false;
+      for (Sections_element* alt : *this->sections_elements_)
+	if (alt != e && alt->alternate_constraint(failed, failed_constraint))
+	  {
+	    found = true;
+	    break;
+	  }
+      if (!found)
+	varn_error(_("no matching section constraint"));
+    }
+
+  // The first TLS section takes the largest TLS alignment.
+  Output_section* first_tls = NULL;
+  uint64_t tls_align = 0;
+  for (Sections_element* e : *this->sections_elements_)
+    {
+      Output_section* os = e->get_output_section();
+      if (os != NULL && (os->flags() & elfcpp::SHF_TLS) != 0)
+	{
+	  if (first_tls == NULL)
+	    first_tls = os;
+	  tls_align = std::max(tls_align, os->addralign());
+	}
+    }
+  if (first_tls != NULL)
+    first_tls->set_addralign(tls_align);
+
+  uint64_t dot_value = 0;
+  uint64_t dot_alignment = 0;
+  uint64_t load_address = 0;
+
+  const General_options& options(parameters->options());
+  const bool use_t_options = (!this->saw_segment_start_expression_
+			      && (options.user_set_Ttext()
+				  || options.user_set_Tdata()
+				  || options.user_set_Tbss()));
+  for (Sections_element* e : *this->sections_elements_)
+    {
+      Output_section* os = e->get_output_section();
+      if (use_t_options && os != NULL
+	  && (os->flags() & elfcpp::SHF_ALLOC) != 0)
+	{
+	  uint64_t new_dot_value = dot_value;
+	  if (options.user_set_Ttext() && strcmp(os->name(), ".text") == 0)
+	    new_dot_value = options.Ttext();
+	  else if (options.user_set_Tdata()
+		   && strcmp(os->name(), ".data") == 0)
+	    new_dot_value = options.Tdata();
+	  else if (options.user_set_Tbss() && strcmp(os->name(), ".bss") == 0)
+	    new_dot_value = options.Tbss();
+	  if (new_dot_value < dot_value)
+	    varn_error(_("dot may not move backward"));
+	  else if (new_dot_value != dot_value)
+	    {
+	      dot_value = new_dot_value;
+	      load_address = new_dot_value;
+	    }
+	}
+      e->set_section_addresses(symtab, layout, &dot_value, &dot_alignment,
+			       &load_address);
+    }
+
+  if (this->phdrs_elements_ != NULL)
+    for (Phdrs_element* p : *this->phdrs_elements_)
+      p->eval_load_address(symtab, layout);
+
+  return this->create_segments(layout, dot_alignment);
+}
+
+// ---- Segments.
+
+// The order of output sections for segment creation.
+
+class Sort_output_sections
+{
+ public:
+  Sort_output_sections(const Script_sections::Sections_elements* elements)
+    : elements_(elements)
+  { }
+
+  bool
+  operator()(const Output_section* os1, const Output_section* os2) const;
+
+ private:
+  int
+  script_compare(const Output_section* os1, const Output_section* os2) const;
+
+  const Script_sections::Sections_elements* elements_;
+};
+
+int
+Sort_output_sections::script_compare(const Output_section* os1,
+				     const Output_section* os2) const
+{
+  if (this->elements_ == NULL)
+    return 0;
+  for (const Sections_element* e : *this->elements_)
+    {
+      const Output_section* os = e->get_output_section();
+      if (os == os1)
+	return -1;
+      if (os == os2)
+	return 1;
+    }
+  return 0;
+}
+
+bool
+Sort_output_sections::operator()(const Output_section* os1,
+				 const Output_section* os2) const
+{
+  if (os1 == os2)
+    return false;
+  uint64_t lma1 = os1->has_load_address() ? os1->load_address()
+					    : os1->address();
+  uint64_t lma2 = os2->has_load_address() ? os2->load_address()
+					    : os2->address();
+  if (lma1 != lma2)
+    return lma1 < lma2;
+  if (os1->address() != os2->address())
+    return os1->address() < os2->address();
+
+  int c = this->script_compare(os1, os2);
+  if (c != 0)
+    return c < 0;
+
+  bool nobits1 = os1->type() == elfcpp::SHT_NOBITS;
+  bool nobits2 = os2->type() == elfcpp::SHT_NOBITS;
+  if (nobits1 != nobits2)
+    return !nobits1;
+  bool tls1 = (os1->flags() & elfcpp::SHF_TLS) != 0;
+  bool tls2 = (os2->flags() & elfcpp::SHF_TLS) != 0;
+  if (tls1 != tls2)
+    return nobits1 ? tls1 : !tls1;
+
+  // A strict weak order to the end: NOLOAD sections last, then names as
+  // byte strings.
+  if (os1->is_noload() != os2->is_noload())
+    return !os1->is_noload();
+  return strcmp(os1->name(), os2->name()) < 0;
+}
+
+size_t
+Script_sections::total_header_size(Layout* layout) const
+{
+  size_t segment_count = layout->segment_list().size();
+  if (parameters->target().get_size() == 32)
+    return 52 + 32 * segment_count;
+  return 64 + 56 * segment_count;
+}
+
+uint64_t
+Script_sections::header_size_adjustment(uint64_t lma,
+					size_t sizeof_headers) const
+{
+  const uint64_t abi_pagesize = parameters->target().abi_pagesize();
+  uint64_t hdr_lma = lma - sizeof_headers;
+  hdr_lma &= ~(abi_pagesize - 1);
+  return lma - hdr_lma;
+}
+
+Output_segment*
+Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
+{
+  varn_assert(this->saw_sections_clause_);
+  const General_options& options(parameters->options());
+  if (options.relocatable())
+    return NULL;
+  if (this->saw_phdrs_clause())
+    return this->create_segments_from_phdrs_clause(layout, dot_alignment);
+
+  Layout::Section_list sections;
+  layout->get_allocated_sections(&sections);
+  std::stable_sort(sections.begin(), sections.end(),
+		   Sort_output_sections(this->sections_elements_));
+
+  this->create_note_and_tls_segments(layout, &sections);
+
+  const uint64_t abi_pagesize = parameters->target().abi_pagesize();
+  Output_segment* first_seg = NULL;
+  Output_segment* current_seg = NULL;
+  bool is_current_seg_readonly = true;
+  uint64_t last_vma = 0;
+  uint64_t last_lma = 0;
+  uint64_t last_size = 0;
+  bool last_is_plain_bss = false;
+  for (Output_section* os : sections)
+    {
+      const uint64_t vma = os->address();
+      const uint64_t lma = (os->has_load_address()
+			    ? os->load_address() : vma);
+      const uint64_t size = os->current_data_size();
+
+      bool need_new_segment;
+      if (current_seg == NULL)
+	need_new_segment = true;
+      else if (lma - vma != last_lma - last_vma)
+	need_new_segment = true;
+      else if (abi_pagesize != 0
+	       && (round_up(last_lma + last_size, abi_pagesize)
+		   < round_up(lma, abi_pagesize)))
+	need_new_segment = true;
+      else if (last_is_plain_bss && os->type() != elfcpp::SHT_NOBITS)
+	need_new_segment = true;
+      else if (is_current_seg_readonly
+	       && (os->flags() & elfcpp::SHF_WRITE) != 0
+	       && !options.omagic())
+	need_new_segment = true;
+      else
+	need_new_segment = false;
+
+      elfcpp::Elf_Word seg_flags =
+	Layout::section_flags_to_segment(os->flags());
+      if (need_new_segment)
+	{
+	  current_seg = layout->make_output_segment(elfcpp::PT_LOAD,
+						    seg_flags);
+	  current_seg->set_addresses(vma, lma);
+	  current_seg->set_minimum_p_align(dot_alignment);
+	  if (first_seg == NULL)
+	    first_seg = current_seg;
+	  is_current_seg_readonly = true;
+	}
+      current_seg->add_output_section_to_load(layout, os, seg_flags);
+      if ((os->flags() & elfcpp::SHF_WRITE) != 0)
+	is_current_seg_readonly = false;
+
+      last_vma = vma;
+      last_lma = lma;
+      last_size = size;
+      last_is_plain_bss = (os->type() == elfcpp::SHT_NOBITS
+			   && (os->flags() & elfcpp::SHF_TLS) == 0);
+    }
+
+  if (first_seg == NULL || options.nmagic() || options.omagic())
+    return NULL;
+
+  const uint64_t vma = first_seg->vaddr();
+  const uint64_t lma = first_seg->paddr();
+  const size_t sizeof_headers = this->total_header_size(layout);
+  const uint64_t subtract = this->header_size_adjustment(lma,
+							 sizeof_headers);
+  if (abi_pagesize != 0 && (lma & (abi_pagesize - 1)) >= sizeof_headers)
+    {
+      first_seg->set_addresses(vma - subtract, lma - subtract);
+      return first_seg;
+    }
+  if (lma < subtract || vma < subtract)
+    return NULL;
+
+  if (this->memory_regions_ != NULL
+      && !this->block_in_region(NULL, layout, lma - subtract, subtract))
+    varn_warning(_("creating a segment to contain the file and program "
+		   "headers outside of any MEMORY region"));
+
+  Output_segment* load_seg = layout->make_output_segment(elfcpp::PT_LOAD,
+							 elfcpp::PF_R);
+  load_seg->set_addresses(vma - subtract, lma - subtract);
+  return load_seg;
+}
+
+void
+Script_sections::create_note_and_tls_segments(
+    Layout* layout, const std::vector<Output_section*>* sections)
+{
+  varn_assert(!this->saw_phdrs_clause());
+  bool saw_tls = false;
+  for (size_t i = 0; i < sections->size(); ++i)
+    {
+      Output_section* os = (*sections)[i];
+      if (os->type() == elfcpp::SHT_NOTE)
+	{
+	  elfcpp::Elf_Word flags =
+	    Layout::section_flags_to_segment(os->flags());
+	  Output_segment* seg = layout->make_output_segment(elfcpp::PT_NOTE,
+							    flags);
+	  seg->add_output_section_to_nonload(os, flags);
+	  while (i + 1 < sections->size()
+		 && (*sections)[i + 1]->type() == elfcpp::SHT_NOTE)
+	    {
+	      ++i;
+	      os = (*sections)[i];
+	      seg->add_output_section_to_nonload(
+		  os, Layout::section_flags_to_segment(os->flags()));
+	    }
+	}
+
+      if ((os->flags() & elfcpp::SHF_TLS) != 0)
+	{
+	  if (saw_tls)
+	    varn_error(_("TLS sections are not adjacent"));
+	  elfcpp::Elf_Word flags =
+	    Layout::section_flags_to_segment(os->flags());
+	  Output_segment* seg = layout->make_output_segment(elfcpp::PT_TLS,
+							    flags);
+	  seg->add_output_section_to_nonload(os, flags);
+	  while (i + 1 < sections->size()
+		 && ((*sections)[i + 1]->flags() & elfcpp::SHF_TLS) != 0)
+	    {
+	      ++i;
+	      os = (*sections)[i];
+	      seg->add_output_section_to_nonload(
+		  os, Layout::section_flags_to_segment(os->flags()));
+	    }
+	  saw_tls = true;
+	}
+
+      if (strcmp(os->name(), ".interp") == 0)
+	{
+	  elfcpp::Elf_Word flags =
+	    Layout::section_flags_to_segment(os->flags());
+	  Output_segment* seg = layout->make_output_segment(elfcpp::PT_INTERP,
+							    flags);
+	  seg->add_output_section_to_nonload(os, flags);
+	}
+    }
+}
+
+Output_segment*
+Script_sections::create_segments_from_phdrs_clause(Layout* layout,
+						   uint64_t dot_alignment)
+{
+  this->attach_sections_using_phdrs_clause(layout);
+  return this->set_phdrs_clause_addresses(layout, dot_alignment);
+}
+
+void
+Script_sections::attach_sections_using_phdrs_clause(Layout* layout)
+{
+  std::map<std::string, Output_segment*> name_to_segment;
+  for (Phdrs_element* p : *this->phdrs_elements_)
+    {
+      Output_segment* seg = layout->make_output_segment(p->type(),
+							p->flags());
+      p->set_segment(seg);
+      name_to_segment[p->name()] = seg;
+    }
+
+  Output_segment* first_load = NULL;
+  for (Phdrs_element* p : *this->phdrs_elements_)
+    if (p->type() == elfcpp::PT_LOAD)
+      {
+	first_load = p->segment();
+	break;
+      }
+
+  String_list_ptr phdr_names = NULL;
+  String_list_ptr previous_names = NULL;
+  bool load_segments_only = false;
+  // Sections that found no PT_LOAD segment (an error already reported)
+  // still need one for the output to be written consistently.
+  std::vector<Output_section*> unloaded;
+  for (Sections_element* e : *this->sections_elements_)
+    {
+      bool is_orphan = false;
+      String_list_ptr old_names = phdr_names;
+      Output_section* os = e->allocate_to_segment(&phdr_names, &is_orphan);
+      if (os == NULL)
+	continue;
+      (void) old_names;
+
+      if (phdr_names == NULL)
+	{
+	  if (is_orphan && os->current_data_size() > 0)
+	    varn_error(_("allocated section %s not in any segment"),
+		       os->name());
+	  if (first_load != NULL)
+	    first_load->add_output_section_to_load(
+		layout, os, Layout::section_flags_to_segment(os->flags()));
+	  else
+	    unloaded.push_back(os);
+	  continue;
+	}
+
+      if (phdr_names != previous_names)
+	load_segments_only = false;
+      previous_names = phdr_names;
+      if (is_orphan)
+	load_segments_only = true;
+
+      const elfcpp::Elf_Word seg_flags =
+	Layout::section_flags_to_segment(os->flags());
+      bool in_load_segment = false;
+      for (const std::string& name : *phdr_names)
+	{
+	  auto r = name_to_segment.find(name);
+	  if (r == name_to_segment.end())
+	    {
+	      varn_error(_("no segment %s"), name.c_str());
+	      continue;
+	    }
+	  Output_segment* seg = r->second;
+	  if (seg->type() != elfcpp::PT_LOAD)
+	    {
+	      if (!load_segments_only)
+		seg->add_output_section_to_nonload(os, seg_flags);
+	      continue;
+	    }
+	  if (in_load_segment)
+	    {
+	      varn_error(_("section in two PT_LOAD segments"));
+	      continue;
+	    }
+	  seg->add_output_section_to_load(layout, os, seg_flags);
+	  in_load_segment = true;
+	}
+      if (!in_load_segment)
+	{
+	  varn_error(_("allocated section not in any PT_LOAD segment"));
+	  unloaded.push_back(os);
+	}
+    }
+  if (first_load == NULL && !unloaded.empty())
+    first_load = layout->make_output_segment(elfcpp::PT_LOAD, elfcpp::PF_R);
+  for (Output_section* os : unloaded)
+    first_load->add_output_section_to_load(
+	layout, os, Layout::section_flags_to_segment(os->flags()));
+}
+
+Output_segment*
+Script_sections::set_phdrs_clause_addresses(Layout* layout,
+					    uint64_t dot_alignment)
+{
+  Output_segment* load_seg = NULL;
+  for (Phdrs_element* p : *this->phdrs_elements_)
+    {
+      Output_segment* seg = p->segment();
+      if (p->is_flags_valid())
+	seg->set_flags(p->flags());
+
+      if (seg->type() != elfcpp::PT_LOAD)
+	{
+	  if (p->has_load_address())
+	    varn_error(_("may only specify load address for PT_LOAD "
+			 "segment"));
+	  continue;
+	}
+
+      seg->set_minimum_p_align(dot_alignment);
+
+      Output_section* first = seg->section_with_lowest_load_address();
+      if (first == NULL)
+	{
+	  seg->set_addresses(0, 0);
+	  continue;
+	}
+
+      uint64_t vma = first->address();
+      uint64_t lma = first->has_load_address() ? first->load_address() : vma;
+      if (p->has_load_address())
+	{
+	  lma = p->load_address_value();
+	  if (first->has_load_address())
+	    varn_warning(_("PHDRS load address overrides section %s load "
+			   "address"), first->name());
+	}
+
+      if (p->includes_filehdr() && p->includes_phdrs())
+	{
+	  const size_t sizeof_headers = this->total_header_size(layout);
+	  const uint64_t subtract = this->header_size_adjustment(
+	      lma, sizeof_headers);
+	  if (lma >= subtract && vma >= subtract)
+	    {
+	      lma -= subtract;
+	      vma -= subtract;
+	    }
+	  else
+	    varn_error(_("sections loaded on first page without room for "
+			 "file and program headers are not supported"));
+	  if (load_seg != NULL)
+	    varn_error(_("using FILEHDR and PHDRS on more than one PT_LOAD "
+			 "segment is not currently supported"));
+	  load_seg = seg;
+	}
+      else if (p->includes_filehdr() || p->includes_phdrs())
+	varn_error(_("using only one of FILEHDR and PHDRS is not currently "
+		     "supported"));
+
+      seg->set_addresses(vma, lma);
+    }
+  return load_seg;
+}
+
+void
+Script_sections::put_headers_in_phdrs(Output_data* file_header,
+				      Output_data* segment_headers)
+{
+  varn_assert(this->saw_phdrs_clause());
+  for (Phdrs_element* p : *this->phdrs_elements_)
+    {
+      if (p->type() == elfcpp::PT_LOAD || p->segment() == NULL)
+	continue;
+      if (p->includes_phdrs())
+	p->segment()->add_initial_output_data(segment_headers);
+      if (p->includes_filehdr())
+	p->segment()->add_initial_output_data(file_header);
+    }
+}
+
+size_t
+Script_sections::expected_segment_count(const Layout* layout) const
+{
+  if (this->saw_phdrs_clause())
+    return this->phdrs_elements_->size();
+
+  bool saw_note = false;
+  bool saw_tls = false;
+  for (const Output_section* os : layout->section_list())
+    if ((os->flags() & elfcpp::SHF_ALLOC) != 0)
+      {
+	if (os->type() == elfcpp::SHT_NOTE)
+	  saw_note = true;
+	else if ((os->flags() & elfcpp::SHF_TLS) != 0)
+	  saw_tls = true;
+      }
+  return 2 + (saw_note ? 1 : 0) + (saw_tls ? 1 : 0);
+}
+
+void
+Script_sections::release_segments()
+{
+  if (this->saw_phdrs_clause())
+    for (Phdrs_element* p : *this->phdrs_elements_)
+      p->release_segment();
+}
+
+} // End namespace varn.
+
+namespace varn
+{
+
+// Orphans not placed yet get their statements; then one address pass.
+Output_segment*
+Layout::set_section_addresses_from_script(Symbol_table* symtab,
+					  Output_data* file_header,
+					  Output_data* segment_headers)
+{
+  Script_sections* ss = this->script_options_->script_sections();
+  for (Output_section* os : this->section_list_)
+    if (!os->found_in_sections_clause())
+      ss->place_orphan(os);
+
+  Output_segment* load_seg =
+    this->script_options_->set_section_addresses(symtab, this);
+  if (this->script_has_phdrs())
+    ss->put_headers_in_phdrs(file_header, segment_headers);
+  return load_seg;
 }
 
 } // End namespace varn.

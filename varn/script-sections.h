@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class Sections_element;
 class Output_section_definition;
 class Memory_region;
 class Phdrs_element;
+class Orphan_section_placement;
+class Output_data;
 
 // The MEMORY attribute bits.
 enum Memory_attribute
@@ -73,11 +76,30 @@ class Script_sections
   saw_phdrs_clause() const
   { return this->saw_sections_clause_ && this->phdrs_elements_ != NULL; }
 
-  // The segments the SECTIONS clause will still make when the layout
-  // creates its own (none until addresses are assigned by the script).
+  // The segments to reserve program headers for.
   size_t
-  expected_segment_count(const Layout*) const
-  { return 0; }
+  expected_segment_count(const Layout*) const;
+
+  // One address pass; returns the load segment that is to hold the file
+  // and program headers, or null.
+  Output_segment*
+  set_section_addresses(Symbol_table*, Layout*);
+
+  // Inserts a statement for an output section the script does not name.
+  void
+  place_orphan(Output_section*);
+
+  void
+  put_headers_in_phdrs(Output_data* file_header, Output_data* segment_headers);
+
+  void
+  release_segments();
+
+  // The region a statement's address (FIND_VMA_REGION) or load address
+  // comes from; *PREVIOUS is the region's last explicit statement.
+  Memory_region*
+  find_memory_region(Output_section_definition*, bool find_vma_region,
+		     Output_section_definition** previous);
 
   bool
   saw_data_segment_align() const
@@ -185,6 +207,32 @@ class Script_sections
   print(FILE*) const;
 
  private:
+  Output_segment*
+  create_segments(Layout*, uint64_t dot_alignment);
+
+  void
+  create_note_and_tls_segments(Layout*,
+			       const std::vector<Output_section*>*);
+
+  Output_segment*
+  create_segments_from_phdrs_clause(Layout*, uint64_t dot_alignment);
+
+  void
+  attach_sections_using_phdrs_clause(Layout*);
+
+  Output_segment*
+  set_phdrs_clause_addresses(Layout*, uint64_t dot_alignment);
+
+  size_t
+  total_header_size(Layout*) const;
+
+  uint64_t
+  header_size_adjustment(uint64_t lma, size_t sizeof_headers) const;
+
+  bool
+  block_in_region(Symbol_table*, Layout*, uint64_t start,
+		  uint64_t length) const;
+
   Script_sections(const Script_sections&) = delete;
   Script_sections& operator=(const Script_sections&) = delete;
 
@@ -199,6 +247,8 @@ class Script_sections
   std::vector<Output_section_definition*> outer_output_sections_;
   std::vector<Memory_region*>* memory_regions_;
   std::vector<Phdrs_element*>* phdrs_elements_;
+  Orphan_section_placement* orphan_section_placement_;
+  std::set<const Output_section*> orphans_;
   // The statement that was last when DATA_SEGMENT_ALIGN was parsed;
   // data_segment_align_at_start_ when there was none.
   Sections_elements::iterator data_segment_align_start_;
@@ -244,6 +294,28 @@ class Sections_element
 		      Script_sections::Section_type*, bool*)
   { return NULL; }
 
+  virtual void
+  orphan_section_init(Orphan_section_placement*,
+		      Script_sections::Sections_elements::iterator)
+  { }
+
+  virtual void
+  set_section_addresses(Symbol_table*, Layout*, uint64_t*, uint64_t*,
+			uint64_t*)
+  { }
+
+  virtual Section_constraint
+  check_constraint(Output_section_definition**)
+  { return CONSTRAINT_NONE; }
+
+  virtual bool
+  alternate_constraint(Output_section_definition*, Section_constraint)
+  { return false; }
+
+  virtual Output_section*
+  allocate_to_segment(String_list_ptr*, bool*)
+  { return NULL; }
+
   virtual bool
   get_output_section_info(const char*, uint64_t*, uint64_t*, uint64_t*,
 			  uint64_t*) const
@@ -287,6 +359,40 @@ class Memory_region
   Expression*
   length() const
   { return this->length_; }
+
+  // ORIGIN plus the part already used.
+  uint64_t
+  get_current_address(const Layout*) const;
+
+  // Uses SIZE more bytes for SECTION_NAME; reports an overflow.
+  void
+  increment_offset(const std::string& section_name, uint64_t size,
+		   const Layout*);
+
+  void
+  reset_offset()
+  {
+    this->current_offset_ = 0;
+    this->last_section_ = NULL;
+  }
+
+  uint64_t
+  current_offset() const
+  { return this->current_offset_; }
+
+  bool
+  attributes_compatible(uint64_t flags, unsigned int type) const;
+
+  bool
+  contains_section(const Output_section_definition* sec, bool vma) const;
+
+  Output_section_definition*
+  last_section() const
+  { return this->last_section_; }
+
+  void
+  set_last_section(Output_section_definition* sec)
+  { this->last_section_ = sec; }
 
   void
   add_section(Output_section_definition* sec, bool vma)
@@ -361,6 +467,29 @@ class Phdrs_element
   Expression*
   load_address() const
   { return this->load_address_; }
+
+  bool
+  has_load_address() const
+  { return this->load_address_ != NULL; }
+
+  void
+  eval_load_address(Symbol_table*, Layout*);
+
+  uint64_t
+  load_address_value() const
+  { return this->load_address_value_; }
+
+  Output_segment*
+  segment() const
+  { return this->segment_; }
+
+  void
+  set_segment(Output_segment* seg)
+  { this->segment_ = seg; }
+
+  void
+  release_segment()
+  { this->segment_ = NULL; }
 
   void
   print(FILE*) const;

@@ -1676,6 +1676,16 @@ Script_assertion::check(const Symbol_table* symtab, const Layout* layout)
 }
 
 void
+Script_assertion::check_with_dot(const Symbol_table* symtab,
+				 const Layout* layout, uint64_t dot_value,
+				 Output_section* dot_section)
+{
+  if (!this->check_->eval_with_dot(symtab, layout, true, dot_value,
+				   dot_section, NULL, NULL, false))
+    varn_error("%s", this->message_.c_str());
+}
+
+void
 Script_assertion::print(FILE* f) const
 {
   fprintf(f, "ASSERT(");
@@ -1781,9 +1791,7 @@ Script_options::set_section_addresses(Symbol_table* symtab, Layout* layout)
 {
   for (Symbol_assignment* sa : this->symbol_assignments_)
     sa->set_if_absolute(symtab, layout, false, 0, NULL);
-  // Hook: Script_sections::set_section_addresses (address assignment)
-  // belongs to the link-time script work still to come.
-  return NULL;
+  return this->script_sections_.set_section_addresses(symtab, layout);
 }
 
 void

@@ -26,3 +26,10 @@ korvo_add_gtest(varn_script_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_run_test.cc
   LIBS varn_test_helpers korvo_test_support)
 add_dependencies(varn_script_run_test varn)
+
+# Scripts at link time: unit tests on a layout of our own and real links.
+korvo_add_gtest(varn_script_layout_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_layout_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/script_layout_run_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_script_layout_test varn)

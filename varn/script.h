@@ -345,6 +345,11 @@ class Script_assertion
   void
   check(const Symbol_table*, const Layout*);
 
+  // The check inside an output-section statement, "." where it stands.
+  void
+  check_with_dot(const Symbol_table*, const Layout*, uint64_t dot_value,
+		 Output_section* dot_section);
+
   void
   print(FILE*) const;
 

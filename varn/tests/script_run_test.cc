@@ -293,8 +293,7 @@ TEST_F(Script_run, SectionsInAnInputScript)
   EXPECT_EQ("varn: error: s.txt: SECTIONS seen after other input files; "
 	    "try -T/--script\n" + no_output, r.err);
   r = this->varn({ "s.txt", "main.o" });
-  EXPECT_EQ("varn: error: a.out: cannot write output: laying out the output "
-	    "of a SECTIONS clause is not supported yet\n", r.err);
+  EXPECT_EQ(0, r.status) << r.err;
 }
 
 // The host's C library is a GROUP script naming the shared library, the

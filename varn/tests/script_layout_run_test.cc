@@ -1,0 +1,540 @@
+// Real links with scripts of our own: host x86-64 programs and a Korvo
+// program, read back with libelf and run.
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "elf_sections.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+
+// The parts of an output file the tests look at.
+struct Image
+{
+  std::vector<GElf_Phdr> phdrs;
+  std::map<std::string, GElf_Shdr> sections;
+  std::map<std::string, std::string> contents;
+  std::map<std::string, uint64_t> symbols;
+  bool ok = false;
+
+  uint64_t
+  addr(const std::string& name) const
+  {
+    auto p = this->sections.find(name);
+    return p == this->sections.end() ? ~0ULL : p->second.sh_addr;
+  }
+};
+
+Image
+load_image(const std::string& path)
+{
+  Image img;
+  elf_version(EV_CURRENT);
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return img;
+  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
+  GElf_Ehdr ehdr;
+  if (elf == NULL || gelf_getehdr(elf, &ehdr) == NULL)
+    {
+      close(fd);
+      return img;
+    }
+  size_t phnum = 0;
+  elf_getphdrnum(elf, &phnum);
+  for (size_t i = 0; i < phnum; ++i)
+    {
+      GElf_Phdr ph;
+      gelf_getphdr(elf, i, &ph);
+      img.phdrs.push_back(ph);
+    }
+  size_t shstrndx = 0;
+  elf_getshdrstrndx(elf, &shstrndx);
+  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
+       scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr sh;
+      gelf_getshdr(scn, &sh);
+      const char* n = elf_strptr(elf, shstrndx, sh.sh_name);
+      std::string name = n == NULL ? "?" : n;
+      img.sections[name] = sh;
+      Elf_Data* data = elf_getdata(scn, NULL);
+      if (sh.sh_type != SHT_NOBITS && data != NULL && data->d_buf != NULL)
+	img.contents[name].assign(static_cast<const char*>(data->d_buf),
+				  data->d_size);
+      if (sh.sh_type == SHT_SYMTAB && data != NULL)
+	for (size_t i = 1; i < sh.sh_size / sh.sh_entsize; ++i)
+	  {
+	    GElf_Sym sym;
+	    gelf_getsym(data, i, &sym);
+	    const char* sn = elf_strptr(elf, sh.sh_link, sym.st_name);
+	    if (sn != NULL && *sn != '\0')
+	      img.symbols[sn] = sym.st_value;
+	  }
+    }
+  img.ok = true;
+  elf_end(elf);
+  close(fd);
+  return img;
+}
+
+// Sections of every kind the cases place; _start exits with status 0.
+const char* const sections_asm =
+  "  .text\n"
+  "  .globl _start\n"
+  "_start:\n"
+  "  mov $60, %eax\n"
+  "  xor %edi, %edi\n"
+  "  syscall\n"
+  "  .section .d1,\"aw\"\n"
+  "d1: .byte 1\n"
+  "  .section .d8,\"aw\"\n"
+  "  .balign 8\n"
+  "d8: .byte 2\n"
+  "  .section .d64,\"aw\"\n"
+  "  .balign 64\n"
+  "d64: .byte 3\n"
+  "  .section .a,\"a\"\n"
+  "  .fill 0x80, 1, 0\n"
+  "  .section .b,\"a\"\n"
+  "  .fill 0x81, 1, 0\n"
+  "  .section .s.b,\"a\"\n"
+  "sb: .byte 4\n"
+  "  .section .s.a,\"a\"\n"
+  "sa: .byte 5\n"
+  "  .section .x,\"a\"\n"
+  "  .fill 3, 1, 7\n"
+  "  .section .note.GNU-stack,\"\",@progbits\n";
+
+const char* const other_asm =
+  "  .section .x,\"a\"\n"
+  "  .fill 5, 1, 9\n"
+  "  .section .note.GNU-stack,\"\",@progbits\n";
+
+// A freestanding program with code, read-only data, data, bss, an init
+// array run by _start itself and one orphan section.
+const char* const program_c =
+  "static long sys3(long n, long a, long b, long c) {\n"
+  "  long r;\n"
+  "  __asm__ volatile(\"syscall\" : \"=a\"(r)\n"
+  "                   : \"a\"(n), \"D\"(a), \"S\"(b), \"d\"(c)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  return r;\n"
+  "}\n"
+  "static const char msg[] = \"placed by a script\\n\";\n"
+  "int counter = 5;\n"
+  "int zeroed[64];\n"
+  "__attribute__((section(\".orphan_ro\"), used))\n"
+  "const char orphan_str[] = \"orphan\\n\";\n"
+  "static int inited;\n"
+  "static void init_one(void) { inited += 7; }\n"
+  "__attribute__((section(\".init_array\"), used))\n"
+  "static void (*init_p)(void) = init_one;\n"
+  "extern void (*__init_array_start[])(void);\n"
+  "extern void (*__init_array_end[])(void);\n"
+  "void _start(void) {\n"
+  "  for (void (**f)(void) = __init_array_start; f != __init_array_end;"
+  " ++f)\n"
+  "    (*f)();\n"
+  "  sys3(1, 1, (long)msg, sizeof msg - 1);\n"
+  "  sys3(1, 1, (long)orphan_str, sizeof orphan_str - 1);\n"
+  "  sys3(60, (counter != 5) + (zeroed[10] != 0) + (inited != 7), 0, 0);\n"
+  "}\n";
+
+const char* const program_script =
+  "ENTRY(_start)\n"
+  "SECTIONS\n"
+  "{\n"
+  "  . = 0x500000 + SIZEOF_HEADERS;\n"
+  "  .text : { *(.text .text.*) }\n"
+  "  .rodata : { *(.rodata .rodata.*) }\n"
+  "  . = ALIGN(0x1000);\n"
+  "  .init_array : {\n"
+  "    PROVIDE_HIDDEN(__init_array_start = .);\n"
+  "    KEEP(*(.init_array))\n"
+  "    PROVIDE_HIDDEN(__init_array_end = .);\n"
+  "  }\n"
+  "  .data : { *(.data) }\n"
+  "  .bss : { *(.bss) *(COMMON) }\n"
+  "  /DISCARD/ : { *(.comment) }\n"
+  "}\n";
+
+class Script_link : public ::testing::Test
+{
+ protected:
+  Result
+  gcc(const std::vector<std::string>& args)
+  {
+    korvo::testing::run_options_t o;
+    o.cwd = this->dir_.path();
+    return korvo::testing::run_program("/usr/bin/gcc", args, "", o);
+  }
+
+  void
+  build(const std::string& name, const std::string& file,
+	const std::string& text)
+  {
+    this->dir_.write(file, text);
+    Result r = this->gcc({"-c", "-O1", "-ffreestanding", "-fno-pic",
+			  "-fno-asynchronous-unwind-tables",
+			  "-fno-stack-protector", file, "-o", name + ".o"});
+    ASSERT_EQ(0, r.status) << r.err;
+  }
+
+  Result
+  varn(const std::vector<std::string>& args)
+  { return varn_test::run_varn(this->dir_, args); }
+
+  korvo::testing::TempDir dir_{"varn-script-link"};
+};
+
+// Small scripts over the section kinds of sections_asm: what each places,
+// or the diagnostic it ends with.
+TEST_F(Script_link, Table)
+{
+  this->build("s", "s.s", sections_asm);
+  this->build("u", "u.s", other_asm);
+
+  struct Case
+  {
+    const char* name;
+    const char* script;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+    std::function<void(const Image&)> check;
+  };
+  const std::string text = ".text 0x400000 : { *(.text) }\n";
+  const Case cases[] = {
+    { "fill pattern of FILL(0x12) over a gap of 6",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .f : { FILL(0x12); BYTE(0xaa); . = . + 6; BYTE(0xbb) } }", {}, 0,
+      "", [](const Image& img) {
+	EXPECT_EQ(std::string("\xaa\0\0\0\x12\0\0\xbb", 8),
+		  img.contents.at(".f"));
+      } },
+    { "fill expression after the brace",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .g : { BYTE(1) . += 0x10; } = 0x90909090 }", {}, 0, "",
+      [](const Image& img) {
+	EXPECT_EQ("\x01" + std::string(16, '\x90'), img.contents.at(".g"));
+      } },
+    { "data statements in the target's byte order",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .q : { SHORT(0x102) LONG(_start) QUAD(-1) } }", {}, 0, "",
+      [](const Image& img) {
+	EXPECT_EQ(std::string("\x02\x01\x00\x00\x40\x00", 6)
+		  + std::string(8, '\xff'),
+		  img.contents.at(".q"));
+      } },
+    { "SUBALIGN(32) raises 8 to 32 and keeps 64",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .sa : SUBALIGN(32) { *(.d1) *(.d8) *(.d64) } }", {}, 0, "",
+      [](const Image& img) {
+	uint64_t start = img.addr(".sa");
+	EXPECT_EQ(32u, img.symbols.at("d8") - start);
+	EXPECT_EQ(64u, img.symbols.at("d64") - start);
+	EXPECT_EQ(0u, img.symbols.at("d64") % 64);
+      } },
+    { "SUBALIGN not a power of two",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .sa : SUBALIGN(24) { *(.d1) *(.d8) } }", {}, 1,
+      "varn: error: subalign of section .sa is not a power of two\n",
+      nullptr },
+    { "ALIGN not a power of two",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .sa : ALIGN(24) { *(.d1) } }", {}, 1,
+      "varn: error: alignment of section .sa is not a power of two\n",
+      nullptr },
+    { "dot moved backward inside a section",
+      "SECTIONS { .text 0x400000 : { *(.text) . = 0x2; } }", {}, 1,
+      "varn: error: dot may not move backward\n", nullptr },
+    { "region overflow",
+      "MEMORY { r : ORIGIN = 0x500000, LENGTH = 0x100 }\n"
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .a : { *(.a) } > r  .b : { *(.b) } > r }", {}, 1,
+      "varn: error: section .b overflows end of region r\n", nullptr },
+    { "region by attributes, load addresses in another region",
+      "MEMORY { rom (x) : ORIGIN = 0x410000, LENGTH = 0x1000\n"
+      "         ram : ORIGIN = 0x600000, LENGTH = 0x1000 }\n"
+      "SECTIONS { .text : { *(.text) }\n"
+      "  .rest : { *(.a .b .s.* .x .d8 .d64) } > rom\n"
+      "  .dr : { *(.d1) } > ram AT > rom }",
+      {}, 0, "", [](const Image& img) {
+	EXPECT_EQ(0x410000u, img.addr(".text"));
+	EXPECT_EQ(0x600000u, img.addr(".dr"));
+	bool found = false;
+	for (const GElf_Phdr& ph : img.phdrs)
+	  if (ph.p_type == PT_LOAD && ph.p_vaddr == 0x600000)
+	    {
+	      found = true;
+	      EXPECT_EQ(img.addr(".rest") + img.sections.at(".rest").sh_size,
+			ph.p_paddr);
+	    }
+	EXPECT_TRUE(found);
+      } },
+    { "AT gives the load address",
+      "SECTIONS { .text 0x400000 : AT(0x8000) { *(.text) } }", {}, 0, "",
+      [](const Image& img) {
+	bool found = false;
+	for (const GElf_Phdr& ph : img.phdrs)
+	  if (ph.p_type == PT_LOAD && ph.p_vaddr <= 0x400000
+	      && 0x400000 < ph.p_vaddr + ph.p_memsz)
+	    {
+	      found = true;
+	      EXPECT_EQ(ph.p_vaddr - 0x400000 + 0x8000, ph.p_paddr);
+	    }
+	EXPECT_TRUE(found);
+      } },
+    { "-Ttext moves dot before .text",
+      "SECTIONS { .text : { *(.text) } .data : { *(.d1) *(.data) } }",
+      {"-Ttext=0x600000", "-Tdata=0x700000"}, 0, "", [](const Image& img) {
+	EXPECT_EQ(0x600000u, img.addr(".text"));
+	EXPECT_EQ(0x700000u, img.addr(".data"));
+      } },
+    { "-Tdata ignored when the script uses SEGMENT_START",
+      "SECTIONS { . = SEGMENT_START(\"text-segment\", 0x600000);\n"
+      "  .text : { *(.text) } .data : { *(.d1) *(.data) } }",
+      {"-Tdata=0x700000"}, 0, "", [](const Image& img) {
+	EXPECT_EQ(0x600000u, img.addr(".text"));
+	EXPECT_NE(0x700000u, img.addr(".data"));
+      } },
+    { "-Tdata below dot",
+      "SECTIONS { .text 0x600000 : { *(.text) } .data : { *(.d1) *(.data) } }",
+      {"-Tdata=0x500000"}, 1, "varn: error: dot may not move backward\n",
+      nullptr },
+    { "--section-start",
+      "SECTIONS { .text 0x400000 : { *(.text) } .dd : { *(.d1) } }",
+      {"--section-start=.dd=0x900000"}, 0, "", [](const Image& img) {
+	EXPECT_EQ(0x900000u, img.addr(".dd"));
+      } },
+    { "NOLOAD takes no room",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .nl (NOLOAD) : { . += 0x100; }\n"
+      "  .dn : { *(.d1) *(.d8) *(.d64) *(.data) } }", {}, 0, "",
+      [](const Image& img) {
+	EXPECT_LT(img.addr(".text"), img.addr(".nl"));
+	EXPECT_LE(img.addr(".dn"), img.addr(".nl") + 0x40);
+	EXPECT_EQ(0x100u, img.sections.at(".nl").sh_size);
+      } },
+    { "first match wins, /DISCARD/ drops",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  /DISCARD/ : { *(.a) } .a : { *(.a) } .all : { *(.b .d*) }\n"
+      "  .d1 : { *(.d1) } }", {}, 0, "", [](const Image& img) {
+	EXPECT_EQ(0u, img.sections.count(".a"));
+	EXPECT_EQ(0u, img.sections.count(".d1"));
+	EXPECT_LE(img.addr(".all"), img.symbols.at("d1"));
+      } },
+    { "EXCLUDE_FILE",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .x1 : { *(EXCLUDE_FILE(*u.o) .x) } .x2 : { *(.x) } }", {}, 0, "",
+      [](const Image& img) {
+	EXPECT_EQ(std::string(3, '\x07'), img.contents.at(".x1"));
+	EXPECT_EQ(std::string(5, '\x09'), img.contents.at(".x2"));
+      } },
+    { "SORT_BY_NAME",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .s : { *(SORT_BY_NAME(.s.*)) } }", {}, 0, "",
+      [](const Image& img) {
+	EXPECT_LT(img.symbols.at("sa"), img.symbols.at("sb"));
+      } },
+    { "input order without a sort",
+      "SECTIONS { .text 0x400000 : { *(.text) } .s : { *(.s.*) } }", {}, 0,
+      "", [](const Image& img) {
+	EXPECT_LT(img.symbols.at("sb"), img.symbols.at("sa"));
+      } },
+    { "ONLY_IF_RO falls to ONLY_IF_RW",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .r : ONLY_IF_RO { *(.d1) } .r : ONLY_IF_RW { *(.d1) } }", {}, 0,
+      "", [](const Image& img) {
+	EXPECT_EQ(1u, img.sections.count(".r"));
+      } },
+    { "false ASSERT inside a section, dot where it stands",
+      "SECTIONS { .text 0x400000 : { *(.text)\n"
+      "  ASSERT(. == 0x400000, \"text is empty\") } }", {}, 1,
+      "varn: error: text is empty\n", nullptr },
+    { "true ASSERT inside a section",
+      "SECTIONS { .text 0x400000 : { ASSERT(. == 0x400000, \"at start\")\n"
+      "  *(.text) } }", {}, 0, "", nullptr },
+    { "unknown segment",
+      "PHDRS { text PT_LOAD; }\n"
+      "SECTIONS { .text 0x400000 : { *(.text) } :nosuch }", {}, 1,
+      "varn: error: no segment nosuch\n", nullptr },
+    { "only one of FILEHDR and PHDRS",
+      "PHDRS { text PT_LOAD FILEHDR; }\n"
+      "SECTIONS { .text 0x401000 : { *(.text) } :text }", {}, 1,
+      "varn: error: using only one of FILEHDR and PHDRS is not currently "
+      "supported\n", nullptr },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      this->dir_.write("t.ld", c.script);
+      std::vector<std::string> args = {"-o", "out", "-T", "t.ld"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.push_back("s.o");
+      args.push_back("u.o");
+      Result r = this->varn(args);
+      EXPECT_EQ(c.status, r.status) << r.err;
+      if (*c.message != '\0')
+	EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+      else
+	EXPECT_EQ(std::string::npos, r.err.find("error")) << r.err;
+      if (c.status == 0 && c.check)
+	{
+	  Image img = load_image(this->dir_.file("out"));
+	  ASSERT_TRUE(img.ok);
+	  c.check(img);
+	}
+    }
+}
+
+// A program laid out by a full script runs; its orphan lands after the
+// read-only data.
+TEST_F(Script_link, FullScriptProgramRuns)
+{
+  this->build("p", "p.c", program_c);
+  this->dir_.write("full.ld", program_script);
+  Result r = this->varn({"-o", "p", "-T", "full.ld", "p.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("placed by a script\norphan\n", run.out);
+
+  Image img = load_image(this->dir_.file("p"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0u, img.sections.count(".comment"));
+  EXPECT_LT(img.addr(".rodata"), img.addr(".orphan_ro"));
+  EXPECT_LT(img.addr(".orphan_ro"), img.addr(".init_array"));
+  EXPECT_EQ(0x501000u, img.addr(".init_array"));
+  ASSERT_LE(2u, img.phdrs.size());
+  EXPECT_EQ(PT_LOAD, img.phdrs[0].p_type);
+  EXPECT_EQ(0x500000u, img.phdrs[0].p_vaddr);
+  EXPECT_EQ(0u, img.phdrs[0].p_offset);
+  // The bss that ends the data segment takes memory, no file space.
+  ASSERT_EQ(PT_LOAD, img.phdrs[1].p_type);
+  EXPECT_EQ(img.addr(".bss") - img.phdrs[1].p_vaddr, img.phdrs[1].p_filesz);
+  EXPECT_EQ(img.addr(".bss") + img.sections.at(".bss").sh_size,
+	    img.phdrs[1].p_vaddr + img.phdrs[1].p_memsz);
+}
+
+// With PHDRS the output has exactly the listed segments, the headers in
+// the first loadable one and the flags FLAGS gave.
+TEST_F(Script_link, PhdrsGiveTheListedSegments)
+{
+  this->build("p", "p.c", program_c);
+  this->dir_.write(
+    "ph.ld",
+    "ENTRY(_start)\n"
+    "PHDRS { headers PT_PHDR PHDRS; text PT_LOAD FILEHDR PHDRS FLAGS(5);\n"
+    "        data PT_LOAD; }\n"
+    "SECTIONS {\n"
+    "  . = 0x600000 + SIZEOF_HEADERS;\n"
+    "  .text : { *(.text .text.*) } :text\n"
+    "  .rodata : { *(.rodata .rodata.*) }\n"
+    "  . = ALIGN(0x1000) + (. & 0xfff);\n"
+    "  .init_array : { PROVIDE_HIDDEN(__init_array_start = .);\n"
+    "    KEEP(*(.init_array)) PROVIDE_HIDDEN(__init_array_end = .); } :data\n"
+    "  .data : { *(.data) }\n"
+    "  .bss : { *(.bss) }\n"
+    "}\n");
+  Result r = this->varn({"-o", "p", "-T", "ph.ld", "p.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
+  EXPECT_EQ(0, run.status);
+
+  Image img = load_image(this->dir_.file("p"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_EQ(3u, img.phdrs.size());
+  EXPECT_EQ(PT_PHDR, img.phdrs[0].p_type);
+  EXPECT_EQ(PT_LOAD, img.phdrs[1].p_type);
+  EXPECT_EQ(PT_LOAD, img.phdrs[2].p_type);
+  EXPECT_EQ(5u, img.phdrs[1].p_flags);
+  EXPECT_EQ(0u, img.phdrs[1].p_offset);
+  EXPECT_EQ(0x600000u, img.phdrs[1].p_vaddr);
+  EXPECT_EQ(img.phdrs[1].p_vaddr + 64, img.phdrs[0].p_vaddr);
+  EXPECT_EQ(3u * 56, img.phdrs[0].p_filesz);
+  EXPECT_EQ(PF_R | PF_W, img.phdrs[2].p_flags);
+  EXPECT_LE(img.phdrs[2].p_vaddr, img.addr(".init_array"));
+}
+
+// An empty SECTIONS clause links: every section is an orphan.
+TEST_F(Script_link, EmptySectionsClause)
+{
+  this->build("s", "s.s", sections_asm);
+  this->dir_.write("e.ld", "SECTIONS { }\n");
+  Result r = this->varn({"-o", "e", "-T", "e.ld", "s.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("e"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0u, img.addr(".text"));
+  for (const char* n : {".d1", ".d8", ".d64", ".a", ".b", ".x"})
+    EXPECT_EQ(1u, img.sections.count(n)) << n;
+  EXPECT_LE(2u, img.phdrs.size());
+}
+
+// A Korvo program whose script puts its text at a chosen address runs in
+// the simulator.
+TEST_F(Script_link, KorvoTextAtChosenAddress)
+{
+  for (const char* p : {"clang", "korvosim"})
+    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
+      GTEST_SKIP() << "clang or korvosim is not built";
+  const char* src = getenv("KORVO_SOURCE_DIR");
+  const std::string examples =
+    std::string(src == NULL ? "." : src) + "/varn/examples/";
+  for (const char* n : {"start", "puts"})
+    {
+      Result a = korvo::testing::run_program(
+	korvo::testing::bin_path("clang"),
+	{"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+	 "-o", this->dir_.file(std::string(n) + ".o"),
+	 examples + "hello-" + n + ".s"});
+      ASSERT_EQ(0, a.status) << a.err;
+    }
+  this->dir_.write("k.ld",
+		   "ENTRY(_start)\n"
+		   "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
+		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
+		   "SECTIONS {\n"
+		   "  .text : { *(.text) } > rom\n"
+		   "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
+		   "  .data : { *(.data) } > ram\n"
+		   "  .bss : { *(.bss) } > ram\n"
+		   "}\n");
+  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("k"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x30000u, img.addr(".text"));
+  EXPECT_EQ(0x50000u, img.addr(".data"));
+  // The function's size word comes first.
+  EXPECT_EQ(0x30004u, img.symbols.at("_start"));
+  // QUAD keeps the low 32 bits of a 32-bit target's value, SQUAD extends
+  // their sign; big-endian.
+  EXPECT_EQ(std::string("\0\0\0\0\xff\xff\xff\xff", 8)
+	    + std::string(8, '\xff') + "\x01\x02",
+	    img.contents.at(".q"));
+
+  Result run = korvo::testing::run_program(
+    korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
+  EXPECT_EQ(42, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("Hello from two Korvo objects!\n")) << run.out;
+}
+
+} // End anonymous namespace.
