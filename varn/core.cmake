@@ -21,6 +21,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/ehframe.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
@@ -156,3 +157,14 @@ add_dependencies(varn_link_run_test varn)
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Exception-frame sections of arbitrary contents merged in a link.
+korvo_add_fuzz_target(eh-frame
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/eh-frame-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Merged exception frames and their header in links of gcc objects.
+korvo_add_gtest(varn_ehframe_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_ehframe_run_test varn)

@@ -1177,6 +1177,15 @@ Layout::make_eh_frame_section(const Relobj* object)
   this->eh_frame_section_ = os;
   this->eh_frame_data_ = new Eh_frame();
 
+  // The merged entries come first, so that their offsets are section
+  // offsets.
+  if (!parameters->options().relocatable() && !parameters->incremental()
+      && !this->added_eh_frame_data_)
+    {
+      os->add_output_section_data(this->eh_frame_data_);
+      this->added_eh_frame_data_ = true;
+    }
+
   if (parameters->options().eh_frame_hdr() && !parameters->incremental())
     {
       Output_section* hdr_os
@@ -1247,6 +1256,13 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
 	  this->added_eh_frame_data_ = true;
 	}
       *off = -1;
+    }
+  else if (shdr.get_sh_size() == 0)
+    {
+      // An empty frame list (the start files' marker) sits at the
+      // section's start, before every entry.
+      os->update_flags_for_input_section(shdr.get_sh_flags());
+      *off = 0;
     }
   else
     *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",

@@ -1272,6 +1272,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const General_options& options = parameters->options();
   const bool relocatable = options.relocatable();
   std::vector<bool> omit(shnum, false);
+  std::vector<unsigned int> eh_frame_sections;
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
@@ -1333,9 +1334,25 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  continue;
 	}
 
+      // Frames come last, once the parser can tell which code stays.
+      if (!relocatable
+	  && !parameters->incremental()
+	  && strcmp(name, ".eh_frame") == 0
+	  && (shdr.get_sh_type() == elfcpp::SHT_PROGBITS
+	      || shdr.get_sh_type() == elfcpp::SHT_X86_64_UNWIND)
+	  && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+	{
+	  eh_frame_sections.push_back(i);
+	  continue;
+	}
+
       this->layout_section(layout, i, name, shdr, reloc_shndx[i],
 			   reloc_type[i]);
     }
+
+  for (unsigned int i : eh_frame_sections)
+    this->layout_eh_frame_section(layout, sd, i, pshdrs + i * shdr_size,
+				  reloc_shndx[i], reloc_type[i]);
 
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
 
@@ -1355,6 +1372,29 @@ Sized_relobj_file<size, big_endian>::layout_section(
   off_t offset;
   Output_section* os = layout->layout(this, shndx, name, shdr, reloc_shndx,
 				      reloc_type, &offset);
+  this->output_sections()[shndx] = os;
+  if (offset == -1)
+    this->section_offsets()[shndx] = this->invalid_address;
+  else
+    this->section_offsets()[shndx] = static_cast<Address>(offset);
+  if (offset == -1 && reloc_shndx != 0)
+    this->set_relocs_must_follow_section_writes();
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::layout_eh_frame_section(
+    Layout* layout, Read_symbols_data* sd, unsigned int shndx,
+    const unsigned char* pshdr, unsigned int reloc_shndx,
+    unsigned int reloc_type)
+{
+  typename elfcpp::Shdr<size, big_endian> shdr(pshdr);
+  off_t offset;
+  Output_section* os = layout->layout_eh_frame(
+      this, sd->symbols == NULL ? NULL : sd->symbols->data(),
+      sd->symbols_size,
+      sd->symbol_names == NULL ? NULL : sd->symbol_names->data(),
+      sd->symbol_names_size, shndx, shdr, reloc_shndx, reloc_type, &offset);
   this->output_sections()[shndx] = os;
   if (offset == -1)
     this->section_offsets()[shndx] = this->invalid_address;

@@ -1630,6 +1630,12 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 		 const elfcpp::Shdr<size, big_endian>& shdr,
 		 unsigned int reloc_shndx, unsigned int reloc_type);
 
+  // Offers one ".eh_frame" section to the merged exception frames.
+  void
+  layout_eh_frame_section(Layout* layout, Read_symbols_data* sd,
+			  unsigned int shndx, const unsigned char* pshdr,
+			  unsigned int reloc_shndx, unsigned int reloc_type);
+
   // Whether the group section INDEX is the copy kept; members of a
   // rejected group are set in OMIT.
   bool
