@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_elf.h"
 #include "korvo-run.h"
 
 namespace
@@ -17,80 +18,29 @@ namespace
 
 using Result = korvo::testing::run_result_t;
 
+using varn_test::Host_image;
+using varn_test::Host_section;
+
 uint32_t
 get32(const std::string& d, size_t off)
-{
-  uint32_t v;
-  memcpy(&v, d.data() + off, 4);
-  return v;
-}
+{ return varn_test::get_le(d, off, 4); }
 
-uint64_t
-get64(const std::string& d, size_t off)
+// The image with the segment of its header found.
+struct Image : Host_image
 {
-  uint64_t v;
-  memcpy(&v, d.data() + off, 8);
-  return v;
-}
-
-struct Section
-{
-  uint64_t addr = 0, offset = 0, size = 0;
-};
-
-// A 64-bit little-endian executable: its sections, symbols and the
-// PT_GNU_EH_FRAME segment.
-struct Image
-{
-  std::string data;
-  std::map<std::string, Section> sections;
-  std::map<std::string, uint64_t> symbols;
   bool have_eh_segment = false;
   uint64_t eh_segment_vaddr = 0, eh_segment_size = 0;
 
   explicit Image(const std::string& path)
-    : data(korvo::testing::read_file(path))
+    : Host_image(path)
   {
-    if (data.size() < 64)
-      return;
-    uint64_t phoff = get64(data, 0x20), shoff = get64(data, 0x28);
-    unsigned phnum = get32(data, 0x38) & 0xffff;
-    unsigned shnum = get32(data, 0x3c) & 0xffff;
-    unsigned shstrndx = get32(data, 0x3c) >> 16;
-    for (unsigned i = 0; i < phnum; ++i)
-      if (get32(data, phoff + i * 56) == 0x6474e550)
+    for (const varn_test::Host_phdr& ph : phdrs)
+      if (ph.type == 0x6474e550)
 	{
 	  have_eh_segment = true;
-	  eh_segment_vaddr = get64(data, phoff + i * 56 + 16);
-	  eh_segment_size = get64(data, phoff + i * 56 + 32);
+	  eh_segment_vaddr = ph.vaddr;
+	  eh_segment_size = ph.memsz;
 	}
-    auto sh = [&](unsigned i, unsigned field) {
-      return shoff + i * 64 + field;
-    };
-    uint64_t strtab = get64(data, sh(shstrndx, 24));
-    for (unsigned i = 1; i < shnum; ++i)
-      {
-	Section s;
-	s.addr = get64(data, sh(i, 16));
-	s.offset = get64(data, sh(i, 24));
-	s.size = get64(data, sh(i, 32));
-	std::string name = data.c_str() + strtab + get32(data, sh(i, 0));
-	sections[name] = s;
-	if (get32(data, sh(i, 4)) == 2)
-	  {
-	    uint64_t names = get64(data, sh(get32(data, sh(i, 40)), 24));
-	    for (uint64_t o = 24; o < s.size; o += 24)
-	      symbols[data.c_str() + names + get32(data, s.offset + o)]
-		= get64(data, s.offset + o + 8);
-	  }
-      }
-  }
-
-  std::string
-  contents(const std::string& name) const
-  {
-    const Section& s = sections.at(name);
-    return data.substr(s.offset, s.size);
   }
 };
 
@@ -108,7 +58,7 @@ bool
 walk_frames(const Image& img, std::vector<Frame_entry>* entries,
 	    bool* terminated)
 {
-  const Section& s = img.sections.at(".eh_frame");
+  const Host_section& s = img.sections.at(".eh_frame");
   std::string d = img.contents(".eh_frame");
   std::map<uint64_t, bool> cies;
   uint64_t o = 0;
@@ -152,7 +102,7 @@ Header
 read_header(const Image& img)
 {
   Header h;
-  const Section& s = img.sections.at(".eh_frame_hdr");
+  const Host_section& s = img.sections.at(".eh_frame_hdr");
   h.bytes = img.contents(".eh_frame_hdr");
   h.eh_frame_pointer
     = s.addr + 4 + static_cast<int32_t>(get32(h.bytes, 4));
@@ -270,7 +220,7 @@ TEST_F(Eh_frame_run, HeaderFindsEveryFde)
 
   Image img(this->dir_.file("p"));
   ASSERT_TRUE(img.sections.count(".eh_frame_hdr"));
-  const Section& hs = img.sections[".eh_frame_hdr"];
+  const Host_section& hs = img.sections[".eh_frame_hdr"];
   ASSERT_TRUE(img.have_eh_segment);
   EXPECT_EQ(hs.addr, img.eh_segment_vaddr);
   EXPECT_EQ(hs.size, img.eh_segment_size);
@@ -333,7 +283,7 @@ TEST_F(Eh_frame_run, SharedCiesMarkerAndTerminator)
   EXPECT_EQ(2, run.status);
 
   Image img(this->dir_.file("p"));
-  const Section& eh = img.sections[".eh_frame"];
+  const Host_section& eh = img.sections[".eh_frame"];
   EXPECT_EQ(eh.addr, img.symbols["frame_begin"]);
 
   std::vector<Frame_entry> entries;
