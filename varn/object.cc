@@ -2019,6 +2019,30 @@ make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
   varn_unreachable();
 }
 
+// ---- Section symbols of merged sections.
+
+template<int size>
+typename Merged_symbol_value<size>::Value
+Merged_symbol_value<size>::value_from_output_section(
+    const Relobj* object, unsigned int input_shndx, Value input_offset) const
+{
+  Object_merge_map* map = object->object_merge_map();
+  section_offset_type output_offset;
+  if (map != NULL
+      && map->get_output_offset(NULL, input_shndx, input_offset,
+				&output_offset))
+    {
+      if (output_offset == -1)
+	return 0;
+      return this->output_start_address_ + output_offset;
+    }
+  // A piece no merge data recorded (past the section's end, say).
+  return this->output_start_address_ + input_offset;
+}
+
+template class Merged_symbol_value<32>;
+template class Merged_symbol_value<64>;
+
 #define VARN_INSTANTIATE(size, big_endian)				\
   template class Sized_relobj<size, big_endian>;			\
   template class Sized_relobj_file<size, big_endian>;			\

@@ -1066,12 +1066,10 @@ class Merged_symbol_value
   }
 
  private:
-  // Without a merge map every piece lies at its input offset from the
-  // start of the merged data.
+  // Where the merge data put INPUT_OFFSET; 0 for a dropped piece.
   Value
-  value_from_output_section(const Relobj*, unsigned int,
-			    Value input_offset) const
-  { return this->output_start_address_ + input_offset; }
+  value_from_output_section(const Relobj* object, unsigned int input_shndx,
+			    Value input_offset) const;
 
   Value input_value_;
   Value output_start_address_;

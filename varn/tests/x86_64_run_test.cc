@@ -305,4 +305,28 @@ TEST_F(X86_64_run, FreebsdOutput)
   EXPECT_EQ(9, img.data[7]);
 }
 
+// Strings merged across objects are reached through the merge maps:
+// each reference through a section symbol and addend finds its string.
+TEST_F(X86_64_run, MergedStringsAcrossObjects)
+{
+  const std::string put =
+    "static void put(const char *s, long n)\n"
+    "{ long r; __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L),\n"
+    "  \"D\"(1L), \"S\"(s), \"d\"(n) : \"rcx\", \"r11\", \"memory\"); }\n";
+  std::string a = this->cc(
+      "a.c", put + "void two(void);\n"
+      "void _start(void) { put(\"alpha\\n\", 6); put(\"beta\\n\", 5);\n"
+      "  two(); __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(0L)); }\n",
+      {"-ffreestanding", "-fno-pic"});
+  std::string b = this->cc(
+      "b.c", put + "void two(void) { put(\"gamma\\n\", 6);\n"
+      "  put(\"beta\\n\", 5); put(\"alpha\\n\", 6); }\n",
+      {"-ffreestanding", "-fno-pic"});
+  Result r = this->varn({"-o", "t", a, b});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("alpha\nbeta\ngamma\nbeta\nalpha\n", run.out);
+}
+
 } // End anonymous namespace.
