@@ -5,11 +5,20 @@
 #   varn/bench/link-bench.sh [BUILD_DIR] [N]
 # Each object holds F functions in their own sections; each function calls
 # C functions of other objects, so the link applies N*F*C relocations.
+# FRAMES=1 gives every function its exception frame and links with
+# --eh-frame-hdr, so the frames are merged and indexed too.
 set -euo pipefail
 build=${1:-build}
 n=${2:-200}
 funcs=100
 calls=10
+if [ "${FRAMES:-0}" = 1 ]; then
+  unwind=-fasynchronous-unwind-tables
+  hdr=--eh-frame-hdr
+else
+  unwind=-fno-asynchronous-unwind-tables
+  hdr=
+fi
 varn="$build/bin/varn"
 [ -x "$varn" ] || { echo "missing $varn (build the tree first)" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -38,14 +47,14 @@ gen() {
     } > "$dir/o$i.c"
   done
   ls "$dir"/*.c | xargs -P 4 -I{} gcc -c -O1 -ffreestanding -fno-pic \
-    -ffunction-sections -fno-asynchronous-unwind-tables {} -o {}.o
+    -ffunction-sections $unwind {} -o {}.o
 }
 
 # run DIR: links the objects of DIR; prints "seconds peak_kb".
 run() {
   local dir=$1 best=
   for rep in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" -o "$dir/out" "$dir"/*.o
+    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" $hdr -o "$dir/out" "$dir"/*.o
     read -r secs kb < "$dir/time"
     if [ -z "$best" ] || (( $(echo "$secs < ${best% *}" | bc) )); then
       best="$secs $kb"
