@@ -179,3 +179,7 @@ add_dependencies(varn_x86_64_run_test varn)
 korvo_add_gtest(varn_x86_64_select_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_select_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+korvo_add_gtest(varn_ehframe_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
+  LIBS varn_test_helpers korvo_test_support)
