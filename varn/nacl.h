@@ -11,6 +11,7 @@
 
 #include "elfcpp_file.h"
 #include "fileread.h"
+#include "object.h"
 #include "target.h"
 #include "target-select.h"
 
@@ -26,30 +27,8 @@ class Sniff_file
     : file_(input_file->file()), offset_(offset)
   { }
 
-  struct Location
-  {
-    Location(off_t a_file_offset, off_t a_data_size)
-      : file_offset(a_file_offset), data_size(a_data_size)
-    { }
-
-    off_t file_offset;
-    off_t data_size;
-  };
-
-  class View
-  {
-   public:
-    View(const unsigned char* p)
-      : p_(p)
-    { }
-
-    const unsigned char*
-    data() const
-    { return this->p_; }
-
-   private:
-    const unsigned char* p_;
-  };
+  typedef Object::Location Location;
+  typedef Object::View View;
 
   View
   view(off_t file_offset, section_size_type data_size)

@@ -1372,6 +1372,15 @@ Sized_relobj_file<size, big_endian>::layout_section(
   off_t offset;
   Output_section* os = layout->layout(this, shndx, name, shdr, reloc_shndx,
 				      reloc_type, &offset);
+  this->set_section_placement(shndx, os, offset, reloc_shndx);
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::set_section_placement(
+    unsigned int shndx, Output_section* os, off_t offset,
+    unsigned int reloc_shndx)
+{
   this->output_sections()[shndx] = os;
   if (offset == -1)
     this->section_offsets()[shndx] = this->invalid_address;
@@ -1395,13 +1404,7 @@ Sized_relobj_file<size, big_endian>::layout_eh_frame_section(
       sd->symbols_size,
       sd->symbol_names == NULL ? NULL : sd->symbol_names->data(),
       sd->symbol_names_size, shndx, shdr, reloc_shndx, reloc_type, &offset);
-  this->output_sections()[shndx] = os;
-  if (offset == -1)
-    this->section_offsets()[shndx] = this->invalid_address;
-  else
-    this->section_offsets()[shndx] = static_cast<Address>(offset);
-  if (offset == -1 && reloc_shndx != 0)
-    this->set_relocs_must_follow_section_writes();
+  this->set_section_placement(shndx, os, offset, reloc_shndx);
 }
 
 template<int size, bool big_endian>

@@ -1628,6 +1628,12 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 		 const elfcpp::Shdr<size, big_endian>& shdr,
 		 unsigned int reloc_shndx, unsigned int reloc_type);
 
+  // Records the output section and offset (-1: mapped by its output
+  // data) of section SHNDX.
+  void
+  set_section_placement(unsigned int shndx, Output_section* os,
+			off_t offset, unsigned int reloc_shndx);
+
   // Offers one ".eh_frame" section to the merged exception frames.
   void
   layout_eh_frame_section(Layout* layout, Read_symbols_data* sd,

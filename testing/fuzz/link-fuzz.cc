@@ -18,6 +18,7 @@
 #include "target-select.h"
 #include "token.h"
 #include "varn-fuzz-support.h"
+#include "varn-link-fuzz.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -82,58 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       !linkable(data, size))
     return 0;
 
-  static bool static_set;
-  if (!static_set)
-    {
-      varn::set_parameters_doing_static_link(true);
-      static_set = true;
-    }
-
-  varn::parameters_clear_target();
-  varn_fuzz::Fuzz_task task;
-  varn::Input_file input("fuzz.o");
-  input.file().open(&task, "fuzz.o", data, size);
-  varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
-                                            nullptr);
-  if (obj == nullptr || obj->is_dynamic())
-    {
-      delete obj;
-      input.file().unlock(&task);
-      return 0;
-    }
-
-  // The layout and its output data live for the program, as in a link.
-  varn::Script_options *so = new varn::Script_options();
-  varn::Layout *layout = new varn::Layout(1, so);
-  varn::Version_script_info *no_script = new varn::Version_script_info();
-  varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-  varn::Input_objects *objects = new varn::Input_objects();
-  {
-    varn::Read_symbols_data sd;
-    obj->read_symbols(&sd);
-    obj->layout(symtab, layout, &sd);
-    obj->add_symbols(symtab, &sd, layout);
-  }
-  objects->add_object(obj);
-  // As in a link, the later phases lock the object themselves.
-  input.file().unlock(&task);
-  varn::Target *target = varn::parameters->sized_target<64, false>();
-  layout->attach_sections_to_segments(target);
-  off_t file_size = layout->finalize(objects, symtab, target, &task);
-
-  varn::Output_file of("fuzz.out");
-  of.set_is_temporary();
-  of.open(file_size);
-  layout->write_output_sections(&of);
-  layout->write_data(symtab, &of);
-  symtab->write_globals(layout->sympool(), layout->dynpool(),
-                        layout->symtab_xindex(), layout->dynsym_xindex(),
-                        &of);
-  {
-    varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-    static_cast<varn::Relobj *>(obj)->relocate(symtab, layout, &of);
-  }
-  layout->write_sections_after_input_sections(&of);
-  of.close();
+  varn_fuzz::link_in_memory(data, size);
   return 0;
 }

@@ -158,42 +158,23 @@ frame_asm(const std::string& func, const std::string& ver = "1",
     "5:\n" + tail + "\n";
 }
 
-class Eh_frame_run : public ::testing::Test
+const std::vector<std::string> freestanding = {"-ffreestanding",
+					       "-fno-pic"};
+
+class Eh_frame_run : public varn_test::Host_link_test
 {
  protected:
-  std::string
-  cc(const std::string& name, const std::string& source,
-     const std::vector<std::string>& extra = {})
-  {
-    std::string src = this->dir_.write(name, source);
-    std::string obj = this->dir_.file(name + ".o");
-    std::vector<std::string> args = {"-c", "-O1", "-ffreestanding",
-				     "-fno-pic", "-fno-stack-protector"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {src, "-o", obj});
-    Result r = korvo::testing::run_program("/usr/bin/gcc", args);
-    EXPECT_EQ(0, r.status) << r.err;
-    return name + ".o";
-  }
+  Eh_frame_run()
+    : Host_link_test("varn-ehframe")
+  { }
 
   std::string
   start()
   {
     return this->cc("start.c", start_source,
-		    {"-fno-asynchronous-unwind-tables"});
+		    {"-ffreestanding", "-fno-pic",
+		     "-fno-asynchronous-unwind-tables"});
   }
-
-  Result
-  varn(std::vector<std::string> args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
-
-  korvo::testing::TempDir dir_{"varn-ehframe"};
 };
 
 // A program with frames: its FDEs are found through the header's table,
@@ -211,8 +192,8 @@ TEST_F(Eh_frame_run, HeaderFindsEveryFde)
       "__attribute__((noinline)) int mul(int a, int b) { return a * b; }\n"
       "void _start(void)\n"
       "{ sys(1, 1, (long) \"hi\\n\", 3);\n"
-      "  sys(60, add(1, mul(2, 3)) - 7, 0, 0); }\n");
-  Result r = this->varn({"--eh-frame-hdr", "-o", "p", prog});
+      "  sys(60, add(1, mul(2, 3)) - 7, 0, 0); }\n", freestanding);
+  Result r = this->run({"--eh-frame-hdr", "-o", "p", prog});
   ASSERT_EQ(0, r.status) << r.err;
   Result run = korvo::testing::run_program(this->dir_.file("p"), {});
   EXPECT_EQ(0, run.status);
@@ -275,7 +256,7 @@ TEST_F(Eh_frame_run, SharedCiesMarkerAndTerminator)
 	     "\t.globl frame_begin\nframe_begin:\n");
   std::string term = this->cc(
       "t.s", "\t.section .eh_frame,\"a\",@progbits\n\t.long 0\n");
-  Result r = this->varn({"--eh-frame-hdr", "-o", "p", st, f, term, marker,
+  Result r = this->run({"--eh-frame-hdr", "-o", "p", st, f, term, marker,
 			 g});
   ASSERT_EQ(0, r.status) << r.err;
   // f(1) + g(2) - 3.
@@ -362,7 +343,7 @@ TEST_F(Eh_frame_run, RefusedSectionsDropTheTable)
     {
       SCOPED_TRACE(c.name);
       std::string f = this->cc(std::string(c.name) + ".s", c.source);
-      Result r = this->varn({"--eh-frame-hdr", "-o", "p", st, g, f, term});
+      Result r = this->run({"--eh-frame-hdr", "-o", "p", st, g, f, term});
       ASSERT_EQ(0, r.status) << r.err;
       Image img(this->dir_.file("p"));
       Header h = read_header(img);
@@ -394,7 +375,7 @@ TEST_F(Eh_frame_run, NoHeaderWithoutOption)
   std::string st = this->start();
   std::string f = this->cc("f.s", frame_asm("f"));
   std::string g = this->cc("g.s", frame_asm("g"));
-  Result r = this->varn({"-o", "p", st, f, g});
+  Result r = this->run({"-o", "p", st, f, g});
   ASSERT_EQ(0, r.status) << r.err;
   Image img(this->dir_.file("p"));
   EXPECT_EQ(0u, img.sections.count(".eh_frame_hdr"));

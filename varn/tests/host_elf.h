@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korvo-run.h"
+#include "program_fixture.h"
 
 namespace varn_test
 {
@@ -146,6 +147,30 @@ hex_of(const std::string& bytes)
     }
   return s;
 }
+
+// Links of host objects that gcc compiles (NAME.c) or assembles (NAME.s).
+class Host_link_test : public Varn_program_test
+{
+ protected:
+  explicit Host_link_test(const char* dir_prefix)
+    : Varn_program_test(dir_prefix)
+  { }
+
+  // Builds NAME into NAME.o with FLAGS added; the object's name.
+  std::string
+  cc(const std::string& name, const std::string& source,
+     const std::vector<std::string>& flags = {})
+  {
+    std::string src = this->dir_.write(name, source);
+    std::vector<std::string> args = {"-c", "-O1", "-fno-stack-protector"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {src, "-o", this->dir_.file(name + ".o")});
+    korvo::testing::run_result_t r =
+      korvo::testing::run_program("/usr/bin/gcc", args);
+    EXPECT_EQ(0, r.status) << r.err;
+    return name + ".o";
+  }
+};
 
 } // End namespace varn_test.
 

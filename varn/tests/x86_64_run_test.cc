@@ -18,39 +18,16 @@ using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
 using varn_test::hex_of;
 
-class X86_64_run : public ::testing::Test
+class X86_64_run : public varn_test::Host_link_test
 {
  protected:
-  // Compiles or assembles NAME (its suffix says which) to NAME.o.
-  std::string
-  cc(const std::string& name, const std::string& source,
-     const std::vector<std::string>& extra = {})
-  {
-    std::string src = this->dir_.write(name, source);
-    std::vector<std::string> args = {"-c", "-O1", "-fno-stack-protector",
-				     "-fno-asynchronous-unwind-tables"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {src, "-o", this->dir_.file(name + ".o")});
-    Result r = korvo::testing::run_program("/usr/bin/gcc", args);
-    EXPECT_EQ(0, r.status) << r.err;
-    return name + ".o";
-  }
-
-  Result
-  varn(const std::vector<std::string>& args)
-  {
-    korvo::testing::run_options_t o;
-    o.argv0 = "varn";
-    o.cwd = this->dir_.path();
-    return korvo::testing::run_program(korvo::testing::bin_path("varn"),
-				       args, "", o);
-  }
+  X86_64_run()
+    : Host_link_test("varn-x86-64")
+  { }
 
   bool
   exists(const std::string& name)
   { return !korvo::testing::read_file(this->dir_.file(name)).empty(); }
-
-  korvo::testing::TempDir dir_{"varn-x86-64"};
 };
 
 const char* const tls_user_source =
@@ -96,7 +73,7 @@ TEST_F(X86_64_run, RelaxedTlsProgramRuns)
 			   {"-fPIC", "-mtls-dialect=gnu2"});
   std::string s = this->cc("s.c", tls_start_source,
 			   {"-ffreestanding", "-fno-pic"});
-  Result r = this->varn({"-o", "t", s, u, d});
+  Result r = this->run({"-o", "t", s, u, d});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   Result run = korvo::testing::run_program(this->dir_.file("t"), {});
@@ -107,7 +84,7 @@ TEST_F(X86_64_run, RelaxedTlsProgramRuns)
 			     {"-mx32", "-fPIC", "-mtls-dialect=gnu2"});
   std::string s32 = this->cc("s32.c", tls_start_source,
 			     {"-mx32", "-ffreestanding", "-fno-pic"});
-  r = this->varn({"-o", "t32", s32, u32, d32});
+  r = this->run({"-o", "t32", s32, u32, d32});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   Host_image img(this->dir_.file("t32"));
@@ -171,7 +148,7 @@ TEST_F(X86_64_run, TlsRewritesByteForByte)
       std::string obj = this->cc(std::string(c.name) + ".s", src,
 				 c.x32 ? std::vector<std::string>{"-mx32"}
 				       : std::vector<std::string>{});
-      Result r = this->varn({"-o", "t", obj});
+      Result r = this->run({"-o", "t", obj});
       ASSERT_EQ(0, r.status) << r.err;
       Host_image img(this->dir_.file("t"));
       const std::string want = c.want;
@@ -192,7 +169,7 @@ TEST_F(X86_64_run, MissingTlsGetAddrCall)
       "\t.byte 0x66\n\tleaq x@tlsgd(%rip), %rdi\n\t.word 0x6666\n"
       "\trex64 call other\n\tret\n"
       "\t.section .text.o,\"ax\",@progbits\n\t.globl other\nother:\tret\n");
-  Result r = this->varn({"-o", "t", obj});
+  Result r = this->run({"-o", "t", obj});
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("m.s.o(.text+0xc): error: "
 					   "missing expected TLS relocation"))
@@ -229,7 +206,7 @@ TEST_F(X86_64_run, OverflowTable)
       std::string obj = this->cc(
 	  "o.s", std::string("\t.text\n\t.globl _start\n_start:\n\tnop\n\t")
 	  + c.code + "\n\tret\n");
-      Result r = this->varn({"--defsym", std::string("sym=") + c.value,
+      Result r = this->run({"--defsym", std::string("sym=") + c.value,
 			     "-o", "t", obj});
       if (c.overflow)
 	{
@@ -276,7 +253,7 @@ TEST_F(X86_64_run, CodeFill)
 	  "b.s", "\t.text\n\t.balign " + std::to_string(c.align)
 	  + "\n\t.globl g\ng:\n\tret\n");
       std::vector<std::string> args = {"-o", "t", a, b};
-      Result r = this->varn(args);
+      Result r = this->run(args);
       ASSERT_EQ(0, r.status) << r.err;
       Host_image img(this->dir_.file("t"));
       uint64_t start = img.symbols["_start"];
@@ -292,12 +269,13 @@ TEST_F(X86_64_run, CodeFill)
 // the printed output format.
 TEST_F(X86_64_run, FreebsdOutput)
 {
-  std::string obj = this->cc("f.s", "\t.text\n\t.globl _start\n_start:\n\tret\n");
+  std::string obj = this->cc(
+      "f.s", "\t.text\n\t.globl _start\n_start:\n\tret\n");
   std::string path = this->dir_.file(obj);
   std::string data = korvo::testing::read_file(path);
   data[7] = 9;
   korvo::testing::write_file(path, data);
-  Result r = this->varn({"--print-output-format", "-o", "t", obj});
+  Result r = this->run({"--print-output-format", "-o", "t", obj});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("elf64-x86-64-freebsd\n", r.out);
   Host_image img(this->dir_.file("t"));
@@ -322,7 +300,7 @@ TEST_F(X86_64_run, MergedStringsAcrossObjects)
       "b.c", put + "void two(void) { put(\"gamma\\n\", 6);\n"
       "  put(\"beta\\n\", 5); put(\"alpha\\n\", 6); }\n",
       {"-ffreestanding", "-fno-pic"});
-  Result r = this->varn({"-o", "t", a, b});
+  Result r = this->run({"-o", "t", a, b});
   ASSERT_EQ(0, r.status) << r.err;
   Result run = korvo::testing::run_program(this->dir_.file("t"), {});
   EXPECT_EQ(0, run.status);
