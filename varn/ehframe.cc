@@ -98,6 +98,17 @@ class Frame_reloc_cursor
   int reloc_size_;
 };
 
+// Runs CALL(size, big_endian) for the target's ELF class and byte order.
+#define VARN_EHFRAME_DISPATCH(CALL)					\
+  switch (parameters->size_and_endianness())				\
+    {									\
+    case Parameters::TARGET_32_LITTLE: CALL(32, false); break;		\
+    case Parameters::TARGET_32_BIG: CALL(32, true); break;		\
+    case Parameters::TARGET_64_LITTLE: CALL(64, false); break;		\
+    case Parameters::TARGET_64_BIG: CALL(64, true); break;		\
+    default: varn_unreachable();					\
+    }
+
 // The pointer width of an encoding's low bits, 0 when unknown.
 int
 encoding_width(unsigned char encoding, int size)
@@ -722,23 +733,9 @@ Eh_frame::do_write(Output_file* of)
     return;
   unsigned char* const oview = of->get_output_view(offset, oview_size);
 
-  switch (parameters->size_and_endianness())
-    {
-    case Parameters::TARGET_32_LITTLE:
-      this->do_sized_write<32, false>(oview);
-      break;
-    case Parameters::TARGET_32_BIG:
-      this->do_sized_write<32, true>(oview);
-      break;
-    case Parameters::TARGET_64_LITTLE:
-      this->do_sized_write<64, false>(oview);
-      break;
-    case Parameters::TARGET_64_BIG:
-      this->do_sized_write<64, true>(oview);
-      break;
-    default:
-      varn_unreachable();
-    }
+#define VARN_CALL(S, B) this->do_sized_write<S, B>(oview)
+  VARN_EHFRAME_DISPATCH(VARN_CALL)
+#undef VARN_CALL
 
   of->write_output_view(offset, oview_size, oview);
 }
@@ -887,23 +884,9 @@ Eh_frame_hdr::get_fde_pc(uint64_t eh_frame_address,
 void
 Eh_frame_hdr::do_write(Output_file* of)
 {
-  switch (parameters->size_and_endianness())
-    {
-    case Parameters::TARGET_32_LITTLE:
-      this->do_sized_write<32, false>(of);
-      break;
-    case Parameters::TARGET_32_BIG:
-      this->do_sized_write<32, true>(of);
-      break;
-    case Parameters::TARGET_64_LITTLE:
-      this->do_sized_write<64, false>(of);
-      break;
-    case Parameters::TARGET_64_BIG:
-      this->do_sized_write<64, true>(of);
-      break;
-    default:
-      varn_unreachable();
-    }
+#define VARN_CALL(S, B) this->do_sized_write<S, B>(of)
+  VARN_EHFRAME_DISPATCH(VARN_CALL)
+#undef VARN_CALL
 }
 
 template<int size, bool big_endian>
