@@ -2876,6 +2876,8 @@ namespace
         }
         char *name = xstrndup(optarg, s - optarg);
         section_list *p = find_section_list(name, true, context);
+        if (p->pattern != name)
+          free(name);
         bfd_vma val = parse_vma(s + 1, option);
         if (*s == '-')
           val = -val;
@@ -2948,6 +2950,8 @@ namespace
           fatal(_("bad format for %s"), "--set-section-flags");
         char *name = xstrndup(optarg, s - optarg);
         section_list *p = find_section_list(name, true, SECTION_CONTEXT_SET_FLAGS);
+        if (p->pattern != name)
+          free(name);
         p->flags = parse_flags(s + 1);
         break;
       }
@@ -3183,6 +3187,8 @@ namespace
       if (tmpname != output_filename)
         status = (smart_rename(tmpname, input_filename, preserve_dates) != 0);
     }
+    if (tmpname != output_filename)
+      free(tmpname);
 
     if (change_warn && change_warn_set)
     {

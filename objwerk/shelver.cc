@@ -987,6 +987,11 @@ namespace
     case none:
       break;
     }
+    // Archives only read are closed here (written ones are closed when
+    // written), which also releases the nested archives of a thin one.
+    if (operation == print_table || operation == print_files
+        || operation == extract)
+      bfd_close(arch);
     // A new archive that nothing was written into stays as created.
     output_filename = NULL;
     return operation_status;

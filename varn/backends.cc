@@ -26,18 +26,19 @@ class Target_placeholder : public Sized_target<size, big_endian>
     : Base(info)
   { }
 
+  // Nothing to record until the back end exists.
   void
   gc_process_relocs(Symbol_table*, Layout*,
 		    Sized_relobj_file<size, big_endian>*, unsigned int,
 		    unsigned int, const unsigned char*, size_t,
 		    Output_section*, bool, size_t, const unsigned char*)
-  { varn_unreachable(); }
+  { }
 
   void
   scan_relocs(Symbol_table*, Layout*, Sized_relobj_file<size, big_endian>*,
 	      unsigned int, unsigned int, const unsigned char*, size_t,
 	      Output_section*, bool, size_t, const unsigned char*)
-  { varn_unreachable(); }
+  { }
 
   void
   relocate_section(const Relocate_info<size, big_endian>*, unsigned int,

@@ -24,6 +24,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/ehframe.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-segment.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-headers.cc
@@ -147,6 +148,10 @@ korvo_add_gtest(varn_warnings_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+korvo_add_gtest(varn_reloc_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reloc_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VARN_TEST_LIBELF REQUIRED IMPORTED_TARGET libelf)
 korvo_add_gtest(varn_link_run_test
@@ -183,3 +188,17 @@ korvo_add_gtest(varn_x86_64_select_test
 korvo_add_gtest(varn_ehframe_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
   LIBS varn_test_helpers korvo_test_support)
+
+# DWARF readers: unit and DIE reader, line reader, relocation cursor.
+korvo_add_gtest(varn_dwarf_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dwarf_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_dwarf_test varn)
+
+# The DWARF readers read outside input.
+korvo_add_fuzz_target(dwarf-info
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-info-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+korvo_add_fuzz_target(dwarf-line
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-line-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

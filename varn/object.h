@@ -43,7 +43,7 @@ struct Section_relocs
 {
   unsigned int reloc_shndx;
   unsigned int data_shndx;
-  const unsigned char* contents;
+  File_view* contents;
   unsigned int sh_type;
   size_t reloc_count;
   Output_section* output_section;
@@ -51,10 +51,23 @@ struct Section_relocs
   bool is_data_section_allocated;
 };
 
+// Deleting it deletes the local-symbol view and every entry's view.
+
 struct Read_relocs_data
 {
   typedef std::vector<Section_relocs> Relocs_list;
+
+  Read_relocs_data()
+    : relocs(), local_symbols(NULL)
+  { }
+
+  ~Read_relocs_data();
+
+  Read_relocs_data(const Read_relocs_data&) = delete;
+  Read_relocs_data& operator=(const Read_relocs_data&) = delete;
+
   Relocs_list relocs;
+  File_view* local_symbols;
 };
 
 // What the reading task reads from one object and hands on to layout and
@@ -733,6 +746,31 @@ class Relobj : public Object
   get_relocs_data()
   { return this->rd_; }
 
+  // The relocation tasks' steps.
+  void
+  read_relocs(Read_relocs_data* rd)
+  { this->do_read_relocs(rd); }
+
+  void
+  gc_process_relocs(Symbol_table* symtab, Layout* layout,
+		    Read_relocs_data* rd)
+  { this->do_gc_process_relocs(symtab, layout, rd); }
+
+  void
+  scan_relocs(Symbol_table* symtab, Layout* layout, Read_relocs_data* rd)
+  { this->do_scan_relocs(symtab, layout, rd); }
+
+  // The -r or --emit-relocs plan of relocation section SHNDX; null when
+  // none was made.
+  Relocatable_relocs*
+  relocatable_relocs(unsigned int shndx)
+  {
+    if (this->map_to_relocatable_relocs_ == NULL)
+      return NULL;
+    varn_assert(shndx < this->map_to_relocatable_relocs_->size());
+    return (*this->map_to_relocatable_relocs_)[shndx];
+  }
+
   void
   set_relocs_data(Read_relocs_data* rd)
   { this->rd_ = rd; }
@@ -834,6 +872,18 @@ class Relobj : public Object
   { return this->do_local_is_tls(symndx); }
 
  protected:
+  virtual void
+  do_read_relocs(Read_relocs_data*)
+  { }
+
+  virtual void
+  do_gc_process_relocs(Symbol_table*, Layout*, Read_relocs_data*)
+  { }
+
+  virtual void
+  do_scan_relocs(Symbol_table*, Layout*, Read_relocs_data*)
+  { }
+
   virtual void
   do_relocate(const Symbol_table*, const Layout*, Output_file*) = 0;
 
@@ -1515,6 +1565,15 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   off_t
   do_local_symbol_offset() const
   { return this->local_symbol_offset_; }
+
+  void
+  do_read_relocs(Read_relocs_data*);
+
+  void
+  do_gc_process_relocs(Symbol_table*, Layout*, Read_relocs_data*);
+
+  void
+  do_scan_relocs(Symbol_table*, Layout*, Read_relocs_data*);
 
   void
   do_relocate(const Symbol_table* symtab, const Layout* layout,

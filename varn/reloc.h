@@ -1,5 +1,5 @@
-// reloc.h -- the relocation tasks and context (the least the driver and
-// the diagnostics need until relocation processing exists).
+// reloc.h -- the relocation tasks, the context of relocating a section
+// and the relocation cursor.
 
 #ifndef VARN_RELOC_H
 #define VARN_RELOC_H
@@ -9,7 +9,6 @@
 
 #include "object.h"
 #include "output.h"
-#include "placeholders.h"
 
 namespace varn
 {
@@ -110,41 +109,112 @@ struct Relocate_info
   }
 };
 
-// Reads an object's relocations.
+// Reads an object's relocations and local symbols, then queues the
+// garbage-collection pass or the scan.
 
-class Read_relocs : public Placeholder_task
+class Read_relocs : public Task
 {
  public:
-  Read_relocs(Symbol_table*, Layout*, Relobj* object,
+  Read_relocs(Symbol_table* symtab, Layout* layout, Relobj* object,
 	      Task_token* this_blocker, Task_token* next_blocker)
-    : Placeholder_task(this_blocker, next_blocker,
-		       "Read_relocs " + object->name())
+    : symtab_(symtab), layout_(layout), object_(object),
+      this_blocker_(this_blocker), next_blocker_(next_blocker)
   { }
+
+  Task_token*
+  is_runnable();
+
+  void
+  locks(Task_locker* tl);
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Read_relocs " + this->object_->name(); }
+
+ private:
+  Symbol_table* symtab_;
+  Layout* layout_;
+  Relobj* object_;
+  Task_token* this_blocker_;
+  Task_token* next_blocker_;
 };
 
-// Scans an object's relocations through the back end.
+// The second stage of an object's relocations: the garbage-collection
+// pass or the scan. Runs after the previous object's second stage (it
+// owns and deletes THIS_BLOCKER) and holds NEXT_BLOCKER.
 
-class Scan_relocs : public Placeholder_task
+class Relocs_stage_task : public Task
 {
  public:
-  Scan_relocs(Symbol_table*, Layout*, Relobj* object, Read_relocs_data*,
-	      Task_token* this_blocker, Task_token* next_blocker)
-    : Placeholder_task(this_blocker, next_blocker,
-		       "Scan_relocs " + object->name())
-  { }
-};
-
-// Records section references for garbage collection and folding.
-
-class Gc_process_relocs : public Placeholder_task
-{
- public:
-  Gc_process_relocs(Symbol_table*, Layout*, Relobj* object,
-		    Read_relocs_data*, Task_token* this_blocker,
+  Relocs_stage_task(Symbol_table* symtab, Layout* layout, Relobj* object,
+		    Read_relocs_data* rd, Task_token* this_blocker,
 		    Task_token* next_blocker)
-    : Placeholder_task(this_blocker, next_blocker,
-		       "Gc_process_relocs " + object->name())
+    : symtab_(symtab), layout_(layout), object_(object), rd_(rd),
+      this_blocker_(this_blocker), next_blocker_(next_blocker)
   { }
+
+  ~Relocs_stage_task()
+  { delete this->this_blocker_; }
+
+  Task_token*
+  is_runnable();
+
+  void
+  locks(Task_locker* tl);
+
+ protected:
+  Symbol_table* symtab_;
+  Layout* layout_;
+  Relobj* object_;
+  Read_relocs_data* rd_;
+
+ private:
+  Task_token* this_blocker_;
+  Task_token* next_blocker_;
+};
+
+// Scans an object's relocations through the back end, then frees them.
+
+class Scan_relocs : public Relocs_stage_task
+{
+ public:
+  Scan_relocs(Symbol_table* symtab, Layout* layout, Relobj* object,
+	      Read_relocs_data* rd, Task_token* this_blocker,
+	      Task_token* next_blocker)
+    : Relocs_stage_task(symtab, layout, object, rd, this_blocker,
+			next_blocker)
+  { }
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Scan_relocs " + this->object_->name(); }
+};
+
+// Records section references for garbage collection and folding; the
+// data stays for the later scan.
+
+class Gc_process_relocs : public Relocs_stage_task
+{
+ public:
+  Gc_process_relocs(Symbol_table* symtab, Layout* layout, Relobj* object,
+		    Read_relocs_data* rd, Task_token* this_blocker,
+		    Task_token* next_blocker)
+    : Relocs_stage_task(symtab, layout, object, rd, this_blocker,
+			next_blocker)
+  { }
+
+  void
+  run(Workqueue*);
+
+  std::string
+  get_name() const
+  { return "Gc_process_relocs " + this->object_->name(); }
 };
 
 // Copies an object's sections into the output and relocates them.
@@ -184,6 +254,55 @@ class Relocate_task : public Task
   Task_token* input_sections_blocker_;
   Task_token* output_sections_blocker_;
   Task_token* final_blocker_;
+};
+
+// Walks the relocation section of one input section in file order, for
+// readers that go through the section's contents sequentially.
+
+template<int size, bool big_endian>
+class Track_relocs
+{
+ public:
+  Track_relocs()
+    : prelocs_(NULL), len_(0), pos_(0), reloc_size_(0)
+  { }
+
+  // Points the cursor at relocation section RELOC_SHNDX of type
+  // RELOC_TYPE (0: none, an empty cursor; -1U: several, unusable).
+  bool
+  initialize(Object* object, unsigned int reloc_shndx,
+	     unsigned int reloc_type);
+
+  // The offset of the current record, or -1 at the end.
+  off_t
+  next_offset() const;
+
+  // The symbol index of the current record, or -1U at the end.
+  unsigned int
+  next_symndx() const;
+
+  // The addend of the current record; 0 for REL records and at the end.
+  uint64_t
+  next_addend() const;
+
+  // Moves past every record whose offset is below OFFSET; returns how
+  // many it passed.
+  int
+  advance(off_t offset);
+
+  section_offset_type
+  checkpoint() const
+  { return this->pos_; }
+
+  void
+  reset(section_offset_type pos)
+  { this->pos_ = pos; }
+
+ private:
+  const unsigned char* prelocs_;
+  section_size_type len_;
+  section_offset_type pos_;
+  int reloc_size_;
 };
 
 } // End namespace varn.

@@ -29,21 +29,142 @@ template<int size, bool big_endian>
 struct Reloc_types<elfcpp::SHT_REL, size, big_endian>
 {
   typedef typename elfcpp::Rel<size, big_endian> Reloc;
+  typedef typename elfcpp::Rel_write<size, big_endian> Reloc_write;
   static const int reloc_size = elfcpp::Elf_sizes<size>::rel_size;
   static typename elfcpp::Elf_types<size>::Elf_Swxword
   get_reloc_addend(const Reloc*)
   { varn_unreachable(); }
+
+  static typename elfcpp::Elf_types<size>::Elf_Swxword
+  get_reloc_addend_noerror(const Reloc*)
+  { return 0; }
 };
 
 template<int size, bool big_endian>
 struct Reloc_types<elfcpp::SHT_RELA, size, big_endian>
 {
   typedef typename elfcpp::Rela<size, big_endian> Reloc;
+  typedef typename elfcpp::Rela_write<size, big_endian> Reloc_write;
   static const int reloc_size = elfcpp::Elf_sizes<size>::rela_size;
   static typename elfcpp::Elf_types<size>::Elf_Swxword
   get_reloc_addend(const Reloc* p)
   { return p->get_r_addend(); }
+
+  static typename elfcpp::Elf_types<size>::Elf_Swxword
+  get_reloc_addend_noerror(const Reloc* p)
+  { return p->get_r_addend(); }
+
+  static void
+  set_reloc_addend(Reloc_write* p,
+		   typename elfcpp::Elf_types<size>::Elf_Swxword val)
+  { p->put_r_addend(val); }
+
+  static void
+  copy_reloc_addend(Reloc_write* to, const Reloc* from)
+  { to->put_r_addend(from->get_r_addend()); }
 };
+
+// What relocate_section does with a reference to a discarded section.
+
+enum Comdat_behavior
+{
+  CB_UNDETERMINED,
+  CB_PRETEND,	// Use the kept copy's address (debugging information).
+  CB_IGNORE,	// Use 0 silently (exception frames).
+  CB_WARNING	// Use 0 and warn.
+};
+
+struct Default_comdat_behavior
+{
+  Comdat_behavior
+  get(const char* name)
+  {
+    if (strncmp(name, ".debug", 6) == 0
+	|| strncmp(name, ".zdebug", 7) == 0
+	|| strncmp(name, ".gnu.linkonce.wi.", 17) == 0
+	|| strncmp(name, ".line", 5) == 0
+	|| strncmp(name, ".stab", 5) == 0)
+      return CB_PRETEND;
+    if (strcmp(name, ".eh_frame") == 0
+	|| strcmp(name, ".gcc_except_table") == 0)
+      return CB_IGNORE;
+    return CB_WARNING;
+  }
+};
+
+// Whether local symbol LSYM's section (its ST_SHNDX) was left out of the
+// output: an ordinary, defined section without output section that code
+// folding did not fold into another.
+
+template<int size, bool big_endian>
+inline bool
+is_local_section_discarded(const Symbol_table* symtab,
+			   Sized_relobj_file<size, big_endian>* object,
+			   unsigned int shndx, bool is_ordinary)
+{
+  return (is_ordinary
+	  && shndx != elfcpp::SHN_UNDEF
+	  && object->output_section(shndx) == NULL
+	  && !symtab->is_section_folded(object, shndx));
+}
+
+// Walks a relocation section in file order and hands every record to
+// the back end's Scan::local or Scan::global.
+
+template<int size, bool big_endian, typename Target_type, int sh_type,
+	 typename Scan>
+inline void
+scan_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
+	    Sized_relobj_file<size, big_endian>* object,
+	    unsigned int data_shndx, const unsigned char* prelocs,
+	    size_t reloc_count, Output_section* output_section,
+	    bool needs_special_offset_handling, size_t local_count,
+	    const unsigned char* plocal_syms)
+{
+  typedef typename Reloc_types<sh_type, size, big_endian>::Reloc Reltype;
+  const int reloc_size = Reloc_types<sh_type, size, big_endian>::reloc_size;
+  const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+
+  Scan scan;
+
+  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+    {
+      Reltype reloc(prelocs);
+
+      if (needs_special_offset_handling
+	  && !output_section->is_input_address_mapped(object, data_shndx,
+						      reloc.get_r_offset()))
+	continue;
+
+      typename elfcpp::Elf_types<size>::Elf_WXword r_info
+	= reloc.get_r_info();
+      unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
+      unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
+
+      if (r_sym < local_count)
+	{
+	  varn_assert(plocal_syms != NULL);
+	  elfcpp::Sym<size, big_endian> lsym(plocal_syms + r_sym * sym_size);
+	  bool is_ordinary;
+	  unsigned int shndx = object->adjust_sym_shndx(r_sym,
+							lsym.get_st_shndx(),
+							&is_ordinary);
+	  bool is_discarded
+	    = is_local_section_discarded(symtab, object, shndx, is_ordinary);
+	  scan.local(symtab, layout, target, object, data_shndx,
+		     output_section, reloc, r_type, lsym, is_discarded);
+	}
+      else
+	{
+	  Symbol* gsym = object->global_symbol(r_sym);
+	  varn_assert(gsym != NULL);
+	  if (gsym->is_forwarder())
+	    gsym = symtab->resolve_forwards(gsym);
+	  scan.global(symtab, layout, target, object, data_shndx,
+		      output_section, reloc, r_type, gsym);
+	}
+    }
+}
 
 // Whether a relocation against GSYM must be reported as an undefined
 // reference.
@@ -109,7 +230,8 @@ visibility_error(const Symbol* sym)
 // place outside the view.
 
 template<int size, bool big_endian, typename Target_type,
-	 typename Relocate, int sh_type>
+	 typename Relocate, int sh_type,
+	 typename Relocate_comdat_behavior = Default_comdat_behavior>
 void
 relocate_section(const Relocate_info<size, big_endian>* relinfo,
 		 Target_type* target, const unsigned char* prelocs,
@@ -126,6 +248,8 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
   (void) reloc_symbol_changes;
 
   Relocate relocate;
+  Relocate_comdat_behavior relocate_comdat_behavior;
+  Comdat_behavior comdat_behavior = CB_UNDETERMINED;
 
   for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
     {
@@ -158,10 +282,8 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	  bool is_ordinary;
 	  unsigned int shndx = psymval->input_shndx(&is_ordinary);
 	  is_defined_in_discarded_section
-	    = (is_ordinary
-	       && shndx != elfcpp::SHN_UNDEF
-	       && object->output_section(shndx) == NULL
-	       && !relinfo->symtab->is_section_folded(object, shndx));
+	    = is_local_section_discarded(relinfo->symtab, object, shndx,
+					 is_ordinary);
 	}
       else
 	{
@@ -175,6 +297,10 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	  else
 	    symval.set_no_output_symtab_entry();
 	  symval.set_output_value(sym->value());
+	  if (gsym->type() == elfcpp::STT_TLS)
+	    symval.set_is_tls_symbol();
+	  else if (gsym->type() == elfcpp::STT_GNU_IFUNC)
+	    symval.set_is_ifunc_symbol();
 	  psymval = &symval;
 	  is_defined_in_discarded_section
 	    = (gsym->is_defined_in_discarded_section()
@@ -183,7 +309,18 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 
       if (is_defined_in_discarded_section)
 	{
-	  // A reference to a section that was not kept resolves to 0.
+	  // A reference to a section that was not kept resolves to 0;
+	  // the data section's name decides whether that is worth a
+	  // warning.
+	  if (comdat_behavior == CB_UNDETERMINED)
+	    {
+	      std::string name = object->section_name(relinfo->data_shndx);
+	      comdat_behavior = relocate_comdat_behavior.get(name.c_str());
+	    }
+	  if (comdat_behavior == CB_WARNING)
+	    varn_warning_at_location(relinfo, i, offset,
+				     _("relocation refers to discarded "
+				       "section"));
 	  discarded_val.set_no_output_symtab_entry();
 	  discarded_val.set_output_value(0);
 	  psymval = &discarded_val;
@@ -227,6 +364,45 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	       && (sym->is_undefined() || sym->is_from_dynobj()))
 	visibility_error(sym);
     }
+}
+
+// Applies one relocation of type R_TYPE with ADDEND against GSYM at
+// OFFSET in VIEW (the caller keeps OFFSET inside the view), outside the
+// relocation passes: no bounds, undefined-symbol or visibility check.
+
+template<int size, bool big_endian, typename Target_type,
+	 typename Relocate>
+void
+apply_relocation(const Relocate_info<size, big_endian>* relinfo,
+		 Target_type* target,
+		 typename elfcpp::Elf_types<size>::Elf_Addr r_offset,
+		 unsigned int r_type,
+		 typename elfcpp::Elf_types<size>::Elf_Swxword r_addend,
+		 const Symbol* gsym, unsigned char* view,
+		 typename elfcpp::Elf_types<size>::Elf_Addr address,
+		 section_size_type view_size)
+{
+  unsigned char relbuf[elfcpp::Elf_sizes<size>::rela_size];
+  elfcpp::Rela_write<size, big_endian> orel(relbuf);
+  orel.put_r_offset(r_offset);
+  orel.put_r_info(elfcpp::elf_r_info<size>(0, r_type));
+  orel.put_r_addend(r_addend);
+
+  const Sized_symbol<size>* sym = static_cast<const Sized_symbol<size>*>(gsym);
+  varn_assert(sym->has_symtab_index()
+	      && sym->symtab_index() != 0
+	      && sym->symtab_index() != -1U);
+  Symbol_value<size> symval;
+  symval.set_output_symtab_index(sym->symtab_index());
+  symval.set_output_value(sym->value());
+  if (gsym->type() == elfcpp::STT_TLS)
+    symval.set_is_tls_symbol();
+  else if (gsym->type() == elfcpp::STT_GNU_IFUNC)
+    symval.set_is_ifunc_symbol();
+
+  Relocate relocate;
+  relocate.relocate(relinfo, target, NULL, -1U, relbuf, r_type, sym,
+		    &symval, view + r_offset, address + r_offset, view_size);
 }
 
 // Field patchers.

@@ -151,10 +151,26 @@ class Target_x86_64 : public Sized_target<size, false>
   { }
 
   void
-  scan_relocs(Symbol_table*, Layout*, Sized_relobj_file<size, false>*,
-	      unsigned int, unsigned int, const unsigned char*, size_t,
-	      Output_section*, bool, size_t, const unsigned char*)
-  { }
+  scan_relocs(Symbol_table* symtab, Layout* layout,
+	      Sized_relobj_file<size, false>* object,
+	      unsigned int data_shndx, unsigned int sh_type,
+	      const unsigned char* prelocs, size_t reloc_count,
+	      Output_section* output_section,
+	      bool needs_special_offset_handling, size_t local_symbol_count,
+	      const unsigned char* plocal_symbols)
+  {
+    if (sh_type == elfcpp::SHT_REL)
+      {
+	varn_error(_("%s: unsupported REL reloc section"),
+		   object->name().c_str());
+	return;
+      }
+    varn::scan_relocs<size, false, Target_x86_64<size>, elfcpp::SHT_RELA,
+		      Scan>(
+	symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+	output_section, needs_special_offset_handling, local_symbol_count,
+	plocal_symbols);
+  }
 
   void
   relocate_section(const Relocate_info<size, false>* relinfo,
@@ -170,6 +186,18 @@ class Target_x86_64 : public Sized_target<size, false>
 	relinfo, this, prelocs, reloc_count, output_section,
 	needs_special_offset_handling, view, view_address, view_size,
 	reloc_symbol_changes);
+  }
+
+  void
+  apply_relocation(const Relocate_info<size, false>* relinfo,
+		   Address r_offset, unsigned int r_type,
+		   typename Base::Signed_address r_addend, const Symbol* gsym,
+		   unsigned char* view, Address address,
+		   section_size_type view_size)
+  {
+    varn::apply_relocation<size, false, Target_x86_64<size>, Relocate>(
+	relinfo, this, r_offset, r_type, r_addend, gsym, view, address,
+	view_size);
   }
 
   void
@@ -191,7 +219,10 @@ class Target_x86_64 : public Sized_target<size, false>
   static std::string
   x86_64_code_fill(section_size_type length);
 
-  // One relocation; public for the tests of the rewrites.
+  // What each relocation needs besides its field.
+  class Scan;
+
+  // Applies one relocation.
   class Relocate;
 
  protected:
@@ -343,6 +374,74 @@ Target_x86_64<size>::do_calls_non_split(Relobj* object, unsigned int shndx,
   *from = "__morestack";
   *to = "__morestack_non_split";
 }
+
+// Scans the relocations of one section.  A static link needs nothing
+// for the types applied so far but the static-TLS mark; the rest is
+// reported.
+
+template<int size>
+class Target_x86_64<size>::Scan
+{
+ public:
+  void
+  local(Symbol_table*, Layout* layout, Target_x86_64*,
+	Sized_relobj_file<size, false>* object, unsigned int,
+	Output_section*, const elfcpp::Rela<size, false>& reloc,
+	unsigned int r_type, const elfcpp::Sym<size, false>&, bool)
+  {
+    if (!this->common(layout, object, reloc, r_type))
+      varn_error(_("%s: unsupported reloc %u against local symbol"),
+		 object->name().c_str(), r_type);
+  }
+
+  void
+  global(Symbol_table*, Layout* layout, Target_x86_64*,
+	 Sized_relobj_file<size, false>* object, unsigned int,
+	 Output_section*, const elfcpp::Rela<size, false>& reloc,
+	 unsigned int r_type, Symbol* gsym)
+  {
+    if (!this->common(layout, object, reloc, r_type))
+      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		 object->name().c_str(), r_type,
+		 gsym->demangled_name().c_str());
+  }
+
+ private:
+  // False for a type this back end does not know.
+  bool
+  common(Layout* layout, Sized_relobj_file<size, false>* object,
+	 const elfcpp::Rela<size, false>&, unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_X86_64_COPY:
+      case elfcpp::R_X86_64_GLOB_DAT:
+      case elfcpp::R_X86_64_JUMP_SLOT:
+      case elfcpp::R_X86_64_RELATIVE:
+      case elfcpp::R_X86_64_DTPMOD64:
+      case elfcpp::R_X86_64_TPOFF64:
+      case elfcpp::R_X86_64_TLSDESC:
+      case elfcpp::R_X86_64_IRELATIVE:
+	varn_error(_("%s: unexpected reloc %u in object file"),
+		   object->name().c_str(), r_type);
+	return true;
+      case elfcpp::R_X86_64_GOTTPOFF:
+	layout->set_has_static_tls();
+	return true;
+      case elfcpp::R_X86_64_TPOFF32:
+	layout->set_has_static_tls();
+	return !parameters->options().shared();
+      case elfcpp::R_X86_64_SIZE32:
+      case elfcpp::R_X86_64_SIZE64:
+      case elfcpp::R_X86_64_RELATIVE64:
+	return false;
+      default:
+	return r_type <= elfcpp::R_X86_64_REX_GOTPCRELX
+	       || r_type == elfcpp::R_X86_64_GNU_VTINHERIT
+	       || r_type == elfcpp::R_X86_64_GNU_VTENTRY;
+      }
+  }
+};
 
 // Applies the relocations of one section.
 

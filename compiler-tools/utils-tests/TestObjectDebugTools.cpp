@@ -462,7 +462,14 @@ TEST(Lineexec, NotesFromGccAndErrors) {
 
   // A handful of bytes claiming two billion blocks: refused quickly, with
   // no exhausted machine (address-sanitized builds set no memory limit).
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ASAN 1
+#endif
+#endif
+#ifndef TEST_ASAN
   std::string Huge = read_file(D.file("cov.gcno"));
   size_t Blocks = Huge.find(std::string("\x00\x00\x41\x01", 4));
   ASSERT_NE(Blocks, std::string::npos);

@@ -41,7 +41,7 @@ namespace objwerk_test
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0)
       return v;
-    Elf *ar = elf_begin(fd, ELF_C_READ, nullptr);
+    Elf *ar = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
     if (ar && elf_kind(ar) == ELF_K_AR)
     {
       v.ok = true;
@@ -51,7 +51,7 @@ namespace objwerk_test
         v.map.push_back(syms[i].as_name);
       v.has_map = !v.map.empty();
       Elf *m;
-      while ((m = elf_begin(fd, ELF_C_READ, ar)) != nullptr)
+      while ((m = elf_begin(fd, ELF_C_READ_MMAP, ar)) != nullptr)
       {
         Elf_Arhdr *h = elf_getarhdr(m);
         if (h && h->ar_name[0] != '/')

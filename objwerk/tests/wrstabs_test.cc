@@ -1,6 +1,7 @@
 // The stabs writer: entry-level cases and round trips through the stabs
 // reader of models read from gcc and g++ objects.
 #define HAVE_DECL_BASENAME 1
+#include <deque>
 #include "debug-test.h"
 #include "object-test.h"
 #include "stabs-listing.h"
@@ -73,14 +74,16 @@ namespace
     {
       void *dh = debug_init();
       void *sh = start_stab(dh, abfd, true, NULL, 0);
-      static std::vector<std::string> keep;
+      // The model points into the strings it read: they stay (a deque
+      // never moves its elements).
+      static std::deque<std::string> keep;
       for (const entry &e : entries)
       {
         if (e.type == 0)
           continue;
         keep.push_back(e.string);
         EXPECT_TRUE(parse_stab(dh, sh, e.type, e.desc, e.value,
-                               strdup(e.string.c_str())))
+                               &keep.back()[0]))
           << e.string;
       }
       EXPECT_TRUE(finish_stab(dh, sh));

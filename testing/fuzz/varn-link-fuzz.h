@@ -49,7 +49,8 @@ namespace varn_fuzz
     varn::Layout *layout = new varn::Layout(1, so);
     varn::Version_script_info *no_script = new varn::Version_script_info();
     varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-    varn::Input_objects *objects = new varn::Input_objects();
+    varn::Input_objects input_objects;
+    varn::Input_objects *objects = &input_objects;
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -278,10 +279,12 @@ TEST(OutputData, SetOnceProtocol)
 
 TEST(OutputData, AlignmentRaisesTheSection)
 {
+  // Output data outlive the section that lists them.
+  std::unique_ptr<Output_data_space> owner(new Output_data_space(4, "** test"));
+  Output_data_space* space = owner.get();
   Output_section os(".data", elfcpp::SHT_PROGBITS,
 		    elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE);
   os.set_addralign(8);
-  Output_data_space* space = new Output_data_space(4, "** test");
   os.add_output_section_data(space);
   EXPECT_EQ(&os, space->output_section());
   space->set_space_alignment(16);
