@@ -47,7 +47,8 @@ namespace varn_fuzz
     install_args(1, args);
   }
 
-  // DATA as hexadecimal digits, for the ELF builder's hex= keys.
+  // DATA as hexadecimal digits, for the ELF builder's hex= keys (which
+  // take no empty value: no bytes give one zero byte).
   inline std::string hex(const uint8_t *data, size_t size)
   {
     static const char digits[] = "0123456789abcdef";
@@ -57,7 +58,7 @@ namespace varn_fuzz
         s += digits[data[i] >> 4];
         s += digits[data[i] & 15];
       }
-    return s;
+    return s.empty() ? "00" : s;
   }
 }
 

@@ -307,4 +307,28 @@ TEST_F(X86_64_run, MergedStringsAcrossObjects)
   EXPECT_EQ("alpha\nbeta\ngamma\nbeta\nalpha\n", run.out);
 }
 
+// Scanning reports the types an object must not carry and those this
+// back end does not know; the link fails without output.
+TEST_F(X86_64_run, UnexpectedAndUnsupportedTypes)
+{
+  std::string obj = this->cc(
+      "u.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\t.reloc ., R_X86_64_COPY, _start\n\t.long 0\n"
+      "\t.reloc ., R_X86_64_SIZE32, _start\n\t.long 0\n"
+      "\t.reloc ., R_X86_64_SIZE64, local\n\t.quad 0\n"
+      "local:\tret\n");
+  Result r = this->run({"-o", "t", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unexpected reloc 5 in object file"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 32 against global "
+		       "symbol _start")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 33 against local "
+		       "symbol")) << r.err;
+  EXPECT_FALSE(this->exists("t"));
+}
+
 } // End anonymous namespace.
