@@ -331,4 +331,40 @@ TEST_F(X86_64_run, UnexpectedAndUnsupportedTypes)
   EXPECT_FALSE(this->exists("t"));
 }
 
+// A NaCl object makes the NaCl layout: code from 0x20000, padded with
+// one-byte no-ops to its 64 KiB page; the headers at file offset 0 with
+// the read-only data 256 MiB beyond the code; then the data.
+TEST_F(X86_64_run, NaclLayout)
+{
+  std::string obj = this->cc(
+      "n.s",
+      "\t.text\n\t.globl _start\n_start:\n\tret\n"
+      "\t.section .rodata\n\t.long 1\n\t.data\n\t.long 2\n"
+      "\t.section .note.NaCl,\"a\",@note\n"
+      "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+      "\t.string \"x86-64\"\n\t.balign 4\n");
+  Result r = this->run({"--print-output-format", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("elf64-x86-64-nacl\n", r.out);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  std::vector<varn_test::Host_phdr> loads;
+  for (const varn_test::Host_phdr& ph : img.phdrs)
+    if (ph.type == 1)
+      loads.push_back(ph);
+  ASSERT_EQ(3u, loads.size());
+  EXPECT_EQ(0x20000u, loads[0].vaddr);
+  EXPECT_EQ(5u, loads[0].flags);
+  EXPECT_EQ(0x10000u, loads[0].memsz);
+  EXPECT_EQ(0x10030000u, loads[1].vaddr);
+  EXPECT_EQ(0u, loads[1].offset);
+  EXPECT_EQ(4u, loads[1].flags);
+  EXPECT_EQ(6u, loads[2].flags);
+  for (const varn_test::Host_phdr& ph : loads)
+    EXPECT_EQ(ph.offset % 0x10000, ph.vaddr % 0x10000);
+  EXPECT_EQ(std::string(15, '\x90'),
+	    img.data.substr(loads[0].offset + 1, 15));
+  EXPECT_EQ(0x1003013cu, img.sections[".rodata"].addr);
+}
+
 } // End anonymous namespace.
