@@ -124,14 +124,12 @@ PLACEHOLDER_INFO(tilegx64l_info, 64, false, EM_TILEGX);
 PLACEHOLDER_INFO(tilegx32l_info, 32, false, EM_TILEGX);
 PLACEHOLDER_INFO(tilegx64b_info, 64, true, EM_TILEGX);
 PLACEHOLDER_INFO(tilegx32b_info, 32, true, EM_TILEGX);
-PLACEHOLDER_INFO(korvo_info, 32, true, EM_KORVO);
 
 #undef PLACEHOLDER_INFO
 
 const int sparc32_machines[] = { elfcpp::EM_SPARC, elfcpp::EM_SPARC32PLUS,
 				 0 };
 const int sparc64_machines[] = { elfcpp::EM_SPARCV9, 0 };
-const int korvo_machines[] = { elfcpp::EM_KORVO, 0 };
 
 } // End anonymous namespace.
 
@@ -186,13 +184,6 @@ register_target_tilegx()
 				     "elf64tilegx_be", &tilegx64b_info);
   new Selector_placeholder<32, true>(elfcpp::EM_TILEGX, "elf32-tilegx-be",
 				     "elf32tilegx_be", &tilegx32b_info);
-}
-
-void
-register_target_korvo()
-{
-  new Selector_placeholder<32, true>(0, "elf32-korvo", "", &korvo_info,
-				     korvo_machines);
 }
 
 } // End namespace varn.

@@ -32,6 +32,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/nacl.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc
@@ -158,6 +159,16 @@ korvo_add_gtest(varn_link_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/link_run_test.cc
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
+
+korvo_add_gtest(varn_korvo_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
+  PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_korvo_test varn)
+# Its end-to-end tests assemble with clang and run in korvosim.
+if(KORVO_BUILD_COMPILER_TOOLS AND KORVO_BUILD_MC AND KORVO_BUILD_SIMULATOR)
+  add_dependencies(varn_korvo_test clang_driver korvosim)
+endif()
 
 # A whole static link of one object read from arbitrary bytes.
 korvo_add_fuzz_target(link-one

@@ -103,6 +103,51 @@ Read_relocs_data::~Read_relocs_data()
 
 // ---- Reading and scanning one object's relocations.
 
+// Whether relocation section SHNDX of OBJECT (header SHDR, not empty) uses
+// the object's symbol table and holds whole records of its class;
+// reports it otherwise. The record errors name the object only when
+// NAME_OBJECT.
+template<int size, bool big_endian>
+bool
+check_reloc_section(Sized_relobj_file<size, big_endian>* object,
+		    unsigned int shndx,
+		    const elfcpp::Shdr<size, big_endian>& shdr,
+		    bool name_object)
+{
+  unsigned int link = object->adjust_shndx(shdr.get_sh_link());
+  if (link != object->symtab_shndx())
+    {
+      object->error(_("relocation section %u uses unexpected "
+		      "symbol table %u"), shndx, link);
+      return false;
+    }
+  const unsigned int reloc_size
+    = (shdr.get_sh_type() == elfcpp::SHT_REL
+       ? elfcpp::Elf_sizes<size>::rel_size
+       : elfcpp::Elf_sizes<size>::rela_size);
+  const unsigned long entsize = shdr.get_sh_entsize();
+  const unsigned long sh_size = shdr.get_sh_size();
+  if (entsize != reloc_size)
+    {
+      if (name_object)
+	object->error(_("unexpected entsize for reloc section %u: "
+			"%lu != %u"), shndx, entsize, reloc_size);
+      else
+	varn_error(_("unexpected entsize for reloc section %u: %lu != %u"),
+		   shndx, entsize, reloc_size);
+      return false;
+    }
+  if (sh_size % reloc_size != 0)
+    {
+      if (name_object)
+	object->error(_("reloc section %u size %lu uneven"), shndx, sh_size);
+      else
+	varn_error(_("reloc section %u size %lu uneven"), shndx, sh_size);
+      return false;
+    }
+  return true;
+}
+
 template<int size, bool big_endian>
 void
 Sized_relobj_file<size, big_endian>::do_read_relocs(Read_relocs_data* rd)
@@ -123,8 +168,7 @@ Sized_relobj_file<size, big_endian>::do_read_relocs(Read_relocs_data* rd)
   const bool keep_unallocated = (options.relocatable()
 				 || options.emit_relocs()
 				 || parameters->incremental());
-  const unsigned int reloc_size
-    = (elfcpp::Elf_sizes<size>::rel_size);
+  const unsigned int reloc_size = elfcpp::Elf_sizes<size>::rel_size;
   const unsigned int rela_size = elfcpp::Elf_sizes<size>::rela_size;
 
   for (unsigned int i = 1; i < shnum; ++i)
@@ -150,31 +194,13 @@ Sized_relobj_file<size, big_endian>::do_read_relocs(Read_relocs_data* rd)
 	= (data_shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0;
       if (!is_allocated && !keep_unallocated)
 	continue;
-      unsigned int link = this->adjust_shndx(shdr.get_sh_link());
-      if (link != this->symtab_shndx_)
-	{
-	  this->error(_("relocation section %u uses unexpected "
-			"symbol table %u"), i, link);
-	  continue;
-	}
       off_t sh_size = shdr.get_sh_size();
       if (sh_size == 0)
 	continue;
+      if (!check_reloc_section(this, i, shdr, true))
+	continue;
       const unsigned int entsize
 	= sh_type == elfcpp::SHT_REL ? reloc_size : rela_size;
-      if (shdr.get_sh_entsize() != entsize)
-	{
-	  this->error(_("unexpected entsize for reloc section %u: %lu != %u"),
-		      i, static_cast<unsigned long>(shdr.get_sh_entsize()),
-		      entsize);
-	  continue;
-	}
-      if (sh_size % entsize != 0)
-	{
-	  this->error(_("reloc section %u size %lu uneven"),
-		      i, static_cast<unsigned long>(sh_size));
-	  continue;
-	}
 
       Section_relocs sr;
       sr.reloc_shndx = i;
@@ -414,32 +440,13 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 			  i, data_shndx);
 	      continue;
 	    }
-	  if (this->adjust_shndx(shdr.get_sh_link()) != this->symtab_shndx_)
-	    {
-	      this->error(_("relocation section %u uses unexpected "
-			    "symbol table %u"),
-			  i, this->adjust_shndx(shdr.get_sh_link()));
-	      continue;
-	    }
+	  if (!check_reloc_section(this, i, shdr, false))
+	    continue;
 
 	  const unsigned int reloc_size
 	    = (sh_type == elfcpp::SHT_REL
 	       ? elfcpp::Elf_sizes<size>::rel_size
 	       : elfcpp::Elf_sizes<size>::rela_size);
-	  if (shdr.get_sh_entsize() != reloc_size)
-	    {
-	      varn_error(_("unexpected entsize for reloc section %u: "
-			   "%lu != %u"),
-			 i, static_cast<unsigned long>(shdr.get_sh_entsize()),
-			 reloc_size);
-	      continue;
-	    }
-	  if (sh_size % reloc_size != 0)
-	    {
-	      varn_error(_("reloc section %u size %lu uneven"),
-			 i, static_cast<unsigned long>(sh_size));
-	      continue;
-	    }
 
 	  const unsigned char* prelocs
 	    = this->get_view(shdr.get_sh_offset(), sh_size, true, false);

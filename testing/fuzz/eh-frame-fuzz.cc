@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
   std::vector<uint8_t> elf = korvo_test::build_elf_object(description);
 
-  varn_fuzz::link_in_memory(elf.data(), elf.size());
+  varn_fuzz::link_in_memory<64, false>(elf.data(), elf.size());
   return 0;
 }

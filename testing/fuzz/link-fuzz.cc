@@ -1,7 +1,8 @@
-// libFuzzer target: a whole static link of one x86-64 relocatable object
-// read from arbitrary bytes: layout, finalisation, the headers and symbol
-// tables, copying the sections into the image and applying their
-// relocations, all in an output image kept in memory.
+// libFuzzer target: a whole static link of one x86-64 or Korvo
+// relocatable object read from arbitrary bytes: layout, reading and
+// scanning the relocations, finalisation, the headers and symbol tables,
+// copying the sections into the image and applying their relocations, all
+// in an output image kept in memory.
 #include "elfcpp.h"
 #include "elfcpp_file.h"
 #include "elf-mem-file.h"
@@ -12,6 +13,7 @@
 #include "options.h"
 #include "output.h"
 #include "parameters.h"
+#include "reloc.h"
 #include "script.h"
 #include "symtab.h"
 #include "target.h"
@@ -31,16 +33,18 @@ namespace
 
   // True when every header, name table and section lies in the file, the
   // sections are small enough for an image in memory, and the machine is
-  // x86-64.
-  bool linkable(const uint8_t *data, size_t len)
+  // MACHINE.
+  template <int size, bool big_endian>
+  bool linkable(const uint8_t *data, size_t len, int machine)
   {
     Bounded_file file(data, len);
     try
       {
-        elfcpp::Ehdr<64, false> ehdr(data);
-        if (ehdr.get_e_machine() != elfcpp::EM_X86_64)
+        elfcpp::Ehdr<size, big_endian> ehdr(data);
+        if (ehdr.get_e_machine() != machine ||
+            ehdr.get_e_type() != elfcpp::ET_REL)
           return false;
-        elfcpp::Elf_file<64, false, Bounded_file> ef(&file, ehdr);
+        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
         unsigned shnum = ef.shnum();
         if (shnum > 256 || ef.shstrndx() >= shnum)
           return false;
@@ -77,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   std::string error;
   if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
       !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
-                                               &big_endian, &error) ||
-      elf_size != 64 || big_endian ||
-      elfcpp::Ehdr<64, false>(data).get_e_type() != elfcpp::ET_REL ||
-      !linkable(data, size))
+                                               &big_endian, &error))
     return 0;
-
-  varn_fuzz::link_in_memory(data, size);
+  if (elf_size == 64 && !big_endian &&
+      linkable<64, false>(data, size, elfcpp::EM_X86_64))
+    varn_fuzz::link_in_memory<64, false>(data, size);
+  else if (elf_size == 32 && big_endian &&
+           linkable<32, true>(data, size, elfcpp::EM_KORVO))
+    varn_fuzz::link_in_memory<32, true>(data, size);
   return 0;
 }

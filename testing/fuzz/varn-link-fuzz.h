@@ -8,6 +8,7 @@
 #include "object.h"
 #include "output.h"
 #include "parameters.h"
+#include "reloc.h"
 #include "script.h"
 #include "symtab.h"
 #include "target.h"
@@ -19,10 +20,12 @@
 
 namespace varn_fuzz
 {
-  // Links the ELF object in DATA: layout, finalisation, the headers and
-  // symbol tables, the sections with their relocations, and the sections
-  // written after them.  Shared objects and unreadable inputs are left.
-  inline void link_in_memory(const uint8_t *data, size_t size)
+  // Links the ELF object in DATA: layout, reading and scanning the
+  // relocations, finalisation, the headers and symbol tables, the
+  // sections with their relocations, and the sections written after them.
+  // Shared objects and unreadable inputs are left.
+  template <int size, bool big_endian>
+  void link_in_memory(const uint8_t *data, size_t len)
   {
     static bool static_set;
     if (!static_set)
@@ -34,9 +37,9 @@ namespace varn_fuzz
     varn::parameters_clear_target();
     Fuzz_task task;
     varn::Input_file input("fuzz.o");
-    input.file().open(&task, "fuzz.o", data, size);
-    varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data, 64,
-                                              nullptr);
+    input.file().open(&task, "fuzz.o", data, len);
+    varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
+                                              len < 64 ? len : 64, nullptr);
     if (obj == nullptr || obj->is_dynamic())
       {
         delete obj;
@@ -58,9 +61,15 @@ namespace varn_fuzz
       obj->add_symbols(symtab, &sd, layout);
     }
     objects->add_object(obj);
+    varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    {
+      varn::Read_relocs_data rd;
+      relobj->read_relocs(&rd);
+      relobj->scan_relocs(symtab, layout, &rd);
+    }
     // As in a link, the later phases lock the object themselves.
     input.file().unlock(&task);
-    varn::Target *target = varn::parameters->sized_target<64, false>();
+    varn::Target *target = varn::parameters->sized_target<size, big_endian>();
     layout->attach_sections_to_segments(target);
     off_t file_size = layout->finalize(objects, symtab, target, &task);
 
@@ -74,11 +83,12 @@ namespace varn_fuzz
                           &of);
     {
       varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-      static_cast<varn::Relobj *>(obj)->relocate(symtab, layout, &of);
+      relobj->relocate(symtab, layout, &of);
     }
     layout->write_sections_after_input_sections(&of);
     of.close();
   }
+
 }
 
 #endif

@@ -1,6 +1,7 @@
 // The relocation pipeline's generic half: reading an object's relocation
 // sections, the scan loop with its local/global split and discarded
-// sections, applying a single relocation, and the relocation cursor.
+// sections, applying a single relocation, the relocation cursor, and
+// the Korvo back end's choice for relocatable output.
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "elf-builder.h"
+#include "korvo.h"
 #include "korvo-run.h"
 #include "layout.h"
 #include "link_helpers.h"
@@ -366,6 +368,64 @@ TEST_F(Reloc_test, CursorWalksRecordsInFileOrder)
     EXPECT_NE(std::string::npos,
 	      capture.text().find("reloc section size 6 is not a multiple "
 				  "of reloc size 8"));
+  });
+}
+
+// Korvo: the relocatable-output strategy of each record, chosen directly.
+TEST_F(Reloc_test, KorvoRelocatableStrategies)
+{
+  std::string path = this->object("r",
+    "class 32\ndata msb\nmachine 48875\nrelkind rel\n"
+    "section .text progbits flags=ax align=4 hex=00000000000000000000000000000000\n"
+    "symbol .text section=.text type=section bind=local\n"
+    "symbol lab section=.text value=4 bind=local\n"
+    "symbol g section=undef\n"
+    "reloc .text 0 - 0\n"
+    "reloc .text 0 lab 0\n"
+    "reloc .text 0 lab 1\n"
+    "reloc .text 4 .text 10\n"
+    "reloc .text 8 .text 0\n"
+    "reloc .text 8 g 2\n"
+    "reloc .text 12 .text 1\n");
+  IN_LINK(({"-r", "x.o"}), {
+    Version_script_info no_script;
+    Symbol_table symtab(16, no_script);
+    Script_options so;
+    Layout layout(1, &so);
+    Object* o = object_of(path);
+    ASSERT_NE(nullptr, o);
+    Read_symbols_data sd;
+    o->read_symbols(&sd);
+    o->layout(&symtab, &layout, &sd);
+    o->add_symbols(&symtab, &sd, &layout);
+    Sized_relobj_file<32, true>* obj
+      = static_cast<Sized_relobj<32, true>*>(o)->sized_relobj();
+    Read_relocs_data rd;
+    obj->read_relocs(&rd);
+    ASSERT_EQ(1u, rd.relocs.size());
+    const Section_relocs& sr = rd.relocs[0];
+    std::vector<int> got;
+    Stderr_capture capture;
+    for (size_t i = 0; i < sr.reloc_count; ++i)
+      got.push_back(korvo_relocatable_strategy(
+	obj, sr.data_shndx, sr.output_section, false,
+	sr.contents->data() + 8 * i, obj->local_symbol_count(),
+	rd.local_symbols->data()));
+    std::vector<int> expected = {
+      KORVO_RELOC_DISCARD,		// r_info 0
+      KORVO_RELOC_COPY,			// type 0 against a symbol
+      KORVO_RELOC_COPY,
+      KORVO_RELOC_ADJUST_FOR_SECTION_4,	// the data word holds the addend
+      KORVO_RELOC_ADJUST_FOR_SECTION_0,
+      KORVO_RELOC_COPY,			// global
+      KORVO_RELOC_DISCARD,		// reported below
+    };
+    EXPECT_EQ(expected, got);
+    EXPECT_NE(std::string::npos,
+	      capture.text().find("reloc 1 against a section symbol cannot "
+				  "be kept in relocatable output"));
+    // The kept local symbol gets an output symbol-table entry.
+    EXPECT_FALSE(obj->local_symbol(2)->may_be_discarded_from_output_symtab());
   });
 }
 
