@@ -179,60 +179,71 @@ class Eh_frame_run : public varn_test::Host_link_test
 
 // A program with frames: its FDEs are found through the header's table,
 // which is sorted and points at FDEs whose initial locations are the
-// functions; the header has a segment of its own.
+// functions; the header has a segment of its own.  The same for x32
+// (4-byte aligned entries), which is checked by structure only.
 TEST_F(Eh_frame_run, HeaderFindsEveryFde)
 {
-  std::string prog = this->cc(
-      "p.c",
-      "static long sys(long n, long a, long b, long c)\n"
-      "{ long r; __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(n),\n"
-      "  \"D\"(a), \"S\"(b), \"d\"(c) : \"rcx\", \"r11\", \"memory\");\n"
-      "  return r; }\n"
-      "__attribute__((noinline)) int add(int a, int b) { return a + b; }\n"
-      "__attribute__((noinline)) int mul(int a, int b) { return a * b; }\n"
-      "void _start(void)\n"
-      "{ sys(1, 1, (long) \"hi\\n\", 3);\n"
-      "  sys(60, add(1, mul(2, 3)) - 7, 0, 0); }\n", freestanding);
-  Result r = this->run({"--eh-frame-hdr", "-o", "p", prog});
-  ASSERT_EQ(0, r.status) << r.err;
-  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("hi\n", run.out);
-
-  Image img(this->dir_.file("p"));
-  ASSERT_TRUE(img.sections.count(".eh_frame_hdr"));
-  const Host_section& hs = img.sections[".eh_frame_hdr"];
-  ASSERT_TRUE(img.have_eh_segment);
-  EXPECT_EQ(hs.addr, img.eh_segment_vaddr);
-  EXPECT_EQ(hs.size, img.eh_segment_size);
-
-  Header h = read_header(img);
-  EXPECT_EQ(std::string("\x01\x1b\x03\x3b", 4), h.bytes.substr(0, 4));
-  EXPECT_EQ(img.sections[".eh_frame"].addr, h.eh_frame_pointer);
-  ASSERT_EQ(3u, h.table.size());
-  EXPECT_EQ(12u + 8 * 3, hs.size);
-
-  std::vector<Frame_entry> entries;
-  bool terminated;
-  ASSERT_TRUE(walk_frames(img, &entries, &terminated));
-  std::map<uint64_t, uint64_t> fde_pc;
-  for (const Frame_entry& e : entries)
-    if (!e.is_cie)
-      fde_pc[img.sections[".eh_frame"].addr + e.offset] = e.pc;
-  EXPECT_EQ(3u, fde_pc.size());
-
-  for (size_t i = 0; i < h.table.size(); ++i)
+  for (bool x32 : {false, true})
     {
-      if (i > 0)
-	EXPECT_LT(h.table[i - 1].first, h.table[i].first);
-      ASSERT_TRUE(fde_pc.count(h.table[i].second));
-      EXPECT_EQ(h.table[i].first, fde_pc[h.table[i].second]);
+      SCOPED_TRACE(x32 ? "x32" : "x86-64");
+      std::vector<std::string> flags = freestanding;
+      if (x32)
+	flags.push_back("-mx32");
+      std::string prog = this->cc(
+	  x32 ? "p32.c" : "p.c",
+	  "static long sys(long n, long a, long b, long c)\n"
+	  "{ long r; __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(n),\n"
+	  "  \"D\"(a), \"S\"(b), \"d\"(c) : \"rcx\", \"r11\", \"memory\");\n"
+	  "  return r; }\n"
+	  "__attribute__((noinline)) int add(int a, int b) { return a + b; }\n"
+	  "__attribute__((noinline)) int mul(int a, int b) { return a * b; }\n"
+	  "void _start(void)\n"
+	  "{ sys(1, 1, (long) \"hi\\n\", 3);\n"
+	  "  sys(60, add(1, mul(2, 3)) - 7, 0, 0); }\n", flags);
+      Result r = this->run({"--eh-frame-hdr", "-o", "p", prog});
+      ASSERT_EQ(0, r.status) << r.err;
+      if (!x32)
+	{
+	  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
+	  EXPECT_EQ(0, run.status);
+	  EXPECT_EQ("hi\n", run.out);
+	}
+
+      Image img(this->dir_.file("p"));
+      ASSERT_TRUE(img.sections.count(".eh_frame_hdr"));
+      const Host_section& hs = img.sections[".eh_frame_hdr"];
+      ASSERT_TRUE(img.have_eh_segment);
+      EXPECT_EQ(hs.addr, img.eh_segment_vaddr);
+      EXPECT_EQ(hs.size, img.eh_segment_size);
+
+      Header h = read_header(img);
+      EXPECT_EQ(std::string("\x01\x1b\x03\x3b", 4), h.bytes.substr(0, 4));
+      EXPECT_EQ(img.sections[".eh_frame"].addr, h.eh_frame_pointer);
+      ASSERT_EQ(3u, h.table.size());
+      EXPECT_EQ(12u + 8 * 3, hs.size);
+
+      std::vector<Frame_entry> entries;
+      bool terminated;
+      ASSERT_TRUE(walk_frames(img, &entries, &terminated));
+      std::map<uint64_t, uint64_t> fde_pc;
+      for (const Frame_entry& e : entries)
+	if (!e.is_cie)
+	  fde_pc[img.sections[".eh_frame"].addr + e.offset] = e.pc;
+      EXPECT_EQ(3u, fde_pc.size());
+
+      for (size_t i = 0; i < h.table.size(); ++i)
+	{
+	  if (i > 0)
+	    EXPECT_LT(h.table[i - 1].first, h.table[i].first);
+	  ASSERT_TRUE(fde_pc.count(h.table[i].second));
+	  EXPECT_EQ(h.table[i].first, fde_pc[h.table[i].second]);
+	}
+      std::vector<uint64_t> want = {img.symbols["add"], img.symbols["mul"],
+				    img.symbols["_start"]};
+      std::sort(want.begin(), want.end());
+      for (size_t i = 0; i < 3; ++i)
+	EXPECT_EQ(want[i], h.table[i].first);
     }
-  std::vector<uint64_t> want = {img.symbols["add"], img.symbols["mul"],
-				img.symbols["_start"]};
-  std::sort(want.begin(), want.end());
-  for (size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(want[i], h.table[i].first);
 }
 
 // Identical CIEs of two objects are written once; an empty frame list
