@@ -297,7 +297,8 @@ TEST_F(Eh_frame_run, SharedCiesMarkerAndTerminator)
 				img.symbols["dup"]};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(want, pcs);
-  EXPECT_EQ(std::string(4, '\0'), img.contents(".eh_frame").substr(eh.size - 4));
+  EXPECT_EQ(std::string(4, '\0'),
+	    img.contents(".eh_frame").substr(eh.size - 4));
 
   Header h = read_header(img);
   EXPECT_EQ(3u, h.table.size());

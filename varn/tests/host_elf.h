@@ -54,7 +54,8 @@ struct Host_image
       return;
     is64 = data[4] == 2;
     const int w = is64 ? 8 : 4;
-    auto at = [&](uint64_t off, int bytes) { return get_le(data, off, bytes); };
+    auto at = [&](uint64_t off, int bytes)
+      { return get_le(data, off, bytes); };
     uint64_t phoff = at(is64 ? 0x20 : 0x1c, w);
     uint64_t shoff = at(is64 ? 0x28 : 0x20, w);
     unsigned phentsize = at(is64 ? 0x36 : 0x2a, 2);

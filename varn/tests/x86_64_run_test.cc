@@ -31,7 +31,8 @@ class X86_64_run : public varn_test::Host_link_test
 };
 
 const char* const tls_user_source =
-  "extern __thread int gd_var __attribute__((tls_model(\"global-dynamic\")));\n"
+  "extern __thread int gd_var\n"
+  "  __attribute__((tls_model(\"global-dynamic\")));\n"
   "static __thread int ld_var __attribute__((tls_model(\"local-dynamic\")));\n"
   "extern __thread int ie_var __attribute__((tls_model(\"initial-exec\")));\n"
   "__attribute__((visibility(\"hidden\"))) int use_tls(void)\n"
