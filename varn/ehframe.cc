@@ -368,7 +368,8 @@ Eh_frame::do_add_ehframe_input_section(
 	return false;
       if (len > static_cast<uint64_t>(pend - p))
 	return false;
-      if (pend - p < 4)
+      // The entry must hold its identifier.
+      if (pend - p < 4 || len < 4)
 	return false;
 
       const unsigned char* const pentend = p + len;
