@@ -186,4 +186,78 @@ TEST(X86_64_select, CodeFill)
   });
 }
 
+// An object whose split-stack code may say so.
+class Split_relobj : public Test_relobj
+{
+ public:
+  Split_relobj()
+    : Test_relobj("split.o", NULL)
+  { }
+
+  using Test_relobj::set_has_no_split_stack;
+};
+
+// A split-stack function calling code without split stack: its prologue
+// asks for more stack, and __morestack becomes __morestack_non_split.
+TEST(X86_64_select, SplitStackPrologues)
+{
+  struct Case
+  {
+    const char* name;
+    std::string prologue;
+    size_t fnsize;
+    const char* want;
+    bool renamed;
+  };
+  const std::string compare("\x64\x48\x3b\x24\x25\x70\x00\x00\x00", 9);
+  const std::vector<Case> cases = {
+    // cmp %fs:0x70,%rsp becomes stc and an 8-byte no-op.
+    {"compare", compare, 20, "f90f1f840000000000", true},
+    {"compare-short", compare, 9, "64483b242570000000", false},
+    // lea -0x100(%rsp),%r10 / %r11: the displacement drops by 0x4000.
+    {"lea-r10", std::string("\x4c\x8d\x94\x24\x00\xff\xff\xff", 8), 20,
+     "4c8d942400bfffff", true},
+    {"lea-r11", std::string("\x4c\x8d\x9c\x24\x00\xff\xff\xff", 8), 20,
+     "4c8d9c2400bfffff", true},
+    {"other", std::string("\x55\x48\x89\xe5\x90\x90\x90\x90\x90", 9),
+     20, "554889e59090909090", false},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      IN_LINK(({"x.o"}), {
+	Target* target = select_target_by_bfd_name("elf64-x86-64");
+	ASSERT_NE(nullptr, target);
+	set_parameters_target(target);
+	Split_relobj obj;
+	std::string view = c.prologue + std::string(16, '\xcc');
+	std::string from, to;
+	Stderr_capture capture;
+	target->calls_non_split(&obj, 3, 0, c.fnsize,
+				reinterpret_cast<unsigned char*>(&view[0]),
+				view.size(), &from, &to);
+	EXPECT_EQ(c.want, hex_of(view.substr(0, c.prologue.size())));
+	EXPECT_EQ(c.renamed ? "__morestack" : "", from);
+	EXPECT_EQ(c.renamed ? "__morestack_non_split" : "", to);
+	std::string err = capture.text();
+	if (c.renamed)
+	  EXPECT_EQ("", err);
+	else
+	  EXPECT_EQ("varn: error: split.o: failed to match split-stack "
+		    "sequence at section 3 offset 0\n", err);
+
+	// An object marked as free of split-stack code says nothing.
+	if (!c.renamed)
+	  {
+	    obj.set_has_no_split_stack(true);
+	    Stderr_capture quiet;
+	    target->calls_non_split(&obj, 3, 0, c.fnsize,
+				    reinterpret_cast<unsigned char*>(&view[0]),
+				    view.size(), &from, &to);
+	    EXPECT_EQ("", quiet.text());
+	  }
+      });
+    }
+}
+
 } // End anonymous namespace.
