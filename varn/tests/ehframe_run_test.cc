@@ -396,4 +396,42 @@ TEST_F(Eh_frame_run, NoHeaderWithoutOption)
   EXPECT_EQ(24u + 2 * 24, img.sections[".eh_frame"].size);
 }
 
+// The compiler's static start files: the frame list that begins with
+// crtbeginT.o's empty section sits at the start of .eh_frame and ends at
+// crtend.o's terminator, so walking it reaches every FDE.
+TEST_F(Eh_frame_run, StaticStartFilesFrameList)
+{
+  auto start_file = [](const char* name) {
+    Result r = korvo::testing::run_program(
+	"/usr/bin/gcc", {std::string("-print-file-name=") + name});
+    return r.out.substr(0, r.out.find('\n'));
+  };
+  std::string begin = start_file("crtbeginT.o");
+  std::string end = start_file("crtend.o");
+  std::string f = this->cc("f.s", frame_asm("f"));
+  std::string st = this->start();
+  Result r = this->run({"--eh-frame-hdr", "-o", "p", begin, st, f,
+			this->cc("g.s", frame_asm("g")), end});
+  ASSERT_EQ(0, r.status) << r.err;
+
+  Image img(this->dir_.file("p"));
+  const Host_section& eh = img.sections[".eh_frame"];
+  ASSERT_TRUE(img.symbols.count("__EH_FRAME_BEGIN__"));
+  ASSERT_TRUE(img.symbols.count("__FRAME_END__"));
+  EXPECT_EQ(eh.addr, img.symbols["__EH_FRAME_BEGIN__"]);
+  EXPECT_EQ(eh.addr + eh.size - 4, img.symbols["__FRAME_END__"]);
+
+  std::vector<Frame_entry> entries;
+  bool terminated;
+  ASSERT_TRUE(walk_frames(img, &entries, &terminated));
+  EXPECT_TRUE(terminated);
+  Header h = read_header(img);
+  size_t fdes = 0;
+  for (const Frame_entry& e : entries)
+    if (!e.is_cie)
+      ++fdes;
+  EXPECT_EQ(h.table.size(), fdes);
+  EXPECT_LE(2u, fdes);
+}
+
 } // End anonymous namespace.
