@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "archive.h"
+#include "plugin.h"
+#include "pluginobj.h"
 #include "dirsearch.h"
 #include "layout.h"
 #include "mapfile.h"
@@ -456,7 +458,19 @@ Archive::get_elf_object_for_member(off_t off, bool* punconfigured)
     obj = make_elf_object((this->filename() + "(" + member_name + ")"),
 			  input_file, memoff, ehdr, read_size,
 			  punconfigured);
-  else
+
+  if (parameters->options().has_plugins())
+    {
+      Object* claimed = parameters->options().plugins()->claim_file(
+	  input_file, memoff, memsize, obj);
+      if (claimed != NULL)
+	{
+	  delete obj;
+	  return claimed;
+	}
+    }
+
+  if (!is_elf)
     {
       varn_error(_("%s: member %s at %zu is not an ELF object"),
 		 this->name().c_str(), member_name.c_str(),
@@ -487,10 +501,19 @@ Archive::include_member(Symbol_table* symtab, Layout* layout,
   if (mapfile != NULL)
     mapfile->report_include_archive_member(obj->name(), sym, why);
 
+  if (obj->pluginobj() != NULL)
+    {
+      obj->add_symbols(symtab, NULL, layout);
+      this->included_member_ = true;
+      return true;
+    }
+
   if (!input_objects->add_object(obj))
     {
       if (obj->offset() == 0)
 	obj->input_file()->file().unlock(this->task_);
+      if (parameters->options().has_plugins())
+	parameters->options().plugins()->forget_object(obj);
       delete obj;
       return true;
     }
@@ -695,6 +718,9 @@ Add_archive_symbols::run(Workqueue* workqueue)
 
   if (this->input_group_ != NULL)
     this->input_group_->add_archive(this->archive_);
+  else if (parameters->options().has_plugins()
+	   && !this->input_argument_->file().options().whole_archive())
+    parameters->options().plugins()->save_archive(this->archive_);
   else
     delete this->archive_;
   this->archive_ = NULL;
@@ -767,6 +793,11 @@ Lib_group::include_member(Symbol_table* symtab, Layout* layout,
 {
   ++Lib_group::total_members_loaded;
   Object* obj = member.obj_;
+  if (obj != NULL && obj->pluginobj() != NULL)
+    {
+      obj->add_symbols(symtab, NULL, layout);
+      return;
+    }
   varn_assert(obj != NULL && member.sd_ != NULL);
 
   obj->lock(this->task_);

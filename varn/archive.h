@@ -90,6 +90,10 @@ class Archive : public Library_base
   include_all_members(Symbol_table* symtab, Layout* layout,
 		      Input_objects* input_objects, Mapfile* mapfile);
 
+  // Whether the symbol index names SYM (for the plugins' rescan).
+  bool
+  defines_symbol(Symbol* sym) const;
+
   // The member whose header is at OFF in the file: its file, data
   // offset and size and its name.
   bool

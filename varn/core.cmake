@@ -42,7 +42,13 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/common.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/location.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/odr.cc)
+target_link_libraries(varn_core PUBLIC ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 target_link_libraries(varn_core PUBLIC ZLIB::ZLIB)
@@ -199,6 +205,30 @@ korvo_add_gtest(varn_x86_64_select_test
 korvo_add_gtest(varn_ehframe_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
   LIBS varn_test_helpers korvo_test_support)
+
+# Test plugins, loaded by the plugin tests.
+foreach(plugin claim section no-onload)
+  add_library(varn_test_${plugin}_plugin MODULE
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/${plugin}-plugin.c)
+  target_include_directories(varn_test_${plugin}_plugin PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(varn_test_${plugin}_plugin PROPERTIES
+    PREFIX "" OUTPUT_NAME ${plugin}-plugin
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugins)
+endforeach()
+
+korvo_add_gtest(varn_plugin_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_plugin_test varn varn_test_claim_plugin
+  varn_test_section_plugin varn_test_no-onload_plugin)
+target_compile_definitions(varn_plugin_test PRIVATE
+  VARN_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/test-plugins")
+
+korvo_add_gtest(varn_location_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/location_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_location_test varn)
 
 # DWARF readers: unit and DIE reader, line reader, relocation cursor.
 korvo_add_gtest(varn_dwarf_test

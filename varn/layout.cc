@@ -2512,6 +2512,10 @@ Write_symbols_task::run(Workqueue*)
 void
 Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 {
+  if (this->options_.detect_odr_violations())
+    this->symtab_->detect_odr_violations(task,
+					 this->options_.output_file_name());
+
   // A link that already failed writes nothing, so that no earlier file
   // of that name is lost, unless the output is wanted despite errors.
   if (parameters->errors()->error_count() > 0

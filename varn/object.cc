@@ -1273,6 +1273,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const bool relocatable = options.relocatable();
   std::vector<bool> omit(shnum, false);
   std::vector<unsigned int> eh_frame_sections;
+  bool registered = false;
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
@@ -1333,6 +1334,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  out_section_offsets[i] = this->invalid_address;
 	  continue;
 	}
+
+      if (this->defer_section_layout(layout, &registered, i, name,
+				     p, reloc_shndx[i], reloc_type[i]))
+	continue;
 
       // Frames come last, once the parser can tell which code stays.
       if (!relocatable

@@ -867,6 +867,23 @@ class Relobj : public Object
   local_symbol_value(unsigned int symndx, uint64_t addend) const
   { return this->do_local_symbol_value(symndx, addend); }
 
+  // Lays out the sections set aside while plugins claimed files.
+  void
+  layout_deferred_sections(Layout* layout)
+  { this->do_layout_deferred_sections(layout); }
+
+  // The output slot of a section waiting for deferred layout.
+  static Output_section*
+  deferred_marker()
+  { return reinterpret_cast<Output_section*>(2); }
+
+ protected:
+  virtual void
+  do_layout_deferred_sections(Layout*)
+  { }
+
+ public:
+
   bool
   local_is_tls(unsigned int symndx) const
   { return this->do_local_is_tls(symndx); }
@@ -1361,6 +1378,14 @@ class Symbol_value
 
 class Output_symtab_xindex;
 
+// The symbol that encloses a place in a section, for diagnostics.
+struct Symbol_location_info
+{
+  std::string source_file;
+  std::string enclosing_symbol_name;
+  elfcpp::STT enclosing_symbol_type = elfcpp::STT_NOTYPE;
+};
+
 template<int size, bool big_endian>
 class Sized_relobj_file : public Sized_relobj<size, big_endian>
 {
@@ -1490,6 +1515,12 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   int
   e_type() const
   { return this->e_type_; }
+
+  // The symbol whose extent holds OFFSET of section SHNDX, with the
+  // source file named before it; false when none does.
+  bool
+  get_symbol_location_info(unsigned int shndx, off_t offset,
+			   Symbol_location_info* info);
 
   unsigned int
   symtab_shndx() const
@@ -1670,7 +1701,33 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   do_discard_decompressed_sections();
 
+  void
+  do_layout_deferred_sections(Layout*);
+
  private:
+  // A section whose layout waits for the plugins' replacement files.
+  struct Deferred_layout
+  {
+    unsigned int shndx_;
+    std::string name_;
+    unsigned int reloc_shndx_;
+    unsigned int reloc_type_;
+    unsigned char shdr_data_[elfcpp::Elf_sizes<size>::shdr_size];
+
+    Deferred_layout(unsigned int shndx, const char* name,
+		    const unsigned char* pshdr, unsigned int reloc_shndx,
+		    unsigned int reloc_type)
+      : shndx_(shndx), name_(name), reloc_shndx_(reloc_shndx),
+	reloc_type_(reloc_type)
+    { memcpy(this->shdr_data_, pshdr, sizeof this->shdr_data_); }
+  };
+
+  // Sets section SHNDX aside; true when it was.
+  bool
+  defer_section_layout(Layout* layout, bool* registered, unsigned int shndx,
+		       const char* name, const unsigned char* pshdr,
+		       unsigned int reloc_shndx, unsigned int reloc_type);
+
   // Finds the symbol table and an extended-index table linked to it.
   void
   find_symtab(const unsigned char* pshdrs);
@@ -1732,6 +1789,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   bool has_eh_frame_;
   unsigned int discarded_eh_frame_shndx_;
   Compressed_section_map* compressed_sections_;
+  std::vector<Deferred_layout> deferred_layout_;
 };
 
 // The compressed sections of an object: ".zdebug" sections and sections

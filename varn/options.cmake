@@ -2,7 +2,6 @@
 target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/options.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/options-table.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/options-neighbours.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/cmdline.cc)
 
 # Path canonicalisation, file-name comparison and demangling styles.

@@ -10,6 +10,8 @@
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
+#include "plugin.h"
+#include "pluginobj.h"
 #include "script.h"
 #include "symtab.h"
 
@@ -131,7 +133,10 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
 			     == 0
 			     || memcmp(ehdr, Archive::armag, Archive::sarmag)
 			     == 0));
-      if (this->member_ != NULL && (is_archive || !is_elf))
+      // A claimed member is checked once the plugins have seen it.
+      if (this->member_ != NULL
+	  && (is_archive
+	      || (!is_elf && !parameters->options().has_plugins())))
 	{
 	  // A member's slot takes only an object; this task releases the
 	  // group's token once, as for any member.
@@ -170,6 +175,43 @@ Read_symbols::do_read_symbols(Workqueue* workqueue)
       if (is_elf)
 	elf_obj = make_elf_object(input_file->filename(), input_file, 0, ehdr,
 				  read_size, punconfigured);
+
+      if (parameters->options().has_plugins())
+	{
+	  Pluginobj* obj = parameters->options().plugins()->claim_file(
+	      input_file, 0, filesize, elf_obj);
+	  if (obj != NULL)
+	    {
+	      delete elf_obj;
+	      input_file->file().unlock(this);
+	      if (this->member_ != NULL)
+		{
+		  this->member_->obj_ = obj;
+		  this->member_->sd_ = NULL;
+		  return true;
+		}
+	      workqueue->queue_next(new Add_symbols(this->input_objects_,
+						    this->symtab_,
+						    this->layout_,
+						    this->dirpath_,
+						    this->dirindex_,
+						    this->mapfile_,
+						    this->input_argument_,
+						    obj, NULL, NULL,
+						    this->this_blocker_,
+						    this->next_blocker_));
+	      return true;
+	    }
+	}
+
+      if (!is_elf && this->member_ != NULL)
+	{
+	  varn_error(_("%s: only object files may stand between --start-lib "
+		       "and --end-lib"),
+		     input_file->filename().c_str());
+	  input_file->file().unlock(this);
+	  return false;
+	}
 
       if (!is_elf)
 	{
@@ -388,6 +430,8 @@ Add_symbols::run(Workqueue*)
       delete this->sd_;
       this->sd_ = NULL;
       this->object_->release();
+      if (parameters->options().has_plugins())
+	parameters->options().plugins()->forget_object(this->object_);
       delete this->object_;
       return;
     }
@@ -468,7 +512,10 @@ Finish_group::run(Workqueue*)
 	}
       saw_undefined = this->symtab_->saw_undefined();
     }
-  delete this->input_group_;
+  if (parameters->options().has_plugins())
+    parameters->options().plugins()->save_input_group(this->input_group_);
+  else
+    delete this->input_group_;
   this->input_group_ = NULL;
 }
 

@@ -81,6 +81,13 @@ class Output_relocatable_relocs : public Output_section_data
   Relocatable_relocs* rr_;
 };
 
+// Where OFFSET of section SHNDX lies, in a form for diagnostics;
+// without KNOWN_SECTION only the object and the offset.
+template<int size, bool big_endian>
+std::string
+relocation_location(Sized_relobj_file<size, big_endian>* object,
+		    unsigned int shndx, off_t offset, bool known_section);
+
 // The context of relocating one section.
 
 template<int size, bool big_endian>
@@ -99,13 +106,8 @@ struct Relocate_info
   std::string
   location(size_t, off_t reloffset) const
   {
-    char buf[100];
-    snprintf(buf, sizeof buf, "+0x%lx)",
-	     static_cast<unsigned long>(reloffset));
-    std::string secname;
-    if (this->data_shdr != NULL)
-      secname = this->object->section_name(this->data_shndx);
-    return this->object->name() + "(" + secname + buf;
+    return relocation_location(this->object, this->data_shndx, reloffset,
+			       this->data_shdr != NULL);
   }
 };
 

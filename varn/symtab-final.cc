@@ -19,6 +19,7 @@ Symbol_table::finalize(off_t off, off_t dynoff, size_t dyn_global_index,
 		       unsigned int* plocal_symcount)
 {
   varn_assert(*plocal_symcount != 0);
+  this->note_warnings();
   this->first_global_index_ = *plocal_symcount;
   this->dynamic_offset_ = dynoff;
   this->first_dynamic_global_index_ = dyn_global_index;

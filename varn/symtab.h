@@ -970,6 +970,15 @@ class Symbol_table
   candidate_odr_violations() const
   { return this->candidate_odr_violations_; }
 
+  // Warns of candidates whose definitions share no source line.
+  void
+  detect_odr_violations(const Task* task, const char* output_file_name) const;
+
+  // The source lines of LOC, the canonical one last; empty without line
+  // information.
+  static std::vector<std::string>
+  linenos_from_loc(const Task* task, const Symbol_location& loc);
+
   void
   print_stats() const;
 

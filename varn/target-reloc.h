@@ -351,6 +351,9 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	  continue;
 	}
 
+      if (sym != NULL && sym->has_warning())
+	relinfo->symtab->issue_warning(sym, relinfo, i, offset);
+
       if (issue_undefined_symbol_error(sym))
 	{
 	  varn_undefined_symbol_at_location(sym, relinfo, i, offset);

@@ -1,6 +1,7 @@
 // libFuzzer target: a relocatable object read by the linker from
 // arbitrary bytes: object creation, section headers and names, the
-// symbol table, extended indexes and compressed sections.
+// symbol table, extended indexes, compressed sections and the enclosing
+// symbols that name places in diagnostics.
 #include "elfcpp.h"
 #include "elfcpp_file.h"
 #include "elf-mem-file.h"
@@ -10,6 +11,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "options-neighbours.h"
+#include "reloc.h"
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
@@ -58,6 +60,18 @@ namespace
       {
         return false;
       }
+  }
+
+  // Diagnostic locations at a few offsets of every section: the symbol
+  // table walked for an enclosing symbol.
+  template <int size, bool big_endian>
+  void locations(varn::Object *obj)
+  {
+    auto *relobj = static_cast<varn::Sized_relobj<size, big_endian> *>(obj)
+                       ->sized_relobj();
+    for (unsigned i = 1; i < obj->shnum() && i < 64; ++i)
+      for (off_t offset : {off_t(0), off_t(1), off_t(0x40)})
+        varn::relocation_location(relobj, i, offset, true);
   }
 
 }
@@ -127,6 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       &ordinary);
               }
           }
+        if (elf_size == 32)
+          big_endian ? locations<32, true>(obj) : locations<32, false>(obj);
+        else
+          big_endian ? locations<64, true>(obj) : locations<64, false>(obj);
         // Every section counts as left out: definitions become
         // undefined references, as after a discarded group.
         varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);

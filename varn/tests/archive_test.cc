@@ -24,15 +24,6 @@ class Archive_test : public Varn_program_test
   { }
 };
 
-int
-count_lines(const std::string& s)
-{
-  int n = 0;
-  for (char c : s)
-    n += c == '\n';
-  return n;
-}
-
 TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 {
   std::string f = this->object("f", "int f(void) { return 1; }\n");
@@ -58,10 +49,8 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
   // h stays undefined.
   r = this->run({"main.o", "empty.a"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(0u, r.err.find("main.o(.text+0x")) << r.err;
-  EXPECT_EQ(1, count_lines(r.err)) << r.err;
-  EXPECT_NE(std::string::npos,
-	    r.err.find("): error: undefined reference to 'h'\n")) << r.err;
+  EXPECT_EQ("main.o:main.c:function main: error: undefined reference to "
+	    "'h'\n", r.err);
 }
 
 // An archive read before any object (no target yet) asks about the entry
@@ -216,10 +205,8 @@ TEST_F(Archive_test, GroupsRescanTheirArchives)
   // Without the group each archive is read once: a.o is never taken.
   r = this->run({"main.o", "libb.a", "liba.a", "libc.a", "-y", "b"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(0u, r.err.find("libc.a(c.o)(.text+0x")) << r.err;
-  EXPECT_EQ(1, count_lines(r.err)) << r.err;
-  EXPECT_NE(std::string::npos,
-	    r.err.find("): error: undefined reference to 'a'\n")) << r.err;
+  EXPECT_EQ("libc.a(c.o):c.c:function c: error: undefined reference to "
+	    "'a'\n", r.err);
 }
 
 TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
@@ -247,9 +234,9 @@ TEST_F(Archive_test, LibGroupsIncludeMembersOnDemand)
   // An empty group under --whole-archive: the inputs after it are added.
   r = this->run({"--whole-archive", "--start-lib", "--end-lib", "main.o",
 		 "-y", "p"});
-  EXPECT_EQ(0u, r.err.find("main.o: reference to p\nmain.o(.text+0x")) << r.err;
-  EXPECT_NE(std::string::npos,
-	    r.err.find("): error: undefined reference to 'p'\n")) << r.err;
+  EXPECT_EQ(0u, r.err.find("main.o: reference to p\n"
+			   "main.o:main.c:function main: error: undefined "
+			   "reference to 'p'\n")) << r.err;
 }
 
 } // End anonymous namespace.

@@ -289,7 +289,8 @@ TEST_F(Korvo_link, Errors)
     {"section .text progbits flags=ax align=4 hex=0000000100000000\n"
      "symbol _start section=.text type=func size=8\n"
      "reloc .text 0 _start 1\n",
-     {"t.o(.text+0x0): error: reloc 1: the instruction field is not zero"}},
+     {"t.o:function _start: error: reloc 1: the instruction field is not "
+      "zero"}},
     // Types above 12 (reported by the scan; the link stops before
     // relocating).
     {"reloc .text 4 _start 13\n",
@@ -297,8 +298,8 @@ TEST_F(Korvo_link, Errors)
     {"symbol loc section=.text bind=local\nreloc .text 0 loc 200\n",
      {"t.o: unsupported reloc 200 against local symbol"}},
     // The long immediate's word lies past the section.
-    {"reloc .text 4 _start 5\n", {"t.o(.text+0x4): error: reloc has bad "
-				  "offset 4"}},
+    {"reloc .text 4 _start 5\n", {"t.o:function _start: error: reloc has "
+				  "bad offset 4"}},
     {"reloc .text 8 _start 10\n", {"reloc has bad offset 8"}},
     // Function-relative types need a local symbol with a covering block.
     {"reloc .text 0 _start 2\n",

@@ -223,14 +223,15 @@ TEST_F(Link_run, UndefinedReference)
 		"  missing(); missing(); missing(); for (;;) ; }\n");
   Result r = this->varn({"-o", "u", "u.o"});
   EXPECT_EQ(1, r.status);
-  // Four reports per symbol, each at its place in .text.
-  const std::string report = "): error: undefined reference to 'missing'\n";
+  // Four reports per symbol, each at the function holding the place.
+  const std::string report =
+    "u.o:u.c:function _start: error: undefined reference to 'missing'\n";
   int reports = 0;
   for (std::string::size_type p = r.err.find(report);
        p != std::string::npos; p = r.err.find(report, p + 1))
     ++reports;
   EXPECT_EQ(4, reports) << r.err;
-  EXPECT_EQ(0u, r.err.find("u.o(.text+0x")) << r.err;
+  EXPECT_EQ(0u, r.err.find(report)) << r.err;
   EXPECT_NE(0, access(this->dir_.file("u").c_str(), F_OK));
 }
 
