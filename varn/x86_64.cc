@@ -234,12 +234,8 @@ class Target_x86_64 : public Sized_target<size, false>
   }
 
   void
-  do_finalize_sections(Layout*, const Input_objects*, Symbol_table* symtab)
-  {
-    Symbol* sym = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
-    if (sym != NULL && sym->is_defined())
-      this->global_offset_table_ = sym;
-  }
+  do_finalize_sections(Layout* layout, const Input_objects*,
+		       Symbol_table* symtab);
 
   std::string
   do_code_fill(section_size_type length) const
@@ -291,6 +287,40 @@ class Target_x86_64_nacl : public Target_x86_64<size>
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 };
+
+template<int size>
+void
+Target_x86_64<size>::do_finalize_sections(Layout* layout,
+					  const Input_objects*,
+					  Symbol_table* symtab)
+{
+  Symbol* got = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
+  if (got != NULL && got->is_defined())
+    this->global_offset_table_ = got;
+
+  // Without a PLT a static program's IRELATIVE range is empty: both ends
+  // mark the start of the first writable segment.
+  if (parameters->doing_static_link())
+    {
+      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
+							elfcpp::PF_W, 0);
+      for (const char* name : { "__rela_iplt_start", "__rela_iplt_end" })
+	{
+	  if (seg != NULL)
+	    symtab->define_in_output_segment(name, NULL,
+					     Symbol_table::PREDEFINED, seg, 0,
+					     0, elfcpp::STT_NOTYPE,
+					     elfcpp::STB_GLOBAL,
+					     elfcpp::STV_HIDDEN, 0,
+					     Symbol::SEGMENT_START, true);
+	  else
+	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
+				       0, 0, elfcpp::STT_NOTYPE,
+				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
+				       0, true, false);
+	}
+    }
+}
 
 template<int size>
 tls::Tls_optimization

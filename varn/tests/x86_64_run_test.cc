@@ -368,4 +368,36 @@ TEST_F(X86_64_run, NaclLayout)
   EXPECT_EQ(0x1003013cu, img.sections[".rodata"].addr);
 }
 
+// A static program without IFUNC code sees an empty IRELATIVE range:
+// both ends at the start of the first writable segment.
+TEST_F(X86_64_run, EmptyIrelativeRange)
+{
+  std::string obj = this->cc(
+      "i.c",
+      "#define HIDDEN __attribute__((visibility(\"hidden\")))\n"
+      "extern char __rela_iplt_start[] HIDDEN;\n"
+      "extern char __rela_iplt_end[] HIDDEN;\n"
+      "int data = 1;\n"
+      "void _start(void)\n"
+      "{\n"
+      "  long s = __rela_iplt_end - __rela_iplt_start + data - 1;\n"
+      "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(s)\n"
+      "                   : \"rcx\", \"r11\", \"memory\");\n"
+      "  for (;;) ;\n"
+      "}\n",
+      {"-ffreestanding", "-fno-pic"});
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ(0, run.status);
+  Host_image img(this->dir_.file("t"));
+  uint64_t writable = 0;
+  for (const varn_test::Host_phdr& ph : img.phdrs)
+    if (ph.type == 1 && (ph.flags & 2) != 0 && writable == 0)
+      writable = ph.vaddr;
+  EXPECT_NE(0u, writable);
+  EXPECT_EQ(writable, img.symbols["__rela_iplt_start"]);
+  EXPECT_EQ(writable, img.symbols["__rela_iplt_end"]);
+}
+
 } // End anonymous namespace.
