@@ -436,6 +436,8 @@ Eh_frame::read_cie(Sized_relobj_file<size, big_endian>* object,
       if (pcieend - p < addr_size)
 	return false;
       p += addr_size;
+      // No augmentation letters follow.
+      paug += 2;
     }
 
   if (!skip_leb128(&p, pcieend) || !skip_leb128(&p, pcieend))

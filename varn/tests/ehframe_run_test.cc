@@ -332,6 +332,14 @@ TEST_F(Eh_frame_run, RefusedSectionsDropTheTable)
     {"personality-aligned",
      frame_asm("f", "1", "zPR", ".byte 0x50\n\t.balign 8\n\t.quad pers\n"
 	       "\t.byte 0x1b") + pers, false},
+    {"aug-eh",
+     "\t.text\n\t.globl f\nf:\n\tret\n"
+     "\t.section .eh_frame,\"a\",@progbits\n"
+     "1:\t.long 3f - 2f\n2:\t.long 0\n\t.byte 1\n\t.string \"eh\"\n"
+     "\t.quad 0\n\t.uleb128 1\n\t.sleb128 -8\n\t.byte 16\n"
+     "\t.balign 8\n"
+     "3:\t.long 5f - 4f\n4:\t.long 4b - 1b\n\t.quad f\n\t.quad 1\n"
+     "\t.balign 8\n5:\n", true},
     {"personality-global",
      frame_asm("f", "1", "zPR", ".byte 0x00\n\t.quad pers\n\t.byte 0x1b")
        + pers, true},
