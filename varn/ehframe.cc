@@ -323,6 +323,10 @@ Eh_frame::add_ehframe_input_section(
 	this->eh_frame_hdr_->found_unrecognized_eh_frame_section();
       for (std::pair<Cie*, bool>& p : new_cies)
 	delete p.first;
+      // FDEs the section gave to CIEs merged before go too: the section
+      // is laid out whole.
+      for (Cie* cie : this->cie_offsets_)
+	cie->remove_trailing_fdes(object, shndx);
       return false;
     }
 

@@ -118,6 +118,14 @@ class Fde
   post_map() const
   { return this->object_ == NULL && this->u_.from_linker.post_map; }
 
+  // Whether the entry came from section SHNDX of OBJECT.
+  bool
+  is_from(const Relobj* object, unsigned int shndx) const
+  {
+    return (this->object_ == object
+	    && this->u_.from_object.shndx == shndx);
+  }
+
   // Records where the entry goes; returns its padded size.
   section_offset_type
   add_mapping(section_offset_type output_offset, Merge_map* merge_map,
@@ -188,6 +196,17 @@ class Cie
   size_t
   fde_count() const
   { return this->fdes_.size(); }
+
+  // Drops the FDEs of section SHNDX of OBJECT added last.
+  void
+  remove_trailing_fdes(const Relobj* object, unsigned int shndx)
+  {
+    while (!this->fdes_.empty() && this->fdes_.back()->is_from(object, shndx))
+      {
+	delete this->fdes_.back();
+	this->fdes_.pop_back();
+      }
+  }
 
   unsigned char
   fde_encoding() const

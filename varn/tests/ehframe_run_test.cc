@@ -378,6 +378,9 @@ TEST_F(Eh_frame_run, RefusedSectionsDropTheTable)
 	{
 	  EXPECT_EQ(std::string("\x01\x1b\xff\xff", 4), h.bytes.substr(0, 4));
 	  EXPECT_EQ(8u, h.bytes.size());
+	  // g's CIE and FDE are the merged data; the refused section
+	  // follows whole, none of its FDEs merged.
+	  EXPECT_EQ(0u, get32(img.contents(".eh_frame"), 48 + 4));
 	}
       // The merged entries still start the section.
       std::vector<Frame_entry> entries;
