@@ -22,6 +22,11 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/ehframe.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
@@ -166,6 +171,25 @@ korvo_add_gtest(varn_link_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_link_run_test varn)
 
+# Notes, build IDs and the link map of real links.
+korvo_add_gtest(varn_notes_map_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_map_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notes_unit_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relax_unit_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_notes_map_test varn)
+
+# Incremental relocation records.
+korvo_add_gtest(varn_incremental_relocs_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
+  LIBS varn_core)
+
+# Relocatable output and emitted relocations.
+korvo_add_gtest(varn_relocatable_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_relocatable_test varn)
+
 korvo_add_gtest(varn_korvo_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/korvo_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder
@@ -206,6 +230,11 @@ korvo_add_gtest(varn_ehframe_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
   LIBS varn_test_helpers korvo_test_support)
 
+# Relocatable output of one object read from arbitrary bytes.
+korvo_add_fuzz_target(relocatable-one
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
 # Test plugins, loaded by the plugin tests.
 foreach(plugin claim section no-onload)
   add_library(varn_test_${plugin}_plugin MODULE
@@ -242,4 +271,26 @@ korvo_add_fuzz_target(dwarf-info
   LIBS varn_core korvo_test_elf_builder)
 korvo_add_fuzz_target(dwarf-line
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dwarf-line-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# .gdb_index (class names through libiberty's demangler components) and
+# the reduced debug sections of --strip-debug-non-line.
+find_library(VARN_IBERTY_LIB NAMES libiberty.a iberty REQUIRED)
+target_sources(varn_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gdb-index.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/reduced_debug_output.cc)
+target_link_libraries(varn_core PUBLIC ${VARN_IBERTY_LIB})
+
+korvo_add_gtest(varn_gdb_index_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gdb_index_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_gdb_index_test varn)
+
+korvo_add_gtest(varn_reduced_debug_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reduced_debug_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_reduced_debug_test varn)
+
+# The reduced debug sections and the index builder in a whole link.
+korvo_add_fuzz_target(debug-output
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/debug-output-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "errors.h"
 #include "int_encoding.h"
@@ -17,23 +18,25 @@ namespace varn
 namespace
 {
 
-// An unsigned LEB128 value at *P before END; false (P unchanged) when it
-// runs past END.
+// The bits of the LEB128 value at *P before END, moving *P past it; *SHIFT
+// gets the number of bits read and *LAST the final byte.
 bool
-read_uleb(const unsigned char** p, const unsigned char* end, uint64_t* val)
+read_leb(const unsigned char** p, const unsigned char* end, uint64_t* val,
+	 unsigned int* shift, unsigned char* last)
 {
   uint64_t result = 0;
-  unsigned int shift = 0;
+  *shift = 0;
   const unsigned char* q = *p;
   while (q < end)
     {
       unsigned char byte = *q++;
-      if (shift < 64)
-	result |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      shift += 7;
+      if (*shift < 64)
+	result |= static_cast<uint64_t>(byte & 0x7f) << *shift;
+      *shift += 7;
       if ((byte & 0x80) == 0)
 	{
 	  *val = result;
+	  *last = byte;
 	  *p = q;
 	  return true;
 	}
@@ -41,28 +44,145 @@ read_uleb(const unsigned char** p, const unsigned char* end, uint64_t* val)
   return false;
 }
 
+} // End anonymous namespace.
+
 bool
-read_sleb(const unsigned char** p, const unsigned char* end, int64_t* val)
+dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
+		uint64_t* val)
 {
-  uint64_t result = 0;
-  unsigned int shift = 0;
-  const unsigned char* q = *p;
-  while (q < end)
+  unsigned int shift;
+  unsigned char last;
+  return read_leb(p, end, val, &shift, &last);
+}
+
+bool
+dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
+		int64_t* val)
+{
+  uint64_t result;
+  unsigned int shift;
+  unsigned char last;
+  if (!read_leb(p, end, &result, &shift, &last))
+    return false;
+  if (shift < 64 && (last & 0x40) != 0)
+    result |= -(static_cast<uint64_t>(1) << shift);
+  *val = static_cast<int64_t>(result);
+  return true;
+}
+
+// A + B for relocated offsets, wrapping like the addresses they are.
+off_t
+dwarf_add_offsets(off_t a, off_t b)
+{
+  return static_cast<off_t>(static_cast<uint64_t>(a)
+			    + static_cast<uint64_t>(b));
+}
+
+const unsigned char*
+dwarf_skip_attribute(unsigned int form, const unsigned char* p,
+		     const unsigned char* end, unsigned int address_size,
+		     unsigned int ref_addr_size, unsigned int offset_size,
+		     bool big_endian)
+{
+  uint64_t skip = 0;
+  switch (form)
     {
-      unsigned char byte = *q++;
-      if (shift < 64)
-	result |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      shift += 7;
-      if ((byte & 0x80) == 0)
-	{
-	  if (shift < 64 && (byte & 0x40) != 0)
-	    result |= -(static_cast<uint64_t>(1) << shift);
-	  *val = static_cast<int64_t>(result);
-	  *p = q;
-	  return true;
-	}
+    case elfcpp::DW_FORM_flag_present:
+      break;
+    case elfcpp::DW_FORM_strp:
+    case elfcpp::DW_FORM_sec_offset:
+      skip = offset_size;
+      break;
+    case elfcpp::DW_FORM_addr:
+      skip = address_size;
+      break;
+    case elfcpp::DW_FORM_ref_addr:
+      skip = ref_addr_size;
+      break;
+    case elfcpp::DW_FORM_block1:
+    case elfcpp::DW_FORM_block2:
+    case elfcpp::DW_FORM_block4:
+      {
+	unsigned int n = (form == elfcpp::DW_FORM_block1 ? 1
+			  : form == elfcpp::DW_FORM_block2 ? 2 : 4);
+	if (end - p < static_cast<off_t>(n))
+	  return NULL;
+	for (unsigned int i = 0; i < n; ++i)
+	  {
+	    uint64_t byte = p[big_endian ? n - 1 - i : i];
+	    skip |= byte << (8 * i);
+	  }
+	p += n;
+      }
+      break;
+    case elfcpp::DW_FORM_block:
+    case elfcpp::DW_FORM_exprloc:
+      if (!dwarf_read_uleb(&p, end, &skip))
+	return NULL;
+      break;
+    case elfcpp::DW_FORM_data1:
+    case elfcpp::DW_FORM_ref1:
+    case elfcpp::DW_FORM_flag:
+      skip = 1;
+      break;
+    case elfcpp::DW_FORM_data2:
+    case elfcpp::DW_FORM_ref2:
+      skip = 2;
+      break;
+    case elfcpp::DW_FORM_data4:
+    case elfcpp::DW_FORM_ref4:
+      skip = 4;
+      break;
+    case elfcpp::DW_FORM_data8:
+    case elfcpp::DW_FORM_ref8:
+    case elfcpp::DW_FORM_ref_sig8:
+      skip = 8;
+      break;
+    case elfcpp::DW_FORM_ref_udata:
+    case elfcpp::DW_FORM_udata:
+    case elfcpp::DW_FORM_GNU_addr_index:
+    case elfcpp::DW_FORM_GNU_str_index:
+      {
+	uint64_t v;
+	if (!dwarf_read_uleb(&p, end, &v))
+	  return NULL;
+      }
+      break;
+    case elfcpp::DW_FORM_sdata:
+      {
+	int64_t v;
+	if (!dwarf_read_sleb(&p, end, &v))
+	  return NULL;
+      }
+      break;
+    case elfcpp::DW_FORM_string:
+      {
+	if (p >= end)
+	  return NULL;
+	const void* z = memchr(p, 0, end - p);
+	if (z == NULL)
+	  return NULL;
+	p = static_cast<const unsigned char*>(z) + 1;
+      }
+      break;
+    default:
+      return NULL;
     }
-  return false;
+  if (skip > static_cast<uint64_t>(end - p))
+    return NULL;
+  return p + skip;
+}
+
+namespace
+{
+
+// LINE moved by DELTA, wrapping like the unsigned registers of the line
+// program.
+int
+add_line(int line, int64_t delta)
+{
+  return static_cast<int>(static_cast<uint32_t>(line)
+			  + static_cast<uint32_t>(delta));
 }
 
 // The end of the zero-terminated string at P before END, or null.
@@ -259,7 +379,8 @@ Sized_elf_reloc_mapper<size, big_endian>::do_get_reloc_target(
   if (this->reloc_type_ == elfcpp::SHT_RELA)
     {
       elfcpp::Rela<size, big_endian> rela(p);
-      value += static_cast<off_t>(rela.get_r_addend());
+      value = dwarf_add_offsets(value,
+				static_cast<off_t>(rela.get_r_addend()));
     }
   *target_offset = value;
   return shndx;
@@ -373,7 +494,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
     {
       const unsigned char* p = this->buffer_pos_;
       uint64_t nextcode;
-      if (!read_uleb(&p, end, &nextcode))
+      if (!dwarf_read_uleb(&p, end, &nextcode))
 	return NULL;
       if (nextcode == 0)
 	{
@@ -382,7 +503,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
 	  return NULL;
 	}
       uint64_t tag;
-      if (!read_uleb(&p, end, &tag) || p >= end)
+      if (!dwarf_read_uleb(&p, end, &tag) || p >= end)
 	return NULL;
       bool has_children = *p++ == elfcpp::DW_CHILDREN_yes;
       Abbrev_code* entry = new Abbrev_code(static_cast<unsigned int>(tag),
@@ -390,7 +511,7 @@ Dwarf_abbrev_table::do_get_abbrev(unsigned int code)
       for (;;)
 	{
 	  uint64_t attr, form;
-	  if (!read_uleb(&p, end, &attr) || !read_uleb(&p, end, &form))
+	  if (!dwarf_read_uleb(&p, end, &attr) || !dwarf_read_uleb(&p, end, &form))
 	    {
 	      delete entry;
 	      return NULL;
@@ -484,7 +605,7 @@ Dwarf_ranges_table::lookup_reloc(off_t off, off_t* target_off)
   if (shndx == 0)
     return 0;
   if (this->reloc_type_ == elfcpp::SHT_REL)
-    *target_off += value;
+    *target_off = dwarf_add_offsets(*target_off, value);
   else
     *target_off = value;
   return shndx;
@@ -541,19 +662,31 @@ Dwarf_ranges_table::read_range_list(Relobj* object,
 		       object->name().c_str());
 	  continue;
 	}
+      // Addresses wrap.
       if (shndx1 == 0 || keeps_section(object, shndx1))
-	ranges->add(shndx1, base + start, base + end);
+	ranges->add(shndx1, dwarf_add_offsets(base, start),
+		    dwarf_add_offsets(base, end));
     }
   return ranges;
 }
 
 // Dwarf_pubnames_table.
 
+Dwarf_pubnames_table::Dwarf_pubnames_table(Dwarf_info_reader* dwinfo,
+					   bool is_pubtypes)
+  : big_endian_(dwinfo->is_big_endian()), buffer_(NULL), buffer_end_(NULL),
+    owns_buffer_(false), offset_size_(0), pinfo_(NULL), set_end_(NULL),
+    is_pubtypes_(is_pubtypes), output_section_offset_(0), unit_length_(0),
+    cu_offset_(0), reloc_mapper_(NULL), reloc_type_(0)
+{ }
+
 template<int valsize>
 uint64_t
 Dwarf_pubnames_table::read_value(const unsigned char* p) const
 {
-  return this->dwinfo_->read_from_pointer<valsize>(p);
+  if (this->big_endian_)
+    return elfcpp::Swap_unaligned<valsize, true>::readval(p);
+  return elfcpp::Swap_unaligned<valsize, false>::readval(p);
 }
 
 bool
@@ -637,7 +770,7 @@ Dwarf_pubnames_table::read_header(off_t offset)
       if (shndx != 0)
 	{
 	  if (this->reloc_type_ == elfcpp::SHT_REL)
-	    cu_offset += value;
+	    cu_offset = dwarf_add_offsets(cu_offset, value);
 	  else
 	    cu_offset = value;
 	}
@@ -695,7 +828,7 @@ Dwarf_die::Dwarf_die(Dwarf_info_reader* dwinfo, off_t die_offset,
     return;
   const unsigned char* p = pdie;
   uint64_t code;
-  if (!read_uleb(&p, dwinfo->unit_end(), &code))
+  if (!dwarf_read_uleb(&p, dwinfo->unit_end(), &code))
     {
       dwinfo->warn_corrupt_debug_section();
       return;
@@ -763,7 +896,7 @@ Dwarf_die::read_attributes()
       if (form == elfcpp::DW_FORM_indirect)
 	{
 	  uint64_t f;
-	  if (!read_uleb(&pattr, end, &f))
+	  if (!dwarf_read_uleb(&pattr, end, &f))
 	    return false;
 	  form = static_cast<unsigned int>(f);
 	}
@@ -890,7 +1023,7 @@ Dwarf_die::read_attributes()
 		    len = dw->read_address(pattr, n);
 		    pattr += n;
 		  }
-		else if (!read_uleb(&pattr, end, &len))
+		else if (!dwarf_read_uleb(&pattr, end, &len))
 		  return false;
 		if (len > static_cast<uint64_t>(end - pattr))
 		  return false;
@@ -911,7 +1044,7 @@ Dwarf_die::read_attributes()
 	    case elfcpp::DW_FORM_sdata:
 	      {
 		int64_t v;
-		if (!read_sleb(&pattr, end, &v))
+		if (!dwarf_read_sleb(&pattr, end, &v))
 		  return false;
 		attr_value.val.intval = v;
 	      }
@@ -922,7 +1055,7 @@ Dwarf_die::read_attributes()
 	    case elfcpp::DW_FORM_ref_udata:
 	      {
 		uint64_t v;
-		if (!read_uleb(&pattr, end, &v))
+		if (!dwarf_read_uleb(&pattr, end, &v))
 		  return false;
 		if (form == elfcpp::DW_FORM_ref_udata)
 		  {
@@ -1007,91 +1140,16 @@ Dwarf_die::skip_attributes()
       if (form == elfcpp::DW_FORM_indirect)
 	{
 	  uint64_t f;
-	  if (!read_uleb(&pattr, end, &f))
+	  if (!dwarf_read_uleb(&pattr, end, &f))
 	    return 0;
 	  form = static_cast<unsigned int>(f);
 	}
-      uint64_t skip = 0;
-      switch (form)
-	{
-	case elfcpp::DW_FORM_flag_present:
-	  break;
-	case elfcpp::DW_FORM_strp:
-	case elfcpp::DW_FORM_sec_offset:
-	  skip = dw->offset_size();
-	  break;
-	case elfcpp::DW_FORM_addr:
-	  skip = dw->address_size();
-	  break;
-	case elfcpp::DW_FORM_ref_addr:
-	  skip = dw->ref_addr_size();
-	  break;
-	case elfcpp::DW_FORM_block1:
-	case elfcpp::DW_FORM_block2:
-	case elfcpp::DW_FORM_block4:
-	  {
-	    unsigned int n = (form == elfcpp::DW_FORM_block1 ? 1
-			      : form == elfcpp::DW_FORM_block2 ? 2 : 4);
-	    if (end - pattr < static_cast<off_t>(n))
-	      return 0;
-	    skip = dw->read_address(pattr, n);
-	    pattr += n;
-	  }
-	  break;
-	case elfcpp::DW_FORM_block:
-	case elfcpp::DW_FORM_exprloc:
-	  if (!read_uleb(&pattr, end, &skip))
-	    return 0;
-	  break;
-	case elfcpp::DW_FORM_data1:
-	case elfcpp::DW_FORM_ref1:
-	case elfcpp::DW_FORM_flag:
-	  skip = 1;
-	  break;
-	case elfcpp::DW_FORM_data2:
-	case elfcpp::DW_FORM_ref2:
-	  skip = 2;
-	  break;
-	case elfcpp::DW_FORM_data4:
-	case elfcpp::DW_FORM_ref4:
-	  skip = 4;
-	  break;
-	case elfcpp::DW_FORM_data8:
-	case elfcpp::DW_FORM_ref8:
-	case elfcpp::DW_FORM_ref_sig8:
-	  skip = 8;
-	  break;
-	case elfcpp::DW_FORM_ref_udata:
-	case elfcpp::DW_FORM_udata:
-	case elfcpp::DW_FORM_GNU_addr_index:
-	case elfcpp::DW_FORM_GNU_str_index:
-	  {
-	    uint64_t v;
-	    if (!read_uleb(&pattr, end, &v))
-	      return 0;
-	  }
-	  break;
-	case elfcpp::DW_FORM_sdata:
-	  {
-	    int64_t v;
-	    if (!read_sleb(&pattr, end, &v))
-	      return 0;
-	  }
-	  break;
-	case elfcpp::DW_FORM_string:
-	  {
-	    const unsigned char* z = string_end(pattr, end);
-	    if (z == NULL)
-	      return 0;
-	    pattr = z + 1;
-	  }
-	  break;
-	default:
-	  return 0;
-	}
-      if (skip > static_cast<uint64_t>(end - pattr))
+      const unsigned char* next = dwarf_skip_attribute(
+	  form, pattr, end, dw->address_size(), dw->ref_addr_size(),
+	  dw->offset_size(), dw->is_big_endian());
+      if (next == NULL)
 	return 0;
-      pattr += skip;
+      pattr = next;
     }
   return pattr - (pdie - this->die_offset_);
 }
@@ -1107,31 +1165,28 @@ Dwarf_die::attribute(unsigned int attr)
 }
 
 const char*
-Dwarf_die::name()
+Dwarf_die::cached_string(const char** cache, const off_t* str_off)
 {
-  if (this->name_ == NULL)
+  if (*cache == NULL)
     {
       if (!this->read_attributes())
 	return NULL;
-      if (this->name_ == NULL && this->name_off_ != -1)
-	this->name_ = this->dwinfo_->get_string(this->name_off_,
-						this->string_shndx_);
+      if (*cache == NULL && *str_off != -1)
+	*cache = this->dwinfo_->get_string(*str_off, this->string_shndx_);
     }
-  return this->name_;
+  return *cache;
+}
+
+const char*
+Dwarf_die::name()
+{
+  return this->cached_string(&this->name_, &this->name_off_);
 }
 
 const char*
 Dwarf_die::linkage_name()
 {
-  if (this->linkage_name_ == NULL)
-    {
-      if (!this->read_attributes())
-	return NULL;
-      if (this->linkage_name_ == NULL && this->linkage_name_off_ != -1)
-	this->linkage_name_ = this->dwinfo_->get_string(this->linkage_name_off_,
-							this->string_shndx_);
-    }
-  return this->linkage_name_;
+  return this->cached_string(&this->linkage_name_, &this->linkage_name_off_);
 }
 
 const char*
@@ -1432,7 +1487,7 @@ Dwarf_info_reader::do_parse()
 	  if (abbrev_shndx == 0)
 	    break;
 	  if (this->reloc_type_ == elfcpp::SHT_REL)
-	    abbrev_offset += value;
+	    abbrev_offset = dwarf_add_offsets(abbrev_offset, value);
 	  else
 	    abbrev_offset = value;
 	}
@@ -1501,7 +1556,7 @@ Dwarf_info_reader::lookup_reloc(off_t attr_off, off_t* target_off)
   if (shndx == 0)
     return 0;
   if (this->reloc_type_ == elfcpp::SHT_REL)
-    *target_off += value;
+    *target_off = dwarf_add_offsets(*target_off, value);
   else
     *target_off = value;
   return shndx;
@@ -1700,7 +1755,10 @@ Sized_dwarf_line_info<size, big_endian>::read_line_mappings(
 	}
       if (!dwarf_version_supported(this->header_.version))
 	{
-	  if (!this->warned_version_)
+	  // Once per object: diagnostics build a reader each.
+	  static std::set<std::string> warned;
+	  if (!this->warned_version_
+	      && warned.insert(this->object_->name()).second)
 	    varn_warning(_("%s: .debug_line: DWARF version %d is not "
 			   "supported; skipped"),
 			 this->object_->name().c_str(), this->header_.version);
@@ -1838,9 +1896,9 @@ Sized_dwarf_line_info<size, big_endian>::read_header_tables(
       std::string name(reinterpret_cast<const char*>(lineptr), z - lineptr);
       lineptr = z + 1;
       uint64_t dirindex, mtime, length;
-      if (!read_uleb(&lineptr, end, &dirindex)
-	  || !read_uleb(&lineptr, end, &mtime)
-	  || !read_uleb(&lineptr, end, &length))
+      if (!dwarf_read_uleb(&lineptr, end, &dirindex)
+	  || !dwarf_read_uleb(&lineptr, end, &mtime)
+	  || !dwarf_read_uleb(&lineptr, end, &length))
 	return NULL;
       if (dirindex >= dirs.size())
 	dirindex = 0;
@@ -1902,7 +1960,8 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     {
       int adjusted = opcode - h.opcode_base;
       lsm->address += (adjusted / h.line_range) * h.min_insn_length;
-      lsm->line_num += h.line_base + adjusted % h.line_range;
+      lsm->line_num = add_line(lsm->line_num,
+			       h.line_base + adjusted % h.line_range);
       lsm->basic_block = true;
       *len = p - start;
       return true;
@@ -1918,7 +1977,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_advance_pc:
       {
 	uint64_t adv;
-	if (!read_uleb(&p, end, &adv))
+	if (!dwarf_read_uleb(&p, end, &adv))
 	  return false;
 	lsm->address += adv * h.min_insn_length;
       }
@@ -1927,16 +1986,16 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_advance_line:
       {
 	int64_t adv;
-	if (!read_sleb(&p, end, &adv))
+	if (!dwarf_read_sleb(&p, end, &adv))
 	  return false;
-	lsm->line_num += static_cast<int>(adv);
+	lsm->line_num = add_line(lsm->line_num, adv);
       }
       break;
 
     case elfcpp::DW_LNS_set_file:
       {
 	uint64_t f;
-	if (!read_uleb(&p, end, &f))
+	if (!dwarf_read_uleb(&p, end, &f))
 	  return false;
 	lsm->file_num = static_cast<int>(f);
       }
@@ -1945,7 +2004,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_set_column:
       {
 	uint64_t c;
-	if (!read_uleb(&p, end, &c))
+	if (!dwarf_read_uleb(&p, end, &c))
 	  return false;
 	lsm->column_num = static_cast<int>(c);
       }
@@ -1974,7 +2033,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
     case elfcpp::DW_LNS_extended_op:
       {
 	uint64_t extended_op_len;
-	if (!read_uleb(&p, end, &extended_op_len)
+	if (!dwarf_read_uleb(&p, end, &extended_op_len)
 	    || extended_op_len == 0
 	    || extended_op_len > static_cast<uint64_t>(end - p))
 	  return false;
@@ -2001,7 +2060,8 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 		  if (this->track_relocs_type_ == elfcpp::SHT_RELA)
 		    lsm->address = it->second.second;
 		  else
-		    lsm->address = operand + it->second.second;
+		    lsm->address = operand + static_cast<uint64_t>(
+			it->second.second);
 		  lsm->shndx = it->second.first;
 		}
 	      else if (this->input_is_relobj())
@@ -2024,7 +2084,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 	      std::string name(reinterpret_cast<const char*>(p), z - p);
 	      p = z + 1;
 	      uint64_t dirindex;
-	      if (!read_uleb(&p, op_end, &dirindex))
+	      if (!dwarf_read_uleb(&p, op_end, &dirindex))
 		return false;
 	      if (dirindex >= this->directories_.back().size())
 		dirindex = 0;
@@ -2046,7 +2106,7 @@ Sized_dwarf_line_info<size, big_endian>::process_one_opcode(
 	for (int i = 0; i < h.std_opcode_lengths[opcode]; ++i)
 	  {
 	    uint64_t skip;
-	    if (!read_uleb(&p, end, &skip))
+	    if (!dwarf_read_uleb(&p, end, &skip))
 	      return false;
 	  }
       }
@@ -2288,21 +2348,11 @@ Dwarf_line_info::pc2src_cache_size()
   return pc2src_cache.entries.size();
 }
 
-template<int size, bool big_endian>
-std::string
-dwarf_source_line(Object* object, unsigned int shndx, off_t offset)
-{
-  Sized_dwarf_line_info<size, big_endian> line_info(object);
-  return line_info.addr2line(shndx, offset, NULL);
-}
-
 // The four classes and byte orders.
 
 #define VARN_DWARF_INSTANTIATE(SIZE, BIG)				\
   template class Sized_elf_reloc_mapper<SIZE, BIG>;			\
-  template class Sized_dwarf_line_info<SIZE, BIG>;			\
-  template std::string dwarf_source_line<SIZE, BIG>(Object*,		\
-						    unsigned int, off_t);
+  template class Sized_dwarf_line_info<SIZE, BIG>;
 
 VARN_DWARF_INSTANTIATE(32, false)
 VARN_DWARF_INSTANTIATE(32, true)

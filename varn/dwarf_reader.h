@@ -24,6 +24,29 @@ namespace varn
 class Object;
 class Relobj;
 
+// An unsigned (signed) LEB128 value at *P before END into *VAL, moving *P
+// past it; false (nothing moved) when it runs past END.
+bool
+dwarf_read_uleb(const unsigned char** p, const unsigned char* end,
+		uint64_t* val);
+
+bool
+dwarf_read_sleb(const unsigned char** p, const unsigned char* end,
+		int64_t* val);
+
+// A + B for relocated offsets, wrapping like the addresses they are.
+off_t
+dwarf_add_offsets(off_t a, off_t b);
+
+// The end of an attribute value of FORM at P (before END), or null when
+// it runs past END or the form is unknown. Block lengths are read in the
+// BIG_ENDIAN order; DW_FORM_indirect is the caller's.
+const unsigned char*
+dwarf_skip_attribute(unsigned int form, const unsigned char* p,
+		     const unsigned char* end, unsigned int address_size,
+		     unsigned int ref_addr_size, unsigned int offset_size,
+		     bool big_endian);
+
 // Whether a unit or line table of VERSION is read (2 to 4).
 inline bool
 dwarf_version_supported(int version)
@@ -346,12 +369,8 @@ class Dwarf_ranges_table
 class Dwarf_pubnames_table
 {
  public:
-  Dwarf_pubnames_table(Dwarf_info_reader* dwinfo, bool is_pubtypes)
-    : dwinfo_(dwinfo), buffer_(NULL), buffer_end_(NULL), owns_buffer_(false),
-      offset_size_(0), pinfo_(NULL), is_pubtypes_(is_pubtypes),
-      output_section_offset_(0), unit_length_(0), cu_offset_(0),
-      reloc_mapper_(NULL), reloc_type_(0)
-  { }
+  // The table takes DWINFO's byte order; it may outlive DWINFO.
+  Dwarf_pubnames_table(Dwarf_info_reader* dwinfo, bool is_pubtypes);
 
   ~Dwarf_pubnames_table()
   {
@@ -385,7 +404,7 @@ class Dwarf_pubnames_table
   uint64_t
   read_value(const unsigned char* p) const;
 
-  Dwarf_info_reader* dwinfo_;
+  bool big_endian_;
   const unsigned char* buffer_;
   const unsigned char* buffer_end_;
   bool owns_buffer_;
@@ -517,6 +536,10 @@ class Dwarf_die
 
   off_t
   skip_attributes();
+
+  // *CACHE, else the string at *STR_OFF (read with the attributes).
+  const char*
+  cached_string(const char** cache, const off_t* str_off);
 
   Dwarf_info_reader* dwinfo_;
   Dwarf_die* parent_;
@@ -866,11 +889,6 @@ class Sized_dwarf_line_info : public Dwarf_line_info
   Lineno_map line_number_map_;
   bool warned_version_;
 };
-
-// The source line of offset OFFSET of section SHNDX of OBJECT, or "".
-template<int size, bool big_endian>
-std::string
-dwarf_source_line(Object* object, unsigned int shndx, off_t offset);
 
 } // End namespace varn.
 

@@ -15,6 +15,7 @@ namespace varn
 class Command_line;
 class Input_argument;
 class Incremental_inputs;
+class Output_section_data;
 class Layout;
 class Object;
 class Output_file;
@@ -113,7 +114,7 @@ class Incremental_inputs
 {
  public:
   Incremental_inputs()
-    : reloc_count_(0)
+    : reloc_count_(0), relocs_section_(NULL)
   { }
 
   // Records the command line for the next update.
@@ -136,8 +137,24 @@ class Incremental_inputs
   set_reloc_count(unsigned int count)
   { this->reloc_count_ = count; }
 
+  // The data of the incremental relocation records, or null while none
+  // is made.
+  Output_section_data*
+  relocs_section() const
+  { return this->relocs_section_; }
+
+  void
+  set_relocs_section(Output_section_data* posd)
+  { this->relocs_section_ = posd; }
+
+  // The size of one record: 16 bytes for 32-bit, 24 for 64-bit targets.
+  static unsigned int
+  relocs_entsize(int size)
+  { return 8 + 2 * (size / 8); }
+
  private:
   unsigned int reloc_count_;
+  Output_section_data* relocs_section_;
 };
 
 // Whether an incremental update can patch a section of type SH_TYPE in

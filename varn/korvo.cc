@@ -20,6 +20,7 @@
 #include "symtab.h"
 #include "target.h"
 #include "target-reloc.h"
+#include "target-relocatable.h"
 #include "target-select.h"
 
 namespace varn
@@ -198,7 +199,7 @@ class Target_Korvo : public Sized_target<32, true>
 			  bool needs_special_offset_handling,
 			  size_t local_symbol_count,
 			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs*)
+			  Relocatable_relocs* rr)
   {
     if (sh_type == elfcpp::SHT_RELA)
       {
@@ -206,20 +207,60 @@ class Target_Korvo : public Sized_target<32, true>
 		   object->name().c_str());
 	return;
       }
+    static_assert(static_cast<int>(KORVO_RELOC_COPY)
+		  == Relocatable_relocs::RELOC_COPY
+		  && static_cast<int>(KORVO_RELOC_ADJUST_FOR_SECTION_0)
+		     == Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_0
+		  && static_cast<int>(KORVO_RELOC_ADJUST_FOR_SECTION_4)
+		     == Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_4
+		  && static_cast<int>(KORVO_RELOC_DISCARD)
+		     == Relocatable_relocs::RELOC_DISCARD,
+		  "the Korvo strategies are the common ones");
     const int reloc_size = elfcpp::Elf_sizes<32>::rel_size;
     for (size_t i = 0; i < reloc_count; ++i)
-      korvo_relocatable_strategy(object, data_shndx, output_section,
-				 needs_special_offset_handling,
-				 prelocs + i * reloc_size,
-				 local_symbol_count, plocal_symbols);
+      {
+	const unsigned char* preloc = prelocs + i * reloc_size;
+	Korvo_reloc_strategy strategy
+	  = korvo_relocatable_strategy(object, data_shndx, output_section,
+				       needs_special_offset_handling, preloc,
+				       local_symbol_count, plocal_symbols);
+	if (strategy == KORVO_RELOC_ADJUST_FOR_SECTION_0
+	    || strategy == KORVO_RELOC_ADJUST_FOR_SECTION_4)
+	  {
+	    // The record moves to the output section's symbol.
+	    unsigned int r_sym = elfcpp::elf_r_sym<32>(
+		elfcpp::Rel<32, true>(preloc).get_r_info());
+	    elfcpp::Sym<32, true> lsym(plocal_symbols
+				       + r_sym * elfcpp::Elf_sizes<32>::sym_size);
+	    bool is_ordinary;
+	    unsigned int shndx = object->adjust_sym_shndx(r_sym,
+							  lsym.get_st_shndx(),
+							  &is_ordinary);
+	    if (is_ordinary && shndx < object->shnum()
+		&& object->output_section(shndx) != NULL)
+	      object->output_section(shndx)->set_needs_symtab_index();
+	  }
+	rr->set_next_reloc_strategy(
+	    static_cast<Relocatable_relocs::Reloc_strategy>(strategy));
+      }
   }
 
   void
-  relocate_relocs(const Relocate_info<32, true>*, unsigned int,
-		  const unsigned char*, size_t, Output_section*, Offset,
-		  const Relocatable_relocs*, unsigned char*, Address,
-		  section_size_type, unsigned char*, section_size_type)
-  { varn_unreachable(); }
+  relocate_relocs(const Relocate_info<32, true>* relinfo,
+		  unsigned int sh_type, const unsigned char* prelocs,
+		  size_t reloc_count, Output_section* output_section,
+		  Offset offset_in_output_section,
+		  const Relocatable_relocs* rr, unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view,
+		  section_size_type reloc_view_size)
+  {
+    varn_assert(sh_type == elfcpp::SHT_REL);
+    varn::relocate_relocs<32, true, elfcpp::SHT_REL>(
+	relinfo, prelocs, reloc_count, output_section,
+	offset_in_output_section, rr, view, view_address, view_size,
+	reloc_view, reloc_view_size);
+  }
 
   // The function-relative value recorded for the relocation at OFFSET of
   // section SHNDX of OBJECT; false when none was.

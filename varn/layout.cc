@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "layout.h"
+#include "mapfile.h"
 
 #include "compressed_output.h"
 #include "ehframe.h"
@@ -1890,8 +1891,21 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   if (segment_headers != NULL)
     this->special_output_list_.push_back(segment_headers);
 
-  // One address pass: no back end relaxes yet.
+  if (target->may_relax())
+    this->prepare_for_relaxation();
+
+  // Address passes, repeated while the back end relaxes.
   Output_segment* load_seg = NULL;
+  unsigned int shndx;
+  off_t off;
+  int pass = 0;
+  Output_segment* const initial_phdr_seg = phdr_seg;
+  do
+  {
+  if (pass > 0)
+    this->clean_up_after_relaxation();
+  phdr_seg = initial_phdr_seg;
+  load_seg = NULL;
   if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
@@ -1945,12 +1959,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 	load_seg->add_initial_output_data(file_header);
     }
 
-  unsigned int shndx = 1;
-  off_t off;
+  shndx = 1;
   if (options.relocatable())
     off = this->set_relocatable_section_offsets(file_header, &shndx);
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
+  this->check_relaxation_pass(pass);
+  ++pass;
+  }
+  while (target->may_relax()
+	 && target->relax(pass, input_objects, symtab, this, task));
 
   if (load_seg != NULL)
     symtab->define_in_output_segment("__ehdr_start", NULL,
@@ -2531,17 +2549,15 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 		 this->options_.output_file_name());
       return;
     }
-  if (this->options_.relocatable() || this->options_.emit_relocs())
-    {
-      varn_error(_("%s: cannot write output: relocatable output and "
-		   "--emit-relocs are not supported yet"),
-		 this->options_.output_file_name());
-      return;
-    }
 
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,
 					    task);
+  if (this->mapfile_ != NULL)
+    {
+      this->mapfile_->print_discarded_sections(this->input_objects_, task);
+      this->layout_->print_to_mapfile(this->mapfile_);
+    }
   Output_file* of = new Output_file(this->options_.output_file_name());
   if (this->options_.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     of->set_is_temporary();
@@ -2559,6 +2575,7 @@ Close_task_runner::~Close_task_runner()
 void
 Close_task_runner::run(Workqueue*, const Task*)
 {
+  const_cast<Layout*>(this->layout_)->write_build_id(this->of_);
   if (this->options_->oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     this->layout_->write_binary(this->of_);
   this->of_->close();

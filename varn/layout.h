@@ -38,6 +38,7 @@ class Output_section_headers;
 class Output_symtab_xindex;
 class Relobj;
 class Relocatable_relocs;
+class Relaxation_debug_check;
 class Script_options;
 class Symbol;
 class Symbol_table;
@@ -466,9 +467,27 @@ class Layout
 
   // ---- The middle-phase steps of other parts of the layout.
 
+  // The linker's own notes (notes.cc).
   void
-  create_notes()
-  { this->create_executable_stack_info(); }
+  create_notes();
+
+  Output_section*
+  create_note(const char* name, int note_type, const char* section_name,
+	      size_t descsz, bool allocate, size_t* trailing_padding);
+
+  void
+  create_varn_note();
+
+  void
+  create_build_id();
+
+  // Computes and writes the build ID at close.
+  void
+  write_build_id(Output_file* of);
+
+  // Digests of chunks I, I + N, ... of a tree build ID (notes.cc).
+  void
+  hash_tree_chunks(Output_file* of, unsigned int i, unsigned int n);
 
   void
   create_initial_dynamic_sections(Symbol_table*)
@@ -503,6 +522,30 @@ class Layout
   // Writes the loaded segments of the ELF image IN as a raw binary file.
   void
   write_binary(Output_file* in) const;
+
+  // Relaxation passes: the snapshot, its restoring and the debug check
+  // (relax.cc).
+  typedef std::map<const Output_segment*, Output_segment*> Segment_states;
+
+  void
+  prepare_for_relaxation();
+
+  void
+  save_segments(Segment_states*);
+
+  void
+  restore_segments(const Segment_states*);
+
+  void
+  clean_up_after_relaxation();
+
+  // Records (pass 0) or verifies (later passes) the section placement.
+  void
+  check_relaxation_pass(int pass);
+
+  // The memory map: the loaded segments' data in order (mapfile.cc).
+  void
+  print_to_mapfile(Mapfile*) const;
 
   // The file offset of .symtab, or 0 without one.
   off_t
@@ -685,8 +728,7 @@ class Layout
   // Returns the token the closing task must wait on.
   Task_token*
   queue_build_id_tasks(Workqueue*, Task_token* build_id_blocker,
-		       Output_file*)
-  { return build_id_blocker; }
+		       Output_file*);
 
   void
   print_stats() const
@@ -793,6 +835,10 @@ class Layout
   unsigned char* array_of_hashes_;
   size_t size_of_array_of_hashes_;
   const unsigned char* input_view_;
+  Segment_states* segment_states_ = NULL;
+  Relaxation_debug_check* relaxation_debug_check_ = NULL;
+  // The token the tree hashing tasks wait on; freed at close.
+  Task_token* build_id_wait_token_ = NULL;
   Output_reduced_debug_abbrev_section* debug_abbrev_;
   Output_reduced_debug_info_section* debug_info_;
   std::vector<Group_signature> group_signatures_;
@@ -828,9 +874,9 @@ class Layout_task_runner : public Task_function_runner
   Layout_task_runner(const General_options& options,
 		     const Input_objects* input_objects,
 		     Symbol_table* symtab, Target* target, Layout* layout,
-		     Mapfile*)
+		     Mapfile* mapfile)
     : options_(options), input_objects_(input_objects), symtab_(symtab),
-      target_(target), layout_(layout)
+      target_(target), layout_(layout), mapfile_(mapfile)
   { }
 
   void
@@ -842,6 +888,7 @@ class Layout_task_runner : public Task_function_runner
   Symbol_table* symtab_;
   Target* target_;
   Layout* layout_;
+  Mapfile* mapfile_;
 };
 
 // Closes the output file. The last task of the link: it owns the output

@@ -11,6 +11,7 @@
 #include "mapfile.h"
 #include "object.h"
 #include "output.h"
+#include "section-contents.h"
 #include "varn.h"
 
 namespace varn
@@ -224,44 +225,6 @@ Output_merge_base::record_input_section(Relobj* relobj, unsigned int shndx)
     = this->input_sections_.insert(std::make_pair(relobj, shndx)).second;
   varn_assert(inserted);
 }
-
-namespace
-{
-
-// The contents of an input section, decompressed when needed; a copy
-// made for it is released with it.
-class Section_contents
-{
- public:
-  Section_contents(Relobj* object, unsigned int shndx)
-    : p_(NULL), len_(0), is_new_(false)
-  { this->p_ = object->decompressed_section_contents(shndx, &this->len_,
-						     &this->is_new_); }
-
-  ~Section_contents()
-  {
-    if (this->is_new_)
-      delete[] this->p_;
-  }
-
-  const unsigned char*
-  data() const
-  { return this->p_; }
-
-  section_size_type
-  size() const
-  { return this->len_; }
-
- private:
-  Section_contents(const Section_contents&) = delete;
-  Section_contents& operator=(const Section_contents&) = delete;
-
-  const unsigned char* p_;
-  section_size_type len_;
-  bool is_new_;
-};
-
-} // End anonymous namespace.
 
 // ---- Output_merge_data.
 

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "options.h"
 #include "parameters.h"
+#include "reloc.h"
 #include "symtab.h"
 #include "target.h"
 #include "target-select.h"
@@ -1271,6 +1272,8 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 
   const General_options& options = parameters->options();
   const bool relocatable = options.relocatable();
+  const bool emit_relocs = relocatable || options.emit_relocs();
+  std::vector<unsigned int> reloc_sections;
   std::vector<bool> omit(shnum, false);
   std::vector<unsigned int> eh_frame_sections;
   bool registered = false;
@@ -1324,8 +1327,15 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  continue;
 	}
 
-      // Relocation and group sections only matter under -r, which
-      // needs the output relocations.
+      // Relocation sections are copied once their data sections are
+      // placed; kept groups are made by include_section_group.
+      if (emit_relocs
+	  && (shdr.get_sh_type() == elfcpp::SHT_REL
+	      || shdr.get_sh_type() == elfcpp::SHT_RELA))
+	{
+	  reloc_sections.push_back(i);
+	  continue;
+	}
       if (shdr.get_sh_type() == elfcpp::SHT_REL
 	  || shdr.get_sh_type() == elfcpp::SHT_RELA
 	  || shdr.get_sh_type() == elfcpp::SHT_GROUP)
@@ -1359,7 +1369,60 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
     this->layout_eh_frame_section(layout, sd, i, pshdrs + i * shdr_size,
 				  reloc_shndx[i], reloc_type[i]);
 
+  if (!reloc_sections.empty())
+    {
+      this->size_relocatable_relocs();
+      for (unsigned int i : reloc_sections)
+	{
+	  typename elfcpp::Shdr<size, big_endian> shdr(pshdrs
+						      + i * shdr_size);
+	  unsigned int data_shndx = this->adjust_shndx(shdr.get_sh_info());
+	  out_section_offsets[i] = this->invalid_address;
+	  if (data_shndx >= shnum || out_sections[data_shndx] == NULL)
+	    {
+	      out_sections[i] = NULL;
+	      continue;
+	    }
+	  Relocatable_relocs* rr = new Relocatable_relocs();
+	  this->set_relocatable_relocs(i, rr);
+	  out_sections[i] = layout->layout_reloc(this, i, shdr,
+						 out_sections[data_shndx],
+						 rr);
+	}
+    }
+
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
+
+  // --gdb-index reads the debug information of the laid-out object: the
+  // compilation units first, so that type units sharing their names
+  // tables need no walk.
+  if (options.gdb_index() && !relocatable)
+    {
+      const unsigned char* symbols = (sd->symbols != NULL
+				      ? sd->symbols->data() : NULL);
+      for (int types = 0; types < 2; ++types)
+	{
+	  p = pshdrs + shdr_size;
+	  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+	    {
+	      typename elfcpp::Shdr<size, big_endian> shdr(p);
+	      if (out_sections[i] == NULL
+		  || (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+		continue;
+	      const char* name = pnames + shdr.get_sh_name();
+	      if (types
+		  ? (strcmp(name, ".debug_types") == 0
+		     || strcmp(name, ".zdebug_types") == 0)
+		  : (strcmp(name, ".debug_info") == 0
+		     || strcmp(name, ".zdebug_info") == 0))
+		layout->add_to_gdb_index(types != 0, this, symbols,
+					 sd->symbols_size, i,
+					 (reloc_shndx[i] == -1U
+					  ? 0 : reloc_shndx[i]),
+					 reloc_type[i]);
+	    }
+	}
+    }
 
   delete sd->section_headers;
   sd->section_headers = NULL;
@@ -1415,7 +1478,7 @@ Sized_relobj_file<size, big_endian>::layout_eh_frame_section(
 template<int size, bool big_endian>
 bool
 Sized_relobj_file<size, big_endian>::include_section_group(
-    Symbol_table*, Layout* layout, unsigned int index, const char* name,
+    Symbol_table* symtab, Layout* layout, unsigned int index, const char* name,
     const unsigned char* shdrs, const char* section_names,
     section_size_type section_names_size, std::vector<bool>* omit)
 {
@@ -1509,12 +1572,18 @@ Sized_relobj_file<size, big_endian>::include_section_group(
       is_comdat = false;
     }
 
-  (void) name;
+  const bool relocate_group = (include_group
+			       && parameters->options().relocatable());
+  std::vector<unsigned int> shndxes;
+  if (relocate_group && count > 1)
+    shndxes.reserve(count - 1);
   for (size_t i = 1; i < count; ++i)
     {
       unsigned int shndx =
 	this->adjust_shndx(elfcpp::Swap<32, big_endian>::readval(pcon
 								 + i * 4));
+      if (relocate_group)
+	shndxes.push_back(shndx);
       if (shndx >= shnum)
 	{
 	  this->error(_("section %u in section group %u out of range"),
@@ -1560,6 +1629,10 @@ Sized_relobj_file<size, big_endian>::include_section_group(
 	    }
 	}
     }
+
+  if (relocate_group)
+    layout->layout_group(symtab, this, index, name, signature.c_str(), shdr,
+			 flags, &shndxes);
 
   return include_group;
 }

@@ -36,6 +36,10 @@ class Task;
 class Task_token;
 template<int size, bool big_endian>
 class Sized_relobj_file;
+template<int size, bool big_endian>
+struct Relocate_info;
+class Output_file;
+struct Reloc_symbol_changes;
 
 // The relocations of one input section, read for scanning.
 
@@ -797,6 +801,15 @@ class Relobj : public Object
   void
   finalize_incremental_relocs(Layout* layout, bool clear_counts);
 
+  // The slot of the next record of global symbol SYMNDX.
+  unsigned int
+  next_incremental_reloc_index(unsigned int symndx)
+  {
+    varn_assert(this->reloc_counts_ != NULL && this->reloc_bases_ != NULL);
+    varn_assert(symndx < this->get_global_symbols()->size());
+    return this->reloc_bases_[symndx] + this->reloc_counts_[symndx]++;
+  }
+
   unsigned int
   get_incremental_reloc_base(unsigned int symndx) const
   {
@@ -834,6 +847,14 @@ class Relobj : public Object
   {
     this->map_to_relocatable_relocs_ =
       new std::vector<Relocatable_relocs*>(this->shnum(), NULL);
+  }
+
+  void
+  set_relocatable_relocs(unsigned int reloc_shndx, Relocatable_relocs* rr)
+  {
+    varn_assert(this->map_to_relocatable_relocs_ != NULL
+		&& reloc_shndx < this->map_to_relocatable_relocs_->size());
+    (*this->map_to_relocatable_relocs_)[reloc_shndx] = rr;
   }
 
   // Local symbols: counted into the pools, given ".dynsym" indexes,
@@ -1525,6 +1546,50 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int
   symtab_shndx() const
   { return this->symtab_shndx_; }
+
+  // The incremental relocation records of one relocation section:
+  // counted while scanning, written while relocating
+  // (incremental-relocs.cc).
+  void
+  incremental_relocs_scan(const Section_relocs* sr);
+
+  void
+  incremental_relocs_write(const Relocate_info<size, big_endian>* relinfo,
+			   unsigned int sh_type, const unsigned char* prelocs,
+			   size_t reloc_count, Output_section* os,
+			   Address output_offset, Output_file* of);
+
+  // Split-stack code calling code without split-stack support: the
+  // prologues of the calling functions rewritten in VIEW and their calls
+  // redirected through *RELOC_MAP (split-stack.cc).
+  void
+  split_stack_adjust(const Symbol_table* symtab,
+		     const unsigned char* pshdrs, unsigned int sh_type,
+		     unsigned int shndx, const unsigned char* prelocs,
+		     size_t reloc_count, unsigned char* view,
+		     section_size_type view_size,
+		     Reloc_symbol_changes** reloc_map);
+
+  template<int sh_type>
+  void
+  split_stack_adjust_reltype(const Symbol_table* symtab,
+			     const unsigned char* pshdrs, unsigned int shndx,
+			     const unsigned char* prelocs, size_t reloc_count,
+			     unsigned char* view,
+			     section_size_type view_size,
+			     Reloc_symbol_changes** reloc_map);
+
+  // Start offset to size of the function symbols of section SHNDX.
+  typedef std::map<section_offset_type, section_size_type> Function_offsets;
+
+  void
+  find_functions(const unsigned char* pshdrs, unsigned int shndx,
+		 Function_offsets* function_offsets);
+
+  // The --emit-relocs scan of one relocation section (relocatable.cc).
+  void
+  emit_relocs_scan(Symbol_table* symtab, Layout* layout,
+		   const unsigned char* plocal_syms, const Section_relocs& sr);
 
   elfcpp::Elf_file<size, big_endian, Object>*
   elf_file()

@@ -47,6 +47,14 @@ Output_file_header::Output_file_header(Target* target,
 }
 
 void
+Output_file_header::set_final_data_size()
+{
+  this->set_data_size(parameters->target().get_size() == 32
+		      ? elfcpp::Elf_sizes<32>::ehdr_size
+		      : elfcpp::Elf_sizes<64>::ehdr_size);
+}
+
+void
 Output_file_header::set_section_info(const Output_section_headers* shdrs,
 				     const Output_section* shstrtab)
 {

@@ -1820,6 +1820,10 @@ class Output_file_header : public Output_data
   Output_file_header(Target* target, const Symbol_table* symtab,
 		     const Output_segment_headers* osh);
 
+  // The header's size again after a relaxation pass reset it.
+  void
+  set_final_data_size();
+
   // Completes the header once the section headers exist.
   void
   set_section_info(const Output_section_headers* shdrs,

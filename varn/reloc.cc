@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "reloc.h"
+#include "relocatable.h"
 
 #include "errors.h"
+#include "incremental.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -267,6 +269,12 @@ Sized_relobj_file<size, big_endian>::do_scan_relocs(Symbol_table* symtab,
     = rd->local_symbols == NULL ? NULL : rd->local_symbols->data();
   const General_options& options = parameters->options();
 
+  // Incremental links count the records of each global symbol.
+  const bool incremental = (!options.relocatable()
+			    && layout->incremental_inputs() != NULL);
+  if (incremental)
+    this->allocate_incremental_reloc_counts();
+
   for (Section_relocs& sr : rd->relocs)
     {
       if ((options.gc_sections() || options.icf_enabled())
@@ -279,24 +287,38 @@ Sized_relobj_file<size, big_endian>::do_scan_relocs(Symbol_table* symtab,
 	  // the plan of each relocation section.
 	  Relocatable_relocs* rr = this->relocatable_relocs(sr.reloc_shndx);
 	  if (rr != NULL)
-	    target->scan_relocatable_relocs(symtab, layout, this,
-					  sr.data_shndx, sr.sh_type,
-					  sr.contents->data(),
-					  sr.reloc_count, sr.output_section,
-					  sr.needs_special_offset_handling,
-					  this->local_symbol_count_,
-					  local_symbols, rr);
+	    {
+	      rr->set_reloc_count(sr.reloc_count);
+	      target->scan_relocatable_relocs(symtab, layout, this,
+					    sr.data_shndx, sr.sh_type,
+					    sr.contents->data(),
+					    sr.reloc_count, sr.output_section,
+					    sr.needs_special_offset_handling,
+					    this->local_symbol_count_,
+					    local_symbols, rr);
+	    }
 	}
-      else if (sr.is_data_section_allocated)
-	target->scan_relocs(symtab, layout, this, sr.data_shndx,
-			    sr.sh_type, sr.contents->data(),
-			    sr.reloc_count, sr.output_section,
-			    sr.needs_special_offset_handling,
-			    this->local_symbol_count_, local_symbols);
+      else
+	{
+	  if (sr.is_data_section_allocated)
+	    target->scan_relocs(symtab, layout, this, sr.data_shndx,
+				sr.sh_type, sr.contents->data(),
+				sr.reloc_count, sr.output_section,
+				sr.needs_special_offset_handling,
+				this->local_symbol_count_, local_symbols);
+	  if (options.emit_relocs()
+	      && this->relocatable_relocs(sr.reloc_shndx) != NULL)
+	    this->emit_relocs_scan(symtab, layout, local_symbols, sr);
+	  if (incremental)
+	    this->incremental_relocs_scan(&sr);
+	}
 
       delete sr.contents;
       sr.contents = NULL;
     }
+
+  if (incremental)
+    this->finalize_incremental_relocs(layout, true);
 
   delete rd->local_symbols;
   rd->local_symbols = NULL;
@@ -368,15 +390,14 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	       || shdr.get_sh_type() == elfcpp::SHT_RELA)
 	      && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) == 0)
 	    continue;
-	  if (os->requires_postprocessing())
+	  uint64_t output_offset = this->output_section_offset(i);
+	  if (os->requires_postprocessing() && output_offset == -1ULL)
 	    {
 	      this->error(_("section %s: writing into a postprocessed output "
 			    "section is not supported yet"),
 			  this->section_name(i).c_str());
 	      continue;
 	    }
-
-	  uint64_t output_offset = this->output_section_offset(i);
 	  if (output_offset == -1ULL)
 	    {
 	      // The output section wrote these contents itself.
@@ -392,10 +413,17 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  section_size_type len = shdr.get_sh_size();
 	  if (len == 0)
 	    continue;
+	  // A postprocessed section is relocated in its buffer and written
+	  // whole later.
+	  const bool postprocessed = os->requires_postprocessing();
 	  varn_assert(output_offset + len
-		      <= static_cast<uint64_t>(os->data_size()));
-	  unsigned char* view = of->get_output_view(os->offset()
-						    + output_offset, len);
+		      <= static_cast<uint64_t>(
+			   postprocessed ? os->postprocessing_buffer_size()
+			   : os->data_size()));
+	  unsigned char* view = (postprocessed
+				 ? os->postprocessing_buffer() + output_offset
+				 : of->get_output_view(os->offset()
+						       + output_offset, len));
 	  const unsigned char* contents
 	    = this->get_view(shdr.get_sh_offset(), len, false, false);
 	  memcpy(view, contents, len);
@@ -464,10 +492,42 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  relinfo.data_shndx = data_shndx;
 	  relinfo.data_shdr = pshdrs + data_shndx * shdr_size;
 
-	  target->relocate_section(&relinfo, sh_type, prelocs, reloc_count,
-				   os, whole_section[data_shndx],
-				   views[data_shndx], addresses[data_shndx],
-				   view_sizes[data_shndx], NULL);
+	  if (!parameters->options().relocatable())
+	    {
+	      // Calls from split-stack code into other code.
+	      Reloc_symbol_changes* reloc_map = NULL;
+	      elfcpp::Shdr<size, big_endian> data_shdr(relinfo.data_shdr);
+	      if (this->uses_split_stack()
+		  && !whole_section[data_shndx]
+		  && (data_shdr.get_sh_flags() & elfcpp::SHF_EXECINSTR) != 0)
+		this->split_stack_adjust(symtab, pshdrs, sh_type, data_shndx,
+					 prelocs, reloc_count,
+					 views[data_shndx],
+					 view_sizes[data_shndx], &reloc_map);
+	      target->relocate_section(&relinfo, sh_type, prelocs,
+				       reloc_count, os,
+				       whole_section[data_shndx],
+				       views[data_shndx],
+				       addresses[data_shndx],
+				       view_sizes[data_shndx], reloc_map);
+	      delete reloc_map;
+	    }
+	  Incremental_inputs* incremental = layout->incremental_inputs();
+	  if (incremental != NULL
+	      && incremental->relocs_section() != NULL
+	      && !parameters->options().relocatable())
+	    this->incremental_relocs_write(&relinfo, sh_type, prelocs,
+					   reloc_count, os,
+					   this->get_output_section_offset(
+					       data_shndx),
+					   of);
+	  relocate_relocatable_section(&relinfo, sh_type, prelocs,
+				       reloc_count, os,
+				       this->get_output_section_offset(
+					   data_shndx),
+				       views[data_shndx],
+				       addresses[data_shndx],
+				       view_sizes[data_shndx], of);
 	}
 
       const section_size_type word = size / 8;

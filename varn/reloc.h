@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "object.h"
 #include "output.h"
@@ -14,20 +15,70 @@ namespace varn
 {
 
 class Layout;
+class Mapfile;
 class Output_file;
 class Symbol_table;
 
-struct Reloc_symbol_changes;
+// The symbols that replace those of single relocations of one section
+// (split-stack calls redirected); a null slot changes nothing.
+struct Reloc_symbol_changes
+{
+  Reloc_symbol_changes(size_t count)
+    : vec_(count, NULL)
+  { }
 
-// How the relocations of one section go into -r or --emit-relocs output
-// (the least the layout needs until the relocation scan fills it).
+  void
+  set(size_t i, Symbol* sym)
+  { this->vec_[i] = sym; }
+
+  Symbol*
+  operator[](size_t i) const
+  { return this->vec_[i]; }
+
+  std::vector<Symbol*> vec_;
+};
+
+// How the relocations of one section go into -r or --emit-relocs output:
+// one strategy per input relocation.
 
 class Relocatable_relocs
 {
  public:
+  enum Reloc_strategy
+  {
+    // Copied, the symbol index mapped to the output symbol table.
+    RELOC_COPY,
+    // Moved to the output section's symbol, the RELA addend adjusted.
+    RELOC_ADJUST_FOR_SECTION_RELA,
+    // Moved to the output section's symbol; no field to adjust.
+    RELOC_ADJUST_FOR_SECTION_0,
+    // Moved, the field of 1, 2, 4 or 8 bytes adjusted in place.
+    RELOC_ADJUST_FOR_SECTION_1,
+    RELOC_ADJUST_FOR_SECTION_2,
+    RELOC_ADJUST_FOR_SECTION_4,
+    RELOC_ADJUST_FOR_SECTION_8,
+    RELOC_ADJUST_FOR_SECTION_4_UNALIGNED,
+    // Not written.
+    RELOC_DISCARD,
+    // Written by the back end.
+    RELOC_SPECIAL
+  };
+
   Relocatable_relocs()
-    : posd_(NULL), output_reloc_count_(0)
+    : reloc_strategies_(), output_reloc_count_(0), posd_(NULL)
   { }
+
+  void
+  set_reloc_count(size_t count)
+  { this->reloc_strategies_.reserve(count); }
+
+  void
+  set_next_reloc_strategy(Reloc_strategy strategy)
+  {
+    this->reloc_strategies_.push_back(static_cast<unsigned char>(strategy));
+    if (strategy != RELOC_DISCARD)
+      ++this->output_reloc_count_;
+  }
 
   // The data that writes these relocations; set once.
   void
@@ -41,14 +92,26 @@ class Relocatable_relocs
   output_data() const
   { return this->posd_; }
 
+  Reloc_strategy
+  strategy(unsigned int i) const
+  {
+    varn_assert(i < this->reloc_strategies_.size());
+    return static_cast<Reloc_strategy>(this->reloc_strategies_[i]);
+  }
+
   size_t
   output_reloc_count() const
   { return this->output_reloc_count_; }
 
  private:
-  Output_data* posd_;
+  std::vector<unsigned char> reloc_strategies_;
   size_t output_reloc_count_;
+  Output_data* posd_;
 };
+
+// The map line of a part of an output relocation section (mapfile.cc).
+void
+print_relocs_to_mapfile(Mapfile*, const Output_data*);
 
 // The relocation records of one input section in an output relocation
 // section.
@@ -76,6 +139,10 @@ class Output_relocatable_relocs : public Output_section_data
   void
   do_write(Output_file*)
   { }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { print_relocs_to_mapfile(mapfile, this); }
 
  private:
   Relocatable_relocs* rr_;

@@ -245,7 +245,6 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
   const int reloc_size = Reloc_types<sh_type, size, big_endian>::reloc_size;
   Sized_relobj_file<size, big_endian>* object = relinfo->object;
   const unsigned int local_count = object->local_symbol_count();
-  (void) reloc_symbol_changes;
 
   Relocate relocate;
   Relocate_comdat_behavior relocate_comdat_behavior;
@@ -291,6 +290,9 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	  varn_assert(gsym != NULL);
 	  if (gsym->is_forwarder())
 	    gsym = relinfo->symtab->resolve_forwards(gsym);
+	  if (reloc_symbol_changes != NULL
+	      && (*reloc_symbol_changes)[i] != NULL)
+	    gsym = (*reloc_symbol_changes)[i];
 	  sym = static_cast<const Sized_symbol<size>*>(gsym);
 	  if (sym->has_symtab_index() && sym->symtab_index() != -1U)
 	    symval.set_output_symtab_index(sym->symtab_index());

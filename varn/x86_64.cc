@@ -19,6 +19,7 @@
 #include "symtab.h"
 #include "target.h"
 #include "target-reloc.h"
+#include "target-relocatable.h"
 #include "target-select.h"
 #include "tls.h"
 
@@ -122,6 +123,16 @@ put_field(unsigned char* view, uint64_t value, Field_check check)
     }
 }
 
+// The size of the field a relocation patches; -r of RELA input never
+// asks.
+class Relocatable_size_for_reloc
+{
+ public:
+  static unsigned int
+  get_size_for_reloc(unsigned int, Relobj*)
+  { varn_unreachable(); }
+};
+
 } // End anonymous namespace.
 
 // The x86-64 (64) and x32 (32) target.
@@ -201,19 +212,41 @@ class Target_x86_64 : public Sized_target<size, false>
   }
 
   void
-  scan_relocatable_relocs(Symbol_table*, Layout*,
-			  Sized_relobj_file<size, false>*, unsigned int,
-			  unsigned int, const unsigned char*, size_t,
-			  Output_section*, bool, size_t,
-			  const unsigned char*, Relocatable_relocs*)
-  { varn_unreachable(); }
+  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
+			  Sized_relobj_file<size, false>* object,
+			  unsigned int data_shndx, unsigned int sh_type,
+			  const unsigned char* prelocs, size_t reloc_count,
+			  Output_section* output_section,
+			  bool needs_special_offset_handling,
+			  size_t local_symbol_count,
+			  const unsigned char* plocal_symbols,
+			  Relocatable_relocs* rr)
+  {
+    varn_assert(sh_type == elfcpp::SHT_RELA);
+    varn::scan_relocatable_relocs<size, false, elfcpp::SHT_RELA,
+      Default_scan_relocatable_relocs<elfcpp::SHT_RELA,
+				      Relocatable_size_for_reloc> >(
+	symtab, layout, object, data_shndx, prelocs, reloc_count,
+	output_section, needs_special_offset_handling, local_symbol_count,
+	plocal_symbols, rr);
+  }
 
   void
-  relocate_relocs(const Relocate_info<size, false>*, unsigned int,
-		  const unsigned char*, size_t, Output_section*, Offset,
-		  const Relocatable_relocs*, unsigned char*, Address,
-		  section_size_type, unsigned char*, section_size_type)
-  { varn_unreachable(); }
+  relocate_relocs(const Relocate_info<size, false>* relinfo,
+		  unsigned int sh_type, const unsigned char* prelocs,
+		  size_t reloc_count, Output_section* output_section,
+		  Offset offset_in_output_section,
+		  const Relocatable_relocs* rr, unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view,
+		  section_size_type reloc_view_size)
+  {
+    varn_assert(sh_type == elfcpp::SHT_RELA);
+    varn::relocate_relocs<size, false, elfcpp::SHT_RELA>(
+	relinfo, prelocs, reloc_count, output_section,
+	offset_in_output_section, rr, view, view_address, view_size,
+	reloc_view, reloc_view_size);
+  }
 
   // The code fill of the x86-64 back ends.
   static std::string

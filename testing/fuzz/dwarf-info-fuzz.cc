@@ -1,12 +1,15 @@
 // libFuzzer target: the DWARF info reader over arbitrary .debug_info and
 // .debug_abbrev sections (also read as .debug_ranges, .debug_str and
-// .debug_pubnames), walking every DIE and asking every accessor.
+// .debug_pubnames), walking every DIE and asking every accessor; then
+// the .gdb_index builder over the same sections.
 #include "dwarf_reader.h"
+#include "gdb-index.h"
 #include "dwarf-fuzz-support.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -100,5 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           offset += names.subsection_size();
         }
     }
+
+  varn::Gdb_index index(nullptr);
+  index.scan_debug_info_section(type_units, built.object, nullptr, 0, 1, 0,
+                                0);
+  index.set_final_data_size();
+  std::vector<unsigned char> out(index.data_size());
+  index.write_to_buffer(out.data());
   return 0;
 }

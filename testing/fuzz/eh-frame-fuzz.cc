@@ -7,7 +7,7 @@
 // names (bit 15: the local section symbol, else bit 14: the personality
 // routine, else the function).  The rest is the section.
 #include "elf-builder.h"
-#include "varn-link-fuzz.h"
+#include "varn-link-in-memory.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
   std::vector<uint8_t> elf = korvo_test::build_elf_object(description);
 
-  varn_fuzz::link_in_memory<64, false>(elf.data(), elf.size());
+  varn_fuzz::link_object(elf.data(), elf.size());
   return 0;
 }

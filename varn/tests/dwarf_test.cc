@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "dwarf_reader.h"
 #include "elf-builder.h"
@@ -135,6 +136,9 @@ TEST(Dwarf_line, Version5Skipped)
     varn_test::Stderr_capture err;
     Sized_dwarf_line_info<64, false> info(o);
     EXPECT_EQ("", info.addr2line(index_of(o, ".text"), 0, NULL));
+    // Another reader of the object (each diagnostic builds one) is
+    // quiet.
+    Sized_dwarf_line_info<64, false> again(o);
     std::string text = err.text();
     EXPECT_EQ(1, varn_test::count_of(text, "DWARF version 5 is not supported"))
       << text;
@@ -146,12 +150,18 @@ TEST(Dwarf_line, Version5Skipped)
 // Line-program opcodes of a hand-made table.
 struct Line_program
 {
+  explicit Line_program(bool big_endian = false, unsigned int address_size = 8)
+    : b(big_endian), address_size(address_size)
+  { }
+
   Dwarf_bytes b;
+  unsigned int address_size;
 
   Line_program&
   set_address(uint64_t a)
   {
-    this->b.u8(0).uleb(9).u8(2).u64(a);
+    this->b.u8(0).uleb(this->address_size + 1).u8(2)
+      .fixed(a, this->address_size);
     return *this;
   }
 
@@ -195,9 +205,10 @@ struct Line_program
 // a.c (in dir), b.c (no directory) and c.c (directory index 9, outside
 // the table), followed by PROGRAM; LINE_RANGE may be spoiled.
 Dwarf_bytes
-line_unit(int version, const Dwarf_bytes& program, int line_range = 14)
+line_unit(int version, const Dwarf_bytes& program, int line_range = 14,
+	  bool big_endian = false)
 {
-  Dwarf_bytes header;
+  Dwarf_bytes header(big_endian);
   header.u8(1);				// minimum instruction length
   if (version >= 4)
     header.u8(1);			// operations per instruction
@@ -211,16 +222,16 @@ line_unit(int version, const Dwarf_bytes& program, int line_range = 14)
   header.str("c.c").uleb(9).uleb(0).uleb(0);
   header.u8(0);
 
-  Dwarf_bytes unit;
+  Dwarf_bytes unit(big_endian);
   unit.u32(2 + 4 + header.size() + program.size()).u16(version)
     .u32(header.size()).append(header).append(program);
   return unit;
 }
 
 Dwarf_bytes
-sample_program()
+sample_program(bool big_endian = false, unsigned int address_size = 8)
 {
-  Line_program p;
+  Line_program p(big_endian, address_size);
   // 0x100 line 10; 0x104 lines 48 then 47; 0x108 b.c:50; end 0x10c.
   p.set_address(0x100).advance_line(9).copy()
     .advance_pc(4).advance_line(38).copy().advance_line(-1).copy()
@@ -236,10 +247,15 @@ sample_program()
   return p.b;
 }
 
+// The object header of a 32-bit big-endian object a back end takes.
+const char* const big32 = "class 32\ndata msb\nmachine 20\n";
+
 Relobj*
-line_object(const std::string& name, const Dwarf_bytes& line)
+line_object(const std::string& name, const Dwarf_bytes& line,
+	    bool big_endian = false)
 {
   return build_object(name,
+		      std::string(big_endian ? big32 : "") +
 		      "section .text progbits flags=ax size=0x400 hex=00\n"
 		      "section .debug_line progbits hex=" + line.hex() + "\n");
 }
@@ -295,6 +311,23 @@ TEST_P(Dwarf_line_version, Lookups)
 INSTANTIATE_TEST_SUITE_P(Versions, Dwarf_line_version,
 			 ::testing::Values(2, 3, 4));
 
+// A 32-bit big-endian object reads its table in its own byte order.
+TEST(Dwarf_line, BigEndian32)
+{
+  IN_LINK(({}), {
+    Relobj* o = line_object("be.o", line_unit(4, sample_program(true, 4), 14,
+					      true),
+			    true);
+    ASSERT_NE(nullptr, o);
+    Sized_dwarf_line_info<32, true> info(o);
+    EXPECT_EQ("dir/a.c:10", info.addr2line(1, 0x100, NULL));
+    EXPECT_EQ("dir/a.c:47", info.addr2line(1, 0x104, NULL));
+    EXPECT_EQ("c.c:100", info.addr2line(1, 0x10c, NULL));
+    EXPECT_EQ("", info.addr2line(1, 0x150, NULL));
+    delete o;
+  });
+}
+
 // Malformed tables answer nothing for the whole object, never reading
 // past the data or dividing by zero.
 TEST(Dwarf_line, MalformedTablesAnswerNothing)
@@ -343,6 +376,44 @@ TEST(Dwarf_line, UnsupportedUnitSkipped)
     EXPECT_EQ(1, varn_test::count_of(err.text(),
 				     "mixed.o: .debug_line: DWARF version 5"));
     delete o;
+  });
+}
+
+// A ".zdebug_line" is inflated and read like a plain one; one that is
+// still compressed (no header the object layer inflates) is skipped with a
+// warning, never parsed.
+TEST(Dwarf_line, CompressedSections)
+{
+  IN_LINK(({}), {
+    Dwarf_bytes plain = line_unit(4, sample_program());
+    uLongf packed_size = compressBound(plain.size());
+    std::vector<Bytef> packed(packed_size);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packed_size, plain.b.data(),
+			     plain.size()));
+    Dwarf_bytes zdebug(true);
+    zdebug.str("ZLIB");
+    zdebug.b.pop_back();
+    zdebug.u64(plain.size());
+    zdebug.b.insert(zdebug.b.end(), packed.begin(),
+		    packed.begin() + packed_size);
+    const std::string text = "section .text progbits flags=ax hex=00\n";
+    Relobj* z = build_object("z.o", text + "section .zdebug_line progbits hex="
+			     + zdebug.hex() + "\n");
+    ASSERT_NE(nullptr, z);
+    Sized_dwarf_line_info<64, false> inflated(z);
+    EXPECT_EQ("dir/a.c:47", inflated.addr2line(1, 0x104, NULL));
+
+    Relobj* raw = build_object("raw.o", text + "section .zdebug_line "
+			       "progbits hex=" + plain.hex() + "\n");
+    ASSERT_NE(nullptr, raw);
+    varn_test::Stderr_capture err;
+    Sized_dwarf_line_info<64, false> skipped(raw);
+    EXPECT_EQ("", skipped.addr2line(1, 0x104, NULL));
+    EXPECT_EQ(1, varn_test::count_of(err.text(), "raw.o: section "
+				     ".zdebug_line is compressed and cannot "
+				     "be read"));
+    delete z;
+    delete raw;
   });
 }
 
@@ -562,6 +633,7 @@ struct Unit_format
   int version;
   unsigned int address_size;
   bool dwarf64;
+  bool big_endian;
 };
 
 // The abbreviations of the hand-made units.
@@ -605,13 +677,13 @@ sample_unit(const Unit_format& f, const std::string& name)
 {
   unsigned int offset_size = f.dwarf64 ? 8 : 4;
   unsigned int ref_addr_size = f.version == 2 ? f.address_size : offset_size;
-  Dwarf_bytes dies;
+  Dwarf_bytes dies(f.big_endian);
   dies.uleb(1).str(name).u8(0x1d).u16(0x1234).fixed(0, offset_size);
   dies.uleb(2).str("f").fixed(0x7777, ref_addr_size).str("_Z1fv");
   dies.uleb(300).fixed(2, offset_size);		// "v" in .debug_str
   size_t header = f.dwarf64 ? 23 : 11;
   size_t s_at = dies.size();
-  Dwarf_bytes s;
+  Dwarf_bytes s(f.big_endian);
   s.uleb(3);
   size_t sibling_at = s.size();
   s.u32(0).str("S").uleb(5).str("m").uleb(0);
@@ -620,7 +692,7 @@ sample_unit(const Unit_format& f, const std::string& name)
   dies.uleb(4).str("T").uleb(5).str("n").uleb(5).str("o").uleb(0);
   dies.uleb(0);
 
-  Dwarf_bytes unit;
+  Dwarf_bytes unit(f.big_endian);
   size_t rest = 2 + offset_size + 1 + dies.size();
   if (f.dwarf64)
     unit.u32(0xffffffff).u64(rest);
@@ -633,9 +705,9 @@ sample_unit(const Unit_format& f, const std::string& name)
 
 // The ranges: (1, 2), a base of 0x1000, (0x10, 0x20), the end, (5, 6).
 Dwarf_bytes
-sample_ranges(unsigned int a)
+sample_ranges(unsigned int a, bool big_endian)
 {
-  Dwarf_bytes r;
+  Dwarf_bytes r(big_endian);
   uint64_t ones = a == 4 ? 0xffffffffULL : ~0ULL;
   r.fixed(1, a).fixed(2, a).fixed(ones, a).fixed(0x1000, a)
     .fixed(0x10, a).fixed(0x20, a).fixed(0, a).fixed(0, a)
@@ -644,13 +716,15 @@ sample_ranges(unsigned int a)
 }
 
 std::string
-info_object_text(const Dwarf_bytes& info, unsigned int address_size)
+info_object_text(const Dwarf_bytes& info, unsigned int address_size,
+		 bool big_endian = false)
 {
-  return ("section .debug_info progbits hex=" + info.hex() + "\n"
+  return (std::string(big_endian ? big32 : "") +
+	  "section .debug_info progbits hex=" + info.hex() + "\n"
 	  "section .debug_abbrev progbits hex=" + sample_abbrevs().hex() + "\n"
 	  "section .debug_str progbits str=u\\0v\\0\n"
 	  "section .debug_ranges progbits hex="
-	  + sample_ranges(address_size).hex() + "\n");
+	  + sample_ranges(address_size, big_endian).hex() + "\n");
 }
 
 class Dwarf_info_format : public ::testing::TestWithParam<Unit_format>
@@ -666,7 +740,8 @@ TEST_P(Dwarf_info_format, Walk)
     size_t second = info.size();
     info.append(sample_unit(f, "two.c"));
     Relobj* o = build_object("info.o", info_object_text(info,
-							 f.address_size));
+							 f.address_size,
+							 f.big_endian));
     ASSERT_NE(nullptr, o);
     varn_test::Stderr_capture err;
     Recording_reader r(o, index_of(o, ".debug_info"));
@@ -695,13 +770,19 @@ TEST_P(Dwarf_info_format, Walk)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Dwarf_info_format,
-    ::testing::Values(Unit_format{2, 8, false}, Unit_format{3, 8, false},
-		      Unit_format{4, 8, false}, Unit_format{4, 4, false},
-		      Unit_format{4, 8, true}, Unit_format{2, 4, false}),
+    ::testing::Values(Unit_format{2, 8, false, false},
+		      Unit_format{3, 8, false, false},
+		      Unit_format{4, 8, false, false},
+		      Unit_format{4, 4, false, false},
+		      Unit_format{4, 8, true, false},
+		      Unit_format{2, 4, false, false},
+		      Unit_format{2, 4, false, true},
+		      Unit_format{4, 4, false, true}),
     [](const ::testing::TestParamInfo<Unit_format>& info) {
       return ("v" + std::to_string(info.param.version) + "_addr"
 	      + std::to_string(info.param.address_size)
-	      + (info.param.dwarf64 ? "_dwarf64" : "_dwarf32"));
+	      + (info.param.dwarf64 ? "_dwarf64" : "_dwarf32")
+	      + (info.param.big_endian ? "_msb" : "_lsb"));
     });
 
 // A unit running past the section: one warning, the earlier unit is
@@ -709,7 +790,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dwarf_info, BadUnits)
 {
   IN_LINK(({}), {
-    Unit_format f = {4, 8, false};
+    Unit_format f = {4, 8, false, false};
     Dwarf_bytes info = sample_unit(f, "one.c");
     Dwarf_bytes v5 = sample_unit(f, "five.c");
     v5.patch(4, 5, 2);
@@ -742,7 +823,7 @@ TEST(Dwarf_info, BadUnits)
 TEST(Dwarf_info, AttributesPastTheUnit)
 {
   IN_LINK(({}), {
-    Unit_format f = {4, 8, false};
+    Unit_format f = {4, 8, false, false};
     Dwarf_bytes unit = sample_unit(f, "one.c");
     // Cut the unit inside the first child's linkage name.
     unit.b.resize(11 + 1 + 6 + 1 + 2 + 4 + 1 + 2 + 4 + 3);
@@ -798,6 +879,57 @@ TEST(Dwarf_info, HostObject)
     EXPECT_FALSE(names.read_header(names.subsection_size()));
     delete o;
   });
+}
+
+// ---------------------------------------------------------------------
+// The relocation diagnostics of a link name the source line.
+
+TEST(Dwarf_link, UndefinedReferenceNamesTheLine)
+{
+  const char* source =
+    "extern int f(int);\n"
+    "int g;\n"
+    "\n"
+    "void _start(void)\n"
+    "{\n"
+    "  int x = 1;\n"
+    "  x += g;\n"
+    "  x *= 3;\n"
+    "\n"
+    "\n"
+    "  g = x;\n"
+    "  g += f(x);\n"
+    "  for (;;) ;\n"
+    "}\n";
+  korvo::testing::TempDir dir("varn-dwarf-link");
+  dir.write("t.c", source);
+  korvo::testing::run_options_t in_dir;
+  in_dir.cwd = dir.path();
+  for (const char* flag : {"-gdwarf-4", "-gdwarf-5", "-g0"})
+    {
+      Result c = run_program("/usr/bin/gcc",
+			     {"-c", "-O0", flag, "-ffreestanding", "-fno-pic",
+			      "-fno-asynchronous-unwind-tables",
+			      "-fno-stack-protector", "t.c", "-o", "t.o"},
+			     "", in_dir);
+      ASSERT_EQ(0, c.status) << c.err;
+      korvo::testing::run_options_t o = in_dir;
+      o.argv0 = "varn";
+      Result r = run_program(korvo::testing::bin_path("varn"),
+			     {"-o", "t", "t.o"}, "", o);
+      EXPECT_EQ(1, r.status);
+      if (std::string(flag) == "-gdwarf-4")
+	EXPECT_EQ("t.c:12: error: undefined reference to 'f'\n", r.err);
+      else
+	{
+	  // No readable line table: the object, source file and function.
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("t.o:t.c:function _start: ")) << r.err;
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("error: undefined reference to 'f'")) << r.err;
+	  EXPECT_GE(1, varn_test::count_of(r.err, "warning")) << r.err;
+	}
+    }
 }
 
 } // End anonymous namespace.

@@ -388,12 +388,14 @@ TEST(HostLayout, TextRodataAndDataGiveTwoLoadSegments)
     EXPECT_EQ(elfcpp::PT_GNU_STACK, segs[3]->type());
     EXPECT_EQ(RW, segs[3]->flags());
 
-    // The non-allocated sections get no segment; the linker's own tables
-    // and the stack note are not copied.
+    // The non-allocated sections get no segment (the linker's version
+    // note among them); the linker's own tables and the stack note are
+    // not copied.
     std::vector<std::string> unattached;
     for (Output_section* os : layout.unattached_section_list())
       unattached.push_back(os->name());
-    EXPECT_EQ(std::vector<std::string>({".comment"}), unattached);
+    EXPECT_EQ(std::vector<std::string>({".comment", ".note.gnu.varn-version"}),
+	      unattached);
     EXPECT_EQ(nullptr, layout.find_output_section(".note.GNU-stack"));
     EXPECT_EQ(nullptr, layout.find_output_section(".rela.text"));
     EXPECT_EQ(nullptr, layout.find_output_section(".symtab"));

@@ -14,28 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "korvo-run.h"
+#include "program_fixture.h"
 
 namespace
 {
 
 using Result = korvo::testing::run_result_t;
+using varn_test::hi_source;
 
-const char* const hi_source =
-  "static const char msg[] = \"hi\\n\";\n"
-  "int counter = 7;\n"
-  "static void put(void)\n"
-  "{\n"
-  "  long r;\n"
-  "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
-  "                   \"S\"(msg), \"d\"(3L) : \"rcx\", \"r11\", \"memory\");\n"
-  "}\n"
-  "void _start(void)\n"
-  "{\n"
-  "  put();\n"
-  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) counter - 7)\n"
-  "                   : \"rcx\", \"r11\", \"memory\");\n"
-  "  for (;;) ;\n"
-  "}\n";
 
 // What libelf reads back of an output file.
 struct Elf_image

@@ -54,6 +54,24 @@ class Varn_program_test : public ::testing::Test
   korvo::testing::TempDir dir_;
 };
 
+// A freestanding x86-64 program that prints "hi" and exits with 0.
+inline const char* const hi_source =
+  "static const char msg[] = \"hi\\n\";\n"
+  "int counter = 7;\n"
+  "static void put(void)\n"
+  "{\n"
+  "  long r;\n"
+  "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
+  "                   \"S\"(msg), \"d\"(3L) : \"rcx\", \"r11\", \"memory\");\n"
+  "}\n"
+  "void _start(void)\n"
+  "{\n"
+  "  put();\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) counter - 7)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
 // What a successful link adds to the diagnostics.
 const std::string no_output = "";
 
