@@ -98,17 +98,6 @@ class Frame_reloc_cursor
   int reloc_size_;
 };
 
-// Runs CALL(size, big_endian) for the target's ELF class and byte order.
-#define VARN_EHFRAME_DISPATCH(CALL)					\
-  switch (parameters->size_and_endianness())				\
-    {									\
-    case Parameters::TARGET_32_LITTLE: CALL(32, false); break;		\
-    case Parameters::TARGET_32_BIG: CALL(32, true); break;		\
-    case Parameters::TARGET_64_LITTLE: CALL(64, false); break;		\
-    case Parameters::TARGET_64_BIG: CALL(64, true); break;		\
-    default: varn_unreachable();					\
-    }
-
 // The pointer width of an encoding's low bits, 0 when unknown.
 int
 encoding_width(unsigned char encoding, int size)
@@ -741,7 +730,7 @@ Eh_frame::do_write(Output_file* of)
   unsigned char* const oview = of->get_output_view(offset, oview_size);
 
 #define VARN_CALL(S, B) this->do_sized_write<S, B>(oview)
-  VARN_EHFRAME_DISPATCH(VARN_CALL)
+  VARN_SIZED_DISPATCH(VARN_CALL)
 #undef VARN_CALL
 
   of->write_output_view(offset, oview_size, oview);
@@ -892,7 +881,7 @@ void
 Eh_frame_hdr::do_write(Output_file* of)
 {
 #define VARN_CALL(S, B) this->do_sized_write<S, B>(of)
-  VARN_EHFRAME_DISPATCH(VARN_CALL)
+  VARN_SIZED_DISPATCH(VARN_CALL)
 #undef VARN_CALL
 }
 
