@@ -2100,8 +2100,6 @@ make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
   varn_unreachable();
 }
 
-// ---- Section symbols of merged sections.
-
 template<int size>
 typename Merged_symbol_value<size>::Value
 Merged_symbol_value<size>::value_from_output_section(

@@ -1154,9 +1154,10 @@ class Merged_symbol_value
   }
 
  private:
-  // Where the merge data put INPUT_OFFSET; 0 for a dropped piece.
+  // The piece's place through the object's merge map (0 for a dropped
+  // piece).
   Value
-  value_from_output_section(const Relobj* object, unsigned int input_shndx,
+  value_from_output_section(const Relobj*, unsigned int,
 			    Value input_offset) const;
 
   Value input_value_;

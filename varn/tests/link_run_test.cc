@@ -172,6 +172,41 @@ TEST_F(Link_run, FreestandingProgramRuns)
   EXPECT_GT(img.symtab_locals, 1u);
 }
 
+// String literals of two objects share one merged section: a section
+// symbol plus addend reaches each string through the merge map, and a
+// literal both objects use is stored once.
+TEST_F(Link_run, MergedStringsOfTwoObjects)
+{
+  const char* put =
+    "static void put(const char* s)\n"
+    "{\n"
+    "  long n = 0, r;\n"
+    "  while (s[n]) n++;\n"
+    "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
+    "                   \"S\"(s), \"d\"(n) : \"rcx\", \"r11\", \"memory\");\n"
+    "}\n";
+  this->compile("a", std::string(put) +
+		"const char* b1(void); const char* b2(void);\n"
+		"void _start(void)\n"
+		"{\n"
+		"  put(\"shared literal\\n\"); put(b1()); put(b2());\n"
+		"  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(0L)\n"
+		"                   : \"rcx\", \"r11\", \"memory\");\n"
+		"  for (;;) ;\n"
+		"}\n");
+  this->compile("b", "const char* b1(void) { return \"beta\\n\"; }\n"
+		"const char* b2(void) { return \"shared literal\\n\"; }\n");
+  Result r = this->varn({"-o", "t", "a.o", "b.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("shared literal\nbeta\nshared literal\n", run.out);
+  std::string image = korvo::testing::read_file(this->dir_.file("t"));
+  size_t first = image.find("shared literal\n");
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_EQ(std::string::npos, image.find("shared literal\n", first + 1));
+}
+
 // --strip-all leaves no symbol table; the program still runs.
 TEST_F(Link_run, StripAll)
 {

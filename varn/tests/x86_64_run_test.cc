@@ -400,4 +400,22 @@ TEST_F(X86_64_run, EmptyIrelativeRange)
   EXPECT_EQ(writable, img.symbols["__rela_iplt_end"]);
 }
 
+// An address past the end of a merged string section (as C allows for
+// pointer arithmetic) keeps its distance from the merged data's start.
+TEST_F(X86_64_run, AddressPastMergedStrings)
+{
+  std::string obj = this->cc(
+      "p.s", "\t.section .rodata.str1.1,\"aMS\",@progbits,1\n"
+      ".LC0:\t.string \"ab\"\n"
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tmovq $.LC0+100, %rax\n\tret\n");
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  uint64_t rodata = img.sections[".rodata"].addr;
+  EXPECT_EQ(rodata + 100,
+	    varn_test::get_le(img.bytes_at(img.symbols["_start"] + 3, 4),
+			      0, 4));
+}
+
 } // End anonymous namespace.

@@ -84,6 +84,10 @@ namespace korvo
     cache_tags_t *Content;
     /// One line, for the transfers.
     byte_t *Buffer;
+    /// The line Buffer holds, peeked when the memory's content stamp was
+    /// Buffer_stamp (0: none); a waiting write-through reuses it.
+    uword_t Buffer_block = 0;
+    udword_t Buffer_stamp = 0;
 
     udword_t Num_stall_cycles;
     udword_t Num_read_hits;

@@ -14,9 +14,28 @@ namespace korvo
   protected:
     /// False for a class whose tick does nothing.
     bool Ticking = true;
+    /// Where fetches of addresses below Plain_fetch_end do nothing but
+    /// peek at the same address in this memory; none when null.
+    ideal_memory_t *Plain_fetch_memory = nullptr;
+    udword_t Plain_fetch_end = 0;
 
   public:
     virtual ~instr_cache_t() {}
+
+    ideal_memory_t *plain_fetch_memory() const { return Plain_fetch_memory; }
+    udword_t plain_fetch_end() const { return Plain_fetch_end; }
+
+    /// fetch, with the plain peeks done right here; fetch does the rest
+    /// (the same peek included).
+    bool fetch_inline(core_view_t &s, uword_t base, uword_t address,
+                      word_t *iw)
+    {
+      if (Plain_fetch_memory && address < Plain_fetch_end &&
+          Plain_fetch_memory->peek_plain(
+              address, reinterpret_cast<byte_t *>(iw), 8))
+        return true;
+      return fetch(s, base, address, iw);
+    }
 
     /// Whether tick does anything; the core skips the call otherwise.
     bool ticks() const { return Ticking; }

@@ -32,6 +32,16 @@ namespace korvo
         Num_loads(0)
     {
       Ticking = cache->ticks();
+      if (size != 0)
+      {
+        Plain_fetch_memory = Fetch_peek.main();
+        Plain_fetch_end = size;
+      }
+      else
+      {
+        Plain_fetch_memory = cache->plain_fetch_memory();
+        Plain_fetch_end = cache->plain_fetch_end();
+      }
     }
     ~instr_spm_t() override { delete Cache; }
 

@@ -13,6 +13,17 @@ namespace korvo
   class symbol_map_t;
   class instruction_data_t;
 
+  /// Fetch and retirement counts of one instruction in one slot.
+  struct instruction_stat_t
+  {
+    // 64-bit: long runs pass 2^32 bundles.
+    udword_t Num_fetched = 0;
+    udword_t Num_retired = 0;
+    udword_t Num_discarded = 0;
+
+    void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
+  };
+
   /// One object per instruction-table entry; shared by all its instances.
   class instruction_t
   {
@@ -22,6 +33,8 @@ namespace korvo
     int ID;
     /// The mnemonic.
     const char *Name;
+    /// is_load(), set by the decoder: the cycle loop reads it every cycle.
+    bool Load = false;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}
@@ -64,6 +77,9 @@ namespace korvo
   public:
     /// The instruction; null for a bubble.
     const instruction_t *I;
+    /// The counts of the instruction in its slot; null for bubbles and
+    /// internal pseudo-instructions.
+    instruction_stat_t *Stat;
     /// Address of the bundle holding the instance.
     uword_t Address;
     /// Guard predicate.

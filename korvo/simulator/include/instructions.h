@@ -206,6 +206,21 @@ namespace korvo
     }
   };
 
+/// The operation of a leaf class: compute gives EXPR of a and b (ua and ub
+/// unsigned), and EX hands it to HELPER to be inlined there.
+#define KORVO_LEAF_OPERATION(CLASS, TYPE, EXPR, HELPER)                      \
+  TYPE compute(word_t a, word_t b) const override                            \
+  {                                                                          \
+    uword_t ua = (uword_t)a, ub = (uword_t)b;                                \
+    (void)ua; (void)ub;                                                      \
+    return (TYPE)(EXPR);                                                     \
+  }                                                                          \
+  void EX(simulator_t &s, instruction_data_t &ops) const override            \
+  {                                                                          \
+    HELPER(s, ops,                                                           \
+           [this](word_t a, word_t b) { return CLASS::compute(a, b); });     \
+  }
+
 #define KORVO_ALU_LEAVES(IL, R, MNEMONIC, EXPR)                              \
   class IL : public i_aluil_t                                                \
   {                                                                          \
@@ -215,18 +230,7 @@ namespace korvo
     {                                                                        \
       print_aluil(os, ops, symbols, MNEMONIC);                               \
     }                                                                        \
-    word_t compute(word_t a, word_t b) const override                        \
-    {                                                                        \
-      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
-      (void)ua; (void)ub;                                                    \
-      return (word_t)(EXPR);                                                 \
-    }                                                                        \
-    void EX(simulator_t &s, instruction_data_t &ops) const override          \
-    {                                                                        \
-      EX_compute(s, ops, [this](word_t a, word_t b) {                        \
-        return IL::compute(a, b);                                            \
-      });                                                                    \
-    }                                                                        \
+    KORVO_LEAF_OPERATION(IL, word_t, EXPR, EX_compute)                       \
   };                                                                         \
   class R : public i_alur_t                                                  \
   {                                                                          \
@@ -236,18 +240,7 @@ namespace korvo
     {                                                                        \
       print_alur(os, ops);                                                   \
     }                                                                        \
-    word_t compute(word_t a, word_t b) const override                        \
-    {                                                                        \
-      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
-      (void)ua; (void)ub;                                                    \
-      return (word_t)(EXPR);                                                 \
-    }                                                                        \
-    void EX(simulator_t &s, instruction_data_t &ops) const override          \
-    {                                                                        \
-      EX_compute(s, ops, [this](word_t a, word_t b) {                        \
-        return R::compute(a, b);                                             \
-      });                                                                    \
-    }                                                                        \
+    KORVO_LEAF_OPERATION(R, word_t, EXPR, EX_compute)                        \
   };
 
   KORVO_ALU_LEAVES(i_addil_t, i_add_t, "addil", ua + ub)
@@ -364,15 +357,21 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
-      if (ops.DR_Pred)
-        s.PRR.set(ops.OPS.ALUc.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
-                                           read_GPR_EX(s, ops.DR_Rs2)));
+      EX_compare(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
     }
 
     virtual bit_t compute(word_t value1, word_t value2) const = 0;
 
   protected:
     void count_cmp(word_t m);
+    /// EX with the comparison f; the leaves pass their own, inline.
+    template<typename F>
+    static void EX_compare(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      if (ops.DR_Pred)
+        s.PRR.set(ops.OPS.ALUc.Pd, f(read_GPR_EX(s, ops.DR_Rs1),
+                                     read_GPR_EX(s, ops.DR_Rs2)));
+    }
   };
 
   class i_aluci_t : public i_aluc_t
@@ -400,9 +399,16 @@ namespace korvo
     }
     void EX(simulator_t &s, instruction_data_t &ops) const override
     {
+      EX_compare(s, ops, [this](word_t a, word_t b) { return compute(a, b); });
+    }
+
+  protected:
+    template<typename F>
+    static void EX_compare(simulator_t &s, instruction_data_t &ops, F f)
+    {
       if (ops.DR_Pred)
-        s.PRR.set(ops.OPS.ALUci.Pd, compute(read_GPR_EX(s, ops.DR_Rs1),
-                                            ops.OPS.ALUci.Imm));
+        s.PRR.set(ops.OPS.ALUci.Pd,
+                  f(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUci.Imm));
     }
   };
 
@@ -410,22 +416,12 @@ namespace korvo
   class C : public i_aluc_t                                                  \
   {                                                                          \
   public:                                                                    \
-    bit_t compute(word_t a, word_t b) const override                         \
-    {                                                                        \
-      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
-      (void)ua; (void)ub;                                                    \
-      return EXPR;                                                           \
-    }                                                                        \
+    KORVO_LEAF_OPERATION(C, bit_t, EXPR, EX_compare)                         \
   };                                                                         \
   class CI : public i_aluci_t                                                \
   {                                                                          \
   public:                                                                    \
-    bit_t compute(word_t a, word_t b) const override                         \
-    {                                                                        \
-      uword_t ua = (uword_t)a, ub = (uword_t)b;                              \
-      (void)ua; (void)ub;                                                    \
-      return EXPR;                                                           \
-    }                                                                        \
+    KORVO_LEAF_OPERATION(CI, bit_t, EXPR, EX_compare)                        \
   };
 
   KORVO_CMP_LEAVES(i_cmpeq_t, i_cmpieq_t, a == b)
@@ -436,6 +432,7 @@ namespace korvo
   KORVO_CMP_LEAVES(i_cmpule_t, i_cmpiule_t, ua <= ub)
   KORVO_CMP_LEAVES(i_btest_t, i_btesti_t, ((ua >> (ub & 31)) & 1) != 0)
 #undef KORVO_CMP_LEAVES
+#undef KORVO_LEAF_OPERATION
 
   class i_alup_t : public i_pred_t
   {

@@ -112,6 +112,8 @@ namespace korvo
     address_translation_t *Mmu;
     /// False for a class whose tick does nothing.
     bool Ticking = true;
+    /// The tick does nothing in cycles before this one.
+    udword_t Quiet_until = 0;
 
   public:
     memory_t() : Mmu(nullptr) {}
@@ -121,6 +123,11 @@ namespace korvo
     /// Whether tick does anything; callers that tick every cycle skip the
     /// call otherwise.
     bool ticks() const { return Ticking; }
+    /// Whether tick does anything in the given cycle.
+    bool ticks_in(udword_t cycle) const
+    {
+      return Ticking && cycle >= Quiet_until;
+    }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
@@ -151,6 +158,8 @@ namespace korvo
     byte_t *Init_vector;
     bool Randomize;
     mem_check_e Mem_check;
+    /// Stores into Content so far.
+    udword_t Num_content_writes = 0;
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -195,6 +204,7 @@ namespace korvo
 
     void copy_in(uword_t address, const byte_t *value, uword_t size)
     {
+      Num_content_writes++;
       if (size == 4)
         std::memcpy(Content + address, value, 4);
       else
@@ -228,10 +238,17 @@ namespace korvo
     void peek(core_view_t &s, uword_t address, byte_t *value, uword_t size,
               bool is_fetch)
     {
-      if (!Mmu && is_plain_content(address, size))
-        copy_out(address, value, size);
-      else
+      if (!peek_plain(address, value, size))
         ideal_memory_t::read_peek(s, address, value, size, is_fetch);
+    }
+    /// The plain-content part of peek: false, copying nothing, where the
+    /// peek needs more (translation, initialisation, checks).
+    bool peek_plain(uword_t address, byte_t *value, uword_t size) const
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      copy_out(address, value, size);
+      return true;
     }
     void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
@@ -243,6 +260,13 @@ namespace korvo
     void reset_stats() override {}
 
     unsigned int get_size() const { return Memory_size; }
+
+    /// A stamp of the bytes peeks return: equal stamps, equal bytes.
+    /// 0 (never equal to a later stamp) where an MMU may move them.
+    udword_t content_stamp() const
+    {
+      return Mmu ? 0 : Num_content_writes + 1;
+    }
   };
 
   /// Peeks on paths that run every cycle (fetches, data-cache lines):
@@ -265,6 +289,12 @@ namespace korvo
       else
         Memory.read_peek(s, address, value, size, is_fetch);
     }
+
+    /// The main memory when peeks go straight to it, else null.
+    ideal_memory_t *main() const { return Main; }
+
+    /// content_stamp of the main memory; 0 when unknown.
+    udword_t content_stamp() const { return Main ? Main->content_stamp() : 0; }
 
     /// The two words of a bundle.
     void fetch(core_view_t &s, uword_t address, word_t *iw)

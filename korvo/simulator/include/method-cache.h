@@ -25,6 +25,8 @@ namespace korvo
       : Memory(memory), Fetch_peek(memory), current_base(0)
     {
       Ticking = false;
+      Plain_fetch_memory = Fetch_peek.main();
+      Plain_fetch_end = (udword_t)1 << 32;
     }
 
     void initialize(core_view_t &s, uword_t address) override;

@@ -88,15 +88,7 @@ namespace korvo
   class simulator_t : public core_view_t
   {
   public:
-    struct instruction_stat_t
-    {
-      // 64-bit: long runs pass 2^32 bundles.
-      udword_t Num_fetched = 0;
-      udword_t Num_retired = 0;
-      udword_t Num_discarded = 0;
-
-      void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
-    };
+    typedef korvo::instruction_stat_t instruction_stat_t;
     typedef std::vector<instruction_stat_t> instruction_stats_t;
 
     /// Countdown of the trace and calls debug formats.
@@ -231,8 +223,7 @@ namespace korvo
       unsigned Size = 0;
       unsigned Intr_delay = 0;
       bool Is_NOP = false;
-      /// Statistics entry of each slot's instruction, if it has one.
-      instruction_stat_t *Stats[2] = {nullptr, nullptr};
+      /// Each record carries the statistics entry of its instruction.
       instruction_data_t Records[2];
     };
     static const unsigned DECODE_CACHE_SIZE = 4096;

@@ -143,6 +143,7 @@ namespace korvo
       return true;
     }
 
+    Buffer_stamp = 0;
     if (!Memory.read(s, block_address, Buffer, Num_block_bytes, is_fetch))
     {
       Is_busy = true;
@@ -163,9 +164,16 @@ namespace korvo
   bool set_assoc_data_cache_t<LRU>::write(core_view_t &s, uword_t address,
                                           byte_t *value, uword_t size)
   {
-    // Write-through of the whole line, without allocation.
+    // Write-through of the whole line, without allocation. A retry peeks
+    // the line again only when the memory may have changed since.
     uword_t block_address = get_block_address(address, size);
-    Peek(s, block_address, Buffer, Num_block_bytes, false);
+    if (Buffer_stamp == 0 || block_address != Buffer_block ||
+        Buffer_stamp != Peek.content_stamp())
+    {
+      Peek(s, block_address, Buffer, Num_block_bytes, false);
+      Buffer_block = block_address;
+      Buffer_stamp = Peek.content_stamp();
+    }
     if (!Memory.write(s, block_address, Buffer, Num_block_bytes))
     {
       Num_stall_cycles++;

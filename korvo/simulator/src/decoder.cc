@@ -116,6 +116,7 @@ namespace korvo
 #define KORVO_ENTRY(NAME, CLASS, FORMAT, ...)                                \
     {                                                                        \
       instruction_t *i = new CLASS();                                        \
+      i->Load = i->is_load();                                                \
       add(i, NAME, new FORMAT(*i, __VA_ARGS__));                             \
     }
 

@@ -63,7 +63,7 @@ namespace korvo
     if (!in_io_range(address))
       return Memory.write(s, address, value, size);
     // The write may change when the device needs its next tick.
-    Next_device_tick = 0;
+    Next_device_tick = Quiet_until = 0;
     return find_device(address).write(s, address, value, size);
   }
 
@@ -91,6 +91,8 @@ namespace korvo
       next = std::min(next, d->next_tick(s));
     }
     Next_device_tick = next;
+    if (!Memory.ticks())
+      Quiet_until = next;
   }
 
   void memory_map_t::tick(core_view_t &s)

@@ -229,6 +229,7 @@ namespace korvo
         get_transfer_ticks(aligned_address, aligned_size, is_load, is_posted);
     Requests.push_back(request_info_t{address, size, is_load, is_posted,
                                       ticks});
+    Quiet_until = 0;
 
     Num_max_queue_size =
         std::max(Num_max_queue_size, (unsigned int)Requests.size());
@@ -302,7 +303,11 @@ namespace korvo
   void fixed_delay_memory_t::tick(core_view_t &)
   {
     if (Requests.empty())
+    {
+      // Nothing to do until the next request.
+      Quiet_until = ~(udword_t)0;
       return;
+    }
 
     if (Requests.size() <= Num_posted_writes &&
         std::all_of(Requests.begin(), Requests.end(),
@@ -508,5 +513,7 @@ namespace korvo
     if (Round_counter == Round_start)
       Is_Transferring = !Requests.empty();
     fixed_delay_memory_t::tick(s);
+    // The rounds go on without requests.
+    Quiet_until = 0;
   }
 }

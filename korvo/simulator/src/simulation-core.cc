@@ -96,9 +96,10 @@ namespace korvo
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
     b.Is_NOP = !b.Records[1].I && decoder_t::is_NOP(&b.Records[0]);
     for (int slot = 0; slot < 2; slot++)
-      b.Stats[slot] = b.Records[slot].I && b.Records[slot].I->ID >= 0
-                          ? &Instruction_stats[slot][b.Records[slot].I->ID]
-                          : nullptr;
+      b.Records[slot].Stat =
+          b.Records[slot].I && b.Records[slot].I->ID >= 0
+              ? &Instruction_stats[slot][b.Records[slot].I->ID]
+              : nullptr;
   }
 
   // Once per cycle: inlined into the cycle loop.
@@ -115,7 +116,7 @@ namespace korvo
     }
 
     word_t iw[2];
-    if (!Instr_cache.fetch(*this, BASE, PC, iw))
+    if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
       fetch[0] = fetch[1] = Bubble;
@@ -157,8 +158,8 @@ namespace korvo
 
     fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
-      if (b.Stats[slot])
-        b.Stats[slot]->Num_fetched++;
+      if (instruction_stat_t *st = b.Records[slot].Stat)
+        st->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
     nPC = PC + 4 * b.Size;
@@ -195,13 +196,12 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      if (r.I && r.I->ID >= 0)
+      if (instruction_stat_t *st = r.Stat)
       {
-        instruction_stat_t &st = Instruction_stats[slot].data()[r.I->ID];
         if (r.DR_Pred)
-          st.Num_retired++;
+          st->Num_retired++;
         else
-          st.Num_discarded++;
+          st->Num_discarded++;
       }
       else
         Num_bubbles_retired[slot]++;
@@ -249,7 +249,7 @@ namespace korvo
         Instr++;
 
       // A load result is not available to the bundle right behind it.
-      if (mw.I && mw.I->is_load())
+      if (mw.I && mw.I->Load)
       {
         GPR_e rd = mw.I->get_dst_reg(mw);
         if (rd != r0)
@@ -284,9 +284,9 @@ namespace korvo
       Num_stall_cycles[Stall]++;
 
     // Components whose tick does nothing are not called.
-    if (Local_memory.ticks())
+    if (Local_memory.ticks_in(Cycle))
       Local_memory.tick(*this);
-    if (Memory.ticks())
+    if (Memory.ticks_in(Cycle))
       Memory.tick(*this);
     if (Instr_cache.ticks())
       Instr_cache.tick(*this);

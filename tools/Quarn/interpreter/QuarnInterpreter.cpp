@@ -17,6 +17,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace llvm;
 
@@ -29,6 +30,7 @@ VarTable QuarnInterpreter::LVs;
 const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
 std::vector<std::pair<unsigned, const QrnValue *>> QuarnInterpreter::Tracked;
 DenseMap<const Value *, const QrnValue *> QuarnInterpreter::ValidLVs;
+std::vector<uint64_t> QuarnInterpreter::ValidLVBits;
 const Function *QuarnInterpreter::LoopBound = nullptr;
 
 // The type of the variable a pointer-typed tracked value stands for.
@@ -64,7 +66,7 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
       if (CI->CheckBegin < 0) {
         CI->CheckBegin = int32_t(Tracked.size());
         for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K)
-          if (const QrnValue *Rec = ValidLVs.lookup(Inst.getOperand(K)))
+          if (const QrnValue *Rec = validLV(Inst.getOperand(K)))
             Tracked.emplace_back(K, Rec);
         CI->CheckCount = Tracked.size() - CI->CheckBegin;
       }
@@ -178,9 +180,13 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QuarnInterpreter::WCPath = Path;
   QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
+  QuarnInterpreter::ValidLVBits.assign((size_t(1) << 20) / 64, 0);
   for (const auto &E : QuarnInterpreter::LVs)
-    if (E.second.isValid())
+    if (E.second.isValid()) {
       QuarnInterpreter::ValidLVs[E.first] = &E.second;
+      const size_t B = QuarnInterpreter::validLVBit(E.first);
+      QuarnInterpreter::ValidLVBits[B >> 6] |= uint64_t(1) << (B & 63);
+    }
   QuarnInterpreter::LoopBound = M.getFunction("llvm.loopbound");
   static QuarnInterpreter Checker;
   GEE->setHook(&Checker);
@@ -191,6 +197,8 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
 
   const auto Start = std::chrono::steady_clock::now();
   const std::clock_t StartCPU = std::clock();
+  struct rusage StartUsage;
+  getrusage(RUSAGE_SELF, &StartUsage);
   GEE->runStaticConstructorsDestructors(false);
   GenericValue Arg;
   Arg.IntVal = APInt(32, Seed);
@@ -200,11 +208,14 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     const double CPU = double(std::clock() - StartCPU) / CLOCKS_PER_SEC;
     const uint64_t N = GEE->executedInstructions();
+    struct rusage EndUsage;
+    getrusage(RUSAGE_SELF, &EndUsage);
     // Processor time as well: on a busy machine the wall time says little.
     errs() << "[InterpStats] " << N << " instructions in " << format("%.3f", Secs)
            << " s, " << format("%.0f", Secs > 0 ? N / Secs : 0.0)
            << " per second (processor time " << format("%.3f", CPU) << " s, "
-           << format("%.0f", CPU > 0 ? N / CPU : 0.0) << " per second)\n";
+           << format("%.0f", CPU > 0 ? N / CPU : 0.0) << " per second, "
+           << (EndUsage.ru_minflt - StartUsage.ru_minflt) << " page faults)\n";
   }
 
   // Every predicted block must have been entered.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
 
 using namespace llvm;
 
@@ -33,6 +34,28 @@ void LocalIndex::reset(size_t Entries) {
     Stamp = 1;
   }
   Mask = Want - 1;
+}
+
+void TableArena::grow(size_t Bytes) {
+  // Huge pages are 2 MiB; regions start on such a boundary.
+  constexpr size_t Huge = size_t(2) << 20;
+  const size_t Size = std::max<size_t>(size_t(32) << 20, (Bytes + Huge - 1) & ~(Huge - 1));
+  void *P = mmap(nullptr, Size + Huge, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (P == MAP_FAILED)
+    report_bad_alloc_error("Cannot map memory for the interpreter's tables");
+  Regions.emplace_back(P, Size + Huge);
+  const uintptr_t Start = (reinterpret_cast<uintptr_t>(P) + Huge - 1) & ~uintptr_t(Huge - 1);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void *>(Start), Size, MADV_HUGEPAGE);
+#endif
+  Next = reinterpret_cast<char *>(Start);
+  End = Next + Size;
+}
+
+TableArena::~TableArena() {
+  for (auto &R : Regions)
+    munmap(R.first, R.second);
 }
 
 void AllocaHolder::clear() {
@@ -73,6 +96,7 @@ Interpreter::Interpreter(Module *M)
   // External globals (stdout, stderr) resolve against the process.
   sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
   emitModuleGlobals();
+  Compiled.reserve(M->size());
   IL = std::make_unique<IntrinsicLowering>(TD);
 }
 
@@ -209,7 +233,7 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
 CFunction &Interpreter::compile(Function *F) {
   CFunction *&Slot = Compiled[F];
   if (!Slot) {
-    Slot = new (CFunctions.Allocate()) CFunction();
+    Slot = new (Arena.allocate<CFunction>()) CFunction();
     Slot->F = F;
     Slot->NumArgs = F->arg_size();
     Slot->HasBody = !F->isDeclaration();
@@ -250,9 +274,9 @@ void Interpreter::translate(CFunction &CF) {
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
-  CF.Blocks = {Arena.Allocate<CBlock>(NumBlocks), NumBlocks};
-  CF.Insts = {Arena.Allocate<CInst>(NumInsts), NumInsts};
-  CF.Ops = {Arena.Allocate<OpRef>(NumOps), NumOps};
+  CF.Blocks = {Arena.allocate<CBlock>(NumBlocks), NumBlocks};
+  CF.Insts = {Arena.allocate<CInst>(NumInsts), NumInsts};
+  CF.Ops = {Arena.allocate<OpRef>(NumOps), NumOps};
 
   LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
   ConstIdx.reset(NumOps);
@@ -305,21 +329,34 @@ void Interpreter::translate(CFunction &CF) {
 uint32_t Interpreter::constantIndex(Value *V) {
   auto *C = dyn_cast<Constant>(V);
   uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
-  if (K == ~0u) {
-    GenericValue &Val = Consts.add();
-    K = Consts.size() - 1;
-    // Integers and addresses, the usual operands, are written in place.
-    if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
-      Val.IntVal = CI->getValue();
-    else if (auto *Fn = dyn_cast_or_null<Function>(C))
-      Val.PointerVal = getPointerToFunction(Fn);
-    else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
-      Val.PointerVal = globalAddress(GV);
-    else if (C)
-      Val = getConstantOperandValue(C);
-    if (C)
-      ConstIdx.set(C, K);
+  if (K != ~0u)
+    return K;
+  // Integer constants recur across functions: a small cache keeps their
+  // pool entries.
+  IntConstSlot *IS = nullptr;
+  if (auto *Int = dyn_cast_or_null<ConstantInt>(C)) {
+    const uintptr_t P = reinterpret_cast<uintptr_t>(Int);
+    IS = &IntConsts[((P >> 4) ^ (P >> 16)) & (IntConsts.size() - 1)];
+    if (IS->C == Int) {
+      ConstIdx.set(C, IS->Index);
+      return IS->Index;
+    }
   }
+  GenericValue &Val = Consts.add(Arena);
+  K = Consts.size() - 1;
+  // Integers and addresses, the usual operands, are written in place.
+  if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
+    Val.IntVal = CI->getValue();
+  else if (auto *Fn = dyn_cast_or_null<Function>(C))
+    Val.PointerVal = getPointerToFunction(Fn);
+  else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
+    Val.PointerVal = globalAddress(GV);
+  else if (C)
+    Val = getConstantOperandValue(C);
+  if (C)
+    ConstIdx.set(C, K);
+  if (IS)
+    *IS = IntConstSlot{cast<ConstantInt>(C), K};
   return K;
 }
 

@@ -124,20 +124,48 @@ public:
   }
 };
 
+// Memory for the interpreter's tables, handed out in order and freed only
+// with the arena. It is mapped in large regions that the system may back
+// with huge pages: a reuse-heavy run fills many tables once each, and small
+// pages would cost a fault every few translated instructions.
+class TableArena {
+  char *Next = nullptr, *End = nullptr;
+  std::vector<std::pair<void *, size_t>> Regions;
+  void grow(size_t Bytes);
+
+public:
+  TableArena() = default;
+  TableArena(const TableArena &) = delete;
+  TableArena &operator=(const TableArena &) = delete;
+  ~TableArena();
+  void *allocate(size_t Bytes, size_t Align) {
+    uintptr_t P = (reinterpret_cast<uintptr_t>(Next) + Align - 1) & ~uintptr_t(Align - 1);
+    if (!Next || P + Bytes > reinterpret_cast<uintptr_t>(End)) {
+      grow(Bytes + Align);
+      P = (reinterpret_cast<uintptr_t>(Next) + Align - 1) & ~uintptr_t(Align - 1);
+    }
+    Next = reinterpret_cast<char *>(P + Bytes);
+    return reinterpret_cast<void *>(P);
+  }
+  template <typename T> T *allocate(size_t N = 1) {
+    return static_cast<T *>(allocate(N * sizeof(T), alignof(T)));
+  }
+};
+
 // Values that keep their place while more are added (a value's move may
 // throw, so a growing vector would copy them all).
 class ValuePool {
   static constexpr unsigned ChunkBits = 12;
-  std::vector<std::unique_ptr<GenericValue[]>> Chunks;
+  std::vector<GenericValue *> Chunks; // in the arena, never destroyed
   uint32_t Count = 0;
 
 public:
-  // A new default value; its index is size() - 1.
-  GenericValue &add() {
-    if ((Count >> ChunkBits) == Chunks.size())
-      Chunks.emplace_back(new GenericValue[size_t(1) << ChunkBits]);
-    ++Count;
-    return Chunks[(Count - 1) >> ChunkBits][(Count - 1) & ((1u << ChunkBits) - 1)];
+  // A new default value in Arena; its index is size() - 1.
+  GenericValue &add(TableArena &Arena) {
+    const uint32_t K = Count++ & ((1u << ChunkBits) - 1);
+    if (K == 0)
+      Chunks.push_back(Arena.allocate<GenericValue>(size_t(1) << ChunkBits));
+    return *new (&Chunks.back()[K]) GenericValue();
   }
   uint32_t size() const { return Count; }
   const GenericValue &operator[](uint32_t K) const {
@@ -176,12 +204,18 @@ class Interpreter : public llvm::ExecutionEngine,
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
   llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
-  llvm::SpecificBumpPtrAllocator<CFunction> CFunctions;
-  llvm::BumpPtrAllocator Arena; // the tables of the translated functions
+  // The translated functions, their tables and the constant pool.
+  TableArena Arena;
   // The values of the constant operands of all translated functions.
   ValuePool Consts;
   // Each constant of the function translated last: its index in Consts.
   LocalIndex ConstIdx;
+  // Recently met integer constants and their indexes in Consts.
+  struct IntConstSlot {
+    const llvm::ConstantInt *C = nullptr;
+    uint32_t Index = 0;
+  };
+  std::vector<IntConstSlot> IntConsts = std::vector<IntConstSlot>(4096);
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
