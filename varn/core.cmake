@@ -28,6 +28,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/gc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/icf.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/int_encoding.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/dwarf_reader.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output.cc
@@ -48,6 +50,14 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/cref.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/attributes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/warnings.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynobj-hash.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynamic.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/dynsym.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/versions.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-reloc.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/output-got.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/copy-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pluginobj.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/deferred-layout.cc
@@ -124,6 +134,12 @@ korvo_add_gtest(varn_program_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_test.cc
   LIBS korvo_test_support)
 add_dependencies(varn_program_test varn)
+
+# Garbage collection and code folding of host programs through varn.
+korvo_add_gtest(varn_gc_icf_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gc_icf_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_gc_icf_test varn)
 
 # Benchmark driver for bench/run-bench.sh; not installed.
 add_executable(varn_workqueue_bench
@@ -230,6 +246,23 @@ korvo_add_gtest(varn_ehframe_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
   LIBS varn_test_helpers korvo_test_support)
 
+# Shared-object inputs, dynamic hash tables and output relocation
+# records.
+korvo_add_gtest(varn_dynobj_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynobj_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_reloc_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+# Shared libraries read from arbitrary bytes.
+korvo_add_fuzz_target(dynobj-read
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dynobj-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+korvo_add_gtest(varn_dynamic_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dynamic_run_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF ${CMAKE_DL_LIBS})
+add_dependencies(varn_dynamic_run_test varn)
+
 # Relocatable output of one object read from arbitrary bytes.
 korvo_add_fuzz_target(relocatable-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc
@@ -258,6 +291,13 @@ korvo_add_gtest(varn_location_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/location_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_location_test varn)
+
+
+# Section collection and code folding of one object read from arbitrary
+# bytes.
+korvo_add_fuzz_target(gc-icf-link
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/gc-icf-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
 
 # DWARF readers: unit and DIE reader, line reader, relocation cursor.
 korvo_add_gtest(varn_dwarf_test

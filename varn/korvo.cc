@@ -10,6 +10,7 @@
 #include "backends.h"
 #include "elfcpp.h"
 #include "errors.h"
+#include "gc.h"
 #include "korvo.h"
 #include "layout.h"
 #include "object.h"
@@ -147,10 +148,20 @@ class Target_Korvo : public Sized_target<32, true>
   { }
 
   void
-  gc_process_relocs(Symbol_table*, Layout*, Korvo_relobj*, unsigned int,
-		    unsigned int, const unsigned char*, size_t,
-		    Output_section*, bool, size_t, const unsigned char*)
-  { }
+  gc_process_relocs(Symbol_table* symtab, Layout* layout,
+		    Korvo_relobj* object, unsigned int data_shndx,
+		    unsigned int, const unsigned char* prelocs,
+		    size_t reloc_count, Output_section* output_section,
+		    bool needs_special_offset_handling,
+		    size_t local_symbol_count,
+		    const unsigned char* plocal_symbols)
+  {
+    varn::gc_process_relocs<32, true, Target_Korvo, elfcpp::SHT_REL, Scan,
+			    Gc_no_addend_field>(
+      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols);
+  }
 
   void
   scan_relocs(Symbol_table* symtab, Layout* layout, Korvo_relobj* object,

@@ -13,6 +13,7 @@
 #include "compressed_output.h"
 #include "ehframe.h"
 #include "errors.h"
+#include "gc.h"
 #include "gdb-index.h"
 #include "incremental.h"
 #include "object.h"
@@ -1878,9 +1879,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   this->count_local_symbols(task, input_objects);
   this->link_stabs_sections();
 
-  // Dynamic output is not made yet: no PT_PHDR, .interp or dynamic
-  // sections.
-  Output_segment* phdr_seg = NULL;
+  Output_segment* phdr_seg = this->create_dynamic_output(input_objects,
+							symtab, target);
 
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
@@ -1980,6 +1980,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
   this->create_symtab_sections(input_objects, symtab, shndx, &off);
+  this->assign_local_dynsym_offsets(input_objects);
   this->script_options_->finalize_symbols(symtab, this);
 
   Output_section* shstrtab_section = this->create_shstrtab();
@@ -2610,6 +2611,30 @@ Layout::write_binary(Output_file* in) const
 	in->free_input_view(seg->offset(), seg->filesz(), vin);
       }
   out.close();
+}
+
+// __start_NAME and __stop_NAME for every output section named like an
+// identifier, where something refers to them.
+
+void
+Layout::define_section_symbols(Symbol_table* symtab)
+{
+  for (Output_section* os : this->section_list_)
+    {
+      const char* name = os->name();
+      if (!is_cident(name))
+	continue;
+      const std::string start_name = std::string("__start_") + name;
+      const std::string stop_name = std::string("__stop_") + name;
+      symtab->define_in_output_data(start_name.c_str(), NULL,
+				    Symbol_table::PREDEFINED, os, 0, 0,
+				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				    elfcpp::STV_DEFAULT, 0, false, true);
+      symtab->define_in_output_data(stop_name.c_str(), NULL,
+				    Symbol_table::PREDEFINED, os, 0, 0,
+				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				    elfcpp::STV_DEFAULT, 0, true, true);
+    }
 }
 
 } // End namespace varn.

@@ -31,6 +31,8 @@ class Input_objects;
 class Mapfile;
 class Object;
 class Output_data_dynamic;
+class Output_data_reloc_generic;
+class Versions;
 class Output_file;
 class Output_reduced_debug_abbrev_section;
 class Output_reduced_debug_info_section;
@@ -490,12 +492,52 @@ class Layout
   hash_tree_chunks(Output_file* of, unsigned int i, unsigned int n);
 
   void
-  create_initial_dynamic_sections(Symbol_table*)
-  { }
+  create_initial_dynamic_sections(Symbol_table*);
+
+  // Dynamic output (dynamic.cc).
+  void
+  add_target_dynamic_tags(bool use_rel, const Output_data* plt_got,
+			  const Output_data* plt_rel,
+			  const Output_data_reloc_generic* dyn_rel,
+			  bool add_debug, bool dynrel_includes_plt);
+
+  Output_segment*
+  create_dynamic_output(const Input_objects*, Symbol_table*, const Target*);
 
   void
-  define_section_symbols(Symbol_table*)
-  { }
+  create_dynamic_symtab(const Input_objects*, Symbol_table*,
+			Output_section** pdynstr,
+			unsigned int* plocal_dynamic_count,
+			std::vector<Symbol*>* pdynamic_symbols,
+			Versions* versions);
+
+  void
+  assign_local_dynsym_offsets(const Input_objects*);
+
+  void
+  create_interp(const Target*);
+
+  void
+  finish_dynamic_section(const Input_objects*, const Symbol_table*);
+
+  void
+  create_version_sections(const Versions*, const Symbol_table*,
+			  unsigned int local_symcount,
+			  const std::vector<Symbol*>& dynamic_symbols,
+			  const Output_section* dynstr);
+
+  template<int size, bool big_endian>
+  void
+  sized_create_version_sections(const Versions*, const Symbol_table*,
+				unsigned int local_symcount,
+				const std::vector<Symbol*>& dynamic_symbols,
+				const Output_section* dynstr);
+
+  void
+  set_dynamic_symbol_size(const Symbol_table*);
+
+  void
+  define_section_symbols(Symbol_table* symtab);
 
   // ---- Finalisation and writing.
 

@@ -9,6 +9,7 @@
 #include "compressed_output.h"
 #include "dynobj.h"
 #include "errors.h"
+#include "icf.h"
 #include "incremental.h"
 #include "archive.h"
 #include "layout.h"
@@ -1020,8 +1021,13 @@ Sized_relobj_file<size, big_endian>::compute_final_local_value(
   Address secoffset = this->section_offsets()[shndx];
   if (symtab->is_section_folded(this, shndx))
     {
-      // Identical code folding is not built, so nothing is folded.
-      varn_unreachable();
+      // The value is taken from the section kept in its place.
+      Section_id folded = symtab->icf()->get_folded_section(this, shndx);
+      Relobj* folded_obj = const_cast<Relobj*>(folded.first);
+      os = folded_obj->output_section(folded.second);
+      varn_assert(os != NULL);
+      secoffset = folded_obj->output_section_offset(folded.second);
+      varn_assert(secoffset != this->invalid_address);
     }
 
   if (os == NULL)
@@ -1219,7 +1225,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   // The second pass of a two-pass link follows garbage collection and
   // folding; without them every section was placed in the one pass.
   if (sd == NULL)
-    return;
+    {
+      this->gc_layout_second_pass(symtab, layout);
+      return;
+    }
 
   const unsigned int shnum = this->shnum();
   if (shnum == 0)
@@ -1231,30 +1240,9 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const section_size_type names_size = sd->section_names_size;
 
   // The relocation section of each section.
-  std::vector<unsigned int> reloc_shndx(shnum, 0);
-  std::vector<unsigned int> reloc_type(shnum, elfcpp::SHT_NULL);
-  const unsigned char* p = pshdrs + shdr_size;
-  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
-    {
-      typename elfcpp::Shdr<size, big_endian> shdr(p);
-      unsigned int sh_type = shdr.get_sh_type();
-      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
-	continue;
-      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
-      if (target_shndx == 0 || target_shndx >= shnum)
-	{
-	  this->error(_("relocation section %u has bad info %u"),
-		      i, target_shndx);
-	  continue;
-	}
-      if (reloc_shndx[target_shndx] != 0)
-	reloc_shndx[target_shndx] = -1U;
-      else
-	{
-	  reloc_shndx[target_shndx] = i;
-	  reloc_type[target_shndx] = sh_type;
-	}
-    }
+  std::vector<unsigned int> reloc_shndx;
+  std::vector<unsigned int> reloc_type;
+  this->map_reloc_sections(pshdrs, &reloc_shndx, &reloc_type, true);
 
   std::vector<Output_section*>& out_sections = this->output_sections();
   std::vector<Address>& out_section_offsets = this->section_offsets();
@@ -1280,7 +1268,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
-  p = pshdrs + shdr_size;
+  const unsigned char* p = pshdrs + shdr_size;
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
     {
       typename elfcpp::Shdr<size, big_endian> shdr(p);
@@ -1349,25 +1337,27 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 				     p, reloc_shndx[i], reloc_type[i]))
 	continue;
 
+      // (-r refuses collection and folding: its sections are laid out
+      // at once, so that their relocation sections find them.)
+      if (!relocatable && (symtab->gc() != NULL || symtab->icf() != NULL))
+	this->gc_layout_first_pass(symtab, layout, i, name,
+				   shdr.get_sh_type());
       // Frames come last, once the parser can tell which code stays.
-      if (!relocatable
-	  && !parameters->incremental()
-	  && strcmp(name, ".eh_frame") == 0
-	  && (shdr.get_sh_type() == elfcpp::SHT_PROGBITS
-	      || shdr.get_sh_type() == elfcpp::SHT_X86_64_UNWIND)
-	  && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
-	{
-	  eh_frame_sections.push_back(i);
-	  continue;
-	}
-
-      this->layout_section(layout, i, name, shdr, reloc_shndx[i],
-			   reloc_type[i]);
+      else if (this->is_mergeable_eh_frame(name, shdr.get_sh_type(),
+					   shdr.get_sh_flags()))
+	eh_frame_sections.push_back(i);
+      else
+	this->layout_section(layout, i, name, shdr, reloc_shndx[i],
+			     reloc_type[i]);
     }
 
   for (unsigned int i : eh_frame_sections)
-    this->layout_eh_frame_section(layout, sd, i, pshdrs + i * shdr_size,
-				  reloc_shndx[i], reloc_type[i]);
+    this->layout_eh_frame_section(
+	layout, sd->symbols == NULL ? NULL : sd->symbols->data(),
+	sd->symbols_size,
+	sd->symbol_names == NULL ? NULL : sd->symbol_names->data(),
+	sd->symbol_names_size, i, pshdrs + i * shdr_size, reloc_shndx[i],
+	reloc_type[i]);
 
   if (!reloc_sections.empty())
     {
@@ -1424,10 +1414,56 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	}
     }
 
+  if ((symtab->gc() != NULL || symtab->icf() != NULL)
+      && this->get_symbols_data() == NULL)
+    {
+      Symbols_data* gc_sd = new Symbols_data;
+      this->copy_symbols_data(gc_sd, sd, shnum * shdr_size);
+      this->set_symbols_data(gc_sd);
+    }
+
   delete sd->section_headers;
   sd->section_headers = NULL;
   delete sd->section_names;
   sd->section_names = NULL;
+}
+
+// Finds the relocation section of each section of the headers PSHDRS:
+// its index (all ones when there are several) and type; reports bad
+// target indexes when REPORT.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::map_reloc_sections(
+    const unsigned char* pshdrs, std::vector<unsigned int>* reloc_shndx,
+    std::vector<unsigned int>* reloc_type, bool report)
+{
+  const unsigned int shnum = this->shnum();
+  reloc_shndx->assign(shnum, 0);
+  reloc_type->assign(shnum, elfcpp::SHT_NULL);
+  const unsigned char* p = pshdrs + shdr_size;
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      unsigned int sh_type = shdr.get_sh_type();
+      if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
+	continue;
+      unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
+      if (target_shndx == 0 || target_shndx >= shnum)
+	{
+	  if (report)
+	    this->error(_("relocation section %u has bad info %u"),
+			i, target_shndx);
+	  continue;
+	}
+      if ((*reloc_shndx)[target_shndx] != 0)
+	(*reloc_shndx)[target_shndx] = -1U;
+      else
+	{
+	  (*reloc_shndx)[target_shndx] = i;
+	  (*reloc_type)[target_shndx] = sh_type;
+	}
+    }
 }
 
 template<int size, bool big_endian>
@@ -1459,19 +1495,31 @@ Sized_relobj_file<size, big_endian>::set_section_placement(
 }
 
 template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::is_mergeable_eh_frame(
+    const char* name, unsigned int sh_type, uint64_t sh_flags) const
+{
+  return (!parameters->options().relocatable()
+	  && !parameters->incremental()
+	  && strcmp(name, ".eh_frame") == 0
+	  && (sh_type == elfcpp::SHT_PROGBITS
+	      || sh_type == elfcpp::SHT_X86_64_UNWIND)
+	  && (sh_flags & elfcpp::SHF_ALLOC) != 0);
+}
+
+template<int size, bool big_endian>
 void
 Sized_relobj_file<size, big_endian>::layout_eh_frame_section(
-    Layout* layout, Read_symbols_data* sd, unsigned int shndx,
-    const unsigned char* pshdr, unsigned int reloc_shndx,
+    Layout* layout, const unsigned char* symbols, off_t symbols_size,
+    const unsigned char* symbol_names, off_t symbol_names_size,
+    unsigned int shndx, const unsigned char* pshdr, unsigned int reloc_shndx,
     unsigned int reloc_type)
 {
   typename elfcpp::Shdr<size, big_endian> shdr(pshdr);
   off_t offset;
   Output_section* os = layout->layout_eh_frame(
-      this, sd->symbols == NULL ? NULL : sd->symbols->data(),
-      sd->symbols_size,
-      sd->symbol_names == NULL ? NULL : sd->symbol_names->data(),
-      sd->symbol_names_size, shndx, shdr, reloc_shndx, reloc_type, &offset);
+      this, symbols, symbols_size, symbol_names, symbol_names_size, shndx,
+      shdr, reloc_shndx, reloc_type, &offset);
   this->set_section_placement(shndx, os, offset, reloc_shndx);
 }
 

@@ -1816,11 +1816,34 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   set_section_placement(unsigned int shndx, Output_section* os,
 			off_t offset, unsigned int reloc_shndx);
 
-  // Offers one ".eh_frame" section to the merged exception frames.
+  // Whether a section goes to the merged exception frames.
+  bool
+  is_mergeable_eh_frame(const char* name, unsigned int sh_type,
+			uint64_t sh_flags) const;
+
+  // Offers one ".eh_frame" section to the merged exception frames, with
+  // the object's whole symbol table and its names.
   void
-  layout_eh_frame_section(Layout* layout, Read_symbols_data* sd,
-			  unsigned int shndx, const unsigned char* pshdr,
-			  unsigned int reloc_shndx, unsigned int reloc_type);
+  layout_eh_frame_section(Layout* layout, const unsigned char* symbols,
+			  off_t symbols_size,
+			  const unsigned char* symbol_names,
+			  off_t symbol_names_size, unsigned int shndx,
+			  const unsigned char* pshdr, unsigned int reloc_shndx,
+			  unsigned int reloc_type);
+
+  void
+  map_reloc_sections(const unsigned char* pshdrs,
+		     std::vector<unsigned int>* reloc_shndx,
+		     std::vector<unsigned int>* reloc_type, bool report);
+
+  // The two passes of a link with --gc-sections or --icf (gc.cc).
+  void
+  gc_layout_first_pass(Symbol_table* symtab, Layout* layout,
+		       unsigned int shndx, const char* name,
+		       unsigned int sh_type);
+
+  void
+  gc_layout_second_pass(Symbol_table* symtab, Layout* layout);
 
   // Whether the group section INDEX is the copy kept; members of a
   // rejected group are set in OMIT.
@@ -1942,8 +1965,7 @@ class Input_objects
 
   // Records for each shared object whether its needed names were seen.
   void
-  check_dynamic_dependencies() const
-  { }
+  check_dynamic_dependencies() const;
 
   // Members added until the matching stop come from ARCHIVE.
   void

@@ -1721,6 +1721,20 @@ class Output_data_got_base : public Output_section_data_build
   Output_data_got_base(uint64_t align)
     : Output_section_data_build(align)
   { }
+
+  Output_data_got_base(off_t data_size, uint64_t align)
+    : Output_section_data_build(data_size, align)
+  { }
+
+  // Keeps entry I of an incremental update's GOT.
+  void
+  reserve_slot(unsigned int i)
+  { this->do_reserve_slot(i); }
+
+ protected:
+  virtual void
+  do_reserve_slot(unsigned int)
+  { varn_unreachable(); }
 };
 
 // The extended section indexes of ".symtab" or ".dynsym": pairs of a
@@ -1801,6 +1815,9 @@ class Output_data_strtab : public Output_section_data
   void
   do_write(Output_file* of)
   { this->strtab_->write(of, this->offset()); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
 
  private:
   Stringpool* strtab_;

@@ -4,6 +4,7 @@
 #include "symtab.h"
 
 #include "errors.h"
+#include "icf.h"
 #include "object.h"
 #include "options.h"
 #include "output.h"
@@ -173,10 +174,14 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 	    Output_section* os = relobj->output_section(shndx);
 	    if (this->is_section_folded(relobj, shndx))
 	      {
-		// Folded code is reached through the section it was
-		// folded into, which this link does not make yet.
+		// Folded code is reached through the section kept in its
+		// place.
 		varn_assert(os == NULL);
-		varn_unreachable();
+		Section_id folded = this->icf_->get_folded_section(relobj,
+								   shndx);
+		relobj = const_cast<Relobj*>(folded.first);
+		shndx = folded.second;
+		os = relobj->output_section(shndx);
 	      }
 
 	    if (os == NULL)
@@ -260,11 +265,13 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 
 void
 Symbol_table::write_globals(const Stringpool* sympool,
-			    const Stringpool*,
+			    const Stringpool* dynpool,
 			    Output_symtab_xindex* symtab_xindex,
-			    Output_symtab_xindex*,
+			    Output_symtab_xindex* dynsym_xindex,
 			    Output_file* of) const
 {
+  this->write_dynamic_globals(dynpool, dynsym_xindex, of);
+
   switch (parameters->size_and_endianness())
     {
     case Parameters::TARGET_32_LITTLE:
@@ -348,6 +355,13 @@ Symbol_table::sized_write_globals(const Stringpool* sympool,
 		else
 		  {
 		    Relobj* relobj = static_cast<Relobj*>(symobj);
+		    if (this->is_section_folded(relobj, in_shndx))
+		      {
+			Section_id folded
+			  = this->icf_->get_folded_section(relobj, in_shndx);
+			relobj = const_cast<Relobj*>(folded.first);
+			in_shndx = folded.second;
+		      }
 		    Output_section* os = relobj->output_section(in_shndx);
 		    varn_assert(os != NULL);
 		    shndx = os->out_shndx();
@@ -488,5 +502,19 @@ Symbol_table::sized_write_section_symbol(const Output_section* os,
 
   of->write_output_view(offset, sym_size, pov);
 }
+
+// The dynamic symbol writer shares the symbol record writer.
+#define VARN_INSTANTIATE(size, big_endian)				\
+  template void								\
+  Symbol_table::sized_write_symbol<size, big_endian>(			\
+      Sized_symbol<size>*, elfcpp::Elf_types<size>::Elf_Addr,		\
+      unsigned int, elfcpp::STB, const Stringpool*, unsigned char*) const;
+
+VARN_INSTANTIATE(32, false)
+VARN_INSTANTIATE(32, true)
+VARN_INSTANTIATE(64, false)
+VARN_INSTANTIATE(64, true)
+
+#undef VARN_INSTANTIATE
 
 } // End namespace varn.

@@ -1134,6 +1134,21 @@ template<int size>
 void
 Symbol_table::record_weak_aliases(std::vector<Sized_symbol<size>*>* symbols)
 {
+  // A later entry of the same name may have replaced an earlier one's
+  // definition: keep each symbol once, and only while its section is
+  // still an ordinary one.
+  std::sort(symbols->begin(), symbols->end());
+  symbols->erase(std::unique(symbols->begin(), symbols->end()),
+		 symbols->end());
+  symbols->erase(std::remove_if(symbols->begin(), symbols->end(),
+				[](const Sized_symbol<size>* sym)
+				{
+				  bool is_ordinary;
+				  return (sym->source() != Symbol::FROM_OBJECT
+					  || (sym->shndx(&is_ordinary),
+					      !is_ordinary));
+				}),
+		 symbols->end());
   std::sort(symbols->begin(), symbols->end(), Weak_alias_sorter<size>());
 
   typename std::vector<Sized_symbol<size>*>::const_iterator p =

@@ -35,6 +35,7 @@ class Output_segment;
 class Pluginobj;
 class Relobj;
 class Version_script_info;
+class Versions;
 
 template<int size, bool big_endian>
 class Sized_relobj_file;
@@ -761,6 +762,22 @@ class Symbol_table
 		Output_symtab_xindex* symtab_xindex,
 		Output_symtab_xindex* dynsym_xindex,
 		Output_file* of) const;
+
+  // Chooses and numbers the global dynamic symbols from INDEX on.
+  unsigned int
+  set_dynsym_indexes(unsigned int index, std::vector<Symbol*>* syms,
+		     Stringpool* dynpool, Versions* versions);
+
+  void
+  write_dynamic_globals(const Stringpool* dynpool,
+			Output_symtab_xindex* dynsym_xindex,
+			Output_file* of) const;
+
+  template<int size, bool big_endian>
+  void
+  sized_write_dynamic_globals(const Stringpool* dynpool,
+			      Output_symtab_xindex* dynsym_xindex,
+			      Output_file* of) const;
 
   void
   write_section_symbol(const Output_section* os,

@@ -108,6 +108,22 @@ is_local_section_discarded(const Symbol_table* symtab,
 	  && !symtab->is_section_folded(object, shndx));
 }
 
+// Whether relocation symbol R_SYM lies inside OBJECT's symbol table; a
+// relocation of section SHNDX beyond it is reported when REPORT.
+
+template<int size, bool big_endian>
+inline bool
+reloc_symbol_in_range(Sized_relobj_file<size, big_endian>* object,
+		      unsigned int shndx, unsigned int r_sym, bool report)
+{
+  if (r_sym < object->symbol_count())
+    return true;
+  if (report)
+    object->error(_("relocation in section %u refers to symbol index %u, "
+		    "beyond the symbol table"), shndx, r_sym);
+  return false;
+}
+
 // Walks a relocation section in file order and hands every record to
 // the back end's Scan::local or Scan::global.
 
@@ -140,6 +156,11 @@ scan_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	= reloc.get_r_info();
       unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
       unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
+      const General_options& options = parameters->options();
+      if (!reloc_symbol_in_range(object, data_shndx, r_sym,
+				 !options.gc_sections()
+				 && !options.icf_enabled()))
+	continue;
 
       if (r_sym < local_count)
 	{
@@ -268,6 +289,10 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	= reloc.get_r_info();
       unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
       unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
+      if (!reloc_symbol_in_range(object, relinfo->data_shndx, r_sym,
+				 (output_section->flags()
+				  & elfcpp::SHF_ALLOC) == 0))
+	continue;
 
       const Sized_symbol<size>* sym;
       Symbol_value<size> symval;

@@ -9,6 +9,7 @@
 #include "elfcpp.h"
 #include "x86_64.h"
 #include "errors.h"
+#include "gc.h"
 #include "layout.h"
 #include "nacl.h"
 #include "object.h"
@@ -156,10 +157,21 @@ class Target_x86_64 : public Sized_target<size, false>
   optimize_tls_reloc(bool is_final, int r_type);
 
   void
-  gc_process_relocs(Symbol_table*, Layout*, Sized_relobj_file<size, false>*,
-		    unsigned int, unsigned int, const unsigned char*, size_t,
-		    Output_section*, bool, size_t, const unsigned char*)
-  { }
+  gc_process_relocs(Symbol_table* symtab, Layout* layout,
+		    Sized_relobj_file<size, false>* object,
+		    unsigned int data_shndx, unsigned int,
+		    const unsigned char* prelocs, size_t reloc_count,
+		    Output_section* output_section,
+		    bool needs_special_offset_handling,
+		    size_t local_symbol_count,
+		    const unsigned char* plocal_symbols)
+  {
+    varn::gc_process_relocs<size, false, Target_x86_64, elfcpp::SHT_RELA,
+			    Scan, Gc_no_addend_field>(
+      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols);
+  }
 
   void
   scan_relocs(Symbol_table* symtab, Layout* layout,

@@ -15,6 +15,7 @@
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
+#include "elf-sections-fuzz.h"
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
@@ -24,43 +25,6 @@
 
 namespace
 {
-
-  // Bounds-checked views, for the checks that keep the input away from
-  // the reader's fatal paths (a range outside the file ends the link by
-  // design).
-  typedef korvo_test::elf_mem_file_t Bounded_file;
-
-  // True when every header, name table and section lies in the file and
-  // a back end takes the machine.
-  template <int size, bool big_endian>
-  bool readable(const uint8_t *data, size_t len)
-  {
-    Bounded_file file(data, len);
-    try
-      {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
-        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
-        if (shnum > 4096 || ef.shstrndx() >= shnum)
-          return false;
-        file.view(ef.shoff(), static_cast<off_t>(shnum) *
-                                  elfcpp::Elf_sizes<size>::shdr_size);
-        for (unsigned i = 0; i < shnum; ++i)
-          if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-            {
-              Bounded_file::Location loc = ef.section_contents(i);
-              file.view(loc.file_offset, loc.data_size);
-            }
-        ef.section_name(0);
-        return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
-                                   big_endian, data[elfcpp::EI_OSABI],
-                                   data[elfcpp::EI_ABIVERSION]) != nullptr;
-      }
-    catch (const std::out_of_range &)
-      {
-        return false;
-      }
-  }
 
   // Diagnostic locations at a few offsets of every section: the symbol
   // table walked for an enclosing symbol.
@@ -81,17 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   varn_fuzz::install("x.o");
   int elf_size = 0;
   bool big_endian = false;
-  std::string error;
-  if (size < 64 || !elfcpp::Elf_recognizer::is_elf_file(data, 4) ||
-      !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
-                                               &big_endian, &error))
-    return 0;
-  bool ok = (elf_size == 32
-             ? (big_endian ? readable<32, true>(data, size)
-                           : readable<32, false>(data, size))
-             : (big_endian ? readable<64, true>(data, size)
-                           : readable<64, false>(data, size)));
-  if (!ok)
+  if (!varn_fuzz::readable_elf(data, size, &elf_size, &big_endian))
     return 0;
 
   varn::parameters_clear_target();

@@ -23,6 +23,7 @@
 #include "target.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-fuzz-link.h"
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
@@ -31,48 +32,6 @@
 
 namespace varn_fuzz
 {
-
-  typedef korvo_test::elf_mem_file_t Bounded_file;
-
-  // True when every header, name table and section lies in the file, the
-  // sections are small enough for an image in memory, and the machine is
-  // MACHINE.
-  template <int size, bool big_endian>
-  inline bool linkable(const uint8_t *data, size_t len, int machine)
-  {
-    Bounded_file file(data, len);
-    try
-      {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
-        if (ehdr.get_e_machine() != machine ||
-            ehdr.get_e_type() != elfcpp::ET_REL)
-          return false;
-        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
-        if (shnum > 256 || ef.shstrndx() >= shnum)
-          return false;
-        file.view(ef.shoff(), static_cast<off_t>(shnum) *
-                                  elfcpp::Elf_sizes<size>::shdr_size);
-        uint64_t total = 0;
-        for (unsigned i = 0; i < shnum; ++i)
-          {
-            Bounded_file::Location loc = ef.section_contents(i);
-            total += loc.data_size;
-            if (total > (1 << 20))
-              return false;
-            if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-              file.view(loc.file_offset, loc.data_size);
-            if (ef.section_addralign(i) > 4096)
-              return false;
-          }
-        ef.section_name(0);
-        return true;
-      }
-    catch (const std::out_of_range &)
-      {
-        return false;
-      }
-  }
 
   template <int size, bool big_endian>
   inline void link(const uint8_t *data, size_t len)

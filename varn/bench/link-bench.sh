@@ -2,16 +2,22 @@
 # Link benchmark: a generated freestanding program of N objects, then of
 # 2N objects; prints time, peak memory, relocations per second and the
 # 2N/N ratios.
-#   varn/bench/link-bench.sh [BUILD_DIR] [N]
+#   varn/bench/link-bench.sh [BUILD_DIR] [N] [VARN_OPTIONS]
 # Each object holds F functions in their own sections; each function calls
 # C functions of other objects, so the link applies N*F*C relocations.
+# With VARN_OPTIONS (e.g. "--gc-sections --icf=all") each object also
+# holds D functions identical across objects, called from its first
+# function, and D functions nothing calls.
 # FRAMES=1 gives every function its exception frame and links with
 # --eh-frame-hdr, so the frames are merged and indexed too.
 set -euo pipefail
 build=${1:-build}
 n=${2:-200}
+opts=${3:-}
 funcs=100
 calls=10
+dups=0
+[ -n "$opts" ] && dups=10
 if [ "${FRAMES:-0}" = 1 ]; then
   unwind=-fasynchronous-unwind-tables
   hdr=--eh-frame-hdr
@@ -41,7 +47,22 @@ gen() {
         done
         printf ' return r; }\n'
       done
-      if ((i == 0)); then
+      for ((d = 0; d < dups; d++)); do
+        printf '__attribute__((noinline)) int k_%d_%d(int x) { return x * 5 + %d; }\n' $i $d $d
+        printf 'int u_%d_%d(int x) { return x * 9 + %d; }\n' $i $d $d
+        printf '__attribute__((noinline)) int c_%d_%d(int x) { return k_%d_%d(x) + 1; }\n' $i $d $i $d
+      done
+      if ((dups > 0)); then
+        printf 'int use_%d(int x) { int r = 0;' $i
+        for ((d = 0; d < dups; d++)); do printf ' r += c_%d_%d(x);' $i $d; done
+        printf ' return r + f_%d_0(x); }\n' $i
+      fi
+      if ((i == 0 && dups > 0)); then
+        printf 'int use_%d(int);\n' $(seq 0 $((count - 1)))
+        printf 'void _start(void) {'
+        for ((j = 0; j < count; j++)); do printf ' use_%d(0);' $j; done
+        printf ' for (;;) ; }\n'
+      elif ((i == 0)); then
         printf 'void _start(void) { f_0_0(0); for (;;) ; }\n'
       fi
     } > "$dir/o$i.c"
@@ -54,7 +75,9 @@ gen() {
 run() {
   local dir=$1 best=
   for rep in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" $hdr -o "$dir/out" "$dir"/*.o
+    # shellcheck disable=SC2086
+    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" $opts $hdr -o "$dir/out" \
+      "$dir"/*.o
     read -r secs kb < "$dir/time"
     if [ -z "$best" ] || (( $(echo "$secs < ${best% *}" | bc) )); then
       best="$secs $kb"

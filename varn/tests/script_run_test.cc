@@ -315,7 +315,8 @@ TEST_F(Script_run, HostLibcScript)
       EXPECT_EQ(r.err.find("not an object or archive"), std::string::npos)
 	<< r.err;
       EXPECT_EQ(r.err.find("syntax error"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("libc.so.6"), std::string::npos) << r.err;
+      // The shared library the script names is read and linked.
+      EXPECT_EQ(0, r.status) << r.err;
       EXPECT_EQ(r.err.find("skipping incompatible"), std::string::npos)
 	<< r.err;
     }

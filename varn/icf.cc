@@ -1,0 +1,525 @@
+// icf.cc -- identical code folding.
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
+#include <libiberty/libiberty.h>
+
+#include "icf.h"
+
+#include "elfcpp.h"
+#include "errors.h"
+#include "gc.h"
+#include "int_encoding.h"
+#include "object.h"
+#include "options.h"
+#include "parameters.h"
+#include "symtab.h"
+#include "target.h"
+#include "token.h"
+
+namespace varn
+{
+
+bool
+is_section_foldable_candidate(const std::string& name)
+{
+  return (name.compare(0, 5, ".text") == 0
+	  || name.compare(0, 15, ".gnu.linkonce.t") == 0);
+}
+
+namespace
+{
+
+// Reading sections runs in the one middle-phase task, which has no
+// task to lock for: the locks are held for a stand-in.
+const Task*
+icf_task()
+{ return reinterpret_cast<const Task*>(-1); }
+
+// Whether section NAME holds a constructor or destructor.
+bool
+is_function_ctor_or_dtor(const std::string& name)
+{
+  std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos)
+    return false;
+  if (name.compare(dot, 4, "._ZN") != 0 && name.compare(dot, 4, "._ZZ") != 0)
+    return false;
+  const char* mangled = name.c_str() + dot + 1;
+  return (is_gnu_v3_mangled_ctor(mangled) != 0
+	  || is_gnu_v3_mangled_dtor(mangled) != 0);
+}
+
+uint32_t
+checksum(const unsigned char* p, size_t len)
+{ return xcrc32(p, static_cast<int>(len), 0xffffffff); }
+
+// Whether a relocation against GSYM can be bound elsewhere at run time.
+bool
+is_preemptible(const Symbol* gsym)
+{
+  return (gsym != NULL
+	  && !gsym->is_from_dynobj()
+	  && !gsym->is_undefined()
+	  && gsym->is_preemptible());
+}
+
+// Appends to BUFFER the mergeable item that a relocation of candidate
+// bytes CONTENTS (LEN bytes) reaches in section SHNDX of OBJ; false when
+// the section has no such item at that place.
+bool
+append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
+		   long long symval, long long addend, uint64_t offset,
+		   unsigned int addend_size, const unsigned char* contents,
+		   section_size_type len, const Relobj* locked,
+		   std::string* buffer)
+{
+  uint64_t pos = symval;
+  if (static_cast<uint64_t>(addend) < 0xffffff00)
+    pos += addend;
+  if (addend_size != 0)
+    {
+      if (offset > len || addend_size > len - offset)
+	return false;
+      const unsigned char* p = contents + offset;
+      switch (addend_size)
+	{
+	case 1: pos += read_from_pointer<8>(p); break;
+	case 2: pos += read_from_pointer<16>(p); break;
+	case 4: pos += read_from_pointer<32>(p); break;
+	case 8: pos += read_from_pointer<64>(p); break;
+	default: return false;
+	}
+    }
+
+  uint64_t entsize = obj->section_entsize(shndx);
+  const bool strings = (flags & elfcpp::SHF_STRINGS) != 0;
+  if (strings && entsize != 1 && entsize != 2 && entsize != 4)
+    return false;
+  if (!strings && entsize == 0)
+    return false;
+
+  section_size_type tlen;
+  const unsigned char* tdata;
+  if (obj == locked)
+    tdata = obj->section_contents(shndx, &tlen, false);
+  else
+    {
+      Task_lock_obj<Object> tl(icf_task(), obj);
+      tdata = obj->section_contents(shndx, &tlen, false);
+    }
+  if (pos >= tlen || entsize > tlen - pos)
+    return false;
+  const unsigned char* start = tdata + pos;
+  size_t n;
+  if (!strings)
+    n = entsize;
+  else
+    {
+      n = 0;
+      for (;;)
+	{
+	  if (pos + n + entsize > tlen)
+	    return false;
+	  bool zero = true;
+	  for (uint64_t k = 0; k < entsize; ++k)
+	    if (start[n + k] != 0)
+	      zero = false;
+	  if (zero)
+	    break;
+	  n += entsize;
+	}
+    }
+  buffer->append(reinterpret_cast<const char*>(start), n);
+  return true;
+}
+
+// The comparison text of candidate N: the stored part B (built in the
+// first pass) followed by the references to other candidates T.
+std::string
+get_section_contents(bool first_iteration, const Section_id& secn,
+		     unsigned int n, unsigned int* num_tracked_relocs,
+		     Symbol_table* symtab,
+		     const std::vector<unsigned int>& kept_section_id,
+		     std::vector<std::string>* section_contents,
+		     Icf::Reloc_info_list& reloc_info_list,
+		     Icf::Uniq_secn_id_map& section_id)
+{
+  Relobj* obj = const_cast<Relobj*>(secn.first);
+  unsigned int shndx = secn.second;
+  Task_lock_obj<Object> tl(icf_task(), obj);
+
+  section_size_type plen = 0;
+  const unsigned char* contents = NULL;
+  if (first_iteration)
+    contents = obj->section_contents(shndx, &plen, false);
+
+  std::string buffer;
+  std::string icf_reloc_buffer;
+
+  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
+  if (it != reloc_info_list.end())
+    {
+      const Icf::Reloc_info& info = it->second;
+      const Target& target = parameters->target();
+      for (size_t i = 0; i < info.section_info.size(); ++i)
+	{
+	  Section_id dst = info.section_info[i];
+	  Symbol* gsym = info.symbol_info[i];
+	  long long symval = info.addend_info[i].first;
+	  long long addend = info.addend_info[i].second;
+	  uint64_t offset = info.offset_info[i];
+	  unsigned int addend_size = info.reloc_addend_size_info[i];
+
+	  if (first_iteration && dst.first != NULL)
+	    {
+	      Symbol_location loc;
+	      loc.object = const_cast<Relobj*>(dst.first);
+	      loc.shndx = dst.second;
+	      loc.offset = static_cast<off_t>(symval + addend);
+	      target.function_location(&loc);
+	      if (loc.shndx != dst.second)
+		{
+		  dst.second = loc.shndx;
+		  symval = loc.offset;
+		  addend = 0;
+		}
+	    }
+
+	  char addend_str[50];
+	  snprintf(addend_str, sizeof addend_str, "%llx %llx %llux",
+		   static_cast<unsigned long long>(symval),
+		   static_cast<unsigned long long>(addend),
+		   static_cast<unsigned long long>(offset));
+
+	  if (dst.first == NULL)
+	    {
+	      if (first_iteration)
+		{
+		  if (gsym != NULL)
+		    buffer.append(gsym->name());
+		  buffer.append(addend_str);
+		  buffer.append("@");
+		}
+	      continue;
+	    }
+
+	  if (dst == secn)
+	    {
+	      if (first_iteration)
+		{
+		  buffer.append("R");
+		  buffer.append(addend_str);
+		  buffer.append("@");
+		}
+	      continue;
+	    }
+
+	  Icf::Uniq_secn_id_map::iterator cand = section_id.find(dst);
+	  if (cand != section_id.end() && !is_preemptible(gsym))
+	    {
+	      if (num_tracked_relocs != NULL)
+		++*num_tracked_relocs;
+	      if (first_iteration)
+		{
+		  buffer.append("ICF_R");
+		  buffer.append(addend_str);
+		}
+	      icf_reloc_buffer.append(
+		std::to_string(kept_section_id[cand->second]));
+	      icf_reloc_buffer.append(addend_str);
+	      icf_reloc_buffer.append("@");
+	      continue;
+	    }
+
+	  if (!first_iteration)
+	    continue;
+
+	  Relobj* dst_obj = const_cast<Relobj*>(dst.first);
+	  uint64_t flags = dst_obj->section_flags(dst.second);
+	  if ((flags & elfcpp::SHF_MERGE) != 0
+	      && target.can_icf_inline_merge_sections()
+	      && append_merged_item(dst_obj, dst.second, flags, symval, addend,
+				    offset, addend_size, contents, plen, obj,
+				    &buffer))
+	    {
+	      buffer.append("@");
+	      continue;
+	    }
+
+	  if (gsym != NULL)
+	    buffer.append(gsym->name());
+	  else
+	    {
+	      buffer.append(dst_obj->name());
+	      buffer.append(std::to_string(dst.second));
+	    }
+	  buffer.append(addend_str);
+	  buffer.append("@");
+	}
+    }
+
+  if (first_iteration)
+    {
+      buffer.append("Contents = ");
+      buffer.append(reinterpret_cast<const char*>(contents), plen);
+      (*section_contents)[n] = buffer;
+    }
+  else
+    buffer = (*section_contents)[n];
+
+  return buffer + icf_reloc_buffer;
+}
+
+// Marks as unique every candidate whose checksum no other shares.
+void
+preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
+			       std::vector<bool>* is_secn_or_group_unique,
+			       const std::vector<std::string>* section_contents)
+{
+  std::unordered_map<uint32_t, unsigned int> by_checksum;
+  for (unsigned int i = 0; i < id_section.size(); ++i)
+    {
+      if ((*is_secn_or_group_unique)[i])
+	continue;
+      uint32_t cksum;
+      if (section_contents == NULL)
+	{
+	  Relobj* obj = const_cast<Relobj*>(id_section[i].first);
+	  Task_lock_obj<Object> tl(icf_task(), obj);
+	  section_size_type plen;
+	  const unsigned char* p
+	    = obj->section_contents(id_section[i].second, &plen, false);
+	  cksum = checksum(p, plen);
+	}
+      else
+	{
+	  const std::string& s = (*section_contents)[i];
+	  cksum = checksum(reinterpret_cast<const unsigned char*>(s.data()),
+			   s.length());
+	}
+      auto ins = by_checksum.insert(std::make_pair(cksum, i));
+      if (ins.second)
+	(*is_secn_or_group_unique)[i] = true;
+      else
+	{
+	  (*is_secn_or_group_unique)[i] = false;
+	  (*is_secn_or_group_unique)[ins.first->second] = false;
+	}
+    }
+}
+
+} // End anonymous namespace.
+
+// One pass over the candidates; true when it folded nothing.
+
+static bool
+match_sections(unsigned int iteration_num, Symbol_table* symtab,
+	       std::vector<unsigned int>* num_tracked_relocs,
+	       std::vector<unsigned int>* kept_section_id,
+	       const std::vector<Section_id>& id_section,
+	       std::vector<bool>* is_secn_or_group_unique,
+	       std::vector<std::string>* section_contents,
+	       Icf::Reloc_info_list& reloc_info_list,
+	       Icf::Uniq_secn_id_map& section_id)
+{
+  const bool first_iteration = iteration_num == 1;
+  preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
+				 first_iteration ? NULL : section_contents);
+
+  std::multimap<uint32_t, unsigned int> section_cksum;
+  std::vector<std::string> full_section_contents(id_section.size());
+  bool converged = true;
+
+  for (unsigned int i = 0; i < id_section.size(); ++i)
+    {
+      if ((*is_secn_or_group_unique)[i])
+	continue;
+
+      std::string this_secn_contents;
+      if (first_iteration)
+	this_secn_contents
+	  = get_section_contents(true, id_section[i], i,
+				 &(*num_tracked_relocs)[i], symtab,
+				 *kept_section_id, section_contents,
+				 reloc_info_list, section_id);
+      else
+	{
+	  unsigned int k = (*kept_section_id)[i];
+	  if (k != i)
+	    {
+	      unsigned int m = (*kept_section_id)[k];
+	      if (m != k)
+		(*kept_section_id)[i] = m;
+	      continue;
+	    }
+	  this_secn_contents
+	    = get_section_contents(false, id_section[i], i, NULL, symtab,
+				   *kept_section_id, section_contents,
+				   reloc_info_list, section_id);
+	}
+
+      uint32_t cksum = checksum(
+	reinterpret_cast<const unsigned char*>(this_secn_contents.data()),
+	this_secn_contents.length());
+      bool found = false;
+      auto range = section_cksum.equal_range(cksum);
+      for (auto p = range.first; p != range.second; ++p)
+	{
+	  unsigned int j = p->second;
+	  if (full_section_contents[j] == this_secn_contents)
+	    {
+	      (*kept_section_id)[i] = j;
+	      converged = false;
+	      found = true;
+	      break;
+	    }
+	}
+      if (!found)
+	{
+	  section_cksum.insert(std::make_pair(cksum, i));
+	  full_section_contents[i] = this_secn_contents;
+	}
+
+      if (first_iteration && (*num_tracked_relocs)[i] == 0)
+	(*is_secn_or_group_unique)[i] = true;
+    }
+  return converged;
+}
+
+void
+Icf::find_identical_sections(const Input_objects* input_objects,
+			     Symbol_table* symtab)
+{
+  const General_options& options = parameters->options();
+  Garbage_collection* gc = symtab->gc();
+  const bool safe = options.icf_safe_folding();
+  Target* target = const_cast<Target*>(&parameters->target());
+
+  std::vector<unsigned int> num_tracked_relocs;
+  std::vector<bool> is_secn_or_group_unique;
+  std::vector<std::string> section_contents;
+
+  for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      Relobj* obj = *p;
+      Task_lock_obj<Object> tl(icf_task(), obj);
+      for (unsigned int i = 0; i < obj->shnum(); ++i)
+	{
+	  std::string name = obj->section_name(i);
+	  if (!is_section_foldable_candidate(name))
+	    continue;
+	  if (obj->output_section(i) == NULL)
+	    continue;
+	  if (options.gc_sections() && gc != NULL
+	      && gc->is_section_garbage(obj, i))
+	    continue;
+	  if (safe
+	      && !is_function_ctor_or_dtor(name)
+	      && (!target->can_check_for_function_pointers()
+		  || this->section_has_function_pointers(obj, i)))
+	    continue;
+	  unsigned int n = this->id_section_.size();
+	  this->id_section_.push_back(Section_id(obj, i));
+	  this->section_id_[Section_id(obj, i)] = n;
+	  this->kept_section_id_.push_back(n);
+	  num_tracked_relocs.push_back(0);
+	  is_secn_or_group_unique.push_back(false);
+	  section_contents.push_back(std::string());
+	}
+    }
+
+  unsigned int limit = options.icf_iterations();
+  if (limit == 0)
+    limit = 2;
+  unsigned int num_iterations = 0;
+  bool converged = false;
+  while (!converged && num_iterations < limit)
+    {
+      ++num_iterations;
+      converged = match_sections(num_iterations, symtab,
+				 &num_tracked_relocs, &this->kept_section_id_,
+				 this->id_section_, &is_secn_or_group_unique,
+				 &section_contents, this->reloc_info_list_,
+				 this->section_id_);
+    }
+
+  if (options.print_icf_sections())
+    {
+      if (converged)
+	varn_info(_("%s: ICF Converged after %u iteration(s)"),
+		  program_name, num_iterations);
+      else
+	varn_info(_("%s: ICF stopped after %u iteration(s)"),
+		  program_name, num_iterations);
+    }
+
+  for (auto p = options.keep_unique_begin(); p != options.keep_unique_end();
+       ++p)
+    {
+      const char* name = p->c_str();
+      Symbol* sym = symtab->lookup(name, NULL);
+      if (sym == NULL)
+	{
+	  varn_warning(_("Could not find symbol %s to unfold\n"), name);
+	  continue;
+	}
+      if (sym->source() == Symbol::FROM_OBJECT
+	  && !sym->object()->is_dynamic())
+	{
+	  bool is_ordinary;
+	  unsigned int shndx = sym->shndx(&is_ordinary);
+	  if (is_ordinary)
+	    this->unfold_section(static_cast<Relobj*>(sym->object()), shndx);
+	}
+    }
+
+  this->icf_ready();
+}
+
+bool
+Icf::is_section_folded(Relobj* obj, unsigned int shndx)
+{
+  Uniq_secn_id_map::const_iterator p
+    = this->section_id_.find(Section_id(obj, shndx));
+  if (p == this->section_id_.end())
+    return false;
+  return this->kept_section_id_[p->second] != p->second;
+}
+
+Section_id
+Icf::get_folded_section(Relobj* obj, unsigned int shndx)
+{
+  Uniq_secn_id_map::const_iterator p
+    = this->section_id_.find(Section_id(obj, shndx));
+  varn_assert(p != this->section_id_.end());
+  return this->id_section_[this->kept_section_id_[p->second]];
+}
+
+void
+Icf::unfold_section(Relobj* obj, unsigned int shndx)
+{
+  Uniq_secn_id_map::const_iterator p
+    = this->section_id_.find(Section_id(obj, shndx));
+  if (p != this->section_id_.end())
+    this->kept_section_id_[p->second] = p->second;
+}
+
+bool
+Icf::check_section_for_function_pointers(const std::string& section_name,
+					 Target* target)
+{
+  return (parameters->options().icf_safe_folding()
+	  && target->can_check_for_function_pointers()
+	  && target->section_may_have_icf_unsafe_pointers(
+	       section_name.c_str()));
+}
+
+} // End namespace varn.

@@ -1,0 +1,393 @@
+// Section garbage collection, identical code folding and merged string
+// literals, run through varn on freestanding gcc and g++ programs.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <elf.h>
+
+#include <gtest/gtest.h>
+
+#include "elf-builder.h"
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+using korvo::testing::read_file;
+
+const char* const sys_source =
+  "static void sys_exit(long c)\n"
+  "{\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(c)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n"
+  "static void put(const char* s, long n)\n"
+  "{\n"
+  "  long r;\n"
+  "  __asm__ volatile(\"syscall\" : \"=a\"(r) : \"a\"(1L), \"D\"(1L),\n"
+  "                   \"S\"(s), \"d\"(n) : \"rcx\", \"r11\", \"memory\");\n"
+  "}\n";
+
+// An unused function, a function and a string reached from _start, and
+// a section reached only through its __start_ and __stop_ symbols.
+const char* const main_source =
+  "int unused_function(int x) { return x * 3 + 1; }\n"
+  "__attribute__((noinline)) int used_function(int x) { return x + 1; }\n"
+  "__attribute__((noinline)) const char* greet(void)\n"
+  "{ return \"hello\\n\"; }\n"
+  "__attribute__((used, section(\"keepme\")))\n"
+  "static const int table[2] = { 5, 6 };\n"
+  "extern const int __start_keepme[], __stop_keepme[];\n"
+  "void _start(void)\n"
+  "{\n"
+  "  long n = __stop_keepme - __start_keepme;\n"
+  "  put(greet(), 6);\n"
+  "  sys_exit(used_function(n == 2 && __start_keepme[1] == 6 ? 41 : 0));\n"
+  "}\n";
+
+// The same string literal in a second object.
+const char* const other_source =
+  "const char* other(void) { return \"hello\\n\"; }\n"
+  "int dead_data = 4;\n";
+
+// Identical functions f1 and f2, callers g1 and g2 that differ only in
+// which of them they call, two classes with identical constructors, and
+// a function whose address is stored.
+const char* const fold_source =
+  "__attribute__((noinline)) int f1(int x) { return x * 7 + 3; }\n"
+  "__attribute__((noinline)) int f2(int x) { return x * 7 + 3; }\n"
+  "__attribute__((noinline)) int g1(int x) { return f1(x) + 1; }\n"
+  "__attribute__((noinline)) int g2(int x) { return f2(x) + 1; }\n"
+  "struct A { int v; A(int x); };\n"
+  "struct B { int v; B(int x); };\n"
+  "A::A(int x) : v(x * 3) { }\n"
+  "B::B(int x) : v(x * 3) { }\n"
+  "int (*volatile fp)(int);\n"
+  "extern \"C\" void _start()\n"
+  "{\n"
+  "  fp = f2;\n"
+  "  void* volatile p1 = (void*) &f1;\n"
+  "  void* volatile p2 = (void*) &f2;\n"
+  "  A a(1);\n"
+  "  B b(2);\n"
+  "  long same = p1 == p2;\n"
+  "  sys_exit(g1(1) + g2(1) + fp(0) + a.v + b.v + same * 100);\n"
+  "}\n";
+
+// Exit status of the folding program: 11 + 11 + 3 + 3 + 6, plus 100
+// when f1 and f2 share an address.
+const int fold_status = 34;
+
+class Gc_icf_test : public varn_test::Varn_program_test
+{
+ protected:
+  Gc_icf_test()
+    : Varn_program_test("varn-gc-icf")
+  { }
+
+  // Compiles SOURCE (after the system calls) into NAME.o, as C or as
+  // freestanding C++.
+  void
+  compile(const std::string& name, const std::string& source, bool cxx,
+	  const std::vector<std::string>& flags = {})
+  {
+    std::vector<std::string> args =
+      { "-O2", "-ffunction-sections", "-fdata-sections" };
+    args.insert(args.end(), flags.begin(), flags.end());
+    if (!cxx)
+      {
+	this->object(name, std::string(sys_source) + source, args);
+	return;
+      }
+    std::string src = this->dir_.write(name + ".cc",
+				       std::string(sys_source) + source);
+    args.insert(args.end(), { "-fno-exceptions", "-fno-rtti", "-nostdlib",
+			      "-c", src, "-o", this->path(name + ".o") });
+    Result r = korvo::testing::run_program("/usr/bin/g++", args);
+    ASSERT_EQ(0, r.status) << r.err;
+  }
+
+  Result
+  varn(const std::vector<std::string>& args)
+  { return this->run(args); }
+
+  Result
+  run_output(const std::string& name)
+  { return korvo::testing::run_program(this->path(name), {}); }
+
+  static size_t
+  count(const std::string& text, const std::string& what)
+  {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos;
+	 p = text.find(what, p + 1))
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(Gc_icf_test, GcSectionsRemovesUnusedAndKeepsStartStopSections)
+{
+  this->compile("main", main_source, false);
+  this->compile("other", other_source, false);
+  Result r = this->varn({"--gc-sections", "--print-gc-sections", "-o", "t",
+			 "main.o", "other.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: removing unused section from "
+		       "'.text.unused_function' in file 'main.o'\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("removing unused section from '.text.other' in file "
+		       "'other.o'"));
+  EXPECT_NE(std::string::npos,
+	    r.err.find("removing unused section from '.data.dead_data' in "
+		       "file 'other.o'"));
+  for (const char* kept : {"'.text.used_function'", "'.text.greet'",
+			   "'.text._start'", "'keepme'", "'.eh_frame'"})
+    EXPECT_EQ(std::string::npos, r.err.find(kept)) << kept;
+
+  Result p = this->run_output("t");
+  EXPECT_EQ(42, p.status);
+  EXPECT_EQ("hello\n", p.out);
+
+  // Without collection everything stays and the program still runs.
+  r = this->varn({"--print-gc-sections", "-o", "u", "main.o", "other.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(42, this->run_output("u").status);
+}
+
+// The x32 back end walks the same relocations (this kernel runs no x32
+// program, so only the link is checked).
+TEST_F(Gc_icf_test, X32GcSectionsAndFolding)
+{
+  this->compile("main", main_source, false, {"-mx32"});
+  Result r = this->varn({"--gc-sections", "--print-gc-sections",
+			 "--icf=all", "--print-icf-sections", "-o", "t",
+			 "main.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("removing unused section from '.text.unused_function' "
+		       "in file 'main.o'"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("'.text.greet'")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: ICF Converged after 1 iteration(s)\n"));
+}
+
+TEST_F(Gc_icf_test, SharedStringLiteralIsWrittenOnce)
+{
+  this->compile("main", main_source, false);
+  this->compile("other", other_source, false);
+  Result r = this->varn({"-o", "t", "main.o", "other.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(2u, count(read_file(this->dir_.file("main.o"))
+		      + read_file(this->dir_.file("other.o")), "hello\n"));
+  EXPECT_EQ(1u, count(read_file(this->dir_.file("t")), "hello\n"));
+  Result p = this->run_output("t");
+  EXPECT_EQ(42, p.status);
+  EXPECT_EQ("hello\n", p.out);
+}
+
+TEST_F(Gc_icf_test, RelocatableOutputRefusesCollectionAndFolding)
+{
+  this->compile("main", main_source, false);
+  for (const char* opt : {"--gc-sections", "--icf=all", "--icf=safe"})
+    {
+      Result r = this->varn({"-r", opt, "-o", "r.o", "main.o"});
+      EXPECT_EQ(1, r.status) << opt;
+      EXPECT_NE(std::string::npos,
+		r.err.find("cannot mix -r with --gc-sections or --icf"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+    }
+}
+
+TEST_F(Gc_icf_test, IcfAllFoldsIdenticalFunctions)
+{
+  this->compile("fold", fold_source, true);
+  Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "t",
+			 "fold.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: ICF Converged after 2 iteration(s)\n"))
+    << r.err;
+  // One of each identical pair folds into the other.
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text._Z2f")) << r.err;
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text._Z2g")) << r.err;
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text._ZN1")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("in file 'fold.o'into '.text._Z2f")) << r.err;
+  EXPECT_EQ(fold_status + 100, this->run_output("t").status);
+
+  // A single pass that folds something has not converged.
+  r = this->varn({"--icf=all", "--icf-iterations=1", "--print-icf-sections",
+		  "-o", "t1", "fold.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: ICF stopped after 1 iteration(s)\n"))
+    << r.err;
+  EXPECT_EQ(fold_status + 100, this->run_output("t1").status);
+
+  // Without folding the two functions keep their addresses.
+  r = this->varn({"-o", "t2", "fold.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(fold_status, this->run_output("t2").status);
+}
+
+// Static functions are reached through local symbols; the folded one
+// takes the kept one's address.
+TEST_F(Gc_icf_test, IcfFoldsLocalFunctions)
+{
+  this->compile("local",
+		"__attribute__((noinline)) static int h1(int x)\n"
+		"{ return x * 11 + 2; }\n"
+		"__attribute__((noinline)) static int h2(int x)\n"
+		"{ return x * 11 + 2; }\n"
+		"int (*volatile p1)(int);\n"
+		"int (*volatile p2)(int);\n"
+		"void _start(void)\n"
+		"{\n"
+		"  p1 = h1;\n"
+		"  p2 = h2;\n"
+		"  sys_exit(p1(1) + p2(2) + (p1 == p2) * 100);\n"
+		"}\n",
+		false);
+  Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "t",
+			 "local.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("ICF folding section '.text.h2' in file 'local.o'into "
+		       "'.text.h1' in file 'local.o'\n"))
+    << r.err;
+  EXPECT_EQ(137, this->run_output("t").status);
+  r = this->varn({"-o", "u", "local.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(37, this->run_output("u").status);
+}
+
+TEST_F(Gc_icf_test, IcfWithGcSectionsAndKeepUnique)
+{
+  this->compile("fold", fold_source, true);
+  Result r = this->varn({"--icf=all", "--gc-sections", "--print-icf-sections",
+			 "--keep-unique=_Z2f1i", "--keep-unique=_Z2f2i",
+			 "--keep-unique=nosuch",
+			 "-o", "t", "fold.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("warning: Could not find symbol nosuch to unfold\n"))
+    << r.err;
+  // Neither f1 nor f2 folds; the folding message is printed in the
+  // layout pass, after the sections were unfolded.
+  EXPECT_EQ(0u, count(r.err, "ICF folding section '.text._Z2f")) << r.err;
+  EXPECT_EQ(fold_status, this->run_output("t").status);
+}
+
+TEST_F(Gc_icf_test, IcfSafeFoldsConstructors)
+{
+  this->compile("fold", fold_source, true);
+  Result r = this->varn({"--icf=safe", "--print-icf-sections", "-o", "t",
+			 "fold.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  // The constructors fold; f1 and f2, whose addresses are taken, stay.
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text._ZN1")) << r.err;
+  EXPECT_EQ(0u, count(r.err, "ICF folding section '.text._Z2")) << r.err;
+  EXPECT_EQ(fold_status, this->run_output("t").status);
+}
+
+// Rewrites the symbol index of the first RELA record of an ELF64 object.
+std::string
+with_bad_symbol_index(std::string obj, unsigned int index)
+{
+  Elf64_Ehdr eh;
+  memcpy(&eh, obj.data(), sizeof eh);
+  for (unsigned int i = 0; i < eh.e_shnum; ++i)
+    {
+      Elf64_Shdr sh;
+      memcpy(&sh, obj.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+      if (sh.sh_type != SHT_RELA || sh.sh_size == 0)
+	continue;
+      Elf64_Rela rela;
+      memcpy(&rela, obj.data() + sh.sh_offset, sizeof rela);
+      rela.r_info = ELF64_R_INFO(index, ELF64_R_TYPE(rela.r_info));
+      memcpy(&obj[sh.sh_offset], &rela, sizeof rela);
+      break;
+    }
+  return obj;
+}
+
+TEST_F(Gc_icf_test, RelocationSymbolBeyondSymbolTable)
+{
+  this->compile("main", main_source, false);
+  this->dir_.write("bad.o",
+		   with_bad_symbol_index(read_file(this->dir_.file("main.o")),
+					 9999));
+  for (const char* opt : {"--no-gc-sections", "--gc-sections", "--icf=all"})
+    {
+      Result r = this->varn({opt, "-o", "t", "bad.o"});
+      EXPECT_EQ(1, r.status) << opt;
+      EXPECT_EQ(1u, count(r.err, "error: bad.o: relocation in section "))
+	<< opt << ": " << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("refers to symbol index 9999, beyond the symbol "
+			   "table"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+    }
+}
+
+// Korvo folds references to mergeable strings by the strings' bytes: two
+// code sections that reach equal strings in different sections fold;
+// other strings, unterminated strings, string sections of an unusual
+// entry size and constants that end past the section do not, and are
+// never read out of bounds.
+TEST_F(Gc_icf_test, KorvoFoldsByMergedStrings)
+{
+  struct Case
+  {
+    const char* s2;	// the second string section
+    unsigned int value;	// the second symbol's value
+    bool folds;
+  };
+  const Case cases[] =
+  {
+    { "flags=aMS entsize=1 str=xyabc\\0", 2, true },
+    { "flags=aMS entsize=1 str=xyabc\\0", 3, false },
+    { "flags=aMS entsize=1 str=xyabc", 2, false },
+    { "flags=aMS entsize=3 str=xyabc\\0", 2, false },
+    { "flags=aM entsize=4 hex=0000000061626300", 6, false },
+  };
+  for (const Case& c : cases)
+    {
+      std::string description =
+	"class 32\ndata msb\nmachine 0xBEEB\nrelkind rel\n"
+	"section .text.a progbits flags=ax align=4 hex=00000000\n"
+	"section .text.b progbits flags=ax align=4 hex=00000000\n"
+	"section .rodata.s1 progbits flags=aMS entsize=1 str=abc\\0\n"
+	"section .rodata.s2 progbits " + std::string(c.s2) + "\n"
+	"symbol _start section=.text.a bind=global type=func\n"
+	"symbol other section=.text.b bind=global type=func\n"
+	"symbol s1 section=.rodata.s1 bind=local\n"
+	"symbol s2 section=.rodata.s2 value=" + std::to_string(c.value)
+	+ " bind=local\n"
+	"reloc .text.a 0 s1 10\n"
+	"reloc .text.b 0 s2 10\n";
+      ASSERT_TRUE(korvo_test::write_elf_object(this->dir_.file("k.o"),
+					       description));
+      Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "k",
+			     "k.o"});
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_EQ(c.folds ? 1u : 0u,
+		count(r.err, "ICF folding section '.text.b' in file 'k.o'into "
+			     "'.text.a' in file 'k.o'"))
+	<< c.s2 << " " << c.value << ": " << r.err;
+    }
+}
+
+} // End anonymous namespace.
