@@ -445,4 +445,34 @@ TEST_F(Eh_frame_run, StaticStartFilesFrameList)
   EXPECT_LE(2u, fdes);
 }
 
+// With --gc-sections the frames of collected code are dropped: the
+// header indexes only the functions that stay.
+TEST_F(Eh_frame_run, CollectedCodeLosesItsFrames)
+{
+  std::vector<std::string> flags = freestanding;
+  flags.push_back("-ffunction-sections");
+  std::string prog = this->cc(
+      "c.c",
+      "__attribute__((noinline)) int used(int a) { return a + 1; }\n"
+      "__attribute__((noinline)) int unused(int a) { return a * 7; }\n"
+      "void _start(void)\n"
+      "{ __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(used(-1L))\n"
+      "                   : \"rcx\", \"r11\", \"memory\"); }\n",
+      flags);
+  Result r = this->run({"--gc-sections", "--eh-frame-hdr", "-o", "p",
+			prog});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
+  EXPECT_EQ(0, run.status);
+
+  Image img(this->dir_.file("p"));
+  EXPECT_EQ(0u, img.symbols.count("unused"));
+  Header h = read_header(img);
+  ASSERT_EQ(2u, h.table.size());
+  std::vector<uint64_t> want = {img.symbols["used"], img.symbols["_start"]};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want[0], h.table[0].first);
+  EXPECT_EQ(want[1], h.table[1].first);
+}
+
 } // End anonymous namespace.
