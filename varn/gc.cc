@@ -186,6 +186,13 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
 				  pshdrs + i * shdr_size, reloc_shndx[i],
 				  reloc_type[i]);
 
+  if (!this->deferred_reloc_sections_.empty())
+    {
+      this->layout_relocation_sections(layout, pshdrs,
+				       this->deferred_reloc_sections_);
+      this->deferred_reloc_sections_.clear();
+    }
+
   this->set_symbols_data(NULL);
   delete sd;
 }

@@ -1337,9 +1337,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 				     p, reloc_shndx[i], reloc_type[i]))
 	continue;
 
-      // (-r refuses collection and folding: its sections are laid out
-      // at once, so that their relocation sections find them.)
-      if (!relocatable && (symtab->gc() != NULL || symtab->icf() != NULL))
+      if (symtab->gc() != NULL || symtab->icf() != NULL)
 	this->gc_layout_first_pass(symtab, layout, i, name,
 				   shdr.get_sh_type());
       // Frames come last, once the parser can tell which code stays.
@@ -1359,26 +1357,14 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	sd->symbol_names_size, i, pshdrs + i * shdr_size, reloc_shndx[i],
 	reloc_type[i]);
 
+  // With collection or folding the data sections are placed in the
+  // second pass, and their relocation sections after them.
   if (!reloc_sections.empty())
     {
-      this->size_relocatable_relocs();
-      for (unsigned int i : reloc_sections)
-	{
-	  typename elfcpp::Shdr<size, big_endian> shdr(pshdrs
-						      + i * shdr_size);
-	  unsigned int data_shndx = this->adjust_shndx(shdr.get_sh_info());
-	  out_section_offsets[i] = this->invalid_address;
-	  if (data_shndx >= shnum || out_sections[data_shndx] == NULL)
-	    {
-	      out_sections[i] = NULL;
-	      continue;
-	    }
-	  Relocatable_relocs* rr = new Relocatable_relocs();
-	  this->set_relocatable_relocs(i, rr);
-	  out_sections[i] = layout->layout_reloc(this, i, shdr,
-						 out_sections[data_shndx],
-						 rr);
-	}
+      if (symtab->gc() != NULL || symtab->icf() != NULL)
+	this->deferred_reloc_sections_.swap(reloc_sections);
+      else
+	this->layout_relocation_sections(layout, pshdrs, reloc_sections);
     }
 
   layout->layout_gnu_stack(seen_gnu_stack, gnu_stack_flags, this);
@@ -1426,6 +1412,33 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   sd->section_headers = NULL;
   delete sd->section_names;
   sd->section_names = NULL;
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::layout_relocation_sections(
+    Layout* layout, const unsigned char* pshdrs,
+    const std::vector<unsigned int>& reloc_sections)
+{
+  const unsigned int shnum = this->shnum();
+  std::vector<Output_section*>& out_sections = this->output_sections();
+  std::vector<Address>& out_section_offsets = this->section_offsets();
+  this->size_relocatable_relocs();
+  for (unsigned int i : reloc_sections)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(pshdrs + i * shdr_size);
+      unsigned int data_shndx = this->adjust_shndx(shdr.get_sh_info());
+      out_section_offsets[i] = this->invalid_address;
+      if (data_shndx >= shnum || out_sections[data_shndx] == NULL)
+	{
+	  out_sections[i] = NULL;
+	  continue;
+	}
+      Relocatable_relocs* rr = new Relocatable_relocs();
+      this->set_relocatable_relocs(i, rr);
+      out_sections[i] = layout->layout_reloc(this, i, shdr,
+					     out_sections[data_shndx], rr);
+    }
 }
 
 // Finds the relocation section of each section of the headers PSHDRS:

@@ -1845,6 +1845,16 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   gc_layout_second_pass(Symbol_table* symtab, Layout* layout);
 
+  // Lays out the relocation sections RELOC_SECTIONS of -r or
+  // --emit-relocs once their data sections are placed.
+  void
+  layout_relocation_sections(Layout* layout, const unsigned char* pshdrs,
+			     const std::vector<unsigned int>& reloc_sections);
+
+  // Relocation sections waiting for the second pass of a link with
+  // --gc-sections or --icf.
+  std::vector<unsigned int> deferred_reloc_sections_;
+
   // Whether the group section INDEX is the copy kept; members of a
   // rejected group are set in OMIT.
   bool
