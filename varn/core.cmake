@@ -21,6 +21,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/layout.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/ehframe.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
@@ -37,6 +38,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/nacl.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
@@ -218,6 +220,31 @@ endif()
 korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# Exception-frame sections of arbitrary contents merged in a link.
+korvo_add_fuzz_target(eh-frame
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/eh-frame-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# Merged exception frames and their header in links of gcc objects.
+korvo_add_gtest(varn_ehframe_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_ehframe_run_test varn)
+
+# The x86-64 and x32 back end in links of gcc objects.
+korvo_add_gtest(varn_x86_64_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_x86_64_run_test varn)
+
+korvo_add_gtest(varn_x86_64_select_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_select_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+
+korvo_add_gtest(varn_ehframe_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ehframe_test.cc
+  LIBS varn_test_helpers korvo_test_support)
 
 # Shared-object inputs, dynamic hash tables and output relocation
 # records.

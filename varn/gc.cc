@@ -130,6 +130,7 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
   this->map_reloc_sections(pshdrs, &reloc_shndx, &reloc_type, false);
 
   std::vector<Output_section*>& out_sections = this->output_sections();
+  std::vector<unsigned int> eh_frame_sections;
   for (unsigned int i = 1; i < shnum; ++i)
     {
       if (out_sections[i] != pending_section())
@@ -137,6 +138,12 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
       out_sections[i] = NULL;
       elfcpp::Shdr<size, big_endian> shdr(pshdrs + i * shdr_size);
       const char* name = pnames + shdr.get_sh_name();
+      if (this->is_mergeable_eh_frame(name, shdr.get_sh_type(),
+				      shdr.get_sh_flags()))
+	{
+	  eh_frame_sections.push_back(i);
+	  continue;
+	}
       // Unwind information is laid out whatever the collector reached.
       const bool collectable
 	= ((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0
@@ -170,6 +177,14 @@ Sized_relobj_file<size, big_endian>::gc_layout_second_pass(
       this->layout_section(layout, i, name, shdr, reloc_shndx[i],
 			   reloc_type[i]);
     }
+
+  // Frames last: the parser drops those of collected or folded code.
+  for (unsigned int i : eh_frame_sections)
+    this->layout_eh_frame_section(layout, sd->symbols_data, sd->symbols_size,
+				  sd->symbol_names_data,
+				  sd->symbol_names_size, i,
+				  pshdrs + i * shdr_size, reloc_shndx[i],
+				  reloc_type[i]);
 
   if (!this->deferred_reloc_sections_.empty())
     {

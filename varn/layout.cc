@@ -1179,6 +1179,15 @@ Layout::make_eh_frame_section(const Relobj* object)
   this->eh_frame_section_ = os;
   this->eh_frame_data_ = new Eh_frame();
 
+  // The merged entries come first, so that their offsets are section
+  // offsets.
+  if (!parameters->options().relocatable() && !parameters->incremental()
+      && !this->added_eh_frame_data_)
+    {
+      os->add_output_section_data(this->eh_frame_data_);
+      this->added_eh_frame_data_ = true;
+    }
+
   if (parameters->options().eh_frame_hdr() && !parameters->incremental())
     {
       Output_section* hdr_os
@@ -1249,6 +1258,13 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
 	  this->added_eh_frame_data_ = true;
 	}
       *off = -1;
+    }
+  else if (shdr.get_sh_size() == 0)
+    {
+      // An empty frame list (the start files' marker) sits at the
+      // section's start, before every entry.
+      os->update_flags_for_input_section(shdr.get_sh_flags());
+      *off = 0;
     }
   else
     *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
@@ -2187,10 +2203,23 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   const bool magic = options.nmagic() || options.omagic();
   Output_segment* last_load = NULL;
 
+  // A target that keeps code apart from its headers places the header
+  // segment at file offset 0 after the code segments; those are given
+  // their file offsets again at the end.
+  Output_segment* const header_seg = load_seg;
+  const bool isolate = target->isolate_execinstr() && header_seg != NULL;
+  bool offsets_before_header = false;
+  const unsigned int shndx_begin = *pshndx;
+
   for (Output_segment* p : this->segment_list_)
     {
       if (p->type() != elfcpp::PT_LOAD)
 	continue;
+      if (isolate && p == header_seg && off != 0)
+	{
+	  off = 0;
+	  offsets_before_header = true;
+	}
       load_seg = NULL;
 
       bool are_set;
@@ -2226,6 +2255,13 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	{
 	  are_set = false;
 	  orig_addr = addr;
+	  // Data start a fixed distance after isolated code, on a page of
+	  // their own.
+	  if (isolate && last_load != NULL
+	      && (last_load->flags() & elfcpp::PF_X) != 0
+	      && (p->flags() & elfcpp::PF_X) == 0)
+	    orig_addr = align_address(addr + target->rosegment_gap(),
+				      target->abi_pagesize());
 	}
       off_t orig_off = off;
 
@@ -2311,6 +2347,33 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 		     lb1, le1, lb2, le2);
 	}
       last_load = p;
+    }
+
+  if (offsets_before_header)
+    {
+      // The code segments follow everything else in the file, at the
+      // addresses they already have.
+      unsigned int shndx = shndx_begin;
+      const uint64_t abi_pagesize = target->abi_pagesize();
+      // Only code segments pad themselves; they do so anew.
+      this->reset_relax_output();
+      for (Output_segment* p : this->segment_list_)
+	{
+	  if (p == header_seg)
+	    break;
+	  if (p->type() != elfcpp::PT_LOAD)
+	    continue;
+	  const uint64_t old_addr = p->vaddr();
+	  off_t old_off = off;
+	  off = ((off & ~static_cast<off_t>(abi_pagesize - 1))
+		 + (old_addr & (abi_pagesize - 1)));
+	  if (off < old_off)
+	    off += abi_pagesize;
+	  bool has_relro = false;
+	  unsigned int relro = 0;
+	  p->set_section_addresses(target, this, true, old_addr, &relro,
+				   &has_relro, &off, &shndx);
+	}
     }
 
   for (Output_segment* p : this->segment_list_)

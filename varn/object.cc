@@ -1263,6 +1263,7 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   const bool emit_relocs = relocatable || options.emit_relocs();
   std::vector<unsigned int> reloc_sections;
   std::vector<bool> omit(shnum, false);
+  std::vector<unsigned int> eh_frame_sections;
   bool registered = false;
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
@@ -1339,10 +1340,22 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
       if (symtab->gc() != NULL || symtab->icf() != NULL)
 	this->gc_layout_first_pass(symtab, layout, i, name,
 				   shdr.get_sh_type());
+      // Frames come last, once the parser can tell which code stays.
+      else if (this->is_mergeable_eh_frame(name, shdr.get_sh_type(),
+					   shdr.get_sh_flags()))
+	eh_frame_sections.push_back(i);
       else
 	this->layout_section(layout, i, name, shdr, reloc_shndx[i],
 			     reloc_type[i]);
     }
+
+  for (unsigned int i : eh_frame_sections)
+    this->layout_eh_frame_section(
+	layout, sd->symbols == NULL ? NULL : sd->symbols->data(),
+	sd->symbols_size,
+	sd->symbol_names == NULL ? NULL : sd->symbol_names->data(),
+	sd->symbol_names_size, i, pshdrs + i * shdr_size, reloc_shndx[i],
+	reloc_type[i]);
 
   // With collection or folding the data sections are placed in the
   // second pass, and their relocation sections after them.
@@ -1476,6 +1489,15 @@ Sized_relobj_file<size, big_endian>::layout_section(
   off_t offset;
   Output_section* os = layout->layout(this, shndx, name, shdr, reloc_shndx,
 				      reloc_type, &offset);
+  this->set_section_placement(shndx, os, offset, reloc_shndx);
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::set_section_placement(
+    unsigned int shndx, Output_section* os, off_t offset,
+    unsigned int reloc_shndx)
+{
   this->output_sections()[shndx] = os;
   if (offset == -1)
     this->section_offsets()[shndx] = this->invalid_address;
@@ -1483,6 +1505,35 @@ Sized_relobj_file<size, big_endian>::layout_section(
     this->section_offsets()[shndx] = static_cast<Address>(offset);
   if (offset == -1 && reloc_shndx != 0)
     this->set_relocs_must_follow_section_writes();
+}
+
+template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::is_mergeable_eh_frame(
+    const char* name, unsigned int sh_type, uint64_t sh_flags) const
+{
+  return (!parameters->options().relocatable()
+	  && !parameters->incremental()
+	  && strcmp(name, ".eh_frame") == 0
+	  && (sh_type == elfcpp::SHT_PROGBITS
+	      || sh_type == elfcpp::SHT_X86_64_UNWIND)
+	  && (sh_flags & elfcpp::SHF_ALLOC) != 0);
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::layout_eh_frame_section(
+    Layout* layout, const unsigned char* symbols, off_t symbols_size,
+    const unsigned char* symbol_names, off_t symbol_names_size,
+    unsigned int shndx, const unsigned char* pshdr, unsigned int reloc_shndx,
+    unsigned int reloc_type)
+{
+  typename elfcpp::Shdr<size, big_endian> shdr(pshdr);
+  off_t offset;
+  Output_section* os = layout->layout_eh_frame(
+      this, symbols, symbols_size, symbol_names, symbol_names_size, shndx,
+      shdr, reloc_shndx, reloc_type, &offset);
+  this->set_section_placement(shndx, os, offset, reloc_shndx);
 }
 
 template<int size, bool big_endian>
@@ -2117,13 +2168,16 @@ Merged_symbol_value<size>::value_from_output_section(
 {
   Object_merge_map* map = object->object_merge_map();
   section_offset_type output_offset;
-  bool found = (map != NULL
-		&& map->get_output_offset(NULL, input_shndx, input_offset,
-					  &output_offset));
-  varn_assert(found);
-  if (output_offset == -1)
-    return 0;
-  return this->output_start_address_ + output_offset;
+  if (map != NULL
+      && map->get_output_offset(NULL, input_shndx, input_offset,
+				&output_offset))
+    {
+      if (output_offset == -1)
+	return 0;
+      return this->output_start_address_ + output_offset;
+    }
+  // A piece no merge data recorded (past the section's end, say).
+  return this->output_start_address_ + input_offset;
 }
 
 template class Merged_symbol_value<32>;

@@ -1810,6 +1810,27 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 		 const elfcpp::Shdr<size, big_endian>& shdr,
 		 unsigned int reloc_shndx, unsigned int reloc_type);
 
+  // Records the output section and offset (-1: mapped by its output
+  // data) of section SHNDX.
+  void
+  set_section_placement(unsigned int shndx, Output_section* os,
+			off_t offset, unsigned int reloc_shndx);
+
+  // Whether a section goes to the merged exception frames.
+  bool
+  is_mergeable_eh_frame(const char* name, unsigned int sh_type,
+			uint64_t sh_flags) const;
+
+  // Offers one ".eh_frame" section to the merged exception frames, with
+  // the object's whole symbol table and its names.
+  void
+  layout_eh_frame_section(Layout* layout, const unsigned char* symbols,
+			  off_t symbols_size,
+			  const unsigned char* symbol_names,
+			  off_t symbol_names_size, unsigned int shndx,
+			  const unsigned char* pshdr, unsigned int reloc_shndx,
+			  unsigned int reloc_type);
+
   void
   map_reloc_sections(const unsigned char* pshdrs,
 		     std::vector<unsigned int>* reloc_shndx,

@@ -17,22 +17,6 @@
 namespace varn
 {
 
-namespace
-{
-
-// Runs FN's four size and byte-order instances.
-#define VARN_SIZED_DISPATCH(CALL)					\
-  switch (parameters->size_and_endianness())				\
-    {									\
-    case Parameters::TARGET_32_LITTLE: CALL(32, false); break;		\
-    case Parameters::TARGET_32_BIG: CALL(32, true); break;		\
-    case Parameters::TARGET_64_LITTLE: CALL(64, false); break;		\
-    case Parameters::TARGET_64_BIG: CALL(64, true); break;		\
-    default: varn_unreachable();					\
-    }
-
-} // End anonymous namespace.
-
 // ---- Output_file_header.
 
 Output_file_header::Output_file_header(Target* target,

@@ -181,6 +181,17 @@ class Parameters
 // The one global parameters object.
 extern const Parameters* parameters;
 
+// Runs CALL(size, big_endian) for the target's ELF class and byte order.
+#define VARN_SIZED_DISPATCH(CALL)					\
+  switch (parameters->size_and_endianness())				\
+    {									\
+    case Parameters::TARGET_32_LITTLE: CALL(32, false); break;		\
+    case Parameters::TARGET_32_BIG: CALL(32, true); break;		\
+    case Parameters::TARGET_64_LITTLE: CALL(64, false); break;		\
+    case Parameters::TARGET_64_BIG: CALL(64, true); break;		\
+    default: varn_unreachable();					\
+    }
+
 extern void
 set_parameters_errors(Errors* errors);
 

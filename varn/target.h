@@ -267,6 +267,11 @@ class Target
   ehframe_datarel_base() const
   { return this->do_ehframe_datarel_base(); }
 
+  // Whether ehframe_datarel_base has a value.
+  bool
+  has_ehframe_datarel_base() const
+  { return this->do_has_ehframe_datarel_base(); }
+
   bool
   is_call_to_non_split(const Symbol* sym, unsigned int r_type) const
   { return this->do_is_call_to_non_split(sym, r_type); }
@@ -419,6 +424,10 @@ class Target
   virtual uint64_t
   do_ehframe_datarel_base() const
   { varn_unreachable(); }
+
+  virtual bool
+  do_has_ehframe_datarel_base() const
+  { return false; }
 
   virtual bool
   do_is_call_to_non_split(const Symbol* sym, unsigned int r_type) const;

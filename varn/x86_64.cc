@@ -1,5 +1,6 @@
-// x86_64.cc -- the x86-64 and x32 back end: its description, selectors
-// and the static relocations of freestanding code.
+// x86_64.cc -- the x86-64 and x32 back end: its descriptions, selectors,
+// code fill, split-stack prologues, relocation application and the
+// relaxation of thread-local accesses.
 
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "errors.h"
 #include "gc.h"
 #include "layout.h"
+#include "nacl.h"
 #include "object.h"
 #include "options.h"
 #include "output.h"
@@ -20,6 +22,7 @@
 #include "target-reloc.h"
 #include "target-relocatable.h"
 #include "target-select.h"
+#include "tls.h"
 
 namespace varn
 {
@@ -43,6 +46,84 @@ const Target::Target_info x32_info =
   "_start"
 };
 
+const Target::Target_info x86_64_nacl_info =
+{
+  64, false, elfcpp::EM_X86_64, false, false, true, true, true, '\0',
+  "/lib64/ld-nacl-x86-64.so.1", 0x20000, 0x10000, 0x10000, true,
+  0x10000000, 0, elfcpp::SHN_X86_64_LCOMMON, 0, elfcpp::SHF_X86_64_LARGE,
+  NULL, NULL, "_start"
+};
+
+const Target::Target_info x32_nacl_info =
+{
+  32, false, elfcpp::EM_X86_64, false, false, true, true, true, '\0',
+  "/lib/ld-nacl-x86-64.so.1", 0x20000, 0x10000, 0x10000, true,
+  0x10000000, 0, elfcpp::SHN_X86_64_LCOMMON, 0, elfcpp::SHF_X86_64_LARGE,
+  NULL, NULL, "_start"
+};
+
+// The no-operation instructions of one to fifteen bytes.
+const char nops[16][16] =
+{
+  { 0 },
+  { '\x90' },
+  { '\x66', '\x90' },
+  { '\x0f', '\x1f', '\x00' },
+  { '\x0f', '\x1f', '\x40', '\x00' },
+  { '\x0f', '\x1f', '\x44', '\x00', '\x00' },
+  { '\x66', '\x0f', '\x1f', '\x44', '\x00', '\x00' },
+  { '\x0f', '\x1f', '\x80', '\x00', '\x00', '\x00', '\x00' },
+  { '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' },
+  { '\x66', '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00',
+    '\x00' },
+  { '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00',
+    '\x00', '\x00' },
+  { '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00', '\x00',
+    '\x00', '\x00', '\x00' },
+  { '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00',
+    '\x00', '\x00', '\x00', '\x00' },
+  { '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84',
+    '\x00', '\x00', '\x00', '\x00', '\x00' },
+  { '\x66', '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f',
+    '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' },
+  { '\x66', '\x66', '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f',
+    '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' }
+};
+
+// How a field must hold its value as the processor reads it.
+enum Field_check
+{
+  FIELD_ANY,		// no check (64-bit fields)
+  FIELD_UNSIGNED,	// zero-extended
+  FIELD_SIGNED,		// sign-extended
+  FIELD_EITHER		// either reading
+};
+
+// Writes the low BITS bits of VALUE little-endian at VIEW; false when
+// they do not hold it under CHECK.
+template<int bits>
+bool
+put_field(unsigned char* view, uint64_t value, Field_check check)
+{
+  typedef typename elfcpp::Swap<bits, false>::Valtype Valtype;
+  elfcpp::Swap<bits, false>::writeval(view, static_cast<Valtype>(value));
+  if (bits == 64 || check == FIELD_ANY)
+    return true;
+  const int64_t s = static_cast<int64_t>(value);
+  const int64_t lim = static_cast<int64_t>(1) << (bits - 1);
+  const bool fits_signed = s >= -lim && s < lim;
+  const bool fits_unsigned = (value >> bits) == 0;
+  switch (check)
+    {
+    case FIELD_UNSIGNED:
+      return fits_unsigned;
+    case FIELD_SIGNED:
+      return fits_signed;
+    default:
+      return fits_signed || fits_unsigned;
+    }
+}
+
 // The size of the field a relocation patches; -r of RELA input never
 // asks.
 class Relocatable_size_for_reloc
@@ -53,6 +134,10 @@ class Relocatable_size_for_reloc
   { varn_unreachable(); }
 };
 
+} // End anonymous namespace.
+
+// The x86-64 (64) and x32 (32) target.
+
 template<int size>
 class Target_x86_64 : public Sized_target<size, false>
 {
@@ -61,9 +146,15 @@ class Target_x86_64 : public Sized_target<size, false>
   typedef typename Base::Address Address;
   typedef typename Base::Offset Offset;
 
-  Target_x86_64(const Target::Target_info* info)
-    : Base(info)
+  Target_x86_64(const Target::Target_info* info = size == 64
+		? &x86_64_info : &x32_info)
+    : Base(info), global_offset_table_(NULL)
   { }
+
+  // The relaxation chosen for a thread-local access of type R_TYPE to a
+  // symbol whose value is final when IS_FINAL.
+  static tls::Tls_optimization
+  optimize_tls_reloc(bool is_final, int r_type);
 
   void
   gc_process_relocs(Symbol_table* symtab, Layout* layout,
@@ -169,195 +260,883 @@ class Target_x86_64 : public Sized_target<size, false>
 	reloc_view, reloc_view_size);
   }
 
+  // The code fill of the x86-64 back ends.
+  static std::string
+  x86_64_code_fill(section_size_type length);
+
+  // What each relocation needs besides its field.
+  class Scan;
+
+  // Applies one relocation.
+  class Relocate;
+
  protected:
+  void
+  do_new_output_section(Output_section* os) const
+  {
+    if ((os->flags() & elfcpp::SHF_X86_64_LARGE) != 0)
+      os->set_is_large_section();
+  }
+
+  void
+  do_finalize_sections(Layout* layout, const Input_objects*,
+		       Symbol_table* symtab);
+
   std::string
   do_code_fill(section_size_type length) const
-  { return std::string(length, static_cast<char>(0x90)); }
+  { return x86_64_code_fill(length); }
 
   bool
   do_is_defined_by_abi(const Symbol* sym) const
   { return strcmp(sym->name(), "__tls_get_addr") == 0; }
 
+  bool
+  do_can_check_for_function_pointers() const
+  { return !parameters->options().pie(); }
+
+  bool
+  do_has_ehframe_datarel_base() const
+  { return this->global_offset_table_ != NULL; }
+
+  uint64_t
+  do_ehframe_datarel_base() const
+  {
+    varn_assert(this->global_offset_table_ != NULL);
+    return static_cast<const Sized_symbol<size>*>(
+	this->global_offset_table_)->value();
+  }
+
+  void
+  do_calls_non_split(Relobj* object, unsigned int shndx,
+		     section_offset_type fnoffset, section_size_type fnsize,
+		     unsigned char* view, section_size_type view_size,
+		     std::string* from, std::string* to) const;
+
  private:
-  // What each relocation needs besides its field: nothing in a static
-  // link of the relocations handled so far.
-  class Scan
-  {
-   public:
-    void
-    local(Symbol_table*, Layout*, Target_x86_64*,
-	  Sized_relobj_file<size, false>*, unsigned int, Output_section*,
-	  const elfcpp::Rela<size, false>&, unsigned int,
-	  const elfcpp::Sym<size, false>&, bool)
-    { }
-
-    void
-    global(Symbol_table*, Layout*, Target_x86_64*,
-	   Sized_relobj_file<size, false>*, unsigned int, Output_section*,
-	   const elfcpp::Rela<size, false>&, unsigned int, Symbol*)
-    { }
-  };
-
-  // Applies one relocation.
-  class Relocate
-  {
-   public:
-    // The width in bytes of the field a relocation type writes.
-    static section_offset_type
-    field_size(unsigned int r_type)
-    {
-      switch (r_type)
-	{
-	case elfcpp::R_X86_64_64:
-	case elfcpp::R_X86_64_PC64:
-	  return 8;
-	case elfcpp::R_X86_64_32:
-	case elfcpp::R_X86_64_32S:
-	case elfcpp::R_X86_64_PC32:
-	case elfcpp::R_X86_64_PC32_BND:
-	case elfcpp::R_X86_64_PLT32:
-	case elfcpp::R_X86_64_PLT32_BND:
-	  return 4;
-	case elfcpp::R_X86_64_16:
-	case elfcpp::R_X86_64_PC16:
-	  return 2;
-	case elfcpp::R_X86_64_8:
-	case elfcpp::R_X86_64_PC8:
-	  return 1;
-	default:
-	  return 0;
-	}
-    }
-
-    bool
-    relocate(const Relocate_info<size, false>* relinfo, Target_x86_64*,
-	     Output_section*, size_t relnum, const unsigned char* preloc,
-	     unsigned int r_type, const Sized_symbol<size>* gsym,
-	     const Symbol_value<size>* psymval, unsigned char* view,
-	     Address address, section_size_type)
-    {
-      typedef Relocate_functions<false> Reloc_funcs;
-      const elfcpp::Rela<size, false> rela(preloc);
-      const typename elfcpp::Elf_types<size>::Elf_Swxword addend
-	= rela.get_r_addend();
-      const off_t offset = rela.get_r_offset();
-
-      if (r_type == elfcpp::R_X86_64_NONE
-	  || r_type == elfcpp::R_X86_64_GNU_VTINHERIT
-	  || r_type == elfcpp::R_X86_64_GNU_VTENTRY)
-	return true;
-
-      if (field_size(r_type) == 0)
-	{
-	  if (gsym != NULL)
-	    varn_error_at_location(relinfo, relnum, offset,
-				   _("unsupported reloc %u against global "
-				     "symbol %s"),
-				   r_type, gsym->demangled_name().c_str());
-	  else
-	    varn_error_at_location(relinfo, relnum, offset,
-				   _("unsupported reloc %u against local "
-				     "symbol"),
-				   r_type);
-	  return false;
-	}
-
-      // The generic loop reports a field outside the view.
-      if (view == NULL)
-	return true;
-
-      const Sized_relobj_file<size, false>* object = relinfo->object;
-      const uint64_t value = psymval->value(object, addend);
-      const uint64_t pcrel = value - static_cast<uint64_t>(address);
-      Reloc_funcs::Status status = Reloc_funcs::STATUS_OKAY;
-      switch (r_type)
-	{
-	case elfcpp::R_X86_64_64:
-	  status = Reloc_funcs::template put<64>(view, value,
-						 Reloc_funcs::CHECK_NONE);
-	  break;
-	case elfcpp::R_X86_64_PC64:
-	  status = Reloc_funcs::template put<64>(view, pcrel,
-						 Reloc_funcs::CHECK_NONE);
-	  break;
-	case elfcpp::R_X86_64_32:
-	  status = Reloc_funcs::template put<32>(view, value,
-						 Reloc_funcs::CHECK_UNSIGNED);
-	  break;
-	case elfcpp::R_X86_64_32S:
-	  status = Reloc_funcs::template put<32>(view, value,
-						 Reloc_funcs::CHECK_SIGNED);
-	  break;
-	case elfcpp::R_X86_64_PC32:
-	case elfcpp::R_X86_64_PC32_BND:
-	case elfcpp::R_X86_64_PLT32:
-	case elfcpp::R_X86_64_PLT32_BND:
-	  // A static link resolves a PLT reference to the symbol itself.
-	  status = Reloc_funcs::template put<32>(view, pcrel,
-						 Reloc_funcs::CHECK_SIGNED);
-	  break;
-	case elfcpp::R_X86_64_16:
-	  status = Reloc_funcs::template put<16>(view, value,
-						 Reloc_funcs::CHECK_UNSIGNED);
-	  break;
-	case elfcpp::R_X86_64_PC16:
-	  status = Reloc_funcs::template put<16>(view, pcrel,
-						 Reloc_funcs::CHECK_SIGNED);
-	  break;
-	case elfcpp::R_X86_64_8:
-	  status = Reloc_funcs::template put<8>(view, value,
-						Reloc_funcs::CHECK_UNSIGNED);
-	  break;
-	case elfcpp::R_X86_64_PC8:
-	  status = Reloc_funcs::template put<8>(view, pcrel,
-						Reloc_funcs::CHECK_SIGNED);
-	  break;
-	default:
-	  varn_unreachable();
-	}
-
-      if (status == Reloc_funcs::STATUS_OVERFLOW)
-	varn_error_at_location(relinfo, relnum, offset,
-			       _("relocation overflow"));
-      return true;
-    }
-  };
+  Symbol* global_offset_table_;
 };
 
-// Registers the back end under its output-format name and emulation.
+// The NaCl variant: other addresses and page sizes, and code fill made
+// only of one-byte no-ops.
 
 template<int size>
-class Target_selector_x86_64 : public Target_selector_by_name
+class Target_x86_64_nacl : public Target_x86_64<size>
 {
  public:
-  Target_selector_x86_64(const char* bfd_name, const char* emulation,
-			 const Target::Target_info* info)
-    : Target_selector_by_name(elfcpp::EM_X86_64, size, false, bfd_name,
-			      emulation),
-      info_(info)
+  Target_x86_64_nacl()
+    : Target_x86_64<size>(size == 64 ? &x86_64_nacl_info : &x32_nacl_info)
+  { }
+
+ protected:
+  std::string
+  do_code_fill(section_size_type length) const
+  { return std::string(length, '\x90'); }
+};
+
+template<int size>
+void
+Target_x86_64<size>::do_finalize_sections(Layout* layout,
+					  const Input_objects*,
+					  Symbol_table* symtab)
+{
+  Symbol* got = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
+  if (got != NULL && got->is_defined())
+    this->global_offset_table_ = got;
+
+  // Without a PLT a static program's IRELATIVE range is empty: both ends
+  // mark the start of the first writable segment.
+  if (parameters->doing_static_link())
+    {
+      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
+							elfcpp::PF_W, 0);
+      for (const char* name : { "__rela_iplt_start", "__rela_iplt_end" })
+	{
+	  if (seg != NULL)
+	    symtab->define_in_output_segment(name, NULL,
+					     Symbol_table::PREDEFINED, seg, 0,
+					     0, elfcpp::STT_NOTYPE,
+					     elfcpp::STB_GLOBAL,
+					     elfcpp::STV_HIDDEN, 0,
+					     Symbol::SEGMENT_START, true);
+	  else
+	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
+				       0, 0, elfcpp::STT_NOTYPE,
+				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
+				       0, true, false);
+	}
+    }
+}
+
+template<int size>
+tls::Tls_optimization
+Target_x86_64<size>::optimize_tls_reloc(bool is_final, int r_type)
+{
+  if (parameters->options().shared())
+    return tls::TLSOPT_NONE;
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+      return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_TO_IE;
+    case elfcpp::R_X86_64_TLSLD:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      return tls::TLSOPT_TO_LE;
+    case elfcpp::R_X86_64_GOTTPOFF:
+      return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_NONE;
+    case elfcpp::R_X86_64_TPOFF32:
+      return tls::TLSOPT_NONE;
+    default:
+      varn_unreachable();
+    }
+}
+
+template<int size>
+std::string
+Target_x86_64<size>::x86_64_code_fill(section_size_type length)
+{
+  if (length >= 16)
+    {
+      unsigned char jmp[5];
+      jmp[0] = 0xe9;
+      elfcpp::Swap<32, false>::writeval(jmp + 1, length - 5);
+      return (std::string(reinterpret_cast<char*>(jmp), 5)
+	      + std::string(length - 5, '\x90'));
+    }
+  return std::string(nops[length], length);
+}
+
+template<int size>
+void
+Target_x86_64<size>::do_calls_non_split(Relobj* object, unsigned int shndx,
+					section_offset_type fnoffset,
+					section_size_type fnsize,
+					unsigned char* view,
+					section_size_type view_size,
+					std::string* from,
+					std::string* to) const
+{
+  if (this->match_view(view, view_size, fnoffset, "\x64\x48\x3b\x24\x25", 5)
+      && fnsize > 9)
+    {
+      // Compare the stack pointer with the limit: the split-stack call is
+      // never taken (stc, then no-ops).
+      view[fnoffset] = '\xf9';
+      this->set_view_to_nop(view, view_size, fnoffset + 1, 8);
+    }
+  else if ((this->match_view(view, view_size, fnoffset, "\x4c\x8d\x94\x24",
+			     4)
+	    || this->match_view(view, view_size, fnoffset,
+				"\x4c\x8d\x9c\x24", 4))
+	   && fnsize > 8)
+    {
+      // A stack-pointer offset loaded into r10 or r11: ask for more.
+      unsigned char* pval = view + fnoffset + 4;
+      uint32_t val = elfcpp::Swap<32, false>::readval(pval);
+      val -= parameters->options().split_stack_adjust_size();
+      elfcpp::Swap<32, false>::writeval(pval, val);
+    }
+  else
+    {
+      if (!object->has_no_split_stack())
+	object->error(_("failed to match split-stack sequence at "
+			"section %u offset %0zx"),
+		      shndx, static_cast<size_t>(fnoffset));
+      return;
+    }
+
+  *from = "__morestack";
+  *to = "__morestack_non_split";
+}
+
+// Scans the relocations of one section.  A static link needs nothing
+// for the types applied so far but the static-TLS mark; the rest is
+// reported.
+
+template<int size>
+class Target_x86_64<size>::Scan
+{
+ public:
+  void
+  local(Symbol_table*, Layout* layout, Target_x86_64*,
+	Sized_relobj_file<size, false>* object, unsigned int,
+	Output_section*, const elfcpp::Rela<size, false>& reloc,
+	unsigned int r_type, const elfcpp::Sym<size, false>&, bool)
+  {
+    if (!this->common(layout, object, reloc, r_type))
+      varn_error(_("%s: unsupported reloc %u against local symbol"),
+		 object->name().c_str(), r_type);
+  }
+
+  void
+  global(Symbol_table*, Layout* layout, Target_x86_64*,
+	 Sized_relobj_file<size, false>* object, unsigned int,
+	 Output_section*, const elfcpp::Rela<size, false>& reloc,
+	 unsigned int r_type, Symbol* gsym)
+  {
+    if (!this->common(layout, object, reloc, r_type))
+      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		 object->name().c_str(), r_type,
+		 gsym->demangled_name().c_str());
+  }
+
+ private:
+  // False for a type this back end does not know.
+  bool
+  common(Layout* layout, Sized_relobj_file<size, false>* object,
+	 const elfcpp::Rela<size, false>&, unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_X86_64_COPY:
+      case elfcpp::R_X86_64_GLOB_DAT:
+      case elfcpp::R_X86_64_JUMP_SLOT:
+      case elfcpp::R_X86_64_RELATIVE:
+      case elfcpp::R_X86_64_DTPMOD64:
+      case elfcpp::R_X86_64_TPOFF64:
+      case elfcpp::R_X86_64_TLSDESC:
+      case elfcpp::R_X86_64_IRELATIVE:
+	varn_error(_("%s: unexpected reloc %u in object file"),
+		   object->name().c_str(), r_type);
+	return true;
+      case elfcpp::R_X86_64_GOTTPOFF:
+	layout->set_has_static_tls();
+	return true;
+      case elfcpp::R_X86_64_TPOFF32:
+	layout->set_has_static_tls();
+	return !parameters->options().shared();
+      case elfcpp::R_X86_64_SIZE32:
+      case elfcpp::R_X86_64_SIZE64:
+      case elfcpp::R_X86_64_RELATIVE64:
+	return false;
+      default:
+	return r_type <= elfcpp::R_X86_64_REX_GOTPCRELX
+	       || r_type == elfcpp::R_X86_64_GNU_VTINHERIT
+	       || r_type == elfcpp::R_X86_64_GNU_VTENTRY;
+      }
+  }
+};
+
+// Applies the relocations of one section.
+
+template<int size>
+class Target_x86_64<size>::Relocate
+{
+ public:
+  Relocate()
+    : skip_call_tls_get_addr_(false)
+  { }
+
+  ~Relocate()
+  {
+    if (this->skip_call_tls_get_addr_)
+      varn_error(_("missing expected TLS relocation"));
+  }
+
+  // The width in bytes of the field a relocation type writes; 0 for the
+  // types that write nothing.
+  static section_offset_type
+  field_size(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_X86_64_64:
+      case elfcpp::R_X86_64_PC64:
+      case elfcpp::R_X86_64_GOT64:
+      case elfcpp::R_X86_64_GOTPCREL64:
+      case elfcpp::R_X86_64_GOTPLT64:
+      case elfcpp::R_X86_64_GOTPC64:
+      case elfcpp::R_X86_64_GOTOFF64:
+      case elfcpp::R_X86_64_PLTOFF64:
+      case elfcpp::R_X86_64_DTPOFF64:
+	return 8;
+      case elfcpp::R_X86_64_32:
+      case elfcpp::R_X86_64_32S:
+      case elfcpp::R_X86_64_PC32:
+      case elfcpp::R_X86_64_PC32_BND:
+      case elfcpp::R_X86_64_PLT32:
+      case elfcpp::R_X86_64_PLT32_BND:
+      case elfcpp::R_X86_64_GOT32:
+      case elfcpp::R_X86_64_GOTPCREL:
+      case elfcpp::R_X86_64_GOTPCRELX:
+      case elfcpp::R_X86_64_REX_GOTPCRELX:
+      case elfcpp::R_X86_64_GOTPC32:
+      case elfcpp::R_X86_64_TLSGD:
+      case elfcpp::R_X86_64_TLSLD:
+      case elfcpp::R_X86_64_DTPOFF32:
+      case elfcpp::R_X86_64_GOTTPOFF:
+      case elfcpp::R_X86_64_TPOFF32:
+      case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+	return 4;
+      case elfcpp::R_X86_64_16:
+      case elfcpp::R_X86_64_PC16:
+      case elfcpp::R_X86_64_TLSDESC_CALL:
+	return 2;
+      case elfcpp::R_X86_64_8:
+      case elfcpp::R_X86_64_PC8:
+	return 1;
+      default:
+	return 0;
+      }
+  }
+
+  bool
+  relocate(const Relocate_info<size, false>* relinfo, Target_x86_64*,
+	   Output_section*, size_t relnum, const unsigned char* preloc,
+	   unsigned int r_type, const Sized_symbol<size>* gsym,
+	   const Symbol_value<size>* psymval, unsigned char* view,
+	   Address address, section_size_type view_size);
+
+ private:
+  bool
+  relocate_tls(const Relocate_info<size, false>* relinfo, size_t relnum,
+	       const elfcpp::Rela<size, false>& rela, unsigned int r_type,
+	       const Sized_symbol<size>* gsym,
+	       const Symbol_value<size>* psymval, unsigned char* view,
+	       Address address, section_size_type view_size);
+
+  // Whether r_offset + K lies within the view; reports when not.
+  static bool
+  check_range(const Relocate_info<size, false>* relinfo, size_t relnum,
+	      Address r_offset, section_size_type view_size, int k);
+
+  static void
+  check_insn(const Relocate_info<size, false>* relinfo, size_t relnum,
+	     Address r_offset, bool ok);
+
+  void
+  tls_gd_to_le(const Relocate_info<size, false>*, size_t relnum,
+	       const elfcpp::Rela<size, false>&, unsigned char* view,
+	       uint64_t tp_value, section_size_type view_size,
+	       bool to_ie, Address address);
+
+  void
+  tls_ld_to_le(const Relocate_info<size, false>*, size_t relnum,
+	       const elfcpp::Rela<size, false>&, unsigned char* view,
+	       section_size_type view_size);
+
+  bool
+  tls_ie_to_le(const Relocate_info<size, false>*, size_t relnum,
+	       const elfcpp::Rela<size, false>&, unsigned char* view,
+	       uint64_t tp_value, section_size_type view_size);
+
+  bool
+  tls_desc_gd_to_le(const Relocate_info<size, false>*, size_t relnum,
+		    const elfcpp::Rela<size, false>&, unsigned int r_type,
+		    unsigned char* view, uint64_t tp_value,
+		    section_size_type view_size);
+
+  static void
+  overflow(const Relocate_info<size, false>* relinfo, size_t relnum,
+	   Address r_offset)
+  {
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation overflow"));
+  }
+
+  bool skip_call_tls_get_addr_;
+};
+
+template<int size>
+bool
+Target_x86_64<size>::Relocate::check_range(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    Address r_offset, section_size_type view_size, int k)
+{
+  const int64_t at = static_cast<int64_t>(r_offset) + k;
+  if (at >= 0 && static_cast<uint64_t>(at) <= view_size)
+    return true;
+  varn_error_at_location(relinfo, relnum, r_offset,
+			 _("TLS relocation out of range"));
+  return false;
+}
+
+template<int size>
+void
+Target_x86_64<size>::Relocate::check_insn(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    Address r_offset, bool ok)
+{
+  if (!ok)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("TLS relocation against invalid instruction"));
+}
+
+template<int size>
+bool
+Target_x86_64<size>::Relocate::relocate(
+    const Relocate_info<size, false>* relinfo, Target_x86_64*,
+    Output_section*, size_t relnum, const unsigned char* preloc,
+    unsigned int r_type, const Sized_symbol<size>* gsym,
+    const Symbol_value<size>* psymval, unsigned char* view,
+    Address address, section_size_type view_size)
+{
+  const elfcpp::Rela<size, false> rela(preloc);
+  const Address r_offset = rela.get_r_offset();
+
+  if (this->skip_call_tls_get_addr_)
+    {
+      if ((r_type == elfcpp::R_X86_64_PLT32
+	   || r_type == elfcpp::R_X86_64_PLT32_BND
+	   || r_type == elfcpp::R_X86_64_PC32_BND
+	   || r_type == elfcpp::R_X86_64_PC32)
+	  && gsym != NULL
+	  && strcmp(gsym->name(), "__tls_get_addr") == 0)
+	{
+	  this->skip_call_tls_get_addr_ = false;
+	  return false;
+	}
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("missing expected TLS relocation"));
+      this->skip_call_tls_get_addr_ = false;
+    }
+
+  if (view == NULL)
+    return true;
+
+  const Sized_relobj_file<size, false>* object = relinfo->object;
+  const typename elfcpp::Elf_types<size>::Elf_Swxword addend
+    = rela.get_r_addend();
+  // S + A, modulo 2^32 for x32.
+  const Address value = psymval->value(object, addend);
+  const uint64_t pcrel = static_cast<uint64_t>(value)
+			 - static_cast<uint64_t>(address);
+  bool ok = true;
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_NONE:
+    case elfcpp::R_X86_64_GNU_VTINHERIT:
+    case elfcpp::R_X86_64_GNU_VTENTRY:
+      break;
+    case elfcpp::R_X86_64_64:
+      put_field<64>(view, value, FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_PC64:
+      put_field<64>(view, pcrel, FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_32:
+      ok = put_field<32>(view, value, FIELD_UNSIGNED);
+      break;
+    case elfcpp::R_X86_64_32S:
+      ok = put_field<32>(view, value, FIELD_SIGNED);
+      break;
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+      // Without a PLT entry the call goes to the symbol itself.
+      ok = put_field<32>(view, pcrel, FIELD_SIGNED);
+      break;
+    case elfcpp::R_X86_64_16:
+      ok = put_field<16>(view, value, FIELD_EITHER);
+      break;
+    case elfcpp::R_X86_64_PC16:
+      ok = put_field<16>(view, pcrel, FIELD_SIGNED);
+      break;
+    case elfcpp::R_X86_64_8:
+      ok = put_field<8>(view, value, FIELD_EITHER);
+      break;
+    case elfcpp::R_X86_64_PC8:
+      ok = put_field<8>(view, pcrel, FIELD_SIGNED);
+      break;
+
+    case elfcpp::R_X86_64_COPY:
+    case elfcpp::R_X86_64_GLOB_DAT:
+    case elfcpp::R_X86_64_JUMP_SLOT:
+    case elfcpp::R_X86_64_RELATIVE:
+    case elfcpp::R_X86_64_IRELATIVE:
+    case elfcpp::R_X86_64_TPOFF64:
+    case elfcpp::R_X86_64_DTPMOD64:
+    case elfcpp::R_X86_64_TLSDESC:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unexpected reloc %u in object file"),
+			     r_type);
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_TLSLD:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+    case elfcpp::R_X86_64_GOTTPOFF:
+    case elfcpp::R_X86_64_TPOFF32:
+      return this->relocate_tls(relinfo, relnum, rela, r_type, gsym,
+				psymval, view, address, view_size);
+
+    default:
+      // The GOT-relative types wait for a GOT of the link.
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unsupported reloc %u"), r_type);
+      break;
+    }
+
+  if (!ok)
+    overflow(relinfo, relnum, r_offset);
+  return true;
+}
+
+template<int size>
+bool
+Target_x86_64<size>::Relocate::relocate_tls(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    const elfcpp::Rela<size, false>& rela, unsigned int r_type,
+    const Sized_symbol<size>* gsym, const Symbol_value<size>* psymval,
+    unsigned char* view, Address address, section_size_type view_size)
+{
+  const Address r_offset = rela.get_r_offset();
+  const Sized_relobj_file<size, false>* object = relinfo->object;
+  Output_segment* tls_segment = relinfo->layout->tls_segment();
+  const elfcpp::Shdr<size, false> data_shdr(relinfo->data_shdr);
+  const bool exec
+    = (data_shdr.get_sh_flags() & elfcpp::SHF_EXECINSTR) != 0;
+  const Address value = psymval->value(object, 0);
+  const bool is_final = (gsym == NULL
+			 ? !parameters->options().shared()
+			 : gsym->final_value_is_known());
+  tls::Tls_optimization opt = optimize_tls_reloc(is_final, r_type);
+  const typename elfcpp::Elf_types<size>::Elf_Swxword addend
+    = rela.get_r_addend();
+
+  // A relaxed access needs the TLS segment: without one it is reported
+  // as an undefined symbol unless errors were reported already.
+  auto need_tls_segment = [&]() -> bool
+  {
+    if (tls_segment != NULL)
+      return true;
+    if (parameters->errors()->error_count() == 0 && gsym != NULL)
+      varn_undefined_symbol_at_location(gsym, relinfo, relnum, r_offset);
+    else if (parameters->errors()->error_count() == 0)
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("TLS reference in a link without TLS "
+			       "segment"));
+    return false;
+  };
+  // The thread-pointer offset: negative, whatever the address size.
+  auto tp_offset = [](Address v, Output_segment* tls) -> uint64_t
+  { return static_cast<uint64_t>(v) - tls->memsz(); };
+  auto unsupported = [&]()
+  {
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("unsupported reloc %u"), r_type);
+  };
+
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_TLSGD:
+      if (!exec && opt == tls::TLSOPT_TO_LE)
+	opt = tls::TLSOPT_NONE;
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_gd_to_le(relinfo, relnum, rela, view,
+			       tp_offset(value, tls_segment), view_size,
+			       false, address);
+	}
+      else
+	// The initial-exec and unrelaxed forms use GOT entries.
+	unsupported();
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+      if (!exec && opt == tls::TLSOPT_TO_LE)
+	opt = tls::TLSOPT_NONE;
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_desc_gd_to_le(relinfo, relnum, rela, r_type, view,
+				    tp_offset(value, tls_segment),
+				    view_size);
+	}
+      else if (opt == tls::TLSOPT_NONE
+	       && r_type == elfcpp::R_X86_64_TLSDESC_CALL)
+	;
+      else
+	unsupported();
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (!exec && opt == tls::TLSOPT_TO_LE)
+	opt = tls::TLSOPT_NONE;
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_ld_to_le(relinfo, relnum, rela, view, view_size);
+	}
+      else
+	unsupported();
+      break;
+
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      {
+	uint64_t v = value;
+	if (opt == tls::TLSOPT_TO_LE && exec)
+	  {
+	    if (!need_tls_segment())
+	      break;
+	    v -= tls_segment->memsz();
+	  }
+	v += addend;
+	if (r_type == elfcpp::R_X86_64_DTPOFF64)
+	  put_field<64>(view, v, FIELD_ANY);
+	else if (!put_field<32>(view, v, FIELD_SIGNED))
+	  overflow(relinfo, relnum, r_offset);
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTTPOFF:
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment()
+	      && !this->tls_ie_to_le(relinfo, relnum, rela, view,
+				     tp_offset(value, tls_segment),
+				     view_size))
+	    overflow(relinfo, relnum, r_offset);
+	}
+      else
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("unsupported reloc type %u"), r_type);
+      break;
+
+    case elfcpp::R_X86_64_TPOFF32:
+      if (need_tls_segment()
+	  && !put_field<32>(view, (static_cast<uint64_t>(value)
+				   - tls_segment->memsz() + addend),
+			    FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
+      break;
+
+    default:
+      varn_unreachable();
+    }
+  return true;
+}
+
+// Global dynamic to local exec (or, TO_IE, to initial exec with the GOT
+// entry's address in TP_VALUE).
+//   .byte 0x66; leaq foo@tlsgd(%rip),%rdi; .word 0x6666; rex64;
+//   call __tls_get_addr@plt
+// becomes
+//   mov %fs:0,%rax; leaq foo@tpoff(%rax),%rax    (or addq foo@gottpoff)
+
+template<int size>
+void
+Target_x86_64<size>::Relocate::tls_gd_to_le(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    const elfcpp::Rela<size, false>& rela, unsigned char* view,
+    uint64_t tp_value, section_size_type view_size, bool to_ie,
+    Address address)
+{
+  const Address r_offset = rela.get_r_offset();
+  if (!check_range(relinfo, relnum, r_offset, view_size, 12))
+    return;
+  check_insn(relinfo, relnum, r_offset,
+	     memcmp(view + 4, "\x66\x66\x48\xe8", 4) == 0);
+  if (size == 64)
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -4))
+	return;
+      check_insn(relinfo, relnum, r_offset,
+		 memcmp(view - 4, "\x66\x48\x8d\x3d", 4) == 0);
+      memcpy(view - 4,
+	     (to_ie
+	      ? "\x64\x48\x8b\x04\x25\0\0\0\0\x48\x03\x05\0\0\0\0"
+	      : "\x64\x48\x8b\x04\x25\0\0\0\0\x48\x8d\x80\0\0\0\0"),
+	     16);
+    }
+  else
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -3))
+	return;
+      check_insn(relinfo, relnum, r_offset,
+		 memcmp(view - 3, "\x48\x8d\x3d", 3) == 0);
+      memcpy(view - 3,
+	     (to_ie
+	      ? "\x64\x8b\x04\x25\0\0\0\0\x48\x03\x05\0\0\0\0"
+	      : "\x64\x8b\x04\x25\0\0\0\0\x48\x8d\x80\0\0\0\0"),
+	     15);
+    }
+
+  uint64_t word = tp_value;
+  if (to_ie)
+    word = tp_value + (rela.get_r_addend() - 8) - address;
+  if (!put_field<32>(view + 8, word, FIELD_SIGNED))
+    overflow(relinfo, relnum, r_offset);
+  this->skip_call_tls_get_addr_ = true;
+}
+
+// Local dynamic to local exec:
+//   leaq foo@tlsld(%rip),%rdi; call __tls_get_addr@plt
+// becomes
+//   .word 0x6666; .byte 0x66; mov %fs:0,%rax   (x32: nopl; mov %fs:0,%eax)
+
+template<int size>
+void
+Target_x86_64<size>::Relocate::tls_ld_to_le(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    const elfcpp::Rela<size, false>& rela, unsigned char* view,
+    section_size_type view_size)
+{
+  const Address r_offset = rela.get_r_offset();
+  if (!check_range(relinfo, relnum, r_offset, view_size, -3)
+      || !check_range(relinfo, relnum, r_offset, view_size, 9))
+    return;
+  check_insn(relinfo, relnum, r_offset,
+	     memcmp(view - 3, "\x48\x8d\x3d", 3) == 0);
+  check_insn(relinfo, relnum, r_offset, view[4] == 0xe8);
+  if (size == 64)
+    memcpy(view - 3, "\x66\x66\x66\x64\x48\x8b\x04\x25\0\0\0\0", 12);
+  else
+    memcpy(view - 3, "\x0f\x1f\x40\x00\x64\x8b\x04\x25\0\0\0\0", 12);
+  this->skip_call_tls_get_addr_ = true;
+}
+
+// Initial exec to local exec: a load or add of the GOT entry becomes an
+// immediate move, add or address computation.
+
+template<int size>
+bool
+Target_x86_64<size>::Relocate::tls_ie_to_le(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    const elfcpp::Rela<size, false>& rela, unsigned char* view,
+    uint64_t tp_value, section_size_type view_size)
+{
+  const Address r_offset = rela.get_r_offset();
+  if (!check_range(relinfo, relnum, r_offset, view_size, -3)
+      || !check_range(relinfo, relnum, r_offset, view_size, 4))
+    return true;
+
+  unsigned char op1 = view[-3];
+  unsigned char op2 = view[-2];
+  unsigned char op3 = view[-1];
+  unsigned char reg = op3 >> 3;
+
+  if (op2 == 0x8b)
+    {
+      // movq foo@gottpoff(%rip),%reg -> movq $foo,%reg
+      if (op1 == 0x4c)
+	view[-3] = 0x49;
+      view[-2] = 0xc7;
+      view[-1] = 0xc0 | reg;
+    }
+  else if (reg == 4)
+    {
+      // addq foo@gottpoff(%rip),%rsp -> addq $foo,%rsp
+      if (op1 == 0x4c)
+	view[-3] = 0x49;
+      view[-2] = 0x81;
+      view[-1] = 0xc4;
+    }
+  else
+    {
+      // addq foo@gottpoff(%rip),%reg -> leaq foo(%reg),%reg
+      if (op1 == 0x4c)
+	view[-3] = 0x4d;
+      view[-2] = 0x8d;
+      view[-1] = 0x80 | reg | (reg << 3);
+    }
+
+  return put_field<32>(view, tp_value, FIELD_SIGNED);
+}
+
+// Descriptor to local exec:
+//   leaq foo@tlsdesc(%rip),%rax -> movq $foo@tpoff,%rax
+//   call *foo@tlscall(%rax)     -> xchg %ax,%ax
+
+template<int size>
+bool
+Target_x86_64<size>::Relocate::tls_desc_gd_to_le(
+    const Relocate_info<size, false>* relinfo, size_t relnum,
+    const elfcpp::Rela<size, false>& rela, unsigned int r_type,
+    unsigned char* view, uint64_t tp_value, section_size_type view_size)
+{
+  const Address r_offset = rela.get_r_offset();
+  if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -3)
+	  || !check_range(relinfo, relnum, r_offset, view_size, 4))
+	return true;
+      // x32 code writes the lea with an empty REX prefix.
+      check_insn(relinfo, relnum, r_offset,
+		 (memcmp(view - 3, "\x48\x8d\x05", 3) == 0
+		  || (size == 32 && memcmp(view - 3, "\x40\x8d\x05", 3) == 0)));
+      view[-2] = 0xc7;
+      view[-1] = 0xc0;
+      if (!put_field<32>(view, tp_value, FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
+    }
+  else if (size == 32
+	   && check_range(relinfo, relnum, r_offset, view_size, 3)
+	   && memcmp(view, "\x67\xff\x10", 3) == 0)
+    {
+      // x32: call *(%eax) with an address-size prefix; a 3-byte no-op.
+      memcpy(view, "\x0f\x1f\x00", 3);
+    }
+  else
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, 2))
+	return true;
+      check_insn(relinfo, relnum, r_offset,
+		 view[0] == 0xff && view[1] == 0x10);
+      view[0] = 0x66;
+      view[1] = 0x90;
+    }
+  return true;
+}
+
+namespace
+{
+
+// Registers the back end under its names; an input with the NaCl note
+// or the NaCl output-format name makes the NaCl variant.
+
+template<int size>
+class Target_selector_x86_64 : public Target_selector_freebsd
+{
+ public:
+  Target_selector_x86_64()
+    : Target_selector_freebsd(elfcpp::EM_X86_64, size, false,
+			      (size == 64 ? "elf64-x86-64" : "elf32-x86-64"),
+			      (size == 64
+			       ? "elf64-x86-64-freebsd"
+			       : "elf32-x86-64-freebsd"),
+			      (size == 64 ? "elf_x86_64" : "elf32_x86_64"))
   { }
 
  protected:
   Target*
   do_instantiate_target()
-  { return new Target_x86_64<size>(this->info_); }
+  { return new Target_x86_64<size>(); }
+};
 
-  Target*
-  do_recognize(Input_file*, off_t, int, int, int)
-  { return this->instantiate_target(); }
-
- private:
-  const Target::Target_info* info_;
+template<int size>
+class Target_selector_x86_64_nacl
+  : public Target_selector_nacl<Target_selector_x86_64<size>,
+				Target_x86_64_nacl<size> >
+{
+ public:
+  Target_selector_x86_64_nacl()
+    : Target_selector_nacl<Target_selector_x86_64<size>,
+			   Target_x86_64_nacl<size> >(
+	"x86-64",
+	size == 64 ? "elf64-x86-64-nacl" : "elf32-x86-64-nacl",
+	size == 64 ? "elf_x86_64_nacl" : "elf32_x86_64_nacl")
+  { }
 };
 
 } // End anonymous namespace.
 
+template class Target_x86_64<32>;
+template class Target_x86_64<64>;
+
 void
 register_target_x86_64()
 {
-  new Target_selector_x86_64<64>("elf64-x86-64", "elf_x86_64",
-				 &x86_64_info);
-  new Target_selector_x86_64<32>("elf32-x86-64", "elf32_x86_64", &x32_info);
+  new Target_selector_x86_64_nacl<64>();
+  new Target_selector_x86_64_nacl<32>();
 }
 
 } // End namespace varn.

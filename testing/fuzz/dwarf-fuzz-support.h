@@ -14,18 +14,6 @@
 
 namespace varn_fuzz
 {
-  inline std::string hex(const uint8_t *data, size_t size)
-  {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < size; ++i)
-      {
-        s += digits[data[i] >> 4];
-        s += digits[data[i] & 15];
-      }
-    return s.empty() ? "00" : s;
-  }
-
   // An object of DESCRIPTION held in memory with its sections read; the
   // caller deletes it and then its bytes.
   struct Built_object

@@ -21,17 +21,6 @@
 
 namespace
 {
-  std::string hex(const uint8_t *data, size_t size)
-  {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < size; ++i)
-      {
-        s += digits[data[i] >> 4];
-        s += digits[data[i] & 15];
-      }
-    return s;
-  }
 
   varn::Output_merge_base *new_merge_data(unsigned kind, uint64_t entsize,
                                           uint64_t align)
@@ -87,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      + (kind == 0 ? " progbits flags=aM" : " progbits flags=aMS")
                      + " entsize=" + std::to_string(entsize)
                      + " align=" + std::to_string(align)
-                     + " hex=" + hex(contents + (i == 0 ? 0 : split),
+                     + " hex=" + varn_fuzz::hex(contents + (i == 0 ? 0 : split),
                                      lengths[i])
                      + "\n";
     }

@@ -8,6 +8,8 @@
 #include "parameters.h"
 #include "token.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace varn_fuzz
@@ -43,6 +45,20 @@ namespace varn_fuzz
     if (args[0] == nullptr)
       args[0] = input;
     install_args(1, args);
+  }
+
+  // DATA as hexadecimal digits, for the ELF builder's hex= keys (which
+  // take no empty value: no bytes give one zero byte).
+  inline std::string hex(const uint8_t *data, size_t size)
+  {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < size; ++i)
+      {
+        s += digits[data[i] >> 4];
+        s += digits[data[i] & 15];
+      }
+    return s.empty() ? "00" : s;
   }
 }
 

@@ -8,6 +8,8 @@
 # With VARN_OPTIONS (e.g. "--gc-sections --icf=all") each object also
 # holds D functions identical across objects, called from its first
 # function, and D functions nothing calls.
+# FRAMES=1 gives every function its exception frame and links with
+# --eh-frame-hdr, so the frames are merged and indexed too.
 set -euo pipefail
 build=${1:-build}
 n=${2:-200}
@@ -16,6 +18,13 @@ funcs=100
 calls=10
 dups=0
 [ -n "$opts" ] && dups=10
+if [ "${FRAMES:-0}" = 1 ]; then
+  unwind=-fasynchronous-unwind-tables
+  hdr=--eh-frame-hdr
+else
+  unwind=-fno-asynchronous-unwind-tables
+  hdr=
+fi
 varn="$build/bin/varn"
 [ -x "$varn" ] || { echo "missing $varn (build the tree first)" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -59,7 +68,7 @@ gen() {
     } > "$dir/o$i.c"
   done
   ls "$dir"/*.c | xargs -P 4 -I{} gcc -c -O1 -ffreestanding -fno-pic \
-    -ffunction-sections -fno-asynchronous-unwind-tables {} -o {}.o
+    -ffunction-sections $unwind {} -o {}.o
 }
 
 # run DIR: links the objects of DIR; prints "seconds peak_kb".
@@ -67,7 +76,7 @@ run() {
   local dir=$1 best=
   for rep in 1 2 3; do
     # shellcheck disable=SC2086
-    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" $opts -o "$dir/out" \
+    /usr/bin/time -f '%e %M' -o "$dir/time" "$varn" $opts $hdr -o "$dir/out" \
       "$dir"/*.o
     read -r secs kb < "$dir/time"
     if [ -z "$best" ] || (( $(echo "$secs < ${best% *}" | bc) )); then

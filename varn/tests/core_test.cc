@@ -832,14 +832,16 @@ TEST(Selection, ListOrder)
   EXPECT_EQ((Names{"", "elf32tilegx_be", "elf64tilegx_be", "elf32tilegx",
 		   "elf64tilegx", "armelfb", "armelf", "elf64lppc",
 		   "elf64ppc", "elf32lppc", "elf32ppc", "elf64_sparc",
-		   "elf32_sparc", "elf32_x86_64", "elf_x86_64", "elf_i386"}),
+		   "elf32_sparc", "elf32_x86_64", "elf32_x86_64_nacl",
+		   "elf_x86_64", "elf_x86_64_nacl", "elf_i386"}),
 	    emulations);
   names.clear();
   supported_target_names(&names);
-  ASSERT_EQ(16u, names.size());
+  ASSERT_EQ(20u, names.size());
   EXPECT_STREQ("elf32-korvo", names[0]);
   EXPECT_STREQ("elf64-sparc", names[11]);
-  EXPECT_STREQ("elf32-i386", names[15]);
+  EXPECT_STREQ("elf32-x86-64-nacl", names[15]);
+  EXPECT_STREQ("elf32-i386", names[19]);
 }
 
 TEST(Selection, SearchesFindTheRightSelector)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_elf.h"
 #include "int_encoding.h"
 #include "layout.h"
 #include "merge.h"
@@ -216,18 +217,7 @@ finished_contents(Output_section_data* od)
   return s;
 }
 
-std::string
-hex(const std::string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : bytes)
-    {
-      s += digits[c >> 4];
-      s += digits[c & 15];
-    }
-  return s;
-}
+using varn_test::hex_of;
 
 TEST(MergeData, ConstantsAreKeptOncePerSlot)
 {
@@ -251,9 +241,9 @@ TEST(MergeData, ConstantsAreKeptOncePerSlot)
 
     Output_merge_data d8(8, 8);
     ASSERT_TRUE(d8.add_input_section(obj, cst8));
-    EXPECT_EQ(hex(std::string("\x11\x11\x11\x11\x11\x11\x11\x11"
+    EXPECT_EQ(hex_of(std::string("\x11\x11\x11\x11\x11\x11\x11\x11"
 			      "\x22\x22\x22\x22\x22\x22\x22\x22")),
-	      hex(finished_contents(&d8)));
+	      hex_of(finished_contents(&d8)));
     EXPECT_EQ(0, mapped(d8, obj, cst8, 0));
     EXPECT_EQ(8, mapped(d8, obj, cst8, 8));
     EXPECT_EQ(0, mapped(d8, obj, cst8, 16));
@@ -267,10 +257,10 @@ TEST(MergeData, ConstantsAreKeptOncePerSlot)
     Output_merge_data d4(4, 16);
     ASSERT_TRUE(d4.add_input_section(obj, cst4));
     std::string zeros(12, '\0');
-    EXPECT_EQ(hex(std::string("\x0a\0\0\0", 4) + zeros
+    EXPECT_EQ(hex_of(std::string("\x0a\0\0\0", 4) + zeros
 		  + std::string("\x0b\0\0\0", 4) + zeros
 		  + std::string("\x0c\0\0\0", 4) + zeros),
-	      hex(finished_contents(&d4)));
+	      hex_of(finished_contents(&d4)));
     EXPECT_EQ(16, mapped(d4, obj, cst4, 4));
     EXPECT_EQ(0, mapped(d4, obj, cst4, 8));
     EXPECT_EQ(32, mapped(d4, obj, cst4, 12));
@@ -312,7 +302,7 @@ check_ab_empty_ab(Relobj* obj, unsigned int shndx)
   ASSERT_TRUE(ms.add_input_section(obj, shndx));
   // ab and its terminator, then the empty string's one character.
   std::string expected = ab_empty_ab(w).substr(0, 4 * w);
-  EXPECT_EQ(hex(expected), hex(finished_contents(&ms))) << w;
+  EXPECT_EQ(hex_of(expected), hex_of(finished_contents(&ms))) << w;
   EXPECT_EQ(0, mapped(ms, obj, shndx, 0));
   EXPECT_EQ(w, mapped(ms, obj, shndx, w));
   EXPECT_EQ(3 * w, mapped(ms, obj, shndx, 3 * w));
@@ -341,7 +331,7 @@ TEST(MergeString, SameStringsInEveryCharacterWidth)
   for (int w : {1, 2, 4})
     desc += "section .rodata.str" + std::to_string(w) + " progbits "
       "flags=aMS entsize=" + std::to_string(w) + " align="
-      + std::to_string(w) + " hex=" + hex(ab_empty_ab(w)) + "\n";
+      + std::to_string(w) + " hex=" + hex_of(ab_empty_ab(w)) + "\n";
   std::string path = object_file(dir, "s.o", desc);
   IN_LINK(({"--stats"}), {
     Relobj* obj = read_object(path);
@@ -407,8 +397,8 @@ TEST(MergeString, UnterminatedOddAndMisalignedSections)
       EXPECT_EQ("varn: warning: " + path + ": last entry in mergeable "
 		"string section '.rodata.tail' not null terminated\n",
 		capture.text());
-      EXPECT_EQ(hex(std::string("ab\0cd\0", 6)),
-		hex(finished_contents(&ms)));
+      EXPECT_EQ(hex_of(std::string("ab\0cd\0", 6)),
+		hex_of(finished_contents(&ms)));
       // The tail's range covers its characters and the missing
       // terminator.
       EXPECT_EQ(3, mapped(ms, obj, tail, 3));
@@ -422,7 +412,7 @@ TEST(MergeString, UnterminatedOddAndMisalignedSections)
       Output_merge_string<char> ms(1);
       unsigned int none = index_of(obj, ".rodata.none");
       ASSERT_TRUE(ms.add_input_section(obj, none));
-      EXPECT_EQ(hex(std::string("cd\0", 3)), hex(finished_contents(&ms)));
+      EXPECT_EQ(hex_of(std::string("cd\0", 3)), hex_of(finished_contents(&ms)));
       EXPECT_EQ(1, count_of(capture.text(), "not null terminated"));
     }
     {

@@ -387,9 +387,10 @@ TEST_F(Notes_map, DebugRelaxationGivesIdenticalOutput)
 namespace
 {
 
-// Split-stack code calling code without split-stack support needs a
-// back end that rewrites prologues; calls between split-stack objects
-// need nothing.
+// Split-stack code calling code without split-stack support gets its
+// prologues rewritten and its calls of __morestack redirected to
+// __morestack_non_split, which must exist; calls between split-stack
+// objects need nothing.
 TEST_F(Notes_map, SplitStackCalls)
 {
   const std::vector<std::string> split = {
@@ -417,11 +418,23 @@ TEST_F(Notes_map, SplitStackCalls)
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
 
-  // Two calling functions, one report.
+  // Nothing to redirect the calls to: one report per calling function.
   r = this->run({"-o", "bad", "caller.o", "plain_callee.o", "start.o"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("varn: error: linker does not include stack split support "
-	    "required by caller.o\n", r.err);
+  const std::string report = "varn: error: caller.o: could not convert "
+			     "call to '__morestack' to "
+			     "'__morestack_non_split'\n";
+  EXPECT_EQ(report + report, r.err);
+
+  this->object("start2",
+	       "__attribute__((no_split_stack)) void __morestack(void) {}\n"
+	       "__attribute__((no_split_stack))\n"
+	       "void __morestack_non_split(void) {}\n"
+	       "__attribute__((no_split_stack)) void _start(void)\n"
+	       "{ for (;;) ; }\n", split);
+  r = this->run({"-o", "good", "caller.o", "plain_callee.o", "start2.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
 }
 
 } // End anonymous namespace.

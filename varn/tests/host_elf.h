@@ -1,0 +1,178 @@
+// A small reader of little-endian ELF executables for the linker's
+// end-to-end tests: sections, symbols, program headers and bytes at
+// addresses, for 32- and 64-bit files.
+
+#ifndef VARN_TESTS_HOST_ELF_H
+#define VARN_TESTS_HOST_ELF_H
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace varn_test
+{
+
+inline uint64_t
+get_le(const std::string& d, uint64_t off, int bytes)
+{
+  uint64_t v = 0;
+  if (off + bytes > d.size())
+    return 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(d[off + i]);
+  return v;
+}
+
+struct Host_section
+{
+  uint64_t addr = 0, offset = 0, size = 0;
+};
+
+struct Host_phdr
+{
+  uint32_t type = 0, flags = 0;
+  uint64_t offset = 0, vaddr = 0, filesz = 0, memsz = 0;
+};
+
+struct Host_image
+{
+  std::string data;
+  bool is64 = true;
+  std::map<std::string, Host_section> sections;
+  std::map<std::string, uint64_t> symbols;
+  std::vector<Host_phdr> phdrs;
+
+  explicit Host_image(const std::string& path)
+    : data(korvo::testing::read_file(path))
+  {
+    if (data.size() < 52 || data.compare(0, 4, "\x7f" "ELF") != 0)
+      return;
+    is64 = data[4] == 2;
+    const int w = is64 ? 8 : 4;
+    auto at = [&](uint64_t off, int bytes)
+      { return get_le(data, off, bytes); };
+    uint64_t phoff = at(is64 ? 0x20 : 0x1c, w);
+    uint64_t shoff = at(is64 ? 0x28 : 0x20, w);
+    unsigned phentsize = at(is64 ? 0x36 : 0x2a, 2);
+    unsigned phnum = at(is64 ? 0x38 : 0x2c, 2);
+    unsigned shentsize = at(is64 ? 0x3a : 0x2e, 2);
+    unsigned shnum = at(is64 ? 0x3c : 0x30, 2);
+    unsigned shstrndx = at(is64 ? 0x3e : 0x32, 2);
+    for (unsigned i = 0; i < phnum; ++i)
+      {
+	uint64_t p = phoff + i * phentsize;
+	Host_phdr ph;
+	ph.type = at(p, 4);
+	if (is64)
+	  {
+	    ph.flags = at(p + 4, 4);
+	    ph.offset = at(p + 8, 8);
+	    ph.vaddr = at(p + 16, 8);
+	    ph.filesz = at(p + 32, 8);
+	    ph.memsz = at(p + 40, 8);
+	  }
+	else
+	  {
+	    ph.offset = at(p + 4, 4);
+	    ph.vaddr = at(p + 8, 4);
+	    ph.filesz = at(p + 16, 4);
+	    ph.memsz = at(p + 20, 4);
+	    ph.flags = at(p + 24, 4);
+	  }
+	phdrs.push_back(ph);
+      }
+    auto sh = [&](unsigned i, unsigned f64, unsigned f32, int bytes64) {
+      return at(shoff + i * shentsize + (is64 ? f64 : f32),
+		is64 ? bytes64 : 4);
+    };
+    uint64_t strtab = sh(shstrndx, 24, 16, 8);
+    for (unsigned i = 1; i < shnum; ++i)
+      {
+	Host_section s;
+	s.addr = sh(i, 16, 12, 8);
+	s.offset = sh(i, 24, 16, 8);
+	s.size = sh(i, 32, 20, 8);
+	std::string name = data.c_str() + strtab + sh(i, 0, 0, 4);
+	sections[name] = s;
+	if (sh(i, 4, 4, 4) == 2)
+	  {
+	    uint64_t names = sh(sh(i, 40, 24, 4), 24, 16, 8);
+	    const unsigned symsize = is64 ? 24 : 16;
+	    for (uint64_t o = symsize; o < s.size; o += symsize)
+	      symbols[data.c_str() + names + at(s.offset + o, 4)]
+		= at(s.offset + o + (is64 ? 8 : 4), w);
+	  }
+      }
+  }
+
+  bool
+  ok() const
+  { return !sections.empty(); }
+
+  std::string
+  contents(const std::string& name) const
+  {
+    auto p = sections.find(name);
+    if (p == sections.end())
+      return std::string();
+    return data.substr(p->second.offset, p->second.size);
+  }
+
+  // LEN bytes at address ADDR of an allocated section with contents.
+  std::string
+  bytes_at(uint64_t addr, size_t len) const
+  {
+    for (const auto& s : sections)
+      if (s.second.addr != 0 && addr >= s.second.addr
+	  && addr + len <= s.second.addr + s.second.size)
+	return data.substr(s.second.offset + (addr - s.second.addr), len);
+    return std::string();
+  }
+};
+
+// Bytes written as hexadecimal digits, for readable comparisons.
+inline std::string
+hex_of(const std::string& bytes)
+{
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : bytes)
+    {
+      s += digits[c >> 4];
+      s += digits[c & 15];
+    }
+  return s;
+}
+
+// Links of host objects that gcc compiles (NAME.c) or assembles (NAME.s).
+class Host_link_test : public Varn_program_test
+{
+ protected:
+  explicit Host_link_test(const char* dir_prefix)
+    : Varn_program_test(dir_prefix)
+  { }
+
+  // Builds NAME into NAME.o with FLAGS added; the object's name.
+  std::string
+  cc(const std::string& name, const std::string& source,
+     const std::vector<std::string>& flags = {})
+  {
+    std::string src = this->dir_.write(name, source);
+    std::vector<std::string> args = {"-c", "-O1", "-fno-stack-protector"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {src, "-o", this->dir_.file(name + ".o")});
+    korvo::testing::run_result_t r =
+      korvo::testing::run_program("/usr/bin/gcc", args);
+    EXPECT_EQ(0, r.status) << r.err;
+    return name + ".o";
+  }
+};
+
+} // End namespace varn_test.
+
+#endif // !defined(VARN_TESTS_HOST_ELF_H)
