@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "korvo-run.h"
+#include "elf_image.h"
 #include "program_fixture.h"
 
 namespace
@@ -23,71 +24,11 @@ using Result = korvo::testing::run_result_t;
 using varn_test::hi_source;
 
 
-// What libelf reads back of an output file.
-struct Elf_image
-{
-  GElf_Ehdr ehdr;
-  std::vector<GElf_Phdr> phdrs;
-  std::map<std::string, GElf_Shdr> sections;
-  std::vector<std::string> section_order;
-  std::map<std::string, GElf_Sym> symbols;
-  size_t symtab_locals = 0;
-  bool ok = false;
-};
+using varn_test::Elf_image;
 
 Elf_image
 read_elf(const std::string& path)
-{
-  Elf_image img;
-  elf_version(EV_CURRENT);
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
-    return img;
-  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
-  if (elf == NULL || gelf_getehdr(elf, &img.ehdr) == NULL)
-    {
-      close(fd);
-      return img;
-    }
-  size_t phnum = 0;
-  elf_getphdrnum(elf, &phnum);
-  for (size_t i = 0; i < phnum; ++i)
-    {
-      GElf_Phdr ph;
-      gelf_getphdr(elf, i, &ph);
-      img.phdrs.push_back(ph);
-    }
-  size_t shstrndx = 0;
-  elf_getshdrstrndx(elf, &shstrndx);
-  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
-       scn = elf_nextscn(elf, scn))
-    {
-      GElf_Shdr sh;
-      gelf_getshdr(scn, &sh);
-      const char* name = elf_strptr(elf, shstrndx, sh.sh_name);
-      std::string n = name == NULL ? "?" : name;
-      img.sections[n] = sh;
-      img.section_order.push_back(n);
-      if (sh.sh_type == SHT_SYMTAB)
-	{
-	  img.symtab_locals = sh.sh_info;
-	  Elf_Data* data = elf_getdata(scn, NULL);
-	  size_t count = sh.sh_size / sh.sh_entsize;
-	  for (size_t i = 1; i < count; ++i)
-	    {
-	      GElf_Sym sym;
-	      gelf_getsym(data, i, &sym);
-	      const char* sn = elf_strptr(elf, sh.sh_link, sym.st_name);
-	      if (sn != NULL && *sn != '\0')
-		img.symbols[sn] = sym;
-	    }
-	}
-    }
-  img.ok = true;
-  elf_end(elf);
-  close(fd);
-  return img;
-}
+{ return varn_test::read_elf_image(path); }
 
 class Link_run : public ::testing::Test
 {

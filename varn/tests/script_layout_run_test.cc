@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf_image.h"
 #include "elf_sections.h"
 #include "korvo-run.h"
 
@@ -22,75 +23,11 @@ namespace
 
 using Result = korvo::testing::run_result_t;
 
-// The parts of an output file the tests look at.
-struct Image
-{
-  std::vector<GElf_Phdr> phdrs;
-  std::map<std::string, GElf_Shdr> sections;
-  std::map<std::string, std::string> contents;
-  std::map<std::string, uint64_t> symbols;
-  bool ok = false;
-
-  uint64_t
-  addr(const std::string& name) const
-  {
-    auto p = this->sections.find(name);
-    return p == this->sections.end() ? ~0ULL : p->second.sh_addr;
-  }
-};
+using Image = varn_test::Elf_image;
 
 Image
 load_image(const std::string& path)
-{
-  Image img;
-  elf_version(EV_CURRENT);
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
-    return img;
-  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
-  GElf_Ehdr ehdr;
-  if (elf == NULL || gelf_getehdr(elf, &ehdr) == NULL)
-    {
-      close(fd);
-      return img;
-    }
-  size_t phnum = 0;
-  elf_getphdrnum(elf, &phnum);
-  for (size_t i = 0; i < phnum; ++i)
-    {
-      GElf_Phdr ph;
-      gelf_getphdr(elf, i, &ph);
-      img.phdrs.push_back(ph);
-    }
-  size_t shstrndx = 0;
-  elf_getshdrstrndx(elf, &shstrndx);
-  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
-       scn = elf_nextscn(elf, scn))
-    {
-      GElf_Shdr sh;
-      gelf_getshdr(scn, &sh);
-      const char* n = elf_strptr(elf, shstrndx, sh.sh_name);
-      std::string name = n == NULL ? "?" : n;
-      img.sections[name] = sh;
-      Elf_Data* data = elf_getdata(scn, NULL);
-      if (sh.sh_type != SHT_NOBITS && data != NULL && data->d_buf != NULL)
-	img.contents[name].assign(static_cast<const char*>(data->d_buf),
-				  data->d_size);
-      if (sh.sh_type == SHT_SYMTAB && data != NULL)
-	for (size_t i = 1; i < sh.sh_size / sh.sh_entsize; ++i)
-	  {
-	    GElf_Sym sym;
-	    gelf_getsym(data, i, &sym);
-	    const char* sn = elf_strptr(elf, sh.sh_link, sym.st_name);
-	    if (sn != NULL && *sn != '\0')
-	      img.symbols[sn] = sym.st_value;
-	  }
-    }
-  img.ok = true;
-  elf_end(elf);
-  close(fd);
-  return img;
-}
+{ return varn_test::read_elf_image(path); }
 
 // Sections of every kind the cases place; _start exits with status 0.
 const char* const sections_asm =
@@ -246,9 +183,9 @@ TEST_F(Script_link, Table)
       "  .sa : SUBALIGN(32) { *(.d1) *(.d8) *(.d64) } }", {}, 0, "",
       [](const Image& img) {
 	uint64_t start = img.addr(".sa");
-	EXPECT_EQ(32u, img.symbols.at("d8") - start);
-	EXPECT_EQ(64u, img.symbols.at("d64") - start);
-	EXPECT_EQ(0u, img.symbols.at("d64") % 64);
+	EXPECT_EQ(32u, img.value("d8") - start);
+	EXPECT_EQ(64u, img.value("d64") - start);
+	EXPECT_EQ(0u, img.value("d64") % 64);
       } },
     { "SUBALIGN not a power of two",
       "SECTIONS { .text 0x400000 : { *(.text) }\n"
@@ -337,7 +274,7 @@ TEST_F(Script_link, Table)
       "  .d1 : { *(.d1) } }", {}, 0, "", [](const Image& img) {
 	EXPECT_EQ(0u, img.sections.count(".a"));
 	EXPECT_EQ(0u, img.sections.count(".d1"));
-	EXPECT_LE(img.addr(".all"), img.symbols.at("d1"));
+	EXPECT_LE(img.addr(".all"), img.value("d1"));
       } },
     { "EXCLUDE_FILE",
       "SECTIONS { .text 0x400000 : { *(.text) }\n"
@@ -350,12 +287,12 @@ TEST_F(Script_link, Table)
       "SECTIONS { .text 0x400000 : { *(.text) }\n"
       "  .s : { *(SORT_BY_NAME(.s.*)) } }", {}, 0, "",
       [](const Image& img) {
-	EXPECT_LT(img.symbols.at("sa"), img.symbols.at("sb"));
+	EXPECT_LT(img.value("sa"), img.value("sb"));
       } },
     { "input order without a sort",
       "SECTIONS { .text 0x400000 : { *(.text) } .s : { *(.s.*) } }", {}, 0,
       "", [](const Image& img) {
-	EXPECT_LT(img.symbols.at("sb"), img.symbols.at("sa"));
+	EXPECT_LT(img.value("sb"), img.value("sa"));
       } },
     { "ONLY_IF_RO falls to ONLY_IF_RW",
       "SECTIONS { .text 0x400000 : { *(.text) }\n"
@@ -524,7 +461,7 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
   EXPECT_EQ(0x30000u, img.addr(".text"));
   EXPECT_EQ(0x50000u, img.addr(".data"));
   // The function's size word comes first.
-  EXPECT_EQ(0x30004u, img.symbols.at("_start"));
+  EXPECT_EQ(0x30004u, img.value("_start"));
   // QUAD keeps the low 32 bits of a 32-bit target's value, SQUAD extends
   // their sign; big-endian.
   EXPECT_EQ(std::string("\0\0\0\0\xff\xff\xff\xff", 8)

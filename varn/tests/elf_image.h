@@ -1,0 +1,110 @@
+// Test helper: what libelf reads back of an output file.
+
+#ifndef VARN_TESTS_ELF_IMAGE_H
+#define VARN_TESTS_ELF_IMAGE_H
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varn_test
+{
+
+struct Elf_image
+{
+  GElf_Ehdr ehdr;
+  std::vector<GElf_Phdr> phdrs;
+  std::map<std::string, GElf_Shdr> sections;
+  std::vector<std::string> section_order;
+  // Contents of the sections with file space.
+  std::map<std::string, std::string> contents;
+  // Named symbols of the symbol table.
+  std::map<std::string, GElf_Sym> symbols;
+  size_t symtab_locals = 0;
+  bool ok = false;
+
+  // The address of section NAME, or all ones.
+  uint64_t
+  addr(const std::string& name) const
+  {
+    auto p = this->sections.find(name);
+    return p == this->sections.end() ? ~0ULL : p->second.sh_addr;
+  }
+
+  // The value of symbol NAME, or all ones.
+  uint64_t
+  value(const std::string& name) const
+  {
+    auto p = this->symbols.find(name);
+    return p == this->symbols.end() ? ~0ULL : p->second.st_value;
+  }
+};
+
+inline Elf_image
+read_elf_image(const std::string& path)
+{
+  Elf_image img;
+  elf_version(EV_CURRENT);
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return img;
+  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
+  if (elf == NULL || gelf_getehdr(elf, &img.ehdr) == NULL)
+    {
+      if (elf != NULL)
+	elf_end(elf);
+      close(fd);
+      return img;
+    }
+  size_t phnum = 0;
+  elf_getphdrnum(elf, &phnum);
+  for (size_t i = 0; i < phnum; ++i)
+    {
+      GElf_Phdr ph;
+      gelf_getphdr(elf, i, &ph);
+      img.phdrs.push_back(ph);
+    }
+  size_t shstrndx = 0;
+  elf_getshdrstrndx(elf, &shstrndx);
+  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
+       scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr sh;
+      gelf_getshdr(scn, &sh);
+      const char* n = elf_strptr(elf, shstrndx, sh.sh_name);
+      std::string name = n == NULL ? "?" : n;
+      img.sections[name] = sh;
+      img.section_order.push_back(name);
+      Elf_Data* data = elf_getdata(scn, NULL);
+      if (sh.sh_type != SHT_NOBITS && data != NULL && data->d_buf != NULL)
+	img.contents[name].assign(static_cast<const char*>(data->d_buf),
+				  data->d_size);
+      if (sh.sh_type == SHT_SYMTAB && data != NULL && sh.sh_entsize != 0)
+	{
+	  img.symtab_locals = sh.sh_info;
+	  for (size_t i = 1; i < sh.sh_size / sh.sh_entsize; ++i)
+	    {
+	      GElf_Sym sym;
+	      gelf_getsym(data, i, &sym);
+	      const char* sn = elf_strptr(elf, sh.sh_link, sym.st_name);
+	      if (sn != NULL && *sn != '\0')
+		img.symbols[sn] = sym;
+	    }
+	}
+    }
+  img.ok = true;
+  elf_end(elf);
+  close(fd);
+  return img;
+}
+
+} // End namespace varn_test.
+
+#endif // !defined(VARN_TESTS_ELF_IMAGE_H)
