@@ -790,7 +790,12 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
       bool is_defined_in_discarded_section = false;
       if (st_shndx != elfcpp::SHN_UNDEF && is_ordinary)
 	{
-	  varn_assert(st_shndx < relobj->output_sections().size());
+	  if (st_shndx >= relobj->output_sections().size())
+	    {
+	      relobj->error(_("bad section index %u for global symbol %zu"),
+			    st_shndx, i);
+	      continue;
+	    }
 	  if (relobj->output_section(st_shndx) == NULL
 	      && !this->is_section_folded(relobj, st_shndx))
 	    {

@@ -178,7 +178,9 @@ scan_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
       else
 	{
 	  Symbol* gsym = object->global_symbol(r_sym);
-	  varn_assert(gsym != NULL);
+	  // A symbol refused with an error when it was read.
+	  if (gsym == NULL)
+	    continue;
 	  if (gsym->is_forwarder())
 	    gsym = symtab->resolve_forwards(gsym);
 	  scan.global(symtab, layout, target, object, data_shndx,
@@ -312,7 +314,8 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
       else
 	{
 	  const Symbol* gsym = object->global_symbol(r_sym);
-	  varn_assert(gsym != NULL);
+	  if (gsym == NULL)
+	    continue;
 	  if (gsym->is_forwarder())
 	    gsym = relinfo->symtab->resolve_forwards(gsym);
 	  if (reloc_symbol_changes != NULL

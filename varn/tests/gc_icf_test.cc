@@ -342,6 +342,57 @@ TEST_F(Gc_icf_test, RelocationSymbolBeyondSymbolTable)
     }
 }
 
+// Rewrites the section index of global symbol NAME of an ELF64 object.
+std::string
+with_bad_symbol_section(std::string obj, const std::string& name,
+			unsigned int shndx)
+{
+  Elf64_Ehdr eh;
+  memcpy(&eh, obj.data(), sizeof eh);
+  for (unsigned int i = 0; i < eh.e_shnum; ++i)
+    {
+      Elf64_Shdr sh;
+      memcpy(&sh, obj.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+      if (sh.sh_type != SHT_SYMTAB)
+	continue;
+      Elf64_Shdr strtab;
+      memcpy(&strtab, obj.data() + eh.e_shoff + sh.sh_link * sizeof sh,
+	     sizeof strtab);
+      for (size_t off = sh.sh_offset; off + sizeof(Elf64_Sym)
+	     <= sh.sh_offset + sh.sh_size; off += sizeof(Elf64_Sym))
+	{
+	  Elf64_Sym sym;
+	  memcpy(&sym, obj.data() + off, sizeof sym);
+	  if (name == obj.c_str() + strtab.sh_offset + sym.st_name)
+	    {
+	      sym.st_shndx = shndx;
+	      memcpy(&obj[off], &sym, sizeof sym);
+	    }
+	}
+    }
+  return obj;
+}
+
+// A global symbol of a section the object does not have is an error
+// naming it; relocations against it are skipped, never an internal error.
+TEST_F(Gc_icf_test, GlobalSymbolOfAMissingSection)
+{
+  this->compile("main", main_source, false);
+  this->dir_.write("bad.o",
+		   with_bad_symbol_section(read_file(this->dir_.file("main.o")),
+					   "used_function", 999));
+  for (const char* opt : {"--no-gc-sections", "--gc-sections", "--icf=all"})
+    {
+      Result r = this->varn({opt, "-o", "t", "bad.o"});
+      EXPECT_EQ(1, r.status) << opt;
+      EXPECT_NE(std::string::npos,
+		r.err.find("bad.o: bad section index 999 for global symbol"))
+	<< opt << ": " << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(0, access(this->dir_.file("t").c_str(), F_OK));
+    }
+}
+
 // Korvo folds references to mergeable strings by the strings' bytes: two
 // code sections that reach equal strings in different sections fold;
 // other strings, unterminated strings, string sections of an unusual
