@@ -1131,8 +1131,9 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 						     &is_ordinary);
       if (is_ordinary)
 	{
-	  varn_assert(st_shndx < out_sections.size());
-	  if (out_sections[st_shndx] == NULL)
+	  // An unknown section was reported when the symbols were counted.
+	  if (st_shndx >= out_sections.size()
+	      || out_sections[st_shndx] == NULL)
 	    continue;
 	  st_shndx = out_sections[st_shndx]->out_shndx();
 	  if (st_shndx >= elfcpp::SHN_LORESERVE)

@@ -102,10 +102,13 @@ is_local_section_discarded(const Symbol_table* symtab,
 			   Sized_relobj_file<size, big_endian>* object,
 			   unsigned int shndx, bool is_ordinary)
 {
+  // An index past the sections is reported with the local symbols; its
+  // relocations count as against a discarded section.
   return (is_ordinary
 	  && shndx != elfcpp::SHN_UNDEF
-	  && object->output_section(shndx) == NULL
-	  && !symtab->is_section_folded(object, shndx));
+	  && (shndx >= object->shnum()
+	      || (object->output_section(shndx) == NULL
+		  && !symtab->is_section_folded(object, shndx))));
 }
 
 // Whether relocation symbol R_SYM lies inside OBJECT's symbol table; a
