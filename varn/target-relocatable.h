@@ -179,7 +179,9 @@ scan_relocatable_relocs(Symbol_table*, Layout*,
 	  const unsigned int r_sym = reloc_info_sym<size>(r_info);
 	  const unsigned int r_type = reloc_info_type<size>(r_info);
 
-	  if (r_sym >= local_symbol_count)
+	  if (!reloc_symbol_in_range(object, data_shndx, r_sym, true))
+	    strategy = Relocatable_relocs::RELOC_DISCARD;
+	  else if (r_sym >= local_symbol_count)
 	    strategy = Scan_relocatable_reloc::global_strategy(r_type, object,
 							       r_sym);
 	  else
