@@ -327,16 +327,32 @@ static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
 void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
 
-  // Sizes first: the tables are allocated once, in the arena.
+  // Sizes first: the tables are allocated once, in the arena. The blocks'
+  // instruction lists are walked side by side: the instructions of a
+  // function run once are rarely in the cache, and reads of different
+  // lists overlap where the reads along one list wait for each other.
   const uint32_t NumArgs = F->arg_size();
   uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
+  SmallVector<Instruction *, 16> Walk;
   for (BasicBlock &BB : *F) {
     ++NumBlocks;
-    for (Instruction &I : BB) {
+    if (!BB.empty())
+      Walk.push_back(&BB.front());
+  }
+  for (size_t Live = Walk.size(); Live;) {
+    Live = 0;
+    for (Instruction *&I : Walk) {
+      if (!I)
+        continue;
+      ++Live;
       ++NumInsts;
-      NumOps += I.getNumOperands();
-      if (auto *PN = dyn_cast<PHINode>(&I))
+      const unsigned N = I->getNumOperands();
+      NumOps += N;
+      if (N)
+        __builtin_prefetch(I->op_begin()); // read when translating
+      if (auto *PN = dyn_cast<PHINode>(I))
         NumOps += PN->getNumIncomingValues();
+      I = I->getNextNode();
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
@@ -393,6 +409,11 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
 // The pool index of constant V; metadata and inline assembly operands read
 // as default values.
 uint32_t Interpreter::constantIndex(Value *V) {
+  // Found by address first: the operand's object is often not in the cache.
+  const uintptr_t P = reinterpret_cast<uintptr_t>(V);
+  ConstSlot &CS = ConstCache[((P >> 4) ^ (P >> 20)) & (ConstCache.size() - 1)];
+  if (CS.C == V)
+    return CS.Index;
   auto *C = dyn_cast<Constant>(V);
   if (!C) {
     if (DefaultConst == ~0u) {
@@ -401,10 +422,6 @@ uint32_t Interpreter::constantIndex(Value *V) {
     }
     return DefaultConst;
   }
-  const uintptr_t P = reinterpret_cast<uintptr_t>(C);
-  ConstSlot &CS = ConstCache[((P >> 4) ^ (P >> 20)) & (ConstCache.size() - 1)];
-  if (CS.C == C)
-    return CS.Index;
   GenericValue &Val = Consts.add(Arena);
   const uint32_t K = Consts.size() - 1;
   // Integers and addresses, the usual operands, are written in place.
