@@ -310,6 +310,9 @@ TEST(InterpExternal, PrintfFamilyAndMemoryRoutines) {
   // 1 (both results are the destinations), 'B' (66) from the lowered
   // intrinsic, 'A' (65) from memset and, through memcpy, in the copy.
   EXPECT_EQ(1666565u, Mc.run("mem").IntVal.getZExtValue());
+  // 3 and 4 from a function's first and second call, 712 from frames of
+  // 2, 1 and 0 on the stack while the innermost lowers the intrinsic.
+  EXPECT_EQ(34712u, Mc.run("memcalls").IntVal.getZExtValue());
 
   testing::internal::CaptureStderr();
   N = Mc.run("skipsmain");

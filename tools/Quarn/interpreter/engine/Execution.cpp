@@ -647,9 +647,13 @@ void Interpreter::visitCallSite(CallBase &CB) {
   if (NumArgs < F->arg_size())
     Fatal("Too few arguments in call: " + Text(&CB));
   SF.Caller = CurCI;
-  CFunction *&Callee = const_cast<CInst *>(CurCI)->Callee;
-  if (!Callee || Callee->F != F)
-    Callee = &compile(F);
+  // Only lasting tables are kept in the call.
+  CFunction *Callee = CurCI->Callee;
+  if (!Callee || Callee->F != F) {
+    Callee = &prepareCall(F);
+    if (!Callee->Scratch)
+      const_cast<CInst *>(CurCI)->Callee = Callee;
+  }
   if (!Callee->HasBody) {
     std::vector<GenericValue> Args;
     Args.reserve(NumArgs);

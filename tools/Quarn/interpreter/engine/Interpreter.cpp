@@ -58,6 +58,34 @@ TableArena::~TableArena() {
     munmap(R.first, R.second);
 }
 
+ScratchStack::~ScratchStack() {
+  if (Base)
+    munmap(Base, size_t(End - Base));
+}
+
+char *ScratchStack::mark() {
+  if (!Base) {
+    // Reserved once; only the deepest use is ever backed.
+    constexpr size_t Size = size_t(256) << 20;
+    void *P = mmap(nullptr, Size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (P == MAP_FAILED)
+      report_bad_alloc_error("Cannot map memory for the interpreter's tables");
+    Base = Next = static_cast<char *>(P);
+    End = Base + Size;
+  }
+  return Next;
+}
+
+void *ScratchStack::allocate(size_t Bytes, size_t Align) {
+  mark();
+  const uintptr_t P = (reinterpret_cast<uintptr_t>(Next) + Align - 1) & ~uintptr_t(Align - 1);
+  if (P + Bytes > reinterpret_cast<uintptr_t>(End))
+    return nullptr;
+  Next = reinterpret_cast<char *>(P + Bytes);
+  return reinterpret_cast<void *>(P);
+}
+
 void AllocaHolder::clear() {
   for (void *P : Allocations)
     std::free(P);
@@ -230,17 +258,48 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
   return getConstantValue(C);
 }
 
-CFunction &Interpreter::compile(Function *F) {
+// F's lasting entry; its tables are filled later.
+CFunction &Interpreter::header(Function *F) {
   CFunction *&Slot = Compiled[F];
   if (!Slot) {
     Slot = new (Arena.allocate<CFunction>()) CFunction();
     Slot->F = F;
     Slot->NumArgs = F->arg_size();
     Slot->HasBody = !F->isDeclaration();
-    if (Slot->HasBody)
-      translate(*Slot);
+    Slot->Ready = !Slot->HasBody;
   }
   return *Slot;
+}
+
+CFunction &Interpreter::compile(Function *F) {
+  CFunction &CF = header(F);
+  if (!CF.Ready) {
+    translate(CF);
+    CF.Ready = true;
+  }
+  return CF;
+}
+
+// The tables for a call of F: on its first call temporary ones on the
+// scratch stack (the frame releases them), then lasting ones.
+CFunction &Interpreter::prepareCall(Function *F) {
+  auto It = Compiled.find(F);
+  if (It != Compiled.end() || F->isDeclaration())
+    return compile(F);
+  header(F);
+  char *Mark = Scratch.mark();
+  void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
+  if (!P)
+    return compile(F);
+  CFunction *CF = new (P) CFunction();
+  CF->F = F;
+  CF->NumArgs = F->arg_size();
+  CF->HasBody = true;
+  CF->Ready = true;
+  CF->Scratch = true;
+  CF->Mark = Mark;
+  translate(*CF, true);
+  return *CF;
 }
 
 // Whether the address of AI is used otherwise than by loads from it and
@@ -258,28 +317,51 @@ static bool AddressEscapes(const AllocaInst *AI) {
   return false;
 }
 
-void Interpreter::translate(CFunction &CF) {
+// N tables entries on S if given and not full, else in A.
+template <typename T>
+static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
+  void *P = S ? S->allocate(N * sizeof(T), alignof(T)) : nullptr;
+  return P ? static_cast<T *>(P) : A.allocate<T>(N);
+}
+
+void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
 
-  // Sizes first: the tables are allocated once, in the arena.
+  // Sizes first: the tables are allocated once, in the arena. The blocks'
+  // instruction lists are walked side by side: the instructions of a
+  // function run once are rarely in the cache, and reads of different
+  // lists overlap where the reads along one list wait for each other.
   const uint32_t NumArgs = F->arg_size();
   uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
+  SmallVector<Instruction *, 16> Walk;
   for (BasicBlock &BB : *F) {
     ++NumBlocks;
-    for (Instruction &I : BB) {
+    if (!BB.empty())
+      Walk.push_back(&BB.front());
+  }
+  for (size_t Live = Walk.size(); Live;) {
+    Live = 0;
+    for (Instruction *&I : Walk) {
+      if (!I)
+        continue;
+      ++Live;
       ++NumInsts;
-      NumOps += I.getNumOperands();
-      if (auto *PN = dyn_cast<PHINode>(&I))
+      const unsigned N = I->getNumOperands();
+      NumOps += N;
+      if (N)
+        __builtin_prefetch(I->op_begin()); // read when translating
+      if (auto *PN = dyn_cast<PHINode>(I))
         NumOps += PN->getNumIncomingValues();
+      I = I->getNextNode();
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
-  CF.Blocks = {Arena.allocate<CBlock>(NumBlocks), NumBlocks};
-  CF.Insts = {Arena.allocate<CInst>(NumInsts), NumInsts};
-  CF.Ops = {Arena.allocate<OpRef>(NumOps), NumOps};
+  ScratchStack *S = Temporary ? &Scratch : nullptr;
+  CF.Blocks = {TableAlloc<CBlock>(S, Arena, NumBlocks), NumBlocks};
+  CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
+  CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
 
   LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
-  ConstIdx.reset(NumOps);
   uint32_t NextSlot = 0, NextBlock = 0;
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
@@ -324,39 +406,34 @@ void Interpreter::translate(CFunction &CF) {
   }
 }
 
-// The pool index of constant V, evaluated once per function; metadata and
-// inline assembly operands read as default values.
+// The pool index of constant V; metadata and inline assembly operands read
+// as default values.
 uint32_t Interpreter::constantIndex(Value *V) {
+  // Found by address first: the operand's object is often not in the cache.
+  const uintptr_t P = reinterpret_cast<uintptr_t>(V);
+  ConstSlot &CS = ConstCache[((P >> 4) ^ (P >> 20)) & (ConstCache.size() - 1)];
+  if (CS.C == V)
+    return CS.Index;
   auto *C = dyn_cast<Constant>(V);
-  uint32_t K = C ? ConstIdx.get(C, ~0u) : ~0u;
-  if (K != ~0u)
-    return K;
-  // Integer constants recur across functions: a small cache keeps their
-  // pool entries.
-  IntConstSlot *IS = nullptr;
-  if (auto *Int = dyn_cast_or_null<ConstantInt>(C)) {
-    const uintptr_t P = reinterpret_cast<uintptr_t>(Int);
-    IS = &IntConsts[((P >> 4) ^ (P >> 16)) & (IntConsts.size() - 1)];
-    if (IS->C == Int) {
-      ConstIdx.set(C, IS->Index);
-      return IS->Index;
+  if (!C) {
+    if (DefaultConst == ~0u) {
+      Consts.add(Arena);
+      DefaultConst = Consts.size() - 1;
     }
+    return DefaultConst;
   }
   GenericValue &Val = Consts.add(Arena);
-  K = Consts.size() - 1;
+  const uint32_t K = Consts.size() - 1;
   // Integers and addresses, the usual operands, are written in place.
-  if (auto *CI = dyn_cast_or_null<ConstantInt>(C))
+  if (auto *CI = dyn_cast<ConstantInt>(C))
     Val.IntVal = CI->getValue();
-  else if (auto *Fn = dyn_cast_or_null<Function>(C))
+  else if (auto *Fn = dyn_cast<Function>(C))
     Val.PointerVal = getPointerToFunction(Fn);
-  else if (auto *GV = dyn_cast_or_null<GlobalVariable>(C))
+  else if (auto *GV = dyn_cast<GlobalVariable>(C))
     Val.PointerVal = globalAddress(GV);
-  else if (C)
+  else
     Val = getConstantOperandValue(C);
-  if (C)
-    ConstIdx.set(C, K);
-  if (IS)
-    *IS = IntConstSlot{cast<ConstantInt>(C), K};
+  CS = ConstSlot{C, K};
   return K;
 }
 
@@ -374,6 +451,10 @@ ExecutionContext &Interpreter::pushFrame() {
 
 void Interpreter::popFrame() {
   ExecutionContext &SF = *ECStack[--Depth];
+  if (SF.ScratchMark) {
+    Scratch.release(SF.ScratchMark);
+    SF.ScratchMark = nullptr;
+  }
   SF.Allocas.clear();
   SF.VarArgs.clear();
   SF.Caller = nullptr;
@@ -388,6 +469,7 @@ ExecutionContext &Interpreter::enterFrame(CFunction &CF) {
   ExecutionContext &SF = pushFrame();
   SF.CurFunction = CF.F;
   SF.CF = &CF;
+  SF.ScratchMark = CF.Scratch ? CF.Mark : nullptr;
   SF.CurBB = 0;
   SF.CurInst = 0;
   // Every other slot is written before it is read.
@@ -487,15 +569,16 @@ void Interpreter::lowerIntrinsic(CallBase &CB) {
   std::vector<Saved> Frames;
   for (size_t D = 0; D != Depth; ++D) {
     ExecutionContext &SF = *ECStack[D];
-    if (SF.CF != &CF)
+    if (SF.CF->F != F) // frames of a first call have tables of their own
       continue;
+    const CFunction &Old = *SF.CF;
     Saved S{&SF, {}, nullptr, nullptr, SF.Caller ? SF.Caller->I : nullptr};
     for (Argument &A : F->args())
       S.Vals.emplace_back(&A, SF.Values[A.getArgNo()]);
-    for (const CInst &CI : CF.Insts)
+    for (const CInst &CI : Old.Insts)
       if (CI.I != Call) // goes with the lowering
         S.Vals.emplace_back(CI.I, SF.Values[CI.Slot]);
-    Instruction *Next = D + 1 == Depth ? Call : CF.Insts[SF.CurInst].I;
+    Instruction *Next = D + 1 == Depth ? Call : Old.Insts[SF.CurInst].I;
     if (D + 1 == Depth)
       S.Prev = Call->getPrevNode(); // the new instructions run next
     else
@@ -512,6 +595,7 @@ void Interpreter::lowerIntrinsic(CallBase &CB) {
     InstIdx[CF.Insts[K].I] = K;
   for (Saved &S : Frames) {
     ExecutionContext &SF = *S.SF;
+    SF.CF = &CF;
     SF.Values.assign(CF.NumSlots, GenericValue());
     for (auto &E : S.Vals) {
       const uint32_t Slot = LocalIdx.get(E.first, ~0u);

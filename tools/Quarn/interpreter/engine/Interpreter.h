@@ -1,7 +1,8 @@
 //===- engine/Interpreter.h - The benchmark IR interpreter ------*- C++ -*-===//
 //
 // Executes an IR module instruction by instruction on frames in host memory.
-// Each function is translated once, on its first call, into a flat table:
+// Each function is translated into a flat table, for its first call in
+// memory used again when the call returns, for good on its second call:
 // every argument and instruction gets a value slot of the frame, every
 // operand a pre-resolved reference (a slot, a pre-evaluated constant or a
 // block index), so that executing an instruction needs no look-ups; the
@@ -88,6 +89,12 @@ struct CFunction {
   bool ClearSlots = false;
   ExFunc Handler = nullptr;
   bool HandlerLooked = false;
+  // Whether the tables are filled (functions with a body are translated
+  // for good on their second call).
+  bool Ready = false;
+  // Tables for a single first call, on the scratch stack above Mark.
+  bool Scratch = false;
+  char *Mark = nullptr;
 };
 
 // Value to index for the function being translated; set up in time
@@ -152,6 +159,23 @@ public:
   }
 };
 
+// The tables of functions on their first call: most functions run once,
+// so their tables are made in memory that is used again as soon as the
+// call returns. Released in the order the frames are left.
+class ScratchStack {
+  char *Base = nullptr, *Next = nullptr, *End = nullptr;
+
+public:
+  ScratchStack() = default;
+  ScratchStack(const ScratchStack &) = delete;
+  ScratchStack &operator=(const ScratchStack &) = delete;
+  ~ScratchStack();
+  // Null when the stack is full.
+  void *allocate(size_t Bytes, size_t Align);
+  char *mark();
+  void release(char *Mark) { Next = Mark; }
+};
+
 // Values that keep their place while more are added (a value's move may
 // throw, so a growing vector would copy them all).
 class ValuePool {
@@ -190,6 +214,9 @@ struct ExecutionContext {
   std::vector<GenericValue> VarArgs;
   const CInst *Caller = nullptr; // the call this frame is executing
   AllocaHolder Allocas;
+  // Where the scratch stack stood before this frame's tables, if they are
+  // there.
+  char *ScratchMark = nullptr;
 };
 
 class Interpreter : public llvm::ExecutionEngine,
@@ -206,16 +233,18 @@ class Interpreter : public llvm::ExecutionEngine,
   llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
   // The translated functions, their tables and the constant pool.
   TableArena Arena;
+  ScratchStack Scratch;
   // The values of the constant operands of all translated functions.
   ValuePool Consts;
-  // Each constant of the function translated last: its index in Consts.
-  LocalIndex ConstIdx;
-  // Recently met integer constants and their indexes in Consts.
-  struct IntConstSlot {
-    const llvm::ConstantInt *C = nullptr;
+  // Recently met constants and their indexes in Consts: constants recur
+  // across functions and their values never change.
+  struct ConstSlot {
+    const llvm::Constant *C = nullptr;
     uint32_t Index = 0;
   };
-  std::vector<IntConstSlot> IntConsts = std::vector<IntConstSlot>(4096);
+  std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
+  // The pool entry of operands that are no constants (metadata).
+  uint32_t DefaultConst = ~0u;
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
@@ -319,8 +348,10 @@ public:
 private:
   void emitModuleGlobals();
   void initializeMemory(const llvm::Constant *Init, char *Addr);
+  CFunction &header(llvm::Function *F);
   CFunction &compile(llvm::Function *F);
-  void translate(CFunction &CF);
+  CFunction &prepareCall(llvm::Function *F);
+  void translate(CFunction &CF, bool Temporary = false);
   uint32_t constantIndex(llvm::Value *V);
   ExecutionContext &enterFrame(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);

@@ -171,3 +171,52 @@ entry:
   %r = load volatile i32, i32* %p
   ret i32 %r
 }
+
+; Lowered intrinsics in a function on its first call, on its second, and
+; in a recursion whose frames run it on both.
+define i32 @memfill(i8 %v) {
+entry:
+  %a = alloca [4 x i8]
+  %pa = getelementptr [4 x i8], [4 x i8]* %a, i32 0, i32 0
+  call void @llvm.memset.p0i8.i64(i8* %pa, i8 %v, i64 4, i1 false)
+  %p3 = getelementptr i8, i8* %pa, i32 3
+  %l = load i8, i8* %p3
+  %r = zext i8 %l to i32
+  ret i32 %r
+}
+
+define i32 @memrec(i32 %n) {
+entry:
+  %a = alloca [4 x i8]
+  %pa = getelementptr [4 x i8], [4 x i8]* %a, i32 0, i32 0
+  %v = trunc i32 %n to i8
+  %c = icmp eq i32 %n, 0
+  br i1 %c, label %base, label %deep
+base:
+  call void @llvm.memset.p0i8.i64(i8* %pa, i8 7, i64 4, i1 false)
+  br label %done
+deep:
+  %m = sub i32 %n, 1
+  %r = call i32 @memrec(i32 %m)
+  call void @llvm.memset.p0i8.i64(i8* %pa, i8 %v, i64 4, i1 false)
+  br label %done
+done:
+  %acc = phi i32 [ 0, %base ], [ %r, %deep ]
+  %l = load i8, i8* %pa
+  %e = zext i8 %l to i32
+  %t = mul i32 %acc, 10
+  %s = add i32 %t, %e
+  ret i32 %s
+}
+
+define i32 @memcalls() {
+entry:
+  %x = call i32 @memfill(i8 3)
+  %y = call i32 @memfill(i8 4)
+  %z = call i32 @memrec(i32 2)
+  %x1 = mul i32 %x, 10000
+  %y1 = mul i32 %y, 1000
+  %s = add i32 %x1, %y1
+  %t = add i32 %s, %z
+  ret i32 %t
+}
