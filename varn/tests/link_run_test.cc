@@ -148,6 +148,19 @@ TEST_F(Link_run, MergedStringsOfTwoObjects)
   EXPECT_EQ(std::string::npos, image.find("shared literal\n", first + 1));
 }
 
+// --defsym gives a symbol the value of an expression over other symbols.
+TEST_F(Link_run, DefsymExpressionValue)
+{
+  this->compile("t", hi_source);
+  Result r = this->varn({"--defsym", "a=counter+1", "-o", "t", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Elf_image img = read_elf(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_NE(~0ULL, img.value("counter"));
+  EXPECT_EQ(img.value("counter") + 1, img.value("a"));
+  EXPECT_EQ(0, korvo::testing::run_program(this->dir_.file("t"), {}).status);
+}
+
 // --strip-all leaves no symbol table; the program still runs.
 TEST_F(Link_run, StripAll)
 {
