@@ -26,10 +26,8 @@ namespace korvo
     udword_t plain_fetch_end() const { return Plain_fetch_end; }
 
     /// fetch, with the plain peeks done right here; fetch does the rest
-    /// (the same peek included). Inlined into the core's library, which
-    /// does not hold the memory classes' type information that the
-    /// sanitizers' type check would ask for.
-    __attribute__((no_sanitize("vptr")))
+    /// (the same peek included).
+    KORVO_NO_VPTR_CHECK
     bool fetch_inline(core_view_t &s, uword_t base, uword_t address,
                       word_t *iw)
     {

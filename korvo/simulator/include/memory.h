@@ -2,6 +2,11 @@
 #ifndef KORVO_MEMORY_H
 #define KORVO_MEMORY_H
 
+// Plain peeks are inlined into the core's library, which does not hold
+// the memory classes' type information that the sanitizers' type check
+// asks for.
+#define KORVO_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+
 #include "basic-types.h"
 
 #include <cstring>
@@ -169,6 +174,7 @@ namespace korvo
 
     /// Whether check_initialize_content has nothing to do: an initialised
     /// range without read tracking.
+    KORVO_NO_VPTR_CHECK
     bool is_plain_content(uword_t address, uword_t size) const
     {
       udword_t end = (udword_t)address + size;
@@ -190,6 +196,7 @@ namespace korvo
 
     /// Copy without translation or checks; words and bundles without a
     /// library call.
+    KORVO_NO_VPTR_CHECK
     void copy_out(uword_t address, byte_t *value, uword_t size) const
     {
       if (size == 4)
@@ -243,6 +250,7 @@ namespace korvo
     }
     /// The plain-content part of peek: false, copying nothing, where the
     /// peek needs more (translation, initialisation, checks).
+    KORVO_NO_VPTR_CHECK
     bool peek_plain(uword_t address, byte_t *value, uword_t size) const
     {
       if (Mmu || !is_plain_content(address, size))
