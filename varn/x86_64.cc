@@ -6,8 +6,10 @@
 #include <string>
 
 #include "backends.h"
+#include "copy-relocs.h"
 #include "elfcpp.h"
 #include "x86_64.h"
+#include "x86_64-plt.h"
 #include "errors.h"
 #include "gc.h"
 #include "layout.h"
@@ -148,8 +150,76 @@ class Target_x86_64 : public Sized_target<size, false>
 
   Target_x86_64(const Target::Target_info* info = size == 64
 		? &x86_64_info : &x32_info)
-    : Base(info), global_offset_table_(NULL)
+    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
+      got_irelative_(NULL), global_offset_table_(NULL), rela_dyn_(NULL),
+      copy_relocs_(elfcpp::R_X86_64_COPY)
   { }
+
+  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
+    Reloc_section;
+
+  // The kinds of GOT entry a symbol can own.
+  enum Got_type
+  {
+    GOT_TYPE_STANDARD = 0,
+    GOT_TYPE_TLS_OFFSET = 1,
+    GOT_TYPE_TLS_PAIR = 2,
+    GOT_TYPE_TLS_DESC = 3
+  };
+
+  // The .got, creating it with .got.plt on first use.
+  Output_data_got<64, false>*
+  got_section(Symbol_table* symtab, Layout* layout);
+
+  Output_data_space*
+  got_plt_section() const
+  {
+    varn_assert(this->got_plt_ != NULL);
+    return this->got_plt_;
+  }
+
+  Reloc_section*
+  rela_dyn_section(Layout* layout);
+
+  void
+  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  void
+  make_local_ifunc_plt_entry(Symbol_table* symtab, Layout* layout,
+			     Sized_relobj_file<size, false>* relobj,
+			     unsigned int local_sym_index);
+
+  void
+  copy_reloc(Symbol_table* symtab, Layout* layout,
+	     Sized_relobj_file<size, false>* object, unsigned int shndx,
+	     Output_section* output_section, Symbol* sym,
+	     const elfcpp::Rela<size, false>& reloc)
+  {
+    this->copy_relocs_.copy_reloc(symtab, layout,
+				  symtab->get_sized_symbol<size>(sym),
+				  object, shndx, output_section, reloc,
+				  this->rela_dyn_section(layout));
+  }
+
+  unsigned int
+  got_size() const
+  { return this->got_->data_size(); }
+
+  unsigned int
+  got_entry_count() const
+  { return this->got_ == NULL ? 0 : this->got_size() / 8; }
+
+  unsigned int
+  plt_entry_count() const
+  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
+
+  unsigned int
+  first_plt_entry_offset() const
+  { return Output_data_plt_x86_64<size>::entry_size; }
+
+  unsigned int
+  plt_entry_size() const
+  { return Output_data_plt_x86_64<size>::entry_size; }
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
   // symbol whose value is final when IS_FINAL.
@@ -312,8 +382,46 @@ class Target_x86_64 : public Sized_target<size, false>
 		     unsigned char* view, section_size_type view_size,
 		     std::string* from, std::string* to) const;
 
+  uint64_t
+  do_dynsym_value(const Symbol* gsym) const
+  {
+    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_global(const Symbol* gsym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_local(object, r_sym);
+  }
+
+  int64_t
+  do_tls_offset_for_global(Symbol*, unsigned int) const
+  { return 0; }
+
+  int64_t
+  do_tls_offset_for_local(const Relobj*, unsigned int, unsigned int) const
+  { return 0; }
+
  private:
+  void
+  make_plt_section(Symbol_table* symtab, Layout* layout);
+
+  Output_data_got<64, false>* got_;
+  Output_data_plt_x86_64<size>* plt_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
   Symbol* global_offset_table_;
+  Reloc_section* rela_dyn_;
+  Copy_relocs<elfcpp::SHT_RELA, size, false> copy_relocs_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -339,13 +447,25 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 					  const Input_objects*,
 					  Symbol_table* symtab)
 {
+  layout->add_target_dynamic_tags(false, this->got_plt_,
+				  (this->plt_ == NULL ? NULL
+				   : this->plt_->rela_plt()),
+				  this->rela_dyn_, true, false);
+
+  if (this->copy_relocs_.any_saved_relocs())
+    this->copy_relocs_.emit(this->rela_dyn_section(layout));
+
   Symbol* got = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
   if (got != NULL && got->is_defined())
     this->global_offset_table_ = got;
+  if (this->global_offset_table_ != NULL && this->got_plt_ != NULL)
+    symtab->get_sized_symbol<size>(this->global_offset_table_)
+      ->set_symsize(this->got_plt_->current_data_size());
 
   // Without a PLT a static program's IRELATIVE range is empty: both ends
   // mark the start of the first writable segment.
-  if (parameters->doing_static_link())
+  if (parameters->doing_static_link()
+      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
     {
       Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
 							elfcpp::PF_W, 0);
@@ -365,6 +485,106 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 				       0, true, false);
 	}
     }
+}
+
+template<int size>
+Output_data_got<64, false>*
+Target_x86_64<size>::got_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->got_ != NULL)
+    return this->got_;
+  varn_assert(symtab != NULL && layout != NULL);
+
+  const bool now = parameters->options().now();
+  this->got_ = new Output_data_got<64, false>();
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_,
+				  now ? ORDER_RELRO : ORDER_RELRO_LAST, true);
+
+  this->got_plt_ = new Output_data_space(8, "** GOT PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_plt_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
+  // The dynamic section's address and two words for the dynamic linker.
+  this->got_plt_->set_current_data_size(24);
+  if (!now)
+    layout->increase_relro(24);
+
+  this->global_offset_table_
+    = symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
+				    Symbol_table::PREDEFINED, this->got_plt_,
+				    0, 0, elfcpp::STT_OBJECT,
+				    elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN, 0,
+				    false, false);
+
+  this->got_irelative_ = new Output_data_space(8, "** GOT IRELATIVE PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_irelative_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
+  return this->got_;
+}
+
+template<int size>
+typename Target_x86_64<size>::Reloc_section*
+Target_x86_64<size>::rela_dyn_section(Layout* layout)
+{
+  if (this->rela_dyn_ == NULL)
+    {
+      varn_assert(layout != NULL);
+      this->rela_dyn_ = new Reloc_section(parameters->options().combreloc());
+      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
+				      elfcpp::SHF_ALLOC, this->rela_dyn_,
+				      ORDER_DYNAMIC_RELOCS, false);
+    }
+  return this->rela_dyn_;
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->plt_ != NULL)
+    return;
+  this->got_section(symtab, layout);
+  this->plt_ = new Output_data_plt_x86_64<size>(layout, this->got_,
+						this->got_plt_,
+						this->got_irelative_);
+  if (parameters->options().ld_generated_unwind_info())
+    this->plt_->add_eh_frame(layout);
+  layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR,
+				  this->plt_, ORDER_PLT, false);
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_plt_entry(Symbol_table* symtab, Layout* layout,
+				    Symbol* gsym)
+{
+  if (gsym->has_plt_offset())
+    return;
+  this->make_plt_section(symtab, layout);
+  this->plt_->add_entry(symtab, layout, gsym);
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_local_ifunc_plt_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<size, false>* relobj, unsigned int local_sym_index)
+{
+  if (relobj->local_has_plt_offset(local_sym_index))
+    return;
+  this->make_plt_section(symtab, layout);
+  unsigned int plt_offset
+    = this->plt_->add_local_ifunc_entry(symtab, layout, relobj,
+					local_sym_index);
+  relobj->set_local_plt_offset(local_sym_index, plt_offset);
 }
 
 template<int size>
@@ -450,43 +670,36 @@ Target_x86_64<size>::do_calls_non_split(Relobj* object, unsigned int shndx,
   *to = "__morestack_non_split";
 }
 
-// Scans the relocations of one section.  A static link needs nothing
-// for the types applied so far but the static-TLS mark; the rest is
-// reported.
+// Scans the relocations of one section: GOT and PLT entries, dynamic
+// and copy relocations, and the static-TLS mark.
 
 template<int size>
 class Target_x86_64<size>::Scan
 {
  public:
   void
-  local(Symbol_table*, Layout* layout, Target_x86_64*,
-	Sized_relobj_file<size, false>* object, unsigned int,
-	Output_section*, const elfcpp::Rela<size, false>& reloc,
-	unsigned int r_type, const elfcpp::Sym<size, false>&, bool)
-  {
-    if (!this->common(layout, object, reloc, r_type))
-      varn_error(_("%s: unsupported reloc %u against local symbol"),
-		 object->name().c_str(), r_type);
-  }
+  local(Symbol_table* symtab, Layout* layout, Target_x86_64* target,
+	Sized_relobj_file<size, false>* object, unsigned int data_shndx,
+	Output_section* output_section,
+	const elfcpp::Rela<size, false>& reloc, unsigned int r_type,
+	const elfcpp::Sym<size, false>& lsym, bool is_discarded);
 
   void
-  global(Symbol_table*, Layout* layout, Target_x86_64*,
-	 Sized_relobj_file<size, false>* object, unsigned int,
-	 Output_section*, const elfcpp::Rela<size, false>& reloc,
-	 unsigned int r_type, Symbol* gsym)
-  {
-    if (!this->common(layout, object, reloc, r_type))
-      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-		 object->name().c_str(), r_type,
-		 gsym->demangled_name().c_str());
-  }
+  global(Symbol_table* symtab, Layout* layout, Target_x86_64* target,
+	 Sized_relobj_file<size, false>* object, unsigned int data_shndx,
+	 Output_section* output_section,
+	 const elfcpp::Rela<size, false>& reloc, unsigned int r_type,
+	 Symbol* gsym);
 
  private:
-  // False for a type this back end does not know.
-  bool
+  // What the generic checks settle: true when the type needs nothing
+  // more, false for the GOT, PLT and absolute types handled by the
+  // callers.  *KNOWN is false for a type this back end does not know.
+  static bool
   common(Layout* layout, Sized_relobj_file<size, false>* object,
-	 const elfcpp::Rela<size, false>&, unsigned int r_type)
+	 unsigned int r_type, bool* known)
   {
+    *known = true;
     switch (r_type)
       {
       case elfcpp::R_X86_64_COPY:
@@ -500,23 +713,355 @@ class Target_x86_64<size>::Scan
 	varn_error(_("%s: unexpected reloc %u in object file"),
 		   object->name().c_str(), r_type);
 	return true;
-      case elfcpp::R_X86_64_GOTTPOFF:
-	layout->set_has_static_tls();
-	return true;
       case elfcpp::R_X86_64_TPOFF32:
 	layout->set_has_static_tls();
-	return !parameters->options().shared();
+	*known = !parameters->options().shared();
+	return true;
       case elfcpp::R_X86_64_SIZE32:
       case elfcpp::R_X86_64_SIZE64:
       case elfcpp::R_X86_64_RELATIVE64:
-	return false;
+	*known = false;
+	return true;
+      case elfcpp::R_X86_64_NONE:
+      case elfcpp::R_X86_64_GNU_VTINHERIT:
+      case elfcpp::R_X86_64_GNU_VTENTRY:
+      case elfcpp::R_X86_64_DTPOFF32:
+      case elfcpp::R_X86_64_DTPOFF64:
+      case elfcpp::R_X86_64_TLSDESC_CALL:
+	return true;
       default:
-	return r_type <= elfcpp::R_X86_64_REX_GOTPCRELX
-	       || r_type == elfcpp::R_X86_64_GNU_VTINHERIT
-	       || r_type == elfcpp::R_X86_64_GNU_VTENTRY;
+	*known = r_type <= elfcpp::R_X86_64_REX_GOTPCRELX;
+	return !*known;
       }
   }
+
+  static bool
+  is_got_type(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_X86_64_GOT32:
+      case elfcpp::R_X86_64_GOT64:
+      case elfcpp::R_X86_64_GOTPLT64:
+      case elfcpp::R_X86_64_GOTPCREL:
+      case elfcpp::R_X86_64_GOTPCREL64:
+      case elfcpp::R_X86_64_GOTPCRELX:
+      case elfcpp::R_X86_64_REX_GOTPCRELX:
+	return true;
+      default:
+	return false;
+      }
+  }
+
+  static void
+  unsupported(Sized_relobj_file<size, false>* object, unsigned int r_type,
+	      const Symbol* gsym)
+  {
+    if (gsym == NULL)
+      varn_error(_("%s: unsupported reloc %u against local symbol"),
+		 object->name().c_str(), r_type);
+    else
+      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		 object->name().c_str(), r_type,
+		 gsym->demangled_name().c_str());
+  }
 };
+
+template<int size>
+void
+Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
+				 Target_x86_64* target,
+				 Sized_relobj_file<size, false>* object,
+				 unsigned int data_shndx,
+				 Output_section* output_section,
+				 const elfcpp::Rela<size, false>& reloc,
+				 unsigned int r_type,
+				 const elfcpp::Sym<size, false>& lsym,
+				 bool is_discarded)
+{
+  if (is_discarded)
+    return;
+  bool known;
+  if (common(layout, object, r_type, &known))
+    {
+      if (!known)
+	unsupported(object, r_type, NULL);
+      return;
+    }
+
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
+  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  const bool pic = parameters->options().output_is_position_independent();
+  if (is_ifunc && !pic)
+    target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
+
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      // A position-independent output moves: the word is relocated
+      // by the load address.
+      if (pic && (r_type == elfcpp::R_X86_64_64
+		  || (size == 32 && r_type == elfcpp::R_X86_64_32)))
+	target->rela_dyn_section(layout)->add_local_relative(
+	    object, r_sym,
+	    is_ifunc ? elfcpp::R_X86_64_IRELATIVE : elfcpp::R_X86_64_RELATIVE,
+	    output_section, data_shndx, reloc.get_r_offset(),
+	    reloc.get_r_addend(), false);
+      else if (pic)
+	unsupported(object, r_type, NULL);
+      break;
+
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTPC64:
+    case elfcpp::R_X86_64_GOTOFF64:
+    case elfcpp::R_X86_64_PLTOFF64:
+      target->got_section(symtab, layout);
+      break;
+
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+      {
+	Output_data_got<64, false>* got = target->got_section(symtab, layout);
+	if (is_ifunc && !pic)
+	  got->add_local_plt(object, r_sym, GOT_TYPE_STANDARD);
+	else if (!pic)
+	  got->add_local(object, r_sym, GOT_TYPE_STANDARD);
+	else if (got->add_local(object, r_sym, GOT_TYPE_STANDARD))
+	  target->rela_dyn_section(layout)->add_local_relative(
+	      object, r_sym,
+	      (is_ifunc ? elfcpp::R_X86_64_IRELATIVE
+	       : elfcpp::R_X86_64_RELATIVE),
+	      got, object->local_got_offset(r_sym, GOT_TYPE_STANDARD), 0,
+	      false);
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTTPOFF:
+      layout->set_has_static_tls();
+      if (parameters->options().shared())
+	{
+	  Output_data_got<64, false>* got
+	    = target->got_section(symtab, layout);
+	  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_OFFSET,
+				  target->rela_dyn_section(layout),
+				  elfcpp::R_X86_64_TPOFF64);
+	}
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSLD:
+      // Relaxed to local exec in an executable.
+      if (parameters->options().shared())
+	unsupported(object, r_type, NULL);
+      break;
+
+    default:
+      unsupported(object, r_type, NULL);
+      break;
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
+				  Target_x86_64* target,
+				  Sized_relobj_file<size, false>* object,
+				  unsigned int data_shndx,
+				  Output_section* output_section,
+				  const elfcpp::Rela<size, false>& reloc,
+				  unsigned int r_type, Symbol* gsym)
+{
+  bool known;
+  if (common(layout, object, r_type, &known))
+    {
+      if (!known)
+	unsupported(object, r_type, gsym);
+      return;
+    }
+
+  // An IFUNC symbol is reached through a PLT entry whatever refers to
+  // it, except thread-local accesses.
+  if (gsym->type() == elfcpp::STT_GNU_IFUNC
+      && r_type != elfcpp::R_X86_64_GOTTPOFF
+      && r_type != elfcpp::R_X86_64_TLSGD
+      && r_type != elfcpp::R_X86_64_TLSLD
+      && r_type != elfcpp::R_X86_64_GOTPC32_TLSDESC)
+    target->make_plt_entry(symtab, layout, gsym);
+
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      if (gsym->needs_plt_entry())
+	target->make_plt_entry(symtab, layout, gsym);
+      if (gsym->needs_dynamic_reloc(Symbol::ABSOLUTE_REF))
+	{
+	  Reloc_section* rela_dyn = target->rela_dyn_section(layout);
+	  const bool word = (r_type == elfcpp::R_X86_64_64
+			     || (size == 32 && r_type == elfcpp::R_X86_64_32));
+	  if (gsym->may_need_copy_reloc())
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else if (word && gsym->type() == elfcpp::STT_GNU_IFUNC
+		   && gsym->can_use_relative_reloc(false)
+		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
+		   && !gsym->is_preemptible())
+	    rela_dyn->add_symbolless_global_addend(
+		gsym, elfcpp::R_X86_64_IRELATIVE, output_section, object,
+		data_shndx, reloc.get_r_offset(), reloc.get_r_addend());
+	  else if (word && gsym->can_use_relative_reloc(false))
+	    rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
+					  output_section, object, data_shndx,
+					  reloc.get_r_offset(),
+					  reloc.get_r_addend(), false);
+	  else
+	    {
+	      gsym->set_needs_dynsym_entry();
+	      rela_dyn->add_global(gsym, r_type, output_section, object,
+				   data_shndx, reloc.get_r_offset(),
+				   reloc.get_r_addend());
+	    }
+	}
+      break;
+
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+      if (gsym->needs_plt_entry())
+	target->make_plt_entry(symtab, layout, gsym);
+      if (gsym->needs_dynamic_reloc(Symbol::RELATIVE_REF))
+	{
+	  if (gsym->may_need_copy_reloc())
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else
+	    {
+	      gsym->set_needs_dynsym_entry();
+	      target->rela_dyn_section(layout)->add_global(
+		  gsym, r_type, output_section, object, data_shndx,
+		  reloc.get_r_offset(), reloc.get_r_addend());
+	    }
+	}
+      break;
+
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+      // A symbol whose address is known needs no entry.
+      if (gsym->final_value_is_known())
+	break;
+      if (gsym->is_defined() && !gsym->is_from_dynobj()
+	  && !gsym->is_preemptible())
+	break;
+      target->make_plt_entry(symtab, layout, gsym);
+      break;
+
+    case elfcpp::R_X86_64_PLTOFF64:
+      target->got_section(symtab, layout);
+      target->make_plt_entry(symtab, layout, gsym);
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTPC64:
+    case elfcpp::R_X86_64_GOTOFF64:
+      target->got_section(symtab, layout);
+      break;
+
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+      {
+	Output_data_got<64, false>* got = target->got_section(symtab, layout);
+	const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+	if (gsym->final_value_is_known())
+	  {
+	    if (is_ifunc)
+	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+	    else
+	      got->add_global(gsym, GOT_TYPE_STANDARD);
+	  }
+	else if (gsym->is_from_dynobj() || gsym->is_undefined()
+		 || gsym->is_preemptible()
+		 || (gsym->visibility() == elfcpp::STV_PROTECTED
+		     && parameters->options().shared())
+		 || (is_ifunc
+		     && parameters->options().output_is_position_independent()))
+	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
+				   target->rela_dyn_section(layout),
+				   elfcpp::R_X86_64_GLOB_DAT);
+	else if (got->add_global(gsym, GOT_TYPE_STANDARD))
+	  target->rela_dyn_section(layout)->add_global_relative(
+	      gsym, elfcpp::R_X86_64_RELATIVE, got,
+	      gsym->got_offset(GOT_TYPE_STANDARD), 0, false);
+	if (r_type == elfcpp::R_X86_64_GOTPLT64 && gsym->needs_plt_entry())
+	  target->make_plt_entry(symtab, layout, gsym);
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTTPOFF:
+      layout->set_has_static_tls();
+      if (!gsym->final_value_is_known())
+	{
+	  Output_data_got<64, false>* got
+	    = target->got_section(symtab, layout);
+	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
+				   target->rela_dyn_section(layout),
+				   elfcpp::R_X86_64_TPOFF64);
+	}
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+      // Relaxed to local exec when final; to initial exec otherwise.
+      if (!gsym->final_value_is_known())
+	{
+	  if (parameters->options().shared())
+	    unsupported(object, r_type, gsym);
+	  else
+	    {
+	      layout->set_has_static_tls();
+	      target->got_section(symtab, layout)->add_global_with_rel(
+		  gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
+		  elfcpp::R_X86_64_TPOFF64);
+	    }
+	}
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (parameters->options().shared())
+	unsupported(object, r_type, gsym);
+      break;
+
+    default:
+      unsupported(object, r_type, gsym);
+      break;
+    }
+}
 
 // Applies the relocations of one section.
 
@@ -525,7 +1070,7 @@ class Target_x86_64<size>::Relocate
 {
  public:
   Relocate()
-    : skip_call_tls_get_addr_(false)
+    : skip_call_tls_get_addr_(false), target_(NULL)
   { }
 
   ~Relocate()
@@ -635,7 +1180,28 @@ class Target_x86_64<size>::Relocate
 			   _("relocation overflow"));
   }
 
+  // The address of SYM's GOT entry of kind GOT_TYPE.
+  uint64_t
+  got_entry_address(const Relocate_info<size, false>* relinfo,
+		    const Sized_symbol<size>* gsym, unsigned int r_sym,
+		    unsigned int got_type) const
+  {
+    unsigned int offset;
+    if (gsym != NULL)
+      {
+	varn_assert(gsym->has_got_offset(got_type));
+	offset = gsym->got_offset(got_type);
+      }
+    else
+      {
+	varn_assert(relinfo->object->local_has_got_offset(r_sym, got_type));
+	offset = relinfo->object->local_got_offset(r_sym, got_type);
+      }
+    return this->target_->got_->address() + offset;
+  }
+
   bool skip_call_tls_get_addr_;
+  Target_x86_64* target_;
 };
 
 template<int size>
@@ -666,7 +1232,7 @@ Target_x86_64<size>::Relocate::check_insn(
 template<int size>
 bool
 Target_x86_64<size>::Relocate::relocate(
-    const Relocate_info<size, false>* relinfo, Target_x86_64*,
+    const Relocate_info<size, false>* relinfo, Target_x86_64* target,
     Output_section*, size_t relnum, const unsigned char* preloc,
     unsigned int r_type, const Sized_symbol<size>* gsym,
     const Symbol_value<size>* psymval, unsigned char* view,
@@ -694,8 +1260,49 @@ Target_x86_64<size>::Relocate::relocate(
 
   if (view == NULL)
     return true;
+  this->target_ = target;
 
   const Sized_relobj_file<size, false>* object = relinfo->object;
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(rela.get_r_info());
+
+  // A reference that goes through the PLT uses the entry's address.
+  int ref_flags = 0;
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      ref_flags = Symbol::ABSOLUTE_REF;
+      break;
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+      ref_flags = Symbol::RELATIVE_REF | Symbol::FUNCTION_CALL;
+      break;
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+      ref_flags = Symbol::RELATIVE_REF;
+      break;
+    default:
+      break;
+    }
+  Symbol_value<size> symval;
+  if (gsym != NULL && gsym->use_plt_offset(ref_flags))
+    {
+      symval.set_output_value(target->plt_address_for_global(gsym));
+      psymval = &symval;
+    }
+  else if (gsym == NULL && psymval->is_ifunc_symbol()
+	   && object->local_has_plt_offset(r_sym))
+    {
+      symval.set_output_value(target->plt_address_for_local(object, r_sym));
+      psymval = &symval;
+    }
+
   const typename elfcpp::Elf_types<size>::Elf_Swxword addend
     = rela.get_r_addend();
   // S + A, modulo 2^32 for x32.
@@ -765,8 +1372,61 @@ Target_x86_64<size>::Relocate::relocate(
       return this->relocate_tls(relinfo, relnum, rela, r_type, gsym,
 				psymval, view, address, view_size);
 
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+    case elfcpp::R_X86_64_GOTPCREL64:
+      {
+	// GOT offsets count from _GLOBAL_OFFSET_TABLE_, the start of
+	// .got.plt.
+	const uint64_t entry = this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_STANDARD);
+	const uint64_t got_base = target->got_plt_section()->address();
+	switch (r_type)
+	  {
+	  case elfcpp::R_X86_64_GOT32:
+	    ok = put_field<32>(view, entry - got_base + addend, FIELD_SIGNED);
+	    break;
+	  case elfcpp::R_X86_64_GOT64:
+	  case elfcpp::R_X86_64_GOTPLT64:
+	    put_field<64>(view, entry - got_base + addend, FIELD_ANY);
+	    break;
+	  case elfcpp::R_X86_64_GOTPCREL64:
+	    put_field<64>(view, entry + addend - address, FIELD_ANY);
+	    break;
+	  default:
+	    ok = put_field<32>(view, entry + addend - address, FIELD_SIGNED);
+	    break;
+	  }
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32:
+      ok = put_field<32>(view, (target->got_plt_section()->address() + addend
+				- address), FIELD_SIGNED);
+      break;
+    case elfcpp::R_X86_64_GOTPC64:
+      put_field<64>(view, (target->got_plt_section()->address() + addend
+			   - address), FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_GOTOFF64:
+      put_field<64>(view, value - target->got_plt_section()->address(),
+		    FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_PLTOFF64:
+      {
+	uint64_t v = value;
+	if (gsym != NULL && gsym->has_plt_offset())
+	  v = target->plt_address_for_global(gsym) + addend;
+	put_field<64>(view, v - target->got_plt_section()->address(),
+		      FIELD_ANY);
+      }
+      break;
+
     default:
-      // The GOT-relative types wait for a GOT of the link.
       varn_error_at_location(relinfo, relnum, r_offset,
 			     _("unsupported reloc %u"), r_type);
       break;
@@ -786,6 +1446,7 @@ Target_x86_64<size>::Relocate::relocate_tls(
     unsigned char* view, Address address, section_size_type view_size)
 {
   const Address r_offset = rela.get_r_offset();
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(rela.get_r_info());
   const Sized_relobj_file<size, false>* object = relinfo->object;
   Output_segment* tls_segment = relinfo->layout->tls_segment();
   const elfcpp::Shdr<size, false> data_shdr(relinfo->data_shdr);
@@ -834,8 +1495,12 @@ Target_x86_64<size>::Relocate::relocate_tls(
 			       tp_offset(value, tls_segment), view_size,
 			       false, address);
 	}
+      else if (opt == tls::TLSOPT_TO_IE && exec)
+	this->tls_gd_to_le(relinfo, relnum, rela, view,
+			   this->got_entry_address(relinfo, gsym, r_sym,
+						   GOT_TYPE_TLS_OFFSET),
+			   view_size, true, address);
       else
-	// The initial-exec and unrelaxed forms use GOT entries.
 	unsupported();
       break;
 
@@ -853,6 +1518,28 @@ Target_x86_64<size>::Relocate::relocate_tls(
       else if (opt == tls::TLSOPT_NONE
 	       && r_type == elfcpp::R_X86_64_TLSDESC_CALL)
 	;
+      else if (opt == tls::TLSOPT_TO_IE && exec)
+	{
+	  // leaq foo@tlsdesc(%rip),%rax -> movq foo@gottpoff(%rip),%rax;
+	  // the call becomes a two-byte no-op.
+	  if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+	    {
+	      if (check_range(relinfo, relnum, r_offset, view_size, -3)
+		  && check_range(relinfo, relnum, r_offset, view_size, 4))
+		{
+		  view[-2] = 0x8b;
+		  if (!put_field<32>(view,
+				     (this->got_entry_address(
+					 relinfo, gsym, r_sym,
+					 GOT_TYPE_TLS_OFFSET)
+				      + addend - address), FIELD_SIGNED))
+		    overflow(relinfo, relnum, r_offset);
+		}
+	    }
+	  else
+	    this->tls_desc_gd_to_le(relinfo, relnum, rela, r_type, view, 0,
+				    view_size);
+	}
       else
 	unsupported();
       break;
@@ -896,9 +1583,11 @@ Target_x86_64<size>::Relocate::relocate_tls(
 				     view_size))
 	    overflow(relinfo, relnum, r_offset);
 	}
-      else
-	varn_error_at_location(relinfo, relnum, r_offset,
-			       _("unsupported reloc type %u"), r_type);
+      else if (!put_field<32>(view,
+			      (this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_TLS_OFFSET)
+			       + addend - address), FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
       break;
 
     case elfcpp::R_X86_64_TPOFF32:

@@ -1,0 +1,276 @@
+// x86_64-plt.h -- the x86-64 and x32 procedure linkage table: lazy
+// entries bound through .got.plt, IFUNC entries resolved by IRELATIVE
+// relocations, and the unwind records of the table.
+
+#ifndef VARN_X86_64_PLT_H
+#define VARN_X86_64_PLT_H
+
+#include <cstring>
+
+#include "elfcpp.h"
+#include "layout.h"
+#include "mapfile.h"
+#include "output.h"
+#include "output-got.h"
+#include "output-reloc.h"
+#include "symtab.h"
+
+namespace varn
+{
+
+template<int size>
+class Output_data_plt_x86_64 : public Output_section_data
+{
+ public:
+  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
+    Reloc_section;
+
+  static const int entry_size = 16;
+
+  Output_data_plt_x86_64(Layout* layout, Output_data_got<64, false>* got,
+			 Output_data_space* got_plt,
+			 Output_data_space* got_irelative)
+    : Output_section_data(16), layout_(layout), rel_(NULL),
+      irelative_rel_(NULL), got_(got), got_plt_(got_plt),
+      got_irelative_(got_irelative), count_(0), irelative_count_(0)
+  {
+    this->rel_ = new Reloc_section(false);
+    layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+
+  // Whether GSYM gets an IRELATIVE entry rather than a lazy one.
+  static bool
+  is_local_ifunc(const Symbol* gsym)
+  {
+    return (gsym->type() == elfcpp::STT_GNU_IFUNC && !gsym->is_from_dynobj()
+	    && !gsym->is_undefined() && !gsym->is_preemptible());
+  }
+
+  void
+  add_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym)
+  {
+    varn_assert(!gsym->has_plt_offset());
+    unsigned int got_offset;
+    if (is_local_ifunc(gsym))
+      {
+	gsym->set_plt_offset(this->irelative_count_ * entry_size);
+	got_offset = this->irelative_count_ * 8;
+	++this->irelative_count_;
+	varn_assert(got_offset == this->got_irelative_->current_data_size());
+	this->got_irelative_->set_current_data_size(got_offset + 8);
+	this->rela_irelative(symtab, layout)
+	  ->add_symbolless_global_addend(gsym, elfcpp::R_X86_64_IRELATIVE,
+					 this->got_irelative_, got_offset, 0);
+      }
+    else
+      {
+	gsym->set_plt_offset((this->count_ + 1) * entry_size);
+	got_offset = (this->count_ + 3) * 8;
+	++this->count_;
+	varn_assert(got_offset == this->got_plt_->current_data_size());
+	this->got_plt_->set_current_data_size(got_offset + 8);
+	gsym->set_needs_dynsym_entry();
+	this->rel_->add_global(gsym, elfcpp::R_X86_64_JUMP_SLOT,
+			       this->got_plt_, got_offset, 0);
+      }
+  }
+
+  unsigned int
+  add_local_ifunc_entry(Symbol_table* symtab, Layout* layout,
+			Sized_relobj_file<size, false>* relobj,
+			unsigned int local_sym_index)
+  {
+    unsigned int plt_offset = this->irelative_count_ * entry_size;
+    unsigned int got_offset = this->irelative_count_ * 8;
+    ++this->irelative_count_;
+    this->got_irelative_->set_current_data_size(got_offset + 8);
+    this->rela_irelative(symtab, layout)
+      ->add_symbolless_local_addend(relobj, local_sym_index,
+				    elfcpp::R_X86_64_IRELATIVE,
+				    this->got_irelative_, got_offset, 0);
+    return plt_offset;
+  }
+
+  Reloc_section*
+  rela_plt()
+  { return this->rel_; }
+
+  bool
+  has_irelative_section() const
+  { return this->irelative_rel_ != NULL; }
+
+  unsigned int
+  entry_count() const
+  { return this->count_ + this->irelative_count_; }
+
+  uint64_t
+  address_for_global(const Symbol* gsym) const
+  {
+    uint64_t offset = 0;
+    if (is_local_ifunc(gsym))
+      offset = (this->count_ + 1) * entry_size;
+    return this->address() + offset + gsym->plt_offset();
+  }
+
+  uint64_t
+  address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    return (this->address() + (this->count_ + 1) * entry_size
+	    + object->local_plt_offset(r_sym));
+  }
+
+  // The CIE and FDE of the table's code.
+  void
+  add_eh_frame(Layout* layout)
+  {
+    static const unsigned char cie[16] =
+      { 0x01, 0x7a, 0x52, 0x00, 0x01, 0x78, 0x10, 0x01, 0x1b, 0x0c, 0x07,
+	0x08, 0x90, 0x01, 0x00, 0x00 };
+    static const unsigned char fde[32] =
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x4a,
+	0x0f, 0x0b, 0x77, 0x08, 0x80, 0x00, 0x3f, 0x1a, 0x3b, 0x2a, 0x33,
+	0x24, 0x22, 0x00, 0x00, 0x00, 0x00 };
+    layout->add_eh_frame_for_plt(this, cie, sizeof cie, fde, sizeof fde);
+  }
+
+  // The first entry, then one entry at PLT offset PLT_OFFSET with its
+  // word at GOT_OFFSET of .got.plt; returns the offset of the push.
+  static void
+  fill_first_entry(unsigned char* pov, uint64_t got_address,
+		   uint64_t plt_address)
+  {
+    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x90\x90\x90\x90", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_address - plt_address + 2);
+    elfcpp::Swap<32, false>::writeval(pov + 8, got_address - plt_address + 4);
+  }
+
+  static unsigned int
+  fill_entry(unsigned char* pov, uint64_t got_address, uint64_t plt_address,
+	     unsigned int got_offset, unsigned int plt_offset,
+	     unsigned int plt_index)
+  {
+    memcpy(pov, "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2,
+				      (got_address + got_offset
+				       - (plt_address + plt_offset) - 6));
+    elfcpp::Swap<32, false>::writeval(pov + 7, plt_index);
+    elfcpp::Swap<32, false>::writeval(pov + 12, -(plt_offset + 16));
+    return 6;
+  }
+
+ protected:
+  void
+  set_final_data_size()
+  { this->set_data_size((this->entry_count() + 1) * entry_size); }
+
+  void
+  do_adjust_output_section(Output_section* os)
+  { os->set_entsize(entry_size); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** PLT")); }
+
+  void
+  do_write(Output_file* of)
+  {
+    const off_t offset = this->offset();
+    const section_size_type oview_size
+      = static_cast<section_size_type>(this->data_size());
+    unsigned char* const oview = of->get_output_view(offset, oview_size);
+
+    const off_t got_file_offset = this->got_plt_->offset();
+    varn_assert(got_file_offset + this->got_plt_->data_size()
+		== this->got_irelative_->offset());
+    const section_size_type got_size
+      = static_cast<section_size_type>(this->got_plt_->data_size()
+				     + this->got_irelative_->data_size());
+    unsigned char* const got_view = of->get_output_view(got_file_offset,
+							got_size);
+
+    const uint64_t plt_address = this->address();
+    const uint64_t got_address = this->got_plt_->address();
+
+    unsigned char* pov = oview;
+    fill_first_entry(pov, got_address, plt_address);
+    pov += entry_size;
+
+    unsigned char* got_pov = got_view;
+    const Output_section* dynamic = this->layout_->dynamic_section();
+    elfcpp::Swap<64, false>::writeval(got_pov,
+				      dynamic == NULL ? 0
+				      : dynamic->address());
+    memset(got_pov + 8, 0, 16);
+    got_pov += 24;
+
+    unsigned int plt_offset = entry_size;
+    unsigned int got_offset = 24;
+    const unsigned int count = this->entry_count();
+    for (unsigned int i = 0; i < count; ++i)
+      {
+	unsigned int lazy = fill_entry(pov, got_address, plt_address,
+				       got_offset, plt_offset, i);
+	elfcpp::Swap<64, false>::writeval(got_pov,
+					  plt_address + plt_offset + lazy);
+	pov += entry_size;
+	got_pov += 8;
+	plt_offset += entry_size;
+	got_offset += 8;
+      }
+
+    varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
+    varn_assert(static_cast<section_size_type>(got_pov - got_view)
+		== got_size);
+    of->write_output_view(offset, oview_size, oview);
+    of->write_output_view(got_file_offset, got_size, got_view);
+  }
+
+ private:
+  // The IRELATIVE part of .rela.plt; in a static link the two symbols
+  // the start files walk enclose it.
+  Reloc_section*
+  rela_irelative(Symbol_table* symtab, Layout* layout)
+  {
+    if (this->irelative_rel_ == NULL)
+      {
+	this->irelative_rel_ = new Reloc_section(false);
+	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+					elfcpp::SHF_ALLOC,
+					this->irelative_rel_,
+					ORDER_DYNAMIC_PLT_RELOCS, false);
+	varn_assert(this->irelative_rel_->output_section()
+		    == this->rel_->output_section());
+	if (parameters->doing_static_link())
+	  {
+	    symtab->define_in_output_data("__rela_iplt_start", NULL,
+					  Symbol_table::PREDEFINED,
+					  this->irelative_rel_, 0, 0,
+					  elfcpp::STT_NOTYPE,
+					  elfcpp::STB_GLOBAL,
+					  elfcpp::STV_HIDDEN, 0, false, true);
+	    symtab->define_in_output_data("__rela_iplt_end", NULL,
+					  Symbol_table::PREDEFINED,
+					  this->irelative_rel_, 0, 0,
+					  elfcpp::STT_NOTYPE,
+					  elfcpp::STB_GLOBAL,
+					  elfcpp::STV_HIDDEN, 0, true, true);
+	  }
+      }
+    return this->irelative_rel_;
+  }
+
+  Layout* layout_;
+  Reloc_section* rel_;
+  Reloc_section* irelative_rel_;
+  Output_data_got<64, false>* got_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  unsigned int count_;
+  unsigned int irelative_count_;
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_X86_64_PLT_H)
