@@ -953,7 +953,12 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	target->make_plt_entry(symtab, layout, gsym);
       if (gsym->needs_dynamic_reloc(Symbol::RELATIVE_REF))
 	{
-	  if (gsym->may_need_copy_reloc())
+	  // Position-independent executable code reaches shared data
+	  // PC-relative too: it needs the copy as well.
+	  if (gsym->may_need_copy_reloc()
+	      || (parameters->options().pie()
+		  && parameters->options().copyreloc()
+		  && gsym->is_from_dynobj() && !gsym->is_func()))
 	    target->copy_reloc(symtab, layout, object, data_shndx,
 			       output_section, gsym, reloc);
 	  else

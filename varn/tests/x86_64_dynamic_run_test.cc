@@ -1,0 +1,249 @@
+// The x86-64 GOT, PLT and dynamic relocations in links of gcc objects
+// with the host's start files and C and C++ libraries: static, dynamic
+// and position-independent programs run; the PLT reads back as laid out.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_elf.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+using varn_test::Host_image;
+using varn_test::get_le;
+
+const char* const host_lib = "/lib/x86_64-linux-gnu/";
+const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
+
+class X86_64_dynamic_run : public varn_test::Host_link_test
+{
+ protected:
+  X86_64_dynamic_run()
+    : Host_link_test("varn-x86-64-dyn")
+  { }
+
+  // The host compiler's path of a start file or library.
+  static std::string
+  gcc_file(const std::string& name)
+  {
+    Result r = korvo::testing::run_program(
+	"/usr/bin/gcc", {"-print-file-name=" + name});
+    std::string s = r.out;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+      s.pop_back();
+    return s;
+  }
+
+  // Links OBJ as a static, dynamic or position-independent program.
+  Result
+  link(const std::string& out, const std::string& obj, const char* kind,
+       bool cxx)
+  {
+    const std::string k = kind;
+    std::vector<std::string> args = {"-o", out};
+    if (k == "static")
+      {
+	args.insert(args.end(), {"-static", gcc_file("crt1.o"),
+				 gcc_file("crti.o"), gcc_file("crtbeginT.o"),
+				 obj, "--start-group"});
+	if (cxx)
+	  args.push_back(gcc_file("libstdc++.a"));
+	args.insert(args.end(), {gcc_file("libgcc.a"),
+				 gcc_file("libgcc_eh.a"), gcc_file("libc.a"),
+				 "--end-group", gcc_file("crtend.o"),
+				 gcc_file("crtn.o")});
+	return this->run(args);
+      }
+    const bool pie = k == "pie";
+    if (pie)
+      args.push_back("-pie");
+    args.insert(args.end(), {"--dynamic-linker", host_loader,
+			     "--eh-frame-hdr",
+			     gcc_file(pie ? "Scrt1.o" : "crt1.o"),
+			     gcc_file("crti.o"),
+			     gcc_file(pie ? "crtbeginS.o" : "crtbegin.o"), obj});
+    if (cxx)
+      for (const char* lib : {"libstdc++.so.6", "libm.so.6",
+			      "libgcc_s.so.1"})
+	args.push_back(std::string(host_lib) + lib);
+    args.insert(args.end(), {std::string(host_lib) + "libc.so.6",
+			     gcc_file(pie ? "crtendS.o" : "crtend.o"),
+			     gcc_file("crtn.o")});
+    return this->run(args);
+  }
+};
+
+// Calls through IFUNC-selected string functions, reads environ (a copy
+// relocation in a dynamic program) and prints.
+const char* const c_source =
+  "#include <stdio.h>\n"
+  "#include <string.h>\n"
+  "extern char **environ;\n"
+  "static int (*volatile cmp)(const char*, const char*) = strcmp;\n"
+  "int main(void)\n"
+  "{\n"
+  "  char b[32];\n"
+  "  strcpy(b, \"hello\");\n"
+  "  printf(\"%s %d %d\\n\", b, (int) strlen(b),\n"
+  "         cmp(b, \"hello\") == 0 && environ != 0);\n"
+  "  return 3;\n"
+  "}\n";
+
+const char* const cxx_source =
+  "#include <cstdio>\n"
+  "#include <stdexcept>\n"
+  "#include <string>\n"
+  "static void thrower(int n)\n"
+  "{ if (n > 0) throw std::runtime_error(\"boom \" + std::to_string(n)); }\n"
+  "int main(int argc, char**)\n"
+  "{\n"
+  "  try { thrower(argc + 1); }\n"
+  "  catch (const std::exception& e) { std::printf(\"caught %s\\n\", e.what());"
+  " return 4; }\n"
+  "  return 1;\n"
+  "}\n";
+
+// C and C++ programs of the host's libraries run linked statically,
+// dynamically and as position-independent executables.
+TEST_F(X86_64_dynamic_run, HostProgramsRun)
+{
+  struct Case
+  {
+    const char* kind;
+    bool cxx;
+    const char* out;
+    int status;
+  };
+  const Case cases[] = {
+    {"static", false, "hello 5 1\n", 3},
+    {"dynamic", false, "hello 5 1\n", 3},
+    {"pie", false, "hello 5 1\n", 3},
+    {"static", true, "caught boom 2\n", 4},
+    {"dynamic", true, "caught boom 2\n", 4},
+    {"pie", true, "caught boom 2\n", 4},
+  };
+  for (const Case& c : cases)
+    {
+      const std::string kind = c.kind;
+      const std::string name = std::string(c.cxx ? "cxx-" : "c-") + kind;
+      std::vector<std::string> flags;
+      flags.push_back(kind == "pie" ? "-fpie" : "-fno-pie");
+      std::string obj = this->cc(name + (c.cxx ? ".cc" : ".c"),
+				 c.cxx ? cxx_source : c_source, flags);
+      Result r = this->link(name, obj, c.kind, c.cxx);
+      ASSERT_EQ(0, r.status) << name << ": " << r.err;
+      EXPECT_EQ("", r.err) << name;
+      Result run = korvo::testing::run_program(this->dir_.file(name), {});
+      EXPECT_EQ(c.status, run.status) << name << ": " << run.err;
+      EXPECT_EQ(c.out, run.out) << name;
+
+      Host_image img(this->dir_.file(name));
+      ASSERT_TRUE(img.ok()) << name;
+      EXPECT_EQ(kind == "pie" ? 3u : 2u, get_le(img.data, 16, 2)) << name;
+      EXPECT_EQ(1u, img.sections.count(".got.plt")) << name;
+      if (kind == "static")
+	EXPECT_EQ(0u, img.sections.count(".dynamic")) << name;
+      else
+	EXPECT_EQ(1u, img.sections.count(".rela.dyn")) << name;
+    }
+}
+
+// Two functions of a shared library called from a program without start
+// files: a first entry and two lazy entries whose words point back at
+// their pushes; the program runs through lazy binding.
+TEST_F(X86_64_dynamic_run, PltOfTwoSharedFunctions)
+{
+  std::string obj = this->cc(
+      "p.s",
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tsub $8, %rsp\n"
+      "\tcall getpid@PLT\n"
+      "\tcall getppid@PLT\n"
+      "\tmov $60, %eax\n\tmov $7, %edi\n\tsyscall\n");
+  Result r = this->run({"-o", "p", "--dynamic-linker", host_loader, obj,
+			std::string(host_lib) + "libc.so.6"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("p"), {});
+  EXPECT_EQ(7, run.status) << run.err;
+
+  Host_image img(this->dir_.file("p"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section plt = img.sections[".plt"];
+  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+  const varn_test::Host_section rela_plt = img.sections[".rela.plt"];
+  EXPECT_EQ(48u, plt.size);
+  EXPECT_EQ(40u, got_plt.size);
+  EXPECT_EQ(48u, rela_plt.size);
+  EXPECT_EQ(img.sections[".dynamic"].addr,
+	    get_le(img.data, got_plt.offset, 8));
+  EXPECT_EQ(0u, get_le(img.data, got_plt.offset + 8, 8));
+  EXPECT_EQ(plt.addr + 16 + 6, get_le(img.data, got_plt.offset + 24, 8));
+  EXPECT_EQ(plt.addr + 32 + 6, get_le(img.data, got_plt.offset + 32, 8));
+  // First entry: push word 1, jump through word 2.
+  EXPECT_EQ(0x35ffu, get_le(img.data, plt.offset, 2));
+  EXPECT_EQ(got_plt.addr - plt.addr + 2,
+	    get_le(img.data, plt.offset + 2, 4));
+  EXPECT_EQ(got_plt.addr - plt.addr + 4,
+	    get_le(img.data, plt.offset + 8, 4));
+  for (unsigned int i = 0; i < 2; ++i)
+    {
+      const uint64_t e = plt.offset + 16 * (i + 1);
+      const uint64_t ea = plt.addr + 16 * (i + 1);
+      EXPECT_EQ(0x25ffu, get_le(img.data, e, 2));
+      EXPECT_EQ((got_plt.addr + 24 + 8 * i - ea - 6) & 0xffffffff,
+		get_le(img.data, e + 2, 4));
+      EXPECT_EQ(i, get_le(img.data, e + 7, 4));
+      EXPECT_EQ((-(16 * (i + 1) + 16)) & 0xffffffffu,
+		get_le(img.data, e + 12, 4));
+      // R_X86_64_JUMP_SLOT at the entry's word.
+      EXPECT_EQ(got_plt.addr + 24 + 8 * i,
+		get_le(img.data, rela_plt.offset + 24 * i, 8));
+      EXPECT_EQ(7u, get_le(img.data, rela_plt.offset + 24 * i + 8, 4));
+    }
+}
+
+// A static program with one IFUNC function: one IRELATIVE entry right
+// after the first entry, its word after the three reserved words, and
+// the IRELATIVE range enclosing the one relocation.
+TEST_F(X86_64_dynamic_run, StaticIfuncEntry)
+{
+  std::string obj = this->cc(
+      "i.s",
+      "\t.text\n"
+      "\t.type impl, @function\nimpl:\tmov $9, %eax\n\tret\n"
+      "\t.type resolve, @function\nresolve:\tlea impl(%rip), %rax\n\tret\n"
+      "\t.globl f\n\t.type f, @gnu_indirect_function\n\t.set f, resolve\n"
+      "\t.globl _start\n_start:\n\tcall f@PLT\n"
+      "\tmov f@GOTPCREL(%rip), %rax\n"
+      "\tmov $60, %eax\n\txor %edi, %edi\n\tsyscall\n"
+      "\t.data\n\t.quad __rela_iplt_start\n\t.quad __rela_iplt_end\n");
+  Result r = this->run({"-static", "-o", "i", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("i"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section plt = img.sections[".plt"];
+  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+  const varn_test::Host_section rela = img.sections[".rela.plt"];
+  EXPECT_EQ(32u, plt.size);
+  EXPECT_EQ(32u, got_plt.size);
+  EXPECT_EQ(24u, rela.size);
+  EXPECT_EQ(got_plt.addr + 24, get_le(img.data, rela.offset, 8));
+  EXPECT_EQ(37u, get_le(img.data, rela.offset + 8, 4));
+  // The addend is the resolver.
+  EXPECT_EQ(img.symbols["resolve"], get_le(img.data, rela.offset + 16, 8));
+  const varn_test::Host_section data = img.sections[".data"];
+  EXPECT_EQ(rela.addr, get_le(img.data, data.offset, 8));
+  EXPECT_EQ(rela.addr + 24, get_le(img.data, data.offset + 8, 8));
+  // The GOT word of f holds its PLT entry.
+  EXPECT_EQ(1u, img.sections.count(".got"));
+  EXPECT_EQ(plt.addr + 16,
+	    get_le(img.data, img.sections[".got"].offset, 8));
+}
+
+} // End anonymous namespace.
