@@ -31,8 +31,9 @@ class Output_data_plt_x86_64 : public Output_section_data
 			 Output_data_space* got_plt,
 			 Output_data_space* got_irelative)
     : Output_section_data(16), layout_(layout), rel_(NULL),
-      irelative_rel_(NULL), got_(got), got_plt_(got_plt),
-      got_irelative_(got_irelative), count_(0), irelative_count_(0)
+      tlsdesc_rel_(NULL), irelative_rel_(NULL), got_(got),
+      got_plt_(got_plt), got_irelative_(got_irelative), count_(0),
+      irelative_count_(0), tlsdesc_got_offset_(-1U)
   {
     this->rel_ = new Reloc_section(false);
     layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
@@ -96,6 +97,38 @@ class Output_data_plt_x86_64 : public Output_section_data
   Reloc_section*
   rela_plt()
   { return this->rel_; }
+
+  // The TLS-descriptor part of .rela.plt, after the jump slots.
+  Reloc_section*
+  rela_tlsdesc(Layout* layout)
+  {
+    if (this->tlsdesc_rel_ == NULL)
+      {
+	this->tlsdesc_rel_ = new Reloc_section(false);
+	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+					elfcpp::SHF_ALLOC, this->tlsdesc_rel_,
+					ORDER_DYNAMIC_PLT_RELOCS, false);
+	varn_assert(this->tlsdesc_rel_->output_section()
+		    == this->rel_->output_section());
+      }
+    return this->tlsdesc_rel_;
+  }
+
+  void
+  reserve_tlsdesc_entry(unsigned int got_offset)
+  { this->tlsdesc_got_offset_ = got_offset; }
+
+  bool
+  has_tlsdesc_entry() const
+  { return this->tlsdesc_got_offset_ != -1U; }
+
+  unsigned int
+  get_tlsdesc_got_offset() const
+  { return this->tlsdesc_got_offset_; }
+
+  unsigned int
+  get_tlsdesc_plt_offset() const
+  { return (this->entry_count() + 1) * entry_size; }
 
   bool
   has_irelative_section() const
@@ -163,7 +196,10 @@ class Output_data_plt_x86_64 : public Output_section_data
  protected:
   void
   set_final_data_size()
-  { this->set_data_size((this->entry_count() + 1) * entry_size); }
+  {
+    this->set_data_size((this->entry_count() + 1
+			 + (this->has_tlsdesc_entry() ? 1 : 0)) * entry_size);
+  }
 
   void
   do_adjust_output_section(Output_section* os)
@@ -220,6 +256,21 @@ class Output_data_plt_x86_64 : public Output_section_data
 	got_offset += 8;
       }
 
+    if (this->has_tlsdesc_entry())
+      {
+	// Pushes word 1 and jumps through the .got word reserved for the
+	// lazy resolver.
+	memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x0f\x1f\x40\0", 16);
+	elfcpp::Swap<32, false>::writeval(pov + 2,
+					  (got_address
+					   - (plt_address + plt_offset) + 2));
+	elfcpp::Swap<32, false>::writeval(pov + 8,
+					  (this->got_->address()
+					   + this->tlsdesc_got_offset_
+					   - (plt_address + plt_offset) - 12));
+	pov += entry_size;
+      }
+
     varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
     varn_assert(static_cast<section_size_type>(got_pov - got_view)
 		== got_size);
@@ -235,6 +286,7 @@ class Output_data_plt_x86_64 : public Output_section_data
   {
     if (this->irelative_rel_ == NULL)
       {
+	this->rela_tlsdesc(layout);
 	this->irelative_rel_ = new Reloc_section(false);
 	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
 					elfcpp::SHF_ALLOC,
@@ -263,12 +315,14 @@ class Output_data_plt_x86_64 : public Output_section_data
 
   Layout* layout_;
   Reloc_section* rel_;
+  Reloc_section* tlsdesc_rel_;
   Reloc_section* irelative_rel_;
   Output_data_got<64, false>* got_;
   Output_data_space* got_plt_;
   Output_data_space* got_irelative_;
   unsigned int count_;
   unsigned int irelative_count_;
+  unsigned int tlsdesc_got_offset_;
 };
 
 } // End namespace varn.

@@ -7,6 +7,7 @@
 
 #include "backends.h"
 #include "copy-relocs.h"
+#include "dynamic.h"
 #include "elfcpp.h"
 #include "x86_64.h"
 #include "x86_64-plt.h"
@@ -151,8 +152,9 @@ class Target_x86_64 : public Sized_target<size, false>
   Target_x86_64(const Target::Target_info* info = size == 64
 		? &x86_64_info : &x32_info)
     : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
-      got_irelative_(NULL), global_offset_table_(NULL), rela_dyn_(NULL),
-      copy_relocs_(elfcpp::R_X86_64_COPY)
+      got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
+      rela_dyn_(NULL), copy_relocs_(elfcpp::R_X86_64_COPY),
+      got_mod_index_offset_(-1U)
   { }
 
   typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
@@ -180,6 +182,20 @@ class Target_x86_64 : public Sized_target<size, false>
 
   Reloc_section*
   rela_dyn_section(Layout* layout);
+
+  // The GOT pair of the module index shared by local-dynamic accesses.
+  unsigned int
+  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
+		      Sized_relobj_file<size, false>* object);
+
+  // The TLS-descriptor words of .got.plt and their relocations; makes
+  // the PLT's lazy descriptor entry.
+  Output_data_got<64, false>*
+  got_tlsdesc_section(Symbol_table* symtab, Layout* layout);
+
+  Reloc_section*
+  rela_tlsdesc_section(Layout* layout)
+  { return this->plt_->rela_tlsdesc(layout); }
 
   void
   make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
@@ -419,9 +435,11 @@ class Target_x86_64 : public Sized_target<size, false>
   Output_data_plt_x86_64<size>* plt_;
   Output_data_space* got_plt_;
   Output_data_space* got_irelative_;
+  Output_data_got<64, false>* got_tlsdesc_;
   Symbol* global_offset_table_;
   Reloc_section* rela_dyn_;
   Copy_relocs<elfcpp::SHT_RELA, size, false> copy_relocs_;
+  unsigned int got_mod_index_offset_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -451,6 +469,18 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 				  (this->plt_ == NULL ? NULL
 				   : this->plt_->rela_plt()),
 				  this->rela_dyn_, true, false);
+
+  Output_data_dynamic* const odyn = layout->dynamic_data();
+  if (odyn != NULL && this->plt_ != NULL
+      && this->plt_->output_section() != NULL
+      && this->plt_->has_tlsdesc_entry())
+    {
+      this->got_->finalize_data_size();
+      odyn->add_section_plus_offset(elfcpp::DT_TLSDESC_PLT, this->plt_,
+				    this->plt_->get_tlsdesc_plt_offset());
+      odyn->add_section_plus_offset(elfcpp::DT_TLSDESC_GOT, this->got_,
+				    this->plt_->get_tlsdesc_got_offset());
+    }
 
   if (this->copy_relocs_.any_saved_relocs())
     this->copy_relocs_.emit(this->rela_dyn_section(layout));
@@ -526,7 +556,46 @@ Target_x86_64<size>::got_section(Symbol_table* symtab, Layout* layout)
 				  this->got_irelative_,
 				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
 				  now);
+
+  this->got_tlsdesc_ = new Output_data_got<64, false>();
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_tlsdesc_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
   return this->got_;
+}
+
+template<int size>
+unsigned int
+Target_x86_64<size>::got_mod_index_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<size, false>* object)
+{
+  if (this->got_mod_index_offset_ == -1U)
+    {
+      Output_data_got<64, false>* got = this->got_section(symtab, layout);
+      unsigned int offset = got->add_constant(0);
+      this->rela_dyn_section(layout)->add_local(
+	  object, 0, elfcpp::R_X86_64_DTPMOD64, got, offset, 0);
+      got->add_constant(0);
+      this->got_mod_index_offset_ = offset;
+    }
+  return this->got_mod_index_offset_;
+}
+
+template<int size>
+Output_data_got<64, false>*
+Target_x86_64<size>::got_tlsdesc_section(Symbol_table* symtab,
+					 Layout* layout)
+{
+  this->make_plt_section(symtab, layout);
+  if (!this->plt_->has_tlsdesc_entry())
+    {
+      unsigned int offset = this->got_->add_constant(0);
+      this->plt_->reserve_tlsdesc_entry(offset);
+    }
+  return this->got_tlsdesc_;
 }
 
 template<int size>
@@ -865,9 +934,22 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       break;
 
     case elfcpp::R_X86_64_TLSGD:
-    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
-    case elfcpp::R_X86_64_TLSLD:
       // Relaxed to local exec in an executable.
+      if (parameters->options().shared())
+	{
+	  bool is_ordinary;
+	  unsigned int shndx = lsym.get_st_shndx();
+	  shndx = object->adjust_sym_shndx(r_sym, shndx, &is_ordinary);
+	  target->got_section(symtab, layout)->add_local_pair_with_rel(
+	      object, r_sym, shndx, GOT_TYPE_TLS_PAIR,
+	      target->rela_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
+	}
+      break;
+    case elfcpp::R_X86_64_TLSLD:
+      if (parameters->options().shared())
+	target->got_mod_index_entry(symtab, layout, object);
+      break;
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
       if (parameters->options().shared())
 	unsupported(object, r_type, NULL);
       break;
@@ -1045,8 +1127,20 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       // Relaxed to local exec when final; to initial exec otherwise.
       if (!gsym->final_value_is_known())
 	{
-	  if (parameters->options().shared())
-	    unsupported(object, r_type, gsym);
+	  if (parameters->options().shared()
+	      && r_type == elfcpp::R_X86_64_TLSGD)
+	    target->got_section(symtab, layout)->add_global_pair_with_rel(
+		gsym, GOT_TYPE_TLS_PAIR, target->rela_dyn_section(layout),
+		elfcpp::R_X86_64_DTPMOD64, elfcpp::R_X86_64_DTPOFF64);
+	  else if (parameters->options().shared())
+	    {
+	      Output_data_got<64, false>* got
+		= target->got_tlsdesc_section(symtab, layout);
+	      got->add_global_pair_with_rel(
+		  gsym, GOT_TYPE_TLS_DESC,
+		  target->rela_tlsdesc_section(layout),
+		  elfcpp::R_X86_64_TLSDESC, 0);
+	    }
 	  else
 	    {
 	      layout->set_has_static_tls();
@@ -1059,7 +1153,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 
     case elfcpp::R_X86_64_TLSLD:
       if (parameters->options().shared())
-	unsupported(object, r_type, gsym);
+	target->got_mod_index_entry(symtab, layout, object);
       break;
 
     default:
@@ -1505,8 +1599,11 @@ Target_x86_64<size>::Relocate::relocate_tls(
 			   this->got_entry_address(relinfo, gsym, r_sym,
 						   GOT_TYPE_TLS_OFFSET),
 			   view_size, true, address);
-      else
-	unsupported();
+      else if (!put_field<32>(view,
+			      (this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_TLS_PAIR)
+			       + addend - address), FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
       break;
 
     case elfcpp::R_X86_64_GOTPC32_TLSDESC:
@@ -1545,6 +1642,17 @@ Target_x86_64<size>::Relocate::relocate_tls(
 	    this->tls_desc_gd_to_le(relinfo, relnum, rela, r_type, view, 0,
 				    view_size);
 	}
+      else if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+	{
+	  // The descriptor pair follows the jump-slot and IRELATIVE
+	  // words of .got.plt.
+	  varn_assert(gsym != NULL && gsym->has_got_offset(GOT_TYPE_TLS_DESC));
+	  const uint64_t entry
+	    = (this->target_->got_tlsdesc_->address()
+	       + gsym->got_offset(GOT_TYPE_TLS_DESC));
+	  if (!put_field<32>(view, entry + addend - address, FIELD_SIGNED))
+	    overflow(relinfo, relnum, r_offset);
+	}
       else
 	unsupported();
       break;
@@ -1556,6 +1664,14 @@ Target_x86_64<size>::Relocate::relocate_tls(
 	{
 	  if (need_tls_segment())
 	    this->tls_ld_to_le(relinfo, relnum, rela, view, view_size);
+	}
+      else if (this->target_->got_mod_index_offset_ != -1U)
+	{
+	  if (!put_field<32>(view,
+			     (this->target_->got_->address()
+			      + this->target_->got_mod_index_offset_
+			      + addend - address), FIELD_SIGNED))
+	    overflow(relinfo, relnum, r_offset);
 	}
       else
 	unsupported();

@@ -246,4 +246,81 @@ TEST_F(X86_64_dynamic_run, StaticIfuncEntry)
 	    get_le(img.data, img.sections[".got"].offset, 8));
 }
 
+const char* const tls_library_source =
+  "__thread int gd_v __attribute__((tls_model(\"global-dynamic\"))) = 10;\n"
+  "static __thread int ld_v __attribute__((tls_model(\"local-dynamic\")))"
+  " = 20;\n"
+  "__thread int ds_v = 30;\n"
+  "int get_gd(void) { return gd_v; }\n"
+  "int get_ld(void) { ld_v += 1; return ld_v; }\n";
+
+const char* const tls_desc_source =
+  "extern __thread int ds_v;\n"
+  "int get_ds(void) { return ds_v + 1; }\n";
+
+// Initial-exec accesses from the program to the library's variables.
+const char* const tls_user_source =
+  "#include <stdio.h>\n"
+  "extern __thread int gd_v; extern __thread int ds_v;\n"
+  "int get_gd(void); int get_ld(void); int get_ds(void);\n"
+  "int main(void)\n"
+  "{\n"
+  "  gd_v += 5;\n"
+  "  printf(\"%d %d %d %d\\n\", get_gd(), get_ld(), get_ds(), ds_v);\n"
+  "  return 0;\n"
+  "}\n";
+
+// A shared library with global-dynamic, local-dynamic and descriptor
+// accesses, and a program that reaches the same variables.
+TEST_F(X86_64_dynamic_run, SharedLibraryTls)
+{
+  std::string lib = this->cc("tl.c", tls_library_source, {"-fPIC"});
+  std::string desc = this->cc("td.c", tls_desc_source,
+			      {"-fPIC", "-mtls-dialect=gnu2"});
+  Result r = this->run({"-shared", "-soname", "libtl.so", "-o", "libtl.so",
+			lib, desc});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image so(this->dir_.file("libtl.so"));
+  ASSERT_TRUE(so.ok());
+  // The descriptor entry follows the first entry.
+  EXPECT_EQ(1u, so.sections.count(".rela.plt"));
+  EXPECT_LE(32u, so.sections[".plt"].size);
+
+  std::string user = this->cc("tu.c", tls_user_source, {"-fno-pie"});
+  r = this->run({"-o", "tu", "--dynamic-linker", host_loader,
+		 gcc_file("crt1.o"), gcc_file("crti.o"),
+		 gcc_file("crtbegin.o"), user, "libtl.so",
+		 std::string(host_lib) + "libc.so.6", gcc_file("crtend.o"),
+		 gcc_file("crtn.o"), "-rpath", this->dir_.path()});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("tu"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("15 21 31 30\n", run.out);
+}
+
+const char* const ifunc_source =
+  "#include <stdio.h>\n"
+  "static int impl_a(void) { return 41; }\n"
+  "static int (*resolve_f(void))(void) { return impl_a; }\n"
+  "int f(void) __attribute__((ifunc(\"resolve_f\")));\n"
+  "int (*fp)(void) = f;\n"
+  "int main(void) { printf(\"%d %d\\n\", f(), fp() + 1); return 0; }\n";
+
+// A program's own IFUNC function called and taken as a pointer.
+TEST_F(X86_64_dynamic_run, IfuncProgramsRun)
+{
+  for (const char* kind : {"static", "dynamic", "pie"})
+    {
+      const std::string k = kind;
+      std::string obj = this->cc("if-" + k + ".c", ifunc_source,
+				 {k == "pie" ? "-fpie" : "-fno-pie"});
+      Result r = this->link("if-" + k, obj, kind, false);
+      ASSERT_EQ(0, r.status) << k << ": " << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file("if-" + k),
+					       {});
+      EXPECT_EQ(0, run.status) << k << ": " << run.err;
+      EXPECT_EQ("41 42\n", run.out) << k;
+    }
+}
+
 } // End anonymous namespace.
