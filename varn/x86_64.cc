@@ -861,7 +861,10 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
   const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
   const bool pic = parameters->options().output_is_position_independent();
-  if (is_ifunc && !pic)
+  if (is_ifunc && r_type != elfcpp::R_X86_64_GOTTPOFF
+      && r_type != elfcpp::R_X86_64_TLSGD
+      && r_type != elfcpp::R_X86_64_TLSLD
+      && r_type != elfcpp::R_X86_64_GOTPC32_TLSDESC)
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
 
   switch (r_type)
@@ -875,11 +878,11 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       // by the load address.
       if (pic && (r_type == elfcpp::R_X86_64_64
 		  || (size == 32 && r_type == elfcpp::R_X86_64_32)))
+	// An IFUNC function is reached through its PLT entry.
 	target->rela_dyn_section(layout)->add_local_relative(
-	    object, r_sym,
-	    is_ifunc ? elfcpp::R_X86_64_IRELATIVE : elfcpp::R_X86_64_RELATIVE,
-	    output_section, data_shndx, reloc.get_r_offset(),
-	    reloc.get_r_addend(), false);
+	    object, r_sym, elfcpp::R_X86_64_RELATIVE, output_section,
+	    data_shndx, reloc.get_r_offset(), reloc.get_r_addend(),
+	    is_ifunc);
       else if (pic)
 	unsupported(object, r_type, NULL);
       break;
@@ -913,11 +916,9 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	  got->add_local(object, r_sym, GOT_TYPE_STANDARD);
 	else if (got->add_local(object, r_sym, GOT_TYPE_STANDARD))
 	  target->rela_dyn_section(layout)->add_local_relative(
-	      object, r_sym,
-	      (is_ifunc ? elfcpp::R_X86_64_IRELATIVE
-	       : elfcpp::R_X86_64_RELATIVE),
-	      got, object->local_got_offset(r_sym, GOT_TYPE_STANDARD), 0,
-	      false);
+	      object, r_sym, elfcpp::R_X86_64_RELATIVE, got,
+	      object->local_got_offset(r_sym, GOT_TYPE_STANDARD), 0,
+	      is_ifunc);
       }
       break;
 

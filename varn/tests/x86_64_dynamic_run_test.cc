@@ -303,8 +303,12 @@ const char* const ifunc_source =
   "static int impl_a(void) { return 41; }\n"
   "static int (*resolve_f(void))(void) { return impl_a; }\n"
   "int f(void) __attribute__((ifunc(\"resolve_f\")));\n"
+  "static int g(void) __attribute__((ifunc(\"resolve_f\")));\n"
   "int (*fp)(void) = f;\n"
-  "int main(void) { printf(\"%d %d\\n\", f(), fp() + 1); return 0; }\n";
+  "int (*gp)(void) = g;\n"
+  "int main(void)\n"
+  "{ printf(\"%d %d %d %d\\n\", f(), fp() + 1, g() + 2, gp() + 3);"
+  " return 0; }\n";
 
 // A program's own IFUNC function called and taken as a pointer.
 TEST_F(X86_64_dynamic_run, IfuncProgramsRun)
@@ -319,7 +323,7 @@ TEST_F(X86_64_dynamic_run, IfuncProgramsRun)
       Result run = korvo::testing::run_program(this->dir_.file("if-" + k),
 					       {});
       EXPECT_EQ(0, run.status) << k << ": " << run.err;
-      EXPECT_EQ("41 42\n", run.out) << k;
+      EXPECT_EQ("41 42 43 44\n", run.out) << k;
     }
 }
 
