@@ -327,4 +327,40 @@ TEST_F(X86_64_dynamic_run, IfuncProgramsRun)
     }
 }
 
+// x32: 8-byte GOT words holding zero-extended addresses, Elf32_Rela
+// records in .rela.plt and a PC-relative GOT reference.
+TEST_F(X86_64_dynamic_run, X32GotAndIfunc)
+{
+  std::string obj = this->cc(
+      "x.s",
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tmovl v@GOTPCREL(%rip), %eax\n"
+      "\tcall f@PLT\n"
+      "\tmov $60, %eax\n\tsyscall\n"
+      "\t.type impl, @function\nimpl:\tret\n"
+      "\t.type res, @function\nres:\tlea impl(%rip), %eax\n\tret\n"
+      "\t.globl f\n\t.type f, @gnu_indirect_function\n\t.set f, res\n"
+      "\t.data\n\t.globl v\nv:\t.long 5\n",
+      {"-mx32"});
+  Result r = this->run({"-static", "-o", "x", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("x"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_FALSE(img.is64);
+  const varn_test::Host_section got = img.sections[".got"];
+  const varn_test::Host_section rela = img.sections[".rela.plt"];
+  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+  EXPECT_EQ(8u, got.size);
+  EXPECT_EQ(img.symbols["v"], get_le(img.data, got.offset, 8));
+  EXPECT_EQ(12u, rela.size);
+  EXPECT_EQ(got_plt.addr + 24, get_le(img.data, rela.offset, 4));
+  EXPECT_EQ(37u, get_le(img.data, rela.offset + 4, 1));
+  // movl v@GOTPCREL(%rip): the field reaches the GOT word.
+  const uint64_t start = img.symbols["_start"];
+  const varn_test::Host_section text = img.sections[".text"];
+  const uint64_t field = text.offset + (start - text.addr) + 2;
+  EXPECT_EQ(got.addr,
+	    start + 6 + static_cast<int32_t>(get_le(img.data, field, 4)));
+}
+
 } // End anonymous namespace.
