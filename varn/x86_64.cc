@@ -154,7 +154,8 @@ class Target_x86_64 : public Sized_target<size, false>
     : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
       got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
       rela_dyn_(NULL), copy_relocs_(elfcpp::R_X86_64_COPY),
-      got_mod_index_offset_(-1U)
+      got_mod_index_offset_(-1U), rela_irelative_(NULL),
+      tlsdesc_reloc_info_(), tls_base_symbol_defined_(false)
   { }
 
   typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
@@ -196,6 +197,22 @@ class Target_x86_64 : public Sized_target<size, false>
   Reloc_section*
   rela_tlsdesc_section(Layout* layout)
   { return this->plt_->rela_tlsdesc(layout); }
+
+  // IRELATIVE relocations of data, after the rest of .rela.dyn.
+  Reloc_section*
+  rela_irelative_section(Layout* layout);
+
+  // _TLS_MODULE_BASE_, the base of local-dynamic descriptor accesses.
+  void
+  define_tls_base_symbol(Symbol_table* symtab, Layout* layout);
+
+  unsigned int
+  add_tlsdesc_info(Sized_relobj_file<size, false>* object,
+		   unsigned int r_sym)
+  {
+    this->tlsdesc_reloc_info_.push_back(Tlsdesc_info(object, r_sym));
+    return this->tlsdesc_reloc_info_.size() - 1;
+  }
 
   void
   make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
@@ -423,6 +440,26 @@ class Target_x86_64 : public Sized_target<size, false>
   do_tls_offset_for_global(Symbol*, unsigned int) const
   { return 0; }
 
+  unsigned int
+  do_reloc_symbol_index(void*, unsigned int r_type) const
+  {
+    varn_assert(r_type == elfcpp::R_X86_64_TLSDESC);
+    return 0;
+  }
+
+  uint64_t
+  do_reloc_addend(void* arg, unsigned int r_type, uint64_t) const
+  {
+    varn_assert(r_type == elfcpp::R_X86_64_TLSDESC);
+    const uintptr_t i = reinterpret_cast<uintptr_t>(arg);
+    varn_assert(i < this->tlsdesc_reloc_info_.size());
+    const Tlsdesc_info& ti = this->tlsdesc_reloc_info_[i];
+    const Symbol_value<size>* psymval = ti.object->local_symbol(ti.r_sym);
+    varn_assert(psymval->is_tls_symbol());
+    // A thread-local symbol's value is its offset in the TLS segment.
+    return psymval->value(ti.object, 0);
+  }
+
   int64_t
   do_tls_offset_for_local(const Relobj*, unsigned int, unsigned int) const
   { return 0; }
@@ -440,6 +477,19 @@ class Target_x86_64 : public Sized_target<size, false>
   Reloc_section* rela_dyn_;
   Copy_relocs<elfcpp::SHT_RELA, size, false> copy_relocs_;
   unsigned int got_mod_index_offset_;
+  Reloc_section* rela_irelative_;
+
+  struct Tlsdesc_info
+  {
+    Tlsdesc_info(Sized_relobj_file<size, false>* o, unsigned int r)
+      : object(o), r_sym(r)
+    { }
+
+    Sized_relobj_file<size, false>* object;
+    unsigned int r_sym;
+  };
+  std::vector<Tlsdesc_info> tlsdesc_reloc_info_;
+  bool tls_base_symbol_defined_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -582,6 +632,48 @@ Target_x86_64<size>::got_mod_index_entry(
       this->got_mod_index_offset_ = offset;
     }
   return this->got_mod_index_offset_;
+}
+
+template<int size>
+typename Target_x86_64<size>::Reloc_section*
+Target_x86_64<size>::rela_irelative_section(Layout* layout)
+{
+  if (this->rela_irelative_ == NULL)
+    {
+      Reloc_section* rela_dyn = this->rela_dyn_section(layout);
+      this->rela_irelative_ = new Reloc_section(false);
+      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
+				      elfcpp::SHF_ALLOC,
+				      this->rela_irelative_,
+				      ORDER_DYNAMIC_RELOCS, false);
+      varn_assert(rela_dyn->output_section()
+		  == this->rela_irelative_->output_section());
+    }
+  return this->rela_irelative_;
+}
+
+template<int size>
+void
+Target_x86_64<size>::define_tls_base_symbol(Symbol_table* symtab,
+					    Layout* layout)
+{
+  if (this->tls_base_symbol_defined_)
+    return;
+  Output_segment* tls_segment = layout->tls_segment();
+  if (tls_segment != NULL)
+    {
+      const bool is_exec = (!parameters->options().shared()
+			    && !parameters->options().relocatable());
+      symtab->define_in_output_segment("_TLS_MODULE_BASE_", NULL,
+				       Symbol_table::PREDEFINED,
+				       tls_segment, 0, 0, elfcpp::STT_TLS,
+				       elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN,
+				       0,
+				       (is_exec ? Symbol::SEGMENT_END
+					: Symbol::SEGMENT_START),
+				       true);
+    }
+  this->tls_base_symbol_defined_ = true;
 }
 
 template<int size>
@@ -746,6 +838,10 @@ template<int size>
 class Target_x86_64<size>::Scan
 {
  public:
+  Scan()
+    : issued_non_pic_error_(false)
+  { }
+
   void
   local(Symbol_table* symtab, Layout* layout, Target_x86_64* target,
 	Sized_relobj_file<size, false>* object, unsigned int data_shndx,
@@ -760,15 +856,28 @@ class Target_x86_64<size>::Scan
 	 const elfcpp::Rela<size, false>& reloc, unsigned int r_type,
 	 Symbol* gsym);
 
+  // How a relocation type refers to its symbol.
+  static int
+  get_reference_flags(unsigned int r_type);
+
  private:
-  // What the generic checks settle: true when the type needs nothing
-  // more, false for the GOT, PLT and absolute types handled by the
-  // callers.  *KNOWN is false for a type this back end does not know.
   static bool
-  common(Layout* layout, Sized_relobj_file<size, false>* object,
-	 unsigned int r_type, bool* known)
+  reloc_needs_plt_for_ifunc(Sized_relobj_file<size, false>* object,
+			    unsigned int r_type)
   {
-    *known = true;
+    const int flags = get_reference_flags(r_type);
+    if ((flags & Symbol::TLS_REF) != 0)
+      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
+		 object->name().c_str(), r_type);
+    return flags != 0;
+  }
+
+  void
+  check_non_pic(Relobj* object, unsigned int r_type, Symbol* gsym);
+
+  static bool
+  is_dynamic_only(unsigned int r_type)
+  {
     switch (r_type)
       {
       case elfcpp::R_X86_64_COPY:
@@ -779,43 +888,6 @@ class Target_x86_64<size>::Scan
       case elfcpp::R_X86_64_TPOFF64:
       case elfcpp::R_X86_64_TLSDESC:
       case elfcpp::R_X86_64_IRELATIVE:
-	varn_error(_("%s: unexpected reloc %u in object file"),
-		   object->name().c_str(), r_type);
-	return true;
-      case elfcpp::R_X86_64_TPOFF32:
-	layout->set_has_static_tls();
-	*known = !parameters->options().shared();
-	return true;
-      case elfcpp::R_X86_64_SIZE32:
-      case elfcpp::R_X86_64_SIZE64:
-      case elfcpp::R_X86_64_RELATIVE64:
-	*known = false;
-	return true;
-      case elfcpp::R_X86_64_NONE:
-      case elfcpp::R_X86_64_GNU_VTINHERIT:
-      case elfcpp::R_X86_64_GNU_VTENTRY:
-      case elfcpp::R_X86_64_DTPOFF32:
-      case elfcpp::R_X86_64_DTPOFF64:
-      case elfcpp::R_X86_64_TLSDESC_CALL:
-	return true;
-      default:
-	*known = r_type <= elfcpp::R_X86_64_REX_GOTPCRELX;
-	return !*known;
-      }
-  }
-
-  static bool
-  is_got_type(unsigned int r_type)
-  {
-    switch (r_type)
-      {
-      case elfcpp::R_X86_64_GOT32:
-      case elfcpp::R_X86_64_GOT64:
-      case elfcpp::R_X86_64_GOTPLT64:
-      case elfcpp::R_X86_64_GOTPCREL:
-      case elfcpp::R_X86_64_GOTPCREL64:
-      case elfcpp::R_X86_64_GOTPCRELX:
-      case elfcpp::R_X86_64_REX_GOTPCRELX:
 	return true;
       default:
 	return false;
@@ -834,7 +906,104 @@ class Target_x86_64<size>::Scan
 		 object->name().c_str(), r_type,
 		 gsym->demangled_name().c_str());
   }
+
+  bool issued_non_pic_error_;
 };
+
+template<int size>
+int
+Target_x86_64<size>::Scan::get_reference_flags(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+    case elfcpp::R_X86_64_GOTPLT64:
+      return Symbol::ABSOLUTE_REF;
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+    case elfcpp::R_X86_64_GOTOFF64:
+      return Symbol::RELATIVE_REF;
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+    case elfcpp::R_X86_64_PLTOFF64:
+      return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_TLSLD:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+    case elfcpp::R_X86_64_GOTTPOFF:
+    case elfcpp::R_X86_64_TPOFF32:
+      return Symbol::TLS_REF;
+    default:
+      return 0;
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::Scan::check_non_pic(Relobj* object,
+					 unsigned int r_type, Symbol* gsym)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_COPY:
+    case elfcpp::R_X86_64_GLOB_DAT:
+    case elfcpp::R_X86_64_JUMP_SLOT:
+    case elfcpp::R_X86_64_RELATIVE:
+    case elfcpp::R_X86_64_DTPMOD64:
+    case elfcpp::R_X86_64_DTPOFF64:
+    case elfcpp::R_X86_64_TPOFF64:
+    case elfcpp::R_X86_64_IRELATIVE:
+      return;
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+      if (gsym == NULL
+	  || (!gsym->is_from_dynobj() && !gsym->is_undefined()
+	      && !gsym->is_preemptible()))
+	return;
+      // Fall through.
+    case elfcpp::R_X86_64_32:
+      if (size == 32 && r_type == elfcpp::R_X86_64_32)
+	return;
+      if (this->issued_non_pic_error_)
+	return;
+      if (gsym != NULL)
+	object->error(_("requires dynamic %s reloc against '%s' which may "
+			"overflow at runtime; recompile with -fPIC"),
+		      (r_type == elfcpp::R_X86_64_32 ? "R_X86_64_32"
+		       : r_type == elfcpp::R_X86_64_PC32 ? "R_X86_64_PC32"
+		       : "R_X86_64_PC32_BND"),
+		      gsym->name());
+      else
+	object->error(_("requires dynamic R_X86_64_32 reloc which may "
+			"overflow at runtime; recompile with -fPIC"));
+      this->issued_non_pic_error_ = true;
+      return;
+    default:
+      if (this->issued_non_pic_error_)
+	return;
+      object->error(_("requires unsupported dynamic reloc %u; "
+		      "recompile with -fPIC"), r_type);
+      this->issued_non_pic_error_ = true;
+      return;
+    }
+}
 
 template<int size>
 void
@@ -850,43 +1019,25 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 {
   if (is_discarded)
     return;
-  bool known;
-  if (common(layout, object, r_type, &known))
-    {
-      if (!known)
-	unsupported(object, r_type, NULL);
-      return;
-    }
 
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
   const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
-  const bool pic = parameters->options().output_is_position_independent();
-  if (is_ifunc && r_type != elfcpp::R_X86_64_GOTTPOFF
-      && r_type != elfcpp::R_X86_64_TLSGD
-      && r_type != elfcpp::R_X86_64_TLSLD
-      && r_type != elfcpp::R_X86_64_GOTPC32_TLSDESC)
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
+
+  const bool pic = parameters->options().output_is_position_independent();
+  const bool shared = parameters->options().shared();
+  // The section of a section symbol, or of the symbol itself.
+  auto symbol_shndx = [&](bool* is_ordinary) -> unsigned int
+  {
+    return object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(), is_ordinary);
+  };
 
   switch (r_type)
     {
-    case elfcpp::R_X86_64_64:
-    case elfcpp::R_X86_64_32:
-    case elfcpp::R_X86_64_32S:
-    case elfcpp::R_X86_64_16:
-    case elfcpp::R_X86_64_8:
-      // A position-independent output moves: the word is relocated
-      // by the load address.
-      if (pic && (r_type == elfcpp::R_X86_64_64
-		  || (size == 32 && r_type == elfcpp::R_X86_64_32)))
-	// An IFUNC function is reached through its PLT entry.
-	target->rela_dyn_section(layout)->add_local_relative(
-	    object, r_sym, elfcpp::R_X86_64_RELATIVE, output_section,
-	    data_shndx, reloc.get_r_offset(), reloc.get_r_addend(),
-	    is_ifunc);
-      else if (pic)
-	unsupported(object, r_type, NULL);
-      break;
-
+    case elfcpp::R_X86_64_NONE:
+    case elfcpp::R_X86_64_GNU_VTINHERIT:
+    case elfcpp::R_X86_64_GNU_VTENTRY:
     case elfcpp::R_X86_64_PC64:
     case elfcpp::R_X86_64_PC32:
     case elfcpp::R_X86_64_PC32_BND:
@@ -894,11 +1045,52 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_PC8:
     case elfcpp::R_X86_64_PLT32:
     case elfcpp::R_X86_64_PLT32_BND:
-    case elfcpp::R_X86_64_GOTPC32:
-    case elfcpp::R_X86_64_GOTPC64:
-    case elfcpp::R_X86_64_GOTOFF64:
-    case elfcpp::R_X86_64_PLTOFF64:
-      target->got_section(symtab, layout);
+      break;
+
+    case elfcpp::R_X86_64_64:
+      if (pic)
+	// A moved output relocates the word by the load address; an
+	// IFUNC function is reached through its PLT entry.
+	target->rela_dyn_section(layout)->add_local_relative(
+	    object, r_sym,
+	    (size == 32 ? elfcpp::R_X86_64_RELATIVE64
+	     : elfcpp::R_X86_64_RELATIVE),
+	    output_section, data_shndx, reloc.get_r_offset(),
+	    reloc.get_r_addend(), is_ifunc);
+      break;
+
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      if (!pic)
+	break;
+      if (size == 32 && r_type == elfcpp::R_X86_64_32)
+	{
+	  target->rela_dyn_section(layout)->add_local_relative(
+	      object, r_sym, elfcpp::R_X86_64_RELATIVE, output_section,
+	      data_shndx, reloc.get_r_offset(), reloc.get_r_addend(),
+	      is_ifunc);
+	  break;
+	}
+      this->check_non_pic(object, r_type, NULL);
+      if (lsym.get_st_type() != elfcpp::STT_SECTION)
+	target->rela_dyn_section(layout)->add_local(
+	    object, r_sym, r_type, output_section, data_shndx,
+	    reloc.get_r_offset(), reloc.get_r_addend());
+      else
+	{
+	  varn_assert(lsym.get_st_value() == 0);
+	  bool is_ordinary;
+	  unsigned int shndx = symbol_shndx(&is_ordinary);
+	  if (!is_ordinary)
+	    object->error(_("section symbol %u has bad shndx %u"), r_sym,
+			  shndx);
+	  else
+	    target->rela_dyn_section(layout)->add_local_section(
+		object, shndx, r_type, output_section, data_shndx,
+		reloc.get_r_offset(), reloc.get_r_addend());
+	}
       break;
 
     case elfcpp::R_X86_64_GOT32:
@@ -910,53 +1102,96 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_REX_GOTPCRELX:
       {
 	Output_data_got<64, false>* got = target->got_section(symtab, layout);
-	if (is_ifunc && !pic)
-	  got->add_local_plt(object, r_sym, GOT_TYPE_STANDARD);
-	else if (!pic)
-	  got->add_local(object, r_sym, GOT_TYPE_STANDARD);
-	else if (got->add_local(object, r_sym, GOT_TYPE_STANDARD))
+	const bool is_new
+	  = (is_ifunc ? got->add_local_plt(object, r_sym, GOT_TYPE_STANDARD)
+	     : got->add_local(object, r_sym, GOT_TYPE_STANDARD));
+	if (!is_new || !pic)
+	  break;
+	const unsigned int got_offset
+	  = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
+	if (r_type != elfcpp::R_X86_64_GOT32)
 	  target->rela_dyn_section(layout)->add_local_relative(
-	      object, r_sym, elfcpp::R_X86_64_RELATIVE, got,
-	      object->local_got_offset(r_sym, GOT_TYPE_STANDARD), 0,
+	      object, r_sym, elfcpp::R_X86_64_RELATIVE, got, got_offset, 0,
 	      is_ifunc);
+	else
+	  {
+	    this->check_non_pic(object, r_type, NULL);
+	    varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
+	    target->rela_dyn_section(layout)->add_local(
+		object, r_sym, r_type, got, got_offset, 0);
+	  }
       }
+      break;
+
+    case elfcpp::R_X86_64_GOTOFF64:
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTPC64:
+    case elfcpp::R_X86_64_PLTOFF64:
+      target->got_section(symtab, layout);
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+      if (shared)
+	{
+	  bool is_ordinary;
+	  unsigned int shndx = symbol_shndx(&is_ordinary);
+	  if (!is_ordinary)
+	    object->error(_("local symbol %u has bad shndx %u"), r_sym,
+			  shndx);
+	  else
+	    target->got_section(symtab, layout)->add_local_pair_with_rel(
+		object, r_sym, shndx, GOT_TYPE_TLS_PAIR,
+		target->rela_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
+	}
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+      target->define_tls_base_symbol(symtab, layout);
+      if (shared && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
+	{
+	  Output_data_got<64, false>* got
+	    = target->got_tlsdesc_section(symtab, layout);
+	  unsigned int got_offset = got->add_constant(0);
+	  got->add_constant(0);
+	  object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC, got_offset);
+	  target->rela_tlsdesc_section(layout)->add_target_specific(
+	      elfcpp::R_X86_64_TLSDESC,
+	      reinterpret_cast<void*>(static_cast<uintptr_t>(
+		  target->add_tlsdesc_info(object, r_sym))),
+	      got, got_offset, 0);
+	}
+      break;
+
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (shared)
+	target->got_mod_index_entry(symtab, layout, object);
       break;
 
     case elfcpp::R_X86_64_GOTTPOFF:
       layout->set_has_static_tls();
-      if (parameters->options().shared())
-	{
-	  Output_data_got<64, false>* got
-	    = target->got_section(symtab, layout);
-	  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_OFFSET,
-				  target->rela_dyn_section(layout),
-				  elfcpp::R_X86_64_TPOFF64);
-	}
+      if (shared)
+	target->got_section(symtab, layout)->add_local_with_rel(
+	    object, r_sym, GOT_TYPE_TLS_OFFSET,
+	    target->rela_dyn_section(layout), elfcpp::R_X86_64_TPOFF64);
       break;
 
-    case elfcpp::R_X86_64_TLSGD:
-      // Relaxed to local exec in an executable.
-      if (parameters->options().shared())
-	{
-	  bool is_ordinary;
-	  unsigned int shndx = lsym.get_st_shndx();
-	  shndx = object->adjust_sym_shndx(r_sym, shndx, &is_ordinary);
-	  target->got_section(symtab, layout)->add_local_pair_with_rel(
-	      object, r_sym, shndx, GOT_TYPE_TLS_PAIR,
-	      target->rela_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
-	}
-      break;
-    case elfcpp::R_X86_64_TLSLD:
-      if (parameters->options().shared())
-	target->got_mod_index_entry(symtab, layout, object);
-      break;
-    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
-      if (parameters->options().shared())
+    case elfcpp::R_X86_64_TPOFF32:
+      layout->set_has_static_tls();
+      if (shared)
 	unsupported(object, r_type, NULL);
       break;
 
     default:
-      unsupported(object, r_type, NULL);
+      if (is_dynamic_only(r_type))
+	varn_error(_("%s: unexpected reloc %u in object file"),
+		   object->name().c_str(), r_type);
+      else
+	unsupported(object, r_type, NULL);
       break;
     }
 }
@@ -971,47 +1206,55 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 				  const elfcpp::Rela<size, false>& reloc,
 				  unsigned int r_type, Symbol* gsym)
 {
-  bool known;
-  if (common(layout, object, r_type, &known))
-    {
-      if (!known)
-	unsupported(object, r_type, gsym);
-      return;
-    }
-
-  // An IFUNC symbol is reached through a PLT entry whatever refers to
-  // it, except thread-local accesses.
-  if (gsym->type() == elfcpp::STT_GNU_IFUNC
-      && r_type != elfcpp::R_X86_64_GOTTPOFF
-      && r_type != elfcpp::R_X86_64_TLSGD
-      && r_type != elfcpp::R_X86_64_TLSLD
-      && r_type != elfcpp::R_X86_64_GOTPC32_TLSDESC)
+  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_plt_entry(symtab, layout, gsym);
+
+  const bool shared = parameters->options().shared();
+  const bool pic = parameters->options().output_is_position_independent();
+  // The initial-exec GOT entry of a thread-local symbol.
+  auto offset_entry = [&]()
+  {
+    target->got_section(symtab, layout)->add_global_with_rel(
+	gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
+	elfcpp::R_X86_64_TPOFF64);
+  };
 
   switch (r_type)
     {
+    case elfcpp::R_X86_64_NONE:
+    case elfcpp::R_X86_64_GNU_VTINHERIT:
+    case elfcpp::R_X86_64_GNU_VTENTRY:
+      break;
+
     case elfcpp::R_X86_64_64:
     case elfcpp::R_X86_64_32:
     case elfcpp::R_X86_64_32S:
     case elfcpp::R_X86_64_16:
     case elfcpp::R_X86_64_8:
       if (gsym->needs_plt_entry())
-	target->make_plt_entry(symtab, layout, gsym);
+	{
+	  target->make_plt_entry(symtab, layout, gsym);
+	  // The program's address of a shared function is its entry.
+	  if (gsym->is_from_dynobj() && !shared)
+	    gsym->set_needs_dynsym_value();
+	}
       if (gsym->needs_dynamic_reloc(Symbol::ABSOLUTE_REF))
 	{
 	  Reloc_section* rela_dyn = target->rela_dyn_section(layout);
-	  const bool word = (r_type == elfcpp::R_X86_64_64
-			     || (size == 32 && r_type == elfcpp::R_X86_64_32));
+	  // The address-sized absolute type: R_X86_64_32 for x32.
+	  const bool word = r_type == (size == 32 ? elfcpp::R_X86_64_32
+				       : elfcpp::R_X86_64_64);
 	  if (gsym->may_need_copy_reloc())
 	    target->copy_reloc(symtab, layout, object, data_shndx,
 			       output_section, gsym, reloc);
-	  else if (word && gsym->type() == elfcpp::STT_GNU_IFUNC
-		   && gsym->can_use_relative_reloc(false)
+	  else if (word && is_ifunc && gsym->can_use_relative_reloc(false)
 		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
 		   && !gsym->is_preemptible())
-	    rela_dyn->add_symbolless_global_addend(
-		gsym, elfcpp::R_X86_64_IRELATIVE, output_section, object,
-		data_shndx, reloc.get_r_offset(), reloc.get_r_addend());
+	    target->rela_irelative_section(layout)
+	      ->add_symbolless_global_addend(
+		  gsym, elfcpp::R_X86_64_IRELATIVE, output_section, object,
+		  data_shndx, reloc.get_r_offset(), reloc.get_r_addend());
 	  else if (word && gsym->can_use_relative_reloc(false))
 	    rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
 					  output_section, object, data_shndx,
@@ -1019,6 +1262,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 					  reloc.get_r_addend(), false);
 	  else
 	    {
+	      this->check_non_pic(object, r_type, gsym);
 	      gsym->set_needs_dynsym_entry();
 	      rela_dyn->add_global(gsym, r_type, output_section, object,
 				   data_shndx, reloc.get_r_offset(),
@@ -1046,12 +1290,58 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 			       output_section, gsym, reloc);
 	  else
 	    {
+	      this->check_non_pic(object, r_type, gsym);
 	      gsym->set_needs_dynsym_entry();
 	      target->rela_dyn_section(layout)->add_global(
 		  gsym, r_type, output_section, object, data_shndx,
 		  reloc.get_r_offset(), reloc.get_r_addend());
 	    }
 	}
+      break;
+
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+      {
+	Output_data_got<64, false>* got = target->got_section(symtab, layout);
+	if (gsym->final_value_is_known())
+	  {
+	    if (is_ifunc)
+	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+	    else
+	      got->add_global(gsym, GOT_TYPE_STANDARD);
+	  }
+	else if (gsym->is_from_dynobj() || gsym->is_undefined()
+		 || gsym->is_preemptible()
+		 || (gsym->visibility() == elfcpp::STV_PROTECTED && shared)
+		 || (is_ifunc && pic))
+	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
+				   target->rela_dyn_section(layout),
+				   elfcpp::R_X86_64_GLOB_DAT);
+	else
+	  {
+	    bool is_new;
+	    if (is_ifunc)
+	      {
+		is_new = got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+		if (gsym->is_from_dynobj() && !shared)
+		  gsym->set_needs_dynsym_value();
+	      }
+	    else
+	      is_new = got->add_global(gsym, GOT_TYPE_STANDARD);
+	    if (is_new)
+	      target->rela_dyn_section(layout)->add_global_relative(
+		  gsym, elfcpp::R_X86_64_RELATIVE, got,
+		  gsym->got_offset(GOT_TYPE_STANDARD), 0, false);
+	  }
+	if (r_type == elfcpp::R_X86_64_GOTPLT64
+	    && !gsym->final_value_is_known())
+	  target->make_plt_entry(symtab, layout, gsym);
+      }
       break;
 
     case elfcpp::R_X86_64_PLT32:
@@ -1065,100 +1355,73 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       target->make_plt_entry(symtab, layout, gsym);
       break;
 
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTOFF64:
+    case elfcpp::R_X86_64_GOTPC64:
     case elfcpp::R_X86_64_PLTOFF64:
       target->got_section(symtab, layout);
-      target->make_plt_entry(symtab, layout, gsym);
+      if (r_type == elfcpp::R_X86_64_PLTOFF64
+	  && !gsym->final_value_is_known())
+	target->make_plt_entry(symtab, layout, gsym);
       break;
 
-    case elfcpp::R_X86_64_GOTPC32:
-    case elfcpp::R_X86_64_GOTPC64:
-    case elfcpp::R_X86_64_GOTOFF64:
-      target->got_section(symtab, layout);
-      break;
-
-    case elfcpp::R_X86_64_GOT32:
-    case elfcpp::R_X86_64_GOT64:
-    case elfcpp::R_X86_64_GOTPLT64:
-    case elfcpp::R_X86_64_GOTPCREL:
-    case elfcpp::R_X86_64_GOTPCREL64:
-    case elfcpp::R_X86_64_GOTPCRELX:
-    case elfcpp::R_X86_64_REX_GOTPCRELX:
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
       {
-	Output_data_got<64, false>* got = target->got_section(symtab, layout);
-	const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
-	if (gsym->final_value_is_known())
+	if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+	  target->define_tls_base_symbol(symtab, layout);
+	const tls::Tls_optimization opt
+	  = optimize_tls_reloc(gsym->final_value_is_known(), r_type);
+	if (opt == tls::TLSOPT_TO_LE)
+	  break;
+	if (opt == tls::TLSOPT_TO_IE)
 	  {
-	    if (is_ifunc)
-	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
-	    else
-	      got->add_global(gsym, GOT_TYPE_STANDARD);
+	    layout->set_has_static_tls();
+	    offset_entry();
 	  }
-	else if (gsym->is_from_dynobj() || gsym->is_undefined()
-		 || gsym->is_preemptible()
-		 || (gsym->visibility() == elfcpp::STV_PROTECTED
-		     && parameters->options().shared())
-		 || (is_ifunc
-		     && parameters->options().output_is_position_independent()))
-	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
-				   target->rela_dyn_section(layout),
-				   elfcpp::R_X86_64_GLOB_DAT);
-	else if (got->add_global(gsym, GOT_TYPE_STANDARD))
-	  target->rela_dyn_section(layout)->add_global_relative(
-	      gsym, elfcpp::R_X86_64_RELATIVE, got,
-	      gsym->got_offset(GOT_TYPE_STANDARD), 0, false);
-	if (r_type == elfcpp::R_X86_64_GOTPLT64 && gsym->needs_plt_entry())
-	  target->make_plt_entry(symtab, layout, gsym);
+	else if (r_type == elfcpp::R_X86_64_TLSGD)
+	  target->got_section(symtab, layout)->add_global_pair_with_rel(
+	      gsym, GOT_TYPE_TLS_PAIR, target->rela_dyn_section(layout),
+	      elfcpp::R_X86_64_DTPMOD64, elfcpp::R_X86_64_DTPOFF64);
+	else
+	  {
+	    Output_data_got<64, false>* got
+	      = target->got_tlsdesc_section(symtab, layout);
+	    got->add_global_pair_with_rel(
+		gsym, GOT_TYPE_TLS_DESC, target->rela_tlsdesc_section(layout),
+		elfcpp::R_X86_64_TLSDESC, 0);
+	  }
       }
+      break;
+
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (shared)
+	target->got_mod_index_entry(symtab, layout, object);
       break;
 
     case elfcpp::R_X86_64_GOTTPOFF:
       layout->set_has_static_tls();
       if (!gsym->final_value_is_known())
-	{
-	  Output_data_got<64, false>* got
-	    = target->got_section(symtab, layout);
-	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
-				   target->rela_dyn_section(layout),
-				   elfcpp::R_X86_64_TPOFF64);
-	}
+	offset_entry();
       break;
 
-    case elfcpp::R_X86_64_TLSGD:
-    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
-      // Relaxed to local exec when final; to initial exec otherwise.
-      if (!gsym->final_value_is_known())
-	{
-	  if (parameters->options().shared()
-	      && r_type == elfcpp::R_X86_64_TLSGD)
-	    target->got_section(symtab, layout)->add_global_pair_with_rel(
-		gsym, GOT_TYPE_TLS_PAIR, target->rela_dyn_section(layout),
-		elfcpp::R_X86_64_DTPMOD64, elfcpp::R_X86_64_DTPOFF64);
-	  else if (parameters->options().shared())
-	    {
-	      Output_data_got<64, false>* got
-		= target->got_tlsdesc_section(symtab, layout);
-	      got->add_global_pair_with_rel(
-		  gsym, GOT_TYPE_TLS_DESC,
-		  target->rela_tlsdesc_section(layout),
-		  elfcpp::R_X86_64_TLSDESC, 0);
-	    }
-	  else
-	    {
-	      layout->set_has_static_tls();
-	      target->got_section(symtab, layout)->add_global_with_rel(
-		  gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
-		  elfcpp::R_X86_64_TPOFF64);
-	    }
-	}
-      break;
-
-    case elfcpp::R_X86_64_TLSLD:
-      if (parameters->options().shared())
-	target->got_mod_index_entry(symtab, layout, object);
+    case elfcpp::R_X86_64_TPOFF32:
+      layout->set_has_static_tls();
+      if (shared)
+	unsupported(object, r_type, gsym);
       break;
 
     default:
-      unsupported(object, r_type, gsym);
+      if (is_dynamic_only(r_type))
+	varn_error(_("%s: unexpected reloc %u in object file"),
+		   object->name().c_str(), r_type);
+      else
+	unsupported(object, r_type, gsym);
       break;
     }
 }
@@ -1366,30 +1629,7 @@ Target_x86_64<size>::Relocate::relocate(
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(rela.get_r_info());
 
   // A reference that goes through the PLT uses the entry's address.
-  int ref_flags = 0;
-  switch (r_type)
-    {
-    case elfcpp::R_X86_64_64:
-    case elfcpp::R_X86_64_32:
-    case elfcpp::R_X86_64_32S:
-    case elfcpp::R_X86_64_16:
-    case elfcpp::R_X86_64_8:
-      ref_flags = Symbol::ABSOLUTE_REF;
-      break;
-    case elfcpp::R_X86_64_PLT32:
-    case elfcpp::R_X86_64_PLT32_BND:
-      ref_flags = Symbol::RELATIVE_REF | Symbol::FUNCTION_CALL;
-      break;
-    case elfcpp::R_X86_64_PC64:
-    case elfcpp::R_X86_64_PC32:
-    case elfcpp::R_X86_64_PC32_BND:
-    case elfcpp::R_X86_64_PC16:
-    case elfcpp::R_X86_64_PC8:
-      ref_flags = Symbol::RELATIVE_REF;
-      break;
-    default:
-      break;
-    }
+  const int ref_flags = Scan::get_reference_flags(r_type);
   Symbol_value<size> symval;
   if (gsym != NULL && gsym->use_plt_offset(ref_flags))
     {
@@ -1647,10 +1887,10 @@ Target_x86_64<size>::Relocate::relocate_tls(
 	{
 	  // The descriptor pair follows the jump-slot and IRELATIVE
 	  // words of .got.plt.
-	  varn_assert(gsym != NULL && gsym->has_got_offset(GOT_TYPE_TLS_DESC));
 	  const uint64_t entry
 	    = (this->target_->got_tlsdesc_->address()
-	       + gsym->got_offset(GOT_TYPE_TLS_DESC));
+	       + (gsym != NULL ? gsym->got_offset(GOT_TYPE_TLS_DESC)
+		  : object->local_got_offset(r_sym, GOT_TYPE_TLS_DESC)));
 	  if (!put_field<32>(view, entry + addend - address, FIELD_SIGNED))
 	    overflow(relinfo, relnum, r_offset);
 	}

@@ -256,7 +256,8 @@ const char* const tls_library_source =
 
 const char* const tls_desc_source =
   "extern __thread int ds_v;\n"
-  "int get_ds(void) { return ds_v + 1; }\n";
+  "static __thread int lv = 7;\n"
+  "int get_ds(void) { lv += 2; return ds_v + lv - 8; }\n";
 
 // Initial-exec accesses from the program to the library's variables.
 const char* const tls_user_source =
