@@ -907,6 +907,18 @@ class Target_x86_64<size>::Scan
 		 gsym->demangled_name().c_str());
   }
 
+  // A dynamic-only type or one this back end does not handle.
+  static void
+  unknown_type(Sized_relobj_file<size, false>* object, unsigned int r_type,
+	       const Symbol* gsym)
+  {
+    if (is_dynamic_only(r_type))
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+    else
+      unsupported(object, r_type, gsym);
+  }
+
   bool issued_non_pic_error_;
 };
 
@@ -1187,11 +1199,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       break;
 
     default:
-      if (is_dynamic_only(r_type))
-	varn_error(_("%s: unexpected reloc %u in object file"),
-		   object->name().c_str(), r_type);
-      else
-	unsupported(object, r_type, NULL);
+      unknown_type(object, r_type, NULL);
       break;
     }
 }
@@ -1417,11 +1425,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       break;
 
     default:
-      if (is_dynamic_only(r_type))
-	varn_error(_("%s: unexpected reloc %u in object file"),
-		   object->name().c_str(), r_type);
-      else
-	unsupported(object, r_type, gsym);
+      unknown_type(object, r_type, gsym);
       break;
     }
 }

@@ -364,4 +364,23 @@ TEST_F(X86_64_dynamic_run, X32GotAndIfunc)
 	    start + 6 + static_cast<int32_t>(get_le(img.data, field, 4)));
 }
 
+// Position-dependent code in a shared library: one report per section,
+// the link fails without output.
+TEST_F(X86_64_dynamic_run, NonPicCodeInSharedLibrary)
+{
+  std::string obj = this->cc(
+      "n.s",
+      "\t.text\n\t.globl f\nf:\tmovl $var, %eax\n\tmovl $var, %edx\n"
+      "\tret\n\t.data\n\t.globl var\nvar:\t.long 1\n");
+  Result r = this->run({"-shared", "-o", "libn.so", obj});
+  EXPECT_EQ(1, r.status);
+  const std::string msg = "requires dynamic R_X86_64_32 reloc against "
+			  "'var' which may overflow at runtime; recompile "
+			  "with -fPIC";
+  const size_t at = r.err.find(msg);
+  EXPECT_NE(std::string::npos, at) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find(msg, at + 1)) << r.err;
+  EXPECT_TRUE(korvo::testing::read_file(this->dir_.file("libn.so")).empty());
+}
+
 } // End anonymous namespace.
