@@ -246,13 +246,17 @@ class Target_x86_64 : public Sized_target<size, false>
   plt_entry_count() const
   { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
 
+  // The reserved first entry takes exactly one entry.
   unsigned int
   first_plt_entry_offset() const
-  { return Output_data_plt_x86_64<size>::entry_size; }
+  { return this->plt_entry_size(); }
 
   unsigned int
   plt_entry_size() const
-  { return Output_data_plt_x86_64<size>::entry_size; }
+  {
+    return (this->plt_ != NULL ? this->plt_->get_plt_entry_size()
+	    : Output_data_plt_x86_64_standard<size>::plt_entry_size);
+  }
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
   // symbol whose value is final when IS_FINAL.
@@ -464,6 +468,16 @@ class Target_x86_64 : public Sized_target<size, false>
   do_tls_offset_for_local(const Relobj*, unsigned int, unsigned int) const
   { return 0; }
 
+  // The standard or the NaCl table.
+  virtual Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative)
+  {
+    return new Output_data_plt_x86_64_standard<size>(layout, got, got_plt,
+						     got_irelative);
+  }
+
  private:
   void
   make_plt_section(Symbol_table* symtab, Layout* layout);
@@ -507,6 +521,15 @@ class Target_x86_64_nacl : public Target_x86_64<size>
   std::string
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
+
+  Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative)
+  {
+    return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
+						 got_irelative);
+  }
 };
 
 template<int size>
@@ -712,9 +735,8 @@ Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
   if (this->plt_ != NULL)
     return;
   this->got_section(symtab, layout);
-  this->plt_ = new Output_data_plt_x86_64<size>(layout, this->got_,
-						this->got_plt_,
-						this->got_irelative_);
+  this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
+				      this->got_irelative_);
   if (parameters->options().ld_generated_unwind_info())
     this->plt_->add_eh_frame(layout);
   layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,

@@ -383,4 +383,37 @@ TEST_F(X86_64_dynamic_run, NonPicCodeInSharedLibrary)
   EXPECT_TRUE(korvo::testing::read_file(this->dir_.file("libn.so")).empty());
 }
 
+// The NaCl table: 64-byte, 64-byte aligned entries; an entry's word
+// points 32 bytes into it, where its push is.
+TEST_F(X86_64_dynamic_run, NaclPltEntries)
+{
+  std::string obj = this->cc(
+      "n.s",
+      "\t.text\n"
+      "\t.type impl, @function\nimpl:\tret\n"
+      "\t.type res, @function\nres:\tlea impl(%rip), %rax\n\tret\n"
+      "\t.globl f\n\t.type f, @gnu_indirect_function\n\t.set f, res\n"
+      "\t.globl _start\n_start:\n\tcall f@PLT\n\tret\n"
+      "\t.section .note.NaCl,\"a\",@note\n"
+      "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+      "\t.string \"x86-64\"\n\t.balign 4\n");
+  Result r = this->run({"-static", "-o", "n", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("n"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section plt = img.sections[".plt"];
+  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+  EXPECT_EQ(128u, plt.size);
+  EXPECT_EQ(0u, plt.addr % 64);
+  EXPECT_EQ(plt.addr + 64 + 32, get_le(img.data, got_plt.offset + 24, 8));
+  // mov word(%rip), %r11 in the entry reaches that word.
+  EXPECT_EQ(0x1d8b4cu, get_le(img.data, plt.offset + 64, 3));
+  EXPECT_EQ(got_plt.addr + 24 - (plt.addr + 64) - 7,
+	    get_le(img.data, plt.offset + 64 + 3, 4));
+  // The entry's push and its jump back to the first entry.
+  EXPECT_EQ(0x68u, get_le(img.data, plt.offset + 64 + 32, 1));
+  EXPECT_EQ((-(64u + 42u)) & 0xffffffffu,
+	    get_le(img.data, plt.offset + 64 + 38, 4));
+}
+
 } // End anonymous namespace.
