@@ -897,6 +897,21 @@ class Target_x86_64<size>::Scan
   void
   check_non_pic(Relobj* object, unsigned int r_type, Symbol* gsym);
 
+  // The relaxation of a dynamic TLS access; code outside executable
+  // sections keeps its unrelaxed form and gets its GOT entries.
+  static tls::Tls_optimization
+  tls_choice(bool is_final, unsigned int r_type,
+	     Sized_relobj_file<size, false>* object, unsigned int data_shndx)
+  {
+    tls::Tls_optimization opt = optimize_tls_reloc(is_final, r_type);
+    // A static program has no module to name in its entries.
+    if (opt == tls::TLSOPT_TO_LE
+	&& (object->section_flags(data_shndx) & elfcpp::SHF_EXECINSTR) == 0
+	&& !parameters->doing_static_link())
+      opt = tls::TLSOPT_NONE;
+    return opt;
+  }
+
   static bool
   is_dynamic_only(unsigned int r_type)
   {
@@ -1165,7 +1180,8 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       break;
 
     case elfcpp::R_X86_64_TLSGD:
-      if (shared)
+      if (tls_choice(!shared, r_type, object, data_shndx)
+	  == tls::TLSOPT_NONE)
 	{
 	  bool is_ordinary;
 	  unsigned int shndx = symbol_shndx(&is_ordinary);
@@ -1181,7 +1197,8 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 
     case elfcpp::R_X86_64_GOTPC32_TLSDESC:
       target->define_tls_base_symbol(symtab, layout);
-      if (shared && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
+      if (tls_choice(!shared, r_type, object, data_shndx) == tls::TLSOPT_NONE
+	  && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
 	{
 	  Output_data_got<64, false>* got
 	    = target->got_tlsdesc_section(symtab, layout);
@@ -1202,7 +1219,8 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       break;
 
     case elfcpp::R_X86_64_TLSLD:
-      if (shared)
+      if (tls_choice(!shared, r_type, object, data_shndx)
+	  == tls::TLSOPT_NONE)
 	target->got_mod_index_entry(symtab, layout, object);
       break;
 
@@ -1401,7 +1419,8 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
 	  target->define_tls_base_symbol(symtab, layout);
 	const tls::Tls_optimization opt
-	  = optimize_tls_reloc(gsym->final_value_is_known(), r_type);
+	  = tls_choice(gsym->final_value_is_known(), r_type, object,
+		       data_shndx);
 	if (opt == tls::TLSOPT_TO_LE)
 	  break;
 	if (opt == tls::TLSOPT_TO_IE)
@@ -1430,7 +1449,8 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       break;
 
     case elfcpp::R_X86_64_TLSLD:
-      if (shared)
+      if (tls_choice(gsym->final_value_is_known(), r_type, object,
+		     data_shndx) == tls::TLSOPT_NONE)
 	target->got_mod_index_entry(symtab, layout, object);
       break;
 
@@ -1567,6 +1587,15 @@ class Target_x86_64<size>::Relocate
   {
     varn_error_at_location(relinfo, relnum, r_offset,
 			   _("relocation overflow"));
+  }
+
+  static bool
+  has_got_entry(const Relocate_info<size, false>* relinfo,
+		const Sized_symbol<size>* gsym, unsigned int r_sym,
+		unsigned int got_type)
+  {
+    return (gsym != NULL ? gsym->has_got_offset(got_type)
+	    : relinfo->object->local_has_got_offset(r_sym, got_type));
   }
 
   // The address of SYM's GOT entry of kind GOT_TYPE.
@@ -1866,6 +1895,8 @@ Target_x86_64<size>::Relocate::relocate_tls(
 			   this->got_entry_address(relinfo, gsym, r_sym,
 						   GOT_TYPE_TLS_OFFSET),
 			   view_size, true, address);
+      else if (!this->has_got_entry(relinfo, gsym, r_sym, GOT_TYPE_TLS_PAIR))
+	unsupported();
       else if (!put_field<32>(view,
 			      (this->got_entry_address(relinfo, gsym, r_sym,
 						       GOT_TYPE_TLS_PAIR)
@@ -1909,7 +1940,9 @@ Target_x86_64<size>::Relocate::relocate_tls(
 	    this->tls_desc_gd_to_le(relinfo, relnum, rela, r_type, view, 0,
 				    view_size);
 	}
-      else if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+      else if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC
+	       && this->has_got_entry(relinfo, gsym, r_sym,
+				      GOT_TYPE_TLS_DESC))
 	{
 	  // The descriptor pair follows the jump-slot and IRELATIVE
 	  // words of .got.plt.

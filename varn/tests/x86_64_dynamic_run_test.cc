@@ -416,4 +416,35 @@ TEST_F(X86_64_dynamic_run, NaclPltEntries)
 	    get_le(img.data, plt.offset + 64 + 38, 4));
 }
 
+// Thread-local code outside executable sections stays unrelaxed and
+// gets the GOT entries of its own form; a static program cannot have
+// them and reports the types.
+TEST_F(X86_64_dynamic_run, TlsCodeInDataSection)
+{
+  std::string obj = this->cc(
+      "t.s",
+      "\t.text\n\t.globl _start\n_start:\tret\n"
+      "\t.globl __tls_get_addr\n__tls_get_addr:\tret\n"
+      "\t.section .rodata.tlscode,\"a\"\n\t.globl seq\nseq:\n"
+      "\t.byte 0x66\n\tleaq x@tlsgd(%rip), %rdi\n\t.word 0x6666\n"
+      "\trex64 call __tls_get_addr@PLT\n"
+      "\tleaq x@tlsld(%rip), %rdi\n\tcall __tls_get_addr@PLT\n"
+      "\t.section .tbss,\"awT\",@nobits\nx:\t.zero 4\n");
+  Result r = this->run({"-pie", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section ro = img.sections[".rodata.tlscode"];
+  const uint64_t seq = img.symbols["seq"];
+  ASSERT_NE(0u, seq);
+  const uint64_t at = ro.offset + (seq - ro.addr);
+  EXPECT_EQ("66488d3d", varn_test::hex_of(img.data.substr(at, 4)));
+  EXPECT_EQ("488d3d", varn_test::hex_of(img.data.substr(at + 16, 3)));
+  EXPECT_EQ(1u, img.sections.count(".got"));
+
+  r = this->run({"-o", "s", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("unsupported reloc 19")) << r.err;
+}
+
 } // End anonymous namespace.
