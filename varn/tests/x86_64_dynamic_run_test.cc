@@ -3,6 +3,7 @@
 // and position-independent programs run; the PLT reads back as laid out.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,17 @@ TEST_F(X86_64_dynamic_run, PltOfTwoSharedFunctions)
   EXPECT_EQ(0u, get_le(img.data, got_plt.offset + 8, 8));
   EXPECT_EQ(plt.addr + 16 + 6, get_le(img.data, got_plt.offset + 24, 8));
   EXPECT_EQ(plt.addr + 32 + 6, get_le(img.data, got_plt.offset + 32, 8));
+  // The dynamic tags of the table.
+  const varn_test::Host_section dyn = img.sections[".dynamic"];
+  std::map<uint64_t, uint64_t> tags;
+  for (uint64_t off = 0; off + 16 <= dyn.size; off += 16)
+    tags.emplace(get_le(img.data, dyn.offset + off, 8),
+		 get_le(img.data, dyn.offset + off + 8, 8));
+  EXPECT_EQ(got_plt.addr, tags[3]);     // DT_PLTGOT
+  EXPECT_EQ(48u, tags[2]);              // DT_PLTRELSZ
+  EXPECT_EQ(7u, tags[20]);              // DT_PLTREL: RELA
+  EXPECT_EQ(rela_plt.addr, tags[23]);   // DT_JMPREL
+  EXPECT_EQ(1u, tags.count(21));        // DT_DEBUG
   // First entry: push word 1, jump through word 2.
   EXPECT_EQ(0x35ffu, get_le(img.data, plt.offset, 2));
   EXPECT_EQ(got_plt.addr - plt.addr + 2,
