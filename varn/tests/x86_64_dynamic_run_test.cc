@@ -44,7 +44,7 @@ class X86_64_dynamic_run : public varn_test::Host_link_test
   // Links OBJ as a static, dynamic or position-independent program.
   Result
   link(const std::string& out, const std::string& obj, const char* kind,
-       bool cxx)
+       bool cxx, const std::vector<std::string>& extra = {})
   {
     const std::string k = kind;
     std::vector<std::string> args = {"-o", out};
@@ -69,6 +69,7 @@ class X86_64_dynamic_run : public varn_test::Host_link_test
 			     gcc_file(pie ? "Scrt1.o" : "crt1.o"),
 			     gcc_file("crti.o"),
 			     gcc_file(pie ? "crtbeginS.o" : "crtbegin.o"), obj});
+    args.insert(args.end(), extra.begin(), extra.end());
     if (cxx)
       for (const char* lib : {"libstdc++.so.6", "libm.so.6",
 			      "libgcc_s.so.1"})
@@ -457,6 +458,64 @@ TEST_F(X86_64_dynamic_run, TlsCodeInDataSection)
   r = this->run({"-o", "s", obj});
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("unsupported reloc 19")) << r.err;
+}
+
+const char* const cxx_library_source =
+  "#include <stdexcept>\n"
+  "#include <string>\n"
+  "#include <vector>\n"
+  "struct Err : std::runtime_error"
+  " { using std::runtime_error::runtime_error; };\n"
+  "static std::vector<std::string> names = {\"a\", \"b\"};\n"
+  "extern \"C\" int lib_count() { return names.size(); }\n"
+  "void lib_throw(int n)\n"
+  "{ if (n) throw Err(\"from lib \" + std::to_string(n)); }\n"
+  "int counter = 40;\n";
+
+const char* const cxx_library_user_source =
+  "#include <cstdio>\n"
+  "#include <stdexcept>\n"
+  "void lib_throw(int);\n"
+  "extern \"C\" int lib_count();\n"
+  "extern int counter;\n"
+  "int main()\n"
+  "{\n"
+  "  try { lib_throw(3); }\n"
+  "  catch (const std::exception& e)\n"
+  "  { std::printf(\"%s %d %d\\n\", e.what(), lib_count(), ++counter); }\n"
+  "  return 0;\n"
+  "}\n";
+
+// A C++ library built here throws into programs, PIE or not (the latter
+// with a copy of the library's data).
+TEST_F(X86_64_dynamic_run, CxxSharedLibrary)
+{
+  std::string lib = this->cc("lib.cc", cxx_library_source, {"-fPIC"});
+  std::vector<std::string> args = {"-shared", "-soname", "libcx.so", "-o",
+				   "libcx.so", "--eh-frame-hdr",
+				   gcc_file("crti.o"), gcc_file("crtbeginS.o"),
+				   lib};
+  for (const char* l : {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
+			"libc.so.6"})
+    args.push_back(std::string(host_lib) + l);
+  args.insert(args.end(), {gcc_file("crtendS.o"), gcc_file("crtn.o")});
+  Result r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+
+  for (const char* kind : {"dynamic", "pie"})
+    {
+      const std::string k = kind;
+      std::string obj = this->cc("user-" + k + ".cc",
+				 cxx_library_user_source,
+				 {k == "pie" ? "-fpie" : "-fno-pie"});
+      r = this->link("user-" + k, obj, kind, true,
+		     {"libcx.so", "-rpath", this->dir_.path()});
+      ASSERT_EQ(0, r.status) << k << ": " << r.err;
+      Result run = korvo::testing::run_program(
+	  this->dir_.file("user-" + k), {});
+      EXPECT_EQ(0, run.status) << k << ": " << run.err;
+      EXPECT_EQ("from lib 3 2 41\n", run.out) << k;
+    }
 }
 
 } // End anonymous namespace.
