@@ -200,8 +200,8 @@ File_read::is_locked() const
 {
   if (!this->token_.is_writable())
     return true;
-  varn_assert(this->released_);
-  return false;
+  // A lock taken without a task leaves the token writable.
+  return !this->released_;
 }
 
 void

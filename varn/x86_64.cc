@@ -6,8 +6,11 @@
 #include <string>
 
 #include "backends.h"
+#include "copy-relocs.h"
+#include "dynamic.h"
 #include "elfcpp.h"
 #include "x86_64.h"
+#include "x86_64-plt.h"
 #include "errors.h"
 #include "gc.h"
 #include "layout.h"
@@ -148,8 +151,112 @@ class Target_x86_64 : public Sized_target<size, false>
 
   Target_x86_64(const Target::Target_info* info = size == 64
 		? &x86_64_info : &x32_info)
-    : Base(info), global_offset_table_(NULL)
+    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
+      got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
+      rela_dyn_(NULL), copy_relocs_(elfcpp::R_X86_64_COPY),
+      got_mod_index_offset_(-1U), rela_irelative_(NULL),
+      tlsdesc_reloc_info_(), tls_base_symbol_defined_(false)
   { }
+
+  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
+    Reloc_section;
+
+  // The kinds of GOT entry a symbol can own.
+  enum Got_type
+  {
+    GOT_TYPE_STANDARD = 0,
+    GOT_TYPE_TLS_OFFSET = 1,
+    GOT_TYPE_TLS_PAIR = 2,
+    GOT_TYPE_TLS_DESC = 3
+  };
+
+  // The .got, creating it with .got.plt on first use.
+  Output_data_got<64, false>*
+  got_section(Symbol_table* symtab, Layout* layout);
+
+  Output_data_space*
+  got_plt_section() const
+  {
+    varn_assert(this->got_plt_ != NULL);
+    return this->got_plt_;
+  }
+
+  Reloc_section*
+  rela_dyn_section(Layout* layout);
+
+  // The GOT pair of the module index shared by local-dynamic accesses.
+  unsigned int
+  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
+		      Sized_relobj_file<size, false>* object);
+
+  // The TLS-descriptor words of .got.plt and their relocations; makes
+  // the PLT's lazy descriptor entry.
+  Output_data_got<64, false>*
+  got_tlsdesc_section(Symbol_table* symtab, Layout* layout);
+
+  Reloc_section*
+  rela_tlsdesc_section(Layout* layout)
+  { return this->plt_->rela_tlsdesc(layout); }
+
+  // IRELATIVE relocations of data, after the rest of .rela.dyn.
+  Reloc_section*
+  rela_irelative_section(Layout* layout);
+
+  // _TLS_MODULE_BASE_, the base of local-dynamic descriptor accesses.
+  void
+  define_tls_base_symbol(Symbol_table* symtab, Layout* layout);
+
+  unsigned int
+  add_tlsdesc_info(Sized_relobj_file<size, false>* object,
+		   unsigned int r_sym)
+  {
+    this->tlsdesc_reloc_info_.push_back(Tlsdesc_info(object, r_sym));
+    return this->tlsdesc_reloc_info_.size() - 1;
+  }
+
+  void
+  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  void
+  make_local_ifunc_plt_entry(Symbol_table* symtab, Layout* layout,
+			     Sized_relobj_file<size, false>* relobj,
+			     unsigned int local_sym_index);
+
+  void
+  copy_reloc(Symbol_table* symtab, Layout* layout,
+	     Sized_relobj_file<size, false>* object, unsigned int shndx,
+	     Output_section* output_section, Symbol* sym,
+	     const elfcpp::Rela<size, false>& reloc)
+  {
+    this->copy_relocs_.copy_reloc(symtab, layout,
+				  symtab->get_sized_symbol<size>(sym),
+				  object, shndx, output_section, reloc,
+				  this->rela_dyn_section(layout));
+  }
+
+  unsigned int
+  got_size() const
+  { return this->got_->data_size(); }
+
+  unsigned int
+  got_entry_count() const
+  { return this->got_ == NULL ? 0 : this->got_size() / 8; }
+
+  unsigned int
+  plt_entry_count() const
+  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
+
+  // The reserved first entry takes exactly one entry.
+  unsigned int
+  first_plt_entry_offset() const
+  { return this->plt_entry_size(); }
+
+  unsigned int
+  plt_entry_size() const
+  {
+    return (this->plt_ != NULL ? this->plt_->get_plt_entry_size()
+	    : Output_data_plt_x86_64_standard<size>::plt_entry_size);
+  }
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
   // symbol whose value is final when IS_FINAL.
@@ -312,8 +419,91 @@ class Target_x86_64 : public Sized_target<size, false>
 		     unsigned char* view, section_size_type view_size,
 		     std::string* from, std::string* to) const;
 
+  uint64_t
+  do_dynsym_value(const Symbol* gsym) const
+  {
+    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_global(const Symbol* gsym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_local(object, r_sym);
+  }
+
+  int64_t
+  do_tls_offset_for_global(Symbol*, unsigned int) const
+  { return 0; }
+
+  unsigned int
+  do_reloc_symbol_index(void*, unsigned int r_type) const
+  {
+    varn_assert(r_type == elfcpp::R_X86_64_TLSDESC);
+    return 0;
+  }
+
+  uint64_t
+  do_reloc_addend(void* arg, unsigned int r_type, uint64_t) const
+  {
+    varn_assert(r_type == elfcpp::R_X86_64_TLSDESC);
+    const uintptr_t i = reinterpret_cast<uintptr_t>(arg);
+    varn_assert(i < this->tlsdesc_reloc_info_.size());
+    const Tlsdesc_info& ti = this->tlsdesc_reloc_info_[i];
+    const Symbol_value<size>* psymval = ti.object->local_symbol(ti.r_sym);
+    varn_assert(psymval->is_tls_symbol());
+    // A thread-local symbol's value is its offset in the TLS segment.
+    return psymval->value(ti.object, 0);
+  }
+
+  int64_t
+  do_tls_offset_for_local(const Relobj*, unsigned int, unsigned int) const
+  { return 0; }
+
+  // The standard or the NaCl table.
+  virtual Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative)
+  {
+    return new Output_data_plt_x86_64_standard<size>(layout, got, got_plt,
+						     got_irelative);
+  }
+
  private:
+  void
+  make_plt_section(Symbol_table* symtab, Layout* layout);
+
+  Output_data_got<64, false>* got_;
+  Output_data_plt_x86_64<size>* plt_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  Output_data_got<64, false>* got_tlsdesc_;
   Symbol* global_offset_table_;
+  Reloc_section* rela_dyn_;
+  Copy_relocs<elfcpp::SHT_RELA, size, false> copy_relocs_;
+  unsigned int got_mod_index_offset_;
+  Reloc_section* rela_irelative_;
+
+  struct Tlsdesc_info
+  {
+    Tlsdesc_info(Sized_relobj_file<size, false>* o, unsigned int r)
+      : object(o), r_sym(r)
+    { }
+
+    Sized_relobj_file<size, false>* object;
+    unsigned int r_sym;
+  };
+  std::vector<Tlsdesc_info> tlsdesc_reloc_info_;
+  bool tls_base_symbol_defined_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -331,6 +521,15 @@ class Target_x86_64_nacl : public Target_x86_64<size>
   std::string
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
+
+  Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative)
+  {
+    return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
+						 got_irelative);
+  }
 };
 
 template<int size>
@@ -339,13 +538,37 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 					  const Input_objects*,
 					  Symbol_table* symtab)
 {
+  layout->add_target_dynamic_tags(false, this->got_plt_,
+				  (this->plt_ == NULL ? NULL
+				   : this->plt_->rela_plt()),
+				  this->rela_dyn_, true, false);
+
+  Output_data_dynamic* const odyn = layout->dynamic_data();
+  if (odyn != NULL && this->plt_ != NULL
+      && this->plt_->output_section() != NULL
+      && this->plt_->has_tlsdesc_entry())
+    {
+      this->got_->finalize_data_size();
+      odyn->add_section_plus_offset(elfcpp::DT_TLSDESC_PLT, this->plt_,
+				    this->plt_->get_tlsdesc_plt_offset());
+      odyn->add_section_plus_offset(elfcpp::DT_TLSDESC_GOT, this->got_,
+				    this->plt_->get_tlsdesc_got_offset());
+    }
+
+  if (this->copy_relocs_.any_saved_relocs())
+    this->copy_relocs_.emit(this->rela_dyn_section(layout));
+
   Symbol* got = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
   if (got != NULL && got->is_defined())
     this->global_offset_table_ = got;
+  if (this->global_offset_table_ != NULL && this->got_plt_ != NULL)
+    symtab->get_sized_symbol<size>(this->global_offset_table_)
+      ->set_symsize(this->got_plt_->current_data_size());
 
   // Without a PLT a static program's IRELATIVE range is empty: both ends
   // mark the start of the first writable segment.
-  if (parameters->doing_static_link())
+  if (parameters->doing_static_link()
+      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
     {
       Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
 							elfcpp::PF_W, 0);
@@ -365,6 +588,186 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 				       0, true, false);
 	}
     }
+}
+
+template<int size>
+Output_data_got<64, false>*
+Target_x86_64<size>::got_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->got_ != NULL)
+    return this->got_;
+  varn_assert(symtab != NULL && layout != NULL);
+
+  const bool now = parameters->options().now();
+  this->got_ = new Output_data_got<64, false>();
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_,
+				  now ? ORDER_RELRO : ORDER_RELRO_LAST, true);
+
+  this->got_plt_ = new Output_data_space(8, "** GOT PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_plt_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
+  // The dynamic section's address and two words for the dynamic linker.
+  this->got_plt_->set_current_data_size(24);
+  if (!now)
+    layout->increase_relro(24);
+
+  this->global_offset_table_
+    = symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
+				    Symbol_table::PREDEFINED, this->got_plt_,
+				    0, 0, elfcpp::STT_OBJECT,
+				    elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN, 0,
+				    false, false);
+
+  this->got_irelative_ = new Output_data_space(8, "** GOT IRELATIVE PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_irelative_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
+
+  this->got_tlsdesc_ = new Output_data_got<64, false>();
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_tlsdesc_,
+				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
+				  now);
+  return this->got_;
+}
+
+template<int size>
+unsigned int
+Target_x86_64<size>::got_mod_index_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<size, false>* object)
+{
+  if (this->got_mod_index_offset_ == -1U)
+    {
+      Output_data_got<64, false>* got = this->got_section(symtab, layout);
+      unsigned int offset = got->add_constant(0);
+      this->rela_dyn_section(layout)->add_local(
+	  object, 0, elfcpp::R_X86_64_DTPMOD64, got, offset, 0);
+      got->add_constant(0);
+      this->got_mod_index_offset_ = offset;
+    }
+  return this->got_mod_index_offset_;
+}
+
+template<int size>
+typename Target_x86_64<size>::Reloc_section*
+Target_x86_64<size>::rela_irelative_section(Layout* layout)
+{
+  if (this->rela_irelative_ == NULL)
+    {
+      Reloc_section* rela_dyn = this->rela_dyn_section(layout);
+      this->rela_irelative_ = new Reloc_section(false);
+      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
+				      elfcpp::SHF_ALLOC,
+				      this->rela_irelative_,
+				      ORDER_DYNAMIC_RELOCS, false);
+      varn_assert(rela_dyn->output_section()
+		  == this->rela_irelative_->output_section());
+    }
+  return this->rela_irelative_;
+}
+
+template<int size>
+void
+Target_x86_64<size>::define_tls_base_symbol(Symbol_table* symtab,
+					    Layout* layout)
+{
+  if (this->tls_base_symbol_defined_)
+    return;
+  Output_segment* tls_segment = layout->tls_segment();
+  if (tls_segment != NULL)
+    {
+      const bool is_exec = (!parameters->options().shared()
+			    && !parameters->options().relocatable());
+      symtab->define_in_output_segment("_TLS_MODULE_BASE_", NULL,
+				       Symbol_table::PREDEFINED,
+				       tls_segment, 0, 0, elfcpp::STT_TLS,
+				       elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN,
+				       0,
+				       (is_exec ? Symbol::SEGMENT_END
+					: Symbol::SEGMENT_START),
+				       true);
+    }
+  this->tls_base_symbol_defined_ = true;
+}
+
+template<int size>
+Output_data_got<64, false>*
+Target_x86_64<size>::got_tlsdesc_section(Symbol_table* symtab,
+					 Layout* layout)
+{
+  this->make_plt_section(symtab, layout);
+  if (!this->plt_->has_tlsdesc_entry())
+    {
+      unsigned int offset = this->got_->add_constant(0);
+      this->plt_->reserve_tlsdesc_entry(offset);
+    }
+  return this->got_tlsdesc_;
+}
+
+template<int size>
+typename Target_x86_64<size>::Reloc_section*
+Target_x86_64<size>::rela_dyn_section(Layout* layout)
+{
+  if (this->rela_dyn_ == NULL)
+    {
+      varn_assert(layout != NULL);
+      this->rela_dyn_ = new Reloc_section(parameters->options().combreloc());
+      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
+				      elfcpp::SHF_ALLOC, this->rela_dyn_,
+				      ORDER_DYNAMIC_RELOCS, false);
+    }
+  return this->rela_dyn_;
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->plt_ != NULL)
+    return;
+  this->got_section(symtab, layout);
+  this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
+				      this->got_irelative_);
+  if (parameters->options().ld_generated_unwind_info())
+    this->plt_->add_eh_frame(layout);
+  layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR,
+				  this->plt_, ORDER_PLT, false);
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_plt_entry(Symbol_table* symtab, Layout* layout,
+				    Symbol* gsym)
+{
+  if (gsym->has_plt_offset())
+    return;
+  this->make_plt_section(symtab, layout);
+  this->plt_->add_entry(symtab, layout, gsym);
+}
+
+template<int size>
+void
+Target_x86_64<size>::make_local_ifunc_plt_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<size, false>* relobj, unsigned int local_sym_index)
+{
+  if (relobj->local_has_plt_offset(local_sym_index))
+    return;
+  this->make_plt_section(symtab, layout);
+  unsigned int plt_offset
+    = this->plt_->add_local_ifunc_entry(symtab, layout, relobj,
+					local_sym_index);
+  relobj->set_local_plt_offset(local_sym_index, plt_offset);
 }
 
 template<int size>
@@ -450,42 +853,67 @@ Target_x86_64<size>::do_calls_non_split(Relobj* object, unsigned int shndx,
   *to = "__morestack_non_split";
 }
 
-// Scans the relocations of one section.  A static link needs nothing
-// for the types applied so far but the static-TLS mark; the rest is
-// reported.
+// Scans the relocations of one section: GOT and PLT entries, dynamic
+// and copy relocations, and the static-TLS mark.
 
 template<int size>
 class Target_x86_64<size>::Scan
 {
  public:
-  void
-  local(Symbol_table*, Layout* layout, Target_x86_64*,
-	Sized_relobj_file<size, false>* object, unsigned int,
-	Output_section*, const elfcpp::Rela<size, false>& reloc,
-	unsigned int r_type, const elfcpp::Sym<size, false>&, bool)
-  {
-    if (!this->common(layout, object, reloc, r_type))
-      varn_error(_("%s: unsupported reloc %u against local symbol"),
-		 object->name().c_str(), r_type);
-  }
+  Scan()
+    : issued_non_pic_error_(false)
+  { }
 
   void
-  global(Symbol_table*, Layout* layout, Target_x86_64*,
-	 Sized_relobj_file<size, false>* object, unsigned int,
-	 Output_section*, const elfcpp::Rela<size, false>& reloc,
-	 unsigned int r_type, Symbol* gsym)
-  {
-    if (!this->common(layout, object, reloc, r_type))
-      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-		 object->name().c_str(), r_type,
-		 gsym->demangled_name().c_str());
-  }
+  local(Symbol_table* symtab, Layout* layout, Target_x86_64* target,
+	Sized_relobj_file<size, false>* object, unsigned int data_shndx,
+	Output_section* output_section,
+	const elfcpp::Rela<size, false>& reloc, unsigned int r_type,
+	const elfcpp::Sym<size, false>& lsym, bool is_discarded);
+
+  void
+  global(Symbol_table* symtab, Layout* layout, Target_x86_64* target,
+	 Sized_relobj_file<size, false>* object, unsigned int data_shndx,
+	 Output_section* output_section,
+	 const elfcpp::Rela<size, false>& reloc, unsigned int r_type,
+	 Symbol* gsym);
+
+  // How a relocation type refers to its symbol.
+  static int
+  get_reference_flags(unsigned int r_type);
 
  private:
-  // False for a type this back end does not know.
-  bool
-  common(Layout* layout, Sized_relobj_file<size, false>* object,
-	 const elfcpp::Rela<size, false>&, unsigned int r_type)
+  static bool
+  reloc_needs_plt_for_ifunc(Sized_relobj_file<size, false>* object,
+			    unsigned int r_type)
+  {
+    const int flags = get_reference_flags(r_type);
+    if ((flags & Symbol::TLS_REF) != 0)
+      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
+		 object->name().c_str(), r_type);
+    return flags != 0;
+  }
+
+  void
+  check_non_pic(Relobj* object, unsigned int r_type, Symbol* gsym);
+
+  // The relaxation of a dynamic TLS access; code outside executable
+  // sections keeps its unrelaxed form and gets its GOT entries.
+  static tls::Tls_optimization
+  tls_choice(bool is_final, unsigned int r_type,
+	     Sized_relobj_file<size, false>* object, unsigned int data_shndx)
+  {
+    tls::Tls_optimization opt = optimize_tls_reloc(is_final, r_type);
+    // A static program has no module to name in its entries.
+    if (opt == tls::TLSOPT_TO_LE
+	&& (object->section_flags(data_shndx) & elfcpp::SHF_EXECINSTR) == 0
+	&& !parameters->doing_static_link())
+      opt = tls::TLSOPT_NONE;
+    return opt;
+  }
+
+  static bool
+  is_dynamic_only(unsigned int r_type)
   {
     switch (r_type)
       {
@@ -497,26 +925,552 @@ class Target_x86_64<size>::Scan
       case elfcpp::R_X86_64_TPOFF64:
       case elfcpp::R_X86_64_TLSDESC:
       case elfcpp::R_X86_64_IRELATIVE:
-	varn_error(_("%s: unexpected reloc %u in object file"),
-		   object->name().c_str(), r_type);
 	return true;
-      case elfcpp::R_X86_64_GOTTPOFF:
-	layout->set_has_static_tls();
-	return true;
-      case elfcpp::R_X86_64_TPOFF32:
-	layout->set_has_static_tls();
-	return !parameters->options().shared();
-      case elfcpp::R_X86_64_SIZE32:
-      case elfcpp::R_X86_64_SIZE64:
-      case elfcpp::R_X86_64_RELATIVE64:
-	return false;
       default:
-	return r_type <= elfcpp::R_X86_64_REX_GOTPCRELX
-	       || r_type == elfcpp::R_X86_64_GNU_VTINHERIT
-	       || r_type == elfcpp::R_X86_64_GNU_VTENTRY;
+	return false;
       }
   }
+
+  static void
+  unsupported(Sized_relobj_file<size, false>* object, unsigned int r_type,
+	      const Symbol* gsym)
+  {
+    if (gsym == NULL)
+      varn_error(_("%s: unsupported reloc %u against local symbol"),
+		 object->name().c_str(), r_type);
+    else
+      varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		 object->name().c_str(), r_type,
+		 gsym->demangled_name().c_str());
+  }
+
+  // A dynamic-only type or one this back end does not handle.
+  static void
+  unknown_type(Sized_relobj_file<size, false>* object, unsigned int r_type,
+	       const Symbol* gsym)
+  {
+    if (is_dynamic_only(r_type))
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+    else
+      unsupported(object, r_type, gsym);
+  }
+
+  bool issued_non_pic_error_;
 };
+
+template<int size>
+int
+Target_x86_64<size>::Scan::get_reference_flags(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+    case elfcpp::R_X86_64_GOTPLT64:
+      return Symbol::ABSOLUTE_REF;
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+    case elfcpp::R_X86_64_GOTOFF64:
+      return Symbol::RELATIVE_REF;
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+    case elfcpp::R_X86_64_PLTOFF64:
+      return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_TLSLD:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+    case elfcpp::R_X86_64_GOTTPOFF:
+    case elfcpp::R_X86_64_TPOFF32:
+      return Symbol::TLS_REF;
+    default:
+      return 0;
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::Scan::check_non_pic(Relobj* object,
+					 unsigned int r_type, Symbol* gsym)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_COPY:
+    case elfcpp::R_X86_64_GLOB_DAT:
+    case elfcpp::R_X86_64_JUMP_SLOT:
+    case elfcpp::R_X86_64_RELATIVE:
+    case elfcpp::R_X86_64_DTPMOD64:
+    case elfcpp::R_X86_64_DTPOFF64:
+    case elfcpp::R_X86_64_TPOFF64:
+    case elfcpp::R_X86_64_IRELATIVE:
+      return;
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+      if (gsym == NULL
+	  || (!gsym->is_from_dynobj() && !gsym->is_undefined()
+	      && !gsym->is_preemptible()))
+	return;
+      // Fall through.
+    case elfcpp::R_X86_64_32:
+      if (size == 32 && r_type == elfcpp::R_X86_64_32)
+	return;
+      if (this->issued_non_pic_error_)
+	return;
+      if (gsym != NULL)
+	object->error(_("requires dynamic %s reloc against '%s' which may "
+			"overflow at runtime; recompile with -fPIC"),
+		      (r_type == elfcpp::R_X86_64_32 ? "R_X86_64_32"
+		       : r_type == elfcpp::R_X86_64_PC32 ? "R_X86_64_PC32"
+		       : "R_X86_64_PC32_BND"),
+		      gsym->name());
+      else
+	object->error(_("requires dynamic R_X86_64_32 reloc which may "
+			"overflow at runtime; recompile with -fPIC"));
+      this->issued_non_pic_error_ = true;
+      return;
+    default:
+      if (this->issued_non_pic_error_)
+	return;
+      object->error(_("requires unsupported dynamic reloc %u; "
+		      "recompile with -fPIC"), r_type);
+      this->issued_non_pic_error_ = true;
+      return;
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
+				 Target_x86_64* target,
+				 Sized_relobj_file<size, false>* object,
+				 unsigned int data_shndx,
+				 Output_section* output_section,
+				 const elfcpp::Rela<size, false>& reloc,
+				 unsigned int r_type,
+				 const elfcpp::Sym<size, false>& lsym,
+				 bool is_discarded)
+{
+  if (is_discarded)
+    return;
+
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
+  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
+    target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
+
+  const bool pic = parameters->options().output_is_position_independent();
+  const bool shared = parameters->options().shared();
+  // The section of a section symbol, or of the symbol itself.
+  auto symbol_shndx = [&](bool* is_ordinary) -> unsigned int
+  {
+    return object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(), is_ordinary);
+  };
+
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_NONE:
+    case elfcpp::R_X86_64_GNU_VTINHERIT:
+    case elfcpp::R_X86_64_GNU_VTENTRY:
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+      break;
+
+    case elfcpp::R_X86_64_64:
+      if (pic)
+	// A moved output relocates the word by the load address; an
+	// IFUNC function is reached through its PLT entry.
+	target->rela_dyn_section(layout)->add_local_relative(
+	    object, r_sym,
+	    (size == 32 ? elfcpp::R_X86_64_RELATIVE64
+	     : elfcpp::R_X86_64_RELATIVE),
+	    output_section, data_shndx, reloc.get_r_offset(),
+	    reloc.get_r_addend(), is_ifunc);
+      break;
+
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      if (!pic)
+	break;
+      if (size == 32 && r_type == elfcpp::R_X86_64_32)
+	{
+	  target->rela_dyn_section(layout)->add_local_relative(
+	      object, r_sym, elfcpp::R_X86_64_RELATIVE, output_section,
+	      data_shndx, reloc.get_r_offset(), reloc.get_r_addend(),
+	      is_ifunc);
+	  break;
+	}
+      this->check_non_pic(object, r_type, NULL);
+      if (lsym.get_st_type() != elfcpp::STT_SECTION)
+	target->rela_dyn_section(layout)->add_local(
+	    object, r_sym, r_type, output_section, data_shndx,
+	    reloc.get_r_offset(), reloc.get_r_addend());
+      else
+	{
+	  varn_assert(lsym.get_st_value() == 0);
+	  bool is_ordinary;
+	  unsigned int shndx = symbol_shndx(&is_ordinary);
+	  if (!is_ordinary)
+	    object->error(_("section symbol %u has bad shndx %u"), r_sym,
+			  shndx);
+	  else
+	    target->rela_dyn_section(layout)->add_local_section(
+		object, shndx, r_type, output_section, data_shndx,
+		reloc.get_r_offset(), reloc.get_r_addend());
+	}
+      break;
+
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+      {
+	Output_data_got<64, false>* got = target->got_section(symtab, layout);
+	const bool is_new
+	  = (is_ifunc ? got->add_local_plt(object, r_sym, GOT_TYPE_STANDARD)
+	     : got->add_local(object, r_sym, GOT_TYPE_STANDARD));
+	if (!is_new || !pic)
+	  break;
+	const unsigned int got_offset
+	  = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
+	if (r_type != elfcpp::R_X86_64_GOT32)
+	  target->rela_dyn_section(layout)->add_local_relative(
+	      object, r_sym, elfcpp::R_X86_64_RELATIVE, got, got_offset, 0,
+	      is_ifunc);
+	else
+	  {
+	    this->check_non_pic(object, r_type, NULL);
+	    varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
+	    target->rela_dyn_section(layout)->add_local(
+		object, r_sym, r_type, got, got_offset, 0);
+	  }
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTOFF64:
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTPC64:
+    case elfcpp::R_X86_64_PLTOFF64:
+      target->got_section(symtab, layout);
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+      if (tls_choice(!shared, r_type, object, data_shndx)
+	  == tls::TLSOPT_NONE)
+	{
+	  bool is_ordinary;
+	  unsigned int shndx = symbol_shndx(&is_ordinary);
+	  if (!is_ordinary)
+	    object->error(_("local symbol %u has bad shndx %u"), r_sym,
+			  shndx);
+	  else
+	    target->got_section(symtab, layout)->add_local_pair_with_rel(
+		object, r_sym, shndx, GOT_TYPE_TLS_PAIR,
+		target->rela_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
+	}
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+      target->define_tls_base_symbol(symtab, layout);
+      if (tls_choice(!shared, r_type, object, data_shndx) == tls::TLSOPT_NONE
+	  && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
+	{
+	  Output_data_got<64, false>* got
+	    = target->got_tlsdesc_section(symtab, layout);
+	  unsigned int got_offset = got->add_constant(0);
+	  got->add_constant(0);
+	  object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC, got_offset);
+	  target->rela_tlsdesc_section(layout)->add_target_specific(
+	      elfcpp::R_X86_64_TLSDESC,
+	      reinterpret_cast<void*>(static_cast<uintptr_t>(
+		  target->add_tlsdesc_info(object, r_sym))),
+	      got, got_offset, 0);
+	}
+      break;
+
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (tls_choice(!shared, r_type, object, data_shndx)
+	  == tls::TLSOPT_NONE)
+	target->got_mod_index_entry(symtab, layout, object);
+      break;
+
+    case elfcpp::R_X86_64_GOTTPOFF:
+      layout->set_has_static_tls();
+      if (shared)
+	target->got_section(symtab, layout)->add_local_with_rel(
+	    object, r_sym, GOT_TYPE_TLS_OFFSET,
+	    target->rela_dyn_section(layout), elfcpp::R_X86_64_TPOFF64);
+      break;
+
+    case elfcpp::R_X86_64_TPOFF32:
+      layout->set_has_static_tls();
+      if (shared)
+	unsupported(object, r_type, NULL);
+      break;
+
+    default:
+      unknown_type(object, r_type, NULL);
+      break;
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
+				  Target_x86_64* target,
+				  Sized_relobj_file<size, false>* object,
+				  unsigned int data_shndx,
+				  Output_section* output_section,
+				  const elfcpp::Rela<size, false>& reloc,
+				  unsigned int r_type, Symbol* gsym)
+{
+  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
+    target->make_plt_entry(symtab, layout, gsym);
+
+  const bool shared = parameters->options().shared();
+  const bool pic = parameters->options().output_is_position_independent();
+  // The initial-exec GOT entry of a thread-local symbol.
+  auto offset_entry = [&]()
+  {
+    target->got_section(symtab, layout)->add_global_with_rel(
+	gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
+	elfcpp::R_X86_64_TPOFF64);
+  };
+
+  switch (r_type)
+    {
+    case elfcpp::R_X86_64_NONE:
+    case elfcpp::R_X86_64_GNU_VTINHERIT:
+    case elfcpp::R_X86_64_GNU_VTENTRY:
+      break;
+
+    case elfcpp::R_X86_64_64:
+    case elfcpp::R_X86_64_32:
+    case elfcpp::R_X86_64_32S:
+    case elfcpp::R_X86_64_16:
+    case elfcpp::R_X86_64_8:
+      if (gsym->needs_plt_entry())
+	{
+	  target->make_plt_entry(symtab, layout, gsym);
+	  // The program's address of a shared function is its entry.
+	  if (gsym->is_from_dynobj() && !shared)
+	    gsym->set_needs_dynsym_value();
+	}
+      if (gsym->needs_dynamic_reloc(Symbol::ABSOLUTE_REF))
+	{
+	  Reloc_section* rela_dyn = target->rela_dyn_section(layout);
+	  // The address-sized absolute type: R_X86_64_32 for x32.
+	  const bool word = r_type == (size == 32 ? elfcpp::R_X86_64_32
+				       : elfcpp::R_X86_64_64);
+	  if (gsym->may_need_copy_reloc())
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else if (word && is_ifunc && gsym->can_use_relative_reloc(false)
+		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
+		   && !gsym->is_preemptible())
+	    target->rela_irelative_section(layout)
+	      ->add_symbolless_global_addend(
+		  gsym, elfcpp::R_X86_64_IRELATIVE, output_section, object,
+		  data_shndx, reloc.get_r_offset(), reloc.get_r_addend());
+	  else if (word && gsym->can_use_relative_reloc(false))
+	    rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
+					  output_section, object, data_shndx,
+					  reloc.get_r_offset(),
+					  reloc.get_r_addend(), false);
+	  else
+	    {
+	      this->check_non_pic(object, r_type, gsym);
+	      gsym->set_needs_dynsym_entry();
+	      rela_dyn->add_global(gsym, r_type, output_section, object,
+				   data_shndx, reloc.get_r_offset(),
+				   reloc.get_r_addend());
+	    }
+	}
+      break;
+
+    case elfcpp::R_X86_64_PC64:
+    case elfcpp::R_X86_64_PC32:
+    case elfcpp::R_X86_64_PC32_BND:
+    case elfcpp::R_X86_64_PC16:
+    case elfcpp::R_X86_64_PC8:
+      if (gsym->needs_plt_entry())
+	target->make_plt_entry(symtab, layout, gsym);
+      if (gsym->needs_dynamic_reloc(Symbol::RELATIVE_REF))
+	{
+	  // Position-independent executable code reaches shared data
+	  // PC-relative too: it needs the copy as well.
+	  if (gsym->may_need_copy_reloc()
+	      || (parameters->options().pie()
+		  && parameters->options().copyreloc()
+		  && gsym->is_from_dynobj() && !gsym->is_func()))
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else
+	    {
+	      this->check_non_pic(object, r_type, gsym);
+	      gsym->set_needs_dynsym_entry();
+	      target->rela_dyn_section(layout)->add_global(
+		  gsym, r_type, output_section, object, data_shndx,
+		  reloc.get_r_offset(), reloc.get_r_addend());
+	    }
+	}
+      break;
+
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCREL64:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+      {
+	Output_data_got<64, false>* got = target->got_section(symtab, layout);
+	if (gsym->final_value_is_known())
+	  {
+	    if (is_ifunc)
+	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+	    else
+	      got->add_global(gsym, GOT_TYPE_STANDARD);
+	  }
+	else if (gsym->is_from_dynobj() || gsym->is_undefined()
+		 || gsym->is_preemptible()
+		 || (gsym->visibility() == elfcpp::STV_PROTECTED && shared)
+		 || (is_ifunc && pic))
+	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
+				   target->rela_dyn_section(layout),
+				   elfcpp::R_X86_64_GLOB_DAT);
+	else
+	  {
+	    bool is_new;
+	    if (is_ifunc)
+	      {
+		is_new = got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+		if (gsym->is_from_dynobj() && !shared)
+		  gsym->set_needs_dynsym_value();
+	      }
+	    else
+	      is_new = got->add_global(gsym, GOT_TYPE_STANDARD);
+	    if (is_new)
+	      target->rela_dyn_section(layout)->add_global_relative(
+		  gsym, elfcpp::R_X86_64_RELATIVE, got,
+		  gsym->got_offset(GOT_TYPE_STANDARD), 0, false);
+	  }
+	if (r_type == elfcpp::R_X86_64_GOTPLT64
+	    && !gsym->final_value_is_known())
+	  target->make_plt_entry(symtab, layout, gsym);
+      }
+      break;
+
+    case elfcpp::R_X86_64_PLT32:
+    case elfcpp::R_X86_64_PLT32_BND:
+      // A symbol whose address is known needs no entry.
+      if (gsym->final_value_is_known())
+	break;
+      if (gsym->is_defined() && !gsym->is_from_dynobj()
+	  && !gsym->is_preemptible())
+	break;
+      target->make_plt_entry(symtab, layout, gsym);
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32:
+    case elfcpp::R_X86_64_GOTOFF64:
+    case elfcpp::R_X86_64_GOTPC64:
+    case elfcpp::R_X86_64_PLTOFF64:
+      target->got_section(symtab, layout);
+      if (r_type == elfcpp::R_X86_64_PLTOFF64
+	  && !gsym->final_value_is_known())
+	target->make_plt_entry(symtab, layout, gsym);
+      break;
+
+    case elfcpp::R_X86_64_TLSGD:
+    case elfcpp::R_X86_64_GOTPC32_TLSDESC:
+      {
+	if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+	  target->define_tls_base_symbol(symtab, layout);
+	const tls::Tls_optimization opt
+	  = tls_choice(gsym->final_value_is_known(), r_type, object,
+		       data_shndx);
+	if (opt == tls::TLSOPT_TO_LE)
+	  break;
+	if (opt == tls::TLSOPT_TO_IE)
+	  {
+	    layout->set_has_static_tls();
+	    offset_entry();
+	  }
+	else if (r_type == elfcpp::R_X86_64_TLSGD)
+	  target->got_section(symtab, layout)->add_global_pair_with_rel(
+	      gsym, GOT_TYPE_TLS_PAIR, target->rela_dyn_section(layout),
+	      elfcpp::R_X86_64_DTPMOD64, elfcpp::R_X86_64_DTPOFF64);
+	else
+	  {
+	    Output_data_got<64, false>* got
+	      = target->got_tlsdesc_section(symtab, layout);
+	    got->add_global_pair_with_rel(
+		gsym, GOT_TYPE_TLS_DESC, target->rela_tlsdesc_section(layout),
+		elfcpp::R_X86_64_TLSDESC, 0);
+	  }
+      }
+      break;
+
+    case elfcpp::R_X86_64_TLSDESC_CALL:
+    case elfcpp::R_X86_64_DTPOFF32:
+    case elfcpp::R_X86_64_DTPOFF64:
+      break;
+
+    case elfcpp::R_X86_64_TLSLD:
+      if (tls_choice(gsym->final_value_is_known(), r_type, object,
+		     data_shndx) == tls::TLSOPT_NONE)
+	target->got_mod_index_entry(symtab, layout, object);
+      break;
+
+    case elfcpp::R_X86_64_GOTTPOFF:
+      layout->set_has_static_tls();
+      if (!gsym->final_value_is_known())
+	offset_entry();
+      break;
+
+    case elfcpp::R_X86_64_TPOFF32:
+      layout->set_has_static_tls();
+      if (shared)
+	unsupported(object, r_type, gsym);
+      break;
+
+    default:
+      unknown_type(object, r_type, gsym);
+      break;
+    }
+}
 
 // Applies the relocations of one section.
 
@@ -525,7 +1479,7 @@ class Target_x86_64<size>::Relocate
 {
  public:
   Relocate()
-    : skip_call_tls_get_addr_(false)
+    : skip_call_tls_get_addr_(false), target_(NULL)
   { }
 
   ~Relocate()
@@ -635,7 +1589,37 @@ class Target_x86_64<size>::Relocate
 			   _("relocation overflow"));
   }
 
+  static bool
+  has_got_entry(const Relocate_info<size, false>* relinfo,
+		const Sized_symbol<size>* gsym, unsigned int r_sym,
+		unsigned int got_type)
+  {
+    return (gsym != NULL ? gsym->has_got_offset(got_type)
+	    : relinfo->object->local_has_got_offset(r_sym, got_type));
+  }
+
+  // The address of SYM's GOT entry of kind GOT_TYPE.
+  uint64_t
+  got_entry_address(const Relocate_info<size, false>* relinfo,
+		    const Sized_symbol<size>* gsym, unsigned int r_sym,
+		    unsigned int got_type) const
+  {
+    unsigned int offset;
+    if (gsym != NULL)
+      {
+	varn_assert(gsym->has_got_offset(got_type));
+	offset = gsym->got_offset(got_type);
+      }
+    else
+      {
+	varn_assert(relinfo->object->local_has_got_offset(r_sym, got_type));
+	offset = relinfo->object->local_got_offset(r_sym, got_type);
+      }
+    return this->target_->got_->address() + offset;
+  }
+
   bool skip_call_tls_get_addr_;
+  Target_x86_64* target_;
 };
 
 template<int size>
@@ -666,7 +1650,7 @@ Target_x86_64<size>::Relocate::check_insn(
 template<int size>
 bool
 Target_x86_64<size>::Relocate::relocate(
-    const Relocate_info<size, false>* relinfo, Target_x86_64*,
+    const Relocate_info<size, false>* relinfo, Target_x86_64* target,
     Output_section*, size_t relnum, const unsigned char* preloc,
     unsigned int r_type, const Sized_symbol<size>* gsym,
     const Symbol_value<size>* psymval, unsigned char* view,
@@ -694,8 +1678,26 @@ Target_x86_64<size>::Relocate::relocate(
 
   if (view == NULL)
     return true;
+  this->target_ = target;
 
   const Sized_relobj_file<size, false>* object = relinfo->object;
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(rela.get_r_info());
+
+  // A reference that goes through the PLT uses the entry's address.
+  const int ref_flags = Scan::get_reference_flags(r_type);
+  Symbol_value<size> symval;
+  if (gsym != NULL && gsym->use_plt_offset(ref_flags))
+    {
+      symval.set_output_value(target->plt_address_for_global(gsym));
+      psymval = &symval;
+    }
+  else if (gsym == NULL && psymval->is_ifunc_symbol()
+	   && object->local_has_plt_offset(r_sym))
+    {
+      symval.set_output_value(target->plt_address_for_local(object, r_sym));
+      psymval = &symval;
+    }
+
   const typename elfcpp::Elf_types<size>::Elf_Swxword addend
     = rela.get_r_addend();
   // S + A, modulo 2^32 for x32.
@@ -765,8 +1767,61 @@ Target_x86_64<size>::Relocate::relocate(
       return this->relocate_tls(relinfo, relnum, rela, r_type, gsym,
 				psymval, view, address, view_size);
 
+    case elfcpp::R_X86_64_GOT32:
+    case elfcpp::R_X86_64_GOT64:
+    case elfcpp::R_X86_64_GOTPLT64:
+    case elfcpp::R_X86_64_GOTPCREL:
+    case elfcpp::R_X86_64_GOTPCRELX:
+    case elfcpp::R_X86_64_REX_GOTPCRELX:
+    case elfcpp::R_X86_64_GOTPCREL64:
+      {
+	// GOT offsets count from _GLOBAL_OFFSET_TABLE_, the start of
+	// .got.plt.
+	const uint64_t entry = this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_STANDARD);
+	const uint64_t got_base = target->got_plt_section()->address();
+	switch (r_type)
+	  {
+	  case elfcpp::R_X86_64_GOT32:
+	    ok = put_field<32>(view, entry - got_base + addend, FIELD_SIGNED);
+	    break;
+	  case elfcpp::R_X86_64_GOT64:
+	  case elfcpp::R_X86_64_GOTPLT64:
+	    put_field<64>(view, entry - got_base + addend, FIELD_ANY);
+	    break;
+	  case elfcpp::R_X86_64_GOTPCREL64:
+	    put_field<64>(view, entry + addend - address, FIELD_ANY);
+	    break;
+	  default:
+	    ok = put_field<32>(view, entry + addend - address, FIELD_SIGNED);
+	    break;
+	  }
+      }
+      break;
+
+    case elfcpp::R_X86_64_GOTPC32:
+      ok = put_field<32>(view, (target->got_plt_section()->address() + addend
+				- address), FIELD_SIGNED);
+      break;
+    case elfcpp::R_X86_64_GOTPC64:
+      put_field<64>(view, (target->got_plt_section()->address() + addend
+			   - address), FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_GOTOFF64:
+      put_field<64>(view, value - target->got_plt_section()->address(),
+		    FIELD_ANY);
+      break;
+    case elfcpp::R_X86_64_PLTOFF64:
+      {
+	uint64_t v = value;
+	if (gsym != NULL && gsym->has_plt_offset())
+	  v = target->plt_address_for_global(gsym) + addend;
+	put_field<64>(view, v - target->got_plt_section()->address(),
+		      FIELD_ANY);
+      }
+      break;
+
     default:
-      // The GOT-relative types wait for a GOT of the link.
       varn_error_at_location(relinfo, relnum, r_offset,
 			     _("unsupported reloc %u"), r_type);
       break;
@@ -786,6 +1841,7 @@ Target_x86_64<size>::Relocate::relocate_tls(
     unsigned char* view, Address address, section_size_type view_size)
 {
   const Address r_offset = rela.get_r_offset();
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(rela.get_r_info());
   const Sized_relobj_file<size, false>* object = relinfo->object;
   Output_segment* tls_segment = relinfo->layout->tls_segment();
   const elfcpp::Shdr<size, false> data_shdr(relinfo->data_shdr);
@@ -834,9 +1890,18 @@ Target_x86_64<size>::Relocate::relocate_tls(
 			       tp_offset(value, tls_segment), view_size,
 			       false, address);
 	}
-      else
-	// The initial-exec and unrelaxed forms use GOT entries.
+      else if (opt == tls::TLSOPT_TO_IE && exec)
+	this->tls_gd_to_le(relinfo, relnum, rela, view,
+			   this->got_entry_address(relinfo, gsym, r_sym,
+						   GOT_TYPE_TLS_OFFSET),
+			   view_size, true, address);
+      else if (!this->has_got_entry(relinfo, gsym, r_sym, GOT_TYPE_TLS_PAIR))
 	unsupported();
+      else if (!put_field<32>(view,
+			      (this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_TLS_PAIR)
+			       + addend - address), FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
       break;
 
     case elfcpp::R_X86_64_GOTPC32_TLSDESC:
@@ -853,6 +1918,41 @@ Target_x86_64<size>::Relocate::relocate_tls(
       else if (opt == tls::TLSOPT_NONE
 	       && r_type == elfcpp::R_X86_64_TLSDESC_CALL)
 	;
+      else if (opt == tls::TLSOPT_TO_IE && exec)
+	{
+	  // leaq foo@tlsdesc(%rip),%rax -> movq foo@gottpoff(%rip),%rax;
+	  // the call becomes a two-byte no-op.
+	  if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC)
+	    {
+	      if (check_range(relinfo, relnum, r_offset, view_size, -3)
+		  && check_range(relinfo, relnum, r_offset, view_size, 4))
+		{
+		  view[-2] = 0x8b;
+		  if (!put_field<32>(view,
+				     (this->got_entry_address(
+					 relinfo, gsym, r_sym,
+					 GOT_TYPE_TLS_OFFSET)
+				      + addend - address), FIELD_SIGNED))
+		    overflow(relinfo, relnum, r_offset);
+		}
+	    }
+	  else
+	    this->tls_desc_gd_to_le(relinfo, relnum, rela, r_type, view, 0,
+				    view_size);
+	}
+      else if (r_type == elfcpp::R_X86_64_GOTPC32_TLSDESC
+	       && this->has_got_entry(relinfo, gsym, r_sym,
+				      GOT_TYPE_TLS_DESC))
+	{
+	  // The descriptor pair follows the jump-slot and IRELATIVE
+	  // words of .got.plt.
+	  const uint64_t entry
+	    = (this->target_->got_tlsdesc_->address()
+	       + (gsym != NULL ? gsym->got_offset(GOT_TYPE_TLS_DESC)
+		  : object->local_got_offset(r_sym, GOT_TYPE_TLS_DESC)));
+	  if (!put_field<32>(view, entry + addend - address, FIELD_SIGNED))
+	    overflow(relinfo, relnum, r_offset);
+	}
       else
 	unsupported();
       break;
@@ -864,6 +1964,14 @@ Target_x86_64<size>::Relocate::relocate_tls(
 	{
 	  if (need_tls_segment())
 	    this->tls_ld_to_le(relinfo, relnum, rela, view, view_size);
+	}
+      else if (this->target_->got_mod_index_offset_ != -1U)
+	{
+	  if (!put_field<32>(view,
+			     (this->target_->got_->address()
+			      + this->target_->got_mod_index_offset_
+			      + addend - address), FIELD_SIGNED))
+	    overflow(relinfo, relnum, r_offset);
 	}
       else
 	unsupported();
@@ -896,9 +2004,11 @@ Target_x86_64<size>::Relocate::relocate_tls(
 				     view_size))
 	    overflow(relinfo, relnum, r_offset);
 	}
-      else
-	varn_error_at_location(relinfo, relnum, r_offset,
-			       _("unsupported reloc type %u"), r_type);
+      else if (!put_field<32>(view,
+			      (this->got_entry_address(relinfo, gsym, r_sym,
+						       GOT_TYPE_TLS_OFFSET)
+			       + addend - address), FIELD_SIGNED))
+	overflow(relinfo, relnum, r_offset);
       break;
 
     case elfcpp::R_X86_64_TPOFF32:

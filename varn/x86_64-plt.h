@@ -1,0 +1,498 @@
+// x86_64-plt.h -- the x86-64 and x32 procedure linkage table: lazy
+// entries bound through .got.plt, IFUNC entries resolved by IRELATIVE
+// relocations, and the unwind records of the table.
+
+#ifndef VARN_X86_64_PLT_H
+#define VARN_X86_64_PLT_H
+
+#include <cstring>
+
+#include "elfcpp.h"
+#include "layout.h"
+#include "mapfile.h"
+#include "output.h"
+#include "output-got.h"
+#include "output-reloc.h"
+#include "symtab.h"
+
+namespace varn
+{
+
+template<int size>
+class Output_data_plt_x86_64 : public Output_section_data
+{
+ public:
+  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
+    Reloc_section;
+
+  Output_data_plt_x86_64(uint64_t addralign, Layout* layout,
+			 Output_data_got<64, false>* got,
+			 Output_data_space* got_plt,
+			 Output_data_space* got_irelative)
+    : Output_section_data(addralign), layout_(layout), rel_(NULL),
+      tlsdesc_rel_(NULL), irelative_rel_(NULL), got_(got),
+      got_plt_(got_plt), got_irelative_(got_irelative), count_(0),
+      irelative_count_(0), tlsdesc_got_offset_(-1U)
+  {
+    this->rel_ = new Reloc_section(false);
+    layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+
+  // Whether GSYM gets an IRELATIVE entry rather than a lazy one.
+  static bool
+  is_local_ifunc(const Symbol* gsym)
+  {
+    return (gsym->type() == elfcpp::STT_GNU_IFUNC && !gsym->is_from_dynobj()
+	    && !gsym->is_undefined() && !gsym->is_preemptible());
+  }
+
+  void
+  add_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym)
+  {
+    varn_assert(!gsym->has_plt_offset());
+    unsigned int got_offset;
+    if (is_local_ifunc(gsym))
+      {
+	gsym->set_plt_offset(this->irelative_count_ * this->get_plt_entry_size());
+	got_offset = this->irelative_count_ * 8;
+	++this->irelative_count_;
+	varn_assert(got_offset == this->got_irelative_->current_data_size());
+	this->got_irelative_->set_current_data_size(got_offset + 8);
+	this->rela_irelative(symtab, layout)
+	  ->add_symbolless_global_addend(gsym, elfcpp::R_X86_64_IRELATIVE,
+					 this->got_irelative_, got_offset, 0);
+      }
+    else
+      {
+	gsym->set_plt_offset((this->count_ + 1) * this->get_plt_entry_size());
+	got_offset = (this->count_ + 3) * 8;
+	++this->count_;
+	varn_assert(got_offset == this->got_plt_->current_data_size());
+	this->got_plt_->set_current_data_size(got_offset + 8);
+	gsym->set_needs_dynsym_entry();
+	this->rel_->add_global(gsym, elfcpp::R_X86_64_JUMP_SLOT,
+			       this->got_plt_, got_offset, 0);
+      }
+  }
+
+  unsigned int
+  add_local_ifunc_entry(Symbol_table* symtab, Layout* layout,
+			Sized_relobj_file<size, false>* relobj,
+			unsigned int local_sym_index)
+  {
+    unsigned int plt_offset = this->irelative_count_ * this->get_plt_entry_size();
+    unsigned int got_offset = this->irelative_count_ * 8;
+    ++this->irelative_count_;
+    this->got_irelative_->set_current_data_size(got_offset + 8);
+    this->rela_irelative(symtab, layout)
+      ->add_symbolless_local_addend(relobj, local_sym_index,
+				    elfcpp::R_X86_64_IRELATIVE,
+				    this->got_irelative_, got_offset, 0);
+    return plt_offset;
+  }
+
+  Reloc_section*
+  rela_plt()
+  { return this->rel_; }
+
+  // The TLS-descriptor part of .rela.plt, after the jump slots.
+  Reloc_section*
+  rela_tlsdesc(Layout* layout)
+  {
+    if (this->tlsdesc_rel_ == NULL)
+      {
+	this->tlsdesc_rel_ = new Reloc_section(false);
+	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+					elfcpp::SHF_ALLOC, this->tlsdesc_rel_,
+					ORDER_DYNAMIC_PLT_RELOCS, false);
+	varn_assert(this->tlsdesc_rel_->output_section()
+		    == this->rel_->output_section());
+      }
+    return this->tlsdesc_rel_;
+  }
+
+  void
+  reserve_tlsdesc_entry(unsigned int got_offset)
+  { this->tlsdesc_got_offset_ = got_offset; }
+
+  bool
+  has_tlsdesc_entry() const
+  { return this->tlsdesc_got_offset_ != -1U; }
+
+  unsigned int
+  get_tlsdesc_got_offset() const
+  { return this->tlsdesc_got_offset_; }
+
+  unsigned int
+  get_tlsdesc_plt_offset() const
+  { return (this->entry_count() + 1) * this->get_plt_entry_size(); }
+
+  bool
+  has_irelative_section() const
+  { return this->irelative_rel_ != NULL; }
+
+  unsigned int
+  entry_count() const
+  { return this->count_ + this->irelative_count_; }
+
+  uint64_t
+  address_for_global(const Symbol* gsym) const
+  {
+    uint64_t offset = 0;
+    if (is_local_ifunc(gsym))
+      offset = (this->count_ + 1) * this->get_plt_entry_size();
+    return this->address() + offset + gsym->plt_offset();
+  }
+
+  uint64_t
+  address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    return (this->address() + (this->count_ + 1) * this->get_plt_entry_size()
+	    + object->local_plt_offset(r_sym));
+  }
+
+  unsigned int
+  get_plt_entry_size() const
+  { return this->do_get_plt_entry_size(); }
+
+  // The CIE and FDE of the table's code.
+  void
+  add_eh_frame(Layout* layout)
+  { this->do_add_eh_frame(layout); }
+
+ protected:
+  // The CIE shared by both variants, from its version byte.
+  static const unsigned char plt_eh_frame_cie[16];
+
+  virtual unsigned int
+  do_get_plt_entry_size() const = 0;
+
+  virtual void
+  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
+			  uint64_t plt_address) = 0;
+
+  // Writes one entry; returns the offset of its push within it.
+  virtual unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
+		    uint64_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset, unsigned int plt_index) = 0;
+
+  virtual void
+  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
+			uint64_t plt_address, uint64_t got_base,
+			unsigned int tlsdesc_got_offset,
+			unsigned int plt_offset) = 0;
+
+  virtual void
+  do_add_eh_frame(Layout* layout) = 0;
+
+ protected:
+  void
+  set_final_data_size()
+  {
+    this->set_data_size((this->entry_count() + 1
+			 + (this->has_tlsdesc_entry() ? 1 : 0)) * this->get_plt_entry_size());
+  }
+
+  void
+  do_adjust_output_section(Output_section* os)
+  { os->set_entsize(this->get_plt_entry_size()); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** PLT")); }
+
+  void
+  do_write(Output_file* of)
+  {
+    const off_t offset = this->offset();
+    const section_size_type oview_size
+      = static_cast<section_size_type>(this->data_size());
+    unsigned char* const oview = of->get_output_view(offset, oview_size);
+
+    const off_t got_file_offset = this->got_plt_->offset();
+    varn_assert(got_file_offset + this->got_plt_->data_size()
+		== this->got_irelative_->offset());
+    const section_size_type got_size
+      = static_cast<section_size_type>(this->got_plt_->data_size()
+				     + this->got_irelative_->data_size());
+    unsigned char* const got_view = of->get_output_view(got_file_offset,
+							got_size);
+
+    const uint64_t plt_address = this->address();
+    const uint64_t got_address = this->got_plt_->address();
+
+    const unsigned int entry_size = this->get_plt_entry_size();
+    unsigned char* pov = oview;
+    this->do_fill_first_plt_entry(pov, got_address, plt_address);
+    pov += entry_size;
+
+    unsigned char* got_pov = got_view;
+    const Output_section* dynamic = this->layout_->dynamic_section();
+    elfcpp::Swap<64, false>::writeval(got_pov,
+				      dynamic == NULL ? 0
+				      : dynamic->address());
+    memset(got_pov + 8, 0, 16);
+    got_pov += 24;
+
+    unsigned int plt_offset = entry_size;
+    unsigned int got_offset = 24;
+    const unsigned int count = this->entry_count();
+    for (unsigned int i = 0; i < count; ++i)
+      {
+	unsigned int lazy = this->do_fill_plt_entry(pov, got_address,
+						    plt_address, got_offset,
+						    plt_offset, i);
+	elfcpp::Swap<64, false>::writeval(got_pov,
+					  plt_address + plt_offset + lazy);
+	pov += entry_size;
+	got_pov += 8;
+	plt_offset += entry_size;
+	got_offset += 8;
+      }
+
+    if (this->has_tlsdesc_entry())
+      {
+	// Pushes word 1 and jumps through the .got word reserved for the
+	// lazy resolver.
+	this->do_fill_tlsdesc_entry(pov, got_address, plt_address,
+				    this->got_->address(),
+				    this->tlsdesc_got_offset_, plt_offset);
+	pov += entry_size;
+      }
+
+    varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
+    varn_assert(static_cast<section_size_type>(got_pov - got_view)
+		== got_size);
+    of->write_output_view(offset, oview_size, oview);
+    of->write_output_view(got_file_offset, got_size, got_view);
+  }
+
+ private:
+  // The IRELATIVE part of .rela.plt; in a static link the two symbols
+  // the start files walk enclose it.
+  Reloc_section*
+  rela_irelative(Symbol_table* symtab, Layout* layout)
+  {
+    if (this->irelative_rel_ == NULL)
+      {
+	this->rela_tlsdesc(layout);
+	this->irelative_rel_ = new Reloc_section(false);
+	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+					elfcpp::SHF_ALLOC,
+					this->irelative_rel_,
+					ORDER_DYNAMIC_PLT_RELOCS, false);
+	varn_assert(this->irelative_rel_->output_section()
+		    == this->rel_->output_section());
+	if (parameters->doing_static_link())
+	  {
+	    symtab->define_in_output_data("__rela_iplt_start", NULL,
+					  Symbol_table::PREDEFINED,
+					  this->irelative_rel_, 0, 0,
+					  elfcpp::STT_NOTYPE,
+					  elfcpp::STB_GLOBAL,
+					  elfcpp::STV_HIDDEN, 0, false, true);
+	    symtab->define_in_output_data("__rela_iplt_end", NULL,
+					  Symbol_table::PREDEFINED,
+					  this->irelative_rel_, 0, 0,
+					  elfcpp::STT_NOTYPE,
+					  elfcpp::STB_GLOBAL,
+					  elfcpp::STV_HIDDEN, 0, true, true);
+	  }
+      }
+    return this->irelative_rel_;
+  }
+
+  Layout* layout_;
+  Reloc_section* rel_;
+  Reloc_section* tlsdesc_rel_;
+  Reloc_section* irelative_rel_;
+  Output_data_got<64, false>* got_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  unsigned int count_;
+  unsigned int irelative_count_;
+  unsigned int tlsdesc_got_offset_;
+};
+
+template<int size>
+const unsigned char Output_data_plt_x86_64<size>::plt_eh_frame_cie[16] =
+{
+  0x01, 0x7a, 0x52, 0x00, 0x01, 0x78, 0x10, 0x01, 0x1b, 0x0c, 0x07, 0x08,
+  0x90, 0x01, 0x00, 0x00
+};
+
+// The ordinary table: 16-byte entries.
+
+template<int size>
+class Output_data_plt_x86_64_standard : public Output_data_plt_x86_64<size>
+{
+ public:
+  static const unsigned int plt_entry_size = 16;
+
+  Output_data_plt_x86_64_standard(Layout* layout,
+				  Output_data_got<64, false>* got,
+				  Output_data_space* got_plt,
+				  Output_data_space* got_irelative)
+    : Output_data_plt_x86_64<size>(16, layout, got, got_plt, got_irelative)
+  { }
+
+ protected:
+  unsigned int
+  do_get_plt_entry_size() const
+  { return plt_entry_size; }
+
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
+			  uint64_t plt_address)
+  {
+    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x90\x90\x90\x90", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_address - plt_address + 2);
+    elfcpp::Swap<32, false>::writeval(pov + 8, got_address - plt_address + 4);
+  }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
+		    uint64_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset, unsigned int plt_index)
+  {
+    memcpy(pov, "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2,
+				      (got_address + got_offset
+				       - (plt_address + plt_offset) - 6));
+    elfcpp::Swap<32, false>::writeval(pov + 7, plt_index);
+    elfcpp::Swap<32, false>::writeval(pov + 12, -(plt_offset + 16));
+    return 6;
+  }
+
+  void
+  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
+			uint64_t plt_address, uint64_t got_base,
+			unsigned int tlsdesc_got_offset,
+			unsigned int plt_offset)
+  {
+    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x0f\x1f\x40\0", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2,
+				      (got_address
+				       - (plt_address + plt_offset) + 2));
+    elfcpp::Swap<32, false>::writeval(pov + 8,
+				      (got_base + tlsdesc_got_offset
+				       - (plt_address + plt_offset) - 12));
+  }
+
+  void
+  do_add_eh_frame(Layout* layout)
+  {
+    static const unsigned char fde[32] =
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x4a,
+	0x0f, 0x0b, 0x77, 0x08, 0x80, 0x00, 0x3f, 0x1a, 0x3b, 0x2a, 0x33,
+	0x24, 0x22, 0x00, 0x00, 0x00, 0x00 };
+    layout->add_eh_frame_for_plt(this, this->plt_eh_frame_cie,
+				 sizeof this->plt_eh_frame_cie, fde,
+				 sizeof fde);
+  }
+};
+
+// The sandbox's table: 64-byte entries whose indirect jumps mask their
+// targets to a bundle and add the sandbox base.
+
+template<int size>
+class Output_data_plt_x86_64_nacl : public Output_data_plt_x86_64<size>
+{
+ public:
+  static const unsigned int plt_entry_size = 64;
+
+  Output_data_plt_x86_64_nacl(Layout* layout,
+			      Output_data_got<64, false>* got,
+			      Output_data_space* got_plt,
+			      Output_data_space* got_irelative)
+    : Output_data_plt_x86_64<size>(64, layout, got, got_plt, got_irelative)
+  { }
+
+ protected:
+  unsigned int
+  do_get_plt_entry_size() const
+  { return plt_entry_size; }
+
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
+			  uint64_t plt_address)
+  {
+    memcpy(pov,
+	   "\xff\x35\0\0\0\0"
+	   "\x4c\x8b\x1d\0\0\0\0"
+	   "\x41\x83\xe3\xe0"
+	   "\x4d\x01\xfb"
+	   "\x41\xff\xe3"
+	   "\x66\x0f\x1f\x84\0\0\0\0\0"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x66\x90", 64);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_address - plt_address + 2);
+    elfcpp::Swap<32, false>::writeval(pov + 9, got_address - plt_address + 3);
+  }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
+		    uint64_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset, unsigned int plt_index)
+  {
+    memcpy(pov,
+	   "\x4c\x8b\x1d\0\0\0\0"
+	   "\x41\x83\xe3\xe0"
+	   "\x4d\x01\xfb"
+	   "\x41\xff\xe3"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x68\0\0\0\0"
+	   "\xe9\0\0\0\0"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x0f\x1f\x80\0\0\0\0", 64);
+    elfcpp::Swap<32, false>::writeval(pov + 3,
+				      (got_address + got_offset
+				       - (plt_address + plt_offset) - 7));
+    elfcpp::Swap<32, false>::writeval(pov + 33, plt_index);
+    elfcpp::Swap<32, false>::writeval(pov + 38, -(plt_offset + 42));
+    return 32;
+  }
+
+  void
+  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
+			uint64_t plt_address, uint64_t got_base,
+			unsigned int tlsdesc_got_offset,
+			unsigned int plt_offset)
+  {
+    memcpy(pov,
+	   "\xff\x35\0\0\0\0"
+	   "\x4c\x8b\x1d\0\0\0\0"
+	   "\x41\x83\xe3\xe0"
+	   "\x4d\x01\xfb"
+	   "\x41\xff\xe3"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+	   "\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0", 64);
+    elfcpp::Swap<32, false>::writeval(pov + 2,
+				      (got_address
+				       - (plt_address + plt_offset) + 2));
+    elfcpp::Swap<32, false>::writeval(pov + 9,
+				      (got_base + tlsdesc_got_offset
+				       - (plt_address + plt_offset) - 13));
+  }
+
+  void
+  do_add_eh_frame(Layout* layout)
+  {
+    static const unsigned char fde[32] =
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x7a,
+	0x0f, 0x0d, 0x77, 0x08, 0x80, 0x00, 0x08, 0x3f, 0x1a, 0x08, 0x25,
+	0x2a, 0x33, 0x24, 0x22, 0x00, 0x00 };
+    layout->add_eh_frame_for_plt(this, this->plt_eh_frame_cie,
+				 sizeof this->plt_eh_frame_cie, fde,
+				 sizeof fde);
+  }
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_X86_64_PLT_H)
