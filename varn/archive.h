@@ -107,6 +107,10 @@ class Archive : public Library_base
   void
   unlock_nested_archives();
 
+  // The names of the symbol index whose member was not linked in.
+  void
+  unused_symbol_names(std::vector<std::string>* names) const;
+
   const std::string&
   name() const
   { return this->name_; }

@@ -138,6 +138,10 @@ class Incremental_archive_entry : public Incremental_input_entry
   add_unused_global_symbol(unsigned int key)
   { this->unused_syms_.push_back(key); }
 
+  void
+  clear_unused_global_symbols()
+  { this->unused_syms_.clear(); }
+
   const std::vector<Incremental_object_entry*>&
   members() const
   { return this->members_; }
@@ -361,7 +365,15 @@ Incremental_inputs::report_archive_end(const Library_base* lib,
 				       const std::vector<std::string>& unused)
 {
   Incremental_archive_entry* entry = this->archive_entry_of(lib);
+  // A group searches its archives again: the entry follows the members.
+  for (auto p = this->inputs_.begin(); p != this->inputs_.end(); ++p)
+    if (*p == entry)
+      {
+	this->inputs_.erase(p);
+	break;
+      }
   this->inputs_.push_back(entry);
+  entry->clear_unused_global_symbols();
   for (const std::string& name : unused)
     entry->add_unused_global_symbol(this->add_string(name));
 }
