@@ -7,6 +7,9 @@
 #define VARN_INCREMENTAL_READER_H
 
 #include <cstring>
+#include <vector>
+
+#include "fileread.h"
 
 #include "elfcpp.h"
 #include "errors.h"
@@ -501,6 +504,157 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		       size_t symtab_len, size_t relocs_len,
 		       const unsigned char* got_plt, size_t got_plt_len,
 		       unsigned int symtab_count);
+
+
+// The previous output of an incremental update, over its image.
+
+template<int size, bool big_endian>
+class Sized_incremental_binary : public Incremental_binary
+{
+ public:
+  typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
+  typedef typename Inputs_reader::Incremental_input_entry_reader
+    Entry_reader;
+
+  // IMAGE of SIZE bytes holds the whole base file; OUTPUT may be null.
+  Sized_incremental_binary(Output_file* output, const unsigned char* image,
+			   size_t image_size);
+  ~Sized_incremental_binary();
+
+  bool
+  has_incremental_info() const
+  { return this->has_incremental_info_; }
+
+  // True when the incremental data failed its bounds checks.
+  bool
+  is_corrupt() const
+  { return this->is_corrupt_; }
+
+  const Inputs_reader&
+  inputs_reader() const
+  { return this->inputs_reader_; }
+
+  const Incremental_symtab_reader<size, big_endian>&
+  symtab_reader() const
+  { return this->symtab_reader_; }
+
+  const Incremental_relocs_reader<size, big_endian>&
+  relocs_reader() const
+  { return this->relocs_reader_; }
+
+  const Incremental_got_plt_reader<size, big_endian>&
+  got_plt_reader() const
+  { return this->got_plt_reader_; }
+
+  // The base's .symtab: its symbol count and first global index.
+  unsigned int
+  main_symtab_count() const
+  { return this->main_symtab_count_; }
+
+  unsigned int
+  main_symtab_first_global() const
+  { return this->main_symtab_first_global_; }
+
+  bool
+  check_inputs(const Command_line&, Incremental_inputs*);
+
+  void
+  init_layout(Layout*)
+  { varn_unreachable(); }
+
+  unsigned int
+  input_file_count() const
+  { return this->input_entry_readers_.size(); }
+
+  const Input_reader*
+  get_input_reader(unsigned int n) const
+  {
+    varn_assert(n < this->input_entry_readers_.size());
+    return &this->input_entry_readers_[n];
+  }
+
+  bool
+  file_has_changed(unsigned int n) const;
+
+  const Input_argument*
+  get_input_argument(unsigned int arg_serial) const
+  {
+    if (arg_serial == 0 || arg_serial > this->input_args_map_.size())
+      return NULL;
+    return this->input_args_map_[arg_serial - 1];
+  }
+
+  Incremental_library*
+  get_library(unsigned int n) const
+  { return n < this->library_map_.size() ? this->library_map_[n] : NULL; }
+
+  Script_info*
+  get_script_info(unsigned int n) const
+  { return n < this->script_map_.size() ? this->script_map_[n] : NULL; }
+
+  void
+  reserve_layout(unsigned int)
+  { varn_unreachable(); }
+
+  void
+  process_got_plt(Symbol_table*, Layout*)
+  { varn_unreachable(); }
+
+  void
+  emit_copy_relocs(Symbol_table*)
+  { varn_unreachable(); }
+
+ private:
+  class Sized_input_reader : public Input_reader
+  {
+   public:
+    Sized_input_reader(const Entry_reader& r)
+      : reader_(r)
+    { }
+
+    const char*
+    filename() const
+    { return this->reader_.filename(); }
+
+    Incremental_input_type
+    type() const
+    { return this->reader_.type(); }
+
+    unsigned int
+    arg_serial() const
+    { return this->reader_.arg_serial(); }
+
+    Timespec
+    get_mtime() const
+    { return this->reader_.get_mtime(); }
+
+   private:
+    Entry_reader reader_;
+  };
+
+  void
+  setup_readers(const unsigned char* image, size_t image_size);
+
+  Output_file* output_;
+  bool has_incremental_info_;
+  bool is_corrupt_;
+  Inputs_reader inputs_reader_;
+  Incremental_symtab_reader<size, big_endian> symtab_reader_;
+  Incremental_relocs_reader<size, big_endian> relocs_reader_;
+  Incremental_got_plt_reader<size, big_endian> got_plt_reader_;
+  unsigned int main_symtab_count_;
+  unsigned int main_symtab_first_global_;
+  std::vector<Sized_input_reader> input_entry_readers_;
+  std::vector<const Input_argument*> input_args_map_;
+  std::vector<Incremental_library*> library_map_;
+  std::vector<Script_info*> script_map_;
+};
+
+// Reads the base IMAGE of IMAGE_SIZE bytes; null, after explaining why,
+// when it cannot be used.  (open_incremental_binary over an Output_file.)
+extern Incremental_binary*
+read_incremental_binary(Output_file* output, const unsigned char* image,
+			size_t image_size);
 
 } // End namespace varn.
 

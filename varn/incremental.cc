@@ -1014,14 +1014,7 @@ create_incremental_sections(Layout* layout, Symbol_table* symtab)
   gp_os->set_after_input_sections();
 }
 
-// No incremental base can be updated yet: every base is refused and the
-// link is a full one.
-
-Incremental_binary*
-open_incremental_binary(Output_file*)
-{
-  return NULL;
-}
+// Unchanged inputs are not recreated yet.
 
 Object*
 make_sized_incremental_object(Incremental_binary*, unsigned int,
