@@ -201,6 +201,17 @@ korvo_add_gtest(varn_incremental_relocs_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
   LIBS varn_core)
 
+# The incremental-link record and the reader of a base file.
+korvo_add_gtest(varn_incremental_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_incremental_test varn)
+
+# A base file is outside input.
+korvo_add_fuzz_target(incremental-base
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/incremental-base-fuzz.cc
+  LIBS varn_core)
+
 # Relocatable output and emitted relocations.
 korvo_add_gtest(varn_relocatable_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/relocatable_test.cc

@@ -60,11 +60,11 @@ class Incremental_inputs_reader
   typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
 
  public:
-  static const unsigned int header_size = 16;
-  static const unsigned int input_entry_size = 24;
-  static const unsigned int object_info_size = 32;
-  static const unsigned int input_section_entry_size = 8 + 2 * (size / 8);
-  static const unsigned int global_sym_entry_size = 20;
+  static constexpr unsigned int header_size = 16;
+  static constexpr unsigned int input_entry_size = 24;
+  static constexpr unsigned int object_info_size = 32;
+  static constexpr unsigned int input_section_entry_size = 8 + 2 * (size / 8);
+  static constexpr unsigned int global_sym_entry_size = 20;
 
   Incremental_inputs_reader()
     : p_(NULL), len_(0), strtab_(NULL), strtab_size_(0), input_file_count_(0)
@@ -409,7 +409,7 @@ class Incremental_relocs_reader
   typedef typename elfcpp::Elf_types<size>::Elf_Swxword Addend;
 
  public:
-  static const unsigned int reloc_size = 8 + 2 * (size / 8);
+  static constexpr unsigned int reloc_size = 8 + 2 * (size / 8);
 
   Incremental_relocs_reader()
     : p_(NULL), len_(0)

@@ -453,13 +453,13 @@ template<int size, bool big_endian>
 class Output_section_incremental_inputs : public Output_section_data
 {
  public:
-  static const unsigned int sizeof_addr = size / 8;
-  static const unsigned int header_size = 16;
-  static const unsigned int input_entry_size = 24;
-  static const unsigned int object_info_size = 32;
-  static const unsigned int input_section_entry_size = 8 + 2 * sizeof_addr;
-  static const unsigned int global_sym_entry_size = 20;
-  static const unsigned int incr_reloc_size = 8 + 2 * sizeof_addr;
+  static constexpr unsigned int sizeof_addr = size / 8;
+  static constexpr unsigned int header_size = 16;
+  static constexpr unsigned int input_entry_size = 24;
+  static constexpr unsigned int object_info_size = 32;
+  static constexpr unsigned int input_section_entry_size = 8 + 2 * sizeof_addr;
+  static constexpr unsigned int global_sym_entry_size = 20;
+  static constexpr unsigned int incr_reloc_size = 8 + 2 * sizeof_addr;
 
   Output_section_incremental_inputs(Incremental_inputs* inputs,
 				    const Symbol_table* symtab)
