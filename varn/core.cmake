@@ -204,7 +204,7 @@ korvo_add_gtest(varn_incremental_relocs_test
 # The incremental-link record and the reader of a base file.
 korvo_add_gtest(varn_incremental_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_test.cc
-  LIBS varn_test_helpers korvo_test_support)
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_incremental_test varn)
 
 # A base file is outside input.

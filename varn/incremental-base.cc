@@ -537,6 +537,9 @@ read_incremental_binary(Output_file* output, const unsigned char* image,
 	set_parameters_target(target);
       else if (target != &parameters->target())
 	varn_error(_("%s: incompatible target"), output->filename());
+      // The target may have turned incremental linking off.
+      if (!parameters->incremental())
+	return NULL;
     }
 
   Incremental_binary* result;

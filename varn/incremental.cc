@@ -441,6 +441,7 @@ Incremental_inputs::report_comdat_group(Object* obj, const char* signature)
   this->current_object_entry_->add_comdat_group(this->add_string(signature));
 }
 
+// The Korvo back end has no GOT and PLT counts to record.
 bool
 Incremental_inputs::target_supports_recording()
 {
@@ -966,13 +967,9 @@ void
 create_incremental_sections(Layout* layout, Symbol_table* symtab)
 {
   Incremental_inputs* inputs = layout->incremental_inputs();
-  if (inputs == NULL || inputs->inputs_section() != NULL)
+  if (inputs == NULL || inputs->inputs_section() != NULL
+      || !parameters->incremental())
     return;
-  if (!Incremental_inputs::target_supports_recording())
-    {
-      varn_warning(_("ignoring incremental linking for this target"));
-      return;
-    }
   inputs->create_data_sections(symtab);
   const int size = parameters->target().get_size();
   const unsigned int addr = size / 8;

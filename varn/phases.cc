@@ -266,7 +266,9 @@ queue_initial_tasks(const General_options& options,
       if (ibase == NULL)
 	{
 	  delete of;
-	  if (set_parameters_incremental_full())
+	  if (!parameters->incremental())
+	    ;
+	  else if (set_parameters_incremental_full())
 	    varn_info(_("linking with --incremental-full"));
 	  else
 	    varn_fallback(_("restart link with --incremental-full"));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "link_helpers.h"
@@ -527,6 +528,33 @@ TEST_F(Incremental_test, DispositionsDecideWhetherAFileChanged)
   w = this->link_args("--incremental");
   w.insert(w.end() - 1, "--incremental-unchanged");
   decide(w, {true, true, false});
+}
+
+// Korvo has no GOT and PLT counts to record: the link warns and is an
+// ordinary one, byte for byte.
+TEST_F(Incremental_test, KorvoLinksWithoutRecord)
+{
+  const char* const object =
+    "class 32\ndata msb\nmachine 48875\nrelkind rel\n"
+    "section .text progbits flags=ax align=4 hex=00000000\n"
+    "symbol _start section=.text type=func\n";
+  korvo_test::write_elf_object(this->path("k.o"), object);
+  Result plain = this->run({"-o", "plain", "k.o"});
+  ASSERT_EQ(0, plain.status) << plain.err;
+  for (const char* mode : {"--incremental", "--incremental-full"})
+    {
+      Result r = this->run({mode, "-o", "inc", "k.o"});
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(1, varn_test::count_of(
+		       r.err, "ignoring incremental linking for this target"))
+	<< r.err;
+      EXPECT_EQ(korvo::testing::read_file(this->path("plain")),
+		korvo::testing::read_file(this->path("inc"))) << mode;
+    }
+  // Once more over the previous output.
+  Result r = this->run({"--incremental", "-o", "inc", "k.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("cannot perform")) << r.err;
 }
 
 TEST(Incremental_inputs, RecordedCommandLine)
