@@ -530,6 +530,44 @@ TEST_F(Incremental_test, DispositionsDecideWhetherAFileChanged)
   decide(w, {true, true, false});
 }
 
+// A shared library input: its soname and its symbol words.
+TEST_F(Incremental_test, SharedLibraryIsRecorded)
+{
+  const char* const libc = "/lib/x86_64-linux-gnu/libc.so.6";
+  if (access(libc, R_OK) != 0)
+    GTEST_SKIP() << "no " << libc;
+  this->object("hi", varn_test::hi_source, {"-O1", "-fno-pic"});
+  Result r = this->run({"--incremental-full", "-o", "prog", "hi.o", libc,
+			"--dynamic-linker", "/lib64/ld-linux-x86-64.so.2"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("hi\n", run.out);
+
+  std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Incremental_binary> base(read_incremental_binary(
+      NULL, reinterpret_cast<const unsigned char*>(image.data()),
+      image.size()));
+  ASSERT_NE(nullptr, base);
+  Base64* b = dynamic_cast<Base64*>(base.get());
+  const Reader64& in = b->inputs_reader();
+  int i = entry_named(in, libc);
+  ASSERT_GE(i, 0);
+  Reader64::Incremental_input_entry_reader e = in.input_file(i);
+  EXPECT_EQ(INCREMENTAL_INPUT_SHARED_LIBRARY, e.type());
+  EXPECT_EQ(2U, e.arg_serial());
+  EXPECT_STREQ("libc.so.6", e.get_soname());
+  EXPECT_EQ(mtime_of(libc).seconds, e.get_mtime().seconds);
+  for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+    {
+      bool is_def, is_copy;
+      unsigned int index = e.get_output_symbol_index(j, &is_def, &is_copy);
+      EXPECT_LT(index, b->main_symtab_count());
+      EXPECT_FALSE(is_copy);
+    }
+  EXPECT_EQ(0U, e.get_info_offset() % 8);
+}
+
 // Korvo has no GOT and PLT counts to record: the link warns and is an
 // ordinary one, byte for byte.
 TEST_F(Incremental_test, KorvoLinksWithoutRecord)
