@@ -472,6 +472,17 @@ Sized_incremental_binary<size, big_endian>::file_has_changed(
 	      && old.nanoseconds < now.nanoseconds));
 }
 
+template<int size, bool big_endian>
+static Incremental_binary*
+make_sized(Output_file* output, const unsigned char* image,
+	   size_t image_size, bool* corrupt)
+{
+  auto* b = new Sized_incremental_binary<size, big_endian>(output, image,
+							   image_size);
+  *corrupt = b->is_corrupt();
+  return b;
+}
+
 Incremental_binary*
 read_incremental_binary(Output_file* output, const unsigned char* image,
 			size_t image_size)
@@ -499,29 +510,12 @@ read_incremental_binary(Output_file* output, const unsigned char* image,
       return NULL;
     }
 
-  int machine, osabi, abiversion;
-  if (size == 32 && !big_endian)
-    {
-      elfcpp::Ehdr<32, false> h(image);
-      machine = h.get_e_machine();
-    }
-  else if (size == 32)
-    {
-      elfcpp::Ehdr<32, true> h(image);
-      machine = h.get_e_machine();
-    }
-  else if (!big_endian)
-    {
-      elfcpp::Ehdr<64, false> h(image);
-      machine = h.get_e_machine();
-    }
-  else
-    {
-      elfcpp::Ehdr<64, true> h(image);
-      machine = h.get_e_machine();
-    }
-  osabi = image[elfcpp::EI_OSABI];
-  abiversion = image[elfcpp::EI_ABIVERSION];
+  // e_machine is at the same place in both classes.
+  int machine = (big_endian
+		 ? elfcpp::Swap<16, true>::readval(image + 18)
+		 : elfcpp::Swap<16, false>::readval(image + 18));
+  const int osabi = image[elfcpp::EI_OSABI];
+  const int abiversion = image[elfcpp::EI_ABIVERSION];
 
   if (output != NULL)
     {
@@ -545,33 +539,13 @@ read_incremental_binary(Output_file* output, const unsigned char* image,
   Incremental_binary* result;
   bool corrupt;
   if (size == 32 && !big_endian)
-    {
-      auto* b = new Sized_incremental_binary<32, false>(output, image,
-							image_size);
-      corrupt = b->is_corrupt();
-      result = b;
-    }
+    result = make_sized<32, false>(output, image, image_size, &corrupt);
   else if (size == 32)
-    {
-      auto* b = new Sized_incremental_binary<32, true>(output, image,
-						       image_size);
-      corrupt = b->is_corrupt();
-      result = b;
-    }
+    result = make_sized<32, true>(output, image, image_size, &corrupt);
   else if (!big_endian)
-    {
-      auto* b = new Sized_incremental_binary<64, false>(output, image,
-							image_size);
-      corrupt = b->is_corrupt();
-      result = b;
-    }
+    result = make_sized<64, false>(output, image, image_size, &corrupt);
   else
-    {
-      auto* b = new Sized_incremental_binary<64, true>(output, image,
-						       image_size);
-      corrupt = b->is_corrupt();
-      result = b;
-    }
+    result = make_sized<64, true>(output, image, image_size, &corrupt);
   if (corrupt)
     {
       explain_no_incremental(_("corrupt incremental data"));

@@ -96,6 +96,15 @@ read_sections(const std::string& path)
   return out;
 }
 
+// The base read from IMAGE (which must outlive it), or null.
+std::unique_ptr<Incremental_binary>
+read_base(const std::string& image)
+{
+  return std::unique_ptr<Incremental_binary>(read_incremental_binary(
+      NULL, reinterpret_cast<const unsigned char*>(image.data()),
+      image.size()));
+}
+
 Timespec
 mtime_of(const std::string& path)
 {
@@ -177,11 +186,8 @@ TEST_F(Incremental_test, FullLinkRecordsEveryInput)
   Result run = korvo::testing::run_program(this->path("prog"), {});
   EXPECT_EQ(11, run.status);
 
-  std::string image = korvo::testing::read_file(this->path("prog"));
-  std::unique_ptr<Incremental_binary> base(read_incremental_binary(
-      NULL, reinterpret_cast<const unsigned char*>(image.data()),
-      image.size()));
-  ASSERT_NE(nullptr, base);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Incremental_binary> base = read_base(image);
   Base64* b = dynamic_cast<Base64*>(base.get());
   ASSERT_NE(nullptr, b);
   ASSERT_TRUE(b->has_incremental_info());
@@ -435,8 +441,7 @@ TEST_F(Incremental_test, DamagedBasesAreCorrupt)
   unsigned int refused = 0;
   for (const std::string& d : damaged)
     {
-      std::unique_ptr<Incremental_binary> b(read_incremental_binary(
-	  NULL, reinterpret_cast<const unsigned char*>(d.data()), d.size()));
+      std::unique_ptr<Incremental_binary> b = read_base(d);
       if (b == nullptr)
 	++refused;
     }
@@ -454,8 +459,7 @@ TEST_F(Incremental_test, DamagedBasesAreCorrupt)
   for (size_t len = 0; len < inputs.sh_offset + inputs.sh_size; len += 97)
     {
       std::string t = good.substr(0, len);
-      std::unique_ptr<Incremental_binary> b(read_incremental_binary(
-	  NULL, reinterpret_cast<const unsigned char*>(t.data()), t.size()));
+      std::unique_ptr<Incremental_binary> b = read_base(t);
       if (b != nullptr)
 	EXPECT_FALSE(dynamic_cast<Base64*>(b.get())->has_incremental_info())
 	  << len;
@@ -544,12 +548,11 @@ TEST_F(Incremental_test, SharedLibraryIsRecorded)
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("hi\n", run.out);
 
-  std::string image = korvo::testing::read_file(this->path("prog"));
-  std::unique_ptr<Incremental_binary> base(read_incremental_binary(
-      NULL, reinterpret_cast<const unsigned char*>(image.data()),
-      image.size()));
-  ASSERT_NE(nullptr, base);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Incremental_binary> base = read_base(image);
   Base64* b = dynamic_cast<Base64*>(base.get());
+  ASSERT_NE(nullptr, b);
+  ASSERT_TRUE(b->has_incremental_info());
   const Reader64& in = b->inputs_reader();
   int i = entry_named(in, libc);
   ASSERT_GE(i, 0);
