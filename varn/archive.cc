@@ -840,6 +840,14 @@ Lib_group::include_member(Symbol_table* symtab, Layout* layout,
 }
 
 void
+Lib_group::unused_symbol_names(std::vector<std::string>* names) const
+{
+  for (const Archive_member& member : this->members_)
+    if (member.obj_ != NULL && member.sd_ != NULL)
+      defined_global_symbol_names(member.sd_, names);
+}
+
+void
 Lib_group::print_stats()
 {
   fprintf(stderr, _("%s: lib groups: %u\n"), program_name,
@@ -878,8 +886,11 @@ Add_lib_group_symbols::run(Workqueue*)
   this->lib_->add_symbols(this->symtab_, this->layout_,
 			  this->input_objects_);
   if (incremental != NULL)
-    incremental->report_archive_end(this->lib_,
-				    std::vector<std::string>());
+    {
+      std::vector<std::string> unused;
+      this->lib_->unused_symbol_names(&unused);
+      incremental->report_archive_end(this->lib_, unused);
+    }
 }
 
 } // End namespace varn.

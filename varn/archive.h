@@ -240,6 +240,10 @@ class Lib_group : public Library_base
   add_symbols(Symbol_table* symtab, Layout* layout,
 	      Input_objects* input_objects);
 
+  // The defined global symbols of the members not linked in.
+  void
+  unused_symbol_names(std::vector<std::string>* names) const;
+
   static void
   print_stats();
 

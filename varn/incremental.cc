@@ -448,6 +448,48 @@ Incremental_inputs::target_supports_recording()
   return parameters->target().machine_code() != elfcpp::EM_KORVO;
 }
 
+template<int size, bool big_endian>
+static void
+sized_defined_global_symbol_names(const Read_symbols_data* sd,
+				  std::vector<std::string>* names)
+{
+  const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+  if (sd->symbols == NULL || sd->symbol_names == NULL)
+    return;
+  const char* sym_names
+    = reinterpret_cast<const char*>(sd->symbol_names->data());
+  const unsigned char* p = sd->symbols->data() + sd->external_symbols_offset;
+  const size_t count = ((sd->symbols_size - sd->external_symbols_offset)
+			/ sym_size);
+  for (size_t i = 0; i < count; ++i, p += sym_size)
+    {
+      elfcpp::Sym<size, big_endian> sym(p);
+      unsigned int st_name = sym.get_st_name();
+      if (sym.get_st_shndx() == elfcpp::SHN_UNDEF
+	  || st_name >= sd->symbol_names_size
+	  || memchr(sym_names + st_name, '\0',
+		    sd->symbol_names_size - st_name) == NULL)
+	continue;
+      names->push_back(sym_names + st_name);
+    }
+}
+
+void
+defined_global_symbol_names(const Read_symbols_data* sd,
+			    std::vector<std::string>* names)
+{
+  const int size = parameters->target().get_size();
+  const bool big = parameters->target().is_big_endian();
+  if (size == 32 && !big)
+    sized_defined_global_symbol_names<32, false>(sd, names);
+  else if (size == 32)
+    sized_defined_global_symbol_names<32, true>(sd, names);
+  else if (!big)
+    sized_defined_global_symbol_names<64, false>(sd, names);
+  else
+    sized_defined_global_symbol_names<64, true>(sd, names);
+}
+
 // Output_section_incremental_inputs.
 
 template<int size, bool big_endian>

@@ -390,6 +390,14 @@ class Incremental_inputs
   unsigned int reloc_count_;
 };
 
+class Read_symbols_data;
+
+// Appends the names of the defined global symbols of SD (an object of the
+// target's class and byte order) to NAMES.
+extern void
+defined_global_symbol_names(const Read_symbols_data* sd,
+			    std::vector<std::string>* names);
+
 // Creates the five incremental-link output sections (called once by the
 // layout's finalization, before section indexes are assigned).
 extern void

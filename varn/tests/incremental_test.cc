@@ -244,6 +244,8 @@ TEST_F(Incremental_test, FullLinkRecordsEveryInput)
   EXPECT_STREQ("unused_fn", ar.get_unused_symbol(0));
   Reader64::Incremental_input_entry_reader gr = in.input_file(index["/group/"]);
   ASSERT_EQ(1U, gr.get_member_count());
+  ASSERT_EQ(1U, gr.get_unused_symbol_count());
+  EXPECT_STREQ("grp_unused", gr.get_unused_symbol(0));
   EXPECT_EQ(static_cast<unsigned int>(index["g1.o"]),
 	    in.input_file_index(gr.get_member_offset(0)));
   Reader64::Incremental_input_entry_reader sr = in.input_file(index["inc.t"]);
