@@ -898,6 +898,45 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       first_plt = target->first_plt_entry_offset();
       plt_size = target->plt_entry_size();
     }
+  // Local GOT entries: the types the objects use, then each local
+  // symbol's entry of each type.
+  for (Incremental_input_entry* e : files)
+    {
+      if (e->type() != INCREMENTAL_INPUT_OBJECT
+	  && e->type() != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+	continue;
+      Incremental_object_entry* oe = e->object_entry();
+      varn_assert(oe != NULL && oe->object() != NULL);
+      Relobj* obj = static_cast<Relobj*>(oe->object());
+      struct Types : public Got_offset_list::Visitor
+      {
+	std::vector<unsigned int> types;
+	void
+	visit(unsigned int got_type, unsigned int)
+	{
+	  for (unsigned int t : this->types)
+	    if (t == got_type)
+	      return;
+	  this->types.push_back(got_type);
+	}
+      } used;
+      obj->for_all_local_got_entries(&used);
+      if (used.types.empty())
+	continue;
+      const unsigned int nlocals = obj->local_symbol_count();
+      for (unsigned int symndx = 0; symndx < nlocals; ++symndx)
+	for (unsigned int t : used.types)
+	  {
+	    if (!obj->local_has_got_offset(symndx, t))
+	      continue;
+	    unsigned int i = obj->local_got_offset(symndx, t) / sizeof_addr;
+	    varn_assert(i < got_count && t <= 0x7e);
+	    types[i] = t | 0x80;
+	    W32::writeval(descs + 8 * i, symndx);
+	    W32::writeval(descs + 8 * i + 4, e->get_file_index());
+	  }
+    }
+
   this->symtab_->for_all_symbols([&](Symbol* sym) {
     if (sym->is_forwarder())
       return;
