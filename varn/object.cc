@@ -1316,8 +1316,12 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	}
       if (layout->incremental_inputs() != NULL
 	  && can_incremental_update(shdr.get_sh_type()))
-	layout->incremental_inputs()->report_input_section(
-	    this, i, name, shdr.get_sh_size());
+	{
+	  section_size_type sh_size = shdr.get_sh_size();
+	  this->section_is_compressed(i, &sh_size);
+	  layout->incremental_inputs()->report_input_section(this, i, name,
+							     sh_size);
+	}
 
       // Relocation sections are copied once their data sections are
       // placed; kept groups are made by include_section_group.
