@@ -81,6 +81,12 @@ class Incremental_binary
   virtual void
   init_layout(Layout*) = 0;
 
+  // Whether the update steps exist for this base; without them an
+  // accepted base still gets a full link.
+  virtual bool
+  can_update() const
+  { return false; }
+
   virtual unsigned int
   input_file_count() const = 0;
 

@@ -254,7 +254,8 @@ queue_initial_tasks(const General_options& options,
 	{
 	  ibase = open_incremental_binary(of);
 	  if (ibase != NULL
-	      && ibase->check_inputs(cmdline, layout->incremental_inputs()))
+	      && ibase->check_inputs(cmdline, layout->incremental_inputs())
+	      && ibase->can_update())
 	    ibase->init_layout(layout);
 	  else
 	    {
