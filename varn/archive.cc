@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "archive.h"
+#include "incremental.h"
 #include "plugin.h"
 #include "pluginobj.h"
 #include "dirsearch.h"
@@ -518,6 +519,8 @@ Archive::include_member(Symbol_table* symtab, Layout* layout,
       return true;
     }
 
+  if (layout->incremental_inputs() != NULL)
+    layout->incremental_inputs()->report_object(obj, 0, this, NULL);
   Read_symbols_data sd;
   obj->read_symbols(&sd);
   obj->layout(symtab, layout, &sd);
@@ -601,6 +604,16 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
   delete[] tmpbuf;
   input_objects->archive_stop(this);
   return true;
+}
+
+void
+Archive::unused_symbol_names(std::vector<std::string>* names) const
+{
+  if (this->input_file_->options().whole_archive())
+    return;
+  for (const Symbol_index_entry& e : this->symbol_index_)
+    if (this->seen_offsets_.find(e.file_offset) == this->seen_offsets_.end())
+      names->push_back(this->symbol_index_names_.c_str() + e.name_offset);
 }
 
 // Calls VISIT with the header offset of each member in file order, the
@@ -696,9 +709,22 @@ Add_archive_symbols::locks(Task_locker* tl)
 void
 Add_archive_symbols::run(Workqueue* workqueue)
 {
+  Incremental_inputs* incremental = this->layout_->incremental_inputs();
+  if (incremental != NULL)
+    incremental->report_archive_begin(
+	this->archive_, this->archive_->filename(),
+	this->archive_->file().get_mtime(),
+	this->input_argument_->file().arg_serial(),
+	this->input_argument_->script_info());
   bool added = this->archive_->add_symbols(this->symtab_, this->layout_,
 					   this->input_objects_,
 					   this->mapfile_);
+  if (added && incremental != NULL)
+    {
+      std::vector<std::string> unused;
+      this->archive_->unused_symbol_names(&unused);
+      incremental->report_archive_end(this->archive_, unused);
+    }
   this->archive_->unlock_nested_archives();
   this->archive_->release();
   this->archive_->file().clear_uncached_views();
@@ -803,11 +829,22 @@ Lib_group::include_member(Symbol_table* symtab, Layout* layout,
   obj->lock(this->task_);
   if (input_objects->add_object(obj))
     {
+      if (layout->incremental_inputs() != NULL)
+	layout->incremental_inputs()->report_object(obj, member.arg_serial_,
+						    this, NULL);
       obj->layout(symtab, layout, member.sd_);
       obj->add_symbols(symtab, member.sd_, layout);
     }
   delete member.sd_;
   obj->unlock(this->task_);
+}
+
+void
+Lib_group::unused_symbol_names(std::vector<std::string>* names) const
+{
+  for (const Archive_member& member : this->members_)
+    if (member.obj_ != NULL && member.sd_ != NULL)
+      defined_global_symbol_names(member.sd_, names);
 }
 
 void
@@ -842,8 +879,18 @@ Add_lib_group_symbols::is_runnable()
 void
 Add_lib_group_symbols::run(Workqueue*)
 {
+  Incremental_inputs* incremental = this->layout_->incremental_inputs();
+  if (incremental != NULL)
+    incremental->report_archive_begin(this->lib_, "/group/", Timespec(), 0,
+				      NULL);
   this->lib_->add_symbols(this->symtab_, this->layout_,
 			  this->input_objects_);
+  if (incremental != NULL)
+    {
+      std::vector<std::string> unused;
+      this->lib_->unused_symbol_names(&unused);
+      incremental->report_archive_end(this->lib_, unused);
+    }
 }
 
 } // End namespace varn.

@@ -107,6 +107,10 @@ class Archive : public Library_base
   void
   unlock_nested_archives();
 
+  // The names of the symbol index whose member was not linked in.
+  void
+  unused_symbol_names(std::vector<std::string>* names) const;
+
   const std::string&
   name() const
   { return this->name_; }
@@ -235,6 +239,10 @@ class Lib_group : public Library_base
   void
   add_symbols(Symbol_table* symtab, Layout* layout,
 	      Input_objects* input_objects);
+
+  // The defined global symbols of the members not linked in.
+  void
+  unused_symbol_names(std::vector<std::string>* names) const;
 
   static void
   print_stats();

@@ -26,6 +26,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/gc.cc
@@ -198,6 +199,17 @@ add_dependencies(varn_notes_map_test varn)
 # Incremental relocation records.
 korvo_add_gtest(varn_incremental_relocs_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_relocs_test.cc
+  LIBS varn_core)
+
+# The incremental-link record and the reader of a base file.
+korvo_add_gtest(varn_incremental_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_incremental_test varn)
+
+# A base file is outside input.
+korvo_add_fuzz_target(incremental-base
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/incremental-base-fuzz.cc
   LIBS varn_core)
 
 # Relocatable output and emitted relocations.

@@ -4,7 +4,9 @@
 #ifndef VARN_INCREMENTAL_H
 #define VARN_INCREMENTAL_H
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "elfcpp.h"
 #include "varn.h"
@@ -79,6 +81,12 @@ class Incremental_binary
   virtual void
   init_layout(Layout*) = 0;
 
+  // Whether the update steps exist for this base; without them an
+  // accepted base still gets a full link.
+  virtual bool
+  can_update() const
+  { return false; }
+
   virtual unsigned int
   input_file_count() const = 0;
 
@@ -108,25 +116,184 @@ class Incremental_binary
   emit_copy_relocs(Symbol_table*) = 0;
 };
 
+class Library_base;
+class Incremental_script_entry;
+class Incremental_object_entry;
+class Incremental_archive_entry;
+class Incremental_dynobj_entry;
+class Output_data_space;
+class Stringpool_recorder;
+
+enum Incremental_input_flags
+{
+  INCREMENTAL_INPUT_IN_SYSTEM_DIR = 0x8000,
+  INCREMENTAL_INPUT_AS_NEEDED = 0x4000
+};
+
+enum Incremental_shlib_symbol_flags
+{
+  INCREMENTAL_SHLIB_SYM_DEF = 2,
+  INCREMENTAL_SHLIB_SYM_COPY = 3
+};
+
+static const int INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT = 30;
+static const unsigned int INCREMENTAL_LINK_VERSION = 2;
+
+// One recorded input of this link.
+
+class Incremental_input_entry
+{
+ public:
+  Incremental_input_entry(unsigned int filename_key, unsigned int arg_serial,
+			  int64_t sec, int32_t nsec)
+    : filename_key_(filename_key), file_index_(0), offset_(0),
+      info_offset_(0), arg_serial_(arg_serial), sec_(sec), nsec_(nsec),
+      is_in_system_directory_(false), as_needed_(false)
+  { }
+
+  virtual ~Incremental_input_entry()
+  { }
+
+  Incremental_input_type
+  type() const
+  { return this->do_type(); }
+
+  virtual Incremental_script_entry*
+  script_entry()
+  { return NULL; }
+
+  virtual Incremental_object_entry*
+  object_entry()
+  { return NULL; }
+
+  virtual Incremental_dynobj_entry*
+  dynobj_entry()
+  { return NULL; }
+
+  virtual Incremental_archive_entry*
+  archive_entry()
+  { return NULL; }
+
+  void
+  set_offset(unsigned int file_index, unsigned int offset)
+  {
+    this->file_index_ = file_index;
+    this->offset_ = offset;
+  }
+
+  void
+  set_info_offset(unsigned int info_offset)
+  { this->info_offset_ = info_offset; }
+
+  unsigned int
+  get_file_index() const
+  { return this->file_index_; }
+
+  unsigned int
+  get_offset() const
+  { return this->offset_; }
+
+  unsigned int
+  get_info_offset() const
+  { return this->info_offset_; }
+
+  unsigned int
+  get_filename_key() const
+  { return this->filename_key_; }
+
+  unsigned int
+  arg_serial() const
+  { return this->arg_serial_; }
+
+  int64_t
+  mtime_seconds() const
+  { return this->sec_; }
+
+  int32_t
+  mtime_nanoseconds() const
+  { return this->nsec_; }
+
+  void
+  set_is_in_system_directory()
+  { this->is_in_system_directory_ = true; }
+
+  bool
+  is_in_system_directory() const
+  { return this->is_in_system_directory_; }
+
+  void
+  set_as_needed()
+  { this->as_needed_ = true; }
+
+  bool
+  as_needed() const
+  { return this->as_needed_; }
+
+ protected:
+  virtual Incremental_input_type
+  do_type() const = 0;
+
+ private:
+  unsigned int filename_key_;
+  unsigned int file_index_;
+  unsigned int offset_;
+  unsigned int info_offset_;
+  unsigned int arg_serial_;
+  int64_t sec_;
+  int32_t nsec_;
+  bool is_in_system_directory_;
+  bool as_needed_;
+};
+
 // The incremental information of the output being written.
 
 class Incremental_inputs
 {
  public:
-  Incremental_inputs()
-    : reloc_count_(0), relocs_section_(NULL)
-  { }
+  Incremental_inputs();
+  ~Incremental_inputs();
 
   // Records the command line for the next update.
   void
-  report_command_line(int, const char* const*)
-  { }
+  report_command_line(int argc, const char* const* argv);
 
   // Records a script read as an input file, with the serial number of
   // its argument and its modification time.
   void
-  report_script(Script_info*, unsigned int, const Timespec&)
-  { }
+  report_script(Script_info*, unsigned int arg_serial, const Timespec&);
+
+  // An archive (FILENAME, MTIME) or a --start-lib block ("/group/")
+  // whose members are about to be considered.
+  void
+  report_archive_begin(const Library_base* lib, const std::string& filename,
+		       const Timespec& mtime, unsigned int arg_serial,
+		       Script_info* script_info);
+
+  // After the members: UNUSED are the names of the library's symbols
+  // whose member was not linked in.
+  void
+  report_archive_end(const Library_base* lib,
+		     const std::vector<std::string>& unused);
+
+  void
+  report_object(Object* obj, unsigned int arg_serial,
+		const Library_base* lib, Script_info* script_info);
+
+  void
+  report_input_section(Object* obj, unsigned int shndx, const char* name,
+		       uint64_t sh_size);
+
+  void
+  report_comdat_group(Object* obj, const char* signature);
+
+  // Closes the string pool.
+  void
+  finalize();
+
+  // Makes the output data of the five sections (the layout puts them
+  // into output sections).
+  void
+  create_data_sections(Symbol_table* symtab);
 
   // The running number of incremental relocations of the link.
   unsigned int
@@ -136,6 +303,14 @@ class Incremental_inputs
   void
   set_reloc_count(unsigned int count)
   { this->reloc_count_ = count; }
+
+  Output_section_data*
+  inputs_section() const
+  { return this->inputs_section_; }
+
+  Output_section_data*
+  symtab_section() const
+  { return this->symtab_section_; }
 
   // The data of the incremental relocation records, or null while none
   // is made.
@@ -147,15 +322,96 @@ class Incremental_inputs
   set_relocs_section(Output_section_data* posd)
   { this->relocs_section_ = posd; }
 
+  Output_section_data*
+  got_plt_section() const
+  { return this->got_plt_section_; }
+
+  Output_section_data*
+  strtab_section() const
+  { return this->strtab_section_; }
+
+  const std::string&
+  command_line() const
+  { return this->command_line_; }
+
+  unsigned int
+  command_line_key() const
+  { return this->command_line_key_; }
+
+  unsigned int
+  input_file_count() const
+  { return this->inputs_.size(); }
+
+  const std::vector<Incremental_input_entry*>&
+  input_files() const
+  { return this->inputs_; }
+
+  // The pooled string table: key of STR, and the offset of a key once
+  // finalized.
+  unsigned int
+  add_string(const std::string& str);
+
+  unsigned int
+  string_offset(unsigned int key) const;
+
+  unsigned int
+  strtab_size() const
+  { return this->strtab_size_; }
+
+  void
+  write_strtab(unsigned char* p) const;
+
   // The size of one record: 16 bytes for 32-bit, 24 for 64-bit targets.
   static unsigned int
   relocs_entsize(int size)
   { return 8 + 2 * (size / 8); }
 
+  // False when the target has no GOT and PLT counts to record.
+  static bool
+  target_supports_recording();
+
  private:
-  unsigned int reloc_count_;
+  Incremental_inputs(const Incremental_inputs&) = delete;
+  Incremental_inputs& operator=(const Incremental_inputs&) = delete;
+
+  Incremental_archive_entry*
+  archive_entry_of(const Library_base* lib) const;
+
+  std::vector<Incremental_input_entry*> inputs_;
+  std::string command_line_;
+  unsigned int command_line_key_;
+  std::vector<std::string> strings_;
+  std::map<std::string, unsigned int> string_keys_;
+  std::vector<unsigned int> string_offsets_;
+  unsigned int strtab_size_;
+  bool finalized_;
+  Object* current_object_;
+  Incremental_object_entry* current_object_entry_;
+  std::map<const Library_base*, Incremental_archive_entry*> libraries_;
+  Output_section_data* inputs_section_;
+  Output_section_data* symtab_section_;
   Output_section_data* relocs_section_;
+  Output_section_data* got_plt_section_;
+  Output_section_data* strtab_section_;
+  unsigned int reloc_count_;
 };
+
+class Read_symbols_data;
+
+// Appends the names of the defined global symbols of SD (an object of the
+// target's class and byte order) to NAMES.
+extern void
+defined_global_symbol_names(const Read_symbols_data* sd,
+			    std::vector<std::string>* names);
+
+// Creates the five incremental-link output sections (called once by the
+// layout's finalization, before section indexes are assigned).
+extern void
+create_incremental_sections(Layout* layout, Symbol_table* symtab);
+
+// Prints the reason an incremental update is not possible.
+extern void
+explain_no_incremental(const char* format, ...) VARN_ATTRIBUTE_PRINTF(1, 2);
 
 // Whether an incremental update can patch a section of type SH_TYPE in
 // place.

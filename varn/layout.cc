@@ -1877,6 +1877,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 {
   const General_options& options(parameters->options());
   target->finalize_sections(this, input_objects, symtab);
+  create_incremental_sections(this, symtab);
   this->count_local_symbols(task, input_objects);
   this->link_stabs_sections();
 

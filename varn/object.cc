@@ -1315,6 +1315,14 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  out_section_offsets[i] = this->invalid_address;
 	  continue;
 	}
+      if (layout->incremental_inputs() != NULL
+	  && can_incremental_update(shdr.get_sh_type()))
+	{
+	  section_size_type sh_size = shdr.get_sh_size();
+	  this->section_is_compressed(i, &sh_size);
+	  layout->incremental_inputs()->report_input_section(this, i, name,
+							     sh_size);
+	}
 
       // Relocation sections are copied once their data sections are
       // placed; kept groups are made by include_section_group.
@@ -1696,6 +1704,9 @@ Sized_relobj_file<size, big_endian>::include_section_group(
     layout->layout_group(symtab, this, index, name, signature.c_str(), shdr,
 			 flags, &shndxes);
 
+  if (include_group && layout->incremental_inputs() != NULL)
+    layout->incremental_inputs()->report_comdat_group(this,
+						      signature.c_str());
   return include_group;
 }
 

@@ -2,6 +2,7 @@
 
 #include "parameters.h"
 #include "errors.h"
+#include "incremental.h"
 #include "options.h"
 #include "target.h"
 #include "target-select.h"
@@ -108,6 +109,14 @@ Parameters::set_target_once(Target* target)
     {
       this->check_target_endianness();
       this->check_rodata_segment();
+      // A back end without what the incremental record needs links as
+      // usual.
+      if (this->incremental_mode_ != General_options::INCREMENTAL_OFF
+	  && !Incremental_inputs::target_supports_recording())
+	{
+	  varn_warning(_("ignoring incremental linking for this target"));
+	  this->incremental_mode_ = General_options::INCREMENTAL_OFF;
+	}
     }
 }
 

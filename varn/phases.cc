@@ -254,7 +254,8 @@ queue_initial_tasks(const General_options& options,
 	{
 	  ibase = open_incremental_binary(of);
 	  if (ibase != NULL
-	      && ibase->check_inputs(cmdline, layout->incremental_inputs()))
+	      && ibase->check_inputs(cmdline, layout->incremental_inputs())
+	      && ibase->can_update())
 	    ibase->init_layout(layout);
 	  else
 	    {
@@ -266,7 +267,9 @@ queue_initial_tasks(const General_options& options,
       if (ibase == NULL)
 	{
 	  delete of;
-	  if (set_parameters_incremental_full())
+	  if (!parameters->incremental())
+	    ;
+	  else if (set_parameters_incremental_full())
 	    varn_info(_("linking with --incremental-full"));
 	  else
 	    varn_fallback(_("restart link with --incremental-full"));

@@ -436,6 +436,13 @@ Add_symbols::run(Workqueue*)
       return;
     }
 
+  if (this->layout_->incremental_inputs() != NULL)
+    this->layout_->incremental_inputs()->report_object(
+	this->object_, (this->input_argument_ != NULL
+			&& this->input_argument_->is_file()
+			? this->input_argument_->file().arg_serial() : 0),
+	NULL, (this->input_argument_ != NULL
+	       ? this->input_argument_->script_info() : NULL));
   this->object_->layout(this->symtab_, this->layout_, this->sd_);
   this->object_->add_symbols(this->symtab_, this->sd_, this->layout_);
   this->object_->discard_decompressed_sections();

@@ -999,6 +999,24 @@ class Symbol_table
   void
   print_stats() const;
 
+  // For the incremental-link record: the output .symtab counts and a
+  // walk over every symbol.
+  unsigned int
+  output_count() const
+  { return this->output_count_; }
+
+  unsigned int
+  first_global_index() const
+  { return this->first_global_index_; }
+
+  template<typename Visit>
+  void
+  for_all_symbols(Visit visit) const
+  {
+    for (const auto& p : this->table_)
+      visit(p.second);
+  }
+
  private:
   Symbol_table(const Symbol_table&) = delete;
   Symbol_table& operator=(const Symbol_table&) = delete;

@@ -602,13 +602,14 @@ class Sized_target : public Target
 
   // Slots 44 to 53 serve incremental linking.
 
+  // Back ends without GOT or PLT entries record none.
   virtual unsigned int
   got_entry_count() const
-  { varn_unreachable(); }
+  { return 0; }
 
   virtual unsigned int
   plt_entry_count() const
-  { varn_unreachable(); }
+  { return 0; }
 
   virtual unsigned int
   first_plt_entry_offset() const

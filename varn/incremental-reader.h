@@ -1,0 +1,661 @@
+// incremental-reader.h -- light views over the incremental-link sections
+// of a previous output.  Sized_incremental_binary checks every offset,
+// count and index once before it hands out these views, so their
+// accessors read without further checks.
+
+#ifndef VARN_INCREMENTAL_READER_H
+#define VARN_INCREMENTAL_READER_H
+
+#include <cstring>
+#include <vector>
+
+#include "fileread.h"
+
+#include "elfcpp.h"
+#include "errors.h"
+#include "incremental.h"
+
+namespace varn
+{
+
+template<int size, bool big_endian>
+class Incremental_global_symbol_reader
+{
+  typedef elfcpp::Swap<32, big_endian> W32;
+
+ public:
+  Incremental_global_symbol_reader(const unsigned char* p)
+    : p_(p)
+  { }
+
+  unsigned int
+  output_symndx() const
+  { return W32::readval(this->p_); }
+
+  unsigned int
+  shndx() const
+  { return W32::readval(this->p_ + 4); }
+
+  unsigned int
+  next_offset() const
+  { return W32::readval(this->p_ + 8); }
+
+  unsigned int
+  reloc_count() const
+  { return W32::readval(this->p_ + 12); }
+
+  unsigned int
+  reloc_offset() const
+  { return W32::readval(this->p_ + 16); }
+
+ private:
+  const unsigned char* p_;
+};
+
+template<int size, bool big_endian>
+class Incremental_inputs_reader
+{
+  typedef elfcpp::Swap<16, big_endian> W16;
+  typedef elfcpp::Swap<32, big_endian> W32;
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+
+ public:
+  static constexpr unsigned int header_size = 16;
+  static constexpr unsigned int input_entry_size = 24;
+  static constexpr unsigned int object_info_size = 32;
+  static constexpr unsigned int input_section_entry_size = 8 + 2 * (size / 8);
+  static constexpr unsigned int global_sym_entry_size = 20;
+
+  Incremental_inputs_reader()
+    : p_(NULL), len_(0), strtab_(NULL), strtab_size_(0), input_file_count_(0)
+  { }
+
+  Incremental_inputs_reader(const unsigned char* p, size_t len,
+			    const unsigned char* strtab, size_t strtab_size)
+    : p_(p), len_(len), strtab_(strtab), strtab_size_(strtab_size),
+      input_file_count_(len >= header_size ? W32::readval(p + 4) : 0)
+  { }
+
+  // A string of the string table, or null at or past its usable end.
+  const char*
+  get_string(unsigned int offset) const
+  {
+    if (offset >= this->strtab_size_)
+      return NULL;
+    return reinterpret_cast<const char*>(this->strtab_) + offset;
+  }
+
+  unsigned int
+  version() const
+  { return W32::readval(this->p_); }
+
+  unsigned int
+  input_file_count() const
+  { return this->input_file_count_; }
+
+  const char*
+  command_line() const
+  { return this->get_string(W32::readval(this->p_ + 8)); }
+
+  static unsigned int
+  input_file_offset(unsigned int n)
+  { return header_size + n * input_entry_size; }
+
+  unsigned int
+  input_file_index(unsigned int offset) const
+  {
+    varn_assert(offset >= header_size
+		&& (offset - header_size) % input_entry_size == 0);
+    unsigned int n = (offset - header_size) / input_entry_size;
+    varn_assert(n < this->input_file_count_);
+    return n;
+  }
+
+  class Incremental_input_entry_reader
+  {
+   public:
+    Incremental_input_entry_reader(const Incremental_inputs_reader* inputs,
+				   unsigned int offset)
+      : inputs_(inputs), offset_(offset),
+	info_offset_(W32::readval(inputs->p_ + offset + 4)),
+	flags_(W16::readval(inputs->p_ + offset + 20))
+    { }
+
+    const char*
+    filename() const
+    { return this->inputs_->get_string(this->word(this->offset_)); }
+
+    unsigned int
+    arg_serial() const
+    { return W16::readval(this->inputs_->p_ + this->offset_ + 22); }
+
+    Timespec
+    get_mtime() const
+    {
+      const unsigned char* p = this->inputs_->p_ + this->offset_;
+      return Timespec(elfcpp::Swap<64, big_endian>::readval(p + 8),
+		      W32::readval(p + 16));
+    }
+
+    Incremental_input_type
+    type() const
+    { return static_cast<Incremental_input_type>(this->flags_ & 0xff); }
+
+    bool
+    is_in_system_directory() const
+    { return (this->flags_ & INCREMENTAL_INPUT_IN_SYSTEM_DIR) != 0; }
+
+    bool
+    as_needed() const
+    { return (this->flags_ & INCREMENTAL_INPUT_AS_NEEDED) != 0; }
+
+    unsigned int
+    get_info_offset() const
+    { return this->info_offset_; }
+
+    unsigned int
+    get_input_section_count() const
+    {
+      this->check_object();
+      return this->info(0);
+    }
+
+    const char*
+    get_soname() const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_SHARED_LIBRARY);
+      return this->inputs_->get_string(this->info(0));
+    }
+
+    unsigned int
+    get_symbol_offset(unsigned int symndx) const
+    {
+      this->check_object();
+      unsigned int n = this->info(0);
+      return (this->info_offset_ + object_info_size
+	      + n * input_section_entry_size
+	      + symndx * global_sym_entry_size);
+    }
+
+    unsigned int
+    get_global_symbol_count() const
+    {
+      switch (this->type())
+	{
+	case INCREMENTAL_INPUT_OBJECT:
+	case INCREMENTAL_INPUT_ARCHIVE_MEMBER:
+	  return this->info(4);
+	case INCREMENTAL_INPUT_SHARED_LIBRARY:
+	  return this->info(4);
+	default:
+	  varn_unreachable();
+	}
+    }
+
+    unsigned int
+    get_local_symbol_offset() const
+    {
+      this->check_object();
+      return this->info(8);
+    }
+
+    unsigned int
+    get_local_symbol_count() const
+    {
+      this->check_object();
+      return this->info(12);
+    }
+
+    unsigned int
+    get_first_dyn_reloc() const
+    {
+      this->check_object();
+      return this->info(16);
+    }
+
+    unsigned int
+    get_dyn_reloc_count() const
+    {
+      this->check_object();
+      return this->info(20);
+    }
+
+    unsigned int
+    get_comdat_group_count() const
+    {
+      this->check_object();
+      return this->info(24);
+    }
+
+    unsigned int
+    get_object_count() const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_SCRIPT);
+      return this->info(0);
+    }
+
+    unsigned int
+    get_object_offset(unsigned int i) const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_SCRIPT);
+      return this->info(4 + 4 * i);
+    }
+
+    unsigned int
+    get_member_count() const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_ARCHIVE);
+      return this->info(0);
+    }
+
+    unsigned int
+    get_unused_symbol_count() const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_ARCHIVE);
+      return this->info(4);
+    }
+
+    unsigned int
+    get_member_offset(unsigned int i) const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_ARCHIVE);
+      return this->info(8 + 4 * i);
+    }
+
+    const char*
+    get_unused_symbol(unsigned int i) const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_ARCHIVE);
+      unsigned int m = this->info(0);
+      return this->inputs_->get_string(this->info(8 + 4 * (m + i)));
+    }
+
+    struct Input_section_info
+    {
+      const char* name;
+      unsigned int output_shndx;
+      Address sh_offset;
+      Address sh_size;
+    };
+
+    Input_section_info
+    get_input_section(unsigned int n) const
+    {
+      this->check_object();
+      const unsigned char* p = (this->inputs_->p_ + this->info_offset_
+				+ object_info_size
+				+ n * input_section_entry_size);
+      Input_section_info info;
+      unsigned int name = W32::readval(p);
+      info.name = name == 0 ? NULL : this->inputs_->get_string(name);
+      info.output_shndx = W32::readval(p + 4);
+      info.sh_offset = elfcpp::Swap<size, big_endian>::readval(p + 8);
+      info.sh_size
+	= elfcpp::Swap<size, big_endian>::readval(p + 8 + size / 8);
+      return info;
+    }
+
+    Incremental_global_symbol_reader<size, big_endian>
+    get_global_symbol_reader(unsigned int symndx) const
+    {
+      return Incremental_global_symbol_reader<size, big_endian>(
+	  this->inputs_->p_ + this->get_symbol_offset(symndx));
+    }
+
+    const char*
+    get_comdat_group_signature(unsigned int n) const
+    {
+      this->check_object();
+      unsigned int off = (object_info_size
+			  + this->info(0) * input_section_entry_size
+			  + this->info(4) * global_sym_entry_size + 4 * n);
+      return this->inputs_->get_string(this->info(off));
+    }
+
+    // The .symtab index of shared-library symbol word N; *IS_DEF and
+    // *IS_COPY get its marks.
+    unsigned int
+    get_output_symbol_index(unsigned int n, bool* is_def,
+			    bool* is_copy) const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_SHARED_LIBRARY);
+      unsigned int w = this->info(8 + 4 * n);
+      unsigned int flags = w >> INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT;
+      *is_def = (flags == INCREMENTAL_SHLIB_SYM_DEF
+		 || flags == INCREMENTAL_SHLIB_SYM_COPY);
+      *is_copy = flags == INCREMENTAL_SHLIB_SYM_COPY;
+      return w & ((1U << INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT) - 1);
+    }
+
+   private:
+    unsigned int
+    word(unsigned int off) const
+    { return W32::readval(this->inputs_->p_ + off); }
+
+    unsigned int
+    info(unsigned int off) const
+    { return this->word(this->info_offset_ + off); }
+
+    void
+    check_object() const
+    {
+      varn_assert(this->type() == INCREMENTAL_INPUT_OBJECT
+		  || this->type() == INCREMENTAL_INPUT_ARCHIVE_MEMBER);
+    }
+
+    const Incremental_inputs_reader* inputs_;
+    unsigned int offset_;
+    unsigned int info_offset_;
+    unsigned int flags_;
+  };
+
+  Incremental_input_entry_reader
+  input_file(unsigned int n) const
+  {
+    varn_assert(n < this->input_file_count_);
+    return Incremental_input_entry_reader(this, input_file_offset(n));
+  }
+
+  Incremental_input_entry_reader
+  input_file_at_offset(unsigned int offset) const
+  { return this->input_file(this->input_file_index(offset)); }
+
+  Incremental_global_symbol_reader<size, big_endian>
+  global_symbol_reader_at_offset(unsigned int offset) const
+  { return Incremental_global_symbol_reader<size, big_endian>(this->p_ + offset); }
+
+  size_t
+  length() const
+  { return this->len_; }
+
+ private:
+  const unsigned char* p_;
+  size_t len_;
+  const unsigned char* strtab_;
+  size_t strtab_size_;
+  unsigned int input_file_count_;
+};
+
+template<int size, bool big_endian>
+class Incremental_symtab_reader
+{
+ public:
+  Incremental_symtab_reader()
+    : p_(NULL), len_(0)
+  { }
+
+  Incremental_symtab_reader(const unsigned char* p, size_t len)
+    : p_(p), len_(len)
+  { }
+
+  unsigned int
+  symbol_count() const
+  { return this->len_ / 4; }
+
+  unsigned int
+  get_list_head(unsigned int i) const
+  { return elfcpp::Swap<32, big_endian>::readval(this->p_ + 4 * i); }
+
+ private:
+  const unsigned char* p_;
+  size_t len_;
+};
+
+template<int size, bool big_endian>
+class Incremental_relocs_reader
+{
+  typedef elfcpp::Swap<32, big_endian> W32;
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+  typedef typename elfcpp::Elf_types<size>::Elf_Swxword Addend;
+
+ public:
+  static constexpr unsigned int reloc_size = 8 + 2 * (size / 8);
+
+  Incremental_relocs_reader()
+    : p_(NULL), len_(0)
+  { }
+
+  Incremental_relocs_reader(const unsigned char* p, size_t len)
+    : p_(p), len_(len)
+  { }
+
+  unsigned int
+  reloc_count() const
+  { return this->len_ / reloc_size; }
+
+  unsigned int
+  get_r_type(unsigned int off) const
+  { return W32::readval(this->p_ + off); }
+
+  unsigned int
+  get_r_shndx(unsigned int off) const
+  { return W32::readval(this->p_ + off + 4); }
+
+  Address
+  get_r_offset(unsigned int off) const
+  { return elfcpp::Swap<size, big_endian>::readval(this->p_ + off + 8); }
+
+  Addend
+  get_r_addend(unsigned int off) const
+  {
+    return elfcpp::Swap<size, big_endian>::readval(this->p_ + off + 8
+						    + size / 8);
+  }
+
+ private:
+  const unsigned char* p_;
+  size_t len_;
+};
+
+template<int size, bool big_endian>
+class Incremental_got_plt_reader
+{
+  typedef elfcpp::Swap<32, big_endian> W32;
+
+ public:
+  Incremental_got_plt_reader()
+    : p_(NULL), got_count_(0), got_desc_p_(NULL), plt_desc_p_(NULL)
+  { }
+
+  Incremental_got_plt_reader(const unsigned char* p)
+    : p_(p), got_count_(W32::readval(p))
+  {
+    this->got_desc_p_ = p + 8 + ((this->got_count_ + 3) & ~3U);
+    this->plt_desc_p_ = this->got_desc_p_ + this->got_count_ * 8;
+  }
+
+  unsigned int
+  get_got_entry_count() const
+  { return this->got_count_; }
+
+  unsigned int
+  get_plt_entry_count() const
+  { return W32::readval(this->p_ + 4); }
+
+  unsigned int
+  get_got_type(unsigned int i) const
+  { return this->p_[8 + i]; }
+
+  unsigned int
+  get_got_symndx(unsigned int i) const
+  { return W32::readval(this->got_desc_p_ + i * 8); }
+
+  unsigned int
+  get_got_input_index(unsigned int i) const
+  { return W32::readval(this->got_desc_p_ + i * 8 + 4); }
+
+  unsigned int
+  get_plt_desc(unsigned int i) const
+  { return W32::readval(this->plt_desc_p_ + i * 4); }
+
+ private:
+  const unsigned char* p_;
+  unsigned int got_count_;
+  const unsigned char* got_desc_p_;
+  const unsigned char* plt_desc_p_;
+};
+
+// Checks every offset, count and index of the incremental data against
+// the sections' sizes and the base's .symtab count (SYMTAB_COUNT
+// symbols); false when anything is out of bounds.
+template<int size, bool big_endian>
+bool
+check_incremental_data(const unsigned char* inputs, size_t inputs_len,
+		       size_t symtab_len, size_t relocs_len,
+		       const unsigned char* got_plt, size_t got_plt_len,
+		       unsigned int symtab_count);
+
+
+// The previous output of an incremental update, over its image.
+
+template<int size, bool big_endian>
+class Sized_incremental_binary : public Incremental_binary
+{
+ public:
+  typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
+  typedef typename Inputs_reader::Incremental_input_entry_reader
+    Entry_reader;
+
+  // IMAGE of SIZE bytes holds the whole base file; OUTPUT may be null.
+  Sized_incremental_binary(Output_file* output, const unsigned char* image,
+			   size_t image_size);
+  ~Sized_incremental_binary();
+
+  bool
+  has_incremental_info() const
+  { return this->has_incremental_info_; }
+
+  // True when the incremental data failed its bounds checks.
+  bool
+  is_corrupt() const
+  { return this->is_corrupt_; }
+
+  const Inputs_reader&
+  inputs_reader() const
+  { return this->inputs_reader_; }
+
+  const Incremental_symtab_reader<size, big_endian>&
+  symtab_reader() const
+  { return this->symtab_reader_; }
+
+  const Incremental_relocs_reader<size, big_endian>&
+  relocs_reader() const
+  { return this->relocs_reader_; }
+
+  const Incremental_got_plt_reader<size, big_endian>&
+  got_plt_reader() const
+  { return this->got_plt_reader_; }
+
+  // The base's .symtab: its symbol count and first global index.
+  unsigned int
+  main_symtab_count() const
+  { return this->main_symtab_count_; }
+
+  unsigned int
+  main_symtab_first_global() const
+  { return this->main_symtab_first_global_; }
+
+  bool
+  check_inputs(const Command_line&, Incremental_inputs*);
+
+  void
+  init_layout(Layout*)
+  { varn_unreachable(); }
+
+  unsigned int
+  input_file_count() const
+  { return this->input_entry_readers_.size(); }
+
+  const Input_reader*
+  get_input_reader(unsigned int n) const
+  {
+    varn_assert(n < this->input_entry_readers_.size());
+    return &this->input_entry_readers_[n];
+  }
+
+  bool
+  file_has_changed(unsigned int n) const;
+
+  const Input_argument*
+  get_input_argument(unsigned int arg_serial) const
+  {
+    if (arg_serial == 0 || arg_serial > this->input_args_map_.size())
+      return NULL;
+    return this->input_args_map_[arg_serial - 1];
+  }
+
+  Incremental_library*
+  get_library(unsigned int n) const
+  { return n < this->library_map_.size() ? this->library_map_[n] : NULL; }
+
+  Script_info*
+  get_script_info(unsigned int n) const
+  { return n < this->script_map_.size() ? this->script_map_[n] : NULL; }
+
+  void
+  reserve_layout(unsigned int)
+  { varn_unreachable(); }
+
+  void
+  process_got_plt(Symbol_table*, Layout*)
+  { varn_unreachable(); }
+
+  void
+  emit_copy_relocs(Symbol_table*)
+  { varn_unreachable(); }
+
+ private:
+  class Sized_input_reader : public Input_reader
+  {
+   public:
+    Sized_input_reader(const Entry_reader& r)
+      : reader_(r)
+    { }
+
+    const char*
+    filename() const
+    { return this->reader_.filename(); }
+
+    Incremental_input_type
+    type() const
+    { return this->reader_.type(); }
+
+    unsigned int
+    arg_serial() const
+    { return this->reader_.arg_serial(); }
+
+    Timespec
+    get_mtime() const
+    { return this->reader_.get_mtime(); }
+
+   private:
+    Entry_reader reader_;
+  };
+
+  void
+  setup_readers(const unsigned char* image, size_t image_size);
+
+  Output_file* output_;
+  bool has_incremental_info_;
+  bool is_corrupt_;
+  Inputs_reader inputs_reader_;
+  Incremental_symtab_reader<size, big_endian> symtab_reader_;
+  Incremental_relocs_reader<size, big_endian> relocs_reader_;
+  Incremental_got_plt_reader<size, big_endian> got_plt_reader_;
+  unsigned int main_symtab_count_;
+  unsigned int main_symtab_first_global_;
+  std::vector<Sized_input_reader> input_entry_readers_;
+  std::vector<const Input_argument*> input_args_map_;
+  std::vector<Incremental_library*> library_map_;
+  std::vector<Script_info*> script_map_;
+};
+
+// Reads the base IMAGE of IMAGE_SIZE bytes; null, after explaining why,
+// when it cannot be used.  (open_incremental_binary over an Output_file.)
+extern Incremental_binary*
+read_incremental_binary(Output_file* output, const unsigned char* image,
+			size_t image_size);
+
+} // End namespace varn.
+
+#endif // !defined(VARN_INCREMENTAL_READER_H)
