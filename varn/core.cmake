@@ -38,6 +38,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/i386.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/nacl.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
