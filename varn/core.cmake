@@ -239,6 +239,12 @@ korvo_add_gtest(varn_x86_64_run_test
   LIBS korvo_test_support)
 add_dependencies(varn_x86_64_run_test varn)
 
+# The i386 back end in links of gcc -m32 objects.
+korvo_add_gtest(varn_i386_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/i386_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_i386_run_test varn)
+
 korvo_add_gtest(varn_x86_64_select_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_select_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)

@@ -1,0 +1,424 @@
+// The i386 back end in links of gcc -m32 objects: programs run under the
+// i386 emulator, relaxed thread-local accesses byte for byte, code fill,
+// local labels, overflow checks, and the reports for types and sections
+// it refuses.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_elf.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+using varn_test::Host_image;
+using varn_test::hex_of;
+
+const char* const emulator = "/usr/bin/qemu-i386";
+
+class I386_run : public varn_test::Host_link_test
+{
+ protected:
+  I386_run()
+    : Host_link_test("varn-i386")
+  { }
+
+  // Compiles or assembles NAME for i386.
+  std::string
+  cc32(const std::string& name, const std::string& source,
+       std::vector<std::string> flags = {})
+  {
+    flags.insert(flags.begin(), "-m32");
+    return this->cc(name, source, flags);
+  }
+
+  bool
+  exists(const std::string& name)
+  { return !korvo::testing::read_file(this->dir_.file(name)).empty(); }
+
+  // Runs an output under the emulator.
+  Result
+  emulate(const std::string& name)
+  {
+    return korvo::testing::run_program(emulator,
+				       {"-L", "/", this->dir_.file(name)});
+  }
+
+  static bool
+  have_emulator()
+  {
+    FILE* f = fopen(emulator, "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    return true;
+  }
+
+  static std::string
+  ninety(int n)
+  {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += "90";
+    return s;
+  }
+};
+
+// A freestanding program of two objects: calls across them, absolute and
+// 16- and 8-bit data, strings, a local-exec thread-local variable.
+TEST_F(I386_run, FreestandingProgramRuns)
+{
+  if (!have_emulator())
+    GTEST_SKIP() << "no i386 emulator";
+  const std::string sys =
+    "static int sys(int n, int a, int b, int c)\n"
+    "{ int r; __asm__ volatile(\"int $0x80\" : \"=a\"(r)\n"
+    "  : \"a\"(n), \"b\"(a), \"c\"(b), \"d\"(c) : \"memory\"); return r; }\n";
+  std::string a = this->cc32(
+      "a.c", sys +
+      "int two(void); extern short half; extern signed char quarter;\n"
+      "static const char *msg[] = { \"one\\n\", \"two\\n\" };\n"
+      "void _start(void)\n"
+      "{\n"
+      "  sys(4, 1, (int) msg[0], 4); sys(4, 1, (int) msg[1], 4);\n"
+      "  sys(1, two() + half + quarter, 0, 0);\n"
+      "  for (;;) ;\n"
+      "}\n",
+      {"-ffreestanding", "-fno-pic"});
+  std::string b = this->cc32(
+      "b.s",
+      "\t.text\n\t.globl two\ntwo:\tmovl data, %eax\n"
+      "\taddl $3, %eax\n\tret\n"
+      "\t.data\n\t.globl half, quarter\ndata:\t.long 30\n"
+      "half:\t.word small\nquarter:\t.byte small - 3\n");
+  Result r = this->run({"--defsym", "small=5", "-o", "t", a, b});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_FALSE(img.is64);
+  EXPECT_EQ(3u, varn_test::get_le(img.data, 18, 2));
+  EXPECT_EQ(0x08048000u, img.phdrs.empty() ? 0 : img.phdrs[0].vaddr
+	    & ~0xfffu);
+  Result run = this->emulate("t");
+  EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
+  EXPECT_EQ("one\ntwo\n", run.out);
+}
+
+// Each sequence at f is rewritten exactly as the relaxation tables say;
+// the only thread-local variable x sits at -4 from the thread pointer.
+TEST_F(I386_run, TlsRewritesByteForByte)
+{
+  struct Case
+  {
+    const char* name;
+    const char* code;
+    const char* want;
+  };
+  const Case cases[] = {
+    {"gd-sib",
+     "leal x@tlsgd(,%ebx,1), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "81e804000000"},
+    {"gd-nop",
+     "leal x@tlsgd(%ebx), %eax\ncall ___tls_get_addr@PLT\nnop",
+     "65a100000000" "81e804000000"},
+    {"gd-short",
+     "leal x@tlsgd(%ebx), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "2d04000000"},
+    {"ldm",
+     "leal x@tlsldm(%ebx), %eax\ncall ___tls_get_addr@PLT\n"
+     "leal x@dtpoff(%eax), %edx",
+     "65a100000000" "908d742600" "8d90fcffffff"},
+    {"ie-eax", "movl x@indntpoff, %eax", "b8fcffffff"},
+    {"ie-load", "movl x@indntpoff, %ecx", "c7c1fcffffff"},
+    {"ie-add", "addl x@indntpoff, %edx", "81c2fcffffff"},
+    {"gotie-load", "movl x@gotntpoff(%ebx), %ecx", "c7c1fcffffff"},
+    {"gotie-sub", "subl x@gotntpoff(%ebx), %esi", "81eefcffffff"},
+    {"gotie-add", "addl x@gotntpoff(%ebx), %edi", "81c7fcffffff"},
+    {"ie32-load", "movl x@gottpoff(%ebx), %ecx", "c7c104000000"},
+    {"desc",
+     "leal x@tlsdesc(%ebx), %eax\ncall *x@tlscall(%eax)",
+     "8d05fcffffff" "6690"},
+    {"le", "movl %gs:x@ntpoff, %eax", "65a1fcffffff"},
+    {"le32", "movl $x@tpoff, %eax", "b804000000"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string src = std::string(
+	  "\t.section .tbss,\"awT\",@nobits\n\t.align 4\nx:\t.zero 4\n"
+	  "\t.text\n\t.globl _start\n_start:\nf:\n") + c.code
+	+ "\nend:\n\tret\n";
+      std::string obj = this->cc32(std::string(c.name) + ".s", src);
+      Result r = this->run({"-o", "t", obj});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->dir_.file("t"));
+      const std::string want = c.want;
+      EXPECT_EQ(want, hex_of(img.bytes_at(img.symbols["f"],
+					  want.size() / 2)));
+      EXPECT_EQ(want.size() / 2, img.symbols["end"] - img.symbols["f"]);
+    }
+}
+
+// A rewrite that drops the ___tls_get_addr call expects that call's
+// relocation next: another one is reported at itself, and once more at
+// the end of the section when none follows.
+TEST_F(I386_run, MissingTlsGetAddrCall)
+{
+  std::string obj = this->cc32(
+      "m.s",
+      "\t.section .tbss,\"awT\",@nobits\nx:\t.zero 4\n"
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tleal x@tlsgd(,%ebx,1), %eax\n\tcall other\n\tret\n"
+      "\t.section .text.o,\"ax\",@progbits\n\t.globl other\nother:\tret\n");
+  Result r = this->run({"-o", "t", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("m.s.o(.text+0x8): error: "
+					   "missing expected TLS relocation"))
+    << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("varn: error: missing expected "
+					   "TLS relocation\n"))
+    << r.err;
+  EXPECT_FALSE(this->exists("t"));
+}
+
+// The padding between code sections, for every gap up to 31 bytes: the
+// fixed sequences up to 15 bytes, a jump over no-ops beyond.
+TEST_F(I386_run, CodeFill)
+{
+  const std::vector<std::string> fixed = {
+    "",
+    "90",
+    "6690",
+    "8d7600",
+    "8d742600",
+    "908d742600",
+    "8db600000000",
+    "8db42600000000",
+    "908db42600000000",
+    "89f68dbc2700000000",
+    "8d76008dbc2700000000",
+    "8d7426008dbc2700000000",
+    "8db6000000008dbf00000000",
+    "8db6000000008dbc2700000000",
+    "8db426000000008dbc2700000000",
+    "eb0d" + ninety(13),
+  };
+  std::string a = this->cc32(
+      "a.s", "\t.text\n\t.balign 32\n\t.globl _start\n_start:\n\tret\n");
+  std::string b = this->cc32(
+      "b.s", "\t.text\n\t.balign 32\n\t.globl g\ng:\n\tret\n");
+  std::vector<bool> seen(32, false);
+  for (int pad = 0; pad < 32; ++pad)
+    {
+      SCOPED_TRACE(pad);
+      std::string p = this->cc32(
+	  "p.s", "\t.text\n\t.byte " + std::string(pad == 0 ? "" : "0xcc")
+	  + std::string(pad > 1 ? pad - 1 : 0, ' ')
+	  + "\n\t.fill " + std::to_string(pad > 0 ? pad - 1 : 0)
+	  + ", 1, 0xcc\n");
+      Result r = this->run({"-o", "t", a, p, b});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image img(this->dir_.file("t"));
+      uint64_t end = img.symbols["_start"] + 1 + pad;
+      uint64_t g = img.symbols["g"];
+      ASSERT_EQ(0u, g % 32);
+      uint64_t gap = g - end;
+      seen[gap] = true;
+      std::string want = gap < 16
+			 ? fixed[gap]
+			 : hex_of(std::string(1, '\xe9'))
+			   + hex_of(std::string(1, static_cast<char>(gap - 5)))
+			   + "000000" + ninety(gap - 5);
+      EXPECT_EQ(want, hex_of(img.bytes_at(end, gap)));
+    }
+  for (int gap = 0; gap < 32; ++gap)
+    EXPECT_TRUE(seen[gap]) << gap;
+}
+
+// A label of a period and an upper-case X is local: -X drops it from the
+// symbol table; a lower-case x is an ordinary name.
+TEST_F(I386_run, LocalLabels)
+{
+  std::string obj = this->cc32(
+      "l.s", "\t.text\n\t.globl _start\n_start:\n.X12:\tnop\n.x12:\tret\n"
+      ".L3:\tret\n");
+  Result r = this->run({"-X", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ(0u, img.symbols.count(".X12"));
+  EXPECT_EQ(0u, img.symbols.count(".L3"));
+  EXPECT_EQ(1u, img.symbols.count(".x12"));
+}
+
+// The 16- and 8-bit fields must hold their value; the 32-bit fields wrap
+// with the address space.
+TEST_F(I386_run, OverflowTable)
+{
+  struct Case
+  {
+    const char* code;
+    const char* value;
+    bool overflow;
+  };
+  const Case cases[] = {
+    {".word sym", "0xffff", false},
+    {".word sym", "-0x8000", false},
+    {".word sym", "0x10000", true},
+    {".byte sym", "-0x80", false},
+    {".byte sym", "0x100", true},
+    {".byte sym - .", "0x8049000", true},	// R_386_PC8
+    {".long sym", "0xffffffff", false},
+    {".long sym + 2", "0xffffffff", false},
+    {"call sym", "0x1000", false},		// R_386_PC32 wraps
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.code) + " " + c.value);
+      std::string obj = this->cc32(
+	  "o.s", std::string("\t.text\n\t.globl _start\n_start:\n\tnop\n\t")
+	  + c.code + "\n\tret\n");
+      Result r = this->run({"--defsym", std::string("sym=") + c.value,
+			     "-o", "t", obj});
+      if (c.overflow)
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("o.s.o(.text+0x1): error: relocation "
+			       "overflow")) << r.err;
+	  EXPECT_FALSE(this->exists("t"));
+	}
+      else
+	EXPECT_EQ(0, r.status) << r.err;
+      remove(this->dir_.file("t").c_str());
+    }
+}
+
+// The file offset of the header of section NAME of an ELF32 object; 0
+// when there is none.
+uint64_t
+shdr_of(const std::string& data, const std::string& name)
+{
+  const uint64_t shoff = varn_test::get_le(data, 0x20, 4);
+  const unsigned shnum = varn_test::get_le(data, 0x30, 2);
+  const unsigned shstrndx = varn_test::get_le(data, 0x32, 2);
+  const uint64_t strtab = varn_test::get_le(data, shoff + shstrndx * 40 + 16,
+					    4);
+  for (unsigned i = 1; i < shnum; ++i)
+    {
+      const uint64_t sh = shoff + i * 40;
+      if (data.c_str() + strtab + varn_test::get_le(data, sh, 4) == name)
+	return sh;
+    }
+  return 0;
+}
+
+// Scanning reports the types an object must not carry and those this
+// back end does not know; the link fails without output.
+TEST_F(I386_run, UnexpectedAndUnsupportedTypes)
+{
+  std::string obj = this->cc32(
+      "u.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\t.long _start, _start, local, local\nlocal:\tret\n");
+  // The assembler names no unsupported type: set them in the entries.
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  const uint64_t sh = shdr_of(data, ".rel.text");
+  ASSERT_NE(0u, sh);
+  const uint64_t rel = varn_test::get_le(data, sh + 16, 4);
+  const unsigned char types[] = { 5, 11, 24, 38 };
+  for (int i = 0; i < 4; ++i)
+    data[rel + i * 8 + 4] = types[i];
+  korvo::testing::write_file(path, data);
+  Result r = this->run({"-o", "t", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unexpected reloc 5 in object file"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 11 against global "
+		       "symbol _start")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 24 against local "
+		       "symbol")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 38 against local "
+		       "symbol")) << r.err;
+  EXPECT_FALSE(this->exists("t"));
+}
+
+// A RELA section in an i386 input is reported once for the section, in a
+// final and in a relocatable link, and its entries are not looked at.
+TEST_F(I386_run, RelaSectionRefused)
+{
+  std::string obj = this->cc32(
+      "r.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\t.long _start, _start, _start\n\tret\n");
+  // Turn the three 8-byte REL entries into two 12-byte RELA entries.
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  const uint64_t sh = shdr_of(data, ".rel.text");
+  ASSERT_NE(0u, sh);
+  ASSERT_EQ(24u, varn_test::get_le(data, sh + 20, 4));
+  data[sh + 4] = 4;		// SHT_RELA
+  data[sh + 36] = 12;		// entry size
+  korvo::testing::write_file(path, data);
+  for (bool relocatable : {false, true})
+    {
+      SCOPED_TRACE(relocatable);
+      std::vector<std::string> args = {"-o", "t", obj};
+      if (relocatable)
+	args.insert(args.begin(), "-r");
+      Result r = this->run(args);
+      EXPECT_EQ(1, r.status);
+      const std::string msg = "error: r.s.o: unsupported RELA reloc section";
+      size_t at = r.err.find(msg);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(msg, at + 1)) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_FALSE(this->exists("t"));
+    }
+}
+
+// The OS/ABI byte and the NaCl note choose the FreeBSD and NaCl
+// variants; NaCl code is padded with one-byte no-ops.
+TEST_F(I386_run, FreebsdAndNacl)
+{
+  std::string obj = this->cc32(
+      "f.s", "\t.text\n\t.globl _start\n_start:\n\tret\n");
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  data[7] = 9;
+  korvo::testing::write_file(path, data);
+  Result r = this->run({"--print-output-format", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("elf32-i386-freebsd\n", r.out);
+
+  std::string n = this->cc32(
+      "n.s",
+      "\t.text\n\t.globl _start\n_start:\n\tret\n"
+      "\t.section .text.b,\"ax\",@progbits\n\t.balign 32\ng:\tret\n"
+      "\t.section .note.NaCl,\"a\",@note\n"
+      "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+      "\t.string \"x86-32\"\n\t.balign 4\n");
+  r = this->run({"--print-output-format", "-o", "t", n});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("elf32-i386-nacl\n", r.out);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_EQ(0x20000u, img.symbols["_start"]);
+  EXPECT_EQ(ninety(31), hex_of(img.bytes_at(0x20001, 31)));
+
+  r = this->run({"-m", "elf_i386", "--print-output-format", "-o", "t",
+		 n});
+  EXPECT_EQ("elf32-i386-nacl\n", r.out);
+}
+
+} // End anonymous namespace.
