@@ -397,7 +397,8 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	}
       else if (sym != NULL
 	       && sym->visibility() != elfcpp::STV_DEFAULT
-	       && (sym->is_undefined() || sym->is_from_dynobj()))
+	       && ((sym->is_undefined() && !sym->is_weak_undefined())
+		   || sym->is_from_dynobj()))
 	visibility_error(sym);
     }
 }
