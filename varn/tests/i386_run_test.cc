@@ -421,4 +421,271 @@ TEST_F(I386_run, FreebsdAndNacl)
   EXPECT_EQ("elf32-i386-nacl\n", r.out);
 }
 
+// Links with the host's 32-bit C library: its start files, the gcc
+// directory's files, the dynamic linker for dynamic outputs.
+class I386_libc : public I386_run
+{
+ protected:
+  static std::string
+  gcc_dir()
+  { return "/usr/lib/gcc/x86_64-linux-gnu/12/32"; }
+
+  static bool
+  have_libc()
+  {
+    FILE* f = fopen("/usr/lib32/libc.so.6", "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    f = fopen((gcc_dir() + "/crtbegin.o").c_str(), "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    return have_emulator();
+  }
+
+  // A program of OBJS: KIND is "static", "exec", "pie" or "shared".
+  Result
+  link(const std::string& out, const std::string& kind,
+       const std::vector<std::string>& objs,
+       const std::vector<std::string>& libs = {"-lc"})
+  {
+    const std::string l = "/usr/lib32/";
+    const std::string d = gcc_dir() + "/";
+    std::vector<std::string> args = {"--eh-frame-hdr", "-o", out};
+    if (kind == "static")
+      args.insert(args.end(), {"-static", l + "crt1.o", l + "crti.o",
+			       d + "crtbeginT.o"});
+    else if (kind == "shared")
+      args.insert(args.end(), {"-shared", l + "crti.o", d + "crtbeginS.o"});
+    else
+      {
+	args.insert(args.end(), {"--dynamic-linker", "/lib/ld-linux.so.2"});
+	if (kind == "pie")
+	  args.insert(args.end(), {"-pie", l + "Scrt1.o", l + "crti.o",
+				   d + "crtbeginS.o"});
+	else
+	  args.insert(args.end(), {l + "crt1.o", l + "crti.o",
+				   d + "crtbegin.o"});
+      }
+    args.insert(args.end(), objs.begin(), objs.end());
+    args.insert(args.end(), {"-L" + d, "-L" + l, "--start-group"});
+    args.insert(args.end(), libs.begin(), libs.end());
+    if (kind == "static")
+      args.insert(args.end(), {"-lgcc", "-lgcc_eh"});
+    else
+      args.insert(args.end(), {d + "libgcc.a"});
+    args.push_back("--end-group");
+    args.push_back(d + (kind == "static" || kind == "exec"
+			? "crtend.o" : "crtendS.o"));
+    args.push_back(l + "crtn.o");
+    return this->run(args);
+  }
+
+  Result
+  emulate_with_libs(const std::string& name)
+  {
+    return korvo::testing::run_program(
+	emulator, {"-L", "/", "-E", "LD_LIBRARY_PATH=" + this->dir_.path(),
+		   this->dir_.file(name)});
+  }
+};
+
+const char* const hello_source =
+  "#include <stdio.h>\n"
+  "#include <string.h>\n"
+  "__thread int tv = 7;\n"
+  "int counter = 5;\n"
+  "int main(void)\n"
+  "{\n"
+  "  char buf[32];\n"
+  "  strcpy(buf, \"hello\");\n"
+  "  printf(\"%s %d %d %zu\\n\", buf, counter, tv, strlen(buf));\n"
+  "  return 3;\n"
+  "}\n";
+
+// A C program linked statically (IFUNC calls through IRELATIVE entries,
+// thread-local data, the GOT of the library code), as a position-
+// dependent and as a position-independent dynamic executable.
+TEST_F(I386_libc, CProgramsRun)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32("h.c", hello_source);
+  std::string op = this->cc32("hp.c", hello_source, {"-fPIE"});
+  for (const char* kind : {"static", "exec", "pie"})
+    {
+      SCOPED_TRACE(kind);
+      Result r = this->link("t", kind,
+			    {std::string(kind) == "pie" ? op : o});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Result run = this->emulate("t");
+      EXPECT_EQ(3, run.status) << run.err;
+      EXPECT_EQ("hello 5 7 5\n", run.out);
+      Host_image img(this->dir_.file("t"));
+      if (std::string(kind) == "static")
+	{
+	  // The IRELATIVE relocations of the library's IFUNC calls are
+	  // bracketed by the two markers.
+	  ASSERT_EQ(1u, img.sections.count(".rel.plt"));
+	  const varn_test::Host_section& rp = img.sections[".rel.plt"];
+	  EXPECT_NE(0u, rp.size);
+	  EXPECT_EQ(rp.addr, img.symbols["__rel_iplt_start"]);
+	  EXPECT_EQ(rp.addr + rp.size, img.symbols["__rel_iplt_end"]);
+	  for (uint64_t at = 0; at < rp.size; at += 8)
+	    EXPECT_EQ(42u, varn_test::get_le(img.data, rp.offset + at + 4, 1));
+	}
+      else
+	EXPECT_EQ(1u, img.sections.count(".dynamic"));
+    }
+}
+
+// A C++ program that throws and catches, static and dynamic.
+TEST_F(I386_libc, CxxExceptionCaught)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32(
+      "ex.cc",
+      "#include <cstdio>\n#include <stdexcept>\n"
+      "int f(int x) { if (x > 2) throw std::runtime_error(\"boom\");"
+      " return x; }\n"
+      "int main() { try { f(5); } catch (const std::exception& e)"
+      " { std::printf(\"caught %s\\n\", e.what()); return 0; }"
+      " return 1; }\n");
+  for (const char* kind : {"exec", "static"})
+    {
+      SCOPED_TRACE(kind);
+      std::vector<std::string> libs = {"-lstdc++", "-lm", "-lc"};
+      if (std::string(kind) != "static")
+	libs.push_back("-lgcc_s");
+      Result r = this->link("t", kind, {o}, libs);
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = this->emulate("t");
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("caught boom\n", run.out);
+    }
+}
+
+// A shared library with global-dynamic, local-dynamic and descriptor
+// accesses and its user, which reaches one variable by initial exec.
+TEST_F(I386_libc, TlsSharedLibrary)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "lib.c",
+      "__thread int gd_var = 11;\n"
+      "static __thread int ld_var = 13;\n"
+      "__thread int ds_var = 17;\n"
+      "int get_gd(void) { return gd_var; }\n"
+      "int get_ld(void) { return ld_var; }\n",
+      {"-fPIC"});
+  std::string desc = this->cc32(
+      "desc.c",
+      "extern __thread int ds_var;\n"
+      "int get_ds(void) { return ds_var; }\n",
+      {"-fPIC", "-mtls-dialect=gnu2"});
+  std::string user = this->cc32(
+      "user.c",
+      "#include <stdio.h>\n"
+      "extern __thread int gd_var;\n"
+      "int get_gd(void); int get_ld(void); int get_ds(void);\n"
+      "int main(void) { gd_var += 1;\n"
+      "  printf(\"%d %d %d %d\\n\", get_gd(), get_ld(), get_ds(), gd_var);"
+      "\n  return 0; }\n");
+  Result r = this->link("libt.so", "shared", {lib, desc});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "exec", {user, "libt.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("12 13 17 12\n", run.out);
+}
+
+// The PLT of an executable with two imported functions; the fixed first
+// entry of a shared library's PLT; the 64-byte NaCl entries.
+TEST_F(I386_libc, PltEntries)
+{
+  std::string lib = this->cc32(
+      "two.c", "int f1(void) { return 1; }\nint f2(void) { return 2; }\n",
+      {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libtwo.so", lib,
+			 "-e", "f1"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string call =
+    "\t.text\n\t.globl _start\n_start:\n\tcall f1\n\tcall f2\n\tret\n";
+  struct Case
+  {
+    const char* name;
+    std::string source;
+    unsigned int entsize;
+    unsigned int lazy;
+  };
+  const Case cases[] = {
+    {"exec", call, 16, 6},
+    {"nacl", call + "\t.section .note.NaCl,\"a\",@note\n"
+     "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+     "\t.string \"x86-32\"\n\t.balign 4\n", 64, 32},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string obj = this->cc32(std::string(c.name) + ".s", c.source);
+      r = this->run({"-o", "t", obj, "libtwo.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image img(this->dir_.file("t"));
+      const varn_test::Host_section plt = img.sections[".plt"];
+      const varn_test::Host_section got = img.sections[".got.plt"];
+      ASSERT_EQ(3 * c.entsize, plt.size);
+      ASSERT_EQ(20u, got.size);
+      EXPECT_EQ(img.symbols["_GLOBAL_OFFSET_TABLE_"], got.addr);
+      const std::string& d = img.data;
+      for (unsigned int i = 1; i <= 2; ++i)
+	{
+	  const uint64_t e = plt.offset + i * c.entsize;
+	  // The jump through the entry's GOT word.
+	  EXPECT_EQ(got.addr + 8 + 4 * i, varn_test::get_le(d, e + 2, 4));
+	  // The push of its relocation's offset, the jump back to entry 0.
+	  const unsigned int push = c.lazy;
+	  EXPECT_EQ(0x68u, varn_test::get_le(d, e + push, 1));
+	  EXPECT_EQ(8 * (i - 1), varn_test::get_le(d, e + push + 1, 4));
+	  EXPECT_EQ(0xe9u, varn_test::get_le(d, e + push + 5, 1));
+	  EXPECT_EQ(static_cast<uint32_t>(-(i * c.entsize + push + 10)),
+		    varn_test::get_le(d, e + push + 6, 4));
+	  // The lazy GOT word points at the push.
+	  EXPECT_EQ(plt.addr + i * c.entsize + push,
+		    varn_test::get_le(d, got.offset + 8 + 4 * i, 4));
+	}
+      if (c.entsize == 16)
+	{
+	  EXPECT_EQ(plt.addr + 22, varn_test::get_le(d, got.offset + 12, 4));
+	  EXPECT_EQ(plt.addr + 38, varn_test::get_le(d, got.offset + 16, 4));
+	  EXPECT_EQ("ff35", hex_of(d.substr(plt.offset, 2)));
+	  EXPECT_EQ(got.addr + 4, varn_test::get_le(d, plt.offset + 2, 4));
+	  EXPECT_EQ("ff25", hex_of(d.substr(plt.offset + 6, 2)));
+	  EXPECT_EQ(got.addr + 8, varn_test::get_le(d, plt.offset + 8, 4));
+	}
+      else
+	EXPECT_EQ("8b0d", hex_of(d.substr(plt.offset + 64, 2)));
+      // The .got.plt word 0 holds the address of .dynamic.
+      EXPECT_EQ(img.sections[".dynamic"].addr,
+		varn_test::get_le(d, got.offset, 4));
+    }
+
+  // A shared library calling an imported function.
+  std::string pic = this->cc32(
+      "pic.s", "\t.text\n\t.globl g\ng:\n\tcall f1@PLT\n\tret\n");
+  r = this->run({"-shared", "-o", "libg.so", pic, "libtwo.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("libg.so"));
+  const varn_test::Host_section plt = img.sections[".plt"];
+  ASSERT_EQ(32u, plt.size);
+  EXPECT_EQ("ffb304000000ffa30800000000000000",
+	    hex_of(img.data.substr(plt.offset, 16)));
+  EXPECT_EQ("ffa30c000000" "6800000000" "e9e0ffffff",
+	    hex_of(img.data.substr(plt.offset + 16, 16)));
+}
+
 } // End anonymous namespace.
