@@ -110,6 +110,28 @@ add_small(unsigned char* view, uint32_t value, bool signed_only)
   return signed_only ? fits_signed : (fits_signed || fits_unsigned);
 }
 
+// The ten thread-local types this back end relaxes or applies.
+bool
+is_tls_reloc(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_386_TLS_IE:
+    case elfcpp::R_386_TLS_GOTIE:
+    case elfcpp::R_386_TLS_LE:
+    case elfcpp::R_386_TLS_GD:
+    case elfcpp::R_386_TLS_LDM:
+    case elfcpp::R_386_TLS_LDO_32:
+    case elfcpp::R_386_TLS_IE_32:
+    case elfcpp::R_386_TLS_LE_32:
+    case elfcpp::R_386_TLS_GOTDESC:
+    case elfcpp::R_386_TLS_DESC_CALL:
+      return true;
+    default:
+      return false;
+    }
+}
+
 // The size of the field a relocation patches, for the relocatable scan
 // and section GC.
 class Relocatable_size_for_reloc
@@ -118,21 +140,13 @@ class Relocatable_size_for_reloc
   static unsigned int
   get_size_for_reloc(unsigned int r_type, Relobj* object)
   {
+    if (is_tls_reloc(r_type))
+      return 0;
     switch (r_type)
       {
       case elfcpp::R_386_NONE:
       case elfcpp::R_386_GNU_VTINHERIT:
       case elfcpp::R_386_GNU_VTENTRY:
-      case elfcpp::R_386_TLS_IE:
-      case elfcpp::R_386_TLS_GOTIE:
-      case elfcpp::R_386_TLS_LE:
-      case elfcpp::R_386_TLS_GD:
-      case elfcpp::R_386_TLS_LDM:
-      case elfcpp::R_386_TLS_LDO_32:
-      case elfcpp::R_386_TLS_IE_32:
-      case elfcpp::R_386_TLS_LE_32:
-      case elfcpp::R_386_TLS_GOTDESC:
-      case elfcpp::R_386_TLS_DESC_CALL:
 	return 0;
       case elfcpp::R_386_32:
       case elfcpp::R_386_PC32:
@@ -1338,6 +1352,8 @@ class Target_i386::Scan
   static int
   get_reference_flags(unsigned int r_type)
   {
+    if (is_tls_reloc(r_type))
+      return Symbol::TLS_REF;
     switch (r_type)
       {
       case elfcpp::R_386_32:
@@ -1353,17 +1369,6 @@ class Target_i386::Scan
 	return Symbol::RELATIVE_REF;
       case elfcpp::R_386_PLT32:
 	return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
-      case elfcpp::R_386_TLS_IE:
-      case elfcpp::R_386_TLS_GOTIE:
-      case elfcpp::R_386_TLS_LE:
-      case elfcpp::R_386_TLS_GD:
-      case elfcpp::R_386_TLS_LDM:
-      case elfcpp::R_386_TLS_LDO_32:
-      case elfcpp::R_386_TLS_IE_32:
-      case elfcpp::R_386_TLS_LE_32:
-      case elfcpp::R_386_TLS_GOTDESC:
-      case elfcpp::R_386_TLS_DESC_CALL:
-	return Symbol::TLS_REF;
       default:
 	return 0;
       }
@@ -1581,16 +1586,12 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
       target->got_section(symtab, layout);
       break;
 
-    case elfcpp::R_386_TLS_GD:
-    case elfcpp::R_386_TLS_GOTDESC:
-    case elfcpp::R_386_TLS_DESC_CALL:
-    case elfcpp::R_386_TLS_LDM:
-    case elfcpp::R_386_TLS_LDO_32:
-    case elfcpp::R_386_TLS_IE:
-    case elfcpp::R_386_TLS_GOTIE:
-    case elfcpp::R_386_TLS_IE_32:
-    case elfcpp::R_386_TLS_LE:
-    case elfcpp::R_386_TLS_LE_32:
+    default:
+      if (!is_tls_reloc(r_type))
+	{
+	  unsupported_reloc_local(object, r_type);
+	  break;
+	}
       {
 	const bool output_is_shared = parameters->options().shared();
 	const tls::Tls_optimization opt
@@ -1696,9 +1697,6 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
       }
       break;
 
-    default:
-      unsupported_reloc_local(object, r_type);
-      break;
     }
 }
 
@@ -1833,16 +1831,12 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
       target->got_section(symtab, layout);
       break;
 
-    case elfcpp::R_386_TLS_GD:
-    case elfcpp::R_386_TLS_GOTDESC:
-    case elfcpp::R_386_TLS_DESC_CALL:
-    case elfcpp::R_386_TLS_LDM:
-    case elfcpp::R_386_TLS_LDO_32:
-    case elfcpp::R_386_TLS_IE:
-    case elfcpp::R_386_TLS_GOTIE:
-    case elfcpp::R_386_TLS_IE_32:
-    case elfcpp::R_386_TLS_LE:
-    case elfcpp::R_386_TLS_LE_32:
+    default:
+      if (!is_tls_reloc(r_type))
+	{
+	  unsupported_reloc_global(object, r_type, gsym);
+	  break;
+	}
       {
 	const bool is_final = gsym->final_value_is_known();
 	const tls::Tls_optimization opt = optimize_tls_reloc(is_final,
@@ -1929,9 +1923,6 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
       }
       break;
 
-    default:
-      unsupported_reloc_global(object, r_type, gsym);
-      break;
     }
 }
 
@@ -2196,23 +2187,13 @@ Target_i386::Relocate::relocate(
 			     r_type);
       break;
 
-    case elfcpp::R_386_TLS_GD:
-    case elfcpp::R_386_TLS_GOTDESC:
-    case elfcpp::R_386_TLS_DESC_CALL:
-    case elfcpp::R_386_TLS_LDM:
-    case elfcpp::R_386_TLS_LDO_32:
-    case elfcpp::R_386_TLS_IE:
-    case elfcpp::R_386_TLS_GOTIE:
-    case elfcpp::R_386_TLS_IE_32:
-    case elfcpp::R_386_TLS_LE:
-    case elfcpp::R_386_TLS_LE_32:
-      this->relocate_tls(relinfo, target, relnum, r_offset, r_sym, r_type,
-			 gsym, psymval, view, view_size);
-      break;
-
     default:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unsupported reloc %u"), r_type);
+      if (is_tls_reloc(r_type))
+	this->relocate_tls(relinfo, target, relnum, r_offset, r_sym, r_type,
+			   gsym, psymval, view, view_size);
+      else
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("unsupported reloc %u"), r_type);
       break;
     }
 
