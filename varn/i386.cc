@@ -1984,16 +1984,6 @@ class Target_i386::Relocate
 	       const Symbol_value<32>* psymval, unsigned char* view,
 	       section_size_type view_size);
 
-  void
-  tls_gd_to_ie(const Relocate_info<32, false>*, size_t relnum,
-	       Address r_offset, unsigned char* view, uint32_t got_value,
-	       section_size_type view_size);
-
-  void
-  tls_desc_gd_to_ie(const Relocate_info<32, false>*, size_t relnum,
-		    Address r_offset, unsigned int r_type,
-		    unsigned char* view, uint32_t got_value,
-		    section_size_type view_size);
 
   // Whether r_offset + K lies within the view; reports when not.
   static bool
@@ -2018,10 +2008,12 @@ class Target_i386::Relocate
 			       "instruction"));
   }
 
+  // TO_IE: to initial exec, VALUE the GOT entry's offset; else to local
+  // exec, VALUE the thread-pointer offset.
   void
   tls_gd_to_le(const Relocate_info<32, false>*, size_t relnum,
-	       Address r_offset, unsigned char* view, uint32_t tp_value,
-	       section_size_type view_size);
+	       Address r_offset, unsigned char* view, uint32_t value,
+	       section_size_type view_size, bool to_ie = false);
 
   void
   tls_ld_to_le(const Relocate_info<32, false>*, size_t relnum,
@@ -2036,8 +2028,8 @@ class Target_i386::Relocate
   void
   tls_desc_gd_to_le(const Relocate_info<32, false>*, size_t relnum,
 		    Address r_offset, unsigned int r_type,
-		    unsigned char* view, uint32_t tp_value,
-		    section_size_type view_size);
+		    unsigned char* view, uint32_t value,
+		    section_size_type view_size, bool to_ie = false);
 
   static void
   overflow(const Relocate_info<32, false>* relinfo, size_t relnum,
@@ -2278,10 +2270,10 @@ Target_i386::Relocate::relocate_tls(
 			       tls_segment->memsz() - value, view_size);
 	}
       else if (opt == tls::TLSOPT_TO_IE)
-	this->tls_gd_to_ie(relinfo, relnum, r_offset, view,
+	this->tls_gd_to_le(relinfo, relnum, r_offset, view,
 			   (got_offset(GOT_TYPE_TLS_NOFFSET)
 			    - target->got_size()),
-			   view_size);
+			   view_size, true);
       else
 	add32(view, got_offset(GOT_TYPE_TLS_PAIR) - target->got_size());
       break;
@@ -2296,13 +2288,13 @@ Target_i386::Relocate::relocate_tls(
 				    view_size);
 	}
       else if (opt == tls::TLSOPT_TO_IE)
-	{
-	  if (need_tls_segment())
-	    this->tls_desc_gd_to_ie(relinfo, relnum, r_offset, r_type, view,
-				    (got_offset(GOT_TYPE_TLS_NOFFSET)
-				     - target->got_size()),
-				    view_size);
-	}
+	// The GOT entry holds the offset: no TLS segment of our own needed.
+	this->tls_desc_gd_to_le(relinfo, relnum, r_offset, r_type, view,
+				(r_type == elfcpp::R_386_TLS_GOTDESC
+				 ? (got_offset(GOT_TYPE_TLS_NOFFSET)
+				    - target->got_size())
+				 : 0),
+				view_size, true);
       else if (r_type == elfcpp::R_386_TLS_GOTDESC)
 	add32(view, (target->got_plt_section()->data_size()
 		     + target->got_irelative_->data_size()
@@ -2369,74 +2361,19 @@ Target_i386::Relocate::relocate_tls(
     }
 }
 
-// Global dynamic to initial exec (SIB form only):
-//   leal foo@tlsgd(,%ebx,1),%eax; call ___tls_get_addr@plt
-// becomes
-//   movl %gs:0,%eax; addl foo@gotntpoff(%ebx),%eax
-
-void
-Target_i386::Relocate::tls_gd_to_ie(
-    const Relocate_info<32, false>* relinfo, size_t relnum,
-    Address r_offset, unsigned char* view, uint32_t got_value,
-    section_size_type view_size)
-{
-  if (!check_range(relinfo, relnum, r_offset, view_size, -2)
-      || !check_range(relinfo, relnum, r_offset, view_size, 9))
-    return;
-  const unsigned char op1 = view[-1];
-  const unsigned char op2 = view[-2];
-  check_insn(relinfo, relnum, r_offset, op2 == 0x8d || op2 == 0x04);
-  check_insn(relinfo, relnum, r_offset, view[4] == 0xe8);
-  if (op2 != 0x04)
-    {
-      check_insn(relinfo, relnum, r_offset, false);
-      return;
-    }
-  if (!check_range(relinfo, relnum, r_offset, view_size, -3))
-    return;
-  check_insn(relinfo, relnum, r_offset, view[-3] == 0x8d);
-  check_insn(relinfo, relnum, r_offset,
-	     (op1 & 0xc7) == 0x05 && op1 != (4 << 3));
-  memcpy(view - 3, "\x65\xa1\0\0\0\0\x03\x83\0\0\0\0", 12);
-  add32(view + 5, got_value);
-  this->skip_call_tls_get_addr_ = true;
-}
-
-// Descriptor to initial exec: the descriptor's address load becomes a
-// load of the GOT entry; the call becomes a no-op.
-
-void
-Target_i386::Relocate::tls_desc_gd_to_ie(
-    const Relocate_info<32, false>* relinfo, size_t relnum,
-    Address r_offset, unsigned int r_type, unsigned char* view,
-    uint32_t got_value, section_size_type view_size)
-{
-  if (r_type == elfcpp::R_386_TLS_GOTDESC)
-    {
-      if (!check_range(relinfo, relnum, r_offset, view_size, -2)
-	  || !check_range(relinfo, relnum, r_offset, view_size, 4))
-	return;
-      check_insn(relinfo, relnum, r_offset,
-		 view[-2] == 0x8d && view[-1] == 0x83);
-      view[-2] = 0x8b;
-      add32(view, got_value);
-    }
-  else
-    this->tls_desc_gd_to_le(relinfo, relnum, r_offset, r_type, view, 0,
-			    view_size);
-}
-
 // Global dynamic to local exec:
 //   leal foo@tlsgd(,%ebx,1),%eax; call ___tls_get_addr@plt
 //   leal foo@tlsgd(%reg),%eax; call ___tls_get_addr@plt [; nop]
 // become
 //   movl %gs:0,%eax; subl $foo@tpoff,%eax
+// or, to initial exec (the SIB form only),
+//   movl %gs:0,%eax; addl foo@gotntpoff(%ebx),%eax
 
 void
 Target_i386::Relocate::tls_gd_to_le(
     const Relocate_info<32, false>* relinfo, size_t relnum,
-    Address r_offset, unsigned char* view, uint32_t tp_value,
-    section_size_type view_size)
+    Address r_offset, unsigned char* view, uint32_t value,
+    section_size_type view_size, bool to_ie)
 {
   if (!check_range(relinfo, relnum, r_offset, view_size, -2)
       || !check_range(relinfo, relnum, r_offset, view_size, 9))
@@ -2454,7 +2391,16 @@ Target_i386::Relocate::tls_gd_to_le(
       check_insn(relinfo, relnum, r_offset, view[-3] == 0x8d);
       check_insn(relinfo, relnum, r_offset,
 		 (op1 & 0xc7) == 0x05 && op1 != (4 << 3));
-      memcpy(view - 3, "\x65\xa1\0\0\0\0\x81\xe8\0\0\0\0", 12);
+      memcpy(view - 3,
+	     (to_ie
+	      ? "\x65\xa1\0\0\0\0\x03\x83\0\0\0\0"
+	      : "\x65\xa1\0\0\0\0\x81\xe8\0\0\0\0"),
+	     12);
+    }
+  else if (to_ie)
+    {
+      check_insn(relinfo, relnum, r_offset, false);
+      return;
     }
   else
     {
@@ -2469,7 +2415,7 @@ Target_i386::Relocate::tls_gd_to_le(
       else
 	memcpy(view - 2, "\x65\xa1\0\0\0\0\x2d\0\0\0\0", 11);
     }
-  add32(view + roff, tp_value);
+  add32(view + roff, value);
   this->skip_call_tls_get_addr_ = true;
 }
 
@@ -2556,7 +2502,7 @@ Target_i386::Relocate::tls_ie_to_le(
   add32(view, value);
 }
 
-// Descriptor to local exec:
+// Descriptor to local exec (or, to initial exec, movl foo@gotntpoff):
 //   leal foo@tlsdesc(%ebx),%eax -> leal foo@ntpoff,%eax
 //   call *foo@tlscall(%eax)     -> xchg %ax,%ax
 
@@ -2564,7 +2510,7 @@ void
 Target_i386::Relocate::tls_desc_gd_to_le(
     const Relocate_info<32, false>* relinfo, size_t relnum,
     Address r_offset, unsigned int r_type, unsigned char* view,
-    uint32_t tp_value, section_size_type view_size)
+    uint32_t value, section_size_type view_size, bool to_ie)
 {
   if (r_type == elfcpp::R_386_TLS_GOTDESC)
     {
@@ -2573,8 +2519,12 @@ Target_i386::Relocate::tls_desc_gd_to_le(
 	return;
       check_insn(relinfo, relnum, r_offset,
 		 view[-2] == 0x8d && view[-1] == 0x83);
-      view[-1] = 0x05;
-      add32(view, tp_value);
+      // To initial exec the entry holding the offset is loaded instead.
+      if (to_ie)
+	view[-2] = 0x8b;
+      else
+	view[-1] = 0x05;
+      add32(view, value);
     }
   else
     {

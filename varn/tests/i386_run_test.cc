@@ -167,6 +167,58 @@ TEST_F(I386_run, TlsRewritesByteForByte)
     }
 }
 
+// Against a variable of a shared library the global-dynamic and
+// descriptor forms become initial exec through the variable's GOT entry,
+// the only one of .got: 4 bytes below _GLOBAL_OFFSET_TABLE_.
+TEST_F(I386_run, TlsToInitialExecByteForByte)
+{
+  std::string lib = this->cc32(
+      "x.s", "\t.section .tbss,\"awT\",@nobits\n\t.globl x\n"
+      "\t.type x, @object\n\t.size x, 4\nx:\t.zero 4\n");
+  Result r = this->run({"-shared", "-o", "libx.so", lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  struct Case
+  {
+    const char* name;
+    const char* code;
+    const char* want;
+  };
+  const Case cases[] = {
+    {"gd-sib-to-ie",
+     "leal x@tlsgd(,%ebx,1), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "0383fcffffff"},
+    {"desc-to-ie",
+     "leal x@tlsdesc(%ebx), %eax\ncall *x@tlscall(%eax)",
+     "8b83fcffffff" "6690"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string obj = this->cc32(
+	  std::string(c.name) + ".s",
+	  std::string("\t.text\n\t.globl _start\n_start:\nf:\n") + c.code
+	  + "\nend:\n\tret\n");
+      r = this->run({"-o", "t", obj, "libx.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->dir_.file("t"));
+      EXPECT_EQ(4u, img.sections[".got"].size);
+      const std::string want = c.want;
+      EXPECT_EQ(want, hex_of(img.bytes_at(img.symbols["f"],
+					  want.size() / 2)));
+    }
+
+  // The plain form has no room for the GOT load.
+  std::string obj = this->cc32(
+      "plain.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\tleal x@tlsgd(%ebx), %eax\n\tcall ___tls_get_addr@PLT\n\tret\n");
+  r = this->run({"-o", "t", obj, "libx.so"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("TLS relocation against invalid instruction"))
+    << r.err;
+}
+
 // A rewrite that drops the ___tls_get_addr call expects that call's
 // relocation next: another one is reported at itself, and once more at
 // the end of the section when none follows.
@@ -595,7 +647,9 @@ TEST_F(I386_libc, TlsSharedLibrary)
       "int main(void) { gd_var += 1;\n"
       "  printf(\"%d %d %d %d\\n\", get_gd(), get_ld(), get_ds(), gd_var);"
       "\n  return 0; }\n");
-  Result r = this->link("libt.so", "shared", {lib, desc});
+  // The descriptor object comes first: its relocations need the PLT's
+  // container before any PLT entry exists.
+  Result r = this->link("libt.so", "shared", {desc, lib});
   ASSERT_EQ(0, r.status) << r.err;
   r = this->link("t", "exec", {user, "libt.so"});
   ASSERT_EQ(0, r.status) << r.err;
