@@ -109,6 +109,16 @@ TEST_F(I386_run, FreestandingProgramRuns)
   Result run = this->emulate("t");
   EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
   EXPECT_EQ("one\ntwo\n", run.out);
+
+  // The same through a relocatable link: the REL entries are written
+  // back and applied in the final link.
+  r = this->run({"-r", "-o", "ab.o", a, b});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->run({"--defsym", "small=5", "-o", "t2", "ab.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  run = this->emulate("t2");
+  EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
+  EXPECT_EQ("one\ntwo\n", run.out);
 }
 
 // Each sequence at f is rewritten exactly as the relaxation tables say;
@@ -437,6 +447,38 @@ TEST_F(I386_run, RelaSectionRefused)
       EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
       EXPECT_FALSE(this->exists("t"));
     }
+}
+
+// A split-stack function calling code without split-stack prologues
+// never takes its stack check (stc, then a 6-byte fill) and calls the
+// non-split allocator; a prologue of another shape is reported.
+TEST_F(I386_run, SplitStackCallsNonSplit)
+{
+  std::string split = this->cc32(
+      "sp.c", "int g(int);\nint f(int x) { return g(x) + 1; }\n",
+      {"-fsplit-stack"});
+  std::string plain = this->cc32("ns.c", "int g(int x) { return x * 2; }\n");
+  std::string start = this->cc32(
+      "st.s", "\t.text\n\t.globl _start, __morestack, __morestack_non_split\n"
+      "_start:\n\tcall f\n\tret\n__morestack:\tret\n"
+      "__morestack_non_split:\tret\n");
+  Result r = this->run({"-o", "t", start, split, plain});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ("f98db600000000", hex_of(img.bytes_at(img.symbols["f"], 7)));
+
+  // The same object with its prologue's first byte changed.
+  std::string path = this->dir_.file(split);
+  std::string data = korvo::testing::read_file(path);
+  size_t at = data.find("\x65\x3b\x25");
+  ASSERT_NE(std::string::npos, at);
+  data[at] = '\x90';
+  korvo::testing::write_file(path, data);
+  r = this->run({"-o", "t", start, split, plain});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("failed to match split-stack sequence at section"))
+    << r.err;
 }
 
 // The OS/ABI byte and the NaCl note choose the FreeBSD and NaCl
