@@ -106,6 +106,10 @@ TEST_F(I386_run, FreestandingProgramRuns)
   EXPECT_EQ(3u, varn_test::get_le(img.data, 18, 2));
   EXPECT_EQ(0x08048000u, img.phdrs.empty() ? 0 : img.phdrs[0].vaddr
 	    & ~0xfffu);
+  // Nothing asked for a GOT, a PLT or a dynamic relocation.
+  for (const char* name : {".got", ".got.plt", ".plt", ".rel.dyn",
+			   ".rel.plt"})
+    EXPECT_EQ(0u, img.sections.count(name)) << name;
   Result run = this->emulate("t");
   EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
   EXPECT_EQ("one\ntwo\n", run.out);
@@ -175,6 +179,39 @@ TEST_F(I386_run, TlsRewritesByteForByte)
 					  want.size() / 2)));
       EXPECT_EQ(want.size() / 2, img.symbols["end"] - img.symbols["f"]);
     }
+}
+
+// GOT-relative code: the GOT group exists as soon as a relocation needs
+// its address, with the three reserved words of .got.plt under
+// _GLOBAL_OFFSET_TABLE_, and the entries of .got just below it.
+TEST_F(I386_run, GotRelativeCodeRuns)
+{
+  if (!have_emulator())
+    GTEST_SKIP() << "no i386 emulator";
+  std::string obj = this->cc32(
+      "g.s",
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tcall 1f\n1:\tpopl %ebx\n"
+      "\taddl $_GLOBAL_OFFSET_TABLE_+[.-1b], %ebx\n"
+      "\tmovl value@GOTOFF(%ebx), %ecx\n"
+      "\tmovl ptr@GOT(%ebx), %edx\n"
+      "\taddl (%edx), %ecx\n"
+      "\tmovl %ecx, %ebx\n\tmovl $1, %eax\n\tint $0x80\n"
+      "\t.data\nvalue:\t.long 30\n\t.globl ptr\nptr:\t.long 12\n");
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  ASSERT_EQ(1u, img.sections.count(".got.plt"));
+  EXPECT_EQ(12u, img.sections[".got.plt"].size);
+  EXPECT_EQ(img.sections[".got.plt"].addr,
+	    img.symbols["_GLOBAL_OFFSET_TABLE_"]);
+  EXPECT_EQ(4u, img.sections[".got"].size);
+  EXPECT_EQ(img.sections[".got.plt"].addr, img.sections[".got"].addr + 4);
+  EXPECT_EQ(img.symbols["ptr"],
+	    varn_test::get_le(img.data, img.sections[".got"].offset, 4));
+  EXPECT_EQ(0u, img.sections.count(".plt"));
+  Result run = this->emulate("t");
+  EXPECT_EQ(42, run.status) << run.err;
 }
 
 // Against a variable of a shared library the global-dynamic and
