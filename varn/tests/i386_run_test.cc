@@ -819,6 +819,24 @@ TEST_F(I386_libc, PltEntries)
 	    hex_of(img.data.substr(plt.offset, 16)));
   EXPECT_EQ("ffa30c000000" "6800000000" "e9e0ffffff",
 	    hex_of(img.data.substr(plt.offset + 16, 16)));
+
+  // With -z relro the read-only-after-relocation part ends after the
+  // reserved words of .got.plt, or after all of it with -z now.
+  for (bool now : {false, true})
+    {
+      SCOPED_TRACE(now);
+      std::string obj = this->cc32("relro.s", call);
+      r = this->run({"-z", "relro", "-z", now ? "now" : "lazy", "-o", "t",
+		     obj, "libtwo.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image exe(this->dir_.file("t"));
+      const varn_test::Host_section got = exe.sections[".got.plt"];
+      uint64_t relro_end = 0;
+      for (const varn_test::Host_phdr& ph : exe.phdrs)
+	if (ph.type == 0x6474e552)
+	  relro_end = ph.vaddr + ph.memsz;
+      EXPECT_EQ(got.addr + (now ? got.size : 12), relro_end);
+    }
 }
 
 } // End anonymous namespace.
