@@ -214,6 +214,29 @@ TEST_F(I386_run, GotRelativeCodeRuns)
   EXPECT_EQ(42, run.status) << run.err;
 }
 
+// In a shared library the local-dynamic accesses of two functions share
+// one module-index pair with one R_386_TLS_DTPMOD32.
+TEST_F(I386_run, LocalDynamicSharesModulePair)
+{
+  std::string obj = this->cc32(
+      "ld.c",
+      "static __thread int a __attribute__((tls_model(\"local-dynamic\")));\n"
+      "static __thread int b __attribute__((tls_model(\"local-dynamic\")));\n"
+      "int fa(int x) { a = x; return a + b; }\n"
+      "int fb(int x) { b = x; return b - a; }\n",
+      {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libld.so", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("libld.so"));
+  const varn_test::Host_section rel = img.sections[".rel.dyn"];
+  int dtpmod = 0;
+  for (uint64_t at = 0; at < rel.size; at += 8)
+    if (varn_test::get_le(img.data, rel.offset + at + 4, 1) == 35)
+      ++dtpmod;
+  EXPECT_EQ(1, dtpmod);
+  EXPECT_EQ(8u, img.sections[".got"].size);
+}
+
 // Against a variable of a shared library the global-dynamic and
 // descriptor forms become initial exec through the variable's GOT entry,
 // the only one of .got: 4 bytes below _GLOBAL_OFFSET_TABLE_.
