@@ -190,10 +190,13 @@ typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, false> Reloc_section;
 class Output_data_plt_i386 : public Output_section_data
 {
  public:
+  // Entries of ENTSIZE bytes, unwound by the 32-byte FDE.
   Output_data_plt_i386(Layout* layout, uint64_t addralign,
 		       Output_data_space* got_plt,
-		       Output_data_space* got_irelative)
-    : Output_section_data(addralign), layout_(layout), rel_(NULL),
+		       Output_data_space* got_irelative, unsigned int entsize,
+		       const unsigned char* fde)
+    : Output_section_data(addralign), entsize_(entsize), fde_(fde),
+      layout_(layout), rel_(NULL),
       tls_desc_rel_(NULL), irelative_rel_(NULL), got_plt_(got_plt),
       got_irelative_(got_irelative), count_(0), irelative_count_(0),
       global_ifuncs_(), local_ifuncs_()
@@ -232,7 +235,7 @@ class Output_data_plt_i386 : public Output_section_data
 
   unsigned int
   get_plt_entry_size() const
-  { return this->do_get_plt_entry_size(); }
+  { return this->entsize_; }
 
   uint64_t
   address_for_global(const Symbol* gsym) const
@@ -254,13 +257,13 @@ class Output_data_plt_i386 : public Output_section_data
 
   void
   add_eh_frame(Layout* layout)
-  { this->do_add_eh_frame(layout); }
+  {
+    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16, this->fde_,
+				 32);
+  }
 
  protected:
   static const unsigned char plt_eh_frame_cie[16];
-
-  virtual unsigned int
-  do_get_plt_entry_size() const = 0;
 
   virtual void
   do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address) = 0;
@@ -270,9 +273,6 @@ class Output_data_plt_i386 : public Output_section_data
   do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
 		    unsigned int got_offset, unsigned int plt_offset,
 		    unsigned int plt_rel_offset) = 0;
-
-  virtual void
-  do_add_eh_frame(Layout* layout) = 0;
 
   void
   set_final_data_size()
@@ -306,6 +306,8 @@ class Output_data_plt_i386 : public Output_section_data
     unsigned int got_offset;
   };
 
+  unsigned int entsize_;
+  const unsigned char* fde_;
   Layout* layout_;
   Reloc_section* rel_;
   Reloc_section* tls_desc_rel_;
@@ -495,20 +497,11 @@ class Output_data_plt_i386_standard : public Output_data_plt_i386
   Output_data_plt_i386_standard(Layout* layout, uint64_t addralign,
 				Output_data_space* got_plt,
 				Output_data_space* got_irelative)
-    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative)
+    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 16,
+			   plt_eh_frame_fde)
   { }
 
  protected:
-  unsigned int
-  do_get_plt_entry_size() const
-  { return 16; }
-
-  void
-  do_add_eh_frame(Layout* layout)
-  {
-    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16,
-				 plt_eh_frame_fde, 32);
-  }
 
   // Writes the entry TEMPLATE with the patched words.
   static unsigned int
@@ -600,20 +593,11 @@ class Output_data_plt_i386_nacl : public Output_data_plt_i386
   Output_data_plt_i386_nacl(Layout* layout, uint64_t addralign,
 			    Output_data_space* got_plt,
 			    Output_data_space* got_irelative)
-    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative)
+    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 64,
+			   plt_eh_frame_fde)
   { }
 
  protected:
-  unsigned int
-  do_get_plt_entry_size() const
-  { return 64; }
-
-  void
-  do_add_eh_frame(Layout* layout)
-  {
-    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16,
-				 plt_eh_frame_fde, 32);
-  }
 
   // Writes an entry whose first instruction is the 6 bytes FIRST.
   static unsigned int
