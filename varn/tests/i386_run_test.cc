@@ -237,6 +237,22 @@ TEST_F(I386_run, LocalDynamicSharesModulePair)
   EXPECT_EQ(8u, img.sections[".got"].size);
 }
 
+// A module-relative offset stays one in debugging sections and becomes
+// thread-pointer relative in code.
+TEST_F(I386_run, DtpoffInDebugInfo)
+{
+  std::string obj = this->cc32(
+      "d.s",
+      "\t.section .tbss,\"awT\",@nobits\n\t.align 4\nx:\t.zero 4\n"
+      "\t.text\n\t.globl _start\n_start:\nf:\tleal x@dtpoff(%eax), %edx\n"
+      "\tret\n\t.section .debug_info,\"\",@progbits\n\t.long x@dtpoff\n");
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ("8d90fcffffff", hex_of(img.bytes_at(img.symbols["f"], 6)));
+  EXPECT_EQ("00000000", hex_of(img.contents(".debug_info")));
+}
+
 // Against a variable of a shared library the global-dynamic and
 // descriptor forms become initial exec through the variable's GOT entry,
 // the only one of .got: 4 bytes below _GLOBAL_OFFSET_TABLE_.
