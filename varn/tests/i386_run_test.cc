@@ -596,9 +596,18 @@ TEST_F(I386_run, FreebsdAndNacl)
 class I386_libc : public I386_run
 {
  protected:
+  // The 32-bit gcc directory, as gcc names it.
   static std::string
   gcc_dir()
-  { return "/usr/lib/gcc/x86_64-linux-gnu/12/32"; }
+  {
+    static const std::string dir = []() {
+      Result r = korvo::testing::run_program(
+	  "/usr/bin/gcc", {"-m32", "-print-file-name=crtbegin.o"});
+      std::string path = r.out.substr(0, r.out.find('\n'));
+      return path.substr(0, path.rfind('/'));
+    }();
+    return dir;
+  }
 
   static bool
   have_libc()
