@@ -111,7 +111,6 @@ class Selector_placeholder : public Base
     NULL, 0, 0x1000, 0x1000, false, 0, 0, 0, 0, 0, NULL, NULL, "_start"	\
   }
 
-PLACEHOLDER_INFO(i386_info, 32, false, EM_386);
 PLACEHOLDER_INFO(sparc32_info, 32, true, EM_SPARC);
 PLACEHOLDER_INFO(sparc64_info, 64, true, EM_SPARCV9);
 PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
@@ -134,13 +133,6 @@ const int sparc64_machines[] = { elfcpp::EM_SPARCV9, 0 };
 } // End anonymous namespace.
 
 // Selectors are created once and live until exit.
-
-void
-register_target_i386()
-{
-  new Selector_placeholder<32, false, Target_selector_by_name>(
-      elfcpp::EM_386, "elf32-i386", "elf_i386", &i386_info);
-}
 
 void
 register_target_sparc()

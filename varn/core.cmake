@@ -39,6 +39,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/x86_64.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/i386.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/nacl.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/korvo.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
@@ -254,6 +255,12 @@ korvo_add_gtest(varn_x86_64_dynamic_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_dynamic_run_test.cc
   LIBS korvo_test_support)
 add_dependencies(varn_x86_64_dynamic_run_test varn)
+
+# The i386 back end in links of gcc -m32 objects.
+korvo_add_gtest(varn_i386_run_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/i386_run_test.cc
+  LIBS korvo_test_support)
+add_dependencies(varn_i386_run_test varn)
 
 korvo_add_gtest(varn_x86_64_select_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/x86_64_select_test.cc

@@ -833,15 +833,18 @@ TEST(Selection, ListOrder)
 		   "elf64tilegx", "armelfb", "armelf", "elf64lppc",
 		   "elf64ppc", "elf32lppc", "elf32ppc", "elf64_sparc",
 		   "elf32_sparc", "elf32_x86_64", "elf32_x86_64_nacl",
-		   "elf_x86_64", "elf_x86_64_nacl", "elf_i386"}),
+		   "elf_x86_64", "elf_x86_64_nacl", "elf_i386",
+		   "elf_i386_nacl"}),
 	    emulations);
   names.clear();
   supported_target_names(&names);
-  ASSERT_EQ(20u, names.size());
+  ASSERT_EQ(22u, names.size());
   EXPECT_STREQ("elf32-korvo", names[0]);
   EXPECT_STREQ("elf64-sparc", names[11]);
   EXPECT_STREQ("elf32-x86-64-nacl", names[15]);
   EXPECT_STREQ("elf32-i386", names[19]);
+  EXPECT_STREQ("elf32-i386-freebsd", names[20]);
+  EXPECT_STREQ("elf32-i386-nacl", names[21]);
 }
 
 TEST(Selection, SearchesFindTheRightSelector)

@@ -1,0 +1,2562 @@
+// i386.cc -- the i386 back end: its descriptions, selectors, code fill,
+// local labels, split-stack prologues, relocation scanning and
+// application, and the relaxation of thread-local accesses.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends.h"
+#include "copy-relocs.h"
+#include "mapfile.h"
+#include "output-got.h"
+#include "output-reloc.h"
+#include "elfcpp.h"
+#include "i386.h"
+#include "errors.h"
+#include "gc.h"
+#include "gc-relocs.h"
+#include "layout.h"
+#include "nacl.h"
+#include "object.h"
+#include "options.h"
+#include "output.h"
+#include "parameters.h"
+#include "reloc.h"
+#include "symtab.h"
+#include "target.h"
+#include "target-reloc.h"
+#include "target-relocatable.h"
+#include "target-select.h"
+#include "tls.h"
+
+namespace varn
+{
+
+namespace
+{
+
+const Target::Target_info i386_info =
+{
+  32, false, elfcpp::EM_386, false, false, true, true, true, '\0',
+  "/usr/lib/libc.so.1", 0x08048000, 0x1000, 0x1000, false, 0,
+  elfcpp::SHN_UNDEF, elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
+};
+
+const Target::Target_info i386_nacl_info =
+{
+  32, false, elfcpp::EM_386, false, false, true, true, true, '\0',
+  "/lib/ld-nacl-x86-32.so.1", 0x20000, 0x10000, 0x10000, true, 0x10000000,
+  elfcpp::SHN_UNDEF, elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
+};
+
+// The fill sequences of one to fifteen bytes.
+const char nops[16][16] =
+{
+  { 0 },
+  { '\x90' },
+  { '\x66', '\x90' },
+  { '\x8d', '\x76', '\x00' },
+  { '\x8d', '\x74', '\x26', '\x00' },
+  { '\x90', '\x8d', '\x74', '\x26', '\x00' },
+  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00' },
+  { '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00' },
+  { '\x90', '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00' },
+  { '\x89', '\xf6', '\x8d', '\xbc', '\x27', '\x00', '\x00', '\x00',
+    '\x00' },
+  { '\x8d', '\x76', '\x00', '\x8d', '\xbc', '\x27', '\x00', '\x00',
+    '\x00', '\x00' },
+  { '\x8d', '\x74', '\x26', '\x00', '\x8d', '\xbc', '\x27', '\x00',
+    '\x00', '\x00', '\x00' },
+  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00', '\x8d', '\xbf',
+    '\x00', '\x00', '\x00', '\x00' },
+  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00', '\x8d', '\xbc',
+    '\x27', '\x00', '\x00', '\x00', '\x00' },
+  { '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00', '\x8d',
+    '\xbc', '\x27', '\x00', '\x00', '\x00', '\x00' },
+  { '\xeb', '\x0d', '\x90', '\x90', '\x90', '\x90', '\x90', '\x90',
+    '\x90', '\x90', '\x90', '\x90', '\x90', '\x90', '\x90' }
+};
+
+// Adds VALUE to the 32-bit field at VIEW (the field holds the addend);
+// 32-bit fields wrap with the address space.
+void
+add32(unsigned char* view, uint32_t value)
+{
+  uint32_t v = elfcpp::Swap<32, false>::readval(view);
+  elfcpp::Swap<32, false>::writeval(view, v + value);
+}
+
+// Adds VALUE to the BITS-bit field at VIEW; false when the sum does not
+// fit the field, read signed when SIGNED_ONLY, else signed or unsigned.
+template<int bits>
+bool
+add_small(unsigned char* view, uint32_t value, bool signed_only)
+{
+  typedef typename elfcpp::Swap<bits, false>::Valtype Valtype;
+  const Valtype field = elfcpp::Swap<bits, false>::readval(view);
+  // The addend in the field is signed.
+  int64_t addend = static_cast<int64_t>(field);
+  if (addend >= (static_cast<int64_t>(1) << (bits - 1)))
+    addend -= static_cast<int64_t>(1) << bits;
+  const int64_t sum = static_cast<int64_t>(static_cast<int32_t>(value))
+		      + addend;
+  const uint32_t low = static_cast<uint32_t>(sum);
+  elfcpp::Swap<bits, false>::writeval(view, static_cast<Valtype>(low));
+  const int64_t lim = static_cast<int64_t>(1) << (bits - 1);
+  const int64_t s = static_cast<int32_t>(low);
+  const bool fits_signed = s >= -lim && s < lim;
+  const bool fits_unsigned = (low >> bits) == 0;
+  return signed_only ? fits_signed : (fits_signed || fits_unsigned);
+}
+
+// The ten thread-local types this back end relaxes or applies.
+bool
+is_tls_reloc(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case elfcpp::R_386_TLS_IE:
+    case elfcpp::R_386_TLS_GOTIE:
+    case elfcpp::R_386_TLS_LE:
+    case elfcpp::R_386_TLS_GD:
+    case elfcpp::R_386_TLS_LDM:
+    case elfcpp::R_386_TLS_LDO_32:
+    case elfcpp::R_386_TLS_IE_32:
+    case elfcpp::R_386_TLS_LE_32:
+    case elfcpp::R_386_TLS_GOTDESC:
+    case elfcpp::R_386_TLS_DESC_CALL:
+      return true;
+    default:
+      return false;
+    }
+}
+
+// The size of the field a relocation patches, for the relocatable scan
+// and section GC.
+class Relocatable_size_for_reloc
+{
+ public:
+  static unsigned int
+  get_size_for_reloc(unsigned int r_type, Relobj* object)
+  {
+    if (is_tls_reloc(r_type))
+      return 0;
+    switch (r_type)
+      {
+      case elfcpp::R_386_NONE:
+      case elfcpp::R_386_GNU_VTINHERIT:
+      case elfcpp::R_386_GNU_VTENTRY:
+	return 0;
+      case elfcpp::R_386_32:
+      case elfcpp::R_386_PC32:
+      case elfcpp::R_386_GOT32:
+      case elfcpp::R_386_GOT32X:
+      case elfcpp::R_386_PLT32:
+      case elfcpp::R_386_GOTOFF:
+      case elfcpp::R_386_GOTPC:
+	return 4;
+      case elfcpp::R_386_16:
+      case elfcpp::R_386_PC16:
+	return 2;
+      case elfcpp::R_386_8:
+      case elfcpp::R_386_PC8:
+	return 1;
+      case elfcpp::R_386_COPY:
+      case elfcpp::R_386_GLOB_DAT:
+      case elfcpp::R_386_JUMP_SLOT:
+      case elfcpp::R_386_RELATIVE:
+      case elfcpp::R_386_IRELATIVE:
+      case elfcpp::R_386_TLS_TPOFF:
+      case elfcpp::R_386_TLS_DTPMOD32:
+      case elfcpp::R_386_TLS_DTPOFF32:
+      case elfcpp::R_386_TLS_TPOFF32:
+      case elfcpp::R_386_TLS_DESC:
+	object->error(_("unexpected reloc %u in object file"), r_type);
+	return 0;
+      default:
+	object->error(_("unsupported reloc %u in object file"), r_type);
+	return 0;
+      }
+  }
+};
+
+typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, false> Reloc_section;
+
+// The .plt contents, with the matching words of .got.plt and the .rel.plt
+// relocations.  Entry 0 calls the resolver; then the lazily bound
+// entries; then the entries of IFUNC symbols resolved at load time.
+
+class Output_data_plt_i386 : public Output_section_data
+{
+ public:
+  // Entries of ENTSIZE bytes, unwound by the 32-byte FDE.
+  Output_data_plt_i386(Layout* layout, uint64_t addralign,
+		       Output_data_space* got_plt,
+		       Output_data_space* got_irelative, unsigned int entsize,
+		       const unsigned char* fde)
+    : Output_section_data(addralign), entsize_(entsize), fde_(fde),
+      layout_(layout), rel_(NULL),
+      tls_desc_rel_(NULL), irelative_rel_(NULL), got_plt_(got_plt),
+      got_irelative_(got_irelative), count_(0), irelative_count_(0),
+      global_ifuncs_(), local_ifuncs_()
+  {
+    this->rel_ = new Reloc_section(false);
+    layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+
+  void
+  add_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  unsigned int
+  add_local_ifunc_entry(Symbol_table* symtab, Layout* layout,
+			Sized_relobj_file<32, false>* object,
+			unsigned int local_sym_index);
+
+  Reloc_section*
+  rel_plt() const
+  { return this->rel_; }
+
+  Reloc_section*
+  rel_tls_desc(Layout* layout);
+
+  Reloc_section*
+  rel_irelative(Symbol_table* symtab, Layout* layout);
+
+  bool
+  has_irelative_section() const
+  { return this->irelative_rel_ != NULL; }
+
+  unsigned int
+  entry_count() const
+  { return this->count_ + this->irelative_count_; }
+
+  unsigned int
+  get_plt_entry_size() const
+  { return this->entsize_; }
+
+  uint64_t
+  address_for_global(const Symbol* gsym) const
+  {
+    uint64_t offset = 0;
+    if (gsym->type() == elfcpp::STT_GNU_IFUNC
+	&& gsym->can_use_relative_reloc(false))
+      offset = (this->count_ + 1) * this->get_plt_entry_size();
+    return this->address() + offset + gsym->plt_offset();
+  }
+
+  uint64_t
+  address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    return (this->address()
+	    + (this->count_ + 1) * this->get_plt_entry_size()
+	    + object->local_plt_offset(r_sym));
+  }
+
+  void
+  add_eh_frame(Layout* layout)
+  {
+    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16, this->fde_,
+				 32);
+  }
+
+ protected:
+  static const unsigned char plt_eh_frame_cie[16];
+
+  virtual void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address) = 0;
+
+  // Fills one entry; returns the offset of its lazy push.
+  virtual unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    unsigned int got_offset, unsigned int plt_offset,
+		    unsigned int plt_rel_offset) = 0;
+
+  void
+  set_final_data_size()
+  {
+    this->set_data_size((this->count_ + this->irelative_count_ + 1)
+			* this->get_plt_entry_size());
+  }
+
+  void
+  do_adjust_output_section(Output_section* os)
+  { os->set_entsize(4); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** PLT")); }
+
+  void
+  do_write(Output_file* of);
+
+ private:
+  struct Global_ifunc
+  {
+    Symbol* sym;
+    unsigned int got_offset;
+  };
+
+  struct Local_ifunc
+  {
+    Sized_relobj_file<32, false>* object;
+    unsigned int local_sym_index;
+    unsigned int got_offset;
+  };
+
+  unsigned int entsize_;
+  const unsigned char* fde_;
+  Layout* layout_;
+  Reloc_section* rel_;
+  Reloc_section* tls_desc_rel_;
+  Reloc_section* irelative_rel_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  unsigned int count_;
+  unsigned int irelative_count_;
+  std::vector<Global_ifunc> global_ifuncs_;
+  std::vector<Local_ifunc> local_ifuncs_;
+};
+
+const unsigned char Output_data_plt_i386::plt_eh_frame_cie[16] =
+{
+  1, 'z', 'R', 0, 1, 0x7c, 8, 1, 0x1b,
+  0x0c, 4, 4, 0x88, 1, 0, 0
+};
+
+void
+Output_data_plt_i386::add_entry(Symbol_table* symtab, Layout* layout,
+				Symbol* gsym)
+{
+  varn_assert(!gsym->has_plt_offset());
+  const unsigned int entsize = this->get_plt_entry_size();
+  if (gsym->type() == elfcpp::STT_GNU_IFUNC
+      && gsym->can_use_relative_reloc(false))
+    {
+      gsym->set_plt_offset(this->irelative_count_ * entsize);
+      ++this->irelative_count_;
+      const unsigned int g = this->got_irelative_->current_data_size();
+      this->got_irelative_->set_current_data_size(g + 4);
+      this->rel_irelative(symtab, layout)->add_symbolless_global_addend(
+	  gsym, elfcpp::R_386_IRELATIVE, this->got_irelative_, g);
+      this->global_ifuncs_.push_back(Global_ifunc{gsym, g});
+    }
+  else
+    {
+      gsym->set_plt_offset((this->count_ + 1) * entsize);
+      ++this->count_;
+      const unsigned int g = this->got_plt_->current_data_size();
+      this->got_plt_->set_current_data_size(g + 4);
+      gsym->set_needs_dynsym_entry();
+      this->rel_->add_global(gsym, elfcpp::R_386_JUMP_SLOT, this->got_plt_,
+			     g);
+    }
+}
+
+unsigned int
+Output_data_plt_i386::add_local_ifunc_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<32, false>* object, unsigned int local_sym_index)
+{
+  const unsigned int plt_offset
+    = this->irelative_count_ * this->get_plt_entry_size();
+  ++this->irelative_count_;
+  const unsigned int g = this->got_irelative_->current_data_size();
+  this->got_irelative_->set_current_data_size(g + 4);
+  this->rel_irelative(symtab, layout)->add_symbolless_local_addend(
+      object, local_sym_index, elfcpp::R_386_IRELATIVE,
+      this->got_irelative_, g);
+  this->local_ifuncs_.push_back(Local_ifunc{object, local_sym_index, g});
+  return plt_offset;
+}
+
+Reloc_section*
+Output_data_plt_i386::rel_tls_desc(Layout* layout)
+{
+  if (this->tls_desc_rel_ == NULL)
+    {
+      this->tls_desc_rel_ = new Reloc_section(false);
+      layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
+				      elfcpp::SHF_ALLOC, this->tls_desc_rel_,
+				      ORDER_DYNAMIC_PLT_RELOCS, false);
+      varn_assert(this->tls_desc_rel_->output_section()
+		  == this->rel_->output_section());
+    }
+  return this->tls_desc_rel_;
+}
+
+Reloc_section*
+Output_data_plt_i386::rel_irelative(Symbol_table* symtab, Layout* layout)
+{
+  if (this->irelative_rel_ == NULL)
+    {
+      // Descriptor relocations always come before the IRELATIVE ones.
+      this->rel_tls_desc(layout);
+      this->irelative_rel_ = new Reloc_section(false);
+      layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
+				      elfcpp::SHF_ALLOC, this->irelative_rel_,
+				      ORDER_DYNAMIC_PLT_RELOCS, false);
+      varn_assert(this->irelative_rel_->output_section()
+		  == this->rel_->output_section());
+      if (parameters->doing_static_link())
+	{
+	  // The start-up code of a static program applies these.
+	  symtab->define_in_output_data("__rel_iplt_start", NULL,
+					Symbol_table::PREDEFINED,
+					this->irelative_rel_, 0, 0,
+					elfcpp::STT_NOTYPE,
+					elfcpp::STB_GLOBAL,
+					elfcpp::STV_HIDDEN, 0, false, true);
+	  symtab->define_in_output_data("__rel_iplt_end", NULL,
+					Symbol_table::PREDEFINED,
+					this->irelative_rel_, 0, 0,
+					elfcpp::STT_NOTYPE,
+					elfcpp::STB_GLOBAL,
+					elfcpp::STV_HIDDEN, 0, true, true);
+	}
+    }
+  return this->irelative_rel_;
+}
+
+void
+Output_data_plt_i386::do_write(Output_file* of)
+{
+  const off_t offset = this->offset();
+  const section_size_type oview_size = this->data_size();
+  unsigned char* const oview = of->get_output_view(offset, oview_size);
+
+  const off_t got_file_offset = this->got_plt_->offset();
+  varn_assert(parameters->incremental_update()
+	      || (got_file_offset + this->got_plt_->data_size()
+		  == this->got_irelative_->offset()));
+  const section_size_type got_size = (this->got_plt_->data_size()
+				      + this->got_irelative_->data_size());
+  unsigned char* const got_view = of->get_output_view(got_file_offset,
+						       got_size);
+
+  unsigned char* pov = oview;
+  const uint32_t plt_address = this->address();
+  const uint32_t got_address = this->got_plt_->address();
+
+  this->do_fill_first_plt_entry(pov, got_address);
+  const unsigned int entsize = this->get_plt_entry_size();
+  pov += entsize;
+
+  Output_section* dynamic = this->layout_->dynamic_section();
+  elfcpp::Swap<32, false>::writeval(got_view,
+				    dynamic == NULL ? 0 : dynamic->address());
+  elfcpp::Swap<32, false>::writeval(got_view + 4, 0);
+  elfcpp::Swap<32, false>::writeval(got_view + 8, 0);
+  unsigned char* got_pov = got_view + 12;
+
+  unsigned int plt_offset = entsize;
+  unsigned int got_offset = 12;
+  const unsigned int count = this->count_ + this->irelative_count_;
+  for (unsigned int i = 0; i < count; ++i)
+    {
+      const unsigned int lazy
+	= this->do_fill_plt_entry(pov, got_address, got_offset, plt_offset,
+				  i * 8);
+      elfcpp::Swap<32, false>::writeval(got_pov,
+					plt_address + plt_offset + lazy);
+      pov += entsize;
+      got_pov += 4;
+      plt_offset += entsize;
+      got_offset += 4;
+    }
+
+  // The IRELATIVE words hold the resolvers' addresses.
+  const section_size_type irel_base = this->got_plt_->data_size();
+  for (const Global_ifunc& f : this->global_ifuncs_)
+    {
+      const Sized_symbol<32>* ssym
+	= static_cast<const Sized_symbol<32>*>(f.sym);
+      elfcpp::Swap<32, false>::writeval(got_view + irel_base + f.got_offset,
+					ssym->value());
+    }
+  for (const Local_ifunc& f : this->local_ifuncs_)
+    {
+      const Symbol_value<32>* psymval
+	= f.object->local_symbol(f.local_sym_index);
+      elfcpp::Swap<32, false>::writeval(got_view + irel_base + f.got_offset,
+					psymval->value(f.object, 0));
+    }
+
+  varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
+  of->write_output_view(offset, oview_size, oview);
+  of->write_output_view(got_file_offset, got_size, got_view);
+}
+
+// The 16-byte entries and their unwind record.
+
+class Output_data_plt_i386_standard : public Output_data_plt_i386
+{
+ public:
+  Output_data_plt_i386_standard(Layout* layout, uint64_t addralign,
+				Output_data_space* got_plt,
+				Output_data_space* got_irelative)
+    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 16,
+			   plt_eh_frame_fde)
+  { }
+
+ protected:
+
+  // Writes the entry TEMPLATE with the patched words.
+  static unsigned int
+  fill_entry(unsigned char* pov, const unsigned char* templ,
+	     uint32_t got_word, unsigned int plt_offset,
+	     unsigned int plt_rel_offset)
+  {
+    memcpy(pov, templ, 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_word);
+    elfcpp::Swap<32, false>::writeval(pov + 7, plt_rel_offset);
+    elfcpp::Swap<32, false>::writeval(pov + 12, -(plt_offset + 16));
+    return 6;
+  }
+
+  static const unsigned char plt_eh_frame_fde[32];
+};
+
+const unsigned char Output_data_plt_i386_standard::plt_eh_frame_fde[32] =
+{
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x4a, 0x0f,
+  0x0b, 0x74, 4, 0x78, 0, 0x3f, 0x1a, 0x3b, 0x2a, 0x32, 0x24, 0x22,
+  0, 0, 0, 0
+};
+
+// Position-dependent entries: absolute GOT addresses.
+
+class Output_data_plt_i386_exec : public Output_data_plt_i386_standard
+{
+ public:
+  Output_data_plt_i386_exec(Layout* layout, uint64_t addralign,
+			    Output_data_space* got_plt,
+			    Output_data_space* got_irelative)
+    : Output_data_plt_i386_standard(layout, addralign, got_plt,
+				    got_irelative)
+  { }
+
+ protected:
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address)
+  {
+    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\0\0\0\0", 16);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_address + 4);
+    elfcpp::Swap<32, false>::writeval(pov + 8, got_address + 8);
+  }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    unsigned int got_offset, unsigned int plt_offset,
+		    unsigned int plt_rel_offset)
+  {
+    return fill_entry(pov, reinterpret_cast<const unsigned char*>(
+			  "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0"),
+		      got_address + got_offset, plt_offset, plt_rel_offset);
+  }
+};
+
+// Position-independent entries: the GOT through %ebx.
+
+class Output_data_plt_i386_dyn : public Output_data_plt_i386_standard
+{
+ public:
+  Output_data_plt_i386_dyn(Layout* layout, uint64_t addralign,
+			   Output_data_space* got_plt,
+			   Output_data_space* got_irelative)
+    : Output_data_plt_i386_standard(layout, addralign, got_plt,
+				    got_irelative)
+  { }
+
+ protected:
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t)
+  { memcpy(pov, "\xff\xb3\x04\0\0\0\xff\xa3\x08\0\0\0\0\0\0\0", 16); }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint32_t, unsigned int got_offset,
+		    unsigned int plt_offset, unsigned int plt_rel_offset)
+  {
+    return fill_entry(pov, reinterpret_cast<const unsigned char*>(
+			  "\xff\xa3\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0"),
+		      got_offset, plt_offset, plt_rel_offset);
+  }
+};
+
+// The 64-byte NaCl entries: indirect jumps masked to 32-byte bundles.
+
+class Output_data_plt_i386_nacl : public Output_data_plt_i386
+{
+ public:
+  Output_data_plt_i386_nacl(Layout* layout, uint64_t addralign,
+			    Output_data_space* got_plt,
+			    Output_data_space* got_irelative)
+    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 64,
+			   plt_eh_frame_fde)
+  { }
+
+ protected:
+
+  // Writes an entry whose first instruction is the 6 bytes FIRST.
+  static unsigned int
+  fill_entry(unsigned char* pov, const char* first, uint32_t got_word,
+	     unsigned int plt_offset, unsigned int plt_rel_offset)
+  {
+    memset(pov, 0x90, 64);
+    memcpy(pov, first, 2);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_word);
+    memcpy(pov + 6, "\x83\xe1\xe0\xff\xe1", 5);
+    pov[32] = 0x68;
+    elfcpp::Swap<32, false>::writeval(pov + 33, plt_rel_offset);
+    pov[37] = 0xe9;
+    elfcpp::Swap<32, false>::writeval(pov + 38, -(plt_offset + 42));
+    return 32;
+  }
+
+  static const unsigned char plt_eh_frame_fde[32];
+};
+
+const unsigned char Output_data_plt_i386_nacl::plt_eh_frame_fde[32] =
+{
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x7a, 0x0f,
+  0x0d, 0x74, 4, 0x78, 0, 8, 0x3f, 0x1a, 8, 0x25, 0x2a, 0x32, 0x24, 0x22,
+  0, 0
+};
+
+class Output_data_plt_i386_nacl_exec : public Output_data_plt_i386_nacl
+{
+ public:
+  Output_data_plt_i386_nacl_exec(Layout* layout, uint64_t addralign,
+				 Output_data_space* got_plt,
+				 Output_data_space* got_irelative)
+    : Output_data_plt_i386_nacl(layout, addralign, got_plt, got_irelative)
+  { }
+
+ protected:
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address)
+  {
+    memset(pov, 0x90, 64);
+    memcpy(pov, "\xff\x35\0\0\0\0\x8b\x0d\0\0\0\0\x83\xe1\xe0\xff\xe1",
+	   17);
+    elfcpp::Swap<32, false>::writeval(pov + 2, got_address + 4);
+    elfcpp::Swap<32, false>::writeval(pov + 8, got_address + 8);
+  }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    unsigned int got_offset, unsigned int plt_offset,
+		    unsigned int plt_rel_offset)
+  {
+    return fill_entry(pov, "\x8b\x0d", got_address + got_offset,
+		      plt_offset, plt_rel_offset);
+  }
+};
+
+class Output_data_plt_i386_nacl_dyn : public Output_data_plt_i386_nacl
+{
+ public:
+  Output_data_plt_i386_nacl_dyn(Layout* layout, uint64_t addralign,
+				Output_data_space* got_plt,
+				Output_data_space* got_irelative)
+    : Output_data_plt_i386_nacl(layout, addralign, got_plt, got_irelative)
+  { }
+
+ protected:
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t)
+  {
+    memset(pov, 0x90, 64);
+    memcpy(pov, "\xff\xb3\x04\0\0\0\x8b\x4b\x08\x83\xe1\xe0\xff\xe1", 14);
+  }
+
+  unsigned int
+  do_fill_plt_entry(unsigned char* pov, uint32_t, unsigned int got_offset,
+		    unsigned int plt_offset, unsigned int plt_rel_offset)
+  {
+    return fill_entry(pov, "\x8b\x8b", got_offset, plt_offset,
+		      plt_rel_offset);
+  }
+};
+
+} // End anonymous namespace.
+
+// The i386 target.
+
+class Target_i386 : public Sized_target<32, false>
+{
+ public:
+  typedef Sized_target<32, false> Base;
+  typedef Base::Address Address;
+  typedef Base::Offset Offset;
+
+  // The kinds of GOT entry a symbol can own.
+  enum Got_type
+  {
+    GOT_TYPE_STANDARD = 0,	// address
+    GOT_TYPE_TLS_NOFFSET = 1,	// negated offset from the thread pointer
+    GOT_TYPE_TLS_OFFSET = 2,	// offset from the thread pointer
+    GOT_TYPE_TLS_PAIR = 3,	// module index and offset
+    GOT_TYPE_TLS_DESC = 4	// descriptor
+  };
+
+  Target_i386(const Target::Target_info* info = &i386_info)
+    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
+      got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
+      rel_dyn_(NULL), rel_irelative_(NULL),
+      copy_relocs_(elfcpp::R_386_COPY), got_mod_index_offset_(-1U),
+      tls_base_symbol_defined_(false)
+  { }
+
+  unsigned int
+  got_entry_count() const
+  { return this->got_ == NULL ? 0 : this->got_->data_size() / 4; }
+
+  unsigned int
+  plt_entry_count() const
+  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
+
+  unsigned int
+  first_plt_entry_offset() const
+  { return this->plt_entry_size(); }
+
+  unsigned int
+  plt_entry_size() const
+  { return this->plt_ == NULL ? 16 : this->plt_->get_plt_entry_size(); }
+
+  // The relaxation chosen for a thread-local access of type R_TYPE to a
+  // symbol whose value is final when IS_FINAL.
+  static tls::Tls_optimization
+  optimize_tls_reloc(bool is_final, int r_type);
+
+  void
+  gc_process_relocs(Symbol_table* symtab, Layout* layout,
+		    Sized_relobj_file<32, false>* object,
+		    unsigned int data_shndx, unsigned int sh_type,
+		    const unsigned char* prelocs, size_t reloc_count,
+		    Output_section* output_section,
+		    bool needs_special_offset_handling,
+		    size_t local_symbol_count,
+		    const unsigned char* plocal_symbols)
+  {
+    if (sh_type == elfcpp::SHT_RELA)
+      return;
+    varn::gc_process_relocs<32, false, Target_i386, elfcpp::SHT_REL,
+			    Scan, Relocatable_size_for_reloc>(
+      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols);
+  }
+
+  void
+  scan_relocs(Symbol_table* symtab, Layout* layout,
+	      Sized_relobj_file<32, false>* object,
+	      unsigned int data_shndx, unsigned int sh_type,
+	      const unsigned char* prelocs, size_t reloc_count,
+	      Output_section* output_section,
+	      bool needs_special_offset_handling, size_t local_symbol_count,
+	      const unsigned char* plocal_symbols)
+  {
+    if (sh_type == elfcpp::SHT_RELA)
+      {
+	varn_error(_("%s: unsupported RELA reloc section"),
+		   object->name().c_str());
+	return;
+      }
+    varn::scan_relocs<32, false, Target_i386, elfcpp::SHT_REL, Scan>(
+	symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+	output_section, needs_special_offset_handling, local_symbol_count,
+	plocal_symbols);
+  }
+
+  void
+  relocate_section(const Relocate_info<32, false>* relinfo,
+		   unsigned int sh_type, const unsigned char* prelocs,
+		   size_t reloc_count, Output_section* output_section,
+		   bool needs_special_offset_handling, unsigned char* view,
+		   Address view_address, section_size_type view_size,
+		   const Reloc_symbol_changes* reloc_symbol_changes)
+  {
+    // A RELA section was reported by the scan.
+    if (sh_type != elfcpp::SHT_REL)
+      return;
+    varn::relocate_section<32, false, Target_i386, Relocate,
+			   elfcpp::SHT_REL>(
+	relinfo, this, prelocs, reloc_count, output_section,
+	needs_special_offset_handling, view, view_address, view_size,
+	reloc_symbol_changes);
+  }
+
+  void
+  apply_relocation(const Relocate_info<32, false>* relinfo,
+		   Address r_offset, unsigned int r_type,
+		   Base::Signed_address r_addend, const Symbol* gsym,
+		   unsigned char* view, Address address,
+		   section_size_type view_size)
+  {
+    varn::apply_relocation<32, false, Target_i386, Relocate>(
+	relinfo, this, r_offset, r_type, r_addend, gsym, view, address,
+	view_size);
+  }
+
+  void
+  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
+			  Sized_relobj_file<32, false>* object,
+			  unsigned int data_shndx, unsigned int sh_type,
+			  const unsigned char* prelocs, size_t reloc_count,
+			  Output_section* output_section,
+			  bool needs_special_offset_handling,
+			  size_t local_symbol_count,
+			  const unsigned char* plocal_symbols,
+			  Relocatable_relocs* rr)
+  {
+    if (sh_type == elfcpp::SHT_RELA)
+      {
+	// Reported once per section and skipped, also in -r.
+	varn_error(_("%s: unsupported RELA reloc section"),
+		   object->name().c_str());
+	return;
+      }
+    varn::scan_relocatable_relocs<32, false, elfcpp::SHT_REL,
+      Default_scan_relocatable_relocs<elfcpp::SHT_REL,
+				      Relocatable_size_for_reloc> >(
+	symtab, layout, object, data_shndx, prelocs, reloc_count,
+	output_section, needs_special_offset_handling, local_symbol_count,
+	plocal_symbols, rr);
+  }
+
+  void
+  relocate_relocs(const Relocate_info<32, false>* relinfo,
+		  unsigned int sh_type, const unsigned char* prelocs,
+		  size_t reloc_count, Output_section* output_section,
+		  Offset offset_in_output_section,
+		  const Relocatable_relocs* rr, unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view,
+		  section_size_type reloc_view_size)
+  {
+    if (sh_type != elfcpp::SHT_REL)
+      return;
+    varn::relocate_relocs<32, false, elfcpp::SHT_REL>(
+	relinfo, prelocs, reloc_count, output_section,
+	offset_in_output_section, rr, view, view_address, view_size,
+	reloc_view, reloc_view_size);
+  }
+
+  // The code fill of the i386 back end.
+  static std::string
+  i386_code_fill(section_size_type length);
+
+  // What each relocation needs besides its field.
+  class Scan;
+
+  // Applies one relocation.
+  class Relocate;
+
+ protected:
+  void
+  do_finalize_sections(Layout* layout, const Input_objects*,
+		       Symbol_table* symtab);
+
+  uint64_t
+  do_dynsym_value(const Symbol* gsym) const
+  {
+    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_global(const Symbol* gsym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_->address_for_local(object, r_sym);
+  }
+
+  // Makes the PLT contents: 16-byte entries, %ebx-relative when DYN.
+  virtual Output_data_plt_i386*
+  do_make_data_plt(Layout* layout, Output_data_space* got_plt,
+		   Output_data_space* got_irelative, bool dyn)
+  {
+    if (dyn)
+      return new Output_data_plt_i386_dyn(layout, 16, got_plt,
+					  got_irelative);
+    return new Output_data_plt_i386_exec(layout, 16, got_plt,
+					 got_irelative);
+  }
+
+  std::string
+  do_code_fill(section_size_type length) const
+  { return i386_code_fill(length); }
+
+  bool
+  do_is_defined_by_abi(const Symbol* sym) const
+  { return strcmp(sym->name(), "___tls_get_addr") == 0; }
+
+  bool
+  do_is_local_label_name(const char* name) const
+  {
+    // .X labels are local too.
+    if (name[0] == '.' && name[1] == 'X')
+      return true;
+    return Target::do_is_local_label_name(name);
+  }
+
+  bool
+  do_can_check_for_function_pointers() const
+  { return true; }
+
+  bool
+  do_has_ehframe_datarel_base() const
+  { return this->global_offset_table_ != NULL; }
+
+  uint64_t
+  do_ehframe_datarel_base() const
+  {
+    varn_assert(this->global_offset_table_ != NULL);
+    return static_cast<const Sized_symbol<32>*>(
+	this->global_offset_table_)->value();
+  }
+
+  bool
+  do_is_call_to_non_split(const Symbol* sym, unsigned int) const
+  {
+    return (sym->type() == elfcpp::STT_FUNC
+	    && strncmp(sym->name(), "__i686.get_pc_thunk.", 20) != 0);
+  }
+
+  void
+  do_calls_non_split(Relobj* object, unsigned int shndx,
+		     section_offset_type fnoffset, section_size_type fnsize,
+		     unsigned char* view, section_size_type view_size,
+		     std::string* from, std::string* to) const;
+
+ private:
+  friend class Output_data_plt_i386;
+
+  Output_data_got<32, false>*
+  got_section(Symbol_table* symtab, Layout* layout);
+
+  unsigned int
+  got_size() const
+  { return this->got_->data_size(); }
+
+  Output_data_space*
+  got_plt_section() const
+  {
+    varn_assert(this->got_plt_ != NULL);
+    return this->got_plt_;
+  }
+
+  Output_data_plt_i386*
+  plt_section() const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_;
+  }
+
+  Output_data_got<32, false>*
+  got_tlsdesc_section() const
+  {
+    varn_assert(this->got_tlsdesc_ != NULL);
+    return this->got_tlsdesc_;
+  }
+
+  Reloc_section*
+  rel_dyn_section(Layout* layout);
+
+  Reloc_section*
+  rel_irelative_section(Layout* layout);
+
+  Reloc_section*
+  rel_tls_desc_section(Layout* layout)
+  { return this->plt_section()->rel_tls_desc(layout); }
+
+  void
+  make_plt_section(Symbol_table* symtab, Layout* layout);
+
+  void
+  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  void
+  make_local_ifunc_plt_entry(Symbol_table* symtab, Layout* layout,
+			     Sized_relobj_file<32, false>* object,
+			     unsigned int symndx);
+
+  unsigned int
+  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
+		      Sized_relobj_file<32, false>* object);
+
+  void
+  define_tls_base_symbol(Symbol_table* symtab, Layout* layout);
+
+  void
+  copy_reloc(Symbol_table* symtab, Layout* layout,
+	     Sized_relobj_file<32, false>* object, unsigned int shndx,
+	     Output_section* output_section, Symbol* gsym,
+	     const elfcpp::Rel<32, false>& rel)
+  {
+    this->copy_relocs_.copy_reloc(symtab, layout,
+				  symtab->get_sized_symbol<32>(gsym),
+				  object, shndx, output_section, rel,
+				  this->rel_dyn_section(layout));
+  }
+
+  Output_data_got<32, false>* got_;
+  Output_data_plt_i386* plt_;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  Output_data_got<32, false>* got_tlsdesc_;
+  Symbol* global_offset_table_;
+  Reloc_section* rel_dyn_;
+  Reloc_section* rel_irelative_;
+  Copy_relocs<elfcpp::SHT_REL, 32, false> copy_relocs_;
+  unsigned int got_mod_index_offset_;
+  bool tls_base_symbol_defined_;
+};
+
+// The NaCl variant: other addresses and page sizes, and code fill made
+// only of one-byte no-ops.
+
+class Target_i386_nacl : public Target_i386
+{
+ public:
+  Target_i386_nacl()
+    : Target_i386(&i386_nacl_info)
+  { }
+
+ protected:
+  std::string
+  do_code_fill(section_size_type length) const
+  { return std::string(length, '\x90'); }
+
+  Output_data_plt_i386*
+  do_make_data_plt(Layout* layout, Output_data_space* got_plt,
+		   Output_data_space* got_irelative, bool dyn)
+  {
+    if (dyn)
+      return new Output_data_plt_i386_nacl_dyn(layout, 64, got_plt,
+					       got_irelative);
+    return new Output_data_plt_i386_nacl_exec(layout, 64, got_plt,
+					      got_irelative);
+  }
+};
+
+Output_data_got<32, false>*
+Target_i386::got_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->got_ != NULL)
+    return this->got_;
+  varn_assert(symtab != NULL && layout != NULL);
+  const bool now = parameters->options().now();
+  const elfcpp::Elf_Xword flags = elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE;
+
+  this->got_ = new Output_data_got<32, false>();
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS, flags,
+				  this->got_,
+				  now ? ORDER_RELRO : ORDER_RELRO_LAST, true);
+
+  // .got.plt: three reserved words, the PLT words, the IRELATIVE words
+  // and the descriptor pairs.
+  const Output_section_order order
+    = now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST;
+  this->got_plt_ = new Output_data_space(4, "** GOT PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
+				  this->got_plt_, order, now);
+  this->got_plt_->set_current_data_size(12);
+  if (!now)
+    layout->increase_relro(12);
+
+  this->global_offset_table_ =
+    symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
+				  Symbol_table::PREDEFINED, this->got_plt_,
+				  0, 0, elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
+				  elfcpp::STV_HIDDEN, 0, false, false);
+
+  this->got_irelative_ = new Output_data_space(4, "** GOT IRELATIVE PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
+				  this->got_irelative_, order, now);
+
+  this->got_tlsdesc_ = new Output_data_got<32, false>();
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
+				  this->got_tlsdesc_, order, now);
+  return this->got_;
+}
+
+Reloc_section*
+Target_i386::rel_dyn_section(Layout* layout)
+{
+  if (this->rel_dyn_ == NULL)
+    {
+      varn_assert(layout != NULL);
+      this->rel_dyn_ = new Reloc_section(parameters->options().combreloc());
+      layout->add_output_section_data(".rel.dyn", elfcpp::SHT_REL,
+				      elfcpp::SHF_ALLOC, this->rel_dyn_,
+				      ORDER_DYNAMIC_RELOCS, false);
+    }
+  return this->rel_dyn_;
+}
+
+Reloc_section*
+Target_i386::rel_irelative_section(Layout* layout)
+{
+  if (this->rel_irelative_ == NULL)
+    {
+      Reloc_section* rel_dyn = this->rel_dyn_section(layout);
+      this->rel_irelative_ = new Reloc_section(false);
+      layout->add_output_section_data(".rel.dyn", elfcpp::SHT_REL,
+				      elfcpp::SHF_ALLOC, this->rel_irelative_,
+				      ORDER_DYNAMIC_RELOCS, false);
+      varn_assert(rel_dyn->output_section()
+		  == this->rel_irelative_->output_section());
+    }
+  return this->rel_irelative_;
+}
+
+void
+Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->plt_ != NULL)
+    return;
+  this->got_section(symtab, layout);
+  const bool dyn = parameters->options().output_is_position_independent();
+  this->plt_ = this->do_make_data_plt(layout, this->got_plt_,
+				      this->got_irelative_, dyn);
+  if (parameters->options().ld_generated_unwind_info())
+    this->plt_->add_eh_frame(layout);
+  layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR,
+				  this->plt_, ORDER_PLT, false);
+  // The PLT's relocations apply to the PLT.
+  this->plt_->rel_plt()->output_section()->set_info_section(
+      this->plt_->output_section());
+}
+
+void
+Target_i386::make_plt_entry(Symbol_table* symtab, Layout* layout,
+			    Symbol* gsym)
+{
+  if (gsym->has_plt_offset())
+    return;
+  if (this->plt_ == NULL)
+    this->make_plt_section(symtab, layout);
+  this->plt_->add_entry(symtab, layout, gsym);
+}
+
+void
+Target_i386::make_local_ifunc_plt_entry(Symbol_table* symtab,
+					Layout* layout,
+					Sized_relobj_file<32, false>* object,
+					unsigned int symndx)
+{
+  if (object->local_has_plt_offset(symndx))
+    return;
+  if (this->plt_ == NULL)
+    this->make_plt_section(symtab, layout);
+  unsigned int plt_offset = this->plt_->add_local_ifunc_entry(symtab, layout,
+							      object, symndx);
+  object->set_local_plt_offset(symndx, plt_offset);
+}
+
+unsigned int
+Target_i386::got_mod_index_entry(Symbol_table* symtab, Layout* layout,
+				 Sized_relobj_file<32, false>* object)
+{
+  if (this->got_mod_index_offset_ == -1U)
+    {
+      varn_assert(symtab != NULL && layout != NULL && object != NULL);
+      Reloc_section* rel_dyn = this->rel_dyn_section(layout);
+      Output_data_got<32, false>* got = this->got_section(symtab, layout);
+      unsigned int got_offset = got->add_constant(0);
+      rel_dyn->add_local(object, 0, elfcpp::R_386_TLS_DTPMOD32, got,
+			 got_offset);
+      got->add_constant(0);
+      this->got_mod_index_offset_ = got_offset;
+    }
+  return this->got_mod_index_offset_;
+}
+
+void
+Target_i386::define_tls_base_symbol(Symbol_table* symtab, Layout* layout)
+{
+  if (this->tls_base_symbol_defined_)
+    return;
+  Output_segment* tls_segment = layout->tls_segment();
+  if (tls_segment != NULL)
+    {
+      const bool is_exec = (!parameters->options().shared()
+			    && !parameters->options().relocatable());
+      symtab->define_in_output_segment("_TLS_MODULE_BASE_", NULL,
+				       Symbol_table::PREDEFINED,
+				       tls_segment, 0, 0, elfcpp::STT_TLS,
+				       elfcpp::STB_LOCAL,
+				       elfcpp::STV_HIDDEN, 0,
+				       (is_exec
+					? Symbol::SEGMENT_END
+					: Symbol::SEGMENT_START),
+				       true);
+    }
+  this->tls_base_symbol_defined_ = true;
+}
+
+void
+Target_i386::do_finalize_sections(Layout* layout, const Input_objects*,
+				  Symbol_table* symtab)
+{
+  layout->add_target_dynamic_tags(true, this->got_plt_,
+				  (this->plt_ == NULL
+				   ? NULL : this->plt_->rel_plt()),
+				  this->rel_dyn_, true, false);
+
+  if (this->copy_relocs_.any_saved_relocs())
+    this->copy_relocs_.emit(this->rel_dyn_section(layout));
+
+  // _GLOBAL_OFFSET_TABLE_ spans the reserved words and the PLT words.
+  if (this->global_offset_table_ != NULL)
+    static_cast<Sized_symbol<32>*>(this->global_offset_table_)
+      ->set_symsize(this->got_plt_->current_data_size());
+
+  // Without IRELATIVE relocations a static program's IRELATIVE range is
+  // empty: both ends mark the start of the first writable segment.
+  if (parameters->doing_static_link()
+      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
+    {
+      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
+							elfcpp::PF_W, 0);
+      for (const char* name : { "__rel_iplt_start", "__rel_iplt_end" })
+	{
+	  if (seg != NULL)
+	    symtab->define_in_output_segment(name, NULL,
+					     Symbol_table::PREDEFINED, seg, 0,
+					     0, elfcpp::STT_NOTYPE,
+					     elfcpp::STB_GLOBAL,
+					     elfcpp::STV_HIDDEN, 0,
+					     Symbol::SEGMENT_START, true);
+	  else
+	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
+				       0, 0, elfcpp::STT_NOTYPE,
+				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
+				       0, true, false);
+	}
+    }
+}
+
+tls::Tls_optimization
+Target_i386::optimize_tls_reloc(bool is_final, int r_type)
+{
+  if (parameters->options().shared())
+    return tls::TLSOPT_NONE;
+  switch (r_type)
+    {
+    case elfcpp::R_386_TLS_GD:
+    case elfcpp::R_386_TLS_GOTDESC:
+    case elfcpp::R_386_TLS_DESC_CALL:
+      return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_TO_IE;
+    case elfcpp::R_386_TLS_LDM:
+    case elfcpp::R_386_TLS_LDO_32:
+      return tls::TLSOPT_TO_LE;
+    case elfcpp::R_386_TLS_IE:
+    case elfcpp::R_386_TLS_GOTIE:
+    case elfcpp::R_386_TLS_IE_32:
+      return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_NONE;
+    case elfcpp::R_386_TLS_LE:
+    case elfcpp::R_386_TLS_LE_32:
+      return tls::TLSOPT_NONE;
+    default:
+      varn_unreachable();
+    }
+}
+
+std::string
+Target_i386::i386_code_fill(section_size_type length)
+{
+  if (length >= 16)
+    {
+      unsigned char jmp[5];
+      jmp[0] = 0xe9;
+      elfcpp::Swap<32, false>::writeval(jmp + 1, length - 5);
+      return (std::string(reinterpret_cast<char*>(jmp), 5)
+	      + std::string(length - 5, '\x90'));
+    }
+  return std::string(nops[length], length);
+}
+
+void
+Target_i386::do_calls_non_split(Relobj* object, unsigned int shndx,
+				section_offset_type fnoffset,
+				section_size_type fnsize,
+				unsigned char* view,
+				section_size_type view_size,
+				std::string* from, std::string* to) const
+{
+  if (this->match_view(view, view_size, fnoffset, "\x65\x3b\x25", 3)
+      && fnsize > 7)
+    {
+      // cmp %gs:NN,%esp: the split-stack call is never taken.
+      view[fnoffset] = '\xf9';
+      this->set_view_to_nop(view, view_size, fnoffset + 1, 6);
+    }
+  else if ((this->match_view(view, view_size, fnoffset, "\x8d\x8c\x24", 3)
+	    || this->match_view(view, view_size, fnoffset, "\x8d\x94\x24",
+				3))
+	   && fnsize > 7)
+    {
+      // lea NN(%esp),%ecx or %edx: ask for more stack.
+      unsigned char* pval = view + fnoffset + 3;
+      uint32_t val = elfcpp::Swap<32, false>::readval(pval);
+      val -= parameters->options().split_stack_adjust_size();
+      elfcpp::Swap<32, false>::writeval(pval, val);
+    }
+  else
+    {
+      if (!object->has_no_split_stack())
+	object->error(_("failed to match split-stack sequence at "
+			"section %u offset %0zx"),
+		      shndx, static_cast<size_t>(fnoffset));
+      return;
+    }
+
+  *from = "__morestack";
+  *to = "__morestack_non_split";
+}
+
+// Scans the relocations of one section.
+
+class Target_i386::Scan
+{
+ public:
+  static int
+  get_reference_flags(unsigned int r_type)
+  {
+    if (is_tls_reloc(r_type))
+      return Symbol::TLS_REF;
+    switch (r_type)
+      {
+      case elfcpp::R_386_32:
+      case elfcpp::R_386_GOT32:
+      case elfcpp::R_386_GOT32X:
+      case elfcpp::R_386_16:
+      case elfcpp::R_386_8:
+	return Symbol::ABSOLUTE_REF;
+      case elfcpp::R_386_PC32:
+      case elfcpp::R_386_GOTOFF:
+      case elfcpp::R_386_PC16:
+      case elfcpp::R_386_PC8:
+	return Symbol::RELATIVE_REF;
+      case elfcpp::R_386_PLT32:
+	return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
+      default:
+	return 0;
+      }
+  }
+
+  void
+  local(Symbol_table* symtab, Layout* layout, Target_i386* target,
+	Sized_relobj_file<32, false>* object, unsigned int data_shndx,
+	Output_section* output_section, const elfcpp::Rel<32, false>& reloc,
+	unsigned int r_type, const elfcpp::Sym<32, false>& lsym, bool);
+
+  void
+  global(Symbol_table* symtab, Layout* layout, Target_i386* target,
+	 Sized_relobj_file<32, false>* object, unsigned int data_shndx,
+	 Output_section* output_section,
+	 const elfcpp::Rel<32, false>& reloc, unsigned int r_type,
+	 Symbol* gsym);
+
+  bool
+  local_reloc_may_be_function_pointer(Symbol_table*, Layout*, Target_i386*,
+				      Sized_relobj_file<32, false>*,
+				      unsigned int, Output_section*,
+				      const elfcpp::Rel<32, false>&,
+				      unsigned int r_type,
+				      const elfcpp::Sym<32, false>&)
+  { return may_be_function_pointer(r_type); }
+
+  bool
+  global_reloc_may_be_function_pointer(Symbol_table*, Layout*,
+				       Target_i386*,
+				       Sized_relobj_file<32, false>*,
+				       unsigned int, Output_section*,
+				       const elfcpp::Rel<32, false>&,
+				       unsigned int r_type, Symbol*)
+  { return may_be_function_pointer(r_type); }
+
+ private:
+  static bool
+  may_be_function_pointer(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_386_32:
+      case elfcpp::R_386_16:
+      case elfcpp::R_386_8:
+      case elfcpp::R_386_GOTOFF:
+      case elfcpp::R_386_GOT32:
+      case elfcpp::R_386_GOT32X:
+	return true;
+      default:
+	return false;
+      }
+  }
+
+  static bool
+  is_unexpected(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_386_COPY:
+      case elfcpp::R_386_GLOB_DAT:
+      case elfcpp::R_386_JUMP_SLOT:
+      case elfcpp::R_386_RELATIVE:
+      case elfcpp::R_386_TLS_TPOFF:
+      case elfcpp::R_386_TLS_DTPMOD32:
+      case elfcpp::R_386_TLS_DTPOFF32:
+      case elfcpp::R_386_TLS_TPOFF32:
+      case elfcpp::R_386_TLS_DESC:
+      case elfcpp::R_386_IRELATIVE:
+	return true;
+      default:
+	return false;
+      }
+  }
+
+  static bool
+  reloc_needs_plt_for_ifunc(Sized_relobj_file<32, false>* object,
+			    unsigned int r_type)
+  {
+    const int flags = get_reference_flags(r_type);
+    if ((flags & Symbol::TLS_REF) != 0)
+      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
+		 object->name().c_str(), r_type);
+    return flags != 0;
+  }
+
+  static void
+  unsupported_reloc_local(Sized_relobj_file<32, false>* object,
+			  unsigned int r_type)
+  {
+    varn_error(_("%s: unsupported reloc %u against local symbol"),
+	       object->name().c_str(), r_type);
+  }
+
+  static void
+  unsupported_reloc_global(Sized_relobj_file<32, false>* object,
+			   unsigned int r_type, Symbol* gsym)
+  {
+    varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+	       object->name().c_str(), r_type,
+	       gsym->demangled_name().c_str());
+  }
+
+  // The section index of a local symbol, extended through the object's
+  // index table; false (with MSG reported) for another reserved one.
+  static bool
+  local_shndx(Sized_relobj_file<32, false>* object, unsigned int r_sym,
+	      const elfcpp::Sym<32, false>& lsym, const char* msg,
+	      unsigned int* shndx)
+  {
+    bool is_ordinary;
+    *shndx = object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(),
+				      &is_ordinary);
+    if (!is_ordinary)
+      {
+	object->error(msg, r_sym, *shndx);
+	return false;
+      }
+    return true;
+  }
+
+  // Whether a COPY relocation may stand for a dynamic one against GSYM.
+  static bool
+  may_need_copy_reloc(Symbol* gsym)
+  {
+    return (!parameters->options().output_is_position_independent()
+	    && parameters->options().copyreloc()
+	    && gsym->is_from_dynobj()
+	    && gsym->type() != elfcpp::STT_FUNC
+	    && gsym->type() != elfcpp::STT_GNU_IFUNC);
+  }
+};
+
+void
+Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
+			 Target_i386* target,
+			 Sized_relobj_file<32, false>* object,
+			 unsigned int data_shndx,
+			 Output_section* output_section,
+			 const elfcpp::Rel<32, false>& reloc,
+			 unsigned int r_type,
+			 const elfcpp::Sym<32, false>& lsym, bool)
+{
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  const bool pic = parameters->options().output_is_position_independent();
+  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
+    target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
+
+  if (is_unexpected(r_type))
+    {
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+      return;
+    }
+
+  switch (r_type)
+    {
+    case elfcpp::R_386_NONE:
+    case elfcpp::R_386_PC32:
+    case elfcpp::R_386_PLT32:
+    case elfcpp::R_386_PC16:
+    case elfcpp::R_386_PC8:
+    case elfcpp::R_386_GNU_VTINHERIT:
+    case elfcpp::R_386_GNU_VTENTRY:
+      break;
+
+    case elfcpp::R_386_32:
+      if (pic)
+	target->rel_dyn_section(layout)->add_local_relative(
+	    object, r_sym, elfcpp::R_386_RELATIVE, output_section, data_shndx,
+	    reloc.get_r_offset());
+      break;
+
+    case elfcpp::R_386_16:
+    case elfcpp::R_386_8:
+      if (pic)
+	{
+	  Reloc_section* rel_dyn = target->rel_dyn_section(layout);
+	  if (lsym.get_st_type() != elfcpp::STT_SECTION)
+	    rel_dyn->add_local(object, r_sym, r_type, output_section,
+			       data_shndx, reloc.get_r_offset());
+	  else
+	    {
+	      varn_assert(lsym.get_st_value() == 0);
+	      unsigned int shndx;
+	      if (local_shndx(object, r_sym, lsym,
+			      _("section symbol %u has bad shndx %u"),
+			      &shndx))
+		rel_dyn->add_local_section(object, shndx, r_type,
+					   output_section, data_shndx,
+					   reloc.get_r_offset());
+	    }
+	}
+      break;
+
+    case elfcpp::R_386_GOT32:
+    case elfcpp::R_386_GOT32X:
+      {
+	Output_data_got<32, false>* got = target->got_section(symtab, layout);
+	const bool is_new = (is_ifunc
+			     ? got->add_local_plt(object, r_sym,
+						  GOT_TYPE_STANDARD)
+			     : got->add_local(object, r_sym,
+					      GOT_TYPE_STANDARD));
+	if (is_new && pic)
+	  target->rel_dyn_section(layout)->add_local_relative(
+	      object, r_sym, elfcpp::R_386_RELATIVE, got,
+	      object->local_got_offset(r_sym, GOT_TYPE_STANDARD));
+      }
+      break;
+
+    case elfcpp::R_386_GOTOFF:
+    case elfcpp::R_386_GOTPC:
+      target->got_section(symtab, layout);
+      break;
+
+    default:
+      if (!is_tls_reloc(r_type))
+	{
+	  unsupported_reloc_local(object, r_type);
+	  break;
+	}
+      {
+	const bool output_is_shared = parameters->options().shared();
+	const tls::Tls_optimization opt
+	  = optimize_tls_reloc(!output_is_shared, r_type);
+	switch (r_type)
+	  {
+	  case elfcpp::R_386_TLS_GD:
+	    if (opt == tls::TLSOPT_NONE)
+	      {
+		Output_data_got<32, false>* got
+		  = target->got_section(symtab, layout);
+		unsigned int shndx;
+		if (local_shndx(object, r_sym, lsym,
+				_("local symbol %u has bad shndx %u"),
+				&shndx))
+		  got->add_local_pair_with_rel(object, r_sym, shndx,
+					       GOT_TYPE_TLS_PAIR,
+					       target->rel_dyn_section(layout),
+					       elfcpp::R_386_TLS_DTPMOD32);
+	      }
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_local(object, r_type);
+	    break;
+
+	  case elfcpp::R_386_TLS_GOTDESC:
+	    target->define_tls_base_symbol(symtab, layout);
+	    if (opt == tls::TLSOPT_NONE)
+	      {
+		target->got_section(symtab, layout);
+		// The descriptor relocations need the PLT's container.
+		target->make_plt_section(symtab, layout);
+		if (!object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
+		  {
+		    Output_data_got<32, false>* got
+		      = target->got_tlsdesc_section();
+		    unsigned int got_offset = got->add_constant(0);
+		    got->add_local(object, r_sym, GOT_TYPE_TLS_DESC);
+		    object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC,
+						 got_offset);
+		    target->rel_tls_desc_section(layout)->add_local(
+			object, r_sym, elfcpp::R_386_TLS_DESC, got,
+			got_offset);
+		  }
+	      }
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_local(object, r_type);
+	    break;
+
+	  case elfcpp::R_386_TLS_DESC_CALL:
+	  case elfcpp::R_386_TLS_LDO_32:
+	    break;
+
+	  case elfcpp::R_386_TLS_LDM:
+	    if (opt == tls::TLSOPT_NONE)
+	      target->got_mod_index_entry(symtab, layout, object);
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_local(object, r_type);
+	    break;
+
+	  case elfcpp::R_386_TLS_IE:
+	  case elfcpp::R_386_TLS_GOTIE:
+	  case elfcpp::R_386_TLS_IE_32:
+	    layout->set_has_static_tls();
+	    if (opt == tls::TLSOPT_NONE)
+	      {
+		Reloc_section* rel_dyn = target->rel_dyn_section(layout);
+		// The field holds an absolute GOT address.
+		if (r_type == elfcpp::R_386_TLS_IE && output_is_shared)
+		  rel_dyn->add_local_relative(object, r_sym,
+					      elfcpp::R_386_RELATIVE,
+					      output_section, data_shndx,
+					      reloc.get_r_offset());
+		Output_data_got<32, false>* got
+		  = target->got_section(symtab, layout);
+		if (r_type == elfcpp::R_386_TLS_IE_32)
+		  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_OFFSET,
+					  rel_dyn, elfcpp::R_386_TLS_TPOFF32);
+		else
+		  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_NOFFSET,
+					  rel_dyn, elfcpp::R_386_TLS_TPOFF);
+	      }
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_local(object, r_type);
+	    break;
+
+	  case elfcpp::R_386_TLS_LE:
+	  case elfcpp::R_386_TLS_LE_32:
+	    layout->set_has_static_tls();
+	    if (output_is_shared)
+	      {
+		varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
+		target->rel_dyn_section(layout)->add_local(
+		    object, r_sym,
+		    (r_type == elfcpp::R_386_TLS_LE_32
+		     ? elfcpp::R_386_TLS_TPOFF32 : elfcpp::R_386_TLS_TPOFF),
+		    output_section, data_shndx, reloc.get_r_offset());
+	      }
+	    break;
+
+	  default:
+	    varn_unreachable();
+	  }
+      }
+      break;
+
+    }
+}
+
+void
+Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
+			  Target_i386* target,
+			  Sized_relobj_file<32, false>* object,
+			  unsigned int data_shndx,
+			  Output_section* output_section,
+			  const elfcpp::Rel<32, false>& reloc,
+			  unsigned int r_type, Symbol* gsym)
+{
+  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type)
+      && !gsym->has_plt_offset())
+    target->make_plt_entry(symtab, layout, gsym);
+
+  if (is_unexpected(r_type))
+    {
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+      return;
+    }
+
+  const bool pic = parameters->options().output_is_position_independent();
+  switch (r_type)
+    {
+    case elfcpp::R_386_NONE:
+    case elfcpp::R_386_GNU_VTINHERIT:
+    case elfcpp::R_386_GNU_VTENTRY:
+      break;
+
+    case elfcpp::R_386_32:
+    case elfcpp::R_386_16:
+    case elfcpp::R_386_8:
+      if (gsym->needs_plt_entry())
+	{
+	  target->make_plt_entry(symtab, layout, gsym);
+	  if (gsym->is_from_dynobj() && !parameters->options().shared())
+	    gsym->set_needs_dynsym_value();
+	}
+      if (gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
+	{
+	  Reloc_section* rel_dyn = target->rel_dyn_section(layout);
+	  if (may_need_copy_reloc(gsym))
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else if (r_type != elfcpp::R_386_32)
+	    rel_dyn->add_global(gsym, r_type, output_section, object,
+				data_shndx, reloc.get_r_offset());
+	  else if (is_ifunc && gsym->can_use_relative_reloc(false)
+		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
+		   && !gsym->is_preemptible())
+	    target->rel_irelative_section(layout)
+	      ->add_symbolless_global_addend(gsym, elfcpp::R_386_IRELATIVE,
+					     output_section, object,
+					     data_shndx,
+					     reloc.get_r_offset());
+	  else if (gsym->can_use_relative_reloc(false))
+	    rel_dyn->add_global_relative(gsym, elfcpp::R_386_RELATIVE,
+					 output_section, object, data_shndx,
+					 reloc.get_r_offset());
+	  else
+	    rel_dyn->add_global(gsym, r_type, output_section, object,
+				data_shndx, reloc.get_r_offset());
+	}
+      break;
+
+    case elfcpp::R_386_PC32:
+    case elfcpp::R_386_PC16:
+    case elfcpp::R_386_PC8:
+      if (gsym->needs_plt_entry()
+	  && (!parameters->options().shared()
+	      || r_type != elfcpp::R_386_PC32))
+	target->make_plt_entry(symtab, layout, gsym);
+      if (gsym->needs_dynamic_reloc(Symbol::RELATIVE_REF))
+	{
+	  if (may_need_copy_reloc(gsym))
+	    target->copy_reloc(symtab, layout, object, data_shndx,
+			       output_section, gsym, reloc);
+	  else
+	    target->rel_dyn_section(layout)->add_global(
+		gsym, r_type, output_section, object, data_shndx,
+		reloc.get_r_offset());
+	}
+      break;
+
+    case elfcpp::R_386_GOT32:
+    case elfcpp::R_386_GOT32X:
+      {
+	Output_data_got<32, false>* got = target->got_section(symtab, layout);
+	if (gsym->final_value_is_known())
+	  {
+	    if (is_ifunc)
+	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
+	    else
+	      got->add_global(gsym, GOT_TYPE_STANDARD);
+	  }
+	else if (gsym->is_from_dynobj() || gsym->is_undefined()
+		 || gsym->is_preemptible()
+		 || (gsym->visibility() == elfcpp::STV_PROTECTED
+		     && parameters->options().shared())
+		 || (is_ifunc && pic))
+	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
+				   target->rel_dyn_section(layout),
+				   elfcpp::R_386_GLOB_DAT);
+	else
+	  {
+	    const bool is_new = (is_ifunc
+				 ? got->add_global_plt(gsym,
+						       GOT_TYPE_STANDARD)
+				 : got->add_global(gsym, GOT_TYPE_STANDARD));
+	    if (is_new)
+	      target->rel_dyn_section(layout)->add_global_relative(
+		  gsym, elfcpp::R_386_RELATIVE, got,
+		  gsym->got_offset(GOT_TYPE_STANDARD));
+	  }
+      }
+      break;
+
+    case elfcpp::R_386_PLT32:
+      if (gsym->final_value_is_known())
+	break;
+      if (gsym->is_defined() && !gsym->is_from_dynobj()
+	  && !gsym->is_preemptible())
+	break;
+      target->make_plt_entry(symtab, layout, gsym);
+      break;
+
+    case elfcpp::R_386_GOTOFF:
+    case elfcpp::R_386_GOTPC:
+      target->got_section(symtab, layout);
+      break;
+
+    default:
+      if (!is_tls_reloc(r_type))
+	{
+	  unsupported_reloc_global(object, r_type, gsym);
+	  break;
+	}
+      {
+	const bool is_final = gsym->final_value_is_known();
+	const tls::Tls_optimization opt = optimize_tls_reloc(is_final,
+							     r_type);
+	switch (r_type)
+	  {
+	  case elfcpp::R_386_TLS_GD:
+	  case elfcpp::R_386_TLS_GOTDESC:
+	    if (r_type == elfcpp::R_386_TLS_GOTDESC)
+	      target->define_tls_base_symbol(symtab, layout);
+	    if (opt == tls::TLSOPT_NONE && r_type == elfcpp::R_386_TLS_GD)
+	      target->got_section(symtab, layout)->add_global_pair_with_rel(
+		  gsym, GOT_TYPE_TLS_PAIR, target->rel_dyn_section(layout),
+		  elfcpp::R_386_TLS_DTPMOD32, elfcpp::R_386_TLS_DTPOFF32);
+	    else if (opt == tls::TLSOPT_NONE)
+	      {
+		target->got_section(symtab, layout);
+		// The descriptor relocations need the PLT's container.
+		target->make_plt_section(symtab, layout);
+		target->got_tlsdesc_section()->add_global_pair_with_rel(
+		    gsym, GOT_TYPE_TLS_DESC,
+		    target->rel_tls_desc_section(layout),
+		    elfcpp::R_386_TLS_DESC, 0);
+	      }
+	    else if (opt == tls::TLSOPT_TO_IE)
+	      target->got_section(symtab, layout)->add_global_with_rel(
+		  gsym, GOT_TYPE_TLS_NOFFSET, target->rel_dyn_section(layout),
+		  elfcpp::R_386_TLS_TPOFF);
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_global(object, r_type, gsym);
+	    break;
+
+	  case elfcpp::R_386_TLS_DESC_CALL:
+	  case elfcpp::R_386_TLS_LDO_32:
+	    break;
+
+	  case elfcpp::R_386_TLS_LDM:
+	    if (opt == tls::TLSOPT_NONE)
+	      target->got_mod_index_entry(symtab, layout, object);
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_global(object, r_type, gsym);
+	    break;
+
+	  case elfcpp::R_386_TLS_IE:
+	  case elfcpp::R_386_TLS_GOTIE:
+	  case elfcpp::R_386_TLS_IE_32:
+	    layout->set_has_static_tls();
+	    if (opt == tls::TLSOPT_NONE)
+	      {
+		Reloc_section* rel_dyn = target->rel_dyn_section(layout);
+		if (r_type == elfcpp::R_386_TLS_IE
+		    && parameters->options().shared())
+		  rel_dyn->add_global_relative(gsym, elfcpp::R_386_RELATIVE,
+					       output_section, object,
+					       data_shndx,
+					       reloc.get_r_offset());
+		Output_data_got<32, false>* got
+		  = target->got_section(symtab, layout);
+		if (r_type == elfcpp::R_386_TLS_IE_32)
+		  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET, rel_dyn,
+					   elfcpp::R_386_TLS_TPOFF32);
+		else
+		  got->add_global_with_rel(gsym, GOT_TYPE_TLS_NOFFSET,
+					   rel_dyn, elfcpp::R_386_TLS_TPOFF);
+	      }
+	    else if (opt != tls::TLSOPT_TO_LE)
+	      unsupported_reloc_global(object, r_type, gsym);
+	    break;
+
+	  case elfcpp::R_386_TLS_LE:
+	  case elfcpp::R_386_TLS_LE_32:
+	    layout->set_has_static_tls();
+	    if (parameters->options().shared())
+	      target->rel_dyn_section(layout)->add_global(
+		  gsym,
+		  (r_type == elfcpp::R_386_TLS_LE_32
+		   ? elfcpp::R_386_TLS_TPOFF32 : elfcpp::R_386_TLS_TPOFF),
+		  output_section, object, data_shndx, reloc.get_r_offset());
+	    break;
+
+	  default:
+	    varn_unreachable();
+	  }
+      }
+      break;
+
+    }
+}
+
+// Applies the relocations of one section.
+
+class Target_i386::Relocate
+{
+ public:
+  Relocate()
+    : skip_call_tls_get_addr_(false)
+  { }
+
+  ~Relocate()
+  {
+    if (this->skip_call_tls_get_addr_)
+      varn_error(_("missing expected TLS relocation"));
+  }
+
+  // The width in bytes of the field a relocation type writes; 0 for the
+  // types that write nothing.
+  static section_offset_type
+  field_size(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case elfcpp::R_386_16:
+      case elfcpp::R_386_PC16:
+      case elfcpp::R_386_TLS_DESC_CALL:
+	return 2;
+      case elfcpp::R_386_8:
+      case elfcpp::R_386_PC8:
+	return 1;
+      case elfcpp::R_386_NONE:
+      case elfcpp::R_386_GNU_VTINHERIT:
+      case elfcpp::R_386_GNU_VTENTRY:
+	return 0;
+      default:
+	return r_type <= elfcpp::R_386_GOT32X ? 4 : 0;
+      }
+  }
+
+  bool
+  relocate(const Relocate_info<32, false>* relinfo, Target_i386*,
+	   Output_section*, size_t relnum, const unsigned char* preloc,
+	   unsigned int r_type, const Sized_symbol<32>* gsym,
+	   const Symbol_value<32>* psymval, unsigned char* view,
+	   Address address, section_size_type view_size);
+
+ private:
+  static bool
+  should_apply_static_reloc(const Sized_symbol<32>* gsym,
+			    unsigned int r_type, bool is_32bit,
+			    Output_section* output_section);
+
+  void
+  relocate_tls(const Relocate_info<32, false>* relinfo, Target_i386*,
+	       size_t relnum, Address r_offset, unsigned int r_sym,
+	       unsigned int r_type, const Sized_symbol<32>* gsym,
+	       const Symbol_value<32>* psymval, unsigned char* view,
+	       section_size_type view_size);
+
+
+  // Whether r_offset + K lies within the view; reports when not.
+  static bool
+  check_range(const Relocate_info<32, false>* relinfo, size_t relnum,
+	      Address r_offset, section_size_type view_size, int k)
+  {
+    const int64_t at = static_cast<int64_t>(r_offset) + k;
+    if (at >= 0 && static_cast<uint64_t>(at) <= view_size)
+      return true;
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("TLS relocation out of range"));
+    return false;
+  }
+
+  static void
+  check_insn(const Relocate_info<32, false>* relinfo, size_t relnum,
+	     Address r_offset, bool ok)
+  {
+    if (!ok)
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("TLS relocation against invalid "
+			       "instruction"));
+  }
+
+  // TO_IE: to initial exec, VALUE the GOT entry's offset; else to local
+  // exec, VALUE the thread-pointer offset.
+  void
+  tls_gd_to_le(const Relocate_info<32, false>*, size_t relnum,
+	       Address r_offset, unsigned char* view, uint32_t value,
+	       section_size_type view_size, bool to_ie = false);
+
+  void
+  tls_ld_to_le(const Relocate_info<32, false>*, size_t relnum,
+	       Address r_offset, unsigned char* view,
+	       section_size_type view_size);
+
+  void
+  tls_ie_to_le(const Relocate_info<32, false>*, size_t relnum,
+	       Address r_offset, unsigned int r_type, unsigned char* view,
+	       uint32_t value, section_size_type view_size);
+
+  void
+  tls_desc_gd_to_le(const Relocate_info<32, false>*, size_t relnum,
+		    Address r_offset, unsigned int r_type,
+		    unsigned char* view, uint32_t value,
+		    section_size_type view_size, bool to_ie = false);
+
+  static void
+  overflow(const Relocate_info<32, false>* relinfo, size_t relnum,
+	   Address r_offset)
+  {
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation overflow"));
+  }
+
+  bool skip_call_tls_get_addr_;
+};
+
+bool
+Target_i386::Relocate::relocate(
+    const Relocate_info<32, false>* relinfo, Target_i386* target,
+    Output_section* output_section, size_t relnum,
+    const unsigned char* preloc, unsigned int r_type,
+    const Sized_symbol<32>* gsym, const Symbol_value<32>* psymval,
+    unsigned char* view, Address address, section_size_type view_size)
+{
+  const elfcpp::Rel<32, false> rel(preloc);
+  const Address r_offset = rel.get_r_offset();
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(rel.get_r_info());
+
+  if (this->skip_call_tls_get_addr_)
+    {
+      if ((r_type == elfcpp::R_386_PLT32 || r_type == elfcpp::R_386_PC32)
+	  && gsym != NULL
+	  && strcmp(gsym->name(), "___tls_get_addr") == 0)
+	{
+	  this->skip_call_tls_get_addr_ = false;
+	  return false;
+	}
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("missing expected TLS relocation"));
+    }
+
+  if (view == NULL)
+    return true;
+
+  const Sized_relobj_file<32, false>* object = relinfo->object;
+
+  // A call through the PLT goes to the entry; an absolute reference to a
+  // local IFUNC definition keeps the resolver (its IRELATIVE says so).
+  Symbol_value<32> symval;
+  if (gsym != NULL
+      && gsym->type() == elfcpp::STT_GNU_IFUNC
+      && r_type == elfcpp::R_386_32
+      && gsym->needs_dynamic_reloc(Scan::get_reference_flags(r_type))
+      && gsym->can_use_relative_reloc(false)
+      && !gsym->is_from_dynobj()
+      && !gsym->is_undefined()
+      && !gsym->is_preemptible())
+    ;
+  else if (gsym != NULL
+	   && gsym->use_plt_offset(Scan::get_reference_flags(r_type)))
+    {
+      symval.set_output_value(target->plt_address_for_global(gsym));
+      psymval = &symval;
+    }
+  else if (gsym == NULL && psymval->is_ifunc_symbol()
+	   && object->local_has_plt_offset(r_sym))
+    {
+      symval.set_output_value(target->plt_address_for_local(object, r_sym));
+      psymval = &symval;
+    }
+
+  const uint32_t value = psymval->value(object, 0);
+  const uint32_t pcrel = value - static_cast<uint32_t>(address);
+  bool ok = true;
+  switch (r_type)
+    {
+    case elfcpp::R_386_NONE:
+    case elfcpp::R_386_GNU_VTINHERIT:
+    case elfcpp::R_386_GNU_VTENTRY:
+      break;
+    case elfcpp::R_386_32:
+      if (should_apply_static_reloc(gsym, r_type, true, output_section))
+	add32(view, value);
+      break;
+    case elfcpp::R_386_PC32:
+      if (should_apply_static_reloc(gsym, r_type, true, output_section))
+	add32(view, pcrel);
+      break;
+    case elfcpp::R_386_16:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	ok = add_small<16>(view, value, false);
+      break;
+    case elfcpp::R_386_PC16:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	ok = add_small<16>(view, pcrel, true);
+      break;
+    case elfcpp::R_386_8:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	ok = add_small<8>(view, value, false);
+      break;
+    case elfcpp::R_386_PC8:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	ok = add_small<8>(view, pcrel, true);
+      break;
+    case elfcpp::R_386_PLT32:
+      varn_assert(gsym == NULL || gsym->has_plt_offset()
+		  || gsym->final_value_is_known()
+		  || (gsym->is_defined() && !gsym->is_from_dynobj()
+		      && !gsym->is_preemptible()));
+      add32(view, pcrel);
+      break;
+
+    case elfcpp::R_386_GOT32:
+    case elfcpp::R_386_GOT32X:
+      {
+	unsigned int got_offset;
+	if (gsym != NULL)
+	  {
+	    varn_assert(gsym->has_got_offset(GOT_TYPE_STANDARD));
+	    got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
+	  }
+	else
+	  {
+	    varn_assert(object->local_has_got_offset(r_sym,
+						     GOT_TYPE_STANDARD));
+	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
+	  }
+	add32(view, got_offset - target->got_size());
+      }
+      break;
+    case elfcpp::R_386_GOTOFF:
+      add32(view, value - target->got_plt_section()->address());
+      break;
+    case elfcpp::R_386_GOTPC:
+      add32(view, (target->got_plt_section()->address()
+		   - static_cast<uint32_t>(address)));
+      break;
+
+    case elfcpp::R_386_COPY:
+    case elfcpp::R_386_GLOB_DAT:
+    case elfcpp::R_386_JUMP_SLOT:
+    case elfcpp::R_386_RELATIVE:
+    case elfcpp::R_386_IRELATIVE:
+    case elfcpp::R_386_TLS_TPOFF:
+    case elfcpp::R_386_TLS_DTPMOD32:
+    case elfcpp::R_386_TLS_DTPOFF32:
+    case elfcpp::R_386_TLS_TPOFF32:
+    case elfcpp::R_386_TLS_DESC:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unexpected reloc %u in object file"),
+			     r_type);
+      break;
+
+    default:
+      if (is_tls_reloc(r_type))
+	this->relocate_tls(relinfo, target, relnum, r_offset, r_sym, r_type,
+			   gsym, psymval, view, view_size);
+      else
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("unsupported reloc %u"), r_type);
+      break;
+    }
+
+  if (!ok)
+    overflow(relinfo, relnum, r_offset);
+  return true;
+}
+
+bool
+Target_i386::Relocate::should_apply_static_reloc(
+    const Sized_symbol<32>* gsym, unsigned int r_type, bool is_32bit,
+    Output_section* output_section)
+{
+  // No dynamic relocation was made for an unallocated section.
+  if (output_section == NULL
+      || (output_section->flags() & elfcpp::SHF_ALLOC) == 0)
+    return true;
+  const int ref_flags = Scan::get_reference_flags(r_type);
+  if (gsym == NULL)
+    return !(parameters->options().output_is_position_independent()
+	     && (ref_flags & Symbol::ABSOLUTE_REF) != 0
+	     && !is_32bit);
+  return (!gsym->needs_dynamic_reloc(ref_flags)
+	  || ((ref_flags & Symbol::ABSOLUTE_REF) != 0
+	      && gsym->can_use_relative_reloc(
+		  (ref_flags & Symbol::FUNCTION_CALL) != 0)));
+}
+
+void
+Target_i386::Relocate::relocate_tls(
+    const Relocate_info<32, false>* relinfo, Target_i386* target,
+    size_t relnum, Address r_offset, unsigned int r_sym,
+    unsigned int r_type, const Sized_symbol<32>* gsym,
+    const Symbol_value<32>* psymval, unsigned char* view,
+    section_size_type view_size)
+{
+  const Sized_relobj_file<32, false>* object = relinfo->object;
+  Output_segment* tls_segment = relinfo->layout->tls_segment();
+  const elfcpp::Shdr<32, false> data_shdr(relinfo->data_shdr);
+  const bool exec
+    = (data_shdr.get_sh_flags() & elfcpp::SHF_EXECINSTR) != 0;
+  const uint32_t value = psymval->value(object, 0);
+  const bool is_final = (gsym == NULL
+			 ? !parameters->options().shared()
+			 : gsym->final_value_is_known());
+  const tls::Tls_optimization opt = optimize_tls_reloc(is_final, r_type);
+
+  // A relaxed access needs the TLS segment.  Without one a global symbol
+  // is reported as undefined (unless errors came already); a local one
+  // is reported here, and the field is left alone.
+  auto need_tls_segment = [&]() -> bool
+  {
+    if (tls_segment != NULL)
+      return true;
+    if (gsym == NULL)
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("TLS reference in a link without TLS "
+			       "segment"));
+    else if (parameters->errors()->error_count() == 0)
+      varn_undefined_symbol_at_location(gsym, relinfo, relnum, r_offset);
+    return false;
+  };
+  // The GOT offset of the symbol's entry of TYPE.
+  auto got_offset = [&](unsigned int type) -> uint32_t
+  {
+    if (gsym != NULL)
+      {
+	varn_assert(gsym->has_got_offset(type));
+	return gsym->got_offset(type);
+      }
+    varn_assert(object->local_has_got_offset(r_sym, type));
+    return object->local_got_offset(r_sym, type);
+  };
+
+  switch (r_type)
+    {
+    case elfcpp::R_386_TLS_GD:
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_gd_to_le(relinfo, relnum, r_offset, view,
+			       tls_segment->memsz() - value, view_size);
+	}
+      else if (opt == tls::TLSOPT_TO_IE)
+	this->tls_gd_to_le(relinfo, relnum, r_offset, view,
+			   (got_offset(GOT_TYPE_TLS_NOFFSET)
+			    - target->got_size()),
+			   view_size, true);
+      else
+	add32(view, got_offset(GOT_TYPE_TLS_PAIR) - target->got_size());
+      break;
+
+    case elfcpp::R_386_TLS_GOTDESC:
+    case elfcpp::R_386_TLS_DESC_CALL:
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_desc_gd_to_le(relinfo, relnum, r_offset, r_type, view,
+				    value - tls_segment->memsz(),
+				    view_size);
+	}
+      else if (opt == tls::TLSOPT_TO_IE)
+	// The GOT entry holds the offset: no TLS segment of our own needed.
+	this->tls_desc_gd_to_le(relinfo, relnum, r_offset, r_type, view,
+				(r_type == elfcpp::R_386_TLS_GOTDESC
+				 ? (got_offset(GOT_TYPE_TLS_NOFFSET)
+				    - target->got_size())
+				 : 0),
+				view_size, true);
+      else if (r_type == elfcpp::R_386_TLS_GOTDESC)
+	add32(view, (target->got_plt_section()->data_size()
+		     + target->got_irelative_->data_size()
+		     + got_offset(GOT_TYPE_TLS_DESC)));
+      break;
+
+    case elfcpp::R_386_TLS_LDM:
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_ld_to_le(relinfo, relnum, r_offset, view, view_size);
+	}
+      else
+	add32(view, (target->got_mod_index_entry(NULL, NULL, NULL)
+		     - target->got_size()));
+      break;
+
+    case elfcpp::R_386_TLS_LDO_32:
+      {
+	uint32_t v = value;
+	if (opt == tls::TLSOPT_TO_LE && exec)
+	  {
+	    if (!need_tls_segment())
+	      break;
+	    v -= tls_segment->memsz();
+	  }
+	add32(view, v);
+      }
+      break;
+
+    case elfcpp::R_386_TLS_IE:
+    case elfcpp::R_386_TLS_GOTIE:
+    case elfcpp::R_386_TLS_IE_32:
+      if (opt == tls::TLSOPT_TO_LE)
+	{
+	  if (need_tls_segment())
+	    this->tls_ie_to_le(relinfo, relnum, r_offset, r_type, view,
+			       tls_segment->memsz() - value, view_size);
+	}
+      else
+	{
+	  uint32_t offset = got_offset(r_type == elfcpp::R_386_TLS_IE_32
+				       ? GOT_TYPE_TLS_OFFSET
+				       : GOT_TYPE_TLS_NOFFSET);
+	  // This form wants the entry's absolute address.
+	  if (r_type == elfcpp::R_386_TLS_IE)
+	    offset += target->got_plt_section()->address();
+	  add32(view, offset - target->got_size());
+	}
+      break;
+
+    case elfcpp::R_386_TLS_LE:
+      if (!parameters->options().shared() && need_tls_segment())
+	add32(view, value - tls_segment->memsz());
+      break;
+
+    case elfcpp::R_386_TLS_LE_32:
+      if (!parameters->options().shared() && need_tls_segment())
+	add32(view, tls_segment->memsz() - value);
+      break;
+
+    default:
+      varn_unreachable();
+    }
+}
+
+// Global dynamic to local exec:
+//   leal foo@tlsgd(,%ebx,1),%eax; call ___tls_get_addr@plt
+//   leal foo@tlsgd(%reg),%eax; call ___tls_get_addr@plt [; nop]
+// become
+//   movl %gs:0,%eax; subl $foo@tpoff,%eax
+// or, to initial exec (the SIB form only),
+//   movl %gs:0,%eax; addl foo@gotntpoff(%ebx),%eax
+
+void
+Target_i386::Relocate::tls_gd_to_le(
+    const Relocate_info<32, false>* relinfo, size_t relnum,
+    Address r_offset, unsigned char* view, uint32_t value,
+    section_size_type view_size, bool to_ie)
+{
+  if (!check_range(relinfo, relnum, r_offset, view_size, -2)
+      || !check_range(relinfo, relnum, r_offset, view_size, 9))
+    return;
+  const unsigned char op1 = view[-1];
+  const unsigned char op2 = view[-2];
+  check_insn(relinfo, relnum, r_offset, op2 == 0x8d || op2 == 0x04);
+  check_insn(relinfo, relnum, r_offset, view[4] == 0xe8);
+
+  int roff = 5;
+  if (op2 == 0x04)
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -3))
+	return;
+      check_insn(relinfo, relnum, r_offset, view[-3] == 0x8d);
+      check_insn(relinfo, relnum, r_offset,
+		 (op1 & 0xc7) == 0x05 && op1 != (4 << 3));
+      memcpy(view - 3,
+	     (to_ie
+	      ? "\x65\xa1\0\0\0\0\x03\x83\0\0\0\0"
+	      : "\x65\xa1\0\0\0\0\x81\xe8\0\0\0\0"),
+	     12);
+    }
+  else if (to_ie)
+    {
+      check_insn(relinfo, relnum, r_offset, false);
+      return;
+    }
+  else
+    {
+      check_insn(relinfo, relnum, r_offset,
+		 (op1 & 0xf8) == 0x80 && (op1 & 7) != 4);
+      if (r_offset + 9 < view_size && view[9] == 0x90)
+	{
+	  // The trailing nop makes room for the long subl.
+	  memcpy(view - 2, "\x65\xa1\0\0\0\0\x81\xe8\0\0\0\0", 12);
+	  roff = 6;
+	}
+      else
+	memcpy(view - 2, "\x65\xa1\0\0\0\0\x2d\0\0\0\0", 11);
+    }
+  add32(view + roff, value);
+  this->skip_call_tls_get_addr_ = true;
+}
+
+// Local dynamic to local exec:
+//   leal foo@tlsldm(%reg),%eax; call ___tls_get_addr@plt
+// becomes
+//   movl %gs:0,%eax; nop; leal 0(%esi,1),%esi
+
+void
+Target_i386::Relocate::tls_ld_to_le(
+    const Relocate_info<32, false>* relinfo, size_t relnum,
+    Address r_offset, unsigned char* view, section_size_type view_size)
+{
+  if (!check_range(relinfo, relnum, r_offset, view_size, -2)
+      || !check_range(relinfo, relnum, r_offset, view_size, 9))
+    return;
+  check_insn(relinfo, relnum, r_offset,
+	     view[-2] == 0x8d && view[-1] == 0x83);
+  check_insn(relinfo, relnum, r_offset, view[4] == 0xe8);
+  memcpy(view - 2, "\x65\xa1\0\0\0\0\x90\x8d\x74\x26\0", 11);
+  this->skip_call_tls_get_addr_ = true;
+}
+
+// Initial exec to local exec: a load, add or subtraction of the GOT
+// entry becomes an immediate move, add or subtraction.
+
+void
+Target_i386::Relocate::tls_ie_to_le(
+    const Relocate_info<32, false>* relinfo, size_t relnum,
+    Address r_offset, unsigned int r_type, unsigned char* view,
+    uint32_t value, section_size_type view_size)
+{
+  if (!check_range(relinfo, relnum, r_offset, view_size, -1)
+      || !check_range(relinfo, relnum, r_offset, view_size, 4))
+    return;
+  const unsigned char op1 = view[-1];
+  if (r_type == elfcpp::R_386_TLS_IE)
+    {
+      if (op1 == 0xa1)
+	// movl foo,%eax -> movl $foo,%eax
+	view[-1] = 0xb8;
+      else
+	{
+	  if (!check_range(relinfo, relnum, r_offset, view_size, -2))
+	    return;
+	  const unsigned char op2 = view[-2];
+	  if (op2 == 0x8b || op2 == 0x03)
+	    {
+	      check_insn(relinfo, relnum, r_offset, (op1 & 0xc7) == 0x05);
+	      view[-2] = op2 == 0x8b ? 0xc7 : 0x81;
+	      view[-1] = 0xc0 | ((op1 >> 3) & 7);
+	    }
+	  else
+	    check_insn(relinfo, relnum, r_offset, false);
+	}
+    }
+  else
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -2))
+	return;
+      const unsigned char op2 = view[-2];
+      check_insn(relinfo, relnum, r_offset,
+		 (op1 & 0xc0) == 0x80 && (op1 & 7) != 4);
+      if (op2 == 0x8b)
+	{
+	  view[-2] = 0xc7;
+	  view[-1] = 0xc0 | ((op1 >> 3) & 7);
+	}
+      else if (op2 == 0x2b)
+	{
+	  view[-2] = 0x81;
+	  view[-1] = 0xe8 | ((op1 >> 3) & 7);
+	}
+      else if (op2 == 0x03)
+	{
+	  view[-2] = 0x81;
+	  view[-1] = 0xc0 | ((op1 >> 3) & 7);
+	}
+      else
+	check_insn(relinfo, relnum, r_offset, false);
+    }
+  if (r_type == elfcpp::R_386_TLS_IE || r_type == elfcpp::R_386_TLS_GOTIE)
+    value = -value;
+  add32(view, value);
+}
+
+// Descriptor to local exec (or, to initial exec, movl foo@gotntpoff):
+//   leal foo@tlsdesc(%ebx),%eax -> leal foo@ntpoff,%eax
+//   call *foo@tlscall(%eax)     -> xchg %ax,%ax
+
+void
+Target_i386::Relocate::tls_desc_gd_to_le(
+    const Relocate_info<32, false>* relinfo, size_t relnum,
+    Address r_offset, unsigned int r_type, unsigned char* view,
+    uint32_t value, section_size_type view_size, bool to_ie)
+{
+  if (r_type == elfcpp::R_386_TLS_GOTDESC)
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, -2)
+	  || !check_range(relinfo, relnum, r_offset, view_size, 4))
+	return;
+      check_insn(relinfo, relnum, r_offset,
+		 view[-2] == 0x8d && view[-1] == 0x83);
+      // To initial exec the entry holding the offset is loaded instead.
+      if (to_ie)
+	view[-2] = 0x8b;
+      else
+	view[-1] = 0x05;
+      add32(view, value);
+    }
+  else
+    {
+      if (!check_range(relinfo, relnum, r_offset, view_size, 2))
+	return;
+      check_insn(relinfo, relnum, r_offset,
+		 view[0] == 0xff && view[1] == 0x10);
+      view[0] = 0x66;
+      view[1] = 0x90;
+    }
+}
+
+namespace
+{
+
+// Registers the back end under its names; an input with the NaCl note
+// or the NaCl output-format name makes the NaCl variant.
+
+class Target_selector_i386 : public Target_selector_freebsd
+{
+ public:
+  Target_selector_i386()
+    : Target_selector_freebsd(elfcpp::EM_386, 32, false, "elf32-i386",
+			      "elf32-i386-freebsd", "elf_i386")
+  { }
+
+ protected:
+  Target*
+  do_instantiate_target()
+  { return new Target_i386(); }
+};
+
+class Target_selector_i386_nacl
+  : public Target_selector_nacl<Target_selector_i386, Target_i386_nacl>
+{
+ public:
+  Target_selector_i386_nacl()
+    : Target_selector_nacl<Target_selector_i386, Target_i386_nacl>(
+	"x86-32", "elf32-i386-nacl", "elf_i386_nacl")
+  { }
+};
+
+} // End anonymous namespace.
+
+void
+register_target_i386()
+{
+  new Target_selector_i386_nacl();
+}
+
+} // End namespace varn.

@@ -1,0 +1,890 @@
+// The i386 back end in links of gcc -m32 objects: programs run under the
+// i386 emulator, relaxed thread-local accesses byte for byte, code fill,
+// local labels, overflow checks, and the reports for types and sections
+// it refuses.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_elf.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+using varn_test::Host_image;
+using varn_test::hex_of;
+
+const char* const emulator = "/usr/bin/qemu-i386";
+
+class I386_run : public varn_test::Host_link_test
+{
+ protected:
+  I386_run()
+    : Host_link_test("varn-i386")
+  { }
+
+  // Compiles or assembles NAME for i386.
+  std::string
+  cc32(const std::string& name, const std::string& source,
+       std::vector<std::string> flags = {})
+  {
+    flags.insert(flags.begin(), "-m32");
+    return this->cc(name, source, flags);
+  }
+
+  bool
+  exists(const std::string& name)
+  { return !korvo::testing::read_file(this->dir_.file(name)).empty(); }
+
+  // Runs an output under the emulator.
+  Result
+  emulate(const std::string& name)
+  {
+    return korvo::testing::run_program(emulator,
+				       {"-L", "/", this->dir_.file(name)});
+  }
+
+  static bool
+  have_emulator()
+  {
+    FILE* f = fopen(emulator, "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    return true;
+  }
+
+  static std::string
+  ninety(int n)
+  {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += "90";
+    return s;
+  }
+};
+
+// A freestanding program of two objects: calls across them, absolute and
+// 16- and 8-bit data, strings, a local-exec thread-local variable.
+TEST_F(I386_run, FreestandingProgramRuns)
+{
+  if (!have_emulator())
+    GTEST_SKIP() << "no i386 emulator";
+  const std::string sys =
+    "static int sys(int n, int a, int b, int c)\n"
+    "{ int r; __asm__ volatile(\"int $0x80\" : \"=a\"(r)\n"
+    "  : \"a\"(n), \"b\"(a), \"c\"(b), \"d\"(c) : \"memory\"); return r; }\n";
+  std::string a = this->cc32(
+      "a.c", sys +
+      "int two(void); extern short half; extern signed char quarter;\n"
+      "static const char *msg[] = { \"one\\n\", \"two\\n\" };\n"
+      "void _start(void)\n"
+      "{\n"
+      "  sys(4, 1, (int) msg[0], 4); sys(4, 1, (int) msg[1], 4);\n"
+      "  sys(1, two() + half + quarter, 0, 0);\n"
+      "  for (;;) ;\n"
+      "}\n",
+      {"-ffreestanding", "-fno-pic"});
+  std::string b = this->cc32(
+      "b.s",
+      "\t.text\n\t.globl two\ntwo:\tmovl data, %eax\n"
+      "\taddl $3, %eax\n\tret\n"
+      "\t.data\n\t.globl half, quarter\ndata:\t.long 30\n"
+      "half:\t.word small\nquarter:\t.byte small - 3\n");
+  Result r = this->run({"--defsym", "small=5", "-o", "t", a, b});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_FALSE(img.is64);
+  EXPECT_EQ(3u, varn_test::get_le(img.data, 18, 2));
+  EXPECT_EQ(0x08048000u, img.phdrs.empty() ? 0 : img.phdrs[0].vaddr
+	    & ~0xfffu);
+  // Nothing asked for a GOT, a PLT or a dynamic relocation.
+  for (const char* name : {".got", ".got.plt", ".plt", ".rel.dyn",
+			   ".rel.plt"})
+    EXPECT_EQ(0u, img.sections.count(name)) << name;
+  Result run = this->emulate("t");
+  EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
+  EXPECT_EQ("one\ntwo\n", run.out);
+
+  // The same through a relocatable link: the REL entries are written
+  // back and applied in the final link.
+  r = this->run({"-r", "-o", "ab.o", a, b});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->run({"--defsym", "small=5", "-o", "t2", "ab.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  run = this->emulate("t2");
+  EXPECT_EQ(30 + 3 + 5 + 2, run.status) << run.err;
+  EXPECT_EQ("one\ntwo\n", run.out);
+}
+
+// Each sequence at f is rewritten exactly as the relaxation tables say;
+// the only thread-local variable x sits at -4 from the thread pointer.
+TEST_F(I386_run, TlsRewritesByteForByte)
+{
+  struct Case
+  {
+    const char* name;
+    const char* code;
+    const char* want;
+  };
+  const Case cases[] = {
+    {"gd-sib",
+     "leal x@tlsgd(,%ebx,1), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "81e804000000"},
+    {"gd-nop",
+     "leal x@tlsgd(%ebx), %eax\ncall ___tls_get_addr@PLT\nnop",
+     "65a100000000" "81e804000000"},
+    {"gd-short",
+     "leal x@tlsgd(%ebx), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "2d04000000"},
+    {"ldm",
+     "leal x@tlsldm(%ebx), %eax\ncall ___tls_get_addr@PLT\n"
+     "leal x@dtpoff(%eax), %edx",
+     "65a100000000" "908d742600" "8d90fcffffff"},
+    {"ie-eax", "movl x@indntpoff, %eax", "b8fcffffff"},
+    {"ie-load", "movl x@indntpoff, %ecx", "c7c1fcffffff"},
+    {"ie-add", "addl x@indntpoff, %edx", "81c2fcffffff"},
+    {"gotie-load", "movl x@gotntpoff(%ebx), %ecx", "c7c1fcffffff"},
+    {"gotie-sub", "subl x@gotntpoff(%ebx), %esi", "81eefcffffff"},
+    {"gotie-add", "addl x@gotntpoff(%ebx), %edi", "81c7fcffffff"},
+    {"ie32-load", "movl x@gottpoff(%ebx), %ecx", "c7c104000000"},
+    {"desc",
+     "leal x@tlsdesc(%ebx), %eax\ncall *x@tlscall(%eax)",
+     "8d05fcffffff" "6690"},
+    {"le", "movl %gs:x@ntpoff, %eax", "65a1fcffffff"},
+    {"le32", "movl $x@tpoff, %eax", "b804000000"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string src = std::string(
+	  "\t.section .tbss,\"awT\",@nobits\n\t.align 4\nx:\t.zero 4\n"
+	  "\t.text\n\t.globl _start\n_start:\nf:\n") + c.code
+	+ "\nend:\n\tret\n";
+      std::string obj = this->cc32(std::string(c.name) + ".s", src);
+      Result r = this->run({"-o", "t", obj});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->dir_.file("t"));
+      const std::string want = c.want;
+      EXPECT_EQ(want, hex_of(img.bytes_at(img.symbols["f"],
+					  want.size() / 2)));
+      EXPECT_EQ(want.size() / 2, img.symbols["end"] - img.symbols["f"]);
+    }
+}
+
+// GOT-relative code: the GOT group exists as soon as a relocation needs
+// its address, with the three reserved words of .got.plt under
+// _GLOBAL_OFFSET_TABLE_, and the entries of .got just below it.
+TEST_F(I386_run, GotRelativeCodeRuns)
+{
+  if (!have_emulator())
+    GTEST_SKIP() << "no i386 emulator";
+  std::string obj = this->cc32(
+      "g.s",
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tcall 1f\n1:\tpopl %ebx\n"
+      "\taddl $_GLOBAL_OFFSET_TABLE_+[.-1b], %ebx\n"
+      "\tmovl value@GOTOFF(%ebx), %ecx\n"
+      "\tmovl ptr@GOT(%ebx), %edx\n"
+      "\taddl (%edx), %ecx\n"
+      "\tmovl %ecx, %ebx\n\tmovl $1, %eax\n\tint $0x80\n"
+      "\t.data\nvalue:\t.long 30\n\t.globl ptr\nptr:\t.long 12\n");
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  ASSERT_EQ(1u, img.sections.count(".got.plt"));
+  EXPECT_EQ(12u, img.sections[".got.plt"].size);
+  EXPECT_EQ(img.sections[".got.plt"].addr,
+	    img.symbols["_GLOBAL_OFFSET_TABLE_"]);
+  EXPECT_EQ(4u, img.sections[".got"].size);
+  EXPECT_EQ(img.sections[".got.plt"].addr, img.sections[".got"].addr + 4);
+  EXPECT_EQ(img.symbols["ptr"],
+	    varn_test::get_le(img.data, img.sections[".got"].offset, 4));
+  EXPECT_EQ(0u, img.sections.count(".plt"));
+  Result run = this->emulate("t");
+  EXPECT_EQ(42, run.status) << run.err;
+}
+
+// In a shared library the local-dynamic accesses of two functions share
+// one module-index pair with one R_386_TLS_DTPMOD32.
+TEST_F(I386_run, LocalDynamicSharesModulePair)
+{
+  std::string obj = this->cc32(
+      "ld.c",
+      "static __thread int a __attribute__((tls_model(\"local-dynamic\")));\n"
+      "static __thread int b __attribute__((tls_model(\"local-dynamic\")));\n"
+      "int fa(int x) { a = x; return a + b; }\n"
+      "int fb(int x) { b = x; return b - a; }\n",
+      {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libld.so", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("libld.so"));
+  const varn_test::Host_section rel = img.sections[".rel.dyn"];
+  int dtpmod = 0;
+  for (uint64_t at = 0; at < rel.size; at += 8)
+    if (varn_test::get_le(img.data, rel.offset + at + 4, 1) == 35)
+      ++dtpmod;
+  EXPECT_EQ(1, dtpmod);
+  EXPECT_EQ(8u, img.sections[".got"].size);
+}
+
+// A module-relative offset stays one in debugging sections and becomes
+// thread-pointer relative in code.
+TEST_F(I386_run, DtpoffInDebugInfo)
+{
+  std::string obj = this->cc32(
+      "d.s",
+      "\t.section .tbss,\"awT\",@nobits\n\t.align 4\nx:\t.zero 4\n"
+      "\t.text\n\t.globl _start\n_start:\nf:\tleal x@dtpoff(%eax), %edx\n"
+      "\tret\n\t.section .debug_info,\"\",@progbits\n\t.long x@dtpoff\n");
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ("8d90fcffffff", hex_of(img.bytes_at(img.symbols["f"], 6)));
+  EXPECT_EQ("00000000", hex_of(img.contents(".debug_info")));
+}
+
+// Against a variable of a shared library the global-dynamic and
+// descriptor forms become initial exec through the variable's GOT entry,
+// the only one of .got: 4 bytes below _GLOBAL_OFFSET_TABLE_.
+TEST_F(I386_run, TlsToInitialExecByteForByte)
+{
+  std::string lib = this->cc32(
+      "x.s", "\t.section .tbss,\"awT\",@nobits\n\t.globl x\n"
+      "\t.type x, @object\n\t.size x, 4\nx:\t.zero 4\n");
+  Result r = this->run({"-shared", "-o", "libx.so", lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  struct Case
+  {
+    const char* name;
+    const char* code;
+    const char* want;
+  };
+  const Case cases[] = {
+    {"gd-sib-to-ie",
+     "leal x@tlsgd(,%ebx,1), %eax\ncall ___tls_get_addr@PLT",
+     "65a100000000" "0383fcffffff"},
+    {"desc-to-ie",
+     "leal x@tlsdesc(%ebx), %eax\ncall *x@tlscall(%eax)",
+     "8b83fcffffff" "6690"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string obj = this->cc32(
+	  std::string(c.name) + ".s",
+	  std::string("\t.text\n\t.globl _start\n_start:\nf:\n") + c.code
+	  + "\nend:\n\tret\n");
+      r = this->run({"-o", "t", obj, "libx.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->dir_.file("t"));
+      EXPECT_EQ(4u, img.sections[".got"].size);
+      const std::string want = c.want;
+      EXPECT_EQ(want, hex_of(img.bytes_at(img.symbols["f"],
+					  want.size() / 2)));
+    }
+
+  // The plain form has no room for the GOT load.
+  std::string obj = this->cc32(
+      "plain.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\tleal x@tlsgd(%ebx), %eax\n\tcall ___tls_get_addr@PLT\n\tret\n");
+  r = this->run({"-o", "t", obj, "libx.so"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("TLS relocation against invalid instruction"))
+    << r.err;
+}
+
+// A rewrite that drops the ___tls_get_addr call expects that call's
+// relocation next: another one is reported at itself, and once more at
+// the end of the section when none follows.
+TEST_F(I386_run, MissingTlsGetAddrCall)
+{
+  std::string obj = this->cc32(
+      "m.s",
+      "\t.section .tbss,\"awT\",@nobits\nx:\t.zero 4\n"
+      "\t.text\n\t.globl _start\n_start:\n"
+      "\tleal x@tlsgd(,%ebx,1), %eax\n\tcall other\n\tret\n"
+      "\t.section .text.o,\"ax\",@progbits\n\t.globl other\nother:\tret\n");
+  Result r = this->run({"-o", "t", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("m.s.o(.text+0x8): error: "
+					   "missing expected TLS relocation"))
+    << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("varn: error: missing expected "
+					   "TLS relocation\n"))
+    << r.err;
+  EXPECT_FALSE(this->exists("t"));
+}
+
+// The padding between code sections, for every gap up to 31 bytes: the
+// fixed sequences up to 15 bytes, a jump over no-ops beyond.
+TEST_F(I386_run, CodeFill)
+{
+  const std::vector<std::string> fixed = {
+    "",
+    "90",
+    "6690",
+    "8d7600",
+    "8d742600",
+    "908d742600",
+    "8db600000000",
+    "8db42600000000",
+    "908db42600000000",
+    "89f68dbc2700000000",
+    "8d76008dbc2700000000",
+    "8d7426008dbc2700000000",
+    "8db6000000008dbf00000000",
+    "8db6000000008dbc2700000000",
+    "8db426000000008dbc2700000000",
+    "eb0d" + ninety(13),
+  };
+  std::string a = this->cc32(
+      "a.s", "\t.text\n\t.balign 32\n\t.globl _start\n_start:\n\tret\n");
+  std::string b = this->cc32(
+      "b.s", "\t.text\n\t.balign 32\n\t.globl g\ng:\n\tret\n");
+  std::vector<bool> seen(32, false);
+  for (int pad = 0; pad < 32; ++pad)
+    {
+      SCOPED_TRACE(pad);
+      std::string p = this->cc32(
+	  "p.s", "\t.text\n\t.byte " + std::string(pad == 0 ? "" : "0xcc")
+	  + std::string(pad > 1 ? pad - 1 : 0, ' ')
+	  + "\n\t.fill " + std::to_string(pad > 0 ? pad - 1 : 0)
+	  + ", 1, 0xcc\n");
+      Result r = this->run({"-o", "t", a, p, b});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image img(this->dir_.file("t"));
+      uint64_t end = img.symbols["_start"] + 1 + pad;
+      uint64_t g = img.symbols["g"];
+      ASSERT_EQ(0u, g % 32);
+      uint64_t gap = g - end;
+      seen[gap] = true;
+      std::string want = gap < 16
+			 ? fixed[gap]
+			 : hex_of(std::string(1, '\xe9'))
+			   + hex_of(std::string(1, static_cast<char>(gap - 5)))
+			   + "000000" + ninety(gap - 5);
+      EXPECT_EQ(want, hex_of(img.bytes_at(end, gap)));
+    }
+  for (int gap = 0; gap < 32; ++gap)
+    EXPECT_TRUE(seen[gap]) << gap;
+}
+
+// A label of a period and an upper-case X is local: -X drops it from the
+// symbol table; a lower-case x is an ordinary name.
+TEST_F(I386_run, LocalLabels)
+{
+  std::string obj = this->cc32(
+      "l.s", "\t.text\n\t.globl _start\n_start:\n.X12:\tnop\n.x12:\tret\n"
+      ".L3:\tret\n");
+  Result r = this->run({"-X", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ(0u, img.symbols.count(".X12"));
+  EXPECT_EQ(0u, img.symbols.count(".L3"));
+  EXPECT_EQ(1u, img.symbols.count(".x12"));
+}
+
+// The 16- and 8-bit fields must hold their value; the 32-bit fields wrap
+// with the address space.
+TEST_F(I386_run, OverflowTable)
+{
+  struct Case
+  {
+    const char* code;
+    const char* value;
+    bool overflow;
+  };
+  const Case cases[] = {
+    {".word sym", "0xffff", false},
+    {".word sym", "-0x8000", false},
+    {".word sym", "0x10000", true},
+    {".byte sym", "-0x80", false},
+    {".byte sym", "0x100", true},
+    {".byte sym - .", "0x8049000", true},	// R_386_PC8
+    {".long sym", "0xffffffff", false},
+    {".long sym + 2", "0xffffffff", false},
+    {"call sym", "0x1000", false},		// R_386_PC32 wraps
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.code) + " " + c.value);
+      std::string obj = this->cc32(
+	  "o.s", std::string("\t.text\n\t.globl _start\n_start:\n\tnop\n\t")
+	  + c.code + "\n\tret\n");
+      Result r = this->run({"--defsym", std::string("sym=") + c.value,
+			     "-o", "t", obj});
+      if (c.overflow)
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("o.s.o(.text+0x1): error: relocation "
+			       "overflow")) << r.err;
+	  EXPECT_FALSE(this->exists("t"));
+	}
+      else
+	EXPECT_EQ(0, r.status) << r.err;
+      remove(this->dir_.file("t").c_str());
+    }
+}
+
+// The file offset of the header of section NAME of an ELF32 object; 0
+// when there is none.
+uint64_t
+shdr_of(const std::string& data, const std::string& name)
+{
+  const uint64_t shoff = varn_test::get_le(data, 0x20, 4);
+  const unsigned shnum = varn_test::get_le(data, 0x30, 2);
+  const unsigned shstrndx = varn_test::get_le(data, 0x32, 2);
+  const uint64_t strtab = varn_test::get_le(data, shoff + shstrndx * 40 + 16,
+					    4);
+  for (unsigned i = 1; i < shnum; ++i)
+    {
+      const uint64_t sh = shoff + i * 40;
+      if (data.c_str() + strtab + varn_test::get_le(data, sh, 4) == name)
+	return sh;
+    }
+  return 0;
+}
+
+// Scanning reports the types an object must not carry and those this
+// back end does not know; the link fails without output.
+TEST_F(I386_run, UnexpectedAndUnsupportedTypes)
+{
+  std::string obj = this->cc32(
+      "u.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\t.long _start, _start, local, local\nlocal:\tret\n");
+  // The assembler names no unsupported type: set them in the entries.
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  const uint64_t sh = shdr_of(data, ".rel.text");
+  ASSERT_NE(0u, sh);
+  const uint64_t rel = varn_test::get_le(data, sh + 16, 4);
+  const unsigned char types[] = { 5, 11, 24, 38 };
+  for (int i = 0; i < 4; ++i)
+    data[rel + i * 8 + 4] = types[i];
+  korvo::testing::write_file(path, data);
+  Result r = this->run({"-o", "t", obj});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unexpected reloc 5 in object file"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 11 against global "
+		       "symbol _start")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 24 against local "
+		       "symbol")) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: u.s.o: unsupported reloc 38 against local "
+		       "symbol")) << r.err;
+  EXPECT_FALSE(this->exists("t"));
+}
+
+// A RELA section in an i386 input is reported once for the section, in a
+// final and in a relocatable link, and its entries are not looked at.
+TEST_F(I386_run, RelaSectionRefused)
+{
+  std::string obj = this->cc32(
+      "r.s", "\t.text\n\t.globl _start\n_start:\n"
+      "\t.long _start, _start, _start\n\tret\n");
+  // Turn the three 8-byte REL entries into two 12-byte RELA entries.
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  const uint64_t sh = shdr_of(data, ".rel.text");
+  ASSERT_NE(0u, sh);
+  ASSERT_EQ(24u, varn_test::get_le(data, sh + 20, 4));
+  data[sh + 4] = 4;		// SHT_RELA
+  data[sh + 36] = 12;		// entry size
+  korvo::testing::write_file(path, data);
+  for (bool relocatable : {false, true})
+    {
+      SCOPED_TRACE(relocatable);
+      std::vector<std::string> args = {"-o", "t", obj};
+      if (relocatable)
+	args.insert(args.begin(), "-r");
+      Result r = this->run(args);
+      EXPECT_EQ(1, r.status);
+      const std::string msg = "error: r.s.o: unsupported RELA reloc section";
+      size_t at = r.err.find(msg);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(msg, at + 1)) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_FALSE(this->exists("t"));
+    }
+}
+
+// A split-stack function calling code without split-stack prologues
+// never takes its stack check (stc, then a 6-byte fill) and calls the
+// non-split allocator; a prologue of another shape is reported.
+TEST_F(I386_run, SplitStackCallsNonSplit)
+{
+  std::string split = this->cc32(
+      "sp.c", "int g(int);\nint f(int x) { return g(x) + 1; }\n",
+      {"-fsplit-stack"});
+  std::string plain = this->cc32("ns.c", "int g(int x) { return x * 2; }\n");
+  std::string start = this->cc32(
+      "st.s", "\t.text\n\t.globl _start, __morestack, __morestack_non_split\n"
+      "_start:\n\tcall f\n\tret\n__morestack:\tret\n"
+      "__morestack_non_split:\tret\n");
+  Result r = this->run({"-o", "t", start, split, plain});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  EXPECT_EQ("f98db600000000", hex_of(img.bytes_at(img.symbols["f"], 7)));
+
+  // The same object with its prologue's first byte changed.
+  std::string path = this->dir_.file(split);
+  std::string data = korvo::testing::read_file(path);
+  size_t at = data.find("\x65\x3b\x25");
+  ASSERT_NE(std::string::npos, at);
+  data[at] = '\x90';
+  korvo::testing::write_file(path, data);
+  r = this->run({"-o", "t", start, split, plain});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("failed to match split-stack sequence at section"))
+    << r.err;
+}
+
+// The OS/ABI byte and the NaCl note choose the FreeBSD and NaCl
+// variants; NaCl code is padded with one-byte no-ops.
+TEST_F(I386_run, FreebsdAndNacl)
+{
+  std::string obj = this->cc32(
+      "f.s", "\t.text\n\t.globl _start\n_start:\n\tret\n");
+  std::string path = this->dir_.file(obj);
+  std::string data = korvo::testing::read_file(path);
+  data[7] = 9;
+  korvo::testing::write_file(path, data);
+  Result r = this->run({"--print-output-format", "-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("elf32-i386-freebsd\n", r.out);
+
+  std::string n = this->cc32(
+      "n.s",
+      "\t.text\n\t.globl _start\n_start:\n\tret\n"
+      "\t.section .text.b,\"ax\",@progbits\n\t.balign 32\ng:\tret\n"
+      "\t.section .note.NaCl,\"a\",@note\n"
+      "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+      "\t.string \"x86-32\"\n\t.balign 4\n");
+  r = this->run({"--print-output-format", "-o", "t", n});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("elf32-i386-nacl\n", r.out);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_EQ(0x20000u, img.symbols["_start"]);
+  EXPECT_EQ(ninety(31), hex_of(img.bytes_at(0x20001, 31)));
+
+  r = this->run({"-m", "elf_i386", "--print-output-format", "-o", "t",
+		 n});
+  EXPECT_EQ("elf32-i386-nacl\n", r.out);
+}
+
+// Links with the host's 32-bit C library: its start files, the gcc
+// directory's files, the dynamic linker for dynamic outputs.
+class I386_libc : public I386_run
+{
+ protected:
+  // The 32-bit gcc directory, as gcc names it.
+  static std::string
+  gcc_dir()
+  {
+    static const std::string dir = []() {
+      Result r = korvo::testing::run_program(
+	  "/usr/bin/gcc", {"-m32", "-print-file-name=crtbegin.o"});
+      std::string path = r.out.substr(0, r.out.find('\n'));
+      return path.substr(0, path.rfind('/'));
+    }();
+    return dir;
+  }
+
+  static bool
+  have_libc()
+  {
+    FILE* f = fopen("/usr/lib32/libc.so.6", "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    f = fopen((gcc_dir() + "/crtbegin.o").c_str(), "r");
+    if (f == NULL)
+      return false;
+    fclose(f);
+    return have_emulator();
+  }
+
+  // A program of OBJS: KIND is "static", "exec", "pie" or "shared".
+  Result
+  link(const std::string& out, const std::string& kind,
+       const std::vector<std::string>& objs,
+       const std::vector<std::string>& libs = {"-lc"})
+  {
+    const std::string l = "/usr/lib32/";
+    const std::string d = gcc_dir() + "/";
+    std::vector<std::string> args = {"--eh-frame-hdr", "-o", out};
+    if (kind == "static")
+      args.insert(args.end(), {"-static", l + "crt1.o", l + "crti.o",
+			       d + "crtbeginT.o"});
+    else if (kind == "shared")
+      args.insert(args.end(), {"-shared", l + "crti.o", d + "crtbeginS.o"});
+    else
+      {
+	args.insert(args.end(), {"--dynamic-linker", "/lib/ld-linux.so.2"});
+	if (kind == "pie")
+	  args.insert(args.end(), {"-pie", l + "Scrt1.o", l + "crti.o",
+				   d + "crtbeginS.o"});
+	else
+	  args.insert(args.end(), {l + "crt1.o", l + "crti.o",
+				   d + "crtbegin.o"});
+      }
+    args.insert(args.end(), objs.begin(), objs.end());
+    args.insert(args.end(), {"-L" + d, "-L" + l, "--start-group"});
+    args.insert(args.end(), libs.begin(), libs.end());
+    if (kind == "static")
+      args.insert(args.end(), {"-lgcc", "-lgcc_eh"});
+    else
+      args.insert(args.end(), {d + "libgcc.a"});
+    args.push_back("--end-group");
+    args.push_back(d + (kind == "static" || kind == "exec"
+			? "crtend.o" : "crtendS.o"));
+    args.push_back(l + "crtn.o");
+    return this->run(args);
+  }
+
+  Result
+  emulate_with_libs(const std::string& name)
+  {
+    return korvo::testing::run_program(
+	emulator, {"-L", "/", "-E", "LD_LIBRARY_PATH=" + this->dir_.path(),
+		   this->dir_.file(name)});
+  }
+};
+
+const char* const hello_source =
+  "#include <stdio.h>\n"
+  "#include <string.h>\n"
+  "__thread int tv = 7;\n"
+  "int counter = 5;\n"
+  "int main(void)\n"
+  "{\n"
+  "  char buf[32];\n"
+  "  strcpy(buf, \"hello\");\n"
+  "  printf(\"%s %d %d %zu\\n\", buf, counter, tv, strlen(buf));\n"
+  "  return 3;\n"
+  "}\n";
+
+// A C program linked statically (IFUNC calls through IRELATIVE entries,
+// thread-local data, the GOT of the library code), as a position-
+// dependent and as a position-independent dynamic executable.
+TEST_F(I386_libc, CProgramsRun)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32("h.c", hello_source);
+  std::string op = this->cc32("hp.c", hello_source, {"-fPIE"});
+  for (const char* kind : {"static", "exec", "pie"})
+    {
+      SCOPED_TRACE(kind);
+      Result r = this->link("t", kind,
+			    {std::string(kind) == "pie" ? op : o});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Result run = this->emulate("t");
+      EXPECT_EQ(3, run.status) << run.err;
+      EXPECT_EQ("hello 5 7 5\n", run.out);
+      Host_image img(this->dir_.file("t"));
+      if (std::string(kind) == "static")
+	{
+	  // The IRELATIVE relocations of the library's IFUNC calls are
+	  // bracketed by the two markers.
+	  ASSERT_EQ(1u, img.sections.count(".rel.plt"));
+	  const varn_test::Host_section& rp = img.sections[".rel.plt"];
+	  EXPECT_NE(0u, rp.size);
+	  EXPECT_EQ(rp.addr, img.symbols["__rel_iplt_start"]);
+	  EXPECT_EQ(rp.addr + rp.size, img.symbols["__rel_iplt_end"]);
+	  for (uint64_t at = 0; at < rp.size; at += 8)
+	    EXPECT_EQ(42u, varn_test::get_le(img.data, rp.offset + at + 4, 1));
+	}
+      else
+	EXPECT_EQ(1u, img.sections.count(".dynamic"));
+    }
+}
+
+// A C++ program that throws and catches, static and dynamic.
+TEST_F(I386_libc, CxxExceptionCaught)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32(
+      "ex.cc",
+      "#include <cstdio>\n#include <stdexcept>\n"
+      "int f(int x) { if (x > 2) throw std::runtime_error(\"boom\");"
+      " return x; }\n"
+      "int main() { try { f(5); } catch (const std::exception& e)"
+      " { std::printf(\"caught %s\\n\", e.what()); return 0; }"
+      " return 1; }\n");
+  for (const char* kind : {"exec", "static"})
+    {
+      SCOPED_TRACE(kind);
+      std::vector<std::string> libs = {"-lstdc++", "-lm", "-lc"};
+      if (std::string(kind) != "static")
+	libs.push_back("-lgcc_s");
+      Result r = this->link("t", kind, {o}, libs);
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = this->emulate("t");
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("caught boom\n", run.out);
+    }
+}
+
+// A shared library with global-dynamic, local-dynamic and descriptor
+// accesses and its user, which reaches one variable by initial exec.
+TEST_F(I386_libc, TlsSharedLibrary)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "lib.c",
+      "__thread int gd_var = 11;\n"
+      "static __thread int ld_var = 13;\n"
+      "__thread int ds_var = 17;\n"
+      "int get_gd(void) { return gd_var; }\n"
+      "int get_ld(void) { return ld_var; }\n",
+      {"-fPIC"});
+  std::string desc = this->cc32(
+      "desc.c",
+      "extern __thread int ds_var;\n"
+      "int get_ds(void) { return ds_var; }\n",
+      {"-fPIC", "-mtls-dialect=gnu2"});
+  std::string user = this->cc32(
+      "user.c",
+      "#include <stdio.h>\n"
+      "extern __thread int gd_var;\n"
+      "int get_gd(void); int get_ld(void); int get_ds(void);\n"
+      "int main(void) { gd_var += 1;\n"
+      "  printf(\"%d %d %d %d\\n\", get_gd(), get_ld(), get_ds(), gd_var);"
+      "\n  return 0; }\n");
+  // The descriptor object comes first: its relocations need the PLT's
+  // container before any PLT entry exists.
+  Result r = this->link("libt.so", "shared", {desc, lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "exec", {user, "libt.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("12 13 17 12\n", run.out);
+}
+
+// The PLT of an executable with two imported functions; the fixed first
+// entry of a shared library's PLT; the 64-byte NaCl entries.
+TEST_F(I386_libc, PltEntries)
+{
+  std::string lib = this->cc32(
+      "two.c", "int f1(void) { return 1; }\nint f2(void) { return 2; }\n",
+      {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libtwo.so", lib,
+			 "-e", "f1"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string call =
+    "\t.text\n\t.globl _start\n_start:\n\tcall f1\n\tcall f2\n\tret\n";
+  struct Case
+  {
+    const char* name;
+    std::string source;
+    unsigned int entsize;
+    unsigned int lazy;
+  };
+  const Case cases[] = {
+    {"exec", call, 16, 6},
+    {"nacl", call + "\t.section .note.NaCl,\"a\",@note\n"
+     "\t.long 5, 7, 1\n\t.string \"NaCl\"\n\t.balign 4\n"
+     "\t.string \"x86-32\"\n\t.balign 4\n", 64, 32},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string obj = this->cc32(std::string(c.name) + ".s", c.source);
+      r = this->run({"-o", "t", obj, "libtwo.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image img(this->dir_.file("t"));
+      const varn_test::Host_section plt = img.sections[".plt"];
+      const varn_test::Host_section got = img.sections[".got.plt"];
+      ASSERT_EQ(3 * c.entsize, plt.size);
+      ASSERT_EQ(20u, got.size);
+      EXPECT_EQ(img.symbols["_GLOBAL_OFFSET_TABLE_"], got.addr);
+      const std::string& d = img.data;
+      for (unsigned int i = 1; i <= 2; ++i)
+	{
+	  const uint64_t e = plt.offset + i * c.entsize;
+	  // The jump through the entry's GOT word.
+	  EXPECT_EQ(got.addr + 8 + 4 * i, varn_test::get_le(d, e + 2, 4));
+	  // The push of its relocation's offset, the jump back to entry 0.
+	  const unsigned int push = c.lazy;
+	  EXPECT_EQ(0x68u, varn_test::get_le(d, e + push, 1));
+	  EXPECT_EQ(8 * (i - 1), varn_test::get_le(d, e + push + 1, 4));
+	  EXPECT_EQ(0xe9u, varn_test::get_le(d, e + push + 5, 1));
+	  EXPECT_EQ(static_cast<uint32_t>(-(i * c.entsize + push + 10)),
+		    varn_test::get_le(d, e + push + 6, 4));
+	  // The lazy GOT word points at the push.
+	  EXPECT_EQ(plt.addr + i * c.entsize + push,
+		    varn_test::get_le(d, got.offset + 8 + 4 * i, 4));
+	}
+      if (c.entsize == 16)
+	{
+	  EXPECT_EQ(plt.addr + 22, varn_test::get_le(d, got.offset + 12, 4));
+	  EXPECT_EQ(plt.addr + 38, varn_test::get_le(d, got.offset + 16, 4));
+	  EXPECT_EQ("ff35", hex_of(d.substr(plt.offset, 2)));
+	  EXPECT_EQ(got.addr + 4, varn_test::get_le(d, plt.offset + 2, 4));
+	  EXPECT_EQ("ff25", hex_of(d.substr(plt.offset + 6, 2)));
+	  EXPECT_EQ(got.addr + 8, varn_test::get_le(d, plt.offset + 8, 4));
+	}
+      else
+	EXPECT_EQ("8b0d", hex_of(d.substr(plt.offset + 64, 2)));
+      // The .got.plt word 0 holds the address of .dynamic.
+      EXPECT_EQ(img.sections[".dynamic"].addr,
+		varn_test::get_le(d, got.offset, 4));
+    }
+
+  // A shared library calling an imported function.
+  std::string pic = this->cc32(
+      "pic.s", "\t.text\n\t.globl g\ng:\n\tcall f1@PLT\n\tret\n");
+  r = this->run({"-shared", "-o", "libg.so", pic, "libtwo.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("libg.so"));
+  const varn_test::Host_section plt = img.sections[".plt"];
+  ASSERT_EQ(32u, plt.size);
+  EXPECT_EQ("ffb304000000ffa30800000000000000",
+	    hex_of(img.data.substr(plt.offset, 16)));
+  EXPECT_EQ("ffa30c000000" "6800000000" "e9e0ffffff",
+	    hex_of(img.data.substr(plt.offset + 16, 16)));
+
+  // With -z relro the read-only-after-relocation part ends after the
+  // reserved words of .got.plt, or after all of it with -z now.
+  for (bool now : {false, true})
+    {
+      SCOPED_TRACE(now);
+      std::string obj = this->cc32("relro.s", call);
+      r = this->run({"-z", "relro", "-z", now ? "now" : "lazy", "-o", "t",
+		     obj, "libtwo.so"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image exe(this->dir_.file("t"));
+      const varn_test::Host_section got = exe.sections[".got.plt"];
+      uint64_t relro_end = 0;
+      for (const varn_test::Host_phdr& ph : exe.phdrs)
+	if (ph.type == 0x6474e552)
+	  relro_end = ph.vaddr + ph.memsz;
+      EXPECT_EQ(got.addr + (now ? got.size : 12), relro_end);
+    }
+}
+
+} // End anonymous namespace.
