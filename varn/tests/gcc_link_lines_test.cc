@@ -132,6 +132,57 @@ const char* const cxx_source =
   "  return 1;\n"
   "}\n";
 
+// What libelf reads of a program's dynamic section and symbol table:
+// the DT_NEEDED names and the defined dynamic symbols.
+struct Dynamic_names
+{
+  std::vector<std::string> needed;
+  std::set<std::string> defined;
+};
+
+Dynamic_names
+read_dynamic_names(const std::string& path)
+{
+  Dynamic_names names;
+  elf_version(EV_CURRENT);
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return names;
+  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
+  for (Elf_Scn* scn = elf == NULL ? NULL : elf_nextscn(elf, NULL);
+       scn != NULL; scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr sh;
+      if (gelf_getshdr(scn, &sh) == NULL || sh.sh_entsize == 0)
+	continue;
+      Elf_Data* d = elf_getdata(scn, NULL);
+      const size_t count = d == NULL ? 0 : sh.sh_size / sh.sh_entsize;
+      if (sh.sh_type == SHT_DYNAMIC)
+	for (size_t i = 0; i < count; ++i)
+	  {
+	    GElf_Dyn dyn;
+	    gelf_getdyn(d, i, &dyn);
+	    const char* s = dyn.d_tag != DT_NEEDED ? NULL
+	      : elf_strptr(elf, sh.sh_link, dyn.d_un.d_val);
+	    if (s != NULL)
+	      names.needed.push_back(s);
+	  }
+      if (sh.sh_type == SHT_DYNSYM)
+	for (size_t i = 1; i < count; ++i)
+	  {
+	    GElf_Sym sym;
+	    gelf_getsym(d, i, &sym);
+	    const char* s = elf_strptr(elf, sh.sh_link, sym.st_name);
+	    if (sym.st_shndx != SHN_UNDEF && s != NULL)
+	      names.defined.insert(s);
+	  }
+    }
+  if (elf != NULL)
+    elf_end(elf);
+  close(fd);
+  return names;
+}
+
 // An ordinary C program and a C++ program that throws and catches,
 // linked by the compiler's default (PIE, dynamic) and with -static.
 TEST_F(Gcc_link_lines, ProgramsRun)
@@ -189,39 +240,17 @@ TEST_F(Gcc_link_lines, ProgramsRun)
 	<< c.name;
       EXPECT_EQ(c.is_static ? 0u : 1u, img.sections.count(".gnu.hash"))
 	<< c.name;
+      // libc.so's GROUP script gives libc.so.6; under --as-needed libm
+      // goes, and libgcc_s stays only where the C++ unwinder needs it.
+      std::vector<std::string> needed;
+      if (!c.is_static)
+	needed = c.cxx
+	  ? std::vector<std::string>{"libstdc++.so.6", "libgcc_s.so.1",
+				     "libc.so.6"}
+	  : std::vector<std::string>{"libc.so.6"};
+      EXPECT_EQ(needed, read_dynamic_names(this->dir_.file(c.name)).needed)
+	<< c.name;
     }
-}
-
-// The defined names of a program's dynamic symbol table.
-std::set<std::string>
-defined_dynamic_names(const std::string& path)
-{
-  std::set<std::string> names;
-  elf_version(EV_CURRENT);
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
-    return names;
-  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
-  for (Elf_Scn* scn = elf == NULL ? NULL : elf_nextscn(elf, NULL);
-       scn != NULL; scn = elf_nextscn(elf, scn))
-    {
-      GElf_Shdr sh;
-      if (gelf_getshdr(scn, &sh) == NULL || sh.sh_type != SHT_DYNSYM)
-	continue;
-      Elf_Data* d = elf_getdata(scn, NULL);
-      for (size_t i = 1; d != NULL && i < sh.sh_size / sh.sh_entsize; ++i)
-	{
-	  GElf_Sym sym;
-	  gelf_getsym(d, i, &sym);
-	  const char* s = elf_strptr(elf, sh.sh_link, sym.st_name);
-	  if (sym.st_shndx != SHN_UNDEF && s != NULL)
-	    names.insert(s);
-	}
-    }
-  if (elf != NULL)
-    elf_end(elf);
-  close(fd);
-  return names;
 }
 
 // A dynamic list exports exactly its names from a PIE, a function and a
@@ -253,7 +282,7 @@ TEST_F(Gcc_link_lines, DynamicListExportsItsNames)
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   EXPECT_EQ((std::set<std::string>{"listed_fn", "listed_var"}),
-	    defined_dynamic_names(this->dir_.file("d")));
+	    read_dynamic_names(this->dir_.file("d")).defined);
   Result run = korvo::testing::run_program(this->dir_.file("d"), {});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("4 9 0 5\n", run.out);
