@@ -4,18 +4,14 @@
 // -pie, --as-needed, the C library's GROUP script), and varn links with
 // exactly those arguments. Also a dynamic list on such a link.
 
-#include <gelf.h>
-#include <libelf.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "elf_image.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -132,8 +128,8 @@ const char* const cxx_source =
   "  return 1;\n"
   "}\n";
 
-// What libelf reads of a program's dynamic section and symbol table:
-// the DT_NEEDED names and the defined dynamic symbols.
+// A program's DT_NEEDED names and defined dynamic symbols, read back
+// through libelf.
 struct Dynamic_names
 {
   std::vector<std::string> needed;
@@ -144,42 +140,30 @@ Dynamic_names
 read_dynamic_names(const std::string& path)
 {
   Dynamic_names names;
-  elf_version(EV_CURRENT);
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
-    return names;
-  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
-  for (Elf_Scn* scn = elf == NULL ? NULL : elf_nextscn(elf, NULL);
-       scn != NULL; scn = elf_nextscn(elf, scn))
+  varn_test::Elf_image img = varn_test::read_elf_image(path);
+  const std::string& dynstr = img.contents[".dynstr"];
+  auto str_at = [&](uint64_t off) {
+    return off < dynstr.size() ? std::string(dynstr.c_str() + off)
+			       : std::string();
+  };
+  const std::string& dynamic = img.contents[".dynamic"];
+  for (size_t off = 0; off + sizeof(Elf64_Dyn) <= dynamic.size();
+       off += sizeof(Elf64_Dyn))
     {
-      GElf_Shdr sh;
-      if (gelf_getshdr(scn, &sh) == NULL || sh.sh_entsize == 0)
-	continue;
-      Elf_Data* d = elf_getdata(scn, NULL);
-      const size_t count = d == NULL ? 0 : sh.sh_size / sh.sh_entsize;
-      if (sh.sh_type == SHT_DYNAMIC)
-	for (size_t i = 0; i < count; ++i)
-	  {
-	    GElf_Dyn dyn;
-	    gelf_getdyn(d, i, &dyn);
-	    const char* s = dyn.d_tag != DT_NEEDED ? NULL
-	      : elf_strptr(elf, sh.sh_link, dyn.d_un.d_val);
-	    if (s != NULL)
-	      names.needed.push_back(s);
-	  }
-      if (sh.sh_type == SHT_DYNSYM)
-	for (size_t i = 1; i < count; ++i)
-	  {
-	    GElf_Sym sym;
-	    gelf_getsym(d, i, &sym);
-	    const char* s = elf_strptr(elf, sh.sh_link, sym.st_name);
-	    if (sym.st_shndx != SHN_UNDEF && s != NULL)
-	      names.defined.insert(s);
-	  }
+      Elf64_Dyn dyn;
+      std::memcpy(&dyn, dynamic.data() + off, sizeof dyn);
+      if (dyn.d_tag == DT_NEEDED)
+	names.needed.push_back(str_at(dyn.d_un.d_val));
     }
-  if (elf != NULL)
-    elf_end(elf);
-  close(fd);
+  const std::string& dynsym = img.contents[".dynsym"];
+  for (size_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym)
+	 <= dynsym.size(); off += sizeof(Elf64_Sym))
+    {
+      Elf64_Sym sym;
+      std::memcpy(&sym, dynsym.data() + off, sizeof sym);
+      if (sym.st_shndx != SHN_UNDEF)
+	names.defined.insert(str_at(sym.st_name));
+    }
   return names;
 }
 
