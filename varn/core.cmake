@@ -287,6 +287,12 @@ korvo_add_gtest(varn_dynamic_run_test
   LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF ${CMAKE_DL_LIBS})
 add_dependencies(varn_dynamic_run_test varn)
 
+# gcc's and g++'s own link lines run through varn; a dynamic list.
+korvo_add_gtest(varn_gcc_link_lines_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/gcc_link_lines_test.cc
+  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_gcc_link_lines_test varn)
+
 # Relocatable output of one object read from arbitrary bytes.
 korvo_add_fuzz_target(relocatable-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/relocatable-fuzz.cc

@@ -1,0 +1,275 @@
+// The host compiler's own link commands run through varn: gcc and g++
+// print their collect2 line (start files, library directories, the LTO
+// plugin and its options, --build-id, --eh-frame-hdr, --hash-style,
+// -pie, --as-needed, the C library's GROUP script), and varn links with
+// exactly those arguments. Also a dynamic list on such a link.
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "elf_image.h"
+#include "host_elf.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+
+// Splits a command line as the compiler driver prints it: words
+// separated by blanks, a word in double quotes with backslash escapes.
+std::vector<std::string>
+split_command(const std::string& line)
+{
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size())
+    {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+	++i;
+      if (i >= line.size())
+	break;
+      std::string w;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+	{
+	  if (line[i] != '"')
+	    {
+	      w += line[i++];
+	      continue;
+	    }
+	  for (++i; i < line.size() && line[i] != '"'; ++i)
+	    {
+	      if (line[i] == '\\' && i + 1 < line.size())
+		++i;
+	      w += line[i];
+	    }
+	  ++i;
+	}
+      words.push_back(w);
+    }
+  return words;
+}
+
+class Gcc_link_lines : public varn_test::Host_link_test
+{
+ protected:
+  Gcc_link_lines()
+    : Host_link_test("varn-gcc-lines")
+  { }
+
+  // The arguments DRIVER passes to collect2 to link OBJ into OUT with
+  // FLAGS; each pushed --as-needed state becomes --as-needed ...
+  // --no-as-needed.
+  std::vector<std::string>
+  link_line(const char* driver, const std::string& obj,
+	    const std::string& out, const std::vector<std::string>& flags)
+  {
+    std::vector<std::string> args = {"-###"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {this->dir_.file(obj), "-o",
+			     this->dir_.file(out)});
+    Result r = korvo::testing::run_program(driver, args);
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> words;
+    size_t pos = 0;
+    while (pos < r.err.size())
+      {
+	size_t end = r.err.find('\n', pos);
+	if (end == std::string::npos)
+	  end = r.err.size();
+	std::vector<std::string> w =
+	  split_command(r.err.substr(pos, end - pos));
+	pos = end + 1;
+	if (!w.empty() && w[0].size() >= 8
+	    && w[0].compare(w[0].size() - 8, 8, "collect2") == 0)
+	  words.assign(w.begin() + 1, w.end());
+      }
+    std::vector<std::string> line;
+    for (size_t i = 0; i < words.size(); ++i)
+      {
+	if (words[i] == "--push-state" && i + 3 < words.size()
+	    && words[i + 1] == "--as-needed" && words[i + 3] == "--pop-state")
+	  {
+	    line.insert(line.end(), {"--as-needed", words[i + 2],
+				     "--no-as-needed"});
+	    i += 3;
+	    continue;
+	  }
+	line.push_back(words[i]);
+      }
+    return line;
+  }
+};
+
+const char* const c_source =
+  "#include <stdio.h>\n"
+  "#include <string.h>\n"
+  "int main(int argc, char **argv)\n"
+  "{\n"
+  "  printf(\"hello %d %d\\n\", argc, (int) strlen(argv[0]) > 0);\n"
+  "  return 5;\n"
+  "}\n";
+
+const char* const cxx_source =
+  "#include <iostream>\n"
+  "#include <stdexcept>\n"
+  "#include <string>\n"
+  "static void thrower(int n)\n"
+  "{ if (n > 0) throw std::runtime_error(\"thrown \" + std::to_string(n)); }\n"
+  "int main(int argc, char**)\n"
+  "{\n"
+  "  try { thrower(argc + 2); }\n"
+  "  catch (const std::exception& e)\n"
+  "  { std::cout << \"caught \" << e.what() << std::endl; return 6; }\n"
+  "  return 1;\n"
+  "}\n";
+
+// A program's DT_NEEDED names and defined dynamic symbols, read back
+// through libelf.
+struct Dynamic_names
+{
+  std::vector<std::string> needed;
+  std::set<std::string> defined;
+};
+
+Dynamic_names
+read_dynamic_names(const std::string& path)
+{
+  Dynamic_names names;
+  varn_test::Elf_image img = varn_test::read_elf_image(path);
+  const std::string& dynstr = img.contents[".dynstr"];
+  auto str_at = [&](uint64_t off) {
+    return off < dynstr.size() ? std::string(dynstr.c_str() + off)
+			       : std::string();
+  };
+  const std::string& dynamic = img.contents[".dynamic"];
+  for (size_t off = 0; off + sizeof(Elf64_Dyn) <= dynamic.size();
+       off += sizeof(Elf64_Dyn))
+    {
+      Elf64_Dyn dyn;
+      std::memcpy(&dyn, dynamic.data() + off, sizeof dyn);
+      if (dyn.d_tag == DT_NEEDED)
+	names.needed.push_back(str_at(dyn.d_un.d_val));
+    }
+  const std::string& dynsym = img.contents[".dynsym"];
+  for (size_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym)
+	 <= dynsym.size(); off += sizeof(Elf64_Sym))
+    {
+      Elf64_Sym sym;
+      std::memcpy(&sym, dynsym.data() + off, sizeof sym);
+      if (sym.st_shndx != SHN_UNDEF)
+	names.defined.insert(str_at(sym.st_name));
+    }
+  return names;
+}
+
+// An ordinary C program and a C++ program that throws and catches,
+// linked by the compiler's default (PIE, dynamic) and with -static.
+TEST_F(Gcc_link_lines, ProgramsRun)
+{
+  struct Case
+  {
+    const char* name;
+    bool cxx;
+    bool is_static;
+    const char* out;
+    int status;
+  };
+  const Case cases[] = {
+    {"c-default", false, false, "hello 1 1\n", 5},
+    {"c-static", false, true, "hello 1 1\n", 5},
+    {"cxx-default", true, false, "caught thrown 3\n", 6},
+    {"cxx-static", true, true, "caught thrown 3\n", 6},
+  };
+  std::string c_obj = this->cc("p.c", c_source);
+  std::string cxx_obj = this->cc("p.cc", cxx_source);
+  for (const Case& c : cases)
+    {
+      std::vector<std::string> flags;
+      if (c.is_static)
+	flags.push_back("-static");
+      std::vector<std::string> line =
+	this->link_line(c.cxx ? "/usr/bin/g++" : "/usr/bin/gcc",
+			c.cxx ? cxx_obj : c_obj, c.name, flags);
+      ASSERT_FALSE(line.empty()) << c.name;
+      // The line has the parts these links are meant to exercise.
+      const std::set<std::string> words(line.begin(), line.end());
+      for (const char* w : {"-plugin", "--build-id", "--hash-style=gnu",
+			    "--as-needed"})
+	EXPECT_EQ(1u, words.count(w)) << c.name << ": " << w;
+      EXPECT_EQ(c.is_static ? 0u : 1u, words.count("-pie")) << c.name;
+      EXPECT_EQ(c.is_static ? 0u : 1u, words.count("--eh-frame-hdr"))
+	<< c.name;
+      EXPECT_EQ(c.is_static ? 1u : 0u, words.count("-static")) << c.name;
+      EXPECT_EQ(0u, words.count("--push-state")) << c.name;
+
+      Result r = this->run(line);
+      ASSERT_EQ(0, r.status) << c.name << ": " << r.err;
+      EXPECT_EQ("", r.err) << c.name;
+      Result run = korvo::testing::run_program(this->dir_.file(c.name), {});
+      EXPECT_EQ(c.status, run.status) << c.name << ": " << run.err;
+      EXPECT_EQ(c.out, run.out) << c.name;
+
+      varn_test::Host_image img(this->dir_.file(c.name));
+      ASSERT_TRUE(img.ok()) << c.name;
+      // ET_DYN for the PIE, ET_EXEC for the static program.
+      EXPECT_EQ(c.is_static ? 2u : 3u, varn_test::get_le(img.data, 16, 2))
+	<< c.name;
+      EXPECT_EQ(1u, img.sections.count(".note.gnu.build-id")) << c.name;
+      EXPECT_EQ(c.is_static ? 0u : 1u, img.sections.count(".eh_frame_hdr"))
+	<< c.name;
+      EXPECT_EQ(c.is_static ? 0u : 1u, img.sections.count(".gnu.hash"))
+	<< c.name;
+      // libc.so's GROUP script gives libc.so.6; under --as-needed libm
+      // goes, and libgcc_s stays only where the C++ unwinder needs it.
+      std::vector<std::string> needed;
+      if (!c.is_static)
+	needed = c.cxx
+	  ? std::vector<std::string>{"libstdc++.so.6", "libgcc_s.so.1",
+				     "libc.so.6"}
+	  : std::vector<std::string>{"libc.so.6"};
+      EXPECT_EQ(needed, read_dynamic_names(this->dir_.file(c.name)).needed)
+	<< c.name;
+    }
+}
+
+// A dynamic list exports exactly its names from a PIE, a function and a
+// variable; the program finds them, and not an unlisted function, at run
+// time.
+TEST_F(Gcc_link_lines, DynamicListExportsItsNames)
+{
+  std::string obj = this->cc(
+      "d.c",
+      "#include <dlfcn.h>\n"
+      "#include <stdio.h>\n"
+      "int listed_fn(void) { return 4; }\n"
+      "int listed_var = 9;\n"
+      "int unlisted_fn(void) { return 5; }\n"
+      "int main(void)\n"
+      "{\n"
+      "  int (*f)(void) = (int (*)(void)) dlsym(RTLD_DEFAULT, \"listed_fn\");\n"
+      "  int *v = (int *) dlsym(RTLD_DEFAULT, \"listed_var\");\n"
+      "  printf(\"%d %d %d %d\\n\", f ? f() : -1, v ? *v : -1,\n"
+      "         dlsym(RTLD_DEFAULT, \"unlisted_fn\") != 0, unlisted_fn());\n"
+      "  return 0;\n"
+      "}\n");
+  this->dir_.write("d.list", "{\n  listed_fn;\n  listed_var;\n};\n");
+  std::vector<std::string> line =
+    this->link_line("/usr/bin/gcc", obj, "d", {});
+  ASSERT_FALSE(line.empty());
+  line.insert(line.end(), {"--dynamic-list", "d.list"});
+  Result r = this->run(line);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ((std::set<std::string>{"listed_fn", "listed_var"}),
+	    read_dynamic_names(this->dir_.file("d")).defined);
+  Result run = korvo::testing::run_program(this->dir_.file("d"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("4 9 0 5\n", run.out);
+}
+
+} // End namespace.
