@@ -686,4 +686,52 @@ TEST_F(Plugin_test, HostLtoPlugin)
   EXPECT_EQ(42, this->run_output("prog2"));
 }
 
+// gcc -flto -O2 a.c b.c with the host's C library: static, dynamic and
+// position-independent programs run.  The plugin's objects are compiled
+// from both sources together, so the helper is inlined or called.
+TEST_F(Plugin_test, HostLtoPluginLinksLibcPrograms)
+{
+  Result where = korvo::testing::run_program(
+    "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
+  std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
+  struct stat st;
+  if (lto_plugin.empty() || lto_plugin[0] != '/'
+      || stat(lto_plugin.c_str(), &st) != 0)
+    GTEST_SKIP() << "the host compiler has no LTO plugin";
+
+  mkdir(this->path("ldbin").c_str(), 0755);
+  ASSERT_EQ(0, symlink(korvo::testing::bin_path("varn").c_str(),
+		       this->path("ldbin/ld").c_str()));
+  this->dir_.write("a.c", "#include <stdio.h>\n"
+		   "extern int helper(int);\n"
+		   "int main(void)\n"
+		   "{ printf(\"lto %d\\n\", helper(40)); return 3; }\n");
+  this->dir_.write("b.c", "static int k = 2;\n"
+		   "int helper(int x) { return x + k; }\n");
+  // libgcc is taken statically in the dynamic links: the driver's
+  // default for the shared libgcc brackets it in state options.
+  const std::vector<std::vector<std::string>> kinds = {
+    {"-static"}, {"-no-pie", "-static-libgcc"}, {"-pie", "-static-libgcc"}
+  };
+  int n = 0;
+  for (const std::vector<std::string>& kind : kinds)
+    {
+      const std::string out = "lto" + std::to_string(n++);
+      std::vector<std::string> args = {"-B", this->path("ldbin"), "-flto",
+				       "-O2", "-Wl,-v"};
+      args.insert(args.end(), kind.begin(), kind.end());
+      args.insert(args.end(), {this->path("a.c"), this->path("b.c"), "-o",
+			       this->path(out)});
+      Result r = korvo::testing::run_program("/usr/bin/gcc", args);
+      ASSERT_EQ(0, r.status) << kind[0] << ": " << r.err;
+      EXPECT_NE(std::string::npos, r.out.find("varn")) << r.out;
+      Result run = korvo::testing::run_program(this->path(out), {});
+      EXPECT_EQ(3, run.status) << kind[0] << ": " << run.err;
+      EXPECT_EQ("lto 42\n", run.out) << kind[0];
+      std::map<std::string, uint64_t> v = symbol_values(this->path(out));
+      EXPECT_EQ(0u, v.count("__gnu_lto_slim")) << kind[0];
+      EXPECT_NE(0u, v["main"]) << kind[0];
+    }
+}
+
 } // End anonymous namespace.
