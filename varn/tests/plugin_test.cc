@@ -118,6 +118,27 @@ class Plugin_test : public Varn_program_test
     : Varn_program_test("varn-plugin")
   { }
 
+  // Whether the host compiler has its link-time optimisation plugin.
+  static bool
+  have_lto_plugin()
+  {
+    Result where = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
+    std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
+    struct stat st;
+    return !lto_plugin.empty() && lto_plugin[0] == '/'
+	   && stat(lto_plugin.c_str(), &st) == 0;
+  }
+
+  // Makes the directory ldbin, where gcc -B finds varn as its ld.
+  bool
+  make_ld_dir()
+  {
+    mkdir(this->path("ldbin").c_str(), 0755);
+    return symlink(korvo::testing::bin_path("varn").c_str(),
+		   this->path("ldbin/ld").c_str()) == 0;
+  }
+
   // Compiles a freestanding object NAME.o.
   void
   compile(const std::string& name, const std::string& source,
@@ -635,17 +656,9 @@ TEST_F(Plugin_test, UniqueSegmentForDeferredSections)
 // linker.
 TEST_F(Plugin_test, HostLtoPlugin)
 {
-  Result where = korvo::testing::run_program(
-    "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
-  std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
-  struct stat st;
-  if (lto_plugin.empty() || lto_plugin[0] != '/'
-      || stat(lto_plugin.c_str(), &st) != 0)
+  if (!this->have_lto_plugin())
     GTEST_SKIP() << "the host compiler has no LTO plugin";
-
-  mkdir(this->path("ldbin").c_str(), 0755);
-  ASSERT_EQ(0, symlink(korvo::testing::bin_path("varn").c_str(),
-		       this->path("ldbin/ld").c_str()));
+  ASSERT_TRUE(this->make_ld_dir());
   this->dir_.write("start.c", start_source);
   this->dir_.write("helper.c", "static int k = 40;\n"
 		   "int helper(void) { return k + 2; }\n");
@@ -691,17 +704,9 @@ TEST_F(Plugin_test, HostLtoPlugin)
 // from both sources together, so the helper is inlined or called.
 TEST_F(Plugin_test, HostLtoPluginLinksLibcPrograms)
 {
-  Result where = korvo::testing::run_program(
-    "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
-  std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
-  struct stat st;
-  if (lto_plugin.empty() || lto_plugin[0] != '/'
-      || stat(lto_plugin.c_str(), &st) != 0)
+  if (!this->have_lto_plugin())
     GTEST_SKIP() << "the host compiler has no LTO plugin";
-
-  mkdir(this->path("ldbin").c_str(), 0755);
-  ASSERT_EQ(0, symlink(korvo::testing::bin_path("varn").c_str(),
-		       this->path("ldbin/ld").c_str()));
+  ASSERT_TRUE(this->make_ld_dir());
   this->dir_.write("a.c", "#include <stdio.h>\n"
 		   "extern int helper(int);\n"
 		   "int main(void)\n"
