@@ -478,6 +478,33 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
   EXPECT_EQ(1, tls);
 }
 
+// Symbols of a statement that stays empty are valued after the address
+// pass with the header size that pass used: both ends of the empty range
+// are where the headers end.
+TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
+{
+  this->build("e", "e.c",
+	      "extern char range_start[], range_end[];\n"
+	      "long first(void) { return (long) range_start; }\n"
+	      "long last(void) { return (long) range_end; }\n"
+	      "void _start(void) { for (;;) ; }\n");
+  this->dir_.write("e.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x600000 + SIZEOF_HEADERS;\n"
+		   "  .range : { PROVIDE_HIDDEN(range_start = .);\n"
+		   "             *(.nothing_here)\n"
+		   "             PROVIDE_HIDDEN(range_end = .); }\n"
+		   "  .text : { *(.text) }\n"
+		   "}\n");
+  Result r = this->varn({"-o", "e", "-T", "e.ld", "e.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("e"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x600000u + 64u + 56u * img.phdrs.size(),
+	    img.value("range_start"));
+  EXPECT_EQ(img.value("range_start"), img.value("range_end"));
+}
+
 // With PHDRS the output has exactly the listed segments, the headers in
 // the first loadable one and the flags FLAGS gave.
 TEST_F(Script_link, PhdrsGiveTheListedSegments)
