@@ -53,7 +53,12 @@ find_output_section(const Layout* layout, const char* name)
 static int
 expected_segment_count(const Layout* layout)
 {
-  return layout != NULL ? layout->expected_segment_count() : 0;
+  if (layout == NULL)
+    return 0;
+  const Script_sections* ss = layout->script_options()->script_sections();
+  if (ss->address_pass_segment_count() != 0)
+    return ss->address_pass_segment_count();
+  return layout->expected_segment_count();
 }
 
 } // End namespace script_hooks.

@@ -1276,7 +1276,8 @@ Script_sections::Script_sections()
     phdrs_elements_(NULL), orphan_section_placement_(NULL), orphans_(),
     data_segment_align_start_(),
     data_segment_align_at_start_(false), saw_data_segment_align_(false),
-    saw_relro_end_(false), saw_segment_start_expression_(false)
+    saw_relro_end_(false), saw_segment_start_expression_(false),
+    address_pass_segment_count_(0)
 { }
 
 Script_sections::~Script_sections()
@@ -2361,6 +2362,11 @@ Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
   if (this->sections_elements_ == NULL)
     this->sections_elements_ = new Sections_elements;
 
+  // Symbols valued after the pass see the headers' size it used, not
+  // one that counts its segments twice.
+  this->address_pass_segment_count_ = 0;
+  const size_t segment_count = layout->expected_segment_count();
+
   // A pass places sections as the first did: regions restart empty.
   if (this->memory_regions_ != NULL)
     for (Memory_region* mr : *this->memory_regions_)
@@ -2439,7 +2445,9 @@ Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
     for (Phdrs_element* p : *this->phdrs_elements_)
       p->eval_load_address(symtab, layout);
 
-  return this->create_segments(layout, dot_alignment);
+  Output_segment* load_seg = this->create_segments(layout, dot_alignment);
+  this->address_pass_segment_count_ = segment_count;
+  return load_seg;
 }
 
 // ---- Segments.

@@ -80,6 +80,12 @@ class Script_sections
   size_t
   expected_segment_count(const Layout*) const;
 
+  // The segment count SIZEOF_HEADERS had in the last address pass, or 0
+  // during a pass and before the first.
+  size_t
+  address_pass_segment_count() const
+  { return this->address_pass_segment_count_; }
+
   // One address pass; returns the load segment that is to hold the file
   // and program headers, or null.
   Output_segment*
@@ -256,6 +262,7 @@ class Script_sections
   bool saw_data_segment_align_;
   bool saw_relro_end_;
   bool saw_segment_start_expression_;
+  size_t address_pass_segment_count_;
 };
 
 // A top-level statement of SECTIONS.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "elf-builder.h"
+#include "host_elf.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -161,6 +162,58 @@ TEST_F(Gc_icf_test, GcSectionsRemovesUnusedAndKeepsStartStopSections)
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   EXPECT_EQ(42, this->run_output("u").status);
+}
+
+// A static C library program: the unused function and unused sections
+// of libc.a's members go, a section reached only through __start_ and
+// __stop_ stays, the program prints through the library.
+TEST_F(Gc_icf_test, GcSectionsOnStaticLibcProgram)
+{
+  std::string src = this->dir_.write(
+    "lc.c",
+    "#include <stdio.h>\n"
+    "int unused_function(int x) { return x * 3 + 1; }\n"
+    "__attribute__((section(\"keepme\"), used))\n"
+    "static const int kept[2] = {5, 6};\n"
+    "extern const int __start_keepme[], __stop_keepme[];\n"
+    "int main(void)\n"
+    "{\n"
+    "  printf(\"gc %d %d\\n\", (int) (__stop_keepme - __start_keepme),\n"
+    "         __start_keepme[1]);\n"
+    "  return 0;\n"
+    "}\n");
+  Result r = korvo::testing::run_program(
+    "/usr/bin/gcc", {"-O1", "-fno-pie", "-ffunction-sections",
+		     "-fdata-sections", "-c", src, "-o", this->path("lc.o")});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::vector<std::string> args = {"--gc-sections", "--print-gc-sections",
+				   "-o", "lc"};
+  std::vector<std::string> inputs =
+    varn_test::static_c_program_inputs({"lc.o"});
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  r = this->varn(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("varn: removing unused section from "
+		       "'.text.unused_function' in file 'lc.o'\n"))
+    << r.err.substr(0, 2000);
+  EXPECT_EQ(std::string::npos, r.err.find("'keepme'"));
+  EXPECT_EQ(std::string::npos, r.err.find("'.text.main'"));
+  // Members of the C library are collected too.
+  EXPECT_NE(std::string::npos, r.err.find("libc.a("));
+  Result p = this->run_output("lc");
+  EXPECT_EQ(0, p.status) << p.err;
+  EXPECT_EQ("gc 2 6\n", p.out);
+
+  // The collected program is smaller than the whole one.
+  std::vector<std::string> all = {"-o", "lc-all"};
+  all.insert(all.end(), inputs.begin(), inputs.end());
+  r = this->varn(all);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_LT(read_file(this->path("lc")).size(),
+	    read_file(this->path("lc-all")).size());
+  EXPECT_EQ("gc 2 6\n", this->run_output("lc-all").out);
 }
 
 // The x32 back end walks the same relocations (this kernel runs no x32

@@ -149,6 +149,33 @@ hex_of(const std::string& bytes)
   return s;
 }
 
+// The host compiler's path of a start file or library.
+inline std::string
+gcc_file_name(const std::string& name)
+{
+  korvo::testing::run_result_t r = korvo::testing::run_program(
+    "/usr/bin/gcc", {"-print-file-name=" + name});
+  std::string s = r.out;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+    s.pop_back();
+  return s;
+}
+
+// The inputs of a static C program of the host's C library around OBJS.
+inline std::vector<std::string>
+static_c_program_inputs(const std::vector<std::string>& objs)
+{
+  std::vector<std::string> args = {"-static", gcc_file_name("crt1.o"),
+				   gcc_file_name("crti.o"),
+				   gcc_file_name("crtbeginT.o")};
+  args.insert(args.end(), objs.begin(), objs.end());
+  args.insert(args.end(), {"--start-group", gcc_file_name("libgcc.a"),
+			   gcc_file_name("libgcc_eh.a"),
+			   gcc_file_name("libc.a"), "--end-group",
+			   gcc_file_name("crtend.o"), gcc_file_name("crtn.o")});
+  return args;
+}
+
 // Links of host objects that gcc compiles (NAME.c) or assembles (NAME.s).
 class Host_link_test : public Varn_program_test
 {

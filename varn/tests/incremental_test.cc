@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "elf-builder.h"
+#include "host_elf.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "link_helpers.h"
@@ -579,6 +580,66 @@ TEST_F(Incremental_test, SharedLibraryIsRecorded)
       EXPECT_FALSE(is_copy);
     }
   EXPECT_EQ(0U, e.get_info_offset() % 8);
+}
+
+// A C library program that calls into libc.so.6 through the PLT and
+// reaches a variable through the GOT: every GOT entry and the PLT entry
+// read back with their owning symbols.
+TEST_F(Incremental_test, GotAndPltOwnersOfADynamicProgram)
+{
+  const char* const libc = "/lib/x86_64-linux-gnu/libc.so.6";
+  if (access(libc, R_OK) != 0)
+    GTEST_SKIP() << "no " << libc;
+  this->object("dyn", "#include <stdio.h>\n"
+		      "extern char **environ;\n"
+		      "int main(void)\n"
+		      "{ puts(\"dyn\"); return environ != 0 ? 5 : 1; }\n",
+	       {"-O1", "-fpic"});
+  using varn_test::gcc_file_name;
+  Result r = this->run({"--incremental-full", "-o", "prog",
+			"--dynamic-linker", "/lib64/ld-linux-x86-64.so.2",
+			gcc_file_name("crt1.o"), gcc_file_name("crti.o"),
+			gcc_file_name("crtbegin.o"), "dyn.o", libc,
+			gcc_file_name("crtend.o"), gcc_file_name("crtn.o")});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ(5, run.status) << run.err;
+  EXPECT_EQ("dyn\n", run.out);
+
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Incremental_binary> base = read_base(image);
+  Base64* b = dynamic_cast<Base64*>(base.get());
+  ASSERT_NE(nullptr, b);
+  ASSERT_TRUE(b->has_incremental_info());
+  Elf_sections out = read_sections(this->path("prog"));
+  ASSERT_TRUE(out.by_name.count(".got"));
+  ASSERT_TRUE(out.by_name.count(".plt"));
+  std::map<size_t, std::string> names;
+  for (const auto& s : out.symbols)
+    names[s.second] = s.first;
+
+  // One owner for each 8-byte GOT entry, all global symbols here.
+  const auto& gp = b->got_plt_reader();
+  const unsigned int got_count = gp.get_got_entry_count();
+  EXPECT_EQ(out.by_name[".got"].second.sh_size / 8, got_count);
+  std::map<std::string, unsigned int> got_owner;
+  for (unsigned int i = 0; i < got_count; ++i)
+    {
+      EXPECT_EQ(0U, gp.get_got_type(i)) << i;
+      EXPECT_EQ(0U, gp.get_got_input_index(i)) << i;
+      ASSERT_TRUE(names.count(gp.get_got_symndx(i))) << i;
+      got_owner[names[gp.get_got_symndx(i)]] = i;
+    }
+  EXPECT_TRUE(got_owner.count("environ"));
+  EXPECT_TRUE(got_owner.count("__libc_start_main"));
+
+  // The PLT's one entry, after the reserved first one, belongs to puts.
+  ASSERT_EQ(1U, gp.get_plt_entry_count());
+  EXPECT_EQ(2U * 16U, out.by_name[".plt"].second.sh_size);
+  ASSERT_TRUE(out.symbols.count("puts"));
+  EXPECT_EQ(out.symbols["puts"], gp.get_plt_desc(0));
+  EXPECT_EQ(8U + ((got_count + 3) & ~3U) + 8U * got_count + 4U,
+	    out.by_name[".gnu_incremental_got_plt"].second.sh_size);
 }
 
 // Korvo has no GOT and PLT counts to record: the link warns and is an

@@ -118,6 +118,27 @@ class Plugin_test : public Varn_program_test
     : Varn_program_test("varn-plugin")
   { }
 
+  // Whether the host compiler has its link-time optimisation plugin.
+  static bool
+  have_lto_plugin()
+  {
+    Result where = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
+    std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
+    struct stat st;
+    return !lto_plugin.empty() && lto_plugin[0] == '/'
+	   && stat(lto_plugin.c_str(), &st) == 0;
+  }
+
+  // Makes the directory ldbin, where gcc -B finds varn as its ld.
+  bool
+  make_ld_dir()
+  {
+    mkdir(this->path("ldbin").c_str(), 0755);
+    return symlink(korvo::testing::bin_path("varn").c_str(),
+		   this->path("ldbin/ld").c_str()) == 0;
+  }
+
   // Compiles a freestanding object NAME.o.
   void
   compile(const std::string& name, const std::string& source,
@@ -635,17 +656,9 @@ TEST_F(Plugin_test, UniqueSegmentForDeferredSections)
 // linker.
 TEST_F(Plugin_test, HostLtoPlugin)
 {
-  Result where = korvo::testing::run_program(
-    "/usr/bin/gcc", {"-print-file-name=liblto_plugin.so"});
-  std::string lto_plugin = where.out.substr(0, where.out.find('\n'));
-  struct stat st;
-  if (lto_plugin.empty() || lto_plugin[0] != '/'
-      || stat(lto_plugin.c_str(), &st) != 0)
+  if (!this->have_lto_plugin())
     GTEST_SKIP() << "the host compiler has no LTO plugin";
-
-  mkdir(this->path("ldbin").c_str(), 0755);
-  ASSERT_EQ(0, symlink(korvo::testing::bin_path("varn").c_str(),
-		       this->path("ldbin/ld").c_str()));
+  ASSERT_TRUE(this->make_ld_dir());
   this->dir_.write("start.c", start_source);
   this->dir_.write("helper.c", "static int k = 40;\n"
 		   "int helper(void) { return k + 2; }\n");
@@ -684,6 +697,46 @@ TEST_F(Plugin_test, HostLtoPlugin)
   r = korvo::testing::run_program("/usr/bin/gcc", args);
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ(42, this->run_output("prog2"));
+}
+
+// gcc -flto -O2 a.c b.c with the host's C library: static, dynamic and
+// position-independent programs run.  The plugin's objects are compiled
+// from both sources together, so the helper is inlined or called.
+TEST_F(Plugin_test, HostLtoPluginLinksLibcPrograms)
+{
+  if (!this->have_lto_plugin())
+    GTEST_SKIP() << "the host compiler has no LTO plugin";
+  ASSERT_TRUE(this->make_ld_dir());
+  this->dir_.write("a.c", "#include <stdio.h>\n"
+		   "extern int helper(int);\n"
+		   "int main(void)\n"
+		   "{ printf(\"lto %d\\n\", helper(40)); return 3; }\n");
+  this->dir_.write("b.c", "static int k = 2;\n"
+		   "int helper(int x) { return x + k; }\n");
+  // libgcc is taken statically in the dynamic links: the driver's
+  // default for the shared libgcc brackets it in state options.
+  const std::vector<std::vector<std::string>> kinds = {
+    {"-static"}, {"-no-pie", "-static-libgcc"}, {"-pie", "-static-libgcc"}
+  };
+  int n = 0;
+  for (const std::vector<std::string>& kind : kinds)
+    {
+      const std::string out = "lto" + std::to_string(n++);
+      std::vector<std::string> args = {"-B", this->path("ldbin"), "-flto",
+				       "-O2", "-Wl,-v"};
+      args.insert(args.end(), kind.begin(), kind.end());
+      args.insert(args.end(), {this->path("a.c"), this->path("b.c"), "-o",
+			       this->path(out)});
+      Result r = korvo::testing::run_program("/usr/bin/gcc", args);
+      ASSERT_EQ(0, r.status) << kind[0] << ": " << r.err;
+      EXPECT_NE(std::string::npos, r.out.find("varn")) << r.out;
+      Result run = korvo::testing::run_program(this->path(out), {});
+      EXPECT_EQ(3, run.status) << kind[0] << ": " << run.err;
+      EXPECT_EQ("lto 42\n", run.out) << kind[0];
+      std::map<std::string, uint64_t> v = symbol_values(this->path(out));
+      EXPECT_EQ(0u, v.count("__gnu_lto_slim")) << kind[0];
+      EXPECT_NE(0u, v["main"]) << kind[0];
+    }
 }
 
 } // End anonymous namespace.

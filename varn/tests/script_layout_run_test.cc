@@ -16,6 +16,7 @@
 
 #include "elf_image.h"
 #include "elf_sections.h"
+#include "host_elf.h"
 #include "korvo-run.h"
 
 namespace
@@ -368,6 +369,140 @@ TEST_F(Script_link, FullScriptProgramRuns)
   EXPECT_EQ(img.addr(".bss") - img.phdrs[1].p_vaddr, img.phdrs[1].p_filesz);
   EXPECT_EQ(img.addr(".bss") + img.sections.at(".bss").sh_size,
 	    img.phdrs[1].p_vaddr + img.phdrs[1].p_memsz);
+}
+
+// A C library program: thread-local data and bss, constructors run by
+// the start files through the init arrays, and one orphan.
+const char* const libc_program_c =
+  "#include <stdio.h>\n"
+  "static const char msg[] = \"placed by a script\";\n"
+  "int counter = 5;\n"
+  "int zeroed[64];\n"
+  "__thread int tcount = 11;\n"
+  "__thread int tzero;\n"
+  "__attribute__((section(\".orphan_ro\"), used))\n"
+  "const char orphan_str[] = \"orphan\";\n"
+  "static int inited;\n"
+  "__attribute__((constructor)) static void init_one(void)"
+  " { inited += 7; }\n"
+  "int main(void) {\n"
+  "  tzero += 3;\n"
+  "  printf(\"%s %s %d %d %d %d %d\\n\", msg, orphan_str, counter,\n"
+  "         zeroed[10], inited, tcount, tzero);\n"
+  "  return 0;\n"
+  "}\n";
+
+const char* const libc_program_script =
+  "ENTRY(_start)\n"
+  "SECTIONS\n"
+  "{\n"
+  "  . = 0x600000 + SIZEOF_HEADERS;\n"
+  "  .init : { KEEP(*(.init)) }\n"
+  "  .text : { *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n"
+  "            *(.text.startup .text.startup.*) *(.text.hot .text.hot.*)\n"
+  "            *(.text .text.*) }\n"
+  "  .fini : { KEEP(*(.fini)) }\n"
+  "  .rodata : { *(.rodata .rodata.*) }\n"
+  "  .eh_frame : { KEEP(*(.eh_frame)) }\n"
+  "  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }\n"
+  "  . = ALIGN(0x1000) + (. & (0x1000 - 1));\n"
+  "  .tdata : { *(.tdata .tdata.*) }\n"
+  "  .tbss : { *(.tbss .tbss.*) *(.tcommon) }\n"
+  "  .preinit_array : {\n"
+  "    PROVIDE_HIDDEN(__preinit_array_start = .);\n"
+  "    KEEP(*(.preinit_array))\n"
+  "    PROVIDE_HIDDEN(__preinit_array_end = .);\n"
+  "  }\n"
+  "  .init_array : {\n"
+  "    PROVIDE_HIDDEN(__init_array_start = .);\n"
+  "    KEEP(*(SORT_BY_NAME(.init_array.*)))\n"
+  "    KEEP(*(.init_array .ctors))\n"
+  "    PROVIDE_HIDDEN(__init_array_end = .);\n"
+  "  }\n"
+  "  .fini_array : {\n"
+  "    PROVIDE_HIDDEN(__fini_array_start = .);\n"
+  "    KEEP(*(SORT_BY_NAME(.fini_array.*)))\n"
+  "    KEEP(*(.fini_array .dtors))\n"
+  "    PROVIDE_HIDDEN(__fini_array_end = .);\n"
+  "  }\n"
+  "  .data.rel.ro : { *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*) }\n"
+  "  .got : { *(.got) *(.igot) }\n"
+  "  .got.plt : { *(.got.plt) *(.igot.plt) }\n"
+  "  .data : { *(.data .data.*) }\n"
+  "  __bss_start = .;\n"
+  "  .bss : { *(.bss .bss.*) *(COMMON) }\n"
+  "  _end = .; PROVIDE(end = .);\n"
+  "  /DISCARD/ : { *(.comment) }\n"
+  "}\n";
+
+// A static C library program laid out by a full script of our own runs:
+// its thread-local variables read their initial values, constructors
+// ran, the orphan follows the read-only data.
+TEST_F(Script_link, FullScriptLibcProgramRuns)
+{
+  this->dir_.write("lp.c", libc_program_c);
+  Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  this->dir_.write("libc.ld", libc_program_script);
+  std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
+  std::vector<std::string> inputs =
+    varn_test::static_c_program_inputs({"lp.o"});
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  r = this->varn(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("lp"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("placed by a script orphan 5 0 7 11 3\n", run.out);
+
+  Image img = load_image(this->dir_.file("lp"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0u, img.sections.count(".comment"));
+  EXPECT_LT(img.addr(".rodata"), img.addr(".orphan_ro"));
+  EXPECT_LT(img.addr(".orphan_ro"), img.addr(".tdata"));
+  EXPECT_LT(img.addr(".tdata"), img.addr(".init_array"));
+  EXPECT_LT(img.addr(".init_array"), img.addr(".data"));
+  EXPECT_LT(img.addr(".data"), img.addr(".bss"));
+  EXPECT_EQ(img.addr(".bss") + img.sections.at(".bss").sh_size,
+	    img.value("_end"));
+  // One TLS segment spans .tdata and .tbss.
+  int tls = 0;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_TLS)
+      {
+	++tls;
+	EXPECT_EQ(img.addr(".tdata"), ph.p_vaddr);
+	EXPECT_EQ(img.sections.at(".tdata").sh_size, ph.p_filesz);
+	EXPECT_LE(ph.p_filesz + img.sections.at(".tbss").sh_size,
+		  ph.p_memsz);
+      }
+  EXPECT_EQ(1, tls);
+}
+
+// Symbols of a statement that stays empty are valued after the address
+// pass with the header size that pass used: both ends of the empty range
+// are where the headers end.
+TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
+{
+  this->build("e", "e.c",
+	      "extern char range_start[], range_end[];\n"
+	      "long first(void) { return (long) range_start; }\n"
+	      "long last(void) { return (long) range_end; }\n"
+	      "void _start(void) { for (;;) ; }\n");
+  this->dir_.write("e.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x600000 + SIZEOF_HEADERS;\n"
+		   "  .range : { PROVIDE_HIDDEN(range_start = .);\n"
+		   "             *(.nothing_here)\n"
+		   "             PROVIDE_HIDDEN(range_end = .); }\n"
+		   "  .text : { *(.text) }\n"
+		   "}\n");
+  Result r = this->varn({"-o", "e", "-T", "e.ld", "e.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("e"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x600000u + 64u + 56u * img.phdrs.size(),
+	    img.value("range_start"));
+  EXPECT_EQ(img.value("range_start"), img.value("range_end"));
 }
 
 // With PHDRS the output has exactly the listed segments, the headers in
