@@ -312,6 +312,156 @@ TEST_F(X86_64_dynamic_run, SharedLibraryTls)
   EXPECT_EQ("15 21 31 30\n", run.out);
 }
 
+// Relocation entries of a RELA section: offset, type and addend.
+struct Rela_entry
+{
+  uint64_t offset;
+  unsigned type;
+  int64_t addend;
+};
+
+std::vector<Rela_entry>
+rela_entries(const Host_image& img, const std::string& section)
+{
+  std::vector<Rela_entry> v;
+  const std::string d = img.contents(section);
+  const int w = img.is64 ? 8 : 4;
+  for (size_t o = 0; o + 3 * w <= d.size(); o += 3 * w)
+    {
+      uint64_t info = get_le(d, o + w, w);
+      uint64_t a = get_le(d, o + 2 * w, w);
+      int64_t addend = img.is64 ? static_cast<int64_t>(a)
+			        : static_cast<int32_t>(a);
+      v.push_back({get_le(d, o, w),
+		   static_cast<unsigned>(img.is64 ? info & 0xffffffff
+					 : info & 0xff),
+		   addend});
+    }
+  return v;
+}
+
+std::string
+le32_hex(uint64_t v)
+{
+  std::string b;
+  for (int i = 0; i < 4; ++i)
+    b += static_cast<char>((v >> (8 * i)) & 0xff);
+  return varn_test::hex_of(b);
+}
+
+const char* const ie_variable_source = "__thread int v = 17;\n";
+
+const char* const ie_user_source =
+  "#include <stdio.h>\n"
+  "extern __thread int v;\n"
+  "__attribute__((noinline)) int get(void) { return v; }\n"
+  "int main(void) { printf(\"%d\\n\", get()); return 0; }\n";
+
+const char* const ie_user_x32_source =
+  "extern __thread int v;\n"
+  "__attribute__((noinline)) int get(void) { return v; }\n"
+  "void _start(void) { get(); for (;;) ; }\n";
+
+// Position-independent code of a program reaching a variable of a
+// varn-built shared library: global-dynamic and descriptor sequences
+// become initial-exec ones, read at each relocation's place of the
+// compiler's object, whose GOT word gets the TP-offset relocation.
+TEST_F(X86_64_dynamic_run, TlsRewritesToInitialExec)
+{
+  struct Case
+  {
+    const char* name;
+    bool x32;
+    bool desc;
+    const char* kind;
+  };
+  const Case cases[] = {
+    {"gd", false, false, "dynamic"},
+    {"desc", false, true, "pie"},
+    {"x32-gd", true, false, nullptr},
+    {"x32-desc", true, true, nullptr},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string n = c.name;
+      std::vector<std::string> flags = {"-fPIC", "-ffunction-sections"};
+      if (c.x32)
+	flags.push_back("-mx32");
+      std::string lib = this->cc("v-" + n + ".c", ie_variable_source, flags);
+      Result r = this->run({"-shared", "-o", "libv-" + n + ".so", lib});
+      ASSERT_EQ(0, r.status) << r.err;
+      if (c.desc)
+	flags.push_back("-mtls-dialect=gnu2");
+      std::string obj = this->cc("u-" + n + ".c",
+				 c.x32 ? ie_user_x32_source : ie_user_source,
+				 flags);
+      const std::string out = "u-" + n;
+      if (c.x32)
+	r = this->run({"-o", out, obj, "libv-" + n + ".so"});
+      else
+	r = this->link(out, obj, c.kind, false,
+		       {"libv-" + n + ".so", "-rpath", this->dir_.path()});
+      ASSERT_EQ(0, r.status) << r.err;
+
+      Host_image in(this->dir_.file(obj));
+      Host_image img(this->dir_.file(out));
+      ASSERT_TRUE(in.ok() && img.ok());
+      EXPECT_EQ(!c.x32, img.is64);
+      // The one TP-offset relocation names the GOT word.
+      uint64_t got = 0;
+      for (const Rela_entry& e : rela_entries(img, ".rela.dyn"))
+	if (e.type == 18)
+	  {
+	    EXPECT_EQ(0u, got);
+	    got = e.offset;
+	  }
+      const varn_test::Host_section& gs = img.sections[".got"];
+      ASSERT_TRUE(got >= gs.addr && got + 8 <= gs.addr + gs.size);
+
+      const uint64_t base = img.symbols["get"];
+      ASSERT_NE(0u, base);
+      int seen = 0;
+      for (const Rela_entry& e : rela_entries(in, ".rela.text.get"))
+	{
+	  const uint64_t p = base + e.offset;
+	  switch (e.type)
+	    {
+	    case 19:  // TLSGD
+	      ++seen;
+	      if (c.x32)
+		EXPECT_EQ("648b042500000000480305"
+			  + le32_hex(got + e.addend - 8 - p),
+			  varn_test::hex_of(img.bytes_at(p - 3, 15)));
+	      else
+		EXPECT_EQ("64488b042500000000480305"
+			  + le32_hex(got + e.addend - 8 - p),
+			  varn_test::hex_of(img.bytes_at(p - 4, 16)));
+	      break;
+	    case 34:  // GOTPC32_TLSDESC
+	      ++seen;
+	      EXPECT_EQ(std::string(c.x32 ? "408b05" : "488b05")
+			+ le32_hex(got + e.addend - p),
+			varn_test::hex_of(img.bytes_at(p - 3, 7)));
+	      break;
+	    case 35:  // TLSDESC_CALL
+	      ++seen;
+	      if (c.x32)
+		EXPECT_EQ("0f1f00", varn_test::hex_of(img.bytes_at(p, 3)));
+	      else
+		EXPECT_EQ("6690", varn_test::hex_of(img.bytes_at(p, 2)));
+	      break;
+	    }
+	}
+      EXPECT_EQ(c.desc ? 2 : 1, seen);
+      if (c.x32)
+	continue;
+      Result run = korvo::testing::run_program(this->dir_.file(out), {});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("17\n", run.out);
+    }
+}
+
 const char* const ifunc_source =
   "#include <stdio.h>\n"
   "static int impl_a(void) { return 41; }\n"
