@@ -462,6 +462,98 @@ TEST_F(X86_64_dynamic_run, TlsRewritesToInitialExec)
     }
 }
 
+// Dynamic tags of an image: the first value of each tag.
+std::map<uint64_t, uint64_t>
+dynamic_tags(const Host_image& img)
+{
+  std::map<uint64_t, uint64_t> tags;
+  const std::string d = img.contents(".dynamic");
+  const int w = img.is64 ? 8 : 4;
+  for (size_t o = 0; o + 2 * w <= d.size(); o += 2 * w)
+    tags.emplace(get_le(d, o, w), get_le(d, o + w, w));
+  return tags;
+}
+
+// Start addresses of the FDEs of .eh_frame, all with PC-relative 4-byte
+// addresses as the compiler and the PLT write them.
+std::vector<uint64_t>
+fde_starts(const Host_image& img)
+{
+  std::vector<uint64_t> v;
+  const varn_test::Host_section eh = img.sections.at(".eh_frame");
+  const std::string d = img.contents(".eh_frame");
+  for (size_t o = 0; o + 8 <= d.size();)
+    {
+      const uint64_t len = get_le(d, o, 4);
+      if (len == 0)
+	break;
+      if (get_le(d, o + 4, 4) != 0)
+	v.push_back((eh.addr + o + 8
+		     + static_cast<int32_t>(get_le(d, o + 8, 4)))
+		    & (img.is64 ? ~0ull : 0xffffffffull));
+      o += 4 + len;
+    }
+  return v;
+}
+
+const char* const desc_library_source =
+  "int puts(const char*);\n"
+  "__thread int tv = 3;\n"
+  "int get_tv(void) { puts(\"x\"); return tv; }\n";
+
+// A shared library with a lazily bound descriptor: its PLT entry comes
+// last and reaches the .got word named by the dynamic tags; the PLT has
+// its unwind entry unless --no-ld-generated-unwind-info is given.
+TEST_F(X86_64_dynamic_run, TlsDescriptorPltEntry)
+{
+  for (bool x32 : {false, true})
+    {
+      SCOPED_TRACE(x32 ? "x32" : "x86-64");
+      const std::string n = x32 ? "d32" : "d64";
+      std::vector<std::string> flags = {"-fPIC", "-mtls-dialect=gnu2"};
+      if (x32)
+	flags.push_back("-mx32");
+      std::string obj = this->cc(n + ".c", desc_library_source, flags);
+      for (bool unwind : {true, false})
+	{
+	  SCOPED_TRACE(unwind ? "unwind" : "no unwind");
+	  const std::string so = n + (unwind ? "u" : "") + ".so";
+	  std::vector<std::string> args = {"-shared", "-o", so, obj};
+	  if (!unwind)
+	    args.push_back("--no-ld-generated-unwind-info");
+	  Result r = this->run(args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img(this->dir_.file(so));
+	  ASSERT_TRUE(img.ok());
+	  EXPECT_EQ(!x32, img.is64);
+	  const varn_test::Host_section plt = img.sections[".plt"];
+	  const varn_test::Host_section got = img.sections[".got"];
+	  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+	  // The first entry, puts and the descriptor entry.
+	  ASSERT_EQ(48u, plt.size);
+	  std::map<uint64_t, uint64_t> tags = dynamic_tags(img);
+	  ASSERT_EQ(1u, tags.count(0x6ffffef6));
+	  ASSERT_EQ(1u, tags.count(0x6ffffef7));
+	  const uint64_t e = tags[0x6ffffef6];
+	  const uint64_t word = tags[0x6ffffef7];
+	  EXPECT_EQ(plt.addr + 32, e);
+	  EXPECT_TRUE(word >= got.addr && word + 8 <= got.addr + got.size);
+	  EXPECT_EQ(0u, get_le(img.data, got.offset + (word - got.addr), 8));
+	  EXPECT_EQ("ff35" + le32_hex(got_plt.addr - e + 2)
+		    + "ff25" + le32_hex(word - (e + 12)) + "0f1f4000",
+		    varn_test::hex_of(img.bytes_at(e, 16)));
+	  int desc = 0;
+	  for (const Rela_entry& re : rela_entries(img, ".rela.plt"))
+	    desc += re.type == 36;
+	  EXPECT_EQ(1, desc);
+	  int plt_fdes = 0;
+	  for (uint64_t start : fde_starts(img))
+	    plt_fdes += start == plt.addr;
+	  EXPECT_EQ(unwind ? 1 : 0, plt_fdes);
+	}
+    }
+}
+
 const char* const ifunc_source =
   "#include <stdio.h>\n"
   "static int impl_a(void) { return 41; }\n"
