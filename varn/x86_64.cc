@@ -915,44 +915,25 @@ class Target_x86_64<size>::Scan
   }
 
  private:
-  // Address-forming relocation types; a PC-relative one counts when its
-  // instruction is a lea, which position-independent code uses to take
-  // an address.
+  // Absolute and GOT-forming relocation types; a PC-relative one counts
+  // when its instruction is a lea, which position-independent code uses
+  // to take an address.
   static bool
   possible_function_pointer_reloc(Sized_relobj_file<size, false>* object,
 				  unsigned int data_shndx,
 				  const elfcpp::Rela<size, false>& reloc,
 				  unsigned int r_type)
   {
-    switch (r_type)
-      {
-      case elfcpp::R_X86_64_64:
-      case elfcpp::R_X86_64_32:
-      case elfcpp::R_X86_64_32S:
-      case elfcpp::R_X86_64_16:
-      case elfcpp::R_X86_64_8:
-      case elfcpp::R_X86_64_GOT32:
-      case elfcpp::R_X86_64_GOT64:
-      case elfcpp::R_X86_64_GOTPCREL:
-      case elfcpp::R_X86_64_GOTPCRELX:
-      case elfcpp::R_X86_64_REX_GOTPCRELX:
-      case elfcpp::R_X86_64_GOTPCREL64:
-      case elfcpp::R_X86_64_GOTPLT64:
-	return true;
-      case elfcpp::R_X86_64_PC32:
-	{
-	  if ((object->section_flags(data_shndx) & elfcpp::SHF_EXECINSTR)
-	      == 0)
-	    return false;
-	  section_size_type len;
-	  const unsigned char* view
-	    = object->section_contents(data_shndx, &len, false);
-	  const uint64_t off = reloc.get_r_offset();
-	  return off >= 2 && off <= len && view[off - 2] == 0x8d;
-	}
-      default:
-	return false;
-      }
+    if (get_reference_flags(r_type) == Symbol::ABSOLUTE_REF)
+      return true;
+    if (r_type != elfcpp::R_X86_64_PC32
+	|| (object->section_flags(data_shndx) & elfcpp::SHF_EXECINSTR) == 0)
+      return false;
+    section_size_type len;
+    const unsigned char* view
+      = object->section_contents(data_shndx, &len, false);
+    const uint64_t off = reloc.get_r_offset();
+    return off >= 2 && off <= len && view[off - 2] == 0x8d;
   }
 
   static bool
