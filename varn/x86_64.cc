@@ -882,7 +882,60 @@ class Target_x86_64<size>::Scan
   static int
   get_reference_flags(unsigned int r_type);
 
+  // Whether a relocation may take a function's address (safe folding).
+  bool
+  local_reloc_may_be_function_pointer(Symbol_table*, Layout*, Target_x86_64*,
+				      Sized_relobj_file<size, false>* object,
+				      unsigned int data_shndx, Output_section*,
+				      const elfcpp::Rela<size, false>& reloc,
+				      unsigned int r_type,
+				      const elfcpp::Sym<size, false>&)
+  {
+    return (parameters->options().shared()
+	    || possible_function_pointer_reloc(object, data_shndx, reloc,
+					       r_type));
+  }
+
+  bool
+  global_reloc_may_be_function_pointer(Symbol_table*, Layout*,
+				       Target_x86_64*,
+				       Sized_relobj_file<size, false>* object,
+				       unsigned int data_shndx,
+				       Output_section*,
+				       const elfcpp::Rela<size, false>& reloc,
+				       unsigned int r_type, Symbol* gsym)
+  {
+    if (parameters->options().shared()
+	&& (gsym->visibility() == elfcpp::STV_INTERNAL
+	    || gsym->visibility() == elfcpp::STV_HIDDEN
+	    || gsym->visibility() == elfcpp::STV_PROTECTED))
+      return true;
+    return possible_function_pointer_reloc(object, data_shndx, reloc,
+					   r_type);
+  }
+
  private:
+  // Absolute and GOT-forming relocation types; a PC-relative one counts
+  // when its instruction is a lea, which position-independent code uses
+  // to take an address.
+  static bool
+  possible_function_pointer_reloc(Sized_relobj_file<size, false>* object,
+				  unsigned int data_shndx,
+				  const elfcpp::Rela<size, false>& reloc,
+				  unsigned int r_type)
+  {
+    if (get_reference_flags(r_type) == Symbol::ABSOLUTE_REF)
+      return true;
+    if (r_type != elfcpp::R_X86_64_PC32
+	|| (object->section_flags(data_shndx) & elfcpp::SHF_EXECINSTR) == 0)
+      return false;
+    section_size_type len;
+    const unsigned char* view
+      = object->section_contents(data_shndx, &len, false);
+    const uint64_t off = reloc.get_r_offset();
+    return off >= 2 && off <= len && view[off - 2] == 0x8d;
+  }
+
   static bool
   reloc_needs_plt_for_ifunc(Sized_relobj_file<size, false>* object,
 			    unsigned int r_type)

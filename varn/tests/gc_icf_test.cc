@@ -80,6 +80,20 @@ const char* const fold_source =
   "  sys_exit(g1(1) + g2(1) + fp(0) + a.v + b.v + same * 100);\n"
   "}\n";
 
+// Three identical functions; only the third one's address is taken.
+const char* const safe_source =
+  "__attribute__((noipa)) int k1(int x) { return x * 5 + 2; }\n"
+  "__attribute__((noipa)) int k2(int x) { return x * 5 + 2; }\n"
+  "__attribute__((noipa)) int k3(int x) { return x * 5 + 2; }\n"
+  "int (*volatile kp)(int);\n"
+  "extern \"C\" void _start()\n"
+  "{\n"
+  "  kp = k3;\n"
+  "  sys_exit(k1(1) + k2(2) + kp(3));\n"
+  "}\n";
+
+const int safe_status = 7 + 12 + 17;
+
 // Exit status of the folding program: 11 + 11 + 3 + 3 + 6, plus 100
 // when f1 and f2 share an address.
 const int fold_status = 34;
@@ -352,6 +366,46 @@ TEST_F(Gc_icf_test, IcfSafeFoldsConstructors)
   EXPECT_EQ(1u, count(r.err, "ICF folding section '.text._ZN1")) << r.err;
   EXPECT_EQ(0u, count(r.err, "ICF folding section '.text._Z2")) << r.err;
   EXPECT_EQ(fold_status, this->run_output("t").status);
+
+  // Of three identical functions the one whose address is stored stays,
+  // however the code takes it (an absolute word, a lea or a GOT load);
+  // the two only called fold. A position-independent executable gives
+  // no answers about function pointers, so nothing but constructors
+  // folds there.
+  struct Case
+  {
+    const char* name;
+    const char* flag;
+    bool pie;
+  };
+  const Case cases[] = {
+    {"nopie", "-fno-pie", false},
+    {"pie-code", "-fpie", false},
+    {"pic-code", "-fPIC", false},
+    {"pie-link", "-fpie", true},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string n = c.name;
+      this->compile(n, safe_source, true, {c.flag, "-fno-ipa-icf"});
+      std::vector<std::string> args = {"--icf=safe", "--print-icf-sections",
+				       "-o", n, n + ".o"};
+      if (c.pie)
+	args.insert(args.begin(), "-pie");
+      r = this->varn(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("_Z2k3i")) << r.err;
+      EXPECT_EQ(c.pie ? 0u : 1u,
+		count(r.err, "ICF folding section '.text._Z2k")) << r.err;
+      varn_test::Host_image img(this->dir_.file(n));
+      ASSERT_TRUE(img.ok());
+      EXPECT_EQ(!c.pie, img.symbols["_Z2k1i"] == img.symbols["_Z2k2i"]);
+      EXPECT_NE(img.symbols["_Z2k1i"], img.symbols["_Z2k3i"]);
+      // A position-independent program without a loader does not run.
+      if (!c.pie)
+	EXPECT_EQ(safe_status, this->run_output(n).status);
+    }
 }
 
 // Rewrites the symbol index of the first RELA record of an ELF64 object.

@@ -312,6 +312,248 @@ TEST_F(X86_64_dynamic_run, SharedLibraryTls)
   EXPECT_EQ("15 21 31 30\n", run.out);
 }
 
+// Relocation entries of a RELA section: offset, type and addend.
+struct Rela_entry
+{
+  uint64_t offset;
+  unsigned type;
+  int64_t addend;
+};
+
+std::vector<Rela_entry>
+rela_entries(const Host_image& img, const std::string& section)
+{
+  std::vector<Rela_entry> v;
+  const std::string d = img.contents(section);
+  const int w = img.is64 ? 8 : 4;
+  for (size_t o = 0; o + 3 * w <= d.size(); o += 3 * w)
+    {
+      uint64_t info = get_le(d, o + w, w);
+      uint64_t a = get_le(d, o + 2 * w, w);
+      int64_t addend = img.is64 ? static_cast<int64_t>(a)
+			        : static_cast<int32_t>(a);
+      v.push_back({get_le(d, o, w),
+		   static_cast<unsigned>(img.is64 ? info & 0xffffffff
+					 : info & 0xff),
+		   addend});
+    }
+  return v;
+}
+
+std::string
+le32_hex(uint64_t v)
+{
+  std::string b;
+  for (int i = 0; i < 4; ++i)
+    b += static_cast<char>((v >> (8 * i)) & 0xff);
+  return varn_test::hex_of(b);
+}
+
+const char* const ie_variable_source = "__thread int v = 17;\n";
+
+const char* const ie_user_source =
+  "#include <stdio.h>\n"
+  "extern __thread int v;\n"
+  "__attribute__((noinline)) int get(void) { return v; }\n"
+  "int main(void) { printf(\"%d\\n\", get()); return 0; }\n";
+
+const char* const ie_user_x32_source =
+  "extern __thread int v;\n"
+  "__attribute__((noinline)) int get(void) { return v; }\n"
+  "void _start(void) { get(); for (;;) ; }\n";
+
+// Position-independent code of a program reaching a variable of a
+// varn-built shared library: global-dynamic and descriptor sequences
+// become initial-exec ones, read at each relocation's place of the
+// compiler's object, whose GOT word gets the TP-offset relocation.
+TEST_F(X86_64_dynamic_run, TlsRewritesToInitialExec)
+{
+  struct Case
+  {
+    const char* name;
+    bool x32;
+    bool desc;
+    const char* kind;
+  };
+  const Case cases[] = {
+    {"gd", false, false, "dynamic"},
+    {"desc", false, true, "pie"},
+    {"x32-gd", true, false, nullptr},
+    {"x32-desc", true, true, nullptr},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string n = c.name;
+      std::vector<std::string> flags = {"-fPIC", "-ffunction-sections"};
+      if (c.x32)
+	flags.push_back("-mx32");
+      std::string lib = this->cc("v-" + n + ".c", ie_variable_source, flags);
+      Result r = this->run({"-shared", "-o", "libv-" + n + ".so", lib});
+      ASSERT_EQ(0, r.status) << r.err;
+      if (c.desc)
+	flags.push_back("-mtls-dialect=gnu2");
+      std::string obj = this->cc("u-" + n + ".c",
+				 c.x32 ? ie_user_x32_source : ie_user_source,
+				 flags);
+      const std::string out = "u-" + n;
+      if (c.x32)
+	r = this->run({"-o", out, obj, "libv-" + n + ".so"});
+      else
+	r = this->link(out, obj, c.kind, false,
+		       {"libv-" + n + ".so", "-rpath", this->dir_.path()});
+      ASSERT_EQ(0, r.status) << r.err;
+
+      Host_image in(this->dir_.file(obj));
+      Host_image img(this->dir_.file(out));
+      ASSERT_TRUE(in.ok() && img.ok());
+      EXPECT_EQ(!c.x32, img.is64);
+      // The one TP-offset relocation names the GOT word.
+      uint64_t got = 0;
+      for (const Rela_entry& e : rela_entries(img, ".rela.dyn"))
+	if (e.type == 18)
+	  {
+	    EXPECT_EQ(0u, got);
+	    got = e.offset;
+	  }
+      const varn_test::Host_section& gs = img.sections[".got"];
+      ASSERT_TRUE(got >= gs.addr && got + 8 <= gs.addr + gs.size);
+
+      const uint64_t base = img.symbols["get"];
+      ASSERT_NE(0u, base);
+      int seen = 0;
+      for (const Rela_entry& e : rela_entries(in, ".rela.text.get"))
+	{
+	  const uint64_t p = base + e.offset;
+	  switch (e.type)
+	    {
+	    case 19:  // TLSGD
+	      ++seen;
+	      if (c.x32)
+		EXPECT_EQ("648b042500000000480305"
+			  + le32_hex(got + e.addend - 8 - p),
+			  varn_test::hex_of(img.bytes_at(p - 3, 15)));
+	      else
+		EXPECT_EQ("64488b042500000000480305"
+			  + le32_hex(got + e.addend - 8 - p),
+			  varn_test::hex_of(img.bytes_at(p - 4, 16)));
+	      break;
+	    case 34:  // GOTPC32_TLSDESC
+	      ++seen;
+	      EXPECT_EQ(std::string(c.x32 ? "408b05" : "488b05")
+			+ le32_hex(got + e.addend - p),
+			varn_test::hex_of(img.bytes_at(p - 3, 7)));
+	      break;
+	    case 35:  // TLSDESC_CALL
+	      ++seen;
+	      if (c.x32)
+		EXPECT_EQ("0f1f00", varn_test::hex_of(img.bytes_at(p, 3)));
+	      else
+		EXPECT_EQ("6690", varn_test::hex_of(img.bytes_at(p, 2)));
+	      break;
+	    }
+	}
+      EXPECT_EQ(c.desc ? 2 : 1, seen);
+      if (c.x32)
+	continue;
+      Result run = korvo::testing::run_program(this->dir_.file(out), {});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("17\n", run.out);
+    }
+}
+
+// Dynamic tags of an image: the first value of each tag.
+std::map<uint64_t, uint64_t>
+dynamic_tags(const Host_image& img)
+{
+  std::map<uint64_t, uint64_t> tags;
+  const std::string d = img.contents(".dynamic");
+  const int w = img.is64 ? 8 : 4;
+  for (size_t o = 0; o + 2 * w <= d.size(); o += 2 * w)
+    tags.emplace(get_le(d, o, w), get_le(d, o + w, w));
+  return tags;
+}
+
+// Start addresses of the FDEs of .eh_frame, all with PC-relative 4-byte
+// addresses as the compiler and the PLT write them.
+std::vector<uint64_t>
+fde_starts(const Host_image& img)
+{
+  std::vector<uint64_t> v;
+  const varn_test::Host_section eh = img.sections.at(".eh_frame");
+  const std::string d = img.contents(".eh_frame");
+  for (size_t o = 0; o + 8 <= d.size();)
+    {
+      const uint64_t len = get_le(d, o, 4);
+      if (len == 0)
+	break;
+      if (get_le(d, o + 4, 4) != 0)
+	v.push_back((eh.addr + o + 8
+		     + static_cast<int32_t>(get_le(d, o + 8, 4)))
+		    & (img.is64 ? ~0ull : 0xffffffffull));
+      o += 4 + len;
+    }
+  return v;
+}
+
+const char* const desc_library_source =
+  "int puts(const char*);\n"
+  "__thread int tv = 3;\n"
+  "int get_tv(void) { puts(\"x\"); return tv; }\n";
+
+// A shared library with a lazily bound descriptor: its PLT entry comes
+// last and reaches the .got word named by the dynamic tags; the PLT has
+// its unwind entry unless --no-ld-generated-unwind-info is given.
+TEST_F(X86_64_dynamic_run, TlsDescriptorPltEntry)
+{
+  for (bool x32 : {false, true})
+    {
+      SCOPED_TRACE(x32 ? "x32" : "x86-64");
+      const std::string n = x32 ? "d32" : "d64";
+      std::vector<std::string> flags = {"-fPIC", "-mtls-dialect=gnu2"};
+      if (x32)
+	flags.push_back("-mx32");
+      std::string obj = this->cc(n + ".c", desc_library_source, flags);
+      for (bool unwind : {true, false})
+	{
+	  SCOPED_TRACE(unwind ? "unwind" : "no unwind");
+	  const std::string so = n + (unwind ? "u" : "") + ".so";
+	  std::vector<std::string> args = {"-shared", "-o", so, obj};
+	  if (!unwind)
+	    args.push_back("--no-ld-generated-unwind-info");
+	  Result r = this->run(args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img(this->dir_.file(so));
+	  ASSERT_TRUE(img.ok());
+	  EXPECT_EQ(!x32, img.is64);
+	  const varn_test::Host_section plt = img.sections[".plt"];
+	  const varn_test::Host_section got = img.sections[".got"];
+	  const varn_test::Host_section got_plt = img.sections[".got.plt"];
+	  // The first entry, puts and the descriptor entry.
+	  ASSERT_EQ(48u, plt.size);
+	  std::map<uint64_t, uint64_t> tags = dynamic_tags(img);
+	  ASSERT_EQ(1u, tags.count(0x6ffffef6));
+	  ASSERT_EQ(1u, tags.count(0x6ffffef7));
+	  const uint64_t e = tags[0x6ffffef6];
+	  const uint64_t word = tags[0x6ffffef7];
+	  EXPECT_EQ(plt.addr + 32, e);
+	  EXPECT_TRUE(word >= got.addr && word + 8 <= got.addr + got.size);
+	  EXPECT_EQ(0u, get_le(img.data, got.offset + (word - got.addr), 8));
+	  EXPECT_EQ("ff35" + le32_hex(got_plt.addr - e + 2)
+		    + "ff25" + le32_hex(word - (e + 12)) + "0f1f4000",
+		    varn_test::hex_of(img.bytes_at(e, 16)));
+	  int desc = 0;
+	  for (const Rela_entry& re : rela_entries(img, ".rela.plt"))
+	    desc += re.type == 36;
+	  EXPECT_EQ(1, desc);
+	  int plt_fdes = 0;
+	  for (uint64_t start : fde_starts(img))
+	    plt_fdes += start == plt.addr;
+	  EXPECT_EQ(unwind ? 1 : 0, plt_fdes);
+	}
+    }
+}
+
 const char* const ifunc_source =
   "#include <stdio.h>\n"
   "static int impl_a(void) { return 41; }\n"
