@@ -10,6 +10,7 @@
 #include "parameters.h"
 #include "script.h"
 #include "target-select.h"
+#include "target.h"
 
 namespace varn
 {
@@ -434,6 +435,15 @@ Sized_incremental_binary<size, big_endian>::check_inputs(
 				 r->filename() != NULL ? r->filename() : "");
 	  return false;
 	}
+    }
+
+  // Nothing of the base is touched when the back end cannot update it.
+  if (parameters->target_valid()
+      && !parameters->target().supports_incremental_update())
+    {
+      explain_no_incremental(_("incremental update not supported for this "
+			       "target"));
+      return false;
     }
   return true;
 }
