@@ -188,7 +188,8 @@ template<int size, bool big_endian>
 Sized_incremental_binary<size, big_endian>::Sized_incremental_binary(
     Output_file* output, const unsigned char* image, size_t image_size)
   : output_(output), has_incremental_info_(false), is_corrupt_(false),
-    main_symtab_count_(0), main_symtab_first_global_(0)
+    main_symtab_count_(0), main_symtab_first_global_(0), image_(image),
+    shoff_(0), shnum_(0), main_symtab_offset_(0)
 {
   this->setup_readers(image, image_size);
 }
@@ -281,6 +282,9 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   this->main_symtab_count_ = (shdr(main_symtab).get_sh_size()
 			      / Sizes::sym_size);
   this->main_symtab_first_global_ = shdr(main_symtab).get_sh_info();
+  this->shoff_ = shoff;
+  this->shnum_ = shnum;
+  this->main_symtab_offset_ = shdr(main_symtab).get_sh_offset();
   if (this->main_symtab_first_global_ > this->main_symtab_count_)
     return;
 
@@ -445,6 +449,9 @@ Sized_incremental_binary<size, big_endian>::check_inputs(
 			       "target"));
       return false;
     }
+  if (!this->check_carry_over())
+    varn_fallback(_("incremental base data cannot be carried over; "
+		    "relink with --incremental-full"));
   return true;
 }
 

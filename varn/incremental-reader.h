@@ -558,6 +558,11 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   check_inputs(const Command_line&, Incremental_inputs*);
 
+  // Whether every record an update carries over names what it can use:
+  // symbols in the global range, locals in recreated sections.
+  bool
+  check_carry_over() const;
+
   void
   init_layout(Layout*)
   { varn_unreachable(); }
@@ -644,6 +649,11 @@ class Sized_incremental_binary : public Incremental_binary
   Incremental_got_plt_reader<size, big_endian> got_plt_reader_;
   unsigned int main_symtab_count_;
   unsigned int main_symtab_first_global_;
+  // The base image, its section headers and its .symtab.
+  const unsigned char* image_;
+  uint64_t shoff_;
+  uint64_t shnum_;
+  uint64_t main_symtab_offset_;
   std::vector<Sized_input_reader> input_entry_readers_;
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;

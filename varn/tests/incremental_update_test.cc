@@ -2,11 +2,15 @@
 // under --incremental or status 2 under --incremental-update, with the
 // base left as it was.
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "elfcpp.h"
+#include "incremental-reader.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -103,6 +107,104 @@ TEST_F(Incremental_update_test, AcceptedBaseFallsBack)
   ASSERT_EQ(0, this->run(this->link_args("--incremental-full", objs)).status);
   this->expect_refused(objs,
 		       "incremental update not supported for this target");
+}
+
+// The file offset of the first section of type TYPE in a 64-bit
+// little-endian IMAGE, and its index.
+std::pair<uint64_t, unsigned int>
+find_section(const std::string& image, unsigned int type)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+    {
+      elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+      if (sh.get_sh_type() == type)
+	return std::make_pair(sh.get_sh_offset(), i);
+    }
+  return std::make_pair(uint64_t(0), 0U);
+}
+
+typedef varn::Sized_incremental_binary<64, false> Base64;
+
+std::unique_ptr<Base64>
+read_base(const std::string& image)
+{
+  varn::Incremental_binary* b = varn::read_incremental_binary(
+      NULL, reinterpret_cast<const unsigned char*>(image.data()),
+      image.size());
+  return std::unique_ptr<Base64>(dynamic_cast<Base64*>(b));
+}
+
+void
+put32(std::string* image, uint64_t off, uint32_t v)
+{
+  elfcpp::Swap<32, false>::writeval(
+      reinterpret_cast<unsigned char*>(&(*image)[off]), v);
+}
+
+// Records the update could not use: a global entry naming a local symbol,
+// a carried-over local with SHN_XINDEX or in a section that is built anew.
+TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
+{
+  this->object("hi", varn_test::hi_source, {"-O0", "-fno-pic"});
+  this->object("two", "static int twice(int x) { return 2 * x; }\n"
+	       "int two(int x) { return twice(x); }\n", {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string good = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Base64> b = read_base(good);
+  ASSERT_TRUE(b != nullptr);
+  ASSERT_TRUE(b->has_incremental_info());
+  EXPECT_TRUE(b->check_carry_over());
+
+  const uint64_t inputs
+    = find_section(good, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+  const auto symtab = find_section(good, elfcpp::SHT_SYMTAB);
+  int obj = -1;
+  for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
+    {
+      auto e = b->inputs_reader().input_file(i);
+      if (e.type() == varn::INCREMENTAL_INPUT_OBJECT
+	  && std::strcmp(e.filename(), "two.o") == 0)
+	obj = i;
+    }
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  ASSERT_GT(e.get_global_symbol_count(), 0U);
+  ASSERT_GT(e.get_local_symbol_count(), 0U);
+  const uint64_t gsym = inputs + e.get_symbol_offset(0);
+  // The last local symbol of two.o: "twice" in .text.
+  const uint64_t local = (symtab.first + e.get_local_symbol_offset()
+			  + 24 * (e.get_local_symbol_count() - 1));
+
+  std::vector<std::string> bad;
+  std::string d = good;
+  put32(&d, gsym, 1);
+  bad.push_back(d);
+  d = good;
+  put32(&d, gsym, b->main_symtab_count() - 1 + 1);
+  bad.push_back(d);
+  d = good;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(&d[local + 6]), elfcpp::SHN_XINDEX);
+  bad.push_back(d);
+  d = good;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(&d[local + 6]), symtab.second);
+  bad.push_back(d);
+  unsigned int checked = 0;
+  for (size_t k = 0; k < bad.size(); ++k)
+    {
+      std::unique_ptr<Base64> c = read_base(bad[k]);
+      if (c == nullptr)
+	continue;  // Refused as corrupt: also never carried over.
+      ++checked;
+      EXPECT_TRUE(c->has_incremental_info()) << k;
+      EXPECT_FALSE(c->check_carry_over()) << k;
+    }
+  EXPECT_GE(checked, 3U);
 }
 
 } // End anonymous namespace.
