@@ -189,7 +189,8 @@ Sized_incremental_binary<size, big_endian>::Sized_incremental_binary(
     Output_file* output, const unsigned char* image, size_t image_size)
   : output_(output), has_incremental_info_(false), is_corrupt_(false),
     main_symtab_count_(0), main_symtab_first_global_(0), image_(image),
-    shoff_(0), shnum_(0), main_symtab_offset_(0)
+    image_size_(image_size), section_map_(), shoff_(0), shnum_(0), main_symtab_offset_(0),
+    main_strtab_offset_(0), main_strtab_size_(0)
 {
   this->setup_readers(image, image_size);
 }
@@ -285,6 +286,8 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   this->shoff_ = shoff;
   this->shnum_ = shnum;
   this->main_symtab_offset_ = shdr(main_symtab).get_sh_offset();
+  this->main_strtab_offset_ = shdr(main_strtab).get_sh_offset();
+  this->main_strtab_size_ = shdr(main_strtab).get_sh_size();
   if (this->main_symtab_first_global_ > this->main_symtab_count_)
     return;
 

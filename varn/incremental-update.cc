@@ -5,6 +5,9 @@
 #include "elfcpp.h"
 #include "incremental-reader.h"
 #include "incremental.h"
+#include "layout.h"
+#include "output.h"
+#include "parameters.h"
 
 namespace varn
 {
@@ -119,9 +122,160 @@ Sized_incremental_binary<size, big_endian>::check_carry_over() const
   return true;
 }
 
+template<int size, bool big_endian>
+const char*
+Sized_incremental_binary<size, big_endian>::symbol_name(
+    unsigned int symndx) const
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  if (symndx >= this->main_symtab_count_)
+    return "";
+  elfcpp::Sym<size, big_endian> sym(this->image_ + this->main_symtab_offset_
+				    + symndx * Sizes::sym_size);
+  const char* names = reinterpret_cast<const char*>(
+      this->image_ + this->main_strtab_offset_);
+  uint64_t size_ok = this->main_strtab_size_;
+  while (size_ok > 0 && names[size_ok - 1] != '\0')
+    --size_ok;
+  return sym.get_st_name() < size_ok ? names + sym.get_st_name() : "";
+}
+
+// Stops an update that needs what the base cannot give.
+
+static void
+cannot_carry_over()
+{
+  varn_fallback(_("incremental base data cannot be carried over; "
+		  "relink with --incremental-full"));
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::init_layout(Layout* layout)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  layout->set_incremental_base(this);
+  layout->free_list()->init(this->image_size_, true);
+
+  elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
+  auto shdr = [&](uint64_t i) {
+    varn_assert(i < this->shnum_);
+    return elfcpp::Shdr<size, big_endian>(this->image_ + this->shoff_
+					  + i * Sizes::shdr_size);
+  };
+  uint64_t shstrndx = ehdr.get_e_shstrndx();
+  if (shstrndx == elfcpp::SHN_XINDEX && this->shnum_ > 0)
+    shstrndx = shdr(0).get_sh_link();
+  const char* names = NULL;
+  uint64_t names_size = 0;
+  if (shstrndx != 0 && shstrndx < this->shnum_)
+    {
+      uint64_t off = shdr(shstrndx).get_sh_offset();
+      uint64_t len = shdr(shstrndx).get_sh_size();
+      if (off <= this->image_size_ && len <= this->image_size_ - off)
+	{
+	  names = reinterpret_cast<const char*>(this->image_ + off);
+	  names_size = len;
+	  // Only names ending inside the table are usable.
+	  while (names_size > 0 && names[names_size - 1] != '\0')
+	    --names_size;
+	}
+    }
+
+  this->section_map_.assign(this->shnum_, NULL);
+  for (uint64_t i = 1; i < this->shnum_; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh = shdr(i);
+      const char* name = (sh.get_sh_name() < names_size
+			  ? names + sh.get_sh_name() : NULL);
+      if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	parameters->errors()->debug(
+	    "Output section: %2d %08lx %08lx %08lx %3d %s",
+	    static_cast<int>(i), static_cast<long>(sh.get_sh_addr()),
+	    static_cast<long>(sh.get_sh_offset()),
+	    static_cast<long>(sh.get_sh_size()), sh.get_sh_type(),
+	    name != NULL ? name : "<null>");
+      // A section without a usable name is built anew.
+      if (name == NULL)
+	continue;
+      if (sh.get_sh_type() != elfcpp::SHT_NOBITS
+	  && (sh.get_sh_offset() > this->image_size_
+	      || sh.get_sh_size() > this->image_size_ - sh.get_sh_offset()))
+	continue;
+      this->section_map_[i]
+	= layout->init_fixed_output_section<size, big_endian>(name, sh);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  const Entry_reader e = this->inputs_reader_.input_file(n);
+  switch (e.type())
+    {
+    case INCREMENTAL_INPUT_OBJECT:
+    case INCREMENTAL_INPUT_ARCHIVE_MEMBER:
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  typename Entry_reader::Input_section_info sect
+	    = e.get_input_section(k);
+	  if (sect.output_shndx == 0 || sect.sh_offset == Address(-1))
+	    continue;
+	  Output_section* os = this->output_section(sect.output_shndx);
+	  if (os == NULL
+	      || sect.sh_offset > Address(os->data_size())
+	      || sect.sh_size > Address(os->data_size()) - sect.sh_offset)
+	    cannot_carry_over();
+	  os->reserve(sect.sh_offset, sect.sh_size);
+	}
+      break;
+    case INCREMENTAL_INPUT_SHARED_LIBRARY:
+      for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	{
+	  bool is_def;
+	  bool is_copy;
+	  unsigned int symndx = e.get_output_symbol_index(j, &is_def,
+							  &is_copy);
+	  if (!is_copy)
+	    continue;
+	  if (symndx >= this->main_symtab_count_)
+	    cannot_carry_over();
+	  elfcpp::Sym<size, big_endian> sym(this->image_
+					    + this->main_symtab_offset_
+					    + symndx * Sizes::sym_size);
+	  unsigned int shndx = sym.get_st_shndx();
+	  if (shndx == 0 || shndx >= this->shnum_)
+	    continue;
+	  Output_section* os = this->output_section(shndx);
+	  if (os == NULL)
+	    cannot_carry_over();
+	  Address off = sym.get_st_value() - os->address();
+	  if (sym.get_st_value() < os->address()
+	      || off > Address(os->data_size())
+	      || sym.get_st_size() > Address(os->data_size()) - off)
+	    cannot_carry_over();
+	  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	    parameters->errors()->debug(
+		"Reserve for COPY reloc: %s, off %d, size %d",
+		this->symbol_name(symndx), static_cast<int>(off),
+		static_cast<int>(sym.get_st_size()));
+	  os->reserve(off, sym.get_st_size());
+	}
+      break;
+    default:
+      varn_unreachable();
+    }
+}
+
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
-  Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;
+  Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::init_layout(Layout*);		\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);
 
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, false)
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, true)

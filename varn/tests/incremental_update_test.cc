@@ -12,7 +12,13 @@
 #include "elfcpp.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
+#include "layout.h"
+#include "link_helpers.h"
+#include "output.h"
+#include "parameters.h"
 #include "program_fixture.h"
+#include "script.h"
+#include "target-select.h"
 
 namespace
 {
@@ -144,6 +150,14 @@ put32(std::string* image, uint64_t off, uint32_t v)
       reinterpret_cast<unsigned char*>(&(*image)[off]), v);
 }
 
+// The x86-64 back end as the link's target.
+void
+use_x86_64()
+{
+  varn::set_parameters_target(varn::select_target(
+      NULL, 0, elfcpp::EM_X86_64, 64, false, 0, 0));
+}
+
 // Records the update could not use: a global entry naming a local symbol,
 // a carried-over local with SHN_XINDEX or in a section that is built anew.
 TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
@@ -205,6 +219,115 @@ TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
       EXPECT_FALSE(c->check_carry_over()) << k;
     }
   EXPECT_GE(checked, 3U);
+}
+
+// The base's sections fixed at their old places; an unchanged object's
+// input sections stay reserved in them.
+TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
+{
+  this->object("hi", varn_test::hi_source, {"-O0", "-fno-pic"});
+  this->object("two", "int two(int x) { return 2 * x; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  const auto text = find_section(image, elfcpp::SHT_PROGBITS);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  uint64_t inputs = find_section(image,
+				 elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+
+  IN_LINK(({"-o", "prog"}), {
+    varn::Script_options so;
+    varn::Layout layout(1, &so);
+    use_x86_64();
+    std::unique_ptr<Base64> b = read_base(image);
+    ASSERT_TRUE(b != nullptr);
+    b->init_layout(&layout);
+    EXPECT_EQ(b.get(), layout.incremental_base());
+    EXPECT_EQ(nullptr, b->output_section(symtab.second));
+    // Every section of an updatable type is there, fixed.
+    for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+      {
+	elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+	varn::Output_section* os = b->output_section(i);
+	if (!varn::can_incremental_update(sh.get_sh_type()))
+	  {
+	    EXPECT_EQ(nullptr, os) << i;
+	    continue;
+	  }
+	ASSERT_NE(nullptr, os) << i;
+	EXPECT_TRUE(os->has_fixed_layout());
+	EXPECT_EQ(sh.get_sh_offset(), uint64_t(os->offset()));
+	EXPECT_EQ(sh.get_sh_size(), uint64_t(os->data_size()));
+	if ((sh.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+	  EXPECT_EQ(sh.get_sh_addr(), os->address());
+      }
+
+    // two.o's .text piece is taken out of the section's free space.
+    int obj = -1;
+    for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
+      if (std::strcmp(b->inputs_reader().input_file(i).filename(),
+		      "two.o") == 0)
+	obj = i;
+    ASSERT_GE(obj, 0);
+    auto e = b->inputs_reader().input_file(obj);
+    uint64_t start = 0, end = 0;
+    for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+      {
+	auto s = e.get_input_section(k);
+	if (s.output_shndx == text.second && s.sh_size != 0)
+	  {
+	    start = s.sh_offset;
+	    end = s.sh_offset + s.sh_size;
+	  }
+      }
+    ASSERT_LT(start, end);
+    varn::Output_section* os = b->output_section(text.second);
+    auto overlaps = [&] {
+      for (const auto& node : os->free_list())
+	if (uint64_t(node.start_) < end && start < uint64_t(node.end_))
+	  return true;
+      return false;
+    };
+    EXPECT_TRUE(overlaps());
+    b->reserve_layout(obj);
+    EXPECT_FALSE(overlaps());
+  });
+
+  // A recorded input section in a section that is built anew cannot be
+  // kept in place.
+  std::unique_ptr<Base64> b = read_base(image);
+  ASSERT_TRUE(b != nullptr);
+  int obj = -1;
+  for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
+    if (std::strcmp(b->inputs_reader().input_file(i).filename(),
+		    "two.o") == 0)
+      obj = i;
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  std::string bad = image;
+  // The output index of two.o's first input section (the entry after the
+  // 32-byte info block: name, output index, offset, size).
+  put32(&bad, inputs + e.get_info_offset() + 32 + 4, symtab.second);
+  put32(&bad, inputs + e.get_info_offset() + 32 + 8, 0);
+  EXPECT_EXIT(([&] {
+		varn_test::install_options({"-o", "prog"});
+		varn::Script_options so;
+		varn::Layout layout(1, &so);
+		use_x86_64();
+		std::unique_ptr<Base64> c = read_base(bad);
+		if (c == nullptr)
+		  exit(5);
+		c->init_layout(&layout);
+		c->reserve_layout(obj);
+		exit(0);
+	      }()),
+	      ::testing::ExitedWithCode(2),
+	      "incremental base data cannot be carried over; relink with "
+	      "--incremental-full");
 }
 
 } // End anonymous namespace.
