@@ -651,6 +651,15 @@ class Sized_incremental_binary : public Incremental_binary
   void
   setup_readers(const unsigned char* image, size_t image_size);
 
+  // Base .symtab symbol SYMNDX, below the symbol count.
+  elfcpp::Sym<size, big_endian>
+  base_symbol(unsigned int symndx) const
+  {
+    return elfcpp::Sym<size, big_endian>(
+	this->image_ + this->main_symtab_offset_
+	+ symndx * elfcpp::Elf_sizes<size>::sym_size);
+  }
+
   // The name of base .symtab symbol SYMNDX, empty when out of range.
   const char*
   symbol_name(unsigned int symndx) const;

@@ -12,6 +12,17 @@
 namespace varn
 {
 
+// The .symtab index of symbol word J of shared-library entry E; *IS_COPY
+// tells whether its data was copied into the output.
+
+template<typename Entry_reader>
+static unsigned int
+shlib_symbol(const Entry_reader& e, unsigned int j, bool* is_copy)
+{
+  bool is_def;
+  return e.get_output_symbol_index(j, &is_def, is_copy);
+}
+
 // A record the update would use must name a global symbol of the base's
 // .symtab, and a carried-over local or copied symbol a section that the
 // update recreates; anything else cannot be carried over.
@@ -25,11 +36,6 @@ Sized_incremental_binary<size, big_endian>::check_carry_over() const
   const unsigned int count = this->main_symtab_count_;
   auto is_global = [&](unsigned int symndx) {
     return symndx >= first_global && symndx < count;
-  };
-  auto sym = [&](unsigned int symndx) {
-    return elfcpp::Sym<size, big_endian>(this->image_
-					 + this->main_symtab_offset_
-					 + symndx * Sizes::sym_size);
   };
   auto is_recreated = [&](unsigned int shndx) {
     if (shndx == 0 || shndx >= this->shnum_)
@@ -62,7 +68,8 @@ Sized_incremental_binary<size, big_endian>::check_carry_over() const
 	    for (uint64_t k = 0; k < n; ++k)
 	      {
 		const unsigned int shndx
-		  = sym(off / Sizes::sym_size + k).get_st_shndx();
+		  = this->base_symbol(off / Sizes::sym_size + k)
+		    .get_st_shndx();
 		if (shndx == elfcpp::SHN_XINDEX)
 		  return false;
 		if (shndx != elfcpp::SHN_UNDEF
@@ -75,13 +82,12 @@ Sized_incremental_binary<size, big_endian>::check_carry_over() const
 	case INCREMENTAL_INPUT_SHARED_LIBRARY:
 	  for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
 	    {
-	      bool is_def;
 	      bool is_copy;
-	      unsigned int symndx = e.get_output_symbol_index(j, &is_def,
-							      &is_copy);
-	      if (!is_global(symndx))
-		return false;
-	      if (is_copy && !is_recreated(sym(symndx).get_st_shndx()))
+	      unsigned int symndx = shlib_symbol(e, j, &is_copy);
+	      if (!is_global(symndx)
+		  || (is_copy
+		      && !is_recreated(this->base_symbol(symndx)
+				       .get_st_shndx())))
 		return false;
 	    }
 	  break;
@@ -127,11 +133,9 @@ const char*
 Sized_incremental_binary<size, big_endian>::symbol_name(
     unsigned int symndx) const
 {
-  typedef elfcpp::Elf_sizes<size> Sizes;
   if (symndx >= this->main_symtab_count_)
     return "";
-  elfcpp::Sym<size, big_endian> sym(this->image_ + this->main_symtab_offset_
-				    + symndx * Sizes::sym_size);
+  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
   const char* names = reinterpret_cast<const char*>(
       this->image_ + this->main_strtab_offset_);
   uint64_t size_ok = this->main_strtab_size_;
@@ -211,7 +215,6 @@ template<int size, bool big_endian>
 void
 Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
 {
-  typedef elfcpp::Elf_sizes<size> Sizes;
   const Entry_reader e = this->inputs_reader_.input_file(n);
   switch (e.type())
     {
@@ -234,17 +237,13 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
     case INCREMENTAL_INPUT_SHARED_LIBRARY:
       for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
 	{
-	  bool is_def;
 	  bool is_copy;
-	  unsigned int symndx = e.get_output_symbol_index(j, &is_def,
-							  &is_copy);
+	  unsigned int symndx = shlib_symbol(e, j, &is_copy);
 	  if (!is_copy)
 	    continue;
 	  if (symndx >= this->main_symtab_count_)
 	    cannot_carry_over();
-	  elfcpp::Sym<size, big_endian> sym(this->image_
-					    + this->main_symtab_offset_
-					    + symndx * Sizes::sym_size);
+	  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
 	  unsigned int shndx = sym.get_st_shndx();
 	  if (shndx == 0 || shndx >= this->shnum_)
 	    continue;

@@ -150,6 +150,19 @@ put32(std::string* image, uint64_t off, uint32_t v)
       reinterpret_cast<unsigned char*>(&(*image)[off]), v);
 }
 
+// The index of the input entry of B named NAME, or -1.
+int
+entry_named(const Base64& b, const char* name)
+{
+  for (unsigned int i = 0; i < b.inputs_reader().input_file_count(); ++i)
+    {
+      const char* f = b.inputs_reader().input_file(i).filename();
+      if (f != NULL && std::strcmp(f, name) == 0)
+	return i;
+    }
+  return -1;
+}
+
 // The x86-64 back end as the link's target.
 void
 use_x86_64()
@@ -176,14 +189,7 @@ TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
   const uint64_t inputs
     = find_section(good, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
   const auto symtab = find_section(good, elfcpp::SHT_SYMTAB);
-  int obj = -1;
-  for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
-    {
-      auto e = b->inputs_reader().input_file(i);
-      if (e.type() == varn::INCREMENTAL_INPUT_OBJECT
-	  && std::strcmp(e.filename(), "two.o") == 0)
-	obj = i;
-    }
+  int obj = entry_named(*b, "two.o");
   ASSERT_GE(obj, 0);
   auto e = b->inputs_reader().input_file(obj);
   ASSERT_GT(e.get_global_symbol_count(), 0U);
@@ -267,11 +273,7 @@ TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
       }
 
     // two.o's .text piece is taken out of the section's free space.
-    int obj = -1;
-    for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
-      if (std::strcmp(b->inputs_reader().input_file(i).filename(),
-		      "two.o") == 0)
-	obj = i;
+    int obj = entry_named(*b, "two.o");
     ASSERT_GE(obj, 0);
     auto e = b->inputs_reader().input_file(obj);
     uint64_t start = 0, end = 0;
@@ -301,11 +303,7 @@ TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
   // kept in place.
   std::unique_ptr<Base64> b = read_base(image);
   ASSERT_TRUE(b != nullptr);
-  int obj = -1;
-  for (unsigned int i = 0; i < b->inputs_reader().input_file_count(); ++i)
-    if (std::strcmp(b->inputs_reader().input_file(i).filename(),
-		    "two.o") == 0)
-      obj = i;
+  int obj = entry_named(*b, "two.o");
   ASSERT_GE(obj, 0);
   auto e = b->inputs_reader().input_file(obj);
   std::string bad = image;
