@@ -27,6 +27,7 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-relocs.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-base.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-update.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/gc.cc
@@ -207,6 +208,12 @@ korvo_add_gtest(varn_incremental_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_incremental_test varn)
+
+# Incremental updates refused and their fallbacks.
+korvo_add_gtest(varn_incremental_update_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_update_test.cc
+  LIBS varn_test_helpers korvo_test_support)
+add_dependencies(varn_incremental_update_test varn)
 
 # A base file is outside input.
 korvo_add_fuzz_target(incremental-base

@@ -10,6 +10,7 @@
 #include "parameters.h"
 #include "script.h"
 #include "target-select.h"
+#include "target.h"
 
 namespace varn
 {
@@ -187,7 +188,9 @@ template<int size, bool big_endian>
 Sized_incremental_binary<size, big_endian>::Sized_incremental_binary(
     Output_file* output, const unsigned char* image, size_t image_size)
   : output_(output), has_incremental_info_(false), is_corrupt_(false),
-    main_symtab_count_(0), main_symtab_first_global_(0)
+    main_symtab_count_(0), main_symtab_first_global_(0), image_(image),
+    image_size_(image_size), section_map_(), shoff_(0), shnum_(0), main_symtab_offset_(0),
+    main_strtab_offset_(0), main_strtab_size_(0)
 {
   this->setup_readers(image, image_size);
 }
@@ -280,6 +283,11 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   this->main_symtab_count_ = (shdr(main_symtab).get_sh_size()
 			      / Sizes::sym_size);
   this->main_symtab_first_global_ = shdr(main_symtab).get_sh_info();
+  this->shoff_ = shoff;
+  this->shnum_ = shnum;
+  this->main_symtab_offset_ = shdr(main_symtab).get_sh_offset();
+  this->main_strtab_offset_ = shdr(main_strtab).get_sh_offset();
+  this->main_strtab_size_ = shdr(main_strtab).get_sh_size();
   if (this->main_symtab_first_global_ > this->main_symtab_count_)
     return;
 
@@ -435,6 +443,18 @@ Sized_incremental_binary<size, big_endian>::check_inputs(
 	  return false;
 	}
     }
+
+  // Nothing of the base is touched when the back end cannot update it.
+  if (parameters->target_valid()
+      && !parameters->target().supports_incremental_update())
+    {
+      explain_no_incremental(_("incremental update not supported for this "
+			       "target"));
+      return false;
+    }
+  if (!this->check_carry_over())
+    varn_fallback(_("incremental base data cannot be carried over; "
+		    "relink with --incremental-full"));
   return true;
 }
 

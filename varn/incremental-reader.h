@@ -18,6 +18,8 @@
 namespace varn
 {
 
+class Output_section;
+
 template<int size, bool big_endian>
 class Incremental_global_symbol_reader
 {
@@ -515,6 +517,7 @@ class Sized_incremental_binary : public Incremental_binary
   typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
   typedef typename Inputs_reader::Incremental_input_entry_reader
     Entry_reader;
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
 
   // IMAGE of SIZE bytes holds the whole base file; OUTPUT may be null.
   Sized_incremental_binary(Output_file* output, const unsigned char* image,
@@ -558,9 +561,22 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   check_inputs(const Command_line&, Incremental_inputs*);
 
+  // Whether every record an update carries over names what it can use:
+  // symbols in the global range, locals in recreated sections.
+  bool
+  check_carry_over() const;
+
+  // Fixes the layout's sections of the base to their old places.
   void
-  init_layout(Layout*)
-  { varn_unreachable(); }
+  init_layout(Layout*);
+
+  // The recreated output section of base section SHNDX, or null.
+  Output_section*
+  output_section(unsigned int shndx) const
+  {
+    return (shndx < this->section_map_.size()
+	    ? this->section_map_[shndx] : NULL);
+  }
 
   unsigned int
   input_file_count() const
@@ -592,9 +608,9 @@ class Sized_incremental_binary : public Incremental_binary
   get_script_info(unsigned int n) const
   { return n < this->script_map_.size() ? this->script_map_[n] : NULL; }
 
+  // Keeps the places of unchanged input N in the recreated sections.
   void
-  reserve_layout(unsigned int)
-  { varn_unreachable(); }
+  reserve_layout(unsigned int n);
 
   void
   process_got_plt(Symbol_table*, Layout*)
@@ -635,6 +651,19 @@ class Sized_incremental_binary : public Incremental_binary
   void
   setup_readers(const unsigned char* image, size_t image_size);
 
+  // Base .symtab symbol SYMNDX, below the symbol count.
+  elfcpp::Sym<size, big_endian>
+  base_symbol(unsigned int symndx) const
+  {
+    return elfcpp::Sym<size, big_endian>(
+	this->image_ + this->main_symtab_offset_
+	+ symndx * elfcpp::Elf_sizes<size>::sym_size);
+  }
+
+  // The name of base .symtab symbol SYMNDX, empty when out of range.
+  const char*
+  symbol_name(unsigned int symndx) const;
+
   Output_file* output_;
   bool has_incremental_info_;
   bool is_corrupt_;
@@ -644,6 +673,15 @@ class Sized_incremental_binary : public Incremental_binary
   Incremental_got_plt_reader<size, big_endian> got_plt_reader_;
   unsigned int main_symtab_count_;
   unsigned int main_symtab_first_global_;
+  // The base image, its section headers and its .symtab.
+  const unsigned char* image_;
+  size_t image_size_;
+  std::vector<Output_section*> section_map_;
+  uint64_t shoff_;
+  uint64_t shnum_;
+  uint64_t main_symtab_offset_;
+  uint64_t main_strtab_offset_;
+  uint64_t main_strtab_size_;
   std::vector<Sized_input_reader> input_entry_readers_;
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;

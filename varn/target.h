@@ -272,6 +272,11 @@ class Target
   has_ehframe_datarel_base() const
   { return this->do_has_ehframe_datarel_base(); }
 
+  // Whether the back end has the operations an incremental update needs.
+  bool
+  supports_incremental_update() const
+  { return this->do_supports_incremental_update(); }
+
   bool
   is_call_to_non_split(const Symbol* sym, unsigned int r_type) const
   { return this->do_is_call_to_non_split(sym, r_type); }
@@ -427,6 +432,10 @@ class Target
 
   virtual bool
   do_has_ehframe_datarel_base() const
+  { return false; }
+
+  virtual bool
+  do_supports_incremental_update() const
   { return false; }
 
   virtual bool

@@ -98,7 +98,10 @@ namespace
     if (s == nullptr)
       return false;
     if (s->has_incremental_info())
-      walk(s);
+      {
+        walk(s);
+        sink = s->check_carry_over();
+      }
     return true;
   }
 }

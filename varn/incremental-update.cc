@@ -1,0 +1,286 @@
+// What an incremental update carries over from its base.
+
+#include "varn.h"
+
+#include "elfcpp.h"
+#include "incremental-reader.h"
+#include "incremental.h"
+#include "layout.h"
+#include "output.h"
+#include "parameters.h"
+
+namespace varn
+{
+
+// The .symtab index of symbol word J of shared-library entry E; *IS_COPY
+// tells whether its data was copied into the output.
+
+template<typename Entry_reader>
+static unsigned int
+shlib_symbol(const Entry_reader& e, unsigned int j, bool* is_copy)
+{
+  bool is_def;
+  return e.get_output_symbol_index(j, &is_def, is_copy);
+}
+
+// A record the update would use must name a global symbol of the base's
+// .symtab, and a carried-over local or copied symbol a section that the
+// update recreates; anything else cannot be carried over.
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::check_carry_over() const
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  const unsigned int first_global = this->main_symtab_first_global_;
+  const unsigned int count = this->main_symtab_count_;
+  auto is_global = [&](unsigned int symndx) {
+    return symndx >= first_global && symndx < count;
+  };
+  auto is_recreated = [&](unsigned int shndx) {
+    if (shndx == 0 || shndx >= this->shnum_)
+      return false;
+    elfcpp::Shdr<size, big_endian> shdr(this->image_ + this->shoff_
+					+ shndx * Sizes::shdr_size);
+    return can_incremental_update(shdr.get_sh_type());
+  };
+
+  const unsigned int ninputs = this->inputs_reader_.input_file_count();
+  for (unsigned int i = 0; i < ninputs; ++i)
+    {
+      const Entry_reader e = this->inputs_reader_.input_file(i);
+      switch (e.type())
+	{
+	case INCREMENTAL_INPUT_OBJECT:
+	case INCREMENTAL_INPUT_ARCHIVE_MEMBER:
+	  {
+	    for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	      if (!is_global(e.get_global_symbol_reader(j).output_symndx()))
+		return false;
+	    const uint64_t off = e.get_local_symbol_offset();
+	    const uint64_t n = e.get_local_symbol_count();
+	    if (n == 0)
+	      break;
+	    if (off % Sizes::sym_size != 0
+		|| off / Sizes::sym_size == 0
+		|| off / Sizes::sym_size + n > first_global)
+	      return false;
+	    for (uint64_t k = 0; k < n; ++k)
+	      {
+		const unsigned int shndx
+		  = this->base_symbol(off / Sizes::sym_size + k)
+		    .get_st_shndx();
+		if (shndx == elfcpp::SHN_XINDEX)
+		  return false;
+		if (shndx != elfcpp::SHN_UNDEF
+		    && shndx < elfcpp::SHN_LORESERVE
+		    && !is_recreated(shndx))
+		  return false;
+	      }
+	  }
+	  break;
+	case INCREMENTAL_INPUT_SHARED_LIBRARY:
+	  for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	    {
+	      bool is_copy;
+	      unsigned int symndx = shlib_symbol(e, j, &is_copy);
+	      if (!is_global(symndx)
+		  || (is_copy
+		      && !is_recreated(this->base_symbol(symndx)
+				       .get_st_shndx())))
+		return false;
+	    }
+	  break;
+	default:
+	  break;
+	}
+    }
+
+  const unsigned int ngot = this->got_plt_reader_.get_got_entry_count();
+  for (unsigned int i = 0; i < ngot; ++i)
+    {
+      const unsigned int type = this->got_plt_reader_.get_got_type(i);
+      if ((type & 0x7f) == 0x7f)
+	continue;
+      if ((type & 0x80) != 0)
+	{
+	  const unsigned int input = this->got_plt_reader_
+					 .get_got_input_index(i);
+	  if (input >= ninputs)
+	    return false;
+	  Incremental_input_type t = this->inputs_reader_.input_file(input)
+					 .type();
+	  if (t != INCREMENTAL_INPUT_OBJECT
+	      && t != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+	    return false;
+	}
+      else if (!is_global(this->got_plt_reader_.get_got_symndx(i)))
+	return false;
+    }
+
+  const unsigned int nplt = this->got_plt_reader_.get_plt_entry_count();
+  for (unsigned int i = 0; i < nplt; ++i)
+    {
+      const unsigned int desc = this->got_plt_reader_.get_plt_desc(i);
+      if (desc != 0 && !is_global(desc))
+	return false;
+    }
+  return true;
+}
+
+template<int size, bool big_endian>
+const char*
+Sized_incremental_binary<size, big_endian>::symbol_name(
+    unsigned int symndx) const
+{
+  if (symndx >= this->main_symtab_count_)
+    return "";
+  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
+  const char* names = reinterpret_cast<const char*>(
+      this->image_ + this->main_strtab_offset_);
+  uint64_t size_ok = this->main_strtab_size_;
+  while (size_ok > 0 && names[size_ok - 1] != '\0')
+    --size_ok;
+  return sym.get_st_name() < size_ok ? names + sym.get_st_name() : "";
+}
+
+// Stops an update that needs what the base cannot give.
+
+static void
+cannot_carry_over()
+{
+  varn_fallback(_("incremental base data cannot be carried over; "
+		  "relink with --incremental-full"));
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::init_layout(Layout* layout)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  layout->set_incremental_base(this);
+  layout->free_list()->init(this->image_size_, true);
+
+  elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
+  auto shdr = [&](uint64_t i) {
+    varn_assert(i < this->shnum_);
+    return elfcpp::Shdr<size, big_endian>(this->image_ + this->shoff_
+					  + i * Sizes::shdr_size);
+  };
+  uint64_t shstrndx = ehdr.get_e_shstrndx();
+  if (shstrndx == elfcpp::SHN_XINDEX && this->shnum_ > 0)
+    shstrndx = shdr(0).get_sh_link();
+  const char* names = NULL;
+  uint64_t names_size = 0;
+  if (shstrndx != 0 && shstrndx < this->shnum_)
+    {
+      uint64_t off = shdr(shstrndx).get_sh_offset();
+      uint64_t len = shdr(shstrndx).get_sh_size();
+      if (off <= this->image_size_ && len <= this->image_size_ - off)
+	{
+	  names = reinterpret_cast<const char*>(this->image_ + off);
+	  names_size = len;
+	  // Only names ending inside the table are usable.
+	  while (names_size > 0 && names[names_size - 1] != '\0')
+	    --names_size;
+	}
+    }
+
+  this->section_map_.assign(this->shnum_, NULL);
+  for (uint64_t i = 1; i < this->shnum_; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh = shdr(i);
+      const char* name = (sh.get_sh_name() < names_size
+			  ? names + sh.get_sh_name() : NULL);
+      if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	parameters->errors()->debug(
+	    "Output section: %2d %08lx %08lx %08lx %3d %s",
+	    static_cast<int>(i), static_cast<long>(sh.get_sh_addr()),
+	    static_cast<long>(sh.get_sh_offset()),
+	    static_cast<long>(sh.get_sh_size()), sh.get_sh_type(),
+	    name != NULL ? name : "<null>");
+      // A section without a usable name is built anew.
+      if (name == NULL)
+	continue;
+      if (sh.get_sh_type() != elfcpp::SHT_NOBITS
+	  && (sh.get_sh_offset() > this->image_size_
+	      || sh.get_sh_size() > this->image_size_ - sh.get_sh_offset()))
+	continue;
+      this->section_map_[i]
+	= layout->init_fixed_output_section<size, big_endian>(name, sh);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
+{
+  const Entry_reader e = this->inputs_reader_.input_file(n);
+  switch (e.type())
+    {
+    case INCREMENTAL_INPUT_OBJECT:
+    case INCREMENTAL_INPUT_ARCHIVE_MEMBER:
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  typename Entry_reader::Input_section_info sect
+	    = e.get_input_section(k);
+	  if (sect.output_shndx == 0 || sect.sh_offset == Address(-1))
+	    continue;
+	  Output_section* os = this->output_section(sect.output_shndx);
+	  if (os == NULL
+	      || sect.sh_offset > Address(os->data_size())
+	      || sect.sh_size > Address(os->data_size()) - sect.sh_offset)
+	    cannot_carry_over();
+	  os->reserve(sect.sh_offset, sect.sh_size);
+	}
+      break;
+    case INCREMENTAL_INPUT_SHARED_LIBRARY:
+      for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	{
+	  bool is_copy;
+	  unsigned int symndx = shlib_symbol(e, j, &is_copy);
+	  if (!is_copy)
+	    continue;
+	  if (symndx >= this->main_symtab_count_)
+	    cannot_carry_over();
+	  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
+	  unsigned int shndx = sym.get_st_shndx();
+	  if (shndx == 0 || shndx >= this->shnum_)
+	    continue;
+	  Output_section* os = this->output_section(shndx);
+	  if (os == NULL)
+	    cannot_carry_over();
+	  Address off = sym.get_st_value() - os->address();
+	  if (sym.get_st_value() < os->address()
+	      || off > Address(os->data_size())
+	      || sym.get_st_size() > Address(os->data_size()) - off)
+	    cannot_carry_over();
+	  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	    parameters->errors()->debug(
+		"Reserve for COPY reloc: %s, off %d, size %d",
+		this->symbol_name(symndx), static_cast<int>(off),
+		static_cast<int>(sym.get_st_size()));
+	  os->reserve(off, sym.get_st_size());
+	}
+      break;
+    default:
+      varn_unreachable();
+    }
+}
+
+#define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::init_layout(Layout*);		\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);
+
+VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, false)
+VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, true)
+VARN_INCREMENTAL_UPDATE_INSTANTIATE(64, false)
+VARN_INCREMENTAL_UPDATE_INSTANTIATE(64, true)
+
+#undef VARN_INCREMENTAL_UPDATE_INSTANTIATE
+
+} // End namespace varn.

@@ -1,0 +1,331 @@
+// Incremental updates a base cannot get: the explanation, then a full link
+// under --incremental or status 2 under --incremental-update, with the
+// base left as it was.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "elfcpp.h"
+#include "incremental-reader.h"
+#include "korvo-run.h"
+#include "layout.h"
+#include "link_helpers.h"
+#include "output.h"
+#include "parameters.h"
+#include "program_fixture.h"
+#include "script.h"
+#include "target-select.h"
+
+namespace
+{
+
+using Result = korvo::testing::run_result_t;
+
+const std::string prefix
+  = "the link might take longer: cannot perform incremental link: ";
+
+class Incremental_update_test : public varn_test::Varn_program_test
+{
+ protected:
+  Incremental_update_test()
+    : Varn_program_test("varn-incr-update")
+  { }
+
+  std::vector<std::string>
+  link_args(const std::string& mode, const std::vector<std::string>& objs)
+  {
+    std::vector<std::string> args = {mode, "-o", "prog"};
+    args.insert(args.end(), objs.begin(), objs.end());
+    return args;
+  }
+
+  // Links MODE over the base "prog" and checks the outcome of a refusal
+  // with the explanation REASON.
+  void
+  expect_refused(const std::vector<std::string>& objs,
+		 const std::string& reason)
+  {
+    const std::string base = korvo::testing::read_file(this->path("prog"));
+
+    Result r = this->run(this->link_args("--incremental-update", objs));
+    EXPECT_EQ(2, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(prefix + reason)) << r.err;
+    EXPECT_NE(std::string::npos,
+	      r.err.find("restart link with --incremental-full")) << r.err;
+    EXPECT_EQ(base, korvo::testing::read_file(this->path("prog")));
+
+    r = this->run(this->link_args("--incremental", objs));
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(prefix + reason)) << r.err;
+    EXPECT_NE(std::string::npos,
+	      r.err.find("linking with --incremental-full")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("restart link")) << r.err;
+    // The full link records again.
+    EXPECT_NE(std::string::npos,
+	      korvo::testing::read_file(this->path("prog"))
+	      .find(".gnu_incremental_inputs"));
+  }
+};
+
+// A back end without the update operations refuses before anything
+// changes.
+TEST_F(Incremental_update_test, TargetWithoutUpdateIsRefused)
+{
+  this->object("a", "int f(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  __asm__ volatile(\"int $0x80\" : : \"a\"(1), \"b\"(f(2)));\n"
+	       "  for (;;) ;\n"
+	       "}\n", {"-m32", "-O1", "-fno-pic"});
+  this->object("b", "int f(int x) { return x + 3; }\n",
+	       {"-m32", "-O1", "-fno-pic"});
+  const std::vector<std::string> objs = {"a.o", "b.o"};
+  Result r = this->run(this->link_args("--incremental-full", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_refused(objs,
+		       "incremental update not supported for this target");
+  EXPECT_EQ(5, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
+// A base linked without the record.
+TEST_F(Incremental_update_test, BaseWithoutRecordIsRefused)
+{
+  this->object("hi", varn_test::hi_source, {"-O1", "-fno-pic"});
+  const std::vector<std::string> objs = {"hi.o"};
+  Result r = this->run({"-o", "prog", "hi.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_refused(objs, "no incremental data from previous build");
+  r = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("hi\n", r.out);
+}
+
+// The update steps are not there for x86-64 yet: an accepted base is
+// refused the same way.
+TEST_F(Incremental_update_test, AcceptedBaseFallsBack)
+{
+  this->object("hi", varn_test::hi_source, {"-O1", "-fno-pic"});
+  const std::vector<std::string> objs = {"hi.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full", objs)).status);
+  this->expect_refused(objs,
+		       "incremental update not supported for this target");
+}
+
+// The file offset of the first section of type TYPE in a 64-bit
+// little-endian IMAGE, and its index.
+std::pair<uint64_t, unsigned int>
+find_section(const std::string& image, unsigned int type)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+    {
+      elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+      if (sh.get_sh_type() == type)
+	return std::make_pair(sh.get_sh_offset(), i);
+    }
+  return std::make_pair(uint64_t(0), 0U);
+}
+
+typedef varn::Sized_incremental_binary<64, false> Base64;
+
+std::unique_ptr<Base64>
+read_base(const std::string& image)
+{
+  varn::Incremental_binary* b = varn::read_incremental_binary(
+      NULL, reinterpret_cast<const unsigned char*>(image.data()),
+      image.size());
+  return std::unique_ptr<Base64>(dynamic_cast<Base64*>(b));
+}
+
+void
+put32(std::string* image, uint64_t off, uint32_t v)
+{
+  elfcpp::Swap<32, false>::writeval(
+      reinterpret_cast<unsigned char*>(&(*image)[off]), v);
+}
+
+// The index of the input entry of B named NAME, or -1.
+int
+entry_named(const Base64& b, const char* name)
+{
+  for (unsigned int i = 0; i < b.inputs_reader().input_file_count(); ++i)
+    {
+      const char* f = b.inputs_reader().input_file(i).filename();
+      if (f != NULL && std::strcmp(f, name) == 0)
+	return i;
+    }
+  return -1;
+}
+
+// The x86-64 back end as the link's target.
+void
+use_x86_64()
+{
+  varn::set_parameters_target(varn::select_target(
+      NULL, 0, elfcpp::EM_X86_64, 64, false, 0, 0));
+}
+
+// Records the update could not use: a global entry naming a local symbol,
+// a carried-over local with SHN_XINDEX or in a section that is built anew.
+TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
+{
+  this->object("hi", varn_test::hi_source, {"-O0", "-fno-pic"});
+  this->object("two", "static int twice(int x) { return 2 * x; }\n"
+	       "int two(int x) { return twice(x); }\n", {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string good = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Base64> b = read_base(good);
+  ASSERT_TRUE(b != nullptr);
+  ASSERT_TRUE(b->has_incremental_info());
+  EXPECT_TRUE(b->check_carry_over());
+
+  const uint64_t inputs
+    = find_section(good, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+  const auto symtab = find_section(good, elfcpp::SHT_SYMTAB);
+  int obj = entry_named(*b, "two.o");
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  ASSERT_GT(e.get_global_symbol_count(), 0U);
+  ASSERT_GT(e.get_local_symbol_count(), 0U);
+  const uint64_t gsym = inputs + e.get_symbol_offset(0);
+  // The last local symbol of two.o: "twice" in .text.
+  const uint64_t local = (symtab.first + e.get_local_symbol_offset()
+			  + 24 * (e.get_local_symbol_count() - 1));
+
+  std::vector<std::string> bad;
+  std::string d = good;
+  put32(&d, gsym, 1);
+  bad.push_back(d);
+  d = good;
+  put32(&d, gsym, b->main_symtab_count() - 1 + 1);
+  bad.push_back(d);
+  d = good;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(&d[local + 6]), elfcpp::SHN_XINDEX);
+  bad.push_back(d);
+  d = good;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(&d[local + 6]), symtab.second);
+  bad.push_back(d);
+  unsigned int checked = 0;
+  for (size_t k = 0; k < bad.size(); ++k)
+    {
+      std::unique_ptr<Base64> c = read_base(bad[k]);
+      if (c == nullptr)
+	continue;  // Refused as corrupt: also never carried over.
+      ++checked;
+      EXPECT_TRUE(c->has_incremental_info()) << k;
+      EXPECT_FALSE(c->check_carry_over()) << k;
+    }
+  EXPECT_GE(checked, 3U);
+}
+
+// The base's sections fixed at their old places; an unchanged object's
+// input sections stay reserved in them.
+TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
+{
+  this->object("hi", varn_test::hi_source, {"-O0", "-fno-pic"});
+  this->object("two", "int two(int x) { return 2 * x; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  const auto text = find_section(image, elfcpp::SHT_PROGBITS);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  uint64_t inputs = find_section(image,
+				 elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+
+  IN_LINK(({"-o", "prog"}), {
+    varn::Script_options so;
+    varn::Layout layout(1, &so);
+    use_x86_64();
+    std::unique_ptr<Base64> b = read_base(image);
+    ASSERT_TRUE(b != nullptr);
+    b->init_layout(&layout);
+    EXPECT_EQ(b.get(), layout.incremental_base());
+    EXPECT_EQ(nullptr, b->output_section(symtab.second));
+    // Every section of an updatable type is there, fixed.
+    for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+      {
+	elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+	varn::Output_section* os = b->output_section(i);
+	if (!varn::can_incremental_update(sh.get_sh_type()))
+	  {
+	    EXPECT_EQ(nullptr, os) << i;
+	    continue;
+	  }
+	ASSERT_NE(nullptr, os) << i;
+	EXPECT_TRUE(os->has_fixed_layout());
+	EXPECT_EQ(sh.get_sh_offset(), uint64_t(os->offset()));
+	EXPECT_EQ(sh.get_sh_size(), uint64_t(os->data_size()));
+	if ((sh.get_sh_flags() & elfcpp::SHF_ALLOC) != 0)
+	  EXPECT_EQ(sh.get_sh_addr(), os->address());
+      }
+
+    // two.o's .text piece is taken out of the section's free space.
+    int obj = entry_named(*b, "two.o");
+    ASSERT_GE(obj, 0);
+    auto e = b->inputs_reader().input_file(obj);
+    uint64_t start = 0, end = 0;
+    for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+      {
+	auto s = e.get_input_section(k);
+	if (s.output_shndx == text.second && s.sh_size != 0)
+	  {
+	    start = s.sh_offset;
+	    end = s.sh_offset + s.sh_size;
+	  }
+      }
+    ASSERT_LT(start, end);
+    varn::Output_section* os = b->output_section(text.second);
+    auto overlaps = [&] {
+      for (const auto& node : os->free_list())
+	if (uint64_t(node.start_) < end && start < uint64_t(node.end_))
+	  return true;
+      return false;
+    };
+    EXPECT_TRUE(overlaps());
+    b->reserve_layout(obj);
+    EXPECT_FALSE(overlaps());
+  });
+
+  // A recorded input section in a section that is built anew cannot be
+  // kept in place.
+  std::unique_ptr<Base64> b = read_base(image);
+  ASSERT_TRUE(b != nullptr);
+  int obj = entry_named(*b, "two.o");
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  std::string bad = image;
+  // The output index of two.o's first input section (the entry after the
+  // 32-byte info block: name, output index, offset, size).
+  put32(&bad, inputs + e.get_info_offset() + 32 + 4, symtab.second);
+  put32(&bad, inputs + e.get_info_offset() + 32 + 8, 0);
+  EXPECT_EXIT(([&] {
+		varn_test::install_options({"-o", "prog"});
+		varn::Script_options so;
+		varn::Layout layout(1, &so);
+		use_x86_64();
+		std::unique_ptr<Base64> c = read_base(bad);
+		if (c == nullptr)
+		  exit(5);
+		c->init_layout(&layout);
+		c->reserve_layout(obj);
+		exit(0);
+	      }()),
+	      ::testing::ExitedWithCode(2),
+	      "incremental base data cannot be carried over; relink with "
+	      "--incremental-full");
+}
+
+} // End anonymous namespace.
