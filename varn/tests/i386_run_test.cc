@@ -125,6 +125,43 @@ TEST_F(I386_run, FreestandingProgramRuns)
   EXPECT_EQ("one\ntwo\n", run.out);
 }
 
+// A 32-bit output records its link in the five incremental sections
+// (4-byte words; the GOT/PLT section holds its two counts), and a later
+// --incremental link reads that base and passes its checks: only the
+// back end's missing update steps refuse it.
+TEST_F(I386_run, IncrementalSectionsOfA32BitOutput)
+{
+  if (!have_emulator())
+    GTEST_SKIP() << "no i386 emulator";
+  std::string s = this->cc32(
+      "s.c",
+      "void _start(void)\n"
+      "{ __asm__ volatile(\"int $0x80\" : : \"a\"(1), \"b\"(7)); }\n",
+      {"-ffreestanding", "-fno-pic"});
+  Result r = this->run({"--incremental-full", "-o", "t", s});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_FALSE(img.is64);
+  for (const char* name : {".gnu_incremental_inputs",
+			   ".gnu_incremental_symtab",
+			   ".gnu_incremental_relocs",
+			   ".gnu_incremental_got_plt",
+			   ".gnu_incremental_strtab"})
+    EXPECT_EQ(1u, img.sections.count(name)) << name;
+  EXPECT_EQ(8u, img.sections[".gnu_incremental_got_plt"].size);
+  EXPECT_EQ(0u, img.sections[".gnu_incremental_symtab"].size % 4);
+  EXPECT_EQ(7, this->emulate("t").status);
+
+  r = this->run({"--incremental", "-o", "t", s});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot perform incremental link: incremental update "
+		       "not supported for this target")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("corrupt")) << r.err;
+  EXPECT_EQ(7, this->emulate("t").status);
+}
+
 // Each sequence at f is rewritten exactly as the relaxation tables say;
 // the only thread-local variable x sits at -4 from the thread pointer.
 TEST_F(I386_run, TlsRewritesByteForByte)
