@@ -1957,6 +1957,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 	{
 	  Output_data_zero_fill* z = new Output_data_zero_fill(header_gap, 1);
 	  load_seg->add_initial_output_data(z);
+	  // Made anew on each relaxation pass: the pass's clean-up frees it.
+	  this->new_output_section_data_from_script(z);
 	}
       if (load_seg != NULL)
 	load_seg->add_initial_output_data(segment_headers);
@@ -2357,6 +2359,8 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
       unsigned int shndx = shndx_begin;
       const uint64_t abi_pagesize = target->abi_pagesize();
       // Only code segments pad themselves; they do so anew.
+      for (Output_data* od : this->relax_output_list_)
+	delete od;
       this->reset_relax_output();
       for (Output_segment* p : this->segment_list_)
 	{
