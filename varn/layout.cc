@@ -211,8 +211,16 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
   this->namepool_.set_optimize();
 }
 
+// The output sections and segments stay until the program exits; the
+// headers and fills finalize made go with the layout.
 Layout::~Layout()
-{ }
+{
+  for (Output_data* od : this->special_output_list_)
+    delete od;
+  for (Output_data* od : this->relax_output_list_)
+    delete od;
+  delete this->section_headers_;
+}
 
 void
 Layout::set_incremental_base(Incremental_binary* base)

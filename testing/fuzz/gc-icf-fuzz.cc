@@ -42,17 +42,22 @@ namespace
         return;
       }
 
-    // The layout, symbol table and collectors live for the program, as
-    // in a link.
-    varn::Script_options *so = new varn::Script_options();
-    varn::Layout *layout = new varn::Layout(1, so);
-    varn::Version_script_info *no_script = new varn::Version_script_info();
-    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-    varn::Garbage_collection *gc = new varn::Garbage_collection();
-    varn::Icf *icf = new varn::Icf();
+    // One layout, symbol table and set of collectors for each input; the
+    // output sections the layout makes live for the program, as in a link.
+    varn::Script_options script_options;
+    varn::Layout the_layout(1, &script_options);
+    varn::Layout *layout = &the_layout;
+    varn::Version_script_info no_script;
+    varn::Symbol_table the_symtab(64, no_script);
+    varn::Symbol_table *symtab = &the_symtab;
+    varn::Garbage_collection the_gc;
+    varn::Garbage_collection *gc = &the_gc;
+    varn::Icf the_icf;
+    varn::Icf *icf = &the_icf;
     symtab->set_gc(gc);
     symtab->set_icf(icf);
-    varn::Input_objects *objects = new varn::Input_objects();
+    varn::Input_objects input_objects;
+    varn::Input_objects *objects = &input_objects;
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);

@@ -50,11 +50,14 @@ namespace varn_fuzz
         return;
       }
 
-    // The layout and its output data live for the program, as in a link.
-    varn::Script_options *so = new varn::Script_options();
-    varn::Layout *layout = new varn::Layout(1, so);
-    varn::Version_script_info *no_script = new varn::Version_script_info();
-    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
+    // One layout and symbol table for each input; the output sections the
+    // layout makes live for the program, as in a link.
+    varn::Script_options script_options;
+    varn::Layout the_layout(1, &script_options);
+    varn::Layout *layout = &the_layout;
+    varn::Version_script_info no_script;
+    varn::Symbol_table the_symtab(64, no_script);
+    varn::Symbol_table *symtab = &the_symtab;
     varn::Input_objects input_objects;
     varn::Input_objects *objects = &input_objects;
     {
