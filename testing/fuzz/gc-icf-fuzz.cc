@@ -42,22 +42,16 @@ namespace
         return;
       }
 
-    // One layout, symbol table and set of collectors for each input; the
-    // output sections the layout makes live for the program, as in a link.
-    varn::Script_options script_options;
-    varn::Layout the_layout(1, &script_options);
-    varn::Layout *layout = &the_layout;
-    varn::Version_script_info no_script;
-    varn::Symbol_table the_symtab(64, no_script);
-    varn::Symbol_table *symtab = &the_symtab;
+    varn_fuzz::Link_state state;
+    varn::Layout *layout = &state.layout;
+    varn::Symbol_table *symtab = &state.symtab;
+    varn::Input_objects *objects = &state.objects;
     varn::Garbage_collection the_gc;
     varn::Garbage_collection *gc = &the_gc;
     varn::Icf the_icf;
     varn::Icf *icf = &the_icf;
     symtab->set_gc(gc);
     symtab->set_icf(icf);
-    varn::Input_objects input_objects;
-    varn::Input_objects *objects = &input_objects;
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);

@@ -50,16 +50,10 @@ namespace varn_fuzz
         return;
       }
 
-    // One layout and symbol table for each input; the output sections the
-    // layout makes live for the program, as in a link.
-    varn::Script_options script_options;
-    varn::Layout the_layout(1, &script_options);
-    varn::Layout *layout = &the_layout;
-    varn::Version_script_info no_script;
-    varn::Symbol_table the_symtab(64, no_script);
-    varn::Symbol_table *symtab = &the_symtab;
-    varn::Input_objects input_objects;
-    varn::Input_objects *objects = &input_objects;
+    Link_state state;
+    varn::Layout *layout = &state.layout;
+    varn::Symbol_table *symtab = &state.symtab;
+    varn::Input_objects *objects = &state.objects;
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);
