@@ -12,6 +12,8 @@
 #include "target-select.h"
 #include "target.h"
 
+#include <algorithm>
+
 namespace varn
 {
 
@@ -198,6 +200,21 @@ Sized_incremental_binary<size, big_endian>::Sized_incremental_binary(
 template<int size, bool big_endian>
 Sized_incremental_binary<size, big_endian>::~Sized_incremental_binary()
 {
+  // An archive's members and a script's objects share its record.
+  std::sort(this->library_map_.begin(), this->library_map_.end());
+  std::sort(this->script_map_.begin(), this->script_map_.end());
+  for (auto p = this->library_map_.begin(); p != this->library_map_.end(); )
+    {
+      Incremental_library* q = *p;
+      p = std::upper_bound(p, this->library_map_.end(), q);
+      delete q;
+    }
+  for (auto p = this->script_map_.begin(); p != this->script_map_.end(); )
+    {
+      Script_info* q = *p;
+      p = std::upper_bound(p, this->script_map_.end(), q);
+      delete q;
+    }
 }
 
 template<int size, bool big_endian>

@@ -211,8 +211,16 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
   this->namepool_.set_optimize();
 }
 
+// The output sections and segments stay until the program exits; the
+// headers and fills finalize made go with the layout.
 Layout::~Layout()
-{ }
+{
+  for (Output_data* od : this->special_output_list_)
+    delete od;
+  for (Output_data* od : this->relax_output_list_)
+    delete od;
+  delete this->section_headers_;
+}
 
 void
 Layout::set_incremental_base(Incremental_binary* base)
@@ -1957,6 +1965,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 	{
 	  Output_data_zero_fill* z = new Output_data_zero_fill(header_gap, 1);
 	  load_seg->add_initial_output_data(z);
+	  // Made anew on each relaxation pass: the pass's clean-up frees it.
+	  this->new_output_section_data_from_script(z);
 	}
       if (load_seg != NULL)
 	load_seg->add_initial_output_data(segment_headers);
@@ -2357,6 +2367,8 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
       unsigned int shndx = shndx_begin;
       const uint64_t abi_pagesize = target->abi_pagesize();
       // Only code segments pad themselves; they do so anew.
+      for (Output_data* od : this->relax_output_list_)
+	delete od;
       this->reset_relax_output();
       for (Output_segment* p : this->segment_list_)
 	{

@@ -42,17 +42,16 @@ namespace
         return;
       }
 
-    // The layout, symbol table and collectors live for the program, as
-    // in a link.
-    varn::Script_options *so = new varn::Script_options();
-    varn::Layout *layout = new varn::Layout(1, so);
-    varn::Version_script_info *no_script = new varn::Version_script_info();
-    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-    varn::Garbage_collection *gc = new varn::Garbage_collection();
-    varn::Icf *icf = new varn::Icf();
+    varn_fuzz::Link_state state;
+    varn::Layout *layout = &state.layout;
+    varn::Symbol_table *symtab = &state.symtab;
+    varn::Input_objects *objects = &state.objects;
+    varn::Garbage_collection the_gc;
+    varn::Garbage_collection *gc = &the_gc;
+    varn::Icf the_icf;
+    varn::Icf *icf = &the_icf;
     symtab->set_gc(gc);
     symtab->set_icf(icf);
-    varn::Input_objects *objects = new varn::Input_objects();
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);

@@ -6,6 +6,10 @@
 #include "elfcpp.h"
 #include "elfcpp_file.h"
 #include "elf-mem-file.h"
+#include "layout.h"
+#include "object.h"
+#include "script.h"
+#include "symtab.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -13,6 +17,17 @@
 namespace varn_fuzz
 {
   typedef korvo_test::elf_mem_file_t Bounded_file;
+
+  // The layout, symbol table and input list of the link of one input; the
+  // output sections the layout makes live for the program, as in a link.
+  struct Link_state
+  {
+    varn::Script_options script_options;
+    varn::Layout layout{1, &script_options};
+    varn::Version_script_info no_script;
+    varn::Symbol_table symtab{64, no_script};
+    varn::Input_objects objects;
+  };
 
   // True when every header, name table and section lies in the file, the
   // sections are small enough for an image in memory, and the machine is

@@ -50,13 +50,10 @@ namespace varn_fuzz
         return;
       }
 
-    // The layout and its output data live for the program, as in a link.
-    varn::Script_options *so = new varn::Script_options();
-    varn::Layout *layout = new varn::Layout(1, so);
-    varn::Version_script_info *no_script = new varn::Version_script_info();
-    varn::Symbol_table *symtab = new varn::Symbol_table(64, *no_script);
-    varn::Input_objects input_objects;
-    varn::Input_objects *objects = &input_objects;
+    Link_state state;
+    varn::Layout *layout = &state.layout;
+    varn::Symbol_table *symtab = &state.symtab;
+    varn::Input_objects *objects = &state.objects;
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);

@@ -8,6 +8,7 @@
    sections.  */
 
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -74,10 +75,11 @@ claim_file(const struct ld_plugin_input_file* file, int* claimed)
   s.shndx = count;
   report("index past the count: type %d", get_type(s, &type));
   s.shndx = 1;
-  s.handle = (const char*) file->handle + 1000;
+  /* Handles are opaque and may be null: offset them as integers.  */
+  s.handle = (const void*) ((uintptr_t) file->handle + 1000);
   report("handle past the end: type %d", get_type(s, &type));
   report("handle past the end: count %d",
-	 get_count((const char*) file->handle + 1000, &count));
+	 get_count(s.handle, &count));
   if (seen_any)
     {
       s.handle = first_handle;

@@ -180,10 +180,19 @@ public:
 // throw, so a growing vector would copy them all).
 class ValuePool {
   static constexpr unsigned ChunkBits = 12;
-  std::vector<GenericValue *> Chunks; // in the arena, never destroyed
+  std::vector<GenericValue *> Chunks; // in the arena
   uint32_t Count = 0;
 
 public:
+  ValuePool() = default;
+  ValuePool(const ValuePool &) = delete;
+  ValuePool &operator=(const ValuePool &) = delete;
+  // Wide integers and aggregates own heap memory the arena does not free;
+  // the arena must outlive the pool.
+  ~ValuePool() {
+    for (uint32_t K = 0; K != Count; ++K)
+      Chunks[K >> ChunkBits][K & ((1u << ChunkBits) - 1)].~GenericValue();
+  }
   // A new default value in Arena; its index is size() - 1.
   GenericValue &add(TableArena &Arena) {
     const uint32_t K = Count++ & ((1u << ChunkBits) - 1);
