@@ -172,6 +172,7 @@ void QuarnInterpreter::visitCallInst(CallInst &Inst) {
 
 void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
                          const VarTable &Vars) {
+  const auto SetupStart = std::chrono::steady_clock::now();
   // The interpreter is never destroyed; the module stays with the caller.
   interp::Interpreter *GEE =
       interp::Interpreter::create(&M, nullptr);
@@ -196,6 +197,10 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QRN_CHECK(EntryFn, "Function `" << Name << "` not found in module");
 
   const auto Start = std::chrono::steady_clock::now();
+  if (std::getenv("QUARN_INTERP_STATS"))
+    errs() << "[InterpSetup] engine and checker created in "
+           << format("%.3f", std::chrono::duration<double>(Start - SetupStart).count())
+           << " s\n";
   const std::clock_t StartCPU = std::clock();
   struct rusage StartUsage;
   getrusage(RUSAGE_SELF, &StartUsage);
