@@ -8,6 +8,9 @@
 #include "layout.h"
 #include "output.h"
 #include "parameters.h"
+#include "reloc.h"
+#include "symtab.h"
+#include "target.h"
 
 namespace varn
 {
@@ -268,13 +271,69 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
     }
 }
 
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
+    const Symbol_table* symtab, Layout* layout, Output_file* of)
+{
+  typedef typename elfcpp::Elf_types<size>::Elf_Swxword Addend;
+  Sized_target<size, big_endian>* target
+    = parameters->sized_target<size, big_endian>();
+
+  Relocate_info<size, big_endian> relinfo;
+  relinfo.symtab = symtab;
+  relinfo.layout = layout;
+  relinfo.object = NULL;
+  relinfo.reloc_shndx = 0;
+  relinfo.reloc_shdr = NULL;
+  relinfo.data_shndx = 0;
+  relinfo.data_shdr = NULL;
+
+  const unsigned int first = this->main_symtab_first_global_;
+  const unsigned int nsyms = this->symtab_reader_.symbol_count();
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      const unsigned int symndx = first + i;
+      if (symndx >= this->main_symtab_count_)
+	break;
+      const char* name = this->symbol_name(symndx);
+      Symbol* gsym = *name != '\0' ? symtab->lookup(name) : NULL;
+      if (gsym != NULL && gsym->is_forwarder())
+	gsym = symtab->resolve_forwards(gsym);
+      if (gsym == NULL || !gsym->has_symtab_index()
+	  || gsym->symtab_index() == 0 || gsym->symtab_index() == -1U)
+	continue;
+      this->for_each_symbol_reloc(symndx, [&](unsigned int r_type,
+					      unsigned int r_shndx,
+					      Address r_offset,
+					      Addend r_addend) {
+	Output_section* os = this->output_section(r_shndx);
+	if (os == NULL || r_offset >= Address(os->data_size()))
+	  cannot_carry_over();
+	const off_t view_size = os->data_size();
+	unsigned char* view = of->get_output_view(os->offset(), view_size);
+	if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	  parameters->errors()->debug(
+	      "  %08lx: %s + %d", static_cast<long>(os->address() + r_offset),
+	      name, static_cast<int>(r_addend));
+	relinfo.data_shndx = r_shndx;
+	target->apply_relocation(&relinfo, r_offset, r_type, r_addend, gsym,
+				 view, os->address(), view_size);
+	of->write_output_view(os->offset(), view_size, view);
+      });
+    }
+}
+
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
   template void								\
   Sized_incremental_binary<SIZE, BIG>::init_layout(Layout*);		\
   template void								\
-  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);
+  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);	\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::apply_incremental_relocs(	\
+      const Symbol_table*, Layout*, Output_file*);
 
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, false)
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, true)

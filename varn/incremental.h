@@ -114,6 +114,9 @@ class Incremental_binary
 
   virtual void
   emit_copy_relocs(Symbol_table*) = 0;
+
+  virtual void
+  apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*) = 0;
 };
 
 class Library_base;

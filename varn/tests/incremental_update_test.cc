@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "elfcpp.h"
+#include "x86_64.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "layout.h"
@@ -326,6 +327,79 @@ TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
 	      ::testing::ExitedWithCode(2),
 	      "incremental base data cannot be carried over; relink with "
 	      "--incremental-full");
+}
+
+// The relocations recorded against a global, applied with the base's own
+// value of the symbol, give the base's bytes.
+TEST_F(Incremental_update_test, RecordedRelocationsReproduceTheBase)
+{
+  this->object("hi", "int two(int);\n"
+	       "int v;\n"
+	       "void _start(void) { v = two(1) + two(2); for (;;); }\n",
+	       {"-O0", "-fno-pic"});
+  this->object("two", "int two(int x) { return 2 * x; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Base64> b = read_base(image);
+  ASSERT_TRUE(b != nullptr);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * symsh.get_sh_link());
+  unsigned int two = 0;
+  uint64_t value = 0;
+  for (unsigned int i = b->main_symtab_first_global();
+       i < b->main_symtab_count(); ++i)
+    {
+      elfcpp::Sym<64, false> sym(p + symtab.first + 24 * i);
+      if (image.compare(strsh.get_sh_offset() + sym.get_st_name(), 4,
+			std::string("two\0", 4)) == 0)
+	{
+	  two = i;
+	  value = sym.get_st_value();
+	}
+    }
+  ASSERT_NE(0U, two);
+
+  unsigned int count = 0;
+  b->for_each_symbol_reloc(two, [&](unsigned int r_type, unsigned int shndx,
+				    uint64_t off, int64_t addend) {
+    ++count;
+    EXPECT_TRUE(r_type == elfcpp::R_X86_64_PC32
+		|| r_type == elfcpp::R_X86_64_PLT32) << r_type;
+    ASSERT_LT(shndx, eh.get_e_shnum());
+    elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * shndx);
+    ASSERT_LE(off + 4, sh.get_sh_size());
+    const uint32_t word = elfcpp::Swap<32, false>::readval(
+	p + sh.get_sh_offset() + off);
+    EXPECT_EQ(uint32_t(value + addend - (sh.get_sh_addr() + off)), word);
+  });
+  EXPECT_EQ(2U, count);
+
+  // The first record of the chain pointing at itself.
+  const uint64_t inputs
+    = find_section(image, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+  int obj = entry_named(*b, "hi.o");
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  unsigned int k = 0;
+  while (k < e.get_global_symbol_count()
+	 && e.get_global_symbol_reader(k).output_symndx() != two)
+    ++k;
+  ASSERT_LT(k, e.get_global_symbol_count());
+  std::string bad = image;
+  put32(&bad, inputs + e.get_symbol_offset(k) + 8, e.get_symbol_offset(k));
+  const uint64_t head_off
+    = find_section(image, elfcpp::SHT_GNU_INCREMENTAL_SYMTAB).first
+      + 4 * (two - b->main_symtab_first_global());
+  put32(&bad, head_off, e.get_symbol_offset(k));
+  // The walk never meets it: the base is refused as corrupt.
+  EXPECT_EQ(nullptr, read_base(bad));
 }
 
 } // End anonymous namespace.
