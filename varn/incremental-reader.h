@@ -508,11 +508,16 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		       unsigned int symtab_count);
 
 
+template<int size, bool big_endian>
+class Sized_relobj_incr;
+
 // The previous output of an incremental update, over its image.
 
 template<int size, bool big_endian>
 class Sized_incremental_binary : public Incremental_binary
 {
+  friend class Sized_relobj_incr<size, big_endian>;
+
  public:
   typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
   typedef typename Inputs_reader::Incremental_input_entry_reader

@@ -327,6 +327,8 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
+  template const char*							\
+  Sized_incremental_binary<SIZE, BIG>::symbol_name(unsigned int) const; \
   template void								\
   Sized_incremental_binary<SIZE, BIG>::init_layout(Layout*);		\
   template void								\

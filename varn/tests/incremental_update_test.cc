@@ -11,6 +11,7 @@
 
 #include "elfcpp.h"
 #include "x86_64.h"
+#include "incremental-objects.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "layout.h"
@@ -19,6 +20,7 @@
 #include "parameters.h"
 #include "program_fixture.h"
 #include "script.h"
+#include "symtab.h"
 #include "target-select.h"
 
 namespace
@@ -400,6 +402,85 @@ TEST_F(Incremental_update_test, RecordedRelocationsReproduceTheBase)
   put32(&bad, head_off, e.get_symbol_offset(k));
   // The walk never meets it: the base is refused as corrupt.
   EXPECT_EQ(nullptr, read_base(bad));
+}
+
+// An unchanged object recreated from the base: its sections at their old
+// places, its globals at their old addresses, its references undefined.
+TEST_F(Incremental_update_test, UnchangedObjectRecreatedFromTheBase)
+{
+  this->object("hi", "int two(int);\n"
+	       "int v;\n"
+	       "void _start(void) { v = two(1); for (;;); }\n",
+	       {"-O0", "-fno-pic"});
+  this->object("two", "int w = 3;\n"
+	       "extern int v;\n"
+	       "int two(int x) { return 2 * x + w + v; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * symsh.get_sh_link());
+  auto base_value = [&](const char* name) {
+    for (uint64_t off = 0; off < symsh.get_sh_size(); off += 24)
+      {
+	elfcpp::Sym<64, false> sym(p + symtab.first + off);
+	if (std::strcmp(image.c_str() + strsh.get_sh_offset()
+			+ sym.get_st_name(), name) == 0)
+	  return sym.get_st_value();
+      }
+    return uint64_t(0);
+  };
+
+  IN_LINK(({"-o", "prog"}), {
+    varn::Script_options so;
+    varn::Layout layout(1, &so);
+    varn::Version_script_info no_script;
+    varn::Symbol_table st(64, no_script);
+    use_x86_64();
+    std::unique_ptr<Base64> b = read_base(image);
+    ASSERT_TRUE(b != nullptr);
+    b->init_layout(&layout);
+    int n = entry_named(*b, "two.o");
+    ASSERT_GE(n, 0);
+    b->reserve_layout(n);
+    auto* obj = static_cast<varn::Sized_relobj_incr<64, false>*>(
+	varn::make_sized_incremental_object(
+	    b.get(), n, varn::INCREMENTAL_INPUT_OBJECT,
+	    b->get_input_reader(n)));
+    obj->layout(&st, &layout, NULL);
+    obj->add_symbols(&st, NULL, &layout);
+    EXPECT_EQ("two.o", obj->name());
+
+    for (const char* name : {"two", "w"})
+      {
+	varn::Symbol* sym = st.lookup(name);
+	ASSERT_NE(nullptr, sym) << name;
+	EXPECT_EQ(obj, sym->object()) << name;
+	ASSERT_TRUE(sym->is_defined()) << name;
+	bool is_ordinary;
+	unsigned int shndx = sym->shndx(&is_ordinary);
+	ASSERT_TRUE(is_ordinary);
+	varn::Output_section* os = obj->output_section(shndx);
+	ASSERT_NE(nullptr, os) << name;
+	EXPECT_EQ(base_value(name),
+		  os->address() + obj->get_output_section_offset(shndx)
+		  + static_cast<varn::Sized_symbol<64>*>(sym)->value())
+	  << name;
+      }
+    varn::Symbol* v = st.lookup("v");
+    ASSERT_NE(nullptr, v);
+    EXPECT_TRUE(v->is_undefined());
+    size_t defined = 0, used = 0;
+    obj->get_global_symbol_counts(&st, &defined, &used);
+    EXPECT_EQ(2U, defined);
+    EXPECT_EQ(2U, used);
+  });
 }
 
 } // End anonymous namespace.
