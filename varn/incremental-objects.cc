@@ -149,6 +149,79 @@ Sized_relobj_incr<size, big_endian>::do_get_global_symbol_counts(
   *used = count;
 }
 
+template<int size, bool big_endian>
+void
+Sized_relobj_incr<size, big_endian>::do_scan_relocs(Symbol_table*,
+						    Layout* layout,
+						    Read_relocs_data*)
+{
+  if (layout->incremental_inputs() == NULL)
+    return;
+  this->allocate_incremental_reloc_counts();
+  this->finalize_incremental_relocs(layout, false);
+  const unsigned int nsyms = this->entry_.get_global_symbol_count();
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      const unsigned int n
+	= this->entry_.get_global_symbol_reader(i).reloc_count();
+      for (unsigned int k = 0; k < n; ++k)
+	this->next_incremental_reloc_index(i);
+    }
+  this->finalize_incremental_relocs(layout, true);
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
+						 const Layout* layout,
+						 Output_file* of)
+{
+  Incremental_inputs* inputs = layout->incremental_inputs();
+  if (inputs == NULL || inputs->relocs_section() == NULL)
+    return;
+  Output_section_data* records = inputs->relocs_section();
+  const off_t view_size = records->data_size();
+  unsigned char* view = of->get_output_view(records->offset(), view_size);
+  const unsigned int entsize
+    = Incremental_relocs_reader<size, big_endian>::reloc_size;
+  const Incremental_relocs_reader<size, big_endian>& relocs
+    = this->ibase_->relocs_reader();
+  const unsigned int nrelocs = relocs.reloc_count();
+  const unsigned int nsyms = this->entry_.get_global_symbol_count();
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      Incremental_global_symbol_reader<size, big_endian> info
+	= this->entry_.get_global_symbol_reader(i);
+      const unsigned int roff = info.reloc_offset();
+      const unsigned int n = info.reloc_count();
+      if (n != 0 && (roff % entsize != 0 || roff / entsize > nrelocs
+		     || n > nrelocs - roff / entsize))
+	varn_fallback(_("incremental base data cannot be carried over; "
+			"relink with --incremental-full"));
+      for (unsigned int k = 0; k < n; ++k)
+	{
+	  const unsigned int p = roff + k * entsize;
+	  Output_section* os
+	    = this->ibase_->output_section(relocs.get_r_shndx(p));
+	  if (os == NULL)
+	    varn_fallback(_("incremental base data cannot be carried over; "
+			    "relink with --incremental-full"));
+	  const off_t at = (static_cast<off_t>(
+			      this->next_incremental_reloc_index(i))
+			    * entsize);
+	  varn_assert(at + entsize <= view_size);
+	  unsigned char* w = view + at;
+	  elfcpp::Swap<32, big_endian>::writeval(w, relocs.get_r_type(p));
+	  elfcpp::Swap<32, big_endian>::writeval(w + 4, os->out_shndx());
+	  elfcpp::Swap<size, big_endian>::writeval(w + 8,
+						   relocs.get_r_offset(p));
+	  elfcpp::Swap<size, big_endian>::writeval(w + 8 + size / 8,
+						   relocs.get_r_addend(p));
+	}
+    }
+  of->write_output_view(records->offset(), view_size, view);
+}
+
 template class Sized_relobj_incr<32, false>;
 template class Sized_relobj_incr<32, true>;
 template class Sized_relobj_incr<64, false>;

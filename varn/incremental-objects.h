@@ -40,6 +40,11 @@ class Sized_relobj_incr : public Sized_relobj<size, big_endian>
   void
   do_layout(Symbol_table*, Layout*, Read_symbols_data*);
 
+  // The time the base recorded.
+  Timespec
+  do_get_mtime()
+  { return this->entry_.get_mtime(); }
+
   void
   do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
 
@@ -93,10 +98,14 @@ class Sized_relobj_incr : public Sized_relobj<size, big_endian>
   do_get_global_symbols() const
   { return &this->symbols_; }
 
-  // The bytes are already in the output.
+  // Counts the base's records of the globals for the new record.
   void
-  do_relocate(const Symbol_table*, const Layout*, Output_file*)
-  { }
+  do_scan_relocs(Symbol_table*, Layout*, Read_relocs_data*);
+
+  // The bytes are already in the output: only the base's records are
+  // carried into the new record.
+  void
+  do_relocate(const Symbol_table*, const Layout*, Output_file*);
 
   // The base's local symbols are not carried into the new .symtab.
   void

@@ -628,13 +628,28 @@ class Sized_incremental_binary : public Incremental_binary
   void
   apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*);
 
+  // Explains the refusal when the steps are missing.
+  bool
+  can_update() const;
+
+  // Whether the update steps this base needs exist: the GOT and PLT
+  // update and the recreation of scripts, archives and shared libraries
+  // are not built, so only a base of plain objects without GOT or PLT
+  // entries is updated in place.
+  bool
+  has_update_steps() const;
+
+  Output_file*
+  output_file() const
+  { return this->output_; }
+
   void
   process_got_plt(Symbol_table*, Layout*)
-  { varn_unreachable(); }
+  { }
 
   void
   emit_copy_relocs(Symbol_table*)
-  { varn_unreachable(); }
+  { }
 
  private:
   class Sized_input_reader : public Input_reader

@@ -2,6 +2,8 @@
 
 #include "varn.h"
 
+#include <algorithm>
+
 #include "elfcpp.h"
 #include "incremental-reader.h"
 #include "incremental.h"
@@ -145,6 +147,35 @@ Sized_incremental_binary<size, big_endian>::symbol_name(
   while (size_ok > 0 && names[size_ok - 1] != '\0')
     --size_ok;
   return sym.get_st_name() < size_ok ? names + sym.get_st_name() : "";
+}
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::has_update_steps() const
+{
+  if (this->got_plt_reader_.get_got_entry_count() != 0
+      || this->got_plt_reader_.get_plt_entry_count() != 0)
+    return false;
+  const unsigned int ninputs = this->inputs_reader_.input_file_count();
+  for (unsigned int i = 0; i < ninputs; ++i)
+    if (this->inputs_reader_.input_file(i).type() != INCREMENTAL_INPUT_OBJECT)
+      return false;
+  return true;
+}
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::can_update() const
+{
+  if (this->output_ == NULL)
+    return false;
+  if (!this->has_update_steps())
+    {
+      explain_no_incremental(_("incremental update not supported for this "
+			       "target"));
+      return false;
+    }
+  return true;
 }
 
 // Stops an update that needs what the base cannot give.
@@ -324,9 +355,41 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
     }
 }
 
+// The unloaded sections that are built anew go past the base, where they
+// overwrite nothing that is kept.
+
+off_t
+update_first_free_offset(const Layout* layout, off_t off)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  if (ibase == NULL)
+    return off;
+  return std::max(off, ibase->output_file()->filesize());
+}
+
+// The base's relocations are applied while its records are still
+// mapped as they were read, before the file is resized.
+
+Output_file*
+update_output_file(Layout* layout, const Symbol_table* symtab,
+		   off_t file_size)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  if (ibase == NULL)
+    return NULL;
+  Output_file* of = ibase->output_file();
+  ibase->apply_incremental_relocs(symtab, layout, of);
+  of->resize(file_size);
+  return of;
+}
+
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::has_update_steps() const;	\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
   template const char*							\
   Sized_incremental_binary<SIZE, BIG>::symbol_name(unsigned int) const; \
   template void								\

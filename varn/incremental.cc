@@ -1115,6 +1115,10 @@ make_sized_incremental_object(Incremental_binary* ibase, unsigned int n,
   if (type != INCREMENTAL_INPUT_OBJECT
       && type != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
     varn_unreachable();
+  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("Unchanged object: %s",
+				reader->filename() != NULL
+				? reader->filename() : "");
   const Target& target = parameters->target();
   if (target.get_size() == 32)
     return (target.is_big_endian()

@@ -107,17 +107,6 @@ TEST_F(Incremental_update_test, BaseWithoutRecordIsRefused)
   EXPECT_EQ("hi\n", r.out);
 }
 
-// The update steps are not there for x86-64 yet: an accepted base is
-// refused the same way.
-TEST_F(Incremental_update_test, AcceptedBaseFallsBack)
-{
-  this->object("hi", varn_test::hi_source, {"-O1", "-fno-pic"});
-  const std::vector<std::string> objs = {"hi.o"};
-  ASSERT_EQ(0, this->run(this->link_args("--incremental-full", objs)).status);
-  this->expect_refused(objs,
-		       "incremental update not supported for this target");
-}
-
 // The file offset of the first section of type TYPE in a 64-bit
 // little-endian IMAGE, and its index.
 std::pair<uint64_t, unsigned int>
@@ -172,6 +161,95 @@ use_x86_64()
 {
   varn::set_parameters_target(varn::select_target(
       NULL, 0, elfcpp::EM_X86_64, 64, false, 0, 0));
+}
+
+// The bytes of IMAGE from OFF to END.
+std::string
+bytes(const std::string& image, uint64_t off, uint64_t end)
+{
+  return image.substr(off, end - off);
+}
+
+// A static program of three objects updated in place: only the changed
+// object is read, the others keep their code, the program runs with the
+// new code; code that does not fit stops the update and keeps the base.
+TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  this->object("main", "int f(int); int g(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = f(2) + g(3);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 1; }\n", flags);
+  this->object("g", "int g(int x) { return x * 2; }\n", flags);
+  const std::vector<std::string> objs = {"main.o", "f.o", "g.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  EXPECT_EQ(9, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = korvo::testing::read_file(this->path("prog"));
+  const auto text = find_section(base, elfcpp::SHT_PROGBITS);
+
+  // The same size, another constant; a later time than the base's.
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  std::vector<std::string> args = this->link_args("--incremental", objs);
+  args.insert(args.begin(), "--debug=incremental");
+  Result r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: main.o"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: g.o"));
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_EQ(18, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string updated = korvo::testing::read_file(this->path("prog"));
+
+  // main.o and g.o keep their bytes at their places.
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  unsigned int kept = 0;
+  for (const char* name : {"main.o", "g.o"})
+    {
+      int n = entry_named(*b, name);
+      ASSERT_GE(n, 0) << name;
+      auto e = b->inputs_reader().input_file(n);
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  auto s = e.get_input_section(k);
+	  if (s.output_shndx != text.second || s.sh_size == 0)
+	    continue;
+	  const uint64_t off = text.first + s.sh_offset;
+	  EXPECT_EQ(bytes(base, off, off + s.sh_size),
+		    bytes(updated, off, off + s.sh_size)) << name;
+	  ++kept;
+	}
+    }
+  EXPECT_EQ(2U, kept);
+
+  // An update of the update.
+  this->object("g", "int g(int x) { return x * 3; }\n", flags);
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  EXPECT_EQ(21, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  // Larger code than the free space of .text.
+  const std::string before = korvo::testing::read_file(this->path("prog"));
+  this->object("g", "int g(int x)\n"
+	       "{\n"
+	       "  int s = 0;\n"
+	       "  for (int i = 0; i < x * x; i++)\n"
+	       "    s += i * x ^ (s >> 3);\n"
+	       "  return s;\n"
+	       "}\n", flags);
+  for (const char* mode : {"--incremental-update", "--incremental"})
+    {
+      r = this->run(this->link_args(mode, objs));
+      EXPECT_EQ(2, r.status) << mode;
+      EXPECT_NE(std::string::npos,
+		r.err.find("out of patch space in section .text; relink with "
+			   "--incremental-full")) << r.err;
+      EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+    }
 }
 
 // Records the update could not use: a global entry naming a local symbol,
