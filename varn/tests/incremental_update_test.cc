@@ -124,6 +124,28 @@ find_section(const std::string& image, unsigned int type)
   return std::make_pair(uint64_t(0), 0U);
 }
 
+// The .symtab index and value of the symbol NAME of a 64-bit
+// little-endian IMAGE, or (0, 0).
+std::pair<unsigned int, uint64_t>
+symtab_entry(const std::string& image, const char* name)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * symsh.get_sh_link());
+  for (uint64_t off = 0; off < symsh.get_sh_size(); off += 24)
+    {
+      elfcpp::Sym<64, false> sym(p + symtab.first + off);
+      if (std::strcmp(image.c_str() + strsh.get_sh_offset()
+		      + sym.get_st_name(), name) == 0)
+	return std::make_pair(unsigned(off / 24), uint64_t(sym.get_st_value()));
+    }
+  return std::make_pair(0U, uint64_t(0));
+}
+
 typedef varn::Sized_incremental_binary<64, false> Base64;
 
 std::unique_ptr<Base64>
@@ -427,23 +449,8 @@ TEST_F(Incremental_update_test, RecordedRelocationsReproduceTheBase)
   const unsigned char* p = reinterpret_cast<const unsigned char*>(
       image.data());
   elfcpp::Ehdr<64, false> eh(p);
-  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
-  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
-  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
-				+ 64 * symsh.get_sh_link());
-  unsigned int two = 0;
-  uint64_t value = 0;
-  for (unsigned int i = b->main_symtab_first_global();
-       i < b->main_symtab_count(); ++i)
-    {
-      elfcpp::Sym<64, false> sym(p + symtab.first + 24 * i);
-      if (image.compare(strsh.get_sh_offset() + sym.get_st_name(), 4,
-			std::string("two\0", 4)) == 0)
-	{
-	  two = i;
-	  value = sym.get_st_value();
-	}
-    }
+  const unsigned int two = symtab_entry(image, "two").first;
+  const uint64_t value = symtab_entry(image, "two").second;
   ASSERT_NE(0U, two);
 
   unsigned int count = 0;
@@ -497,22 +504,8 @@ TEST_F(Incremental_update_test, UnchangedObjectRecreatedFromTheBase)
   ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
 					 {"hi.o", "two.o"})).status);
   const std::string image = korvo::testing::read_file(this->path("prog"));
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(
-      image.data());
-  elfcpp::Ehdr<64, false> eh(p);
-  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
-  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
-  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
-				+ 64 * symsh.get_sh_link());
   auto base_value = [&](const char* name) {
-    for (uint64_t off = 0; off < symsh.get_sh_size(); off += 24)
-      {
-	elfcpp::Sym<64, false> sym(p + symtab.first + off);
-	if (std::strcmp(image.c_str() + strsh.get_sh_offset()
-			+ sym.get_st_name(), name) == 0)
-	  return sym.get_st_value();
-      }
-    return uint64_t(0);
+    return symtab_entry(image, name).second;
   };
 
   IN_LINK(({"-o", "prog"}), {
