@@ -595,9 +595,18 @@ read_incremental_binary(Output_file* output, const unsigned char* image,
 Incremental_binary*
 open_incremental_binary(Output_file* file)
 {
+  // The update rewrites and resizes the file: the base is read from a
+  // copy.
   off_t filesize = file->filesize();
-  const unsigned char* image = file->get_input_view(0, filesize);
-  return read_incremental_binary(file, image, filesize);
+  const unsigned char* view = file->get_input_view(0, filesize);
+  auto* image = new std::vector<unsigned char>(view, view + filesize);
+  Incremental_binary* result = read_incremental_binary(file, image->data(),
+						       image->size());
+  if (result == NULL)
+    delete image;
+  else
+    result->own_image(image);
+  return result;
 }
 
 #define VARN_INCREMENTAL_BASE_INSTANTIATE(SIZE, BIG)			\

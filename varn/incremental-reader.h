@@ -508,11 +508,16 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		       unsigned int symtab_count);
 
 
+template<int size, bool big_endian>
+class Sized_relobj_incr;
+
 // The previous output of an incremental update, over its image.
 
 template<int size, bool big_endian>
 class Sized_incremental_binary : public Incremental_binary
 {
+  friend class Sized_relobj_incr<size, big_endian>;
+
  public:
   typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
   typedef typename Inputs_reader::Incremental_input_entry_reader
@@ -612,13 +617,39 @@ class Sized_incremental_binary : public Incremental_binary
   void
   reserve_layout(unsigned int n);
 
+  // Calls F(r_type, r_shndx, r_offset, r_addend) for every relocation
+  // the base recorded against its global symbol SYMNDX.
+  template<typename F>
+  void
+  for_each_symbol_reloc(unsigned int symndx, F f) const;
+
+  // Applies the recorded relocations against the base's globals with
+  // their values in this link, in place in OF.
+  void
+  apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*);
+
+  // Explains the refusal when the steps are missing.
+  bool
+  can_update() const;
+
+  // Whether the update steps this base needs exist: the GOT and PLT
+  // update and the recreation of scripts, archives and shared libraries
+  // are not built, so only a base of plain objects without GOT or PLT
+  // entries is updated in place.
+  bool
+  has_update_steps() const;
+
+  Output_file*
+  output_file() const
+  { return this->output_; }
+
   void
   process_got_plt(Symbol_table*, Layout*)
-  { varn_unreachable(); }
+  { }
 
   void
   emit_copy_relocs(Symbol_table*)
-  { varn_unreachable(); }
+  { }
 
  private:
   class Sized_input_reader : public Input_reader
@@ -687,6 +718,49 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
 };
+
+template<int size, bool big_endian>
+template<typename F>
+void
+Sized_incremental_binary<size, big_endian>::for_each_symbol_reloc(
+    unsigned int symndx, F f) const
+{
+  const unsigned int first = this->main_symtab_first_global_;
+  if (symndx < first
+      || symndx - first >= this->symtab_reader_.symbol_count())
+    return;
+  const unsigned int entsize
+    = Incremental_relocs_reader<size, big_endian>::reloc_size;
+  const unsigned int nrelocs = this->relocs_reader_.reloc_count();
+  const size_t inputs_len = this->inputs_reader_.length();
+  // A chain longer than the records there are loops.
+  size_t budget = inputs_len / 20 + 1;
+  unsigned int off = this->symtab_reader_.get_list_head(symndx - first);
+  while (off != 0)
+    {
+      if (budget-- == 0 || off > inputs_len || inputs_len - off < 20)
+	varn_fallback(_("incremental base data cannot be carried over; "
+			"relink with --incremental-full"));
+      Incremental_global_symbol_reader<size, big_endian> r
+	= this->inputs_reader_.global_symbol_reader_at_offset(off);
+      const unsigned int roff = r.reloc_offset();
+      const unsigned int n = r.reloc_count();
+      if (n != 0
+	  && (roff % entsize != 0 || roff / entsize > nrelocs
+	      || n > nrelocs - roff / entsize))
+	varn_fallback(_("incremental base data cannot be carried over; "
+			"relink with --incremental-full"));
+      for (unsigned int k = 0; k < n; ++k)
+	{
+	  const unsigned int p = roff + k * entsize;
+	  f(this->relocs_reader_.get_r_type(p),
+	    this->relocs_reader_.get_r_shndx(p),
+	    this->relocs_reader_.get_r_offset(p),
+	    this->relocs_reader_.get_r_addend(p));
+	}
+      off = r.next_offset();
+    }
+}
 
 // Reads the base IMAGE of IMAGE_SIZE bytes; null, after explaining why,
 // when it cannot be used.  (open_incremental_binary over an Output_file.)

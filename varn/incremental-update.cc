@@ -2,12 +2,17 @@
 
 #include "varn.h"
 
+#include <algorithm>
+
 #include "elfcpp.h"
 #include "incremental-reader.h"
 #include "incremental.h"
 #include "layout.h"
 #include "output.h"
 #include "parameters.h"
+#include "reloc.h"
+#include "symtab.h"
+#include "target.h"
 
 namespace varn
 {
@@ -144,6 +149,35 @@ Sized_incremental_binary<size, big_endian>::symbol_name(
   return sym.get_st_name() < size_ok ? names + sym.get_st_name() : "";
 }
 
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::has_update_steps() const
+{
+  if (this->got_plt_reader_.get_got_entry_count() != 0
+      || this->got_plt_reader_.get_plt_entry_count() != 0)
+    return false;
+  const unsigned int ninputs = this->inputs_reader_.input_file_count();
+  for (unsigned int i = 0; i < ninputs; ++i)
+    if (this->inputs_reader_.input_file(i).type() != INCREMENTAL_INPUT_OBJECT)
+      return false;
+  return true;
+}
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::can_update() const
+{
+  if (this->output_ == NULL)
+    return false;
+  if (!this->has_update_steps())
+    {
+      explain_no_incremental(_("incremental update not supported for this "
+			       "target"));
+      return false;
+    }
+  return true;
+}
+
 // Stops an update that needs what the base cannot give.
 
 static void
@@ -268,13 +302,103 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
     }
 }
 
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
+    const Symbol_table* symtab, Layout* layout, Output_file* of)
+{
+  typedef typename elfcpp::Elf_types<size>::Elf_Swxword Addend;
+  Sized_target<size, big_endian>* target
+    = parameters->sized_target<size, big_endian>();
+
+  Relocate_info<size, big_endian> relinfo;
+  relinfo.symtab = symtab;
+  relinfo.layout = layout;
+  relinfo.object = NULL;
+  relinfo.reloc_shndx = 0;
+  relinfo.reloc_shdr = NULL;
+  relinfo.data_shndx = 0;
+  relinfo.data_shdr = NULL;
+
+  const unsigned int first = this->main_symtab_first_global_;
+  const unsigned int nsyms = this->symtab_reader_.symbol_count();
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      const unsigned int symndx = first + i;
+      if (symndx >= this->main_symtab_count_)
+	break;
+      const char* name = this->symbol_name(symndx);
+      Symbol* gsym = *name != '\0' ? symtab->lookup(name) : NULL;
+      if (gsym != NULL && gsym->is_forwarder())
+	gsym = symtab->resolve_forwards(gsym);
+      if (gsym == NULL || !gsym->has_symtab_index()
+	  || gsym->symtab_index() == 0 || gsym->symtab_index() == -1U)
+	continue;
+      this->for_each_symbol_reloc(symndx, [&](unsigned int r_type,
+					      unsigned int r_shndx,
+					      Address r_offset,
+					      Addend r_addend) {
+	Output_section* os = this->output_section(r_shndx);
+	if (os == NULL || r_offset >= Address(os->data_size()))
+	  cannot_carry_over();
+	const off_t view_size = os->data_size();
+	unsigned char* view = of->get_output_view(os->offset(), view_size);
+	if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	  parameters->errors()->debug(
+	      "  %08lx: %s + %d", static_cast<long>(os->address() + r_offset),
+	      name, static_cast<int>(r_addend));
+	relinfo.data_shndx = r_shndx;
+	target->apply_relocation(&relinfo, r_offset, r_type, r_addend, gsym,
+				 view, os->address(), view_size);
+	of->write_output_view(os->offset(), view_size, view);
+      });
+    }
+}
+
+// The unloaded sections that are built anew go past the base, where they
+// overwrite nothing that is kept.
+
+off_t
+update_first_free_offset(const Layout* layout, off_t off)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  if (ibase == NULL)
+    return off;
+  return std::max(off, ibase->output_file()->filesize());
+}
+
+// The base's relocations are applied while its records are still
+// mapped as they were read, before the file is resized.
+
+Output_file*
+update_output_file(Layout* layout, const Symbol_table* symtab,
+		   off_t file_size)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  if (ibase == NULL)
+    return NULL;
+  Output_file* of = ibase->output_file();
+  ibase->apply_incremental_relocs(symtab, layout, of);
+  of->resize(file_size);
+  return of;
+}
+
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::has_update_steps() const;	\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
+  template const char*							\
+  Sized_incremental_binary<SIZE, BIG>::symbol_name(unsigned int) const; \
   template void								\
   Sized_incremental_binary<SIZE, BIG>::init_layout(Layout*);		\
   template void								\
-  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);
+  Sized_incremental_binary<SIZE, BIG>::reserve_layout(unsigned int);	\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::apply_incremental_relocs(	\
+      const Symbol_table*, Layout*, Output_file*);
 
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, false)
 VARN_INCREMENTAL_UPDATE_INSTANTIATE(32, true)

@@ -2,6 +2,7 @@
 // and the reader of a previous output.
 
 #include "incremental.h"
+#include "incremental-objects.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -1092,14 +1093,40 @@ create_incremental_sections(Layout* layout, Symbol_table* symtab)
   gp_os->set_after_input_sections();
 }
 
-// Unchanged inputs are not recreated yet.
+// An unchanged relocatable input, recreated from the base's records.
+
+template<int size, bool big_endian>
+static Object*
+make_incr_relobj(Incremental_binary* ibase, unsigned int n,
+		 const Incremental_binary::Input_reader* reader)
+{
+  auto* base = static_cast<Sized_incremental_binary<size, big_endian>*>(
+      ibase);
+  const char* name = reader->filename();
+  return new Sized_relobj_incr<size, big_endian>(name != NULL ? name : "",
+						 base, n);
+}
 
 Object*
-make_sized_incremental_object(Incremental_binary*, unsigned int,
-			      Incremental_input_type,
-			      const Incremental_binary::Input_reader*)
+make_sized_incremental_object(Incremental_binary* ibase, unsigned int n,
+			      Incremental_input_type type,
+			      const Incremental_binary::Input_reader* reader)
 {
-  varn_unreachable();
+  if (type != INCREMENTAL_INPUT_OBJECT
+      && type != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+    varn_unreachable();
+  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("Unchanged object: %s",
+				reader->filename() != NULL
+				? reader->filename() : "");
+  const Target& target = parameters->target();
+  if (target.get_size() == 32)
+    return (target.is_big_endian()
+	    ? make_incr_relobj<32, true>(ibase, n, reader)
+	    : make_incr_relobj<32, false>(ibase, n, reader));
+  return (target.is_big_endian()
+	  ? make_incr_relobj<64, true>(ibase, n, reader)
+	  : make_incr_relobj<64, false>(ibase, n, reader));
 }
 
 } // End namespace varn.

@@ -5,6 +5,7 @@
 #define VARN_INCREMENTAL_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,21 @@ class Incremental_binary
 
   virtual void
   emit_copy_relocs(Symbol_table*) = 0;
+
+  virtual void
+  apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*) = 0;
+
+  // The output file, opened over the base.
+  virtual Output_file*
+  output_file() const = 0;
+
+  // Keeps IMAGE, the copy of the base this object reads, alive with it.
+  void
+  own_image(std::vector<unsigned char>* image)
+  { this->image_copy_.reset(image); }
+
+ private:
+  std::unique_ptr<std::vector<unsigned char>> image_copy_;
 };
 
 class Library_base;
@@ -429,6 +445,16 @@ can_incremental_update(unsigned int sh_type)
 // The base read from the opened output, or null when it is not usable.
 extern Incremental_binary*
 open_incremental_binary(Output_file*);
+
+// Where the sections placed after the loaded ones may start: past the
+// whole base under an in-place update, else OFF.
+extern off_t
+update_first_free_offset(const Layout*, off_t off);
+
+// Under an in-place update, the base's output file grown to FILE_SIZE with
+// the base's recorded relocations applied; otherwise null.
+extern Output_file*
+update_output_file(Layout*, const Symbol_table*, off_t file_size);
 
 // The object that stands for an unchanged input of the base.
 extern Object*

@@ -1994,6 +1994,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 				     elfcpp::STV_HIDDEN, 0,
 				     Symbol::SEGMENT_START, true);
 
+  off = update_first_free_offset(this, off);
   off = this->set_section_offsets(off, BEFORE_INPUT_SECTIONS_PASS);
   shndx = this->set_section_indexes(shndx);
   this->create_symtab_sections(input_objects, symtab, shndx, &off);
@@ -2568,10 +2569,15 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
       this->mapfile_->print_discarded_sections(this->input_objects_, task);
       this->layout_->print_to_mapfile(this->mapfile_);
     }
-  Output_file* of = new Output_file(this->options_.output_file_name());
-  if (this->options_.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
-    of->set_is_temporary();
-  of->open(file_size);
+  Output_file* of = update_output_file(this->layout_, this->symtab_,
+				       file_size);
+  if (of == NULL)
+    {
+      of = new Output_file(this->options_.output_file_name());
+      if (this->options_.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
+	of->set_is_temporary();
+      of->open(file_size);
+    }
   queue_final_tasks(this->options_, this->input_objects_, this->symtab_,
 		    this->layout_, workqueue, of);
 }

@@ -208,37 +208,43 @@ Object::searched_for() const
 bool
 Object::just_symbols() const
 {
-  return this->input_file()->just_symbols();
+  return (this->input_file_ != NULL
+	  && this->input_file()->just_symbols());
 }
 
 bool
 Object::is_locked() const
 {
-  return this->input_file()->file().is_locked();
+  return (this->input_file_ != NULL
+	  && this->input_file()->file().is_locked());
 }
 
 void
 Object::lock(const Task* task)
 {
-  this->input_file()->file().lock(task);
+  if (this->input_file_ != NULL)
+    this->input_file()->file().lock(task);
 }
 
 void
 Object::unlock(const Task* task)
 {
-  this->input_file()->file().unlock(task);
+  if (this->input_file_ != NULL)
+    this->input_file()->file().unlock(task);
 }
 
 void
 Object::release()
 {
-  this->input_file()->file().release();
+  if (this->input_file_ != NULL)
+    this->input_file()->file().release();
 }
 
 Task_token*
 Object::token()
 {
-  return this->input_file()->file().token();
+  return (this->input_file_ != NULL
+	  ? this->input_file()->file().token() : NULL);
 }
 
 Timespec

@@ -234,6 +234,11 @@ class Target_x86_64 : public Sized_target<size, false>
 				  this->rela_dyn_section(layout));
   }
 
+  // Bases with GOT or PLT entries are not updated (see can_update).
+  bool
+  do_supports_incremental_update() const
+  { return true; }
+
   unsigned int
   got_size() const
   { return this->got_->data_size(); }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "elfcpp.h"
+#include "x86_64.h"
+#include "incremental-objects.h"
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "layout.h"
@@ -18,6 +20,7 @@
 #include "parameters.h"
 #include "program_fixture.h"
 #include "script.h"
+#include "symtab.h"
 #include "target-select.h"
 
 namespace
@@ -104,17 +107,6 @@ TEST_F(Incremental_update_test, BaseWithoutRecordIsRefused)
   EXPECT_EQ("hi\n", r.out);
 }
 
-// The update steps are not there for x86-64 yet: an accepted base is
-// refused the same way.
-TEST_F(Incremental_update_test, AcceptedBaseFallsBack)
-{
-  this->object("hi", varn_test::hi_source, {"-O1", "-fno-pic"});
-  const std::vector<std::string> objs = {"hi.o"};
-  ASSERT_EQ(0, this->run(this->link_args("--incremental-full", objs)).status);
-  this->expect_refused(objs,
-		       "incremental update not supported for this target");
-}
-
 // The file offset of the first section of type TYPE in a 64-bit
 // little-endian IMAGE, and its index.
 std::pair<uint64_t, unsigned int>
@@ -130,6 +122,28 @@ find_section(const std::string& image, unsigned int type)
 	return std::make_pair(sh.get_sh_offset(), i);
     }
   return std::make_pair(uint64_t(0), 0U);
+}
+
+// The .symtab index and value of the symbol NAME of a 64-bit
+// little-endian IMAGE, or (0, 0).
+std::pair<unsigned int, uint64_t>
+symtab_entry(const std::string& image, const char* name)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  const auto symtab = find_section(image, elfcpp::SHT_SYMTAB);
+  elfcpp::Shdr<64, false> symsh(p + eh.get_e_shoff() + 64 * symtab.second);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * symsh.get_sh_link());
+  for (uint64_t off = 0; off < symsh.get_sh_size(); off += 24)
+    {
+      elfcpp::Sym<64, false> sym(p + symtab.first + off);
+      if (std::strcmp(image.c_str() + strsh.get_sh_offset()
+		      + sym.get_st_name(), name) == 0)
+	return std::make_pair(unsigned(off / 24), uint64_t(sym.get_st_value()));
+    }
+  return std::make_pair(0U, uint64_t(0));
 }
 
 typedef varn::Sized_incremental_binary<64, false> Base64;
@@ -169,6 +183,95 @@ use_x86_64()
 {
   varn::set_parameters_target(varn::select_target(
       NULL, 0, elfcpp::EM_X86_64, 64, false, 0, 0));
+}
+
+// The bytes of IMAGE from OFF to END.
+std::string
+bytes(const std::string& image, uint64_t off, uint64_t end)
+{
+  return image.substr(off, end - off);
+}
+
+// A static program of three objects updated in place: only the changed
+// object is read, the others keep their code, the program runs with the
+// new code; code that does not fit stops the update and keeps the base.
+TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  this->object("main", "int f(int); int g(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = f(2) + g(3);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 1; }\n", flags);
+  this->object("g", "int g(int x) { return x * 2; }\n", flags);
+  const std::vector<std::string> objs = {"main.o", "f.o", "g.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  EXPECT_EQ(9, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = korvo::testing::read_file(this->path("prog"));
+  const auto text = find_section(base, elfcpp::SHT_PROGBITS);
+
+  // The same size, another constant; a later time than the base's.
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  std::vector<std::string> args = this->link_args("--incremental", objs);
+  args.insert(args.begin(), "--debug=incremental");
+  Result r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: main.o"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: g.o"));
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_EQ(18, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string updated = korvo::testing::read_file(this->path("prog"));
+
+  // main.o and g.o keep their bytes at their places.
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  unsigned int kept = 0;
+  for (const char* name : {"main.o", "g.o"})
+    {
+      int n = entry_named(*b, name);
+      ASSERT_GE(n, 0) << name;
+      auto e = b->inputs_reader().input_file(n);
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  auto s = e.get_input_section(k);
+	  if (s.output_shndx != text.second || s.sh_size == 0)
+	    continue;
+	  const uint64_t off = text.first + s.sh_offset;
+	  EXPECT_EQ(bytes(base, off, off + s.sh_size),
+		    bytes(updated, off, off + s.sh_size)) << name;
+	  ++kept;
+	}
+    }
+  EXPECT_EQ(2U, kept);
+
+  // An update of the update.
+  this->object("g", "int g(int x) { return x * 3; }\n", flags);
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  EXPECT_EQ(21, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  // Larger code than the free space of .text.
+  const std::string before = korvo::testing::read_file(this->path("prog"));
+  this->object("g", "int g(int x)\n"
+	       "{\n"
+	       "  int s = 0;\n"
+	       "  for (int i = 0; i < x * x; i++)\n"
+	       "    s += i * x ^ (s >> 3);\n"
+	       "  return s;\n"
+	       "}\n", flags);
+  for (const char* mode : {"--incremental-update", "--incremental"})
+    {
+      r = this->run(this->link_args(mode, objs));
+      EXPECT_EQ(2, r.status) << mode;
+      EXPECT_NE(std::string::npos,
+		r.err.find("out of patch space in section .text; relink with "
+			   "--incremental-full")) << r.err;
+      EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+    }
 }
 
 // Records the update could not use: a global entry naming a local symbol,
@@ -326,6 +429,129 @@ TEST_F(Incremental_update_test, LayoutKeepsTheBaseInPlace)
 	      ::testing::ExitedWithCode(2),
 	      "incremental base data cannot be carried over; relink with "
 	      "--incremental-full");
+}
+
+// The relocations recorded against a global, applied with the base's own
+// value of the symbol, give the base's bytes.
+TEST_F(Incremental_update_test, RecordedRelocationsReproduceTheBase)
+{
+  this->object("hi", "int two(int);\n"
+	       "int v;\n"
+	       "void _start(void) { v = two(1) + two(2); for (;;); }\n",
+	       {"-O0", "-fno-pic"});
+  this->object("two", "int two(int x) { return 2 * x; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  std::unique_ptr<Base64> b = read_base(image);
+  ASSERT_TRUE(b != nullptr);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  const unsigned int two = symtab_entry(image, "two").first;
+  const uint64_t value = symtab_entry(image, "two").second;
+  ASSERT_NE(0U, two);
+
+  unsigned int count = 0;
+  b->for_each_symbol_reloc(two, [&](unsigned int r_type, unsigned int shndx,
+				    uint64_t off, int64_t addend) {
+    ++count;
+    EXPECT_TRUE(r_type == elfcpp::R_X86_64_PC32
+		|| r_type == elfcpp::R_X86_64_PLT32) << r_type;
+    ASSERT_LT(shndx, eh.get_e_shnum());
+    elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * shndx);
+    ASSERT_LE(off + 4, sh.get_sh_size());
+    const uint32_t word = elfcpp::Swap<32, false>::readval(
+	p + sh.get_sh_offset() + off);
+    EXPECT_EQ(uint32_t(value + addend - (sh.get_sh_addr() + off)), word);
+  });
+  EXPECT_EQ(2U, count);
+
+  // The first record of the chain pointing at itself.
+  const uint64_t inputs
+    = find_section(image, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+  int obj = entry_named(*b, "hi.o");
+  ASSERT_GE(obj, 0);
+  auto e = b->inputs_reader().input_file(obj);
+  unsigned int k = 0;
+  while (k < e.get_global_symbol_count()
+	 && e.get_global_symbol_reader(k).output_symndx() != two)
+    ++k;
+  ASSERT_LT(k, e.get_global_symbol_count());
+  std::string bad = image;
+  put32(&bad, inputs + e.get_symbol_offset(k) + 8, e.get_symbol_offset(k));
+  const uint64_t head_off
+    = find_section(image, elfcpp::SHT_GNU_INCREMENTAL_SYMTAB).first
+      + 4 * (two - b->main_symtab_first_global());
+  put32(&bad, head_off, e.get_symbol_offset(k));
+  // The walk never meets it: the base is refused as corrupt.
+  EXPECT_EQ(nullptr, read_base(bad));
+}
+
+// An unchanged object recreated from the base: its sections at their old
+// places, its globals at their old addresses, its references undefined.
+TEST_F(Incremental_update_test, UnchangedObjectRecreatedFromTheBase)
+{
+  this->object("hi", "int two(int);\n"
+	       "int v;\n"
+	       "void _start(void) { v = two(1); for (;;); }\n",
+	       {"-O0", "-fno-pic"});
+  this->object("two", "int w = 3;\n"
+	       "extern int v;\n"
+	       "int two(int x) { return 2 * x + w + v; }\n",
+	       {"-O0", "-fno-pic"});
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					 {"hi.o", "two.o"})).status);
+  const std::string image = korvo::testing::read_file(this->path("prog"));
+  auto base_value = [&](const char* name) {
+    return symtab_entry(image, name).second;
+  };
+
+  IN_LINK(({"-o", "prog"}), {
+    varn::Script_options so;
+    varn::Layout layout(1, &so);
+    varn::Version_script_info no_script;
+    varn::Symbol_table st(64, no_script);
+    use_x86_64();
+    std::unique_ptr<Base64> b = read_base(image);
+    ASSERT_TRUE(b != nullptr);
+    b->init_layout(&layout);
+    int n = entry_named(*b, "two.o");
+    ASSERT_GE(n, 0);
+    b->reserve_layout(n);
+    auto* obj = static_cast<varn::Sized_relobj_incr<64, false>*>(
+	varn::make_sized_incremental_object(
+	    b.get(), n, varn::INCREMENTAL_INPUT_OBJECT,
+	    b->get_input_reader(n)));
+    obj->layout(&st, &layout, NULL);
+    obj->add_symbols(&st, NULL, &layout);
+    EXPECT_EQ("two.o", obj->name());
+
+    for (const char* name : {"two", "w"})
+      {
+	varn::Symbol* sym = st.lookup(name);
+	ASSERT_NE(nullptr, sym) << name;
+	EXPECT_EQ(obj, sym->object()) << name;
+	ASSERT_TRUE(sym->is_defined()) << name;
+	bool is_ordinary;
+	unsigned int shndx = sym->shndx(&is_ordinary);
+	ASSERT_TRUE(is_ordinary);
+	varn::Output_section* os = obj->output_section(shndx);
+	ASSERT_NE(nullptr, os) << name;
+	EXPECT_EQ(base_value(name),
+		  os->address() + obj->get_output_section_offset(shndx)
+		  + static_cast<varn::Sized_symbol<64>*>(sym)->value())
+	  << name;
+      }
+    varn::Symbol* v = st.lookup("v");
+    ASSERT_NE(nullptr, v);
+    EXPECT_TRUE(v->is_undefined());
+    size_t defined = 0, used = 0;
+    obj->get_global_symbol_counts(&st, &defined, &used);
+    EXPECT_EQ(2U, defined);
+    EXPECT_EQ(2U, used);
+  });
 }
 
 } // End anonymous namespace.

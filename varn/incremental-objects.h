@@ -1,0 +1,162 @@
+// incremental-objects.h -- the objects that stand for unchanged inputs of
+// an incremental update.
+
+#ifndef VARN_INCREMENTAL_OBJECTS_H
+#define VARN_INCREMENTAL_OBJECTS_H
+
+#include <vector>
+
+#include "incremental-reader.h"
+#include "object.h"
+
+namespace varn
+{
+
+// A relocatable input of the base that did not change: its sections stay
+// where the base put them and its symbols come from the base's records,
+// without reading the file.
+
+template<int size, bool big_endian>
+class Sized_relobj_incr : public Sized_relobj<size, big_endian>
+{
+ public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+  typedef Sized_incremental_binary<size, big_endian> Base;
+  typedef typename Base::Entry_reader Entry_reader;
+
+  Sized_relobj_incr(const std::string& name, Base* ibase,
+		    unsigned int input_file_index);
+
+  // The base's entry of this input.
+  unsigned int
+  input_file_index() const
+  { return this->input_file_index_; }
+
+ protected:
+  void
+  do_read_symbols(Read_symbols_data*)
+  { varn_unreachable(); }
+
+  void
+  do_layout(Symbol_table*, Layout*, Read_symbols_data*);
+
+  // The time the base recorded.
+  Timespec
+  do_get_mtime()
+  { return this->entry_.get_mtime(); }
+
+  void
+  do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
+
+  const unsigned char*
+  do_section_contents(unsigned int, section_size_type*, bool)
+  { varn_unreachable(); }
+
+  uint64_t
+  do_section_size(unsigned int shndx);
+
+  std::string
+  do_section_name(unsigned int shndx);
+
+  uint64_t
+  do_section_flags(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_entsize(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_address(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_type(unsigned int)
+  { return elfcpp::SHT_PROGBITS; }
+
+  unsigned int
+  do_section_link(unsigned int)
+  { return 0; }
+
+  unsigned int
+  do_section_info(unsigned int)
+  { return 0; }
+
+  uint64_t
+  do_section_addralign(unsigned int)
+  { return 1; }
+
+  Xindex*
+  do_initialize_xindex()
+  { varn_unreachable(); }
+
+  void
+  do_get_global_symbol_counts(const Symbol_table*, size_t* defined,
+			      size_t* used) const;
+
+  const Object::Symbols*
+  do_get_global_symbols() const
+  { return &this->symbols_; }
+
+  // Counts the base's records of the globals for the new record.
+  void
+  do_scan_relocs(Symbol_table*, Layout*, Read_relocs_data*);
+
+  // The bytes are already in the output: only the base's records are
+  // carried into the new record.
+  void
+  do_relocate(const Symbol_table*, const Layout*, Output_file*);
+
+  // The base's local symbols are not carried into the new .symtab.
+  void
+  do_count_local_symbols(Stringpool_template<char>*,
+			 Stringpool_template<char>*)
+  { }
+
+  unsigned int
+  do_set_local_dynsym_indexes(unsigned int index)
+  { return index; }
+
+  unsigned int
+  do_finalize_local_symbols(unsigned int index, off_t, Symbol_table*)
+  { return index; }
+
+  unsigned int
+  do_set_local_dynsym_offset(off_t)
+  { return 0; }
+
+  unsigned int
+  do_output_local_symbol_count() const
+  { return 0; }
+
+  off_t
+  do_local_symbol_offset() const
+  { return 0; }
+
+  uint64_t
+  do_local_symbol_value(unsigned int, uint64_t) const
+  { varn_unreachable(); }
+
+  bool
+  do_local_is_tls(unsigned int) const
+  { varn_unreachable(); }
+
+  unsigned int
+  do_local_symbol_count() const
+  { return 0; }
+
+  unsigned int
+  do_local_plt_offset(unsigned int) const
+  { varn_unreachable(); }
+
+ private:
+  Base* ibase_;
+  unsigned int input_file_index_;
+  Entry_reader entry_;
+  Object::Symbols symbols_;
+  unsigned int defined_count_;
+};
+
+} // End namespace varn.
+
+#endif // !defined(VARN_INCREMENTAL_OBJECTS_H)
