@@ -97,6 +97,15 @@ std::string
 relocation_location(Sized_relobj_file<size, big_endian>* object,
 		    unsigned int shndx, off_t offset, bool known_section)
 {
+  // A relocation an incremental update carries over from its base has no
+  // input object: the output file and the offset.
+  if (object == NULL)
+    {
+      char buf[100];
+      snprintf(buf, sizeof buf, "(+0x%lx)", static_cast<long>(offset));
+      return parameters->options().output_file_name() + std::string(buf);
+    }
+
   if (known_section)
     {
       Sized_dwarf_line_info<size, big_endian> line_info(object);
