@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "x86-code-fill.h"
 #include "backends.h"
 #include "copy-relocs.h"
 #include "mapfile.h"
@@ -1277,17 +1278,7 @@ Target_i386::optimize_tls_reloc(bool is_final, int r_type)
 
 std::string
 Target_i386::i386_code_fill(section_size_type length)
-{
-  if (length >= 16)
-    {
-      unsigned char jmp[5];
-      jmp[0] = 0xe9;
-      elfcpp::Swap<32, false>::writeval(jmp + 1, length - 5);
-      return (std::string(reinterpret_cast<char*>(jmp), 5)
-	      + std::string(length - 5, '\x90'));
-    }
-  return std::string(nops[length], length);
-}
+{ return x86_code_fill(length, nops); }
 
 void
 Target_i386::do_calls_non_split(Relobj* object, unsigned int shndx,

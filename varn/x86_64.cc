@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "x86-code-fill.h"
 #include "backends.h"
 #include "copy-relocs.h"
 #include "dynamic.h"
@@ -803,17 +804,7 @@ Target_x86_64<size>::optimize_tls_reloc(bool is_final, int r_type)
 template<int size>
 std::string
 Target_x86_64<size>::x86_64_code_fill(section_size_type length)
-{
-  if (length >= 16)
-    {
-      unsigned char jmp[5];
-      jmp[0] = 0xe9;
-      elfcpp::Swap<32, false>::writeval(jmp + 1, length - 5);
-      return (std::string(reinterpret_cast<char*>(jmp), 5)
-	      + std::string(length - 5, '\x90'));
-    }
-  return std::string(nops[length], length);
-}
+{ return x86_code_fill(length, nops); }
 
 template<int size>
 void
