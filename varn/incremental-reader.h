@@ -511,12 +511,18 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 
+template<int size, bool big_endian>
+class Sized_incr_dynobj;
+
+class Symbol;
+
 // The previous output of an incremental update, over its image.
 
 template<int size, bool big_endian>
 class Sized_incremental_binary : public Incremental_binary
 {
   friend class Sized_relobj_incr<size, big_endian>;
+  friend class Sized_incr_dynobj<size, big_endian>;
 
  public:
   typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
@@ -633,15 +639,67 @@ class Sized_incremental_binary : public Incremental_binary
   can_update() const;
 
   // Whether the update steps this base needs exist: the GOT and PLT
-  // update and the recreation of scripts, archives and shared libraries
-  // are not built, so only a base of plain objects without GOT or PLT
-  // entries is updated in place.
+  // update is not built, so only a base without GOT or PLT entries is
+  // updated in place.
   bool
   has_update_steps() const;
 
   Output_file*
   output_file() const
   { return this->output_; }
+
+  // The object recreated for unchanged input N, or null when N was read
+  // again.
+  void
+  set_input_object(unsigned int n, Object* obj)
+  {
+    varn_assert(n < this->input_objects_.size());
+    this->input_objects_[n] = obj;
+  }
+
+  Object*
+  input_object(unsigned int n) const
+  {
+    varn_assert(n < this->input_objects_.size());
+    return this->input_objects_[n];
+  }
+
+  // The symbol that now stands for global G of the base's .symtab (its
+  // index less the first global's), or null.
+  Symbol*
+  global_symbol(unsigned int g) const
+  { return g < this->symbol_map_.size() ? this->symbol_map_[g] : NULL; }
+
+  // Remembers SYM for base .symtab index SYMNDX.
+  void
+  add_global_symbol(unsigned int symndx, Symbol* sym)
+  {
+    const unsigned int g = symndx - this->main_symtab_first_global_;
+    if (symndx >= this->main_symtab_first_global_
+	&& g < this->symbol_map_.size())
+      this->symbol_map_[g] = sym;
+  }
+
+  // A copy of a shared library's data that the base made, to be made
+  // again at OFFSET in OUTPUT_SECTION.
+  struct Copy_reloc
+  {
+    Copy_reloc(Symbol* sym, Output_section* os, Address off)
+      : symbol(sym), output_section(os), offset(off)
+    { }
+
+    Symbol* symbol;
+    Output_section* output_section;
+    Address offset;
+  };
+
+  void
+  add_copy_reloc(Symbol* sym, Output_section* os, Address offset)
+  { this->copy_relocs_.push_back(Copy_reloc(sym, os, offset)); }
+
+  const std::vector<Copy_reloc>&
+  copy_relocs() const
+  { return this->copy_relocs_; }
 
   void
   process_got_plt(Symbol_table*, Layout*)
@@ -674,6 +732,14 @@ class Sized_incremental_binary : public Incremental_binary
     Timespec
     get_mtime() const
     { return this->reader_.get_mtime(); }
+
+    unsigned int
+    get_unused_symbol_count() const
+    { return this->reader_.get_unused_symbol_count(); }
+
+    const char*
+    get_unused_symbol(unsigned int i) const
+    { return this->reader_.get_unused_symbol(i); }
 
    private:
     Entry_reader reader_;
@@ -717,6 +783,9 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
+  std::vector<Object*> input_objects_;
+  std::vector<Symbol*> symbol_map_;
+  std::vector<Copy_reloc> copy_relocs_;
 };
 
 template<int size, bool big_endian>
