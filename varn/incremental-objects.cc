@@ -21,6 +21,7 @@ Sized_relobj_incr<size, big_endian>::Sized_relobj_incr(
 {
   // Input section K of the record is section K + 1 here.
   this->set_shnum(this->entry_.get_input_section_count() + 1);
+  ibase->set_input_object(input_file_index, this);
 }
 
 template<int size, bool big_endian>

@@ -632,10 +632,10 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   can_update() const;
 
-  // Whether the update steps this base needs exist: the GOT and PLT
-  // update and the recreation of scripts, archives and shared libraries
-  // are not built, so only a base of plain objects without GOT or PLT
-  // entries is updated in place.
+  // Whether the update steps this base needs exist: the recreation of
+  // scripts, archives and unchanged shared libraries is not built, so
+  // only a base of plain objects and shared libraries that are read
+  // again is updated in place.
   bool
   has_update_steps() const;
 
@@ -643,13 +643,62 @@ class Sized_incremental_binary : public Incremental_binary
   output_file() const
   { return this->output_; }
 
+  // Rebuilds the back end's GOT and PLT at the base's sizes with the
+  // entries that are still used at their old indexes.
   void
-  process_got_plt(Symbol_table*, Layout*)
-  { }
+  process_got_plt(Symbol_table*, Layout*);
+
+  // Emits again the copy relocations of the recreated shared libraries.
+  void
+  emit_copy_relocs(Symbol_table*);
+
+  // The data of a shared library's symbol that the output holds a copy
+  // of: SYMBOL at OFFSET in OUTPUT_SECTION.
+  struct Copy_reloc
+  {
+    Copy_reloc(Symbol* sym, Output_section* os, off_t off)
+      : symbol(sym), output_section(os), offset(off)
+    { }
+
+    Symbol* symbol;
+    Output_section* output_section;
+    off_t offset;
+  };
 
   void
-  emit_copy_relocs(Symbol_table*)
-  { }
+  add_copy_reloc(Symbol* symbol, Output_section* os, off_t offset)
+  { this->copy_relocs_.push_back(Copy_reloc(symbol, os, offset)); }
+
+  // The object recreated for input entry N, null when N is read again.
+  void
+  set_input_object(unsigned int n, Sized_relobj_incr<size, big_endian>* obj)
+  {
+    if (this->input_objects_.size() <= n)
+      this->input_objects_.resize(n + 1, NULL);
+    this->input_objects_[n] = obj;
+  }
+
+  Sized_relobj_incr<size, big_endian>*
+  input_object(unsigned int n) const
+  {
+    varn_assert(n < this->input_file_count());
+    return (n < this->input_objects_.size()
+	    ? this->input_objects_[n] : NULL);
+  }
+
+  // The symbol that now stands for the base's global symbol of index
+  // FIRST_GLOBAL + I in .symtab.
+  void
+  add_global_symbol(unsigned int i, Symbol* sym)
+  {
+    if (this->symbol_map_.size() <= i)
+      this->symbol_map_.resize(i + 1, NULL);
+    this->symbol_map_[i] = sym;
+  }
+
+  Symbol*
+  global_symbol(unsigned int i) const
+  { return i < this->symbol_map_.size() ? this->symbol_map_[i] : NULL; }
 
  private:
   class Sized_input_reader : public Input_reader
@@ -717,6 +766,9 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
+  std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
+  std::vector<Symbol*> symbol_map_;
+  std::vector<Copy_reloc> copy_relocs_;
 };
 
 template<int size, bool big_endian>
