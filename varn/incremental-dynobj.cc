@@ -74,7 +74,8 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
 	  this, name, NULL, &sym);
       this->symbols_[i] = res;
-      this->ibase_->add_global_symbol(symndx, res);
+      this->ibase_->add_global_symbol(
+	  symndx - this->ibase_->main_symtab_first_global_, res);
 
       if (!is_copy || !copied.insert(gsym.get_st_value()).second)
 	continue;

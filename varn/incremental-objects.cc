@@ -180,7 +180,8 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       if (shndx == -1U && !res->is_defined())
 	res = this->define_as_base(symtab, name, gsym, binding);
       this->symbols_[i] = res;
-      this->ibase_->add_global_symbol(symndx, res);
+      this->ibase_->add_global_symbol(
+	  symndx - this->ibase_->main_symtab_first_global_, res);
     }
 }
 

@@ -638,9 +638,7 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   can_update() const;
 
-  // Whether the update steps this base needs exist: the GOT and PLT
-  // update is not built, so only a base without GOT or PLT entries is
-  // updated in place.
+  // Whether the update steps this base needs exist (they all do now).
   bool
   has_update_steps() const;
 
@@ -648,66 +646,66 @@ class Sized_incremental_binary : public Incremental_binary
   output_file() const
   { return this->output_; }
 
-  // The object recreated for unchanged input N, or null when N was read
-  // again.
+  // Rebuilds the back end's GOT and PLT at the base's sizes with the
+  // entries that are still used at their old indexes.
   void
-  set_input_object(unsigned int n, Object* obj)
-  {
-    varn_assert(n < this->input_objects_.size());
-    this->input_objects_[n] = obj;
-  }
+  process_got_plt(Symbol_table*, Layout*);
 
-  Object*
-  input_object(unsigned int n) const
-  {
-    varn_assert(n < this->input_objects_.size());
-    return this->input_objects_[n];
-  }
-
-  // The symbol that now stands for global G of the base's .symtab (its
-  // index less the first global's), or null.
-  Symbol*
-  global_symbol(unsigned int g) const
-  { return g < this->symbol_map_.size() ? this->symbol_map_[g] : NULL; }
-
-  // Remembers SYM for base .symtab index SYMNDX.
+  // Emits again the copy relocations of the recreated shared libraries.
   void
-  add_global_symbol(unsigned int symndx, Symbol* sym)
-  {
-    const unsigned int g = symndx - this->main_symtab_first_global_;
-    if (symndx >= this->main_symtab_first_global_
-	&& g < this->symbol_map_.size())
-      this->symbol_map_[g] = sym;
-  }
+  emit_copy_relocs(Symbol_table*);
 
-  // A copy of a shared library's data that the base made, to be made
-  // again at OFFSET in OUTPUT_SECTION.
+  // The data of a shared library's symbol that the output holds a copy
+  // of: SYMBOL at OFFSET in OUTPUT_SECTION.
   struct Copy_reloc
   {
-    Copy_reloc(Symbol* sym, Output_section* os, Address off)
+    Copy_reloc(Symbol* sym, Output_section* os, off_t off)
       : symbol(sym), output_section(os), offset(off)
     { }
 
     Symbol* symbol;
     Output_section* output_section;
-    Address offset;
+    off_t offset;
   };
 
   void
-  add_copy_reloc(Symbol* sym, Output_section* os, Address offset)
-  { this->copy_relocs_.push_back(Copy_reloc(sym, os, offset)); }
+  add_copy_reloc(Symbol* symbol, Output_section* os, off_t offset)
+  { this->copy_relocs_.push_back(Copy_reloc(symbol, os, offset)); }
 
   const std::vector<Copy_reloc>&
   copy_relocs() const
   { return this->copy_relocs_; }
 
+  // The object recreated for input entry N, null when N is read again.
   void
-  process_got_plt(Symbol_table*, Layout*)
-  { }
+  set_input_object(unsigned int n, Sized_relobj_incr<size, big_endian>* obj)
+  {
+    if (this->input_objects_.size() <= n)
+      this->input_objects_.resize(n + 1, NULL);
+    this->input_objects_[n] = obj;
+  }
 
+  Sized_relobj_incr<size, big_endian>*
+  input_object(unsigned int n) const
+  {
+    varn_assert(n < this->input_file_count());
+    return (n < this->input_objects_.size()
+	    ? this->input_objects_[n] : NULL);
+  }
+
+  // The symbol that now stands for the base's global symbol of index
+  // FIRST_GLOBAL + I in .symtab.
   void
-  emit_copy_relocs(Symbol_table*)
-  { }
+  add_global_symbol(unsigned int i, Symbol* sym)
+  {
+    if (this->symbol_map_.size() <= i)
+      this->symbol_map_.resize(i + 1, NULL);
+    this->symbol_map_[i] = sym;
+  }
+
+  Symbol*
+  global_symbol(unsigned int i) const
+  { return i < this->symbol_map_.size() ? this->symbol_map_[i] : NULL; }
 
  private:
   class Sized_input_reader : public Input_reader
@@ -783,7 +781,7 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
-  std::vector<Object*> input_objects_;
+  std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
   std::vector<Copy_reloc> copy_relocs_;
 };

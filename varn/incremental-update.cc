@@ -153,8 +153,7 @@ template<int size, bool big_endian>
 bool
 Sized_incremental_binary<size, big_endian>::has_update_steps() const
 {
-  return (this->got_plt_reader_.get_got_entry_count() == 0
-	  && this->got_plt_reader_.get_plt_entry_count() == 0);
+  return true;
 }
 
 template<int size, bool big_endian>

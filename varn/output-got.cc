@@ -228,9 +228,12 @@ template<int size, bool big_endian>
 void
 Output_data_got<size, big_endian>::reserve_global(unsigned int i,
 						  Symbol* gsym,
-						  unsigned int got_type)
+						  unsigned int got_type,
+						  bool use_plt_or_tls)
 {
   this->reserve_slot(i);
+  varn_assert(i < this->entries_.size());
+  this->entries_[i] = Got_entry(gsym, use_plt_or_tls);
   gsym->set_got_offset(got_type, this->got_offset(i));
 }
 

@@ -98,8 +98,11 @@ class Output_data_got : public Output_data_got_base
   reserve_local(unsigned int i, Relobj* object, unsigned int sym_index,
 		unsigned int got_type);
 
+  // Keeps entry I for GSYM; its word is written anew like an entry of
+  // add_global (add_global_plt when USE_PLT_OR_TLS).
   void
-  reserve_global(unsigned int i, Symbol* gsym, unsigned int got_type);
+  reserve_global(unsigned int i, Symbol* gsym, unsigned int got_type,
+		 bool use_plt_or_tls = false);
 
   unsigned int
   num_entries() const

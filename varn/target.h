@@ -642,6 +642,7 @@ class Sized_target : public Target
   reserve_global_got_entry(unsigned int, Symbol*, unsigned int)
   { varn_unreachable(); }
 
+  // A null symbol only keeps the entry occupied.
   virtual void
   register_global_plt_entry(Symbol_table*, Layout*, unsigned int, Symbol*)
   { varn_unreachable(); }

@@ -32,12 +32,26 @@ class Output_data_plt_x86_64 : public Output_section_data
     : Output_section_data(addralign), layout_(layout), rel_(NULL),
       tlsdesc_rel_(NULL), irelative_rel_(NULL), got_(got),
       got_plt_(got_plt), got_irelative_(got_irelative), count_(0),
-      irelative_count_(0), tlsdesc_got_offset_(-1U)
+      irelative_count_(0), tlsdesc_got_offset_(-1U), free_list_(),
+      push_index_()
+  { this->init(layout); }
+
+  // An incremental update's table of PLT_COUNT entries after the first,
+  // all free; ENTRY_SIZE is the variant's entry size.
+  Output_data_plt_x86_64(uint64_t addralign, Layout* layout,
+			 Output_data_got<64, false>* got,
+			 Output_data_space* got_plt,
+			 Output_data_space* got_irelative,
+			 unsigned int plt_count, unsigned int entry_size)
+    : Output_section_data((plt_count + 1) * entry_size, addralign, true),
+      layout_(layout), rel_(NULL), tlsdesc_rel_(NULL), irelative_rel_(NULL),
+      got_(got), got_plt_(got_plt), got_irelative_(got_irelative),
+      count_(plt_count), irelative_count_(0), tlsdesc_got_offset_(-1U),
+      free_list_(), push_index_(plt_count, -1U)
   {
-    this->rel_ = new Reloc_section(false);
-    layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
-				    elfcpp::SHF_ALLOC, this->rel_,
-				    ORDER_DYNAMIC_PLT_RELOCS, false);
+    this->free_list_.init((plt_count + 1) * entry_size, false);
+    this->free_list_.remove(0, entry_size);
+    this->init(layout);
   }
 
   // Whether GSYM gets an IRELATIVE entry rather than a lazy one.
@@ -48,10 +62,30 @@ class Output_data_plt_x86_64 : public Output_section_data
 	    && !gsym->is_undefined() && !gsym->is_preemptible());
   }
 
+  // Whether this is an incremental update's table of fixed size.
+  bool
+  is_fixed() const
+  { return this->is_data_size_fixed(); }
+
   void
   add_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym)
   {
     varn_assert(!gsym->has_plt_offset());
+    if (this->is_fixed())
+      {
+	// A free slot of the base's table; its .got.plt word follows the
+	// three reserved ones in slot order.
+	const unsigned int entry_size = this->get_plt_entry_size();
+	off_t plt_offset = this->free_list_.allocate(entry_size, entry_size,
+						     0);
+	if (plt_offset == -1)
+	  varn_fallback(_("out of patch space (PLT); "
+			  "relink with --incremental-full"));
+	gsym->set_plt_offset(plt_offset);
+	this->add_relocation(symtab, layout, gsym,
+			     (plt_offset / entry_size + 2) * 8);
+	return;
+      }
     unsigned int got_offset;
     if (is_local_ifunc(gsym))
       {
@@ -60,9 +94,6 @@ class Output_data_plt_x86_64 : public Output_section_data
 	++this->irelative_count_;
 	varn_assert(got_offset == this->got_irelative_->current_data_size());
 	this->got_irelative_->set_current_data_size(got_offset + 8);
-	this->rela_irelative(symtab, layout)
-	  ->add_symbolless_global_addend(gsym, elfcpp::R_X86_64_IRELATIVE,
-					 this->got_irelative_, got_offset, 0);
       }
     else
       {
@@ -71,10 +102,45 @@ class Output_data_plt_x86_64 : public Output_section_data
 	++this->count_;
 	varn_assert(got_offset == this->got_plt_->current_data_size());
 	this->got_plt_->set_current_data_size(got_offset + 8);
-	gsym->set_needs_dynsym_entry();
-	this->rel_->add_global(gsym, elfcpp::R_X86_64_JUMP_SLOT,
-			       this->got_plt_, got_offset, 0);
       }
+    this->add_relocation(symtab, layout, gsym, got_offset);
+  }
+
+  // Keeps entry PLT_INDEX of an incremental update's table.
+  void
+  reserve_slot(unsigned int plt_index)
+  {
+    const unsigned int entry_size = this->get_plt_entry_size();
+    this->free_list_.remove((plt_index + 1) * entry_size,
+			    (plt_index + 2) * entry_size);
+  }
+
+  // The dynamic relocation of GSYM's entry, whose word is at GOT_OFFSET
+  // in .got.plt.
+  void
+  add_relocation(Symbol_table* symtab, Layout* layout, Symbol* gsym,
+		 unsigned int got_offset)
+  {
+    if (is_local_ifunc(gsym))
+      {
+	this->rela_irelative(symtab, layout)
+	  ->add_symbolless_global_addend(gsym, elfcpp::R_X86_64_IRELATIVE,
+					 (this->is_fixed() ? this->got_plt_
+					  : this->got_irelative_),
+					 got_offset, 0);
+	return;
+      }
+    if (this->is_fixed())
+      {
+	// The lazy entry pushes the index of its relocation, whatever the
+	// order in which the update registers the entries.
+	const unsigned int slot = got_offset / 8 - 3;
+	varn_assert(slot < this->push_index_.size());
+	this->push_index_[slot] = this->jump_slot_count_++;
+      }
+    gsym->set_needs_dynsym_entry();
+    this->rel_->add_global(gsym, elfcpp::R_X86_64_JUMP_SLOT, this->got_plt_,
+			   got_offset, 0);
   }
 
   unsigned int
@@ -82,6 +148,9 @@ class Output_data_plt_x86_64 : public Output_section_data
 			Sized_relobj_file<size, false>* relobj,
 			unsigned int local_sym_index)
   {
+    if (this->is_fixed())
+      varn_fallback(_("out of patch space (PLT); "
+		      "relink with --incremental-full"));
     unsigned int plt_offset = this->irelative_count_ * this->get_plt_entry_size();
     unsigned int got_offset = this->irelative_count_ * 8;
     ++this->irelative_count_;
@@ -141,7 +210,8 @@ class Output_data_plt_x86_64 : public Output_section_data
   address_for_global(const Symbol* gsym) const
   {
     uint64_t offset = 0;
-    if (is_local_ifunc(gsym))
+    // An incremental update's offsets all count from the table's start.
+    if (is_local_ifunc(gsym) && !this->is_fixed())
       offset = (this->count_ + 1) * this->get_plt_entry_size();
     return this->address() + offset + gsym->plt_offset();
   }
@@ -213,11 +283,13 @@ class Output_data_plt_x86_64 : public Output_section_data
     unsigned char* const oview = of->get_output_view(offset, oview_size);
 
     const off_t got_file_offset = this->got_plt_->offset();
-    varn_assert(got_file_offset + this->got_plt_->data_size()
-		== this->got_irelative_->offset());
+    varn_assert(this->is_fixed()
+		|| (got_file_offset + this->got_plt_->data_size()
+		    == this->got_irelative_->offset()));
     const section_size_type got_size
       = static_cast<section_size_type>(this->got_plt_->data_size()
-				     + this->got_irelative_->data_size());
+				       + (this->is_fixed() ? 0
+					  : this->got_irelative_->data_size()));
     unsigned char* const got_view = of->get_output_view(got_file_offset,
 							got_size);
 
@@ -242,9 +314,12 @@ class Output_data_plt_x86_64 : public Output_section_data
     const unsigned int count = this->entry_count();
     for (unsigned int i = 0; i < count; ++i)
       {
+	unsigned int push = i;
+	if (this->is_fixed() && this->push_index_[i] != -1U)
+	  push = this->push_index_[i];
 	unsigned int lazy = this->do_fill_plt_entry(pov, got_address,
 						    plt_address, got_offset,
-						    plt_offset, i);
+						    plt_offset, push);
 	elfcpp::Swap<64, false>::writeval(got_pov,
 					  plt_address + plt_offset + lazy);
 	pov += entry_size;
@@ -271,6 +346,15 @@ class Output_data_plt_x86_64 : public Output_section_data
   }
 
  private:
+  void
+  init(Layout* layout)
+  {
+    this->rel_ = new Reloc_section(false);
+    layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+
   // The IRELATIVE part of .rela.plt; in a static link the two symbols
   // the start files walk enclose it.
   Reloc_section*
@@ -315,6 +399,12 @@ class Output_data_plt_x86_64 : public Output_section_data
   unsigned int count_;
   unsigned int irelative_count_;
   unsigned int tlsdesc_got_offset_;
+  // Free entries of an incremental update's table.
+  Free_list free_list_;
+  // Per entry of an incremental update's table: the index of its
+  // jump-slot relocation, -1U while it has none.
+  std::vector<unsigned int> push_index_;
+  unsigned int jump_slot_count_ = 0;
 };
 
 template<int size>
@@ -337,6 +427,15 @@ class Output_data_plt_x86_64_standard : public Output_data_plt_x86_64<size>
 				  Output_data_space* got_plt,
 				  Output_data_space* got_irelative)
     : Output_data_plt_x86_64<size>(16, layout, got, got_plt, got_irelative)
+  { }
+
+  Output_data_plt_x86_64_standard(Layout* layout,
+				  Output_data_got<64, false>* got,
+				  Output_data_space* got_plt,
+				  Output_data_space* got_irelative,
+				  unsigned int plt_count)
+    : Output_data_plt_x86_64<size>(16, layout, got, got_plt, got_irelative,
+				   plt_count, plt_entry_size)
   { }
 
  protected:
@@ -409,6 +508,15 @@ class Output_data_plt_x86_64_nacl : public Output_data_plt_x86_64<size>
 			      Output_data_space* got_plt,
 			      Output_data_space* got_irelative)
     : Output_data_plt_x86_64<size>(64, layout, got, got_plt, got_irelative)
+  { }
+
+  Output_data_plt_x86_64_nacl(Layout* layout,
+			      Output_data_got<64, false>* got,
+			      Output_data_space* got_plt,
+			      Output_data_space* got_irelative,
+			      unsigned int plt_count)
+    : Output_data_plt_x86_64<size>(64, layout, got, got_plt, got_irelative,
+				   plt_count, plt_entry_size)
   { }
 
  protected:

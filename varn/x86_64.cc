@@ -14,6 +14,7 @@
 #include "x86_64-plt.h"
 #include "errors.h"
 #include "gc.h"
+#include "incremental.h"
 #include "layout.h"
 #include "nacl.h"
 #include "object.h"
@@ -235,10 +236,31 @@ class Target_x86_64 : public Sized_target<size, false>
 				  this->rela_dyn_section(layout));
   }
 
-  // Bases with GOT or PLT entries are not updated (see can_update).
   bool
   do_supports_incremental_update() const
   { return true; }
+
+  // The update of a base's GOT and PLT (see x86_64-incremental.cc).
+  Output_data_got_base*
+  init_got_plt_for_update(Symbol_table* symtab, Layout* layout,
+			  unsigned int got_count, unsigned int plt_count);
+
+  void
+  reserve_local_got_entry(unsigned int got_index,
+			  Sized_relobj<size, false>* obj, unsigned int r_sym,
+			  unsigned int got_type);
+
+  void
+  reserve_global_got_entry(unsigned int got_index, Symbol* gsym,
+			   unsigned int got_type);
+
+  void
+  register_global_plt_entry(Symbol_table* symtab, Layout* layout,
+			    unsigned int plt_index, Symbol* gsym);
+
+  void
+  emit_copy_reloc(Symbol_table* symtab, Symbol* sym, Output_section* os,
+		  off_t offset);
 
   unsigned int
   got_size() const
@@ -484,9 +506,31 @@ class Target_x86_64 : public Sized_target<size, false>
 						     got_irelative);
   }
 
+  // The same for an incremental update, of PLT_COUNT entries.
+  virtual Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative, unsigned int plt_count)
+  {
+    return new Output_data_plt_x86_64_standard<size>(layout, got, got_plt,
+						     got_irelative,
+						     plt_count);
+  }
+
  private:
   void
   make_plt_section(Symbol_table* symtab, Layout* layout);
+
+  // Adds the PLT and its unwind information to the layout.
+  void
+  add_plt_section(Layout* layout);
+
+  // The word the base output holds at GOT entry GOT_INDEX.
+  uint64_t
+  base_got_word(Layout* layout, unsigned int got_index) const;
+
+  // The layout of an incremental update, for the entries it re-registers.
+  Layout* update_layout_ = NULL;
 
   Output_data_got<64, false>* got_;
   Output_data_plt_x86_64<size>* plt_;
@@ -535,6 +579,15 @@ class Target_x86_64_nacl : public Target_x86_64<size>
   {
     return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
 						 got_irelative);
+  }
+
+  Output_data_plt_x86_64<size>*
+  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
+		   Output_data_space* got_plt,
+		   Output_data_space* got_irelative, unsigned int plt_count)
+  {
+    return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
+						 got_irelative, plt_count);
   }
 };
 
@@ -713,6 +766,10 @@ Target_x86_64<size>::got_tlsdesc_section(Symbol_table* symtab,
   this->make_plt_section(symtab, layout);
   if (!this->plt_->has_tlsdesc_entry())
     {
+      // An incremental update's table has no room for the entry.
+      if (this->plt_->is_fixed())
+	varn_fallback(_("out of patch space (PLT); "
+			"relink with --incremental-full"));
       unsigned int offset = this->got_->add_constant(0);
       this->plt_->reserve_tlsdesc_entry(offset);
     }
@@ -743,6 +800,13 @@ Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
   this->got_section(symtab, layout);
   this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
 				      this->got_irelative_);
+  this->add_plt_section(layout);
+}
+
+template<int size>
+void
+Target_x86_64<size>::add_plt_section(Layout* layout)
+{
   if (parameters->options().ld_generated_unwind_info())
     this->plt_->add_eh_frame(layout);
   layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
@@ -2244,6 +2308,194 @@ Target_x86_64<size>::Relocate::tls_desc_gd_to_le(
       view[1] = 0x90;
     }
   return true;
+}
+
+// ---- Incremental update of a base's GOT and PLT.
+
+// The GOT and PLT at the base's sizes, every entry free; the update then
+// keeps the entries its unchanged inputs still use at their indexes.
+
+template<int size>
+Output_data_got_base*
+Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
+					     Layout* layout,
+					     unsigned int got_count,
+					     unsigned int plt_count)
+{
+  varn_assert(this->got_ == NULL);
+  this->update_layout_ = layout;
+
+  this->got_ = new Output_data_got<64, false>(got_count * 8);
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_, ORDER_RELRO_LAST, true);
+
+  // The reserved three words and one per PLT entry; never relro here.
+  this->got_plt_ = new Output_data_space((plt_count + 3) * 8, 8,
+					 "** GOT PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_plt_, ORDER_NON_RELRO_FIRST,
+				  false);
+  this->global_offset_table_
+    = symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
+				    Symbol_table::PREDEFINED, this->got_plt_,
+				    0, 0, elfcpp::STT_OBJECT,
+				    elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN, 0,
+				    false, false);
+
+  this->got_tlsdesc_ = new Output_data_got<64, false>();
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_tlsdesc_, ORDER_NON_RELRO_FIRST,
+				  false);
+  this->got_irelative_ = new Output_data_space(8, "** GOT IRELATIVE PLT");
+  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_irelative_, ORDER_NON_RELRO_FIRST,
+				  false);
+
+  this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
+				      this->got_irelative_, plt_count);
+  this->add_plt_section(layout);
+
+  this->rela_dyn_section(layout);
+  return this->got_;
+}
+
+template<int size>
+uint64_t
+Target_x86_64<size>::base_got_word(Layout* layout,
+				   unsigned int got_index) const
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  varn_assert(ibase != NULL);
+  Output_file* of = ibase->output_file();
+  const off_t off = this->got_->offset() + got_index * 8;
+  const unsigned char* p = of->get_input_view(off, 8);
+  uint64_t word = elfcpp::Swap<64, false>::readval(p);
+  of->free_input_view(off, 8, p);
+  return word;
+}
+
+template<int size>
+void
+Target_x86_64<size>::reserve_local_got_entry(
+    unsigned int got_index, Sized_relobj<size, false>* obj,
+    unsigned int r_sym, unsigned int got_type)
+{
+  varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
+  const unsigned int got_offset = got_index * 8;
+  Reloc_section* rela_dyn = this->rela_dyn_;
+  switch (got_type)
+    {
+    case GOT_TYPE_STANDARD:
+      this->got_->reserve_local(got_index, obj, r_sym, got_type);
+      // The object is unchanged, so the word the base holds is still the
+      // symbol's address.
+      if (parameters->options().shared() || parameters->options().pie())
+	rela_dyn->add_relative(elfcpp::R_X86_64_RELATIVE, this->got_,
+			       got_offset,
+			       this->base_got_word(this->update_layout_,
+						   got_index));
+      break;
+    case GOT_TYPE_TLS_OFFSET:
+      this->got_->reserve_local(got_index, obj, r_sym, got_type);
+      rela_dyn->add_local(obj, r_sym, elfcpp::R_X86_64_TPOFF64, this->got_,
+			  got_offset, 0);
+      break;
+    case GOT_TYPE_TLS_PAIR:
+      this->got_->reserve_local(got_index, obj, r_sym, got_type);
+      this->got_->reserve_slot(got_index + 1);
+      // The module of this output: no symbol.
+      rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
+			     got_offset, 0);
+      break;
+    case GOT_TYPE_TLS_DESC:
+      varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
+    default:
+      varn_unreachable();
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
+					      Symbol* gsym,
+					      unsigned int got_type)
+{
+  varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
+  varn_assert(!gsym->has_got_offset(got_type));
+  const unsigned int got_offset = got_index * 8;
+  Reloc_section* rela_dyn = this->rela_dyn_;
+  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  switch (got_type)
+    {
+    case GOT_TYPE_STANDARD:
+      // The word is written anew: the symbol may have moved.
+      this->got_->reserve_global(got_index, gsym, got_type, is_ifunc);
+      if (gsym->final_value_is_known())
+	break;
+      if (gsym->is_from_dynobj() || gsym->is_undefined()
+	  || gsym->is_preemptible() || is_ifunc)
+	rela_dyn->add_global(gsym, elfcpp::R_X86_64_GLOB_DAT, this->got_,
+			     got_offset, 0);
+      else
+	rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
+				      this->got_, got_offset, 0, false);
+      break;
+    case GOT_TYPE_TLS_OFFSET:
+      // As in a normal link the thread-local relocations name the
+      // symbol: a shared library's variable has no offset here.
+      this->got_->reserve_global(got_index, gsym, got_type, true);
+      rela_dyn->add_global(gsym, elfcpp::R_X86_64_TPOFF64, this->got_,
+			   got_offset, 0);
+      break;
+    case GOT_TYPE_TLS_PAIR:
+      this->got_->reserve_global(got_index, gsym, got_type, true);
+      this->got_->reserve_slot(got_index + 1);
+      rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPMOD64, this->got_,
+			   got_offset, 0);
+      rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPOFF64, this->got_,
+			   got_offset + 8, 0);
+      break;
+    case GOT_TYPE_TLS_DESC:
+      this->got_->reserve_global(got_index, gsym, got_type, true);
+      this->got_->reserve_slot(got_index + 1);
+      rela_dyn->add_global(gsym, elfcpp::R_X86_64_TLSDESC, this->got_,
+			   got_offset, 0);
+      break;
+    default:
+      varn_unreachable();
+    }
+}
+
+template<int size>
+void
+Target_x86_64<size>::register_global_plt_entry(Symbol_table* symtab,
+					       Layout* layout,
+					       unsigned int plt_index,
+					       Symbol* gsym)
+{
+  varn_assert(this->plt_ != NULL && this->plt_->is_fixed());
+  this->plt_->reserve_slot(plt_index);
+  // An entry without owner stays occupied as it is.
+  if (gsym == NULL)
+    return;
+  varn_assert(!gsym->has_plt_offset());
+  gsym->set_plt_offset((plt_index + 1) * this->plt_entry_size());
+  this->plt_->add_relocation(symtab, layout, gsym, (plt_index + 3) * 8);
+}
+
+template<int size>
+void
+Target_x86_64<size>::emit_copy_reloc(Symbol_table* symtab, Symbol* sym,
+				     Output_section* os, off_t offset)
+{
+  varn_assert(this->rela_dyn_ != NULL);
+  this->copy_relocs_.emit_copy_reloc(symtab,
+				     symtab->get_sized_symbol<size>(sym), os,
+				     offset, this->rela_dyn_);
 }
 
 namespace

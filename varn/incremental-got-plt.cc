@@ -1,0 +1,157 @@
+// The GOT, PLT and copy relocations an incremental update carries over
+// from its base.
+
+#include "varn.h"
+
+#include <cstring>
+
+#include "incremental-objects.h"
+#include "incremental-reader.h"
+#include "incremental.h"
+#include "layout.h"
+#include "output.h"
+#include "parameters.h"
+#include "symtab.h"
+#include "target.h"
+
+namespace varn
+{
+
+// Whether the base has a section made for GOT or PLT entries; a base
+// without one and without entries keeps making them as needed.
+
+static bool
+has_got_plt_section(const std::vector<Output_section*>& sections)
+{
+  for (const Output_section* os : sections)
+    if (os != NULL
+	&& (strcmp(os->name(), ".got") == 0
+	    || strcmp(os->name(), ".got.plt") == 0
+	    || strcmp(os->name(), ".plt") == 0))
+      return true;
+  return false;
+}
+
+// The symbol that stands for base .symtab index SYMNDX in this link, or
+// null; the global range was checked before the update started.
+
+template<int size, bool big_endian>
+static Symbol*
+base_global(const Sized_incremental_binary<size, big_endian>* ibase,
+	    const Symbol_table* symtab, unsigned int symndx,
+	    const char* name)
+{
+  const unsigned int first = ibase->main_symtab_first_global();
+  varn_assert(symndx >= first && symndx < ibase->main_symtab_count());
+  Symbol* sym = ibase->global_symbol(symndx - first);
+  if (sym == NULL && *name != '\0')
+    sym = symtab->lookup(name);
+  if (sym != NULL && sym->is_forwarder())
+    sym = symtab->resolve_forwards(sym);
+  return sym;
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::process_got_plt(
+    Symbol_table* symtab, Layout* layout)
+{
+  const Incremental_got_plt_reader<size, big_endian>& gp
+    = this->got_plt_reader_;
+  const unsigned int got_count = gp.get_got_entry_count();
+  const unsigned int plt_count = gp.get_plt_entry_count();
+  if (got_count == 0 && plt_count == 0
+      && !has_got_plt_section(this->section_map_))
+    return;
+
+  Sized_target<size, big_endian>* target
+    = parameters->sized_target<size, big_endian>();
+  Output_data_got_base* got
+    = target->init_got_plt_for_update(symtab, layout, got_count, plt_count);
+  const bool debug = is_debugging_enabled(DEBUG_INCREMENTAL);
+
+  for (unsigned int i = 0; i < got_count; ++i)
+    {
+      const unsigned int got_type = gp.get_got_type(i);
+      if ((got_type & 0x7f) == 0x7f)
+	{
+	  // Nobody claims the word directly; it stays as it is.
+	  got->reserve_slot(i);
+	  continue;
+	}
+      if ((got_type & 0x80) != 0)
+	{
+	  const unsigned int input = gp.get_got_input_index(i);
+	  if (debug)
+	    parameters->errors()->debug("GOT entry %d, type %02x: "
+					"(local symbol)",
+					static_cast<int>(i), got_type);
+	  Sized_relobj_incr<size, big_endian>* obj
+	    = this->input_object(input);
+	  // The entry of an object that is read again is made anew.
+	  if (obj != NULL)
+	    target->reserve_local_got_entry(i, obj, gp.get_got_symndx(i),
+					    got_type & 0x7f);
+	  continue;
+	}
+      const unsigned int symndx = gp.get_got_symndx(i);
+      const char* name = this->symbol_name(symndx);
+      Symbol* sym = base_global(this, symtab, symndx, name);
+      if (sym != NULL && sym->in_reg())
+	{
+	  if (debug)
+	    parameters->errors()->debug("GOT entry %d, type %02x: %s",
+					static_cast<int>(i), got_type,
+					sym->name());
+	  target->reserve_global_got_entry(i, sym, got_type);
+	}
+    }
+
+  for (unsigned int i = 0; i < plt_count; ++i)
+    {
+      const unsigned int desc = gp.get_plt_desc(i);
+      if (desc == 0)
+	{
+	  // No owner: the entry is kept as it is, like an unclaimed GOT
+	  // word.
+	  target->register_global_plt_entry(symtab, layout, i, NULL);
+	  continue;
+	}
+      Symbol* sym = base_global(this, symtab, desc, this->symbol_name(desc));
+      if (sym != NULL && sym->in_reg())
+	{
+	  if (debug)
+	    parameters->errors()->debug("PLT entry %d: %s",
+					static_cast<int>(i), sym->name());
+	  target->register_global_plt_entry(symtab, layout, i, sym);
+	}
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
+    Symbol_table* symtab)
+{
+  Sized_target<size, big_endian>* target
+    = parameters->sized_target<size, big_endian>();
+  for (const Copy_reloc& c : this->copy_relocs_)
+    if (!c.symbol->is_copied_from_dynobj())
+      target->emit_copy_reloc(symtab, c.symbol, c.output_section, c.offset);
+}
+
+#define VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(SIZE, BIG)			\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::process_got_plt(Symbol_table*,	\
+						       Layout*);	\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::emit_copy_relocs(Symbol_table*);
+
+VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, false)
+VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, true)
+VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(64, false)
+VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(64, true)
+
+#undef VARN_INCREMENTAL_GOT_PLT_INSTANTIATE
+
+} // End namespace varn.
