@@ -1812,6 +1812,11 @@ class Output_data_strtab : public Output_section_data
     this->set_data_size(this->strtab_->get_strtab_size());
   }
 
+  // An incremental update places the table from its size, asked just
+  // before the size is fixed; by then every string is in.
+  void
+  update_data_size();
+
   void
   do_write(Output_file* of)
   { this->strtab_->write(of, this->offset()); }
