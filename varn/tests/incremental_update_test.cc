@@ -2,6 +2,7 @@
 // under --incremental or status 2 under --incremental-update, with the
 // base left as it was.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "layout.h"
+#include "host_elf.h"
 #include "link_helpers.h"
 #include "output.h"
 #include "parameters.h"
@@ -552,6 +554,204 @@ TEST_F(Incremental_update_test, UnchangedObjectRecreatedFromTheBase)
     EXPECT_EQ(2U, defined);
     EXPECT_EQ(2U, used);
   });
+}
+
+} // End anonymous namespace.
+
+namespace
+{
+
+// The index of the section NAME of a 64-bit little-endian IMAGE, or 0.
+unsigned int
+section_index(const std::string& image, const char* name)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * eh.get_e_shstrndx());
+  for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+    {
+      elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+      if (std::strcmp(image.c_str() + strsh.get_sh_offset()
+		      + sh.get_sh_name(), name) == 0)
+	return i;
+    }
+  return 0;
+}
+
+// Compares, for each input named in NAMES, the bytes its recorded
+// sections in output section SECTION had in BASE with those at the same
+// places in UPDATED, but for the 32-bit fields the base recorded as
+// relocated against MOVED (a symbol that may have moved); the number of
+// sections compared.
+unsigned int
+expect_kept(std::string base, std::string updated, const char* section,
+	    const std::vector<std::string>& names, const char* moved = NULL)
+{
+  std::unique_ptr<Base64> b = read_base(base);
+  EXPECT_TRUE(b != nullptr);
+  if (b == nullptr)
+    return 0;
+  const unsigned int shndx = section_index(base, section);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      base.data());
+  const uint64_t off = elfcpp::Shdr<64, false>(
+      p + elfcpp::Ehdr<64, false>(p).get_e_shoff() + 64 * shndx)
+    .get_sh_offset();
+  if (moved != NULL)
+    {
+      const unsigned int symndx = symtab_entry(base, moved).first;
+      EXPECT_NE(0U, symndx) << moved;
+      unsigned int masked = 0;
+      b->for_each_symbol_reloc(symndx, [&](unsigned int, unsigned int r_shndx,
+					   uint64_t r_offset, int64_t) {
+	ASSERT_EQ(shndx, r_shndx);
+	ASSERT_LE(off + r_offset + 4, std::min(base.size(), updated.size()));
+	base.replace(off + r_offset, 4, 4, '\0');
+	updated.replace(off + r_offset, 4, 4, '\0');
+	++masked;
+      });
+      EXPECT_NE(0U, masked) << moved;
+    }
+  unsigned int kept = 0;
+  for (const std::string& name : names)
+    {
+      int n = entry_named(*b, name.c_str());
+      EXPECT_GE(n, 0) << name;
+      if (n < 0)
+	continue;
+      auto e = b->inputs_reader().input_file(n);
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  auto s = e.get_input_section(k);
+	  if (s.output_shndx != shndx || s.sh_size == 0)
+	    continue;
+	  const uint64_t at = off + s.sh_offset;
+	  EXPECT_EQ(bytes(base, at, at + s.sh_size),
+		    bytes(updated, at, at + s.sh_size)) << name;
+	  ++kept;
+	}
+    }
+  return kept;
+}
+
+class Incremental_inputs_update_test : public varn_test::Host_link_test
+{
+ protected:
+  Incremental_inputs_update_test()
+    : Host_link_test("varn-incr-inputs")
+  { }
+
+  // Runs varn with ARGS and --debug=incremental; expects an update in
+  // place.
+  Result
+  update(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), {"--incremental", "--debug=incremental"});
+    Result r = this->run(args);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("--incremental-full"))
+      << r.err;
+    return r;
+  }
+
+  std::string
+  image()
+  { return korvo::testing::read_file(this->path("prog")); }
+
+  // Writes the archive NAME of the objects OBJS, each indexed under the
+  // symbols given with it.
+  void
+  archive(const std::string& name,
+	  const std::vector<std::pair<std::string,
+				      std::vector<std::string>>>& objs)
+  {
+    std::vector<varn_test::Archive_member_spec> members;
+    for (const auto& o : objs)
+      members.push_back({o.first + "/",
+			 korvo::testing::read_file(this->path(o.first)),
+			 o.second});
+    varn_test::write_archive(this->path(name), members);
+  }
+};
+
+const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
+const char* const host_libc = "/lib/x86_64-linux-gnu/libc.so.6";
+
+// A C program of several objects, an archive and the C library: after one
+// object changes only that object is read, the others keep their code at
+// their places and the program prints the new result; a changed archive
+// is read again as a whole; the third link updates the second.
+TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
+{
+  const std::vector<std::string> pic = {"-O1", "-fno-pie"};
+  this->object("main", "#include <stdio.h>\n"
+	   "int scale(int); int offset(int); int lib_add(int);\n"
+	   "static int counter;\n"
+	   "int main(void)\n"
+	   "{\n"
+	   "  counter++;\n"
+	   "  printf(\"%d %d %d\\n\", scale(3), offset(4), lib_add(counter));\n"
+	   "  return 0;\n"
+	   "}\n", pic);
+  this->object("scale", "int scale(int x) { return x * 10; }\n", pic);
+  this->object("offset", "#include <stdlib.h>\n"
+	   "int offset(int x) { return x + abs(-3); }\n", pic);
+  this->object("add", "int lib_add(int x) { return x + 100; }\n", pic);
+  this->object("unused", "int lib_unused(int x) { return x - 1; }\n", pic);
+  this->archive("liba.a", {{"add.o", {"lib_add"}},
+			   {"unused.o", {"lib_unused"}}});
+  using varn_test::gcc_file_name;
+  const std::vector<std::string> args = {
+    "-o", "prog", "--dynamic-linker", host_loader,
+    gcc_file_name("crt1.o"), gcc_file_name("crti.o"),
+    gcc_file_name("crtbegin.o"), "main.o", "scale.o", "offset.o", "liba.a",
+    host_libc, gcc_file_name("crtend.o"), gcc_file_name("crtn.o")};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental");
+  ASSERT_EQ(0, this->run(full).status);
+  Result run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ("30 7 101\n", run.out);
+  const std::string base = this->image();
+  korvo::testing::write_file(this->path("base"), base);
+
+  this->object("scale", "int scale(int x) { return x * 20; }\n", pic);
+  Result r = this->update(args);
+  for (const char* name : {"main.o", "offset.o", "liba.a(add.o)",
+			   host_libc})
+    EXPECT_NE(std::string::npos,
+	      r.err.find(std::string("Unchanged object: ") + name)) << name;
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: scale.o"));
+  // printf keeps its PLT entry.
+  EXPECT_NE(std::string::npos, r.err.find("PLT entry 0: printf")) << r.err;
+  run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("60 7 101\n", run.out);
+  const std::string updated = this->image();
+  EXPECT_EQ(3U, expect_kept(base, updated, ".text",
+			    {"main.o", "offset.o", "liba.a(add.o)"}, "scale"));
+  // The PLT and its GOT words stay where they were.
+  varn_test::Host_image bi(this->path("base")), ui(this->path("prog"));
+  for (const char* name : {".plt", ".got.plt"})
+    {
+      ASSERT_EQ(1U, ui.sections.count(name)) << name;
+      EXPECT_EQ(bi.sections[name].addr, ui.sections[name].addr) << name;
+      EXPECT_EQ(bi.sections[name].size, ui.sections[name].size) << name;
+    }
+  EXPECT_EQ(bi.contents(".plt"), ui.contents(".plt"));
+
+  // A changed archive is read again; its unchanged neighbours are not.
+  this->object("add", "int lib_add(int x) { return x + 200; }\n", pic);
+  this->archive("liba.a", {{"add.o", {"lib_add"}},
+			   {"unused.o", {"lib_unused"}}});
+  r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: liba.a(add.o)"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: scale.o"));
+  run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ("60 7 201\n", run.out);
+  EXPECT_EQ(2U, expect_kept(updated, this->image(), ".text",
+			    {"main.o", "scale.o"}, "lib_add"));
 }
 
 } // End anonymous namespace.
