@@ -754,4 +754,105 @@ TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
 			    {"main.o", "scale.o"}, "lib_add"));
 }
 
+// The names of the unused symbols of archive entry NAME of base B.
+std::vector<std::string>
+unused_of(const Base64& b, const char* name)
+{
+  std::vector<std::string> names;
+  int n = entry_named(b, name);
+  EXPECT_GE(n, 0) << name;
+  if (n < 0)
+    return names;
+  auto e = b.inputs_reader().input_file(n);
+  EXPECT_EQ(varn::INCREMENTAL_INPUT_ARCHIVE, e.type()) << name;
+  for (unsigned int i = 0; i < e.get_unused_symbol_count(); ++i)
+    names.push_back(e.get_unused_symbol(i));
+  return names;
+}
+
+// A static program with an input named by a script, an archive and a
+// --start-lib block: unchanged, they are carried over from the base and
+// recorded again as before, the unchanged objects' local symbols stay in
+// .symtab; a changed block member is read again in an update of the
+// update.
+TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
+{
+  const std::vector<std::string> flags = {
+    "-O0", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "int f(int); int g(int); int h(int); int k(int);\n"
+	       "static int helper(int x) { return x + 1; }\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = f(1) + g(2) + h(3) + k(4) + helper(5);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  this->object("g", "int g(int x) { return x + 20; }\n", flags);
+  this->object("h", "int h(int x) { return x + 30; }\n", flags);
+  this->object("u", "int unused_u(int x) { return x; }\n", flags);
+  this->object("k", "int k(int x) { return x + 40; }\n", flags);
+  this->object("k2", "int unused_k2(int x) { return x; }\n", flags);
+  this->archive("libh.a", {{"h.o", {"h"}}, {"u.o", {"unused_u"}}});
+  this->dir_.write("s.ld", "INPUT(g.o)\n");
+  const std::vector<std::string> args = {
+    "-o", "prog", "main.o", "f.o", "s.ld", "libh.a", "--start-lib", "k.o",
+    "k2.o", "--end-lib"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  // 11 + 22 + 33 + 44 + 6
+  EXPECT_EQ(116, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+  korvo::testing::write_file(this->path("base"), base);
+
+  this->object("f", "int f(int x) { return x + 11; }\n", flags);
+  Result r = this->update(args);
+  // The script names g.o through the search path, as "./g.o".
+  for (const char* name : {"main.o", "./g.o", "libh.a(h.o)", "k.o"})
+    EXPECT_NE(std::string::npos,
+	      r.err.find(std::string("Unchanged object: ") + name + "\n"))
+      << name << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(117, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  // The new record describes the carried-over inputs as the base did.
+  const std::string updated = this->image();
+  std::unique_ptr<Base64> b = read_base(base);
+  std::unique_ptr<Base64> u = read_base(updated);
+  ASSERT_TRUE(b != nullptr && u != nullptr);
+  for (const char* lib : {"libh.a", "/group/"})
+    EXPECT_EQ(unused_of(*b, lib), unused_of(*u, lib)) << lib;
+  EXPECT_EQ(std::vector<std::string>{"unused_u"}, unused_of(*u, "libh.a"));
+  EXPECT_EQ(std::vector<std::string>{"unused_k2"}, unused_of(*u, "/group/"));
+  int script = entry_named(*u, "s.ld");
+  ASSERT_GE(script, 0);
+  auto se = u->inputs_reader().input_file(script);
+  ASSERT_EQ(varn::INCREMENTAL_INPUT_SCRIPT, se.type());
+  ASSERT_EQ(1U, se.get_object_count());
+  const char* named = u->inputs_reader().input_file_at_offset(
+      se.get_object_offset(0)).filename();
+  ASSERT_TRUE(named != NULL);
+  EXPECT_NE(std::string::npos, std::string(named).find("g.o")) << named;
+  int member = entry_named(*u, "libh.a(h.o)");
+  ASSERT_GE(member, 0);
+  EXPECT_EQ(varn::INCREMENTAL_INPUT_ARCHIVE_MEMBER,
+	    u->inputs_reader().input_file(member).type());
+
+  // main.o's local symbol is still there, at its place.
+  varn_test::Host_image bi(this->path("base")), ui(this->path("prog"));
+  ASSERT_EQ(1U, bi.symbols.count("helper"));
+  ASSERT_EQ(1U, ui.symbols.count("helper"));
+  EXPECT_EQ(bi.symbols["helper"], ui.symbols["helper"]);
+  EXPECT_EQ(bi.symbols["unused_k2"], 0U);
+  EXPECT_EQ(bi.symbols["h"], ui.symbols["h"]);
+
+  // An update of the update: a member of the block changes.
+  this->object("k", "int k(int x) { return x + 41; }\n", flags);
+  r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: k.o"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(118, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
 } // End anonymous namespace.
