@@ -855,4 +855,72 @@ TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
   EXPECT_EQ(118, korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
+// The places of the R_X86_64_COPY relocations of the image at PATH.
+std::vector<uint64_t>
+copy_places(const std::string& path)
+{
+  varn_test::Host_image img(path);
+  const std::string rela = img.contents(".rela.dyn");
+  std::vector<uint64_t> places;
+  for (size_t off = 0; off + 24 <= rela.size(); off += 24)
+    if ((varn_test::get_le(rela, off + 8, 8) & 0xffffffff)
+	== elfcpp::R_X86_64_COPY)
+      places.push_back(varn_test::get_le(rela, off, 8));
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// Data of an unchanged shared library copied into the program keeps its
+// place; each copied address, two aliases at one of them, gets one copy
+// relocation again, in an update and in an update of the update.
+TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
+{
+  this->object("lib", "int libvar = 42;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "extern int libvar, libalias, other; int two(void);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = libvar + libalias + other + two();\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("two", "int two(void) { return 2; }\n", flags);
+  const std::vector<std::string> args = {
+    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
+    this->dir_.path(), "main.o", "two.o", "libv.so"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(91, korvo::testing::run_program(this->path("prog"), {}).status);
+  korvo::testing::write_file(this->path("base"), this->image());
+  const std::vector<uint64_t> base_copies = copy_places(this->path("base"));
+  ASSERT_EQ(2U, base_copies.size());
+  varn_test::Host_image bi(this->path("base"));
+  EXPECT_EQ(bi.symbols["libvar"], bi.symbols["libalias"]);
+
+  for (int v : {3, 4})
+    {
+      this->object("two", "int two(void) { return "
+		   + std::to_string(v) + "; }\n", flags);
+      Result r = this->update(args);
+      EXPECT_NE(std::string::npos,
+		r.err.find("Unchanged object: libv.so")) << r.err;
+      for (const char* name : {"libvar", "libalias", "other"})
+	EXPECT_NE(std::string::npos,
+		  r.err.find(std::string("Reserve for COPY reloc: ") + name))
+	  << name;
+      EXPECT_EQ(89 + v,
+		korvo::testing::run_program(this->path("prog"), {}).status);
+      EXPECT_EQ(base_copies, copy_places(this->path("prog")));
+      varn_test::Host_image ui(this->path("prog"));
+      for (const char* name : {"libvar", "libalias", "other"})
+	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
+    }
+}
+
 } // End anonymous namespace.
