@@ -660,6 +660,13 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
   image()
   { return korvo::testing::read_file(this->path("prog")); }
 
+  static std::vector<std::string>
+  link_args_for(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), "--incremental");
+    return args;
+  }
+
   // Writes the archive NAME of the objects OBJS, each indexed under the
   // symbols given with it.
   void
@@ -921,6 +928,66 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
       for (const char* name : {"libvar", "libalias", "other"})
 	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
     }
+}
+
+// C with a COMDAT group "twice" defining the weak function twice.
+const char* const comdat_twice =
+  "__asm__(\".section .text.twice,\\\"axG\\\",@progbits,twice,comdat\\n\"\n"
+  "        \".weak twice\\n.type twice,@function\\n\"\n"
+  "        \"twice: lea (%rdi,%rdi),%eax\\nret\\n.previous\\n\");\n"
+  "int twice(int);\n";
+
+// An unchanged object keeps the COMDAT groups it kept: a changed object
+// with the same group uses its copy; a changed object laid out before it
+// that now has the group too is an error.
+TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
+{
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "int a(int); int b(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = a(3) + b(4);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("a", std::string(comdat_twice)
+	       + "int a(int x) { return twice(x); }\n", flags);
+  this->object("b", std::string(comdat_twice)
+	       + "int b(int x) { return twice(x) + 1; }\n", flags);
+  const std::vector<std::string> args = {"-o", "prog", "main.o", "a.o",
+					 "b.o"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), {"--incremental-full", "--incremental-patch=100"});
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(15, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  this->object("b", std::string(comdat_twice)
+	       + "int b(int x) { return twice(x) + 2; }\n", flags);
+  this->update(args);
+  EXPECT_EQ(16, korvo::testing::run_program(this->path("prog"), {}).status);
+  std::unique_ptr<Base64> u = read_base(this->image());
+  ASSERT_TRUE(u != nullptr);
+  auto a = u->inputs_reader().input_file(entry_named(*u, "a.o"));
+  ASSERT_EQ(1U, a.get_comdat_group_count());
+  EXPECT_STREQ("twice", a.get_comdat_group_signature(0));
+  EXPECT_EQ(0U, u->inputs_reader().input_file(entry_named(*u, "b.o"))
+		.get_comdat_group_count());
+
+  // main.o, read before a.o, now brings the group too.
+  this->object("main", std::string(comdat_twice)
+	       + "int a(int); int b(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = a(3) + b(4) + twice(0);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  Result r = this->run(this->link_args_for(args));
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("a.o: COMDAT group twice included twice in "
+		       "incremental link")) << r.err;
 }
 
 } // End anonymous namespace.
