@@ -128,12 +128,18 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       osym.put_st_name(0);
       osym.put_st_value(value);
       osym.put_st_size(gsym.get_st_size());
-      osym.put_st_info(gsym.get_st_info());
+      // A global the output made local is global again here.
+      elfcpp::STB bind = gsym.get_st_bind();
+      if (bind == elfcpp::STB_LOCAL)
+	bind = elfcpp::STB_GLOBAL;
+      osym.put_st_info(bind, gsym.get_st_type());
       osym.put_st_other(gsym.get_st_other());
       osym.put_st_shndx(st_shndx);
       elfcpp::Sym<size, big_endian> sym(buf);
       this->symbols_[i] = symtab->add_from_incrobj<size, big_endian>(
 	  this, name, NULL, &sym);
+      this->ibase_->add_global_symbol(
+	  symndx - this->ibase_->main_symtab_first_global_, this->symbols_[i]);
     }
 }
 

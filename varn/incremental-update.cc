@@ -351,6 +351,13 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 	      "  %08lx: %s + %d", static_cast<long>(os->address() + r_offset),
 	      name, static_cast<int>(r_addend));
 	relinfo.data_shndx = r_shndx;
+	// The place's section as the back end reads it: its flags tell
+	// code from data.
+	unsigned char shdr_buf[elfcpp::Elf_sizes<size>::shdr_size] = {};
+	elfcpp::Shdr_write<size, big_endian> shdr(shdr_buf);
+	shdr.put_sh_type(os->type());
+	shdr.put_sh_flags(os->flags());
+	relinfo.data_shdr = shdr_buf;
 	target->apply_relocation(&relinfo, r_offset, r_type, r_addend, gsym,
 				 view, os->address(), view_size);
 	of->write_output_view(os->offset(), view_size, view);

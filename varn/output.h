@@ -1812,6 +1812,14 @@ class Output_data_strtab : public Output_section_data
     this->set_data_size(this->strtab_->get_strtab_size());
   }
 
+  // The pool is complete once sections get their places.
+  void
+  update_data_size()
+  {
+    this->strtab_->set_string_offsets();
+    this->set_current_data_size_for_child(this->strtab_->get_strtab_size());
+  }
+
   void
   do_write(Output_file* of)
   { this->strtab_->write(of, this->offset()); }
