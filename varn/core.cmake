@@ -29,6 +29,8 @@ target_sources(varn_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-update.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-objects.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-library.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/incremental-dynobj.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/incremental-got-plt.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/merge.cc

@@ -2,6 +2,7 @@
 // incremental update.
 
 #include "incremental-reader.h"
+#include "incremental-library.h"
 
 #include "elfcpp_file.h"
 #include "errors.h"
@@ -19,27 +20,6 @@ namespace varn
 
 namespace
 {
-
-// An archive recorded in the base.
-class Base_library : public Incremental_library
-{
- public:
-  Base_library(const char* filename, unsigned int index)
-    : filename_(filename != NULL ? filename : ""), index_(index)
-  { }
-
-  const std::string&
-  filename() const
-  { return this->filename_; }
-
-  unsigned int
-  input_file_index() const
-  { return this->index_; }
-
- private:
-  std::string filename_;
-  unsigned int index_;
-};
 
 // Whether [OFF, OFF + LEN) lies inside SIZE bytes.
 inline bool
@@ -360,6 +340,8 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   const unsigned int count = reader.input_file_count();
   this->library_map_.assign(count, NULL);
   this->script_map_.assign(count, NULL);
+  this->input_objects_.assign(count, NULL);
+  this->symbol_map_.assign(nwords, NULL);
   this->input_entry_readers_.reserve(count);
   for (unsigned int i = 0; i < count; ++i)
     {
@@ -369,7 +351,8 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
 	{
 	case INCREMENTAL_INPUT_ARCHIVE:
 	  {
-	    Incremental_library* lib = new Base_library(e.filename(), i);
+	    Incremental_library* lib = new Incremental_library(
+		e.filename(), i, &this->input_entry_readers_.back());
 	    this->library_map_[i] = lib;
 	    for (unsigned int j = 0; j < e.get_member_count(); ++j)
 	      this->library_map_[reader.input_file_index(

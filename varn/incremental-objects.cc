@@ -5,6 +5,7 @@
 #include "incremental-objects.h"
 
 #include "layout.h"
+#include "stringpool.h"
 #include "output.h"
 #include "symtab.h"
 
@@ -17,8 +18,10 @@ Sized_relobj_incr<size, big_endian>::Sized_relobj_incr(
   : Sized_relobj<size, big_endian>(name, NULL), ibase_(ibase),
     input_file_index_(input_file_index),
     entry_(ibase->inputs_reader().input_file(input_file_index)),
-    symbols_(), defined_count_(0)
+    symbols_(), defined_count_(0), local_symbol_count_(0),
+    local_symbol_index_(0), local_symbol_offset_(0), local_symbols_()
 {
+  this->set_input_flags(this->entry_.is_in_system_directory(), false);
   // Input section K of the record is section K + 1 here.
   this->set_shnum(this->entry_.get_input_section_count() + 1);
   ibase->set_input_object(input_file_index, this);
@@ -41,8 +44,17 @@ Sized_relobj_incr<size, big_endian>::do_section_name(unsigned int shndx)
   return name != NULL ? name : "";
 }
 
+// Stops an update over a record it cannot use.
+static void
+cannot_carry_over()
+{
+  varn_fallback(_("incremental base data cannot be carried over; "
+		  "relink with --incremental-full"));
+}
+
 // Each recorded section takes its old place in its recreated output
-// section (the base reserved it there).
+// section (the base reserved it there); the COMDAT groups it kept stay
+// kept by it.
 
 template<int size, bool big_endian>
 void
@@ -58,17 +70,40 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
     {
       typename Entry_reader::Input_section_info sect
 	= this->entry_.get_input_section(i - 1);
+      // Every section keeps its place in the record, so that the
+      // symbols' section numbers stay valid.
+      if (incremental_inputs != NULL)
+	incremental_inputs->report_input_section(this, i, sect.name,
+						 sect.sh_size);
       if (sect.output_shndx == 0 || sect.sh_offset == Address(-1))
 	continue;
       Output_section* os = this->ibase_->output_section(sect.output_shndx);
       if (os == NULL)
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	cannot_carry_over();
       this->set_output_section(i, os);
       this->section_offsets()[i] = sect.sh_offset;
-      if (incremental_inputs != NULL)
-	incremental_inputs->report_input_section(this, i, sect.name,
-						 sect.sh_size);
+    }
+
+  const unsigned int ngroups = this->entry_.get_comdat_group_count();
+  for (unsigned int j = 0; j < ngroups; ++j)
+    {
+      const char* signature = this->entry_.get_comdat_group_signature(j);
+      if (signature == NULL || *signature == '\0')
+	{
+	  varn_error(_("%s: COMDAT group has no signature"),
+		     this->name().c_str());
+	  continue;
+	}
+      Kept_section* kept;
+      if (layout->find_or_add_kept_section(signature, this, j, true, true,
+					   &kept))
+	{
+	  if (incremental_inputs != NULL)
+	    incremental_inputs->report_comdat_group(this, signature);
+	}
+      else
+	varn_error(_("%s: COMDAT group %s included twice in incremental "
+		     "link"), this->name().c_str(), signature);
     }
 }
 
@@ -92,19 +127,18 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       const unsigned int symndx = info.output_symndx();
       if (symndx < this->ibase_->main_symtab_first_global_
 	  || symndx >= this->ibase_->main_symtab_count_)
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	cannot_carry_over();
       elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
       const char* name = this->ibase_->symbol_name(symndx);
       if (*name == '\0')
 	continue;
 
-      unsigned int shndx = info.shndx();
+      const unsigned int shndx = info.shndx();
+      const unsigned int base_shndx = gsym.get_st_shndx();
       Address value = 0;
       unsigned int st_shndx = elfcpp::SHN_UNDEF;
       if (shndx != 0 && shndx != -1U)
 	{
-	  const unsigned int base_shndx = gsym.get_st_shndx();
 	  if (base_shndx >= elfcpp::SHN_LORESERVE
 	      && base_shndx != elfcpp::SHN_XINDEX)
 	    {
@@ -114,33 +148,74 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 	  else
 	    {
 	      if (shndx >= this->shnum()
-		  || this->output_sections()[shndx] == NULL)
-		varn_fallback(_("incremental base data cannot be carried "
-				"over; relink with --incremental-full"));
+		  || this->output_sections()[shndx] == NULL
+		  || (this->ibase_->output_section(base_shndx)
+		      != this->output_sections()[shndx]))
+		cannot_carry_over();
 	      Output_section* os = this->output_sections()[shndx];
 	      st_shndx = shndx;
-	      value = (gsym.get_st_value() - os->address()
-		       - this->section_offsets()[shndx]);
+	      value = gsym.get_st_value() - this->section_offsets()[shndx];
+	      if (gsym.get_st_type() != elfcpp::STT_TLS)
+		value -= os->address();
 	    }
 	  ++this->defined_count_;
 	}
 
+      // A global the output had made local is global again here.
+      elfcpp::STB binding = gsym.get_st_bind();
+      if (binding == elfcpp::STB_LOCAL)
+	binding = elfcpp::STB_GLOBAL;
       osym.put_st_name(0);
       osym.put_st_value(value);
       osym.put_st_size(gsym.get_st_size());
-      // A global the output made local is global again here.
-      elfcpp::STB bind = gsym.get_st_bind();
-      if (bind == elfcpp::STB_LOCAL)
-	bind = elfcpp::STB_GLOBAL;
-      osym.put_st_info(bind, gsym.get_st_type());
+      osym.put_st_info(elfcpp::elf_st_info(binding, gsym.get_st_type()));
       osym.put_st_other(gsym.get_st_other());
       osym.put_st_shndx(st_shndx);
       elfcpp::Sym<size, big_endian> sym(buf);
-      this->symbols_[i] = symtab->add_from_incrobj<size, big_endian>(
+      Symbol* res = symtab->add_from_incrobj<size, big_endian>(
 	  this, name, NULL, &sym);
+
+      // What the linker had defined and no input defines now keeps its
+      // old definition.
+      if (shndx == -1U && !res->is_defined())
+	res = this->define_as_base(symtab, name, gsym, binding);
+      this->symbols_[i] = res;
       this->ibase_->add_global_symbol(
-	  symndx - this->ibase_->main_symtab_first_global_, this->symbols_[i]);
+	  symndx - this->ibase_->main_symtab_first_global_, res);
     }
+}
+
+template<int size, bool big_endian>
+Symbol*
+Sized_relobj_incr<size, big_endian>::define_as_base(
+    Symbol_table* symtab, const char* name,
+    const elfcpp::Sym<size, big_endian>& gsym, elfcpp::STB binding)
+{
+  const unsigned int base_shndx = gsym.get_st_shndx();
+  const elfcpp::STT type = gsym.get_st_type();
+  const elfcpp::STV vis = gsym.get_st_visibility();
+  if (base_shndx == elfcpp::SHN_ABS)
+    return symtab->define_as_constant(name, NULL,
+				      Symbol_table::INCREMENTAL_BASE,
+				      gsym.get_st_value(), gsym.get_st_size(),
+				      type, binding, vis,
+				      gsym.get_st_nonvis(), false, false);
+  Output_section* os = this->ibase_->output_section(base_shndx);
+  if (os == NULL || gsym.get_st_value() < os->address())
+    cannot_carry_over();
+  const Address off = gsym.get_st_value() - os->address();
+  if (gsym.get_st_size() != 0)
+    {
+      if (off > Address(os->data_size())
+	  || gsym.get_st_size() > Address(os->data_size()) - off)
+	cannot_carry_over();
+      os->reserve(off, gsym.get_st_size());
+    }
+  return symtab->define_in_output_data(name, NULL,
+				       Symbol_table::INCREMENTAL_BASE, os,
+				       off, gsym.get_st_size(), type, binding,
+				       vis, gsym.get_st_nonvis(), false,
+				       false);
 }
 
 template<int size, bool big_endian>
@@ -183,6 +258,7 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
 						 const Layout* layout,
 						 Output_file* of)
 {
+  this->write_local_symbols(layout, of);
   Incremental_inputs* inputs = layout->incremental_inputs();
   if (inputs == NULL || inputs->relocs_section() == NULL)
     return;
@@ -227,6 +303,89 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
 	}
     }
   of->write_output_view(records->offset(), view_size, view);
+}
+
+// The base's local symbols of this input: their names go into the new
+// string table, the rest is kept to be written again.
+
+template<int size, bool big_endian>
+void
+Sized_relobj_incr<size, big_endian>::do_count_local_symbols(
+    Stringpool_template<char>* pool, Stringpool_template<char>*)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  const unsigned int n = this->entry_.get_local_symbol_count();
+  const uint64_t off = this->entry_.get_local_symbol_offset();
+  this->local_symbol_count_ = n;
+  this->local_symbols_.clear();
+  if (n == 0)
+    return;
+  // The base's record was checked when the update began.
+  const unsigned int first = off / Sizes::sym_size;
+  varn_assert(off % Sizes::sym_size == 0 && first > 0
+	      && first + uint64_t(n) <= this->ibase_->main_symtab_first_global_);
+  this->local_symbols_.reserve(n);
+  for (unsigned int i = 0; i < n; ++i)
+    {
+      elfcpp::Sym<size, big_endian> sym
+	= this->ibase_->base_symbol(first + i);
+      const char* name = this->ibase_->symbol_name(first + i);
+      if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	parameters->errors()->debug("Local symbol %d: %s",
+				    static_cast<int>(i), name);
+      name = pool->add(name, true, NULL);
+      Local_symbol ls;
+      ls.st_value = sym.get_st_value();
+      ls.name = name;
+      ls.st_size = sym.get_st_size();
+      ls.st_shndx = sym.get_st_shndx();
+      ls.st_type = sym.get_st_type();
+      this->local_symbols_.push_back(ls);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_incr<size, big_endian>::write_local_symbols(
+    const Layout* layout, Output_file* of)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  const unsigned int n = this->local_symbol_count_;
+  if (n == 0)
+    return;
+  varn_assert(this->local_symbols_.size() == n);
+  const Stringpool_template<char>* pool = layout->sympool();
+  const off_t off = layout->symtab_section_offset() + this->local_symbol_offset_;
+  const off_t len = off_t(n) * Sizes::sym_size;
+  unsigned char* view = of->get_output_view(off, len);
+  unsigned char* p = view;
+  for (unsigned int i = 0; i < n; ++i, p += Sizes::sym_size)
+    {
+      const Local_symbol& ls = this->local_symbols_[i];
+      unsigned int shndx = ls.st_shndx;
+      if (shndx != elfcpp::SHN_UNDEF && shndx < elfcpp::SHN_LORESERVE)
+	{
+	  Output_section* os = this->ibase_->output_section(shndx);
+	  if (os == NULL)
+	    cannot_carry_over();
+	  shndx = os->out_shndx();
+	  if (shndx >= elfcpp::SHN_LORESERVE)
+	    {
+	      layout->symtab_xindex()->add(this->local_symbol_index_ + i,
+					   shndx);
+	      shndx = elfcpp::SHN_XINDEX;
+	    }
+	}
+      elfcpp::Sym_write<size, big_endian> osym(p);
+      osym.put_st_name(pool->get_offset(ls.name));
+      osym.put_st_value(ls.st_value);
+      osym.put_st_size(ls.st_size);
+      osym.put_st_info(elfcpp::elf_st_info(elfcpp::STB_LOCAL,
+					   ls.st_type));
+      osym.put_st_other(0);
+      osym.put_st_shndx(shndx);
+    }
+  of->write_output_view(off, len, view);
 }
 
 template class Sized_relobj_incr<32, false>;

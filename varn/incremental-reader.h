@@ -511,12 +511,18 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 
+template<int size, bool big_endian>
+class Sized_incr_dynobj;
+
+class Symbol;
+
 // The previous output of an incremental update, over its image.
 
 template<int size, bool big_endian>
 class Sized_incremental_binary : public Incremental_binary
 {
   friend class Sized_relobj_incr<size, big_endian>;
+  friend class Sized_incr_dynobj<size, big_endian>;
 
  public:
   typedef Incremental_inputs_reader<size, big_endian> Inputs_reader;
@@ -632,10 +638,7 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   can_update() const;
 
-  // Whether the update steps this base needs exist: the recreation of
-  // scripts, archives and unchanged shared libraries is not built, so
-  // only a base of plain objects and shared libraries that are read
-  // again is updated in place.
+  // Whether the update steps this base needs exist (they all do now).
   bool
   has_update_steps() const;
 
@@ -668,6 +671,10 @@ class Sized_incremental_binary : public Incremental_binary
   void
   add_copy_reloc(Symbol* symbol, Output_section* os, off_t offset)
   { this->copy_relocs_.push_back(Copy_reloc(symbol, os, offset)); }
+
+  const std::vector<Copy_reloc>&
+  copy_relocs() const
+  { return this->copy_relocs_; }
 
   // The object recreated for input entry N, null when N is read again.
   void
@@ -723,6 +730,14 @@ class Sized_incremental_binary : public Incremental_binary
     Timespec
     get_mtime() const
     { return this->reader_.get_mtime(); }
+
+    unsigned int
+    get_unused_symbol_count() const
+    { return this->reader_.get_unused_symbol_count(); }
+
+    const char*
+    get_unused_symbol(unsigned int i) const
+    { return this->reader_.get_unused_symbol(i); }
 
    private:
     Entry_reader reader_;

@@ -153,16 +153,6 @@ template<int size, bool big_endian>
 bool
 Sized_incremental_binary<size, big_endian>::has_update_steps() const
 {
-  const unsigned int ninputs = this->inputs_reader_.input_file_count();
-  for (unsigned int i = 0; i < ninputs; ++i)
-    {
-      Incremental_input_type t = this->inputs_reader_.input_file(i).type();
-      // A shared library that is read again needs nothing of its entry.
-      if (t != INCREMENTAL_INPUT_OBJECT
-	  && (t != INCREMENTAL_INPUT_SHARED_LIBRARY
-	      || !this->file_has_changed(i)))
-	return false;
-    }
   return true;
 }
 

@@ -1093,16 +1093,20 @@ create_incremental_sections(Layout* layout, Symbol_table* symtab)
   gp_os->set_after_input_sections();
 }
 
-// An unchanged relocatable input, recreated from the base's records.
+// An unchanged input, recreated from the base's records.
 
 template<int size, bool big_endian>
 static Object*
-make_incr_relobj(Incremental_binary* ibase, unsigned int n,
+make_incr_object(Incremental_binary* ibase, unsigned int n,
+		 Incremental_input_type type,
 		 const Incremental_binary::Input_reader* reader)
 {
   auto* base = static_cast<Sized_incremental_binary<size, big_endian>*>(
       ibase);
   const char* name = reader->filename();
+  if (type == INCREMENTAL_INPUT_SHARED_LIBRARY)
+    return new Sized_incr_dynobj<size, big_endian>(name != NULL ? name : "",
+						   base, n);
   return new Sized_relobj_incr<size, big_endian>(name != NULL ? name : "",
 						 base, n);
 }
@@ -1113,7 +1117,8 @@ make_sized_incremental_object(Incremental_binary* ibase, unsigned int n,
 			      const Incremental_binary::Input_reader* reader)
 {
   if (type != INCREMENTAL_INPUT_OBJECT
-      && type != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+      && type != INCREMENTAL_INPUT_ARCHIVE_MEMBER
+      && type != INCREMENTAL_INPUT_SHARED_LIBRARY)
     varn_unreachable();
   if (is_debugging_enabled(DEBUG_INCREMENTAL))
     parameters->errors()->debug("Unchanged object: %s",
@@ -1122,11 +1127,11 @@ make_sized_incremental_object(Incremental_binary* ibase, unsigned int n,
   const Target& target = parameters->target();
   if (target.get_size() == 32)
     return (target.is_big_endian()
-	    ? make_incr_relobj<32, true>(ibase, n, reader)
-	    : make_incr_relobj<32, false>(ibase, n, reader));
+	    ? make_incr_object<32, true>(ibase, n, type, reader)
+	    : make_incr_object<32, false>(ibase, n, type, reader));
   return (target.is_big_endian()
-	  ? make_incr_relobj<64, true>(ibase, n, reader)
-	  : make_incr_relobj<64, false>(ibase, n, reader));
+	  ? make_incr_object<64, true>(ibase, n, type, reader)
+	  : make_incr_object<64, false>(ibase, n, type, reader));
 }
 
 } // End namespace varn.

@@ -35,20 +35,7 @@ enum Incremental_input_type
   INCREMENTAL_INPUT_SCRIPT = 5
 };
 
-// An archive recorded in an incremental base.
-
-class Incremental_library
-{
- public:
-  virtual ~Incremental_library()
-  { }
-
-  virtual const std::string&
-  filename() const = 0;
-
-  virtual unsigned int
-  input_file_index() const = 0;
-};
+class Incremental_library;
 
 // The previous output of an incremental update.
 
@@ -70,6 +57,16 @@ class Incremental_binary
 
     virtual unsigned int
     arg_serial() const = 0;
+
+    virtual Timespec
+    get_mtime() const = 0;
+
+    // The unused symbols of an archive entry.
+    virtual unsigned int
+    get_unused_symbol_count() const = 0;
+
+    virtual const char*
+    get_unused_symbol(unsigned int i) const = 0;
   };
 
   virtual ~Incremental_binary()

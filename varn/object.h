@@ -632,6 +632,14 @@ class Object
   set_has_no_split_stack(bool value)
   { this->has_no_split_stack_ = value; }
 
+  // For inputs made without a file (an incremental update's).
+  void
+  set_input_flags(bool is_in_system_directory, bool as_needed)
+  {
+    this->is_in_system_directory_ = is_in_system_directory;
+    this->as_needed_ = as_needed;
+  }
+
  private:
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;

@@ -14,6 +14,7 @@
 #include "gc.h"
 #include "icf.h"
 #include "incremental.h"
+#include "incremental-library.h"
 #include "layout.h"
 #include "mapfile.h"
 #include "object.h"

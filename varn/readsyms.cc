@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "readsyms.h"
+#include "incremental-library.h"
 #include "archive.h"
 #include "dirsearch.h"
 #include "fileread.h"
@@ -437,12 +438,17 @@ Add_symbols::run(Workqueue*)
     }
 
   if (this->layout_->incremental_inputs() != NULL)
-    this->layout_->incremental_inputs()->report_object(
-	this->object_, (this->input_argument_ != NULL
-			&& this->input_argument_->is_file()
-			? this->input_argument_->file().arg_serial() : 0),
-	NULL, (this->input_argument_ != NULL
-	       ? this->input_argument_->script_info() : NULL));
+    {
+      // A member of an unchanged archive of an incremental update.
+      if (this->library_ != NULL)
+	report_incremental_library(this->layout_, this->library_);
+      this->layout_->incremental_inputs()->report_object(
+	  this->object_, (this->input_argument_ != NULL
+			  && this->input_argument_->is_file()
+			  ? this->input_argument_->file().arg_serial() : 0),
+	  this->library_, (this->input_argument_ != NULL
+			   ? this->input_argument_->script_info() : NULL));
+    }
   this->object_->layout(this->symtab_, this->layout_, this->sd_);
   this->object_->add_symbols(this->symtab_, this->sd_, this->layout_);
   this->object_->discard_decompressed_sections();

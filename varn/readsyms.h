@@ -362,11 +362,23 @@ class Read_member : public Placeholder_task
 class Check_script : public Placeholder_task
 {
  public:
-  Check_script(Layout*, Incremental_binary*, unsigned int,
-	       const Incremental_binary::Input_reader*,
+  Check_script(Layout* layout, Incremental_binary* ibase,
+	       unsigned int input_file_index,
+	       const Incremental_binary::Input_reader* input_reader,
 	       Task_token* this_blocker, Task_token* next_blocker)
-    : Placeholder_task(this_blocker, next_blocker, "Check_script")
+    : Placeholder_task(this_blocker, next_blocker, "Check_script"),
+      layout_(layout), ibase_(ibase), input_file_index_(input_file_index),
+      input_reader_(input_reader)
   { }
+
+  void
+  run(Workqueue*);
+
+ private:
+  Layout* layout_;
+  Incremental_binary* ibase_;
+  unsigned int input_file_index_;
+  const Incremental_binary::Input_reader* input_reader_;
 };
 
 // Records an unchanged archive of an incremental update.
@@ -374,11 +386,21 @@ class Check_script : public Placeholder_task
 class Check_library : public Placeholder_task
 {
  public:
-  Check_library(Symbol_table*, Layout*, Incremental_binary*, unsigned int,
+  Check_library(Symbol_table*, Layout* layout, Incremental_binary* ibase,
+		unsigned int input_file_index,
 		const Incremental_binary::Input_reader*,
 		Task_token* this_blocker, Task_token* next_blocker)
-    : Placeholder_task(this_blocker, next_blocker, "Check_library")
+    : Placeholder_task(this_blocker, next_blocker, "Check_library"),
+      layout_(layout), ibase_(ibase), input_file_index_(input_file_index)
   { }
+
+  void
+  run(Workqueue*);
+
+ private:
+  Layout* layout_;
+  Incremental_binary* ibase_;
+  unsigned int input_file_index_;
 };
 
 } // End namespace varn.

@@ -349,14 +349,12 @@ TEST_F(Incremental_test, BaseChecksExplainEveryRefusal)
   const std::string prefix
     = "the link might take longer: cannot perform incremental link: ";
 
-  // An accepted base: the back end has no update steps yet, so the link
-  // is a full one.
+  // An accepted base (objects, an archive, a --start-lib block and a
+  // script) is updated in place without an explanation.
   ASSERT_EQ(0, this->run(this->link_args("--incremental-full")).status);
   Result same = this->run(this->link_args("--incremental"));
   EXPECT_EQ(0, same.status) << same.err;
-  EXPECT_NE(std::string::npos,
-	    same.err.find(prefix + "incremental update not supported for "
-			  "this target")) << same.err;
+  EXPECT_EQ(std::string::npos, same.err.find(prefix)) << same.err;
   EXPECT_EQ(11, korvo::testing::run_program(this->path("prog"), {}).status);
 
   // Not an ELF file.

@@ -1,0 +1,110 @@
+// A shared library of the base of an incremental update that did not
+// change, recreated from the base's records.
+
+#include "varn.h"
+
+#include <set>
+
+#include "incremental-objects.h"
+
+#include "layout.h"
+#include "output.h"
+#include "symtab.h"
+
+namespace varn
+{
+
+template<int size, bool big_endian>
+Sized_incr_dynobj<size, big_endian>::Sized_incr_dynobj(
+    const std::string& name, Base* ibase, unsigned int input_file_index)
+  : Dynobj(name, NULL), ibase_(ibase), input_file_index_(input_file_index),
+    entry_(ibase->inputs_reader().input_file(input_file_index)),
+    symbols_(), defined_count_(0)
+{
+  varn_assert(this->entry_.type() == INCREMENTAL_INPUT_SHARED_LIBRARY);
+  this->set_input_flags(this->entry_.is_in_system_directory(),
+			this->entry_.as_needed());
+  const char* soname = this->entry_.get_soname();
+  if (soname != NULL)
+    this->set_soname_string(soname);
+}
+
+// The library's symbols as the output had them: those it defined or the
+// output copied from it are defined again, the others are its
+// references.  Each copied address gets one copy relocation.
+
+template<int size, bool big_endian>
+void
+Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
+						    Read_symbols_data*,
+						    Layout*)
+{
+  const unsigned int nsyms = this->entry_.get_global_symbol_count();
+  this->symbols_.assign(nsyms, NULL);
+  std::set<Address> copied;
+  unsigned char buf[elfcpp::Elf_sizes<size>::sym_size];
+  elfcpp::Sym_write<size, big_endian> osym(buf);
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      bool is_def, is_copy;
+      const unsigned int symndx
+	= this->entry_.get_output_symbol_index(i, &is_def, &is_copy);
+      if (symndx < this->ibase_->main_symtab_first_global_
+	  || symndx >= this->ibase_->main_symtab_count_)
+	varn_fallback(_("incremental base data cannot be carried over; "
+			"relink with --incremental-full"));
+      elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
+      const char* name = this->ibase_->symbol_name(symndx);
+      if (*name == '\0')
+	continue;
+
+      elfcpp::STB binding = gsym.get_st_bind();
+      if (binding == elfcpp::STB_LOCAL)
+	binding = elfcpp::STB_GLOBAL;
+      osym.put_st_name(0);
+      osym.put_st_value(is_def ? gsym.get_st_value() : 0);
+      osym.put_st_size(gsym.get_st_size());
+      osym.put_st_info(elfcpp::elf_st_info(binding, gsym.get_st_type()));
+      osym.put_st_other(gsym.get_st_other());
+      // Any defined index will do: the library has no sections here.
+      osym.put_st_shndx(is_def ? 1 : elfcpp::SHN_UNDEF);
+      if (is_def)
+	++this->defined_count_;
+      elfcpp::Sym<size, big_endian> sym(buf);
+      Symbol* res = symtab->add_from_incrobj<size, big_endian>(
+	  this, name, NULL, &sym);
+      this->symbols_[i] = res;
+      this->ibase_->add_global_symbol(
+	  symndx - this->ibase_->main_symtab_first_global_, res);
+
+      if (!is_copy || !copied.insert(gsym.get_st_value()).second)
+	continue;
+      Output_section* os = this->ibase_->output_section(gsym.get_st_shndx());
+      if (os == NULL || gsym.get_st_value() < os->address())
+	varn_fallback(_("incremental base data cannot be carried over; "
+			"relink with --incremental-full"));
+      this->ibase_->add_copy_reloc(res, os,
+				   gsym.get_st_value() - os->address());
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_incr_dynobj<size, big_endian>::do_get_global_symbol_counts(
+    const Symbol_table*, size_t* defined, size_t* used) const
+{
+  *defined = this->defined_count_;
+  size_t count = 0;
+  for (const Symbol* sym : this->symbols_)
+    if (sym != NULL && sym->object() == this && sym->is_defined()
+	&& sym->has_dynsym_index())
+      ++count;
+  *used = count;
+}
+
+template class Sized_incr_dynobj<32, false>;
+template class Sized_incr_dynobj<32, true>;
+template class Sized_incr_dynobj<64, false>;
+template class Sized_incr_dynobj<64, true>;
+
+} // End namespace varn.
