@@ -2378,6 +2378,19 @@ Target_x86_64<size>::base_got_word(Layout* layout,
   return word;
 }
 
+// Keeps the second word of a two-word entry at GOT_INDEX; a record whose
+// pair runs past the GOT cannot be carried over.
+
+static void
+reserve_second_got_word(Output_data_got<64, false>* got,
+			unsigned int got_index)
+{
+  if (got_index + 1 >= got->num_entries())
+    varn_fallback(_("incremental base data cannot be carried over; "
+		    "relink with --incremental-full"));
+  got->reserve_slot(got_index + 1);
+}
+
 template<int size>
 void
 Target_x86_64<size>::reserve_local_got_entry(
@@ -2406,7 +2419,7 @@ Target_x86_64<size>::reserve_local_got_entry(
       break;
     case GOT_TYPE_TLS_PAIR:
       this->got_->reserve_local(got_index, obj, r_sym, got_type);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       // The module of this output: no symbol.
       rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
 			     got_offset, 0);
@@ -2453,7 +2466,7 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
       break;
     case GOT_TYPE_TLS_PAIR:
       this->got_->reserve_global(got_index, gsym, got_type, true);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPMOD64, this->got_,
 			   got_offset, 0);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPOFF64, this->got_,
@@ -2461,7 +2474,7 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
       break;
     case GOT_TYPE_TLS_DESC:
       this->got_->reserve_global(got_index, gsym, got_type, true);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_TLSDESC, this->got_,
 			   got_offset, 0);
       break;

@@ -48,7 +48,8 @@ const char* const lib_source =
   "int f2(int x) { return x + 12; }\n"
   "int f3(int x) { return x + 13; }\n"
   "int f4(int x) { return x + 14; }\n"
-  "int f5(int x) { return x + 15; }\n";
+  "int f5(int x) { return x + 15; }\n"
+  "int f6(int x) { return x + 16; }\n";
 
 // The program's start: prints what the other objects and the library
 // give, one number a line.
@@ -102,6 +103,12 @@ const std::string gsum_expected = std::to_string(100 * 7 + 21 + 5 + 9 + 15);
 // The object that changes between the links.
 const char* const a_x1 = "extern int x1; int a_data[2] = {1, 2};\n"
 			 "int a(void) { return x1; }\n";
+// A form that calls a function no other object calls, and one that
+// calls another such function instead.
+const char* const a_f6 = "int f6(int); int a_data[2] = {1, 2};\n"
+			 "int a(void) { return f6(1); }\n";
+const char* const a_f5 = "int f5(int); int a(void) { return f5(1); }\n";
+
 // Its next form: its own variable, in the room its old data left, in
 // place of the library's, through the GOT.
 const char* const a_x3 = "int x3 = 203; int a(void) { return x3; }\n";
@@ -150,7 +157,8 @@ class Incremental_got_plt_test : public varn_test::Varn_program_test
 				     "-rpath", this->dir_.path()};
     if (this->pie_)
       args.push_back("-pie");
-    for (const char* in : {"main.o", "gsum.o", "a.o", "libt.so"})
+    // a.o first: its PLT entries come before the others.
+    for (const char* in : {"a.o", "main.o", "gsum.o", "libt.so"})
       args.push_back(in);
     return this->run(args);
   }
@@ -337,38 +345,39 @@ TEST_F(Incremental_got_plt_test, KeptGotEntriesGetTheirRelocations)
     }
 }
 
-// A GOT entry nobody uses any more is free for a new one; new entries
-// without a free slot, in the GOT or in the PLT, stop the update with
-// status 2 and leave the base as it was.
+// A GOT or PLT entry nobody uses any more is free for a new one, which
+// binds lazily through its own relocation; new entries without a free
+// slot, in the GOT or in the PLT, stop the update with status 2 and leave
+// the base as it was.
 TEST_F(Incremental_got_plt_test, NewEntriesTakeFreeSlotsOrStopTheUpdate)
 {
   struct Case
   {
+    const char* base_source;
     const char* a_source;
+    // The entry the base had and the new one that takes its slot.
+    const char* freed;
+    const char* taker;
     const char* error;
     const char* output;
   };
   const Case cases[] = {
-    {a_x3, NULL, "203"},
-    {"extern int x1; int x3 = 2;\n"
-     "int a(void) { return x1 + x3; }\n",
+    {a_x1, a_x3, "x1", "x3", NULL, "203"},
+    {a_f6, a_f5, "f6", "f5", NULL, "16"},
+    {a_x1, "extern int x1; int x3 = 2;\n"
+     "int a(void) { return x1 + x3; }\n", NULL, NULL,
      "out of patch space (GOT); relink with --incremental-full", NULL},
-    {"int f5(int); int a(void) { return f5(1); }\n",
+    {a_x1, a_f5, NULL, NULL,
      "out of patch space (PLT); relink with --incremental-full", NULL},
   };
   for (const Case& c : cases)
     {
       SCOPED_TRACE(c.a_source);
-      this->build(a_x1, false);
+      this->build(c.base_source, false);
       Result r = this->link("--incremental-full");
       ASSERT_EQ(0, r.status) << r.err;
       const std::string base = korvo::testing::read_file(this->path("prog"));
       const Elf_image base_img = varn_test::read_elf_image(this->path("prog"));
-      uint64_t x1_word = 0;
-      for (const Rel& b : relocs(base_img, ".rela.dyn"))
-	if (b.symbol == "x1")
-	  x1_word = b.offset;
-      ASSERT_NE(0U, x1_word);
 
       this->change_a(c.a_source);
       r = this->link("--incremental");
@@ -376,20 +385,69 @@ TEST_F(Incremental_got_plt_test, NewEntriesTakeFreeSlotsOrStopTheUpdate)
 	{
 	  EXPECT_EQ(2, r.status);
 	  EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
-	  EXPECT_EQ(base, korvo::testing::read_file(this->path("prog")));
+	  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+	    << "the base changed";
 	  continue;
 	}
       ASSERT_EQ(0, r.status) << r.err;
       EXPECT_EQ(this->expected_output(c.output), this->run_prog());
-      // x3 took the word x1 left, and x1 lost its relocation.
       const Elf_image img = varn_test::read_elf_image(this->path("prog"));
-      const uint64_t got = img.addr(".got");
-      EXPECT_EQ(base_img.sections.at(".got").sh_size,
-		img.sections.at(".got").sh_size);
-      EXPECT_EQ(img.value("x3"),
-		le(img.contents.at(".got"), x1_word - got, 8));
-      EXPECT_EQ(0U, reloc_at(relocs(img, ".rela.dyn"), x1_word).type);
+      for (const char* name : {".got", ".got.plt", ".plt"})
+	EXPECT_EQ(base_img.sections.at(name).sh_size,
+		  img.sections.at(name).sh_size) << name;
+
+      // The freed word's relocation, in the base and now.
+      const char* rel_section = c.freed[0] == 'f' ? ".rela.plt" : ".rela.dyn";
+      uint64_t word = 0;
+      for (const Rel& b : relocs(base_img, rel_section))
+	if (b.symbol == c.freed)
+	  word = b.offset;
+      ASSERT_NE(0U, word);
+      const Rel now = reloc_at(relocs(img, rel_section), word);
+      if (c.freed[0] == 'f')
+	EXPECT_EQ(c.taker, now.symbol);
+      else
+	{
+	  // The program's own variable needs no relocation.
+	  EXPECT_EQ(0U, now.type);
+	  EXPECT_EQ(img.value(c.taker),
+		    le(img.contents.at(".got"), word - img.addr(".got"), 8));
+	}
     }
+}
+
+// A PLT entry the base records without owner stays occupied: the new
+// entry finds no free slot where the old one was.
+TEST_F(Incremental_got_plt_test, OwnerlessPltEntryStaysOccupied)
+{
+  this->build(a_f6, false);
+  Result r = this->link("--incremental-full");
+  ASSERT_EQ(0, r.status) << r.err;
+  const Elf_image img = varn_test::read_elf_image(this->path("prog"));
+  uint64_t slot = ~0ULL;
+  for (const Rel& b : relocs(img, ".rela.plt"))
+    if (b.symbol == "f6")
+      slot = (b.offset - img.addr(".got.plt")) / 8 - 3;
+  ASSERT_LT(slot, 6U);
+  std::string base = korvo::testing::read_file(this->path("prog"));
+  const uint64_t off
+    = img.sections.at(".gnu_incremental_got_plt").sh_offset;
+  const uint64_t got_count = le(base, off, 4);
+  ASSERT_EQ(6U, le(base, off + 4, 4));
+  const uint64_t desc = off + 8 + ((got_count + 3) & ~3ULL)
+			+ 8 * got_count + 4 * slot;
+  ASSERT_NE(0U, le(base, desc, 4));
+  base.replace(desc, 4, std::string(4, '\0'));
+  this->dir_.write("prog", base);
+
+  this->change_a(a_f5);
+  r = this->link("--incremental");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("out of patch space (PLT); relink with "
+		       "--incremental-full")) << r.err;
+  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+    << "the base changed";
 }
 
 } // End anonymous namespace.
