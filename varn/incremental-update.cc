@@ -173,12 +173,16 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 
 // Stops an update that needs what the base cannot give.
 
-static void
-cannot_carry_over()
+void
+incremental_base_cannot_carry_over()
 {
   varn_fallback(_("incremental base data cannot be carried over; "
 		  "relink with --incremental-full"));
 }
+
+static void
+cannot_carry_over()
+{ incremental_base_cannot_carry_over(); }
 
 template<int size, bool big_endian>
 void

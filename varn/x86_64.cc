@@ -2411,8 +2411,7 @@ Target_x86_64<size>::base_got_addend(Layout* layout, unsigned int got_index,
       }
   of->free_input_view(0, file_size, image);
   if (!found)
-    varn_fallback(_("incremental base data cannot be carried over; "
-		    "relink with --incremental-full"));
+    incremental_base_cannot_carry_over();
   return addend;
 }
 
@@ -2424,8 +2423,7 @@ reserve_second_got_word(Output_data_got<64, false>* got,
 			unsigned int got_index)
 {
   if (got_index + 1 >= got->num_entries())
-    varn_fallback(_("incremental base data cannot be carried over; "
-		    "relink with --incremental-full"));
+    incremental_base_cannot_carry_over();
   got->reserve_slot(got_index + 1);
 }
 
