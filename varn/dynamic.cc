@@ -90,6 +90,16 @@ Output_data_strtab::do_print_to_mapfile(Mapfile* mapfile) const
   mapfile->print_output_data(this, _("** string table"));
 }
 
+// An incremental update places the table from its size, asked just
+// before the size is fixed; by then every string is in.
+
+void
+Output_data_strtab::update_data_size()
+{
+  if (parameters->incremental_update())
+    this->set_final_data_size();
+}
+
 // Output_data_dynamic.
 
 void

@@ -304,8 +304,8 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   const unsigned int nwords = symtab_len / 4;
   if (nwords > this->main_symtab_count_)
     return;
-  // The words start at the first global the record knows, which may be
-  // a symbol the output made local (such as _GLOBAL_OFFSET_TABLE_).
+  // The words cover the globals, with those the output made local
+  // (written before sh_info) among them.
   this->main_symtab_first_global_ = this->main_symtab_count_ - nwords;
   Inputs_reader reader(inputs_p, inputs_len, strtab_p, strtab_size);
   {

@@ -3,6 +3,7 @@
 
 #include "varn.h"
 
+#include <map>
 #include <set>
 
 #include "incremental-objects.h"
@@ -41,7 +42,20 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 {
   const unsigned int nsyms = this->entry_.get_global_symbol_count();
   this->symbols_.assign(nsyms, NULL);
+  // The base defined the copies at one address, aliases of one another,
+  // as globals; the first of each group is added as weak, so that the
+  // group is one ring of weak aliases again and one copy defines all.
+  std::map<Address, unsigned int> copies_at;
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      bool is_def, is_copy;
+      const unsigned int symndx
+	= this->entry_.get_output_symbol_index(i, &is_def, &is_copy);
+      if (is_copy && symndx < this->ibase_->main_symtab_count_)
+	++copies_at[this->ibase_->base_symbol(symndx).get_st_value()];
+    }
   std::set<Address> copied;
+  std::vector<Sized_symbol<size>*> aliased;
   unsigned char buf[elfcpp::Elf_sizes<size>::sym_size];
   elfcpp::Sym_write<size, big_endian> osym(buf);
   for (unsigned int i = 0; i < nsyms; ++i)
@@ -61,6 +75,10 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       elfcpp::STB binding = gsym.get_st_bind();
       if (binding == elfcpp::STB_LOCAL)
 	binding = elfcpp::STB_GLOBAL;
+      const bool is_alias = (is_copy
+			     && copies_at[gsym.get_st_value()] > 1);
+      if (is_alias && copied.count(gsym.get_st_value()) == 0)
+	binding = elfcpp::STB_WEAK;
       osym.put_st_name(0);
       osym.put_st_value(is_def ? gsym.get_st_value() : 0);
       osym.put_st_size(gsym.get_st_size());
@@ -74,6 +92,8 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
 	  this, name, NULL, &sym);
       this->symbols_[i] = res;
+      if (is_alias && res->object() == this)
+	aliased.push_back(symtab->get_sized_symbol<size>(res));
       this->ibase_->add_global_symbol(
 	  symndx - this->ibase_->main_symtab_first_global_, res);
 
@@ -86,6 +106,7 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       this->ibase_->add_copy_reloc(res, os,
 				   gsym.get_st_value() - os->address());
     }
+  symtab->record_weak_aliases(&aliased);
 }
 
 template<int size, bool big_endian>

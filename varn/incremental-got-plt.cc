@@ -60,7 +60,7 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
     = this->got_plt_reader_;
   const unsigned int got_count = gp.get_got_entry_count();
   const unsigned int plt_count = gp.get_plt_entry_count();
-  if (got_count == 0 && plt_count == 0
+  if (got_count == 0 && plt_count == 0 && this->copy_relocs_.empty()
       && !has_got_plt_section(this->section_map_))
     return;
 

@@ -319,18 +319,24 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 
   const unsigned int first = this->main_symtab_first_global_;
   const unsigned int nsyms = this->symtab_reader_.symbol_count();
+  const bool debug = is_debugging_enabled(DEBUG_INCREMENTAL);
   for (unsigned int i = 0; i < nsyms; ++i)
     {
       const unsigned int symndx = first + i;
       if (symndx >= this->main_symtab_count_)
 	break;
-      const char* name = this->symbol_name(symndx);
-      Symbol* gsym = *name != '\0' ? symtab->lookup(name) : NULL;
+      Symbol* gsym = this->global_symbol(i);
       if (gsym != NULL && gsym->is_forwarder())
 	gsym = symtab->resolve_forwards(gsym);
-      if (gsym == NULL || !gsym->has_symtab_index()
-	  || gsym->symtab_index() == 0 || gsym->symtab_index() == -1U)
+      // A definition carried over unchanged did not move.
+      if (gsym == NULL
+	  || (gsym->source() == Symbol::FROM_OBJECT
+	      && gsym->object()->is_incremental()))
 	continue;
+      if (debug)
+	parameters->errors()->debug(
+	    "Applying incremental relocations for global symbol %s [%d]",
+	    gsym->name(), static_cast<int>(i));
       this->for_each_symbol_reloc(symndx, [&](unsigned int r_type,
 					      unsigned int r_shndx,
 					      Address r_offset,
@@ -340,10 +346,12 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 	  cannot_carry_over();
 	const off_t view_size = os->data_size();
 	unsigned char* view = of->get_output_view(os->offset(), view_size);
-	if (is_debugging_enabled(DEBUG_INCREMENTAL))
+	if (debug)
 	  parameters->errors()->debug(
-	      "  %08lx: %s + %d", static_cast<long>(os->address() + r_offset),
-	      name, static_cast<int>(r_addend));
+	      "  %08lx: %s + %d: type %d addend %ld",
+	      static_cast<long>(os->offset() + r_offset), os->name(),
+	      static_cast<int>(r_offset), static_cast<int>(r_type),
+	      static_cast<long>(r_addend));
 	relinfo.data_shndx = r_shndx;
 	// The place's section as the back end reads it: its flags tell
 	// code from data.

@@ -1812,13 +1812,10 @@ class Output_data_strtab : public Output_section_data
     this->set_data_size(this->strtab_->get_strtab_size());
   }
 
-  // The pool is complete once sections get their places.
+  // An incremental update places the table from its size, asked just
+  // before the size is fixed; by then every string is in.
   void
-  update_data_size()
-  {
-    this->strtab_->set_string_offsets();
-    this->set_current_data_size_for_child(this->strtab_->get_strtab_size());
-  }
+  update_data_size();
 
   void
   do_write(Output_file* of)

@@ -2,6 +2,7 @@
 // under --incremental or status 2 under --incremental-update, with the
 // base left as it was.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "incremental-reader.h"
 #include "korvo-run.h"
 #include "layout.h"
+#include "host_elf.h"
 #include "link_helpers.h"
 #include "output.h"
 #include "parameters.h"
@@ -552,6 +554,440 @@ TEST_F(Incremental_update_test, UnchangedObjectRecreatedFromTheBase)
     EXPECT_EQ(2U, defined);
     EXPECT_EQ(2U, used);
   });
+}
+
+} // End anonymous namespace.
+
+namespace
+{
+
+// The index of the section NAME of a 64-bit little-endian IMAGE, or 0.
+unsigned int
+section_index(const std::string& image, const char* name)
+{
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      image.data());
+  elfcpp::Ehdr<64, false> eh(p);
+  elfcpp::Shdr<64, false> strsh(p + eh.get_e_shoff()
+				+ 64 * eh.get_e_shstrndx());
+  for (unsigned int i = 1; i < eh.get_e_shnum(); ++i)
+    {
+      elfcpp::Shdr<64, false> sh(p + eh.get_e_shoff() + 64 * i);
+      if (std::strcmp(image.c_str() + strsh.get_sh_offset()
+		      + sh.get_sh_name(), name) == 0)
+	return i;
+    }
+  return 0;
+}
+
+// Compares, for each input named in NAMES, the bytes its recorded
+// sections in output section SECTION had in BASE with those at the same
+// places in UPDATED, but for the 32-bit fields the base recorded as
+// relocated against MOVED (a symbol that may have moved); the number of
+// sections compared.
+unsigned int
+expect_kept(std::string base, std::string updated, const char* section,
+	    const std::vector<std::string>& names, const char* moved = NULL)
+{
+  std::unique_ptr<Base64> b = read_base(base);
+  EXPECT_TRUE(b != nullptr);
+  if (b == nullptr)
+    return 0;
+  const unsigned int shndx = section_index(base, section);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      base.data());
+  const uint64_t off = elfcpp::Shdr<64, false>(
+      p + elfcpp::Ehdr<64, false>(p).get_e_shoff() + 64 * shndx)
+    .get_sh_offset();
+  if (moved != NULL)
+    {
+      const unsigned int symndx = symtab_entry(base, moved).first;
+      EXPECT_NE(0U, symndx) << moved;
+      unsigned int masked = 0;
+      b->for_each_symbol_reloc(symndx, [&](unsigned int, unsigned int r_shndx,
+					   uint64_t r_offset, int64_t) {
+	ASSERT_EQ(shndx, r_shndx);
+	ASSERT_LE(off + r_offset + 4, std::min(base.size(), updated.size()));
+	base.replace(off + r_offset, 4, 4, '\0');
+	updated.replace(off + r_offset, 4, 4, '\0');
+	++masked;
+      });
+      EXPECT_NE(0U, masked) << moved;
+    }
+  unsigned int kept = 0;
+  for (const std::string& name : names)
+    {
+      int n = entry_named(*b, name.c_str());
+      EXPECT_GE(n, 0) << name;
+      if (n < 0)
+	continue;
+      auto e = b->inputs_reader().input_file(n);
+      for (unsigned int k = 0; k < e.get_input_section_count(); ++k)
+	{
+	  auto s = e.get_input_section(k);
+	  if (s.output_shndx != shndx || s.sh_size == 0)
+	    continue;
+	  const uint64_t at = off + s.sh_offset;
+	  EXPECT_EQ(bytes(base, at, at + s.sh_size),
+		    bytes(updated, at, at + s.sh_size)) << name;
+	  ++kept;
+	}
+    }
+  return kept;
+}
+
+class Incremental_inputs_update_test : public varn_test::Host_link_test
+{
+ protected:
+  Incremental_inputs_update_test()
+    : Host_link_test("varn-incr-inputs")
+  { }
+
+  // Runs varn with ARGS and --debug=incremental; expects an update in
+  // place.
+  Result
+  update(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), {"--incremental", "--debug=incremental"});
+    Result r = this->run(args);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("--incremental-full"))
+      << r.err;
+    return r;
+  }
+
+  std::string
+  image()
+  { return korvo::testing::read_file(this->path("prog")); }
+
+  static std::vector<std::string>
+  link_args_for(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), "--incremental");
+    return args;
+  }
+
+  // Writes the archive NAME of the objects OBJS, each indexed under the
+  // symbols given with it.
+  void
+  archive(const std::string& name,
+	  const std::vector<std::pair<std::string,
+				      std::vector<std::string>>>& objs)
+  {
+    std::vector<varn_test::Archive_member_spec> members;
+    for (const auto& o : objs)
+      members.push_back({o.first + "/",
+			 korvo::testing::read_file(this->path(o.first)),
+			 o.second});
+    varn_test::write_archive(this->path(name), members);
+  }
+};
+
+const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
+const char* const host_libc = "/lib/x86_64-linux-gnu/libc.so.6";
+
+// A C program of several objects, an archive and the C library: after one
+// object changes only that object is read, the others keep their code at
+// their places and the program prints the new result; a changed archive
+// is read again as a whole; the third link updates the second.
+TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
+{
+  const std::vector<std::string> pic = {"-O1", "-fno-pie"};
+  this->object("main", "#include <stdio.h>\n"
+	   "int scale(int); int offset(int); int lib_add(int);\n"
+	   "static int counter;\n"
+	   "int main(void)\n"
+	   "{\n"
+	   "  counter++;\n"
+	   "  printf(\"%d %d %d\\n\", scale(3), offset(4), lib_add(counter));\n"
+	   "  return 0;\n"
+	   "}\n", pic);
+  this->object("scale", "int scale(int x) { return x * 10; }\n", pic);
+  this->object("offset", "#include <stdlib.h>\n"
+	   "int offset(int x) { return x + abs(-3); }\n", pic);
+  this->object("add", "int lib_add(int x) { return x + 100; }\n", pic);
+  this->object("unused", "int lib_unused(int x) { return x - 1; }\n", pic);
+  this->archive("liba.a", {{"add.o", {"lib_add"}},
+			   {"unused.o", {"lib_unused"}}});
+  using varn_test::gcc_file_name;
+  const std::vector<std::string> args = {
+    "-o", "prog", "--dynamic-linker", host_loader,
+    gcc_file_name("crt1.o"), gcc_file_name("crti.o"),
+    gcc_file_name("crtbegin.o"), "main.o", "scale.o", "offset.o", "liba.a",
+    host_libc, gcc_file_name("crtend.o"), gcc_file_name("crtn.o")};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental");
+  ASSERT_EQ(0, this->run(full).status);
+  Result run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ("30 7 101\n", run.out);
+  const std::string base = this->image();
+  korvo::testing::write_file(this->path("base"), base);
+
+  this->object("scale", "int scale(int x) { return x * 20; }\n", pic);
+  Result r = this->update(args);
+  for (const char* name : {"main.o", "offset.o", "liba.a(add.o)",
+			   host_libc})
+    EXPECT_NE(std::string::npos,
+	      r.err.find(std::string("Unchanged object: ") + name)) << name;
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: scale.o"));
+  // printf keeps its PLT entry.
+  EXPECT_NE(std::string::npos, r.err.find("PLT entry 0: printf")) << r.err;
+  run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("60 7 101\n", run.out);
+  const std::string updated = this->image();
+  EXPECT_EQ(3U, expect_kept(base, updated, ".text",
+			    {"main.o", "offset.o", "liba.a(add.o)"}, "scale"));
+  // The PLT and its GOT words stay where they were.
+  varn_test::Host_image bi(this->path("base")), ui(this->path("prog"));
+  for (const char* name : {".plt", ".got.plt"})
+    {
+      ASSERT_EQ(1U, ui.sections.count(name)) << name;
+      EXPECT_EQ(bi.sections[name].addr, ui.sections[name].addr) << name;
+      EXPECT_EQ(bi.sections[name].size, ui.sections[name].size) << name;
+    }
+  EXPECT_EQ(bi.contents(".plt"), ui.contents(".plt"));
+
+  // A changed archive is read again; its unchanged neighbours are not.
+  this->object("add", "int lib_add(int x) { return x + 200; }\n", pic);
+  this->archive("liba.a", {{"add.o", {"lib_add"}},
+			   {"unused.o", {"lib_unused"}}});
+  r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: liba.a(add.o)"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: scale.o"));
+  run = korvo::testing::run_program(this->path("prog"), {});
+  EXPECT_EQ("60 7 201\n", run.out);
+  EXPECT_EQ(2U, expect_kept(updated, this->image(), ".text",
+			    {"main.o", "scale.o"}, "lib_add"));
+}
+
+// The names of the unused symbols of archive entry NAME of base B.
+std::vector<std::string>
+unused_of(const Base64& b, const char* name)
+{
+  std::vector<std::string> names;
+  int n = entry_named(b, name);
+  EXPECT_GE(n, 0) << name;
+  if (n < 0)
+    return names;
+  auto e = b.inputs_reader().input_file(n);
+  EXPECT_EQ(varn::INCREMENTAL_INPUT_ARCHIVE, e.type()) << name;
+  for (unsigned int i = 0; i < e.get_unused_symbol_count(); ++i)
+    names.push_back(e.get_unused_symbol(i));
+  return names;
+}
+
+// A static program with an input named by a script, an archive and a
+// --start-lib block: unchanged, they are carried over from the base and
+// recorded again as before, the unchanged objects' local symbols stay in
+// .symtab; a changed block member is read again in an update of the
+// update.
+TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
+{
+  const std::vector<std::string> flags = {
+    "-O0", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "int f(int); int g(int); int h(int); int k(int);\n"
+	       "static int helper(int x) { return x + 1; }\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = f(1) + g(2) + h(3) + k(4) + helper(5);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  this->object("g", "int g(int x) { return x + 20; }\n", flags);
+  this->object("h", "int h(int x) { return x + 30; }\n", flags);
+  this->object("u", "int unused_u(int x) { return x; }\n", flags);
+  this->object("k", "int k(int x) { return x + 40; }\n", flags);
+  this->object("k2", "int unused_k2(int x) { return x; }\n", flags);
+  this->archive("libh.a", {{"h.o", {"h"}}, {"u.o", {"unused_u"}}});
+  this->dir_.write("s.ld", "INPUT(g.o)\n");
+  const std::vector<std::string> args = {
+    "-o", "prog", "main.o", "f.o", "s.ld", "libh.a", "--start-lib", "k.o",
+    "k2.o", "--end-lib"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  // 11 + 22 + 33 + 44 + 6
+  EXPECT_EQ(116, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+  korvo::testing::write_file(this->path("base"), base);
+
+  this->object("f", "int f(int x) { return x + 11; }\n", flags);
+  Result r = this->update(args);
+  // The script names g.o through the search path, as "./g.o".
+  for (const char* name : {"main.o", "./g.o", "libh.a(h.o)", "k.o"})
+    EXPECT_NE(std::string::npos,
+	      r.err.find(std::string("Unchanged object: ") + name + "\n"))
+      << name << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(117, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  // The new record describes the carried-over inputs as the base did.
+  const std::string updated = this->image();
+  std::unique_ptr<Base64> b = read_base(base);
+  std::unique_ptr<Base64> u = read_base(updated);
+  ASSERT_TRUE(b != nullptr && u != nullptr);
+  for (const char* lib : {"libh.a", "/group/"})
+    EXPECT_EQ(unused_of(*b, lib), unused_of(*u, lib)) << lib;
+  EXPECT_EQ(std::vector<std::string>{"unused_u"}, unused_of(*u, "libh.a"));
+  EXPECT_EQ(std::vector<std::string>{"unused_k2"}, unused_of(*u, "/group/"));
+  int script = entry_named(*u, "s.ld");
+  ASSERT_GE(script, 0);
+  auto se = u->inputs_reader().input_file(script);
+  ASSERT_EQ(varn::INCREMENTAL_INPUT_SCRIPT, se.type());
+  ASSERT_EQ(1U, se.get_object_count());
+  const char* named = u->inputs_reader().input_file_at_offset(
+      se.get_object_offset(0)).filename();
+  ASSERT_TRUE(named != NULL);
+  EXPECT_NE(std::string::npos, std::string(named).find("g.o")) << named;
+  int member = entry_named(*u, "libh.a(h.o)");
+  ASSERT_GE(member, 0);
+  EXPECT_EQ(varn::INCREMENTAL_INPUT_ARCHIVE_MEMBER,
+	    u->inputs_reader().input_file(member).type());
+
+  // main.o's local symbol is still there, at its place.
+  varn_test::Host_image bi(this->path("base")), ui(this->path("prog"));
+  ASSERT_EQ(1U, bi.symbols.count("helper"));
+  ASSERT_EQ(1U, ui.symbols.count("helper"));
+  EXPECT_EQ(bi.symbols["helper"], ui.symbols["helper"]);
+  EXPECT_EQ(bi.symbols["unused_k2"], 0U);
+  EXPECT_EQ(bi.symbols["h"], ui.symbols["h"]);
+
+  // An update of the update: a member of the block changes.
+  this->object("k", "int k(int x) { return x + 41; }\n", flags);
+  r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: k.o"));
+  EXPECT_NE(std::string::npos, r.err.find("Unchanged object: f.o"));
+  EXPECT_EQ(118, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
+// The places of the R_X86_64_COPY relocations of the image at PATH.
+std::vector<uint64_t>
+copy_places(const std::string& path)
+{
+  varn_test::Host_image img(path);
+  const std::string rela = img.contents(".rela.dyn");
+  std::vector<uint64_t> places;
+  for (size_t off = 0; off + 24 <= rela.size(); off += 24)
+    if ((varn_test::get_le(rela, off + 8, 8) & 0xffffffff)
+	== elfcpp::R_X86_64_COPY)
+      places.push_back(varn_test::get_le(rela, off, 8));
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// Data of an unchanged shared library copied into the program keeps its
+// place; each copied address, two aliases at one of them, gets one copy
+// relocation again, in an update and in an update of the update.
+TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
+{
+  this->object("lib", "int libvar = 42;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "extern int libvar, libalias, other; int two(void);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = libvar + libalias + other + two();\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("two", "int two(void) { return 2; }\n", flags);
+  const std::vector<std::string> args = {
+    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
+    this->dir_.path(), "main.o", "two.o", "libv.so"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(91, korvo::testing::run_program(this->path("prog"), {}).status);
+  korvo::testing::write_file(this->path("base"), this->image());
+  const std::vector<uint64_t> base_copies = copy_places(this->path("base"));
+  ASSERT_EQ(2U, base_copies.size());
+  varn_test::Host_image bi(this->path("base"));
+  EXPECT_EQ(bi.symbols["libvar"], bi.symbols["libalias"]);
+
+  for (int v : {3, 4})
+    {
+      this->object("two", "int two(void) { return "
+		   + std::to_string(v) + "; }\n", flags);
+      Result r = this->update(args);
+      EXPECT_NE(std::string::npos,
+		r.err.find("Unchanged object: libv.so")) << r.err;
+      for (const char* name : {"libvar", "libalias", "other"})
+	EXPECT_NE(std::string::npos,
+		  r.err.find(std::string("Reserve for COPY reloc: ") + name))
+	  << name;
+      EXPECT_EQ(89 + v,
+		korvo::testing::run_program(this->path("prog"), {}).status);
+      EXPECT_EQ(base_copies, copy_places(this->path("prog")));
+      varn_test::Host_image ui(this->path("prog"));
+      for (const char* name : {"libvar", "libalias", "other"})
+	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
+    }
+}
+
+// C with a COMDAT group "twice" defining the weak function twice.
+const char* const comdat_twice =
+  "__asm__(\".section .text.twice,\\\"axG\\\",@progbits,twice,comdat\\n\"\n"
+  "        \".weak twice\\n.type twice,@function\\n\"\n"
+  "        \"twice: lea (%rdi,%rdi),%eax\\nret\\n.previous\\n\");\n"
+  "int twice(int);\n";
+
+// An unchanged object keeps the COMDAT groups it kept: a changed object
+// with the same group uses its copy; a changed object laid out before it
+// that now has the group too is an error.
+TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
+{
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", "int a(int); int b(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = a(3) + b(4);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("a", std::string(comdat_twice)
+	       + "int a(int x) { return twice(x); }\n", flags);
+  this->object("b", std::string(comdat_twice)
+	       + "int b(int x) { return twice(x) + 1; }\n", flags);
+  const std::vector<std::string> args = {"-o", "prog", "main.o", "a.o",
+					 "b.o"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), {"--incremental-full", "--incremental-patch=100"});
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(15, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  this->object("b", std::string(comdat_twice)
+	       + "int b(int x) { return twice(x) + 2; }\n", flags);
+  this->update(args);
+  EXPECT_EQ(16, korvo::testing::run_program(this->path("prog"), {}).status);
+  std::unique_ptr<Base64> u = read_base(this->image());
+  ASSERT_TRUE(u != nullptr);
+  auto a = u->inputs_reader().input_file(entry_named(*u, "a.o"));
+  ASSERT_EQ(1U, a.get_comdat_group_count());
+  EXPECT_STREQ("twice", a.get_comdat_group_signature(0));
+  EXPECT_EQ(0U, u->inputs_reader().input_file(entry_named(*u, "b.o"))
+		.get_comdat_group_count());
+
+  // main.o, read before a.o, now brings the group too.
+  this->object("main", std::string(comdat_twice)
+	       + "int a(int); int b(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = a(3) + b(4) + twice(0);\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  Result r = this->run(this->link_args_for(args));
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("a.o: COMDAT group twice included twice in "
+		       "incremental link")) << r.err;
 }
 
 } // End anonymous namespace.
