@@ -219,6 +219,12 @@ korvo_add_gtest(varn_incremental_update_test
   LIBS varn_test_helpers korvo_test_support)
 add_dependencies(varn_incremental_update_test varn)
 
+# Incremental updates of the GOT and PLT of dynamic programs.
+korvo_add_gtest(varn_incremental_got_plt_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/incremental_got_plt_test.cc
+  LIBS varn_test_helpers korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+add_dependencies(varn_incremental_got_plt_test varn)
+
 # A base file is outside input.
 korvo_add_fuzz_target(incremental-base
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/incremental-base-fuzz.cc

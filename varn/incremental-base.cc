@@ -456,7 +456,7 @@ Sized_incremental_binary<size, big_endian>::check_inputs(
       return false;
     }
   if (!this->check_carry_over())
-    incremental_cannot_carry_over();
+    incremental_base_cannot_carry_over();
   return true;
 }
 

@@ -71,7 +71,7 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	continue;
       Output_section* os = this->ibase_->output_section(sect.output_shndx);
       if (os == NULL)
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       this->set_output_section(i, os);
       this->section_offsets()[i] = sect.sh_offset;
     }
@@ -119,7 +119,7 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       const unsigned int symndx = info.output_symndx();
       if (symndx < this->ibase_->main_symtab_first_global_
 	  || symndx >= this->ibase_->main_symtab_count_)
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
       const char* name = this->ibase_->symbol_name(symndx);
       if (*name == '\0')
@@ -143,7 +143,7 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 		  || this->output_sections()[shndx] == NULL
 		  || (this->ibase_->output_section(base_shndx)
 		      != this->output_sections()[shndx]))
-		incremental_cannot_carry_over();
+		incremental_base_cannot_carry_over();
 	      Output_section* os = this->output_sections()[shndx];
 	      st_shndx = shndx;
 	      value = gsym.get_st_value() - this->section_offsets()[shndx];
@@ -194,13 +194,13 @@ Sized_relobj_incr<size, big_endian>::define_as_base(
 				      gsym.get_st_nonvis(), false, false);
   Output_section* os = this->ibase_->output_section(base_shndx);
   if (os == NULL || gsym.get_st_value() < os->address())
-    incremental_cannot_carry_over();
+    incremental_base_cannot_carry_over();
   const Address off = gsym.get_st_value() - os->address();
   if (gsym.get_st_size() != 0)
     {
       if (off > Address(os->data_size())
 	  || gsym.get_st_size() > Address(os->data_size()) - off)
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       os->reserve(off, gsym.get_st_size());
     }
   return symtab->define_in_output_data(name, NULL,
@@ -271,14 +271,14 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
       const unsigned int n = info.reloc_count();
       if (n != 0 && (roff % entsize != 0 || roff / entsize > nrelocs
 		     || n > nrelocs - roff / entsize))
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       for (unsigned int k = 0; k < n; ++k)
 	{
 	  const unsigned int p = roff + k * entsize;
 	  Output_section* os
 	    = this->ibase_->output_section(relocs.get_r_shndx(p));
 	  if (os == NULL)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  const off_t at = (static_cast<off_t>(
 			      this->next_incremental_reloc_index(i))
 			    * entsize);
@@ -357,7 +357,7 @@ Sized_relobj_incr<size, big_endian>::write_local_symbols(
 	{
 	  Output_section* os = this->ibase_->output_section(shndx);
 	  if (os == NULL)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  shndx = os->out_shndx();
 	  if (shndx >= elfcpp::SHN_LORESERVE)
 	    {

@@ -508,11 +508,6 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		       unsigned int symtab_count);
 
 
-// Stops an update over a record it cannot use ("incremental base data
-// cannot be carried over", status 2).
-extern void
-incremental_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
-
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 
@@ -811,7 +806,7 @@ Sized_incremental_binary<size, big_endian>::for_each_symbol_reloc(
   while (off != 0)
     {
       if (budget-- == 0 || off > inputs_len || inputs_len - off < 20)
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       Incremental_global_symbol_reader<size, big_endian> r
 	= this->inputs_reader_.global_symbol_reader_at_offset(off);
       const unsigned int roff = r.reloc_offset();
@@ -819,7 +814,7 @@ Sized_incremental_binary<size, big_endian>::for_each_symbol_reloc(
       if (n != 0
 	  && (roff % entsize != 0 || roff / entsize > nrelocs
 	      || n > nrelocs - roff / entsize))
-	incremental_cannot_carry_over();
+	incremental_base_cannot_carry_over();
       for (unsigned int k = 0; k < n; ++k)
 	{
 	  const unsigned int p = roff + k * entsize;

@@ -174,7 +174,7 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 // Stops an update that needs what the base cannot give.
 
 void
-incremental_cannot_carry_over()
+incremental_base_cannot_carry_over()
 {
   varn_fallback(_("incremental base data cannot be carried over; "
 		  "relink with --incremental-full"));
@@ -257,7 +257,7 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
 	  if (os == NULL
 	      || sect.sh_offset > Address(os->data_size())
 	      || sect.sh_size > Address(os->data_size()) - sect.sh_offset)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  os->reserve(sect.sh_offset, sect.sh_size);
 	}
       break;
@@ -269,19 +269,19 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
 	  if (!is_copy)
 	    continue;
 	  if (symndx >= this->main_symtab_count_)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
 	  unsigned int shndx = sym.get_st_shndx();
 	  if (shndx == 0 || shndx >= this->shnum_)
 	    continue;
 	  Output_section* os = this->output_section(shndx);
 	  if (os == NULL)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  Address off = sym.get_st_value() - os->address();
 	  if (sym.get_st_value() < os->address()
 	      || off > Address(os->data_size())
 	      || sym.get_st_size() > Address(os->data_size()) - off)
-	    incremental_cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  if (is_debugging_enabled(DEBUG_INCREMENTAL))
 	    parameters->errors()->debug(
 		"Reserve for COPY reloc: %s, off %d, size %d",
@@ -339,7 +339,7 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 					      Addend r_addend) {
 	Output_section* os = this->output_section(r_shndx);
 	if (os == NULL || r_offset >= Address(os->data_size()))
-	  incremental_cannot_carry_over();
+	  incremental_base_cannot_carry_over();
 	const off_t view_size = os->data_size();
 	unsigned char* view = of->get_output_view(os->offset(), view_size);
 	if (debug)
@@ -349,6 +349,13 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 	      static_cast<int>(r_offset), static_cast<int>(r_type),
 	      static_cast<long>(r_addend));
 	relinfo.data_shndx = r_shndx;
+	// The place's section as the back end reads it: its flags tell
+	// code from data.
+	unsigned char shdr_buf[elfcpp::Elf_sizes<size>::shdr_size] = {};
+	elfcpp::Shdr_write<size, big_endian> shdr(shdr_buf);
+	shdr.put_sh_type(os->type());
+	shdr.put_sh_flags(os->flags());
+	relinfo.data_shdr = shdr_buf;
 	target->apply_relocation(&relinfo, r_offset, r_type, r_addend, gsym,
 				 view, os->address(), view_size);
 	of->write_output_view(os->offset(), view_size, view);

@@ -448,6 +448,10 @@ open_incremental_binary(Output_file*);
 extern off_t
 update_first_free_offset(const Layout*, off_t off);
 
+// Stops an update whose base holds a record it cannot use.
+extern void
+incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
+
 // Under an in-place update, the base's output file grown to FILE_SIZE with
 // the base's recorded relocations applied; otherwise null.
 extern Output_file*

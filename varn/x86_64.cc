@@ -525,9 +525,11 @@ class Target_x86_64 : public Sized_target<size, false>
   void
   add_plt_section(Layout* layout);
 
-  // The word the base output holds at GOT entry GOT_INDEX.
-  uint64_t
-  base_got_word(Layout* layout, unsigned int got_index) const;
+  // The addend of the base output's dynamic relocation of type R_TYPE at
+  // GOT entry GOT_INDEX; an entry without one cannot be carried over.
+  int64_t
+  base_got_addend(Layout* layout, unsigned int got_index,
+		  unsigned int r_type) const;
 
   // The layout of an incremental update, for the entries it re-registers.
   Layout* update_layout_ = NULL;
@@ -2364,18 +2366,65 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
 }
 
 template<int size>
-uint64_t
-Target_x86_64<size>::base_got_word(Layout* layout,
-				   unsigned int got_index) const
+int64_t
+Target_x86_64<size>::base_got_addend(Layout* layout, unsigned int got_index,
+				     unsigned int r_type) const
 {
+  typedef elfcpp::Elf_sizes<size> Sizes;
   Incremental_binary* ibase = layout->incremental_base();
   varn_assert(ibase != NULL);
   Output_file* of = ibase->output_file();
-  const off_t off = this->got_->offset() + got_index * 8;
-  const unsigned char* p = of->get_input_view(off, 8);
-  uint64_t word = elfcpp::Swap<64, false>::readval(p);
-  of->free_input_view(off, 8, p);
-  return word;
+  const uint64_t file_size = of->filesize();
+  const unsigned char* image = of->get_input_view(0, file_size);
+  auto fits = [file_size](uint64_t off, uint64_t len) {
+    return off <= file_size && len <= file_size - off;
+  };
+  const uint64_t address = this->got_->address() + got_index * 8;
+
+  // The allocated RELA sections of the base hold its dynamic relocations.
+  elfcpp::Ehdr<size, false> ehdr(image);
+  const uint64_t shoff = ehdr.get_e_shoff();
+  const uint64_t shnum = ehdr.get_e_shnum();
+  bool found = false;
+  int64_t addend = 0;
+  if (fits(shoff, shnum * Sizes::shdr_size))
+    for (uint64_t i = 1; i < shnum && !found; ++i)
+      {
+	elfcpp::Shdr<size, false> sh(image + shoff + i * Sizes::shdr_size);
+	if (sh.get_sh_type() != elfcpp::SHT_RELA
+	    || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
+	    || !fits(sh.get_sh_offset(), sh.get_sh_size()))
+	  continue;
+	const unsigned char* p = image + sh.get_sh_offset();
+	for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;
+	     --n, p += Sizes::rela_size)
+	  {
+	    elfcpp::Rela<size, false> rela(p);
+	    if (rela.get_r_offset() == address
+		&& elfcpp::elf_r_type<size>(rela.get_r_info()) == r_type)
+	      {
+		addend = rela.get_r_addend();
+		found = true;
+		break;
+	      }
+	  }
+      }
+  of->free_input_view(0, file_size, image);
+  if (!found)
+    incremental_base_cannot_carry_over();
+  return addend;
+}
+
+// Keeps the second word of a two-word entry at GOT_INDEX; a record whose
+// pair runs past the GOT cannot be carried over.
+
+static void
+reserve_second_got_word(Output_data_got<64, false>* got,
+			unsigned int got_index)
+{
+  if (got_index + 1 >= got->num_entries())
+    incremental_base_cannot_carry_over();
+  got->reserve_slot(got_index + 1);
 }
 
 template<int size>
@@ -2391,22 +2440,26 @@ Target_x86_64<size>::reserve_local_got_entry(
     {
     case GOT_TYPE_STANDARD:
       this->got_->reserve_local(got_index, obj, r_sym, got_type);
-      // The object is unchanged, so the word the base holds is still the
-      // symbol's address.
+      // The object is unchanged, and so is what the base's relocation
+      // of the word gives.
       if (parameters->options().shared() || parameters->options().pie())
 	rela_dyn->add_relative(elfcpp::R_X86_64_RELATIVE, this->got_,
 			       got_offset,
-			       this->base_got_word(this->update_layout_,
-						   got_index));
+			       this->base_got_addend(this->update_layout_,
+						     got_index,
+						     elfcpp::R_X86_64_RELATIVE));
       break;
     case GOT_TYPE_TLS_OFFSET:
       this->got_->reserve_local(got_index, obj, r_sym, got_type);
-      rela_dyn->add_local(obj, r_sym, elfcpp::R_X86_64_TPOFF64, this->got_,
-			  got_offset, 0);
+      rela_dyn->add_absolute(elfcpp::R_X86_64_TPOFF64, this->got_,
+			     got_offset,
+			     this->base_got_addend(this->update_layout_,
+						   got_index,
+						   elfcpp::R_X86_64_TPOFF64));
       break;
     case GOT_TYPE_TLS_PAIR:
       this->got_->reserve_local(got_index, obj, r_sym, got_type);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       // The module of this output: no symbol.
       rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
 			     got_offset, 0);
@@ -2453,7 +2506,7 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
       break;
     case GOT_TYPE_TLS_PAIR:
       this->got_->reserve_global(got_index, gsym, got_type, true);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPMOD64, this->got_,
 			   got_offset, 0);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPOFF64, this->got_,
@@ -2461,7 +2514,7 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
       break;
     case GOT_TYPE_TLS_DESC:
       this->got_->reserve_global(got_index, gsym, got_type, true);
-      this->got_->reserve_slot(got_index + 1);
+      reserve_second_got_word(this->got_, got_index);
       rela_dyn->add_global(gsym, elfcpp::R_X86_64_TLSDESC, this->got_,
 			   got_offset, 0);
       break;
