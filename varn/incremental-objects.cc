@@ -4,7 +4,11 @@
 
 #include "incremental-objects.h"
 
+#include <cstring>
+
 #include "layout.h"
+#include "options.h"
+#include "parameters.h"
 #include "stringpool.h"
 #include "output.h"
 #include "symtab.h"
@@ -36,6 +40,21 @@ Sized_relobj_incr<size, big_endian>::do_section_size(unsigned int shndx)
 }
 
 template<int size, bool big_endian>
+const unsigned char*
+Sized_relobj_incr<size, big_endian>::do_section_contents(
+    unsigned int shndx, section_size_type* plen, bool)
+{
+  varn_assert(shndx > 0 && shndx < this->shnum());
+  Output_section* os = this->output_sections()[shndx];
+  varn_assert(os != NULL);
+  // The base reserved the range inside the section, which lies inside
+  // the image.
+  *plen = this->entry_.get_input_section(shndx - 1).sh_size;
+  return (this->ibase_->image_ + os->offset()
+	  + this->section_offsets()[shndx]);
+}
+
+template<int size, bool big_endian>
 std::string
 Sized_relobj_incr<size, big_endian>::do_section_name(unsigned int shndx)
 {
@@ -58,6 +77,7 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
   this->output_sections().assign(shnum, NULL);
   this->section_offsets().assign(shnum, Address(-1));
   Incremental_inputs* incremental_inputs = layout->incremental_inputs();
+  std::vector<unsigned int> debug_info, debug_types;
   for (unsigned int i = 1; i < shnum; ++i)
     {
       typename Entry_reader::Input_section_info sect
@@ -74,6 +94,13 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	incremental_base_cannot_carry_over();
       this->set_output_section(i, os);
       this->section_offsets()[i] = sect.sh_offset;
+      if (parameters->options().gdb_index())
+	{
+	  if (strcmp(os->name(), ".debug_info") == 0)
+	    debug_info.push_back(i);
+	  else if (strcmp(os->name(), ".debug_types") == 0)
+	    debug_types.push_back(i);
+	}
     }
 
   const unsigned int ngroups = this->entry_.get_comdat_group_count();
@@ -97,6 +124,13 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	varn_error(_("%s: COMDAT group %s included twice in incremental "
 		     "link"), this->name().c_str(), signature);
     }
+
+  // The units of the debug sections kept in place, which already hold
+  // their final offsets.
+  for (unsigned int i : debug_info)
+    layout->add_to_gdb_index(false, this, NULL, 0, i, 0, 0);
+  for (unsigned int i : debug_types)
+    layout->add_to_gdb_index(true, this, NULL, 0, i, 0, 0);
 }
 
 // The globals come back with their old values, relative to the sections

@@ -990,4 +990,42 @@ TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
 		       "incremental link")) << r.err;
 }
 
+// The .gdb_index of an update holds the units of the unchanged objects,
+// read where the base keeps them: it is the index a plain link of the
+// same objects writes.
+TEST_F(Incremental_inputs_update_test, GdbIndexKeepsUnchangedUnits)
+{
+  const std::vector<std::string> flags = {
+    "-gdwarf-4", "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables",
+    "-ffreestanding"};
+  this->object("main", "int f(int); int g(int);\n"
+	       "struct point { int x, y; };\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  struct point p = { f(1), g(2) };\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(p.x + p.y));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  this->object("g", "int g(int x) { return x + 20; }\n", flags);
+  const std::vector<std::string> args = {"--gdb-index", "-o", "prog",
+					 "main.o", "f.o", "g.o"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+
+  this->object("f", "int f(int x) { return x + 11; }\n", flags);
+  Result r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("warning")) << r.err;
+  EXPECT_EQ(34, korvo::testing::run_program(this->path("prog"), {}).status);
+  std::vector<std::string> plain = args;
+  plain[2] = "ref";
+  ASSERT_EQ(0, this->run(plain).status);
+  const std::string index
+    = varn_test::Host_image(this->path("prog")).contents(".gdb_index");
+  EXPECT_LT(24U, index.size());
+  EXPECT_EQ(varn_test::Host_image(this->path("ref")).contents(".gdb_index"),
+	    index);
+}
+
 } // End anonymous namespace.
