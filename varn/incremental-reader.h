@@ -634,13 +634,15 @@ class Sized_incremental_binary : public Incremental_binary
   void
   apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*);
 
-  // Explains the refusal when the steps are missing.
+  // Whether the base can be updated in place; explains a refusal.
   bool
   can_update() const;
 
-  // Whether the update steps this base needs exist (they all do now).
-  bool
-  has_update_steps() const;
+  // The first input the base recorded with dynamic relocations of its
+  // own, or null.  The record does not hold them, so an update could not
+  // write them again.
+  const char*
+  input_with_dynamic_relocs() const;
 
   Output_file*
   output_file() const

@@ -150,10 +150,19 @@ Sized_incremental_binary<size, big_endian>::symbol_name(
 }
 
 template<int size, bool big_endian>
-bool
-Sized_incremental_binary<size, big_endian>::has_update_steps() const
+const char*
+Sized_incremental_binary<size, big_endian>::input_with_dynamic_relocs() const
 {
-  return true;
+  const unsigned int ninputs = this->inputs_reader_.input_file_count();
+  for (unsigned int i = 0; i < ninputs; ++i)
+    {
+      const Entry_reader e = this->inputs_reader_.input_file(i);
+      if ((e.type() == INCREMENTAL_INPUT_OBJECT
+	   || e.type() == INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+	  && e.get_dyn_reloc_count() != 0)
+	return e.filename() != NULL ? e.filename() : "";
+    }
+  return NULL;
 }
 
 template<int size, bool big_endian>
@@ -162,10 +171,12 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 {
   if (this->output_ == NULL)
     return false;
-  if (!this->has_update_steps())
+  // Position-independent outputs give their objects such relocations.
+  const char* name = this->input_with_dynamic_relocs();
+  if (name != NULL)
     {
-      explain_no_incremental(_("incremental update not supported for this "
-			       "target"));
+      explain_no_incremental(_("%s: dynamic relocations cannot be carried "
+			       "over"), name);
       return false;
     }
   return true;
@@ -394,8 +405,8 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
-  template bool								\
-  Sized_incremental_binary<SIZE, BIG>::has_update_steps() const;	\
+  template const char*							\
+  Sized_incremental_binary<SIZE, BIG>::input_with_dynamic_relocs() const; \
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
   template const char*							\

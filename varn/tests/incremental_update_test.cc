@@ -109,6 +109,20 @@ TEST_F(Incremental_update_test, BaseWithoutRecordIsRefused)
   EXPECT_EQ("hi\n", r.out);
 }
 
+// A position-independent output gives its objects dynamic relocations,
+// which the record does not hold: such a base is linked anew.
+TEST_F(Incremental_update_test, DynamicRelocationsOfObjectsAreRefused)
+{
+  this->object("lib", "int x = 3;\n"
+	       "int* p = &x;\n"
+	       "int get(void) { return *p; }\n", {"-O1", "-fPIC"});
+  const std::vector<std::string> objs = {"-shared", "lib.o"};
+  Result r = this->run(this->link_args("--incremental-full", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_refused(objs,
+		       "lib.o: dynamic relocations cannot be carried over");
+}
+
 // The file offset of the first section of type TYPE in a 64-bit
 // little-endian IMAGE, and its index.
 std::pair<uint64_t, unsigned int>
