@@ -938,6 +938,22 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	  }
     }
 
+  // The PLT numbers the entries resolved by IRELATIVE relocations from
+  // the end of the ordinary ones, except in an update, whose PLT counts
+  // every entry from its start.
+  auto is_irelative = [](const Symbol* sym) {
+    return (sym->type() == elfcpp::STT_GNU_IFUNC && !sym->is_from_dynobj()
+	    && !sym->is_undefined() && !sym->is_preemptible()
+	    && !parameters->incremental_update());
+  };
+  unsigned int ordinary_plt = 0;
+  if (plt_count > 0)
+    this->symtab_->for_all_symbols([&](Symbol* sym) {
+      if (!sym->is_forwarder() && sym->has_plt_offset()
+	  && !is_irelative(sym))
+	++ordinary_plt;
+    });
+
   this->symtab_->for_all_symbols([&](Symbol* sym) {
     if (sym->is_forwarder())
       return;
@@ -981,7 +997,9 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
     if (sym->has_plt_offset())
       {
 	varn_assert(plt_size != 0);
-	unsigned int j = (sym->plt_offset() - first_plt) / plt_size;
+	unsigned int j = (is_irelative(sym)
+			  ? ordinary_plt + sym->plt_offset() / plt_size
+			  : (sym->plt_offset() - first_plt) / plt_size);
 	varn_assert(j < plt_count);
 	W32::writeval(plt_descs + 4 * j,
 		      sym->has_symtab_index() ? sym->symtab_index() : 0);

@@ -184,8 +184,14 @@ class Incremental_got_plt_test : public varn_test::Varn_program_test
     auto c = img.contents.find(name);
     if (c == img.contents.end())
       return rels;
-    const std::string& dynsym = img.contents.at(".dynsym");
-    const std::string& dynstr = img.contents.at(".dynstr");
+    // A static program has no dynamic symbols.
+    const std::string none;
+    auto sym_section = [&](const char* n) -> const std::string& {
+      auto p = img.contents.find(n);
+      return p == img.contents.end() ? none : p->second;
+    };
+    const std::string& dynsym = sym_section(".dynsym");
+    const std::string& dynstr = sym_section(".dynstr");
     for (size_t off = 0; off + 24 <= c->second.size(); off += 24)
       {
 	const uint64_t info = le(c->second, off + 8, 8);
@@ -448,6 +454,60 @@ TEST_F(Incremental_got_plt_test, OwnerlessPltEntryStaysOccupied)
 		       "--incremental-full")) << r.err;
   EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
     << "the base changed";
+}
+
+// A static program with an IFUNC function: its PLT entry, resolved by an
+// IRELATIVE relocation, is recorded and kept by an update; the start code
+// applies the relocations as a C library's would.
+TEST_F(Incremental_got_plt_test, IfuncEntryOfStaticProgramKept)
+{
+  this->object("ifn", "static int impl(int x) { return x + 5; }\n"
+	       "static void* resolve(void) { return (void*) impl; }\n"
+	       "int ifn(int) __attribute__((ifunc(\"resolve\")));\n",
+	       {"-O1", "-fno-pic"});
+  const auto start = [this](int add) {
+    this->object("start",
+		 "typedef struct { unsigned long off, info; long addend; } "
+		 "rela;\n"
+		 "extern const rela __rela_iplt_start[], __rela_iplt_end[];\n"
+		 "int ifn(int);\n"
+		 "void _start(void)\n"
+		 "{\n"
+		 "  for (const rela* r = __rela_iplt_start; r < __rela_iplt_end;"
+		 " ++r)\n"
+		 "    *(unsigned long*) r->off\n"
+		 "      = ((unsigned long (*)(void)) r->addend)();\n"
+		 "  __asm__ volatile(\"syscall\" : : \"a\"(60L),\n"
+		 "                   \"D\"((long) ifn(" + std::to_string(add)
+		 + ")) : \"rcx\", \"r11\", \"memory\");\n"
+		 "  for (;;) ;\n"
+		 "}\n", {"-O1", "-fno-pic"});
+  };
+  start(1);
+  const std::vector<std::string> args = {"-o", "prog", "start.o", "ifn.o"};
+  auto link = [&](const char* mode) {
+    std::vector<std::string> a = {mode};
+    a.insert(a.end(), args.begin(), args.end());
+    return this->run(a);
+  };
+  Result r = link("--incremental-full");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(6, korvo::testing::run_program(this->path("prog"), {}).status);
+  const Elf_image base = varn_test::read_elf_image(this->path("prog"));
+  const std::vector<Rel> base_plt = relocs(base, ".rela.plt");
+  ASSERT_EQ(1U, base_plt.size());
+  EXPECT_EQ(unsigned(R_X86_64_IRELATIVE), base_plt[0].type);
+
+  start(2);
+  r = link("--incremental-update");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(7, korvo::testing::run_program(this->path("prog"), {}).status);
+  const Elf_image img = varn_test::read_elf_image(this->path("prog"));
+  const std::vector<Rel> plt = relocs(img, ".rela.plt");
+  ASSERT_EQ(1U, plt.size());
+  EXPECT_EQ(base_plt[0].offset, plt[0].offset);
+  EXPECT_EQ(base_plt[0].type, plt[0].type);
+  EXPECT_EQ(base.sections.at(".plt").sh_size, img.sections.at(".plt").sh_size);
 }
 
 } // End anonymous namespace.
