@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "readsyms.h"
 #include "script.h"
+#include "symtab.h"
 
 namespace varn
 {
@@ -48,6 +49,19 @@ Check_library::run(Workqueue*)
       this->input_file_index_);
   varn_assert(lib != NULL);
   lib->copy_unused_symbols();
+  // A reference that a member left out of the base would now satisfy
+  // needs that member, which only reading the library can add.
+  for (const std::string& name : lib->unused_symbols())
+    {
+      Symbol* sym = this->symtab_->lookup(name.c_str());
+      if (sym != NULL && sym->is_forwarder())
+	sym = this->symtab_->resolve_forwards(sym);
+      if (sym != NULL && sym->is_undefined() && !sym->is_weak_undefined()
+	  && sym->in_reg())
+	varn_fallback(_("%s: %s needs a member the base left out; relink "
+			"with --incremental-full"),
+		      lib->filename().c_str(), name.c_str());
+    }
   report_incremental_library(this->layout_, lib);
   inputs->report_archive_end(lib, lib->unused_symbols());
 }

@@ -386,18 +386,20 @@ class Check_script : public Placeholder_task
 class Check_library : public Placeholder_task
 {
  public:
-  Check_library(Symbol_table*, Layout* layout, Incremental_binary* ibase,
-		unsigned int input_file_index,
+  Check_library(Symbol_table* symtab, Layout* layout,
+		Incremental_binary* ibase, unsigned int input_file_index,
 		const Incremental_binary::Input_reader*,
 		Task_token* this_blocker, Task_token* next_blocker)
     : Placeholder_task(this_blocker, next_blocker, "Check_library"),
-      layout_(layout), ibase_(ibase), input_file_index_(input_file_index)
+      symtab_(symtab), layout_(layout), ibase_(ibase),
+      input_file_index_(input_file_index)
   { }
 
   void
   run(Workqueue*);
 
  private:
+  Symbol_table* symtab_;
   Layout* layout_;
   Incremental_binary* ibase_;
   unsigned int input_file_index_;

@@ -834,7 +834,7 @@ TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
     "-o", "prog", "main.o", "f.o", "s.ld", "libh.a", "--start-lib", "k.o",
     "k2.o", "--end-lib"};
   std::vector<std::string> full = args;
-  full.insert(full.begin(), "--incremental-full");
+  full.insert(full.begin(), {"--incremental-full", "--incremental-patch=100"});
   ASSERT_EQ(0, this->run(full).status);
   // 11 + 22 + 33 + 44 + 6
   EXPECT_EQ(116, korvo::testing::run_program(this->path("prog"), {}).status);
@@ -888,6 +888,22 @@ TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
   EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: k.o"));
   EXPECT_NE(std::string::npos, r.err.find("Unchanged object: f.o"));
   EXPECT_EQ(118, korvo::testing::run_program(this->path("prog"), {}).status);
+
+  // A changed object that now needs a member each library left out: the
+  // update cannot add it, and the program stays as it was.
+  const std::string before = this->image();
+  for (const char* callee : {"unused_u", "unused_k2"})
+    {
+      this->object("f", std::string("int ") + callee + "(int);\n"
+		   "int f(int x) { return " + callee + "(x) + 11; }\n", flags);
+      r = this->run(link_args_for(args));
+      EXPECT_EQ(2, r.status) << callee;
+      EXPECT_NE(std::string::npos,
+		r.err.find(std::string(": ") + callee + " needs a member the "
+			   "base left out; relink with --incremental-full"))
+	<< r.err;
+      EXPECT_EQ(before, this->image());
+    }
 }
 
 // The places of the R_X86_64_COPY relocations of the image at PATH.
