@@ -2,11 +2,14 @@
 # Times an in-place incremental update of a large program of the project,
 # the linker itself, against a full link: its objects (the driver and
 # every object of its core library, as the build made them) are linked
-# with the host's C and C++ libraries as a position-dependent executable
-# with --incremental-full; then one object is touched (OBJECT, default
-# mapfile.cc.o) and the program relinked with --incremental.  Prints the
-# best wall time and peak memory of three of each and checks that the
-# updated linker still links a program that runs.
+# statically with the host's C and C++ archives with --incremental-full;
+# then one object is touched (OBJECT, default mapfile.cc.o) and the
+# program relinked with --incremental.  (Linked against the shared C++
+# library the objects' data would need dynamic relocations of their own,
+# which an update cannot carry over: that link is always redone in full.)
+# Prints the best wall time and peak memory of three of each (and of a
+# plain full link for reference) and checks that the updated linker still
+# links a program that runs.
 #   varn/bench/incremental-relink-bench.sh [BUILD_DIR] [OBJECT]
 set -euo pipefail
 build=$(CDPATH= cd -- "${1:-build}" && pwd)
@@ -24,11 +27,10 @@ cp "$build/varn/CMakeFiles/varn.dir/main.cc.o" "$tmp/objs/"
 find "$build/varn/CMakeFiles/varn_core.dir" -name '*.o' -exec cp {} "$tmp/objs/" \;
 [ -e "$tmp/objs/$changed" ] || { echo "no object $changed" >&2; exit 1; }
 mapfile -t objs < <(ls "$tmp"/objs/*.o | sort)
-args=(-o "$tmp/linker" --dynamic-linker=/lib64/ld-linux-x86-64.so.2
-      --eh-frame-hdr "$(f crt1.o)" "$(f crti.o)" "$(f crtbegin.o)"
-      "${objs[@]}" "$lib/libz.so.1" "$(f libiberty.a)" "$lib/libstdc++.so.6"
-      "$lib/libm.so.6" "$lib/libgcc_s.so.1" "$lib/libc.so.6"
-      "$(f crtend.o)" "$(f crtn.o)")
+args=(-o "$tmp/linker" -static "$(f crt1.o)" "$(f crti.o)" "$(f crtbeginT.o)"
+      "${objs[@]}" --start-group "$(f libstdc++.a)" "$(f libm.a)"
+      "$lib/libz.a" "$(f libiberty.a)" "$(f libgcc.a)" "$(f libgcc_eh.a)"
+      "$(f libc.a)" --end-group "$(f crtend.o)" "$(f crtn.o)")
 
 # time3 MODE [PREP]: the best wall time and the peak memory of three links.
 time3() {
@@ -50,6 +52,7 @@ time3() {
 
 fresh() { rm -f "$tmp/linker"; }
 touch_one() { touch "$tmp/objs/$changed"; }
+plain=$(time3 --no-incremental fresh)
 full=$(time3 --incremental-full fresh)
 upd=$(time3 --incremental touch_one)
 
@@ -62,5 +65,6 @@ set +e; "$tmp/m"; st=$?; set -e
 [ "$st" = 7 ] || { echo "the updated linker's program gave $st" >&2; exit 1; }
 
 echo "program: the linker, ${#objs[@]} objects, $(stat -c %s "$tmp/linker") bytes"
+echo "full link without the record: $plain"
 echo "full link (--incremental-full): $full"
 echo "update after $changed changed (--incremental): $upd"
