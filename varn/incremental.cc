@@ -239,15 +239,16 @@ Incremental_inputs::~Incremental_inputs()
 }
 
 unsigned int
-Incremental_inputs::add_string(const std::string& str)
+Incremental_inputs::add_string(std::string_view str)
 {
   varn_assert(!this->finalized_);
   auto p = this->string_keys_.find(str);
   if (p != this->string_keys_.end())
     return p->second;
   unsigned int key = this->strings_.size();
-  this->strings_.push_back(str);
-  this->string_keys_.emplace(str, key);
+  // The deque keeps each string where it is: the keys view them.
+  this->strings_.emplace_back(str);
+  this->string_keys_.emplace(this->strings_.back(), key);
   return key;
 }
 

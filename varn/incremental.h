@@ -4,9 +4,12 @@
 #ifndef VARN_INCREMENTAL_H
 #define VARN_INCREMENTAL_H
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "elfcpp.h"
@@ -362,7 +365,7 @@ class Incremental_inputs
   // The pooled string table: key of STR, and the offset of a key once
   // finalized.
   unsigned int
-  add_string(const std::string& str);
+  add_string(std::string_view str);
 
   unsigned int
   string_offset(unsigned int key) const;
@@ -393,8 +396,8 @@ class Incremental_inputs
   std::vector<Incremental_input_entry*> inputs_;
   std::string command_line_;
   unsigned int command_line_key_;
-  std::vector<std::string> strings_;
-  std::map<std::string, unsigned int> string_keys_;
+  std::deque<std::string> strings_;
+  std::unordered_map<std::string_view, unsigned int> string_keys_;
   std::vector<unsigned int> string_offsets_;
   unsigned int strtab_size_;
   bool finalized_;
