@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "gc.h"
 #include "incremental.h"
+#include "incremental-reader.h"
 #include "layout.h"
 #include "nacl.h"
 #include "object.h"
@@ -2370,45 +2371,15 @@ int64_t
 Target_x86_64<size>::base_got_addend(Layout* layout, unsigned int got_index,
 				     unsigned int r_type) const
 {
-  typedef elfcpp::Elf_sizes<size> Sizes;
   Incremental_binary* ibase = layout->incremental_base();
   varn_assert(ibase != NULL);
   Output_file* of = ibase->output_file();
   const uint64_t file_size = of->filesize();
   const unsigned char* image = of->get_input_view(0, file_size);
-  auto fits = [file_size](uint64_t off, uint64_t len) {
-    return off <= file_size && len <= file_size - off;
-  };
-  const uint64_t address = this->got_->address() + got_index * 8;
-
-  // The allocated RELA sections of the base hold its dynamic relocations.
-  elfcpp::Ehdr<size, false> ehdr(image);
-  const uint64_t shoff = ehdr.get_e_shoff();
-  const uint64_t shnum = ehdr.get_e_shnum();
-  bool found = false;
   int64_t addend = 0;
-  if (fits(shoff, shnum * Sizes::shdr_size))
-    for (uint64_t i = 1; i < shnum && !found; ++i)
-      {
-	elfcpp::Shdr<size, false> sh(image + shoff + i * Sizes::shdr_size);
-	if (sh.get_sh_type() != elfcpp::SHT_RELA
-	    || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
-	    || !fits(sh.get_sh_offset(), sh.get_sh_size()))
-	  continue;
-	const unsigned char* p = image + sh.get_sh_offset();
-	for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;
-	     --n, p += Sizes::rela_size)
-	  {
-	    elfcpp::Rela<size, false> rela(p);
-	    if (rela.get_r_offset() == address
-		&& elfcpp::elf_r_type<size>(rela.get_r_info()) == r_type)
-	      {
-		addend = rela.get_r_addend();
-		found = true;
-		break;
-	      }
-	  }
-      }
+  const bool found = find_base_dynamic_reloc<size, false>(
+      image, file_size, this->got_->address() + got_index * 8, r_type,
+      &addend);
   of->free_input_view(0, file_size, image);
   if (!found)
     incremental_base_cannot_carry_over();
