@@ -456,8 +456,7 @@ Sized_incremental_binary<size, big_endian>::check_inputs(
       return false;
     }
   if (!this->check_carry_over())
-    varn_fallback(_("incremental base data cannot be carried over; "
-		    "relink with --incremental-full"));
+    incremental_base_cannot_carry_over();
   return true;
 }
 

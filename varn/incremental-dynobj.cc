@@ -65,8 +65,7 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 	= this->entry_.get_output_symbol_index(i, &is_def, &is_copy);
       if (symndx < this->ibase_->main_symtab_first_global_
 	  || symndx >= this->ibase_->main_symtab_count_)
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	incremental_base_cannot_carry_over();
       elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
       const char* name = this->ibase_->symbol_name(symndx);
       if (*name == '\0')
@@ -101,8 +100,7 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 	continue;
       Output_section* os = this->ibase_->output_section(gsym.get_st_shndx());
       if (os == NULL || gsym.get_st_value() < os->address())
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	incremental_base_cannot_carry_over();
       this->ibase_->add_copy_reloc(res, os,
 				   gsym.get_st_value() - os->address());
     }

@@ -4,7 +4,11 @@
 
 #include "incremental-objects.h"
 
+#include <cstring>
+
 #include "layout.h"
+#include "options.h"
+#include "parameters.h"
 #include "stringpool.h"
 #include "output.h"
 #include "symtab.h"
@@ -36,20 +40,27 @@ Sized_relobj_incr<size, big_endian>::do_section_size(unsigned int shndx)
 }
 
 template<int size, bool big_endian>
+const unsigned char*
+Sized_relobj_incr<size, big_endian>::do_section_contents(
+    unsigned int shndx, section_size_type* plen, bool)
+{
+  varn_assert(shndx > 0 && shndx < this->shnum());
+  Output_section* os = this->output_sections()[shndx];
+  varn_assert(os != NULL);
+  // The base reserved the range inside the section, which lies inside
+  // the image.
+  *plen = this->entry_.get_input_section(shndx - 1).sh_size;
+  return (this->ibase_->image_ + os->offset()
+	  + this->section_offsets()[shndx]);
+}
+
+template<int size, bool big_endian>
 std::string
 Sized_relobj_incr<size, big_endian>::do_section_name(unsigned int shndx)
 {
   varn_assert(shndx > 0 && shndx < this->shnum());
   const char* name = this->entry_.get_input_section(shndx - 1).name;
   return name != NULL ? name : "";
-}
-
-// Stops an update over a record it cannot use.
-static void
-cannot_carry_over()
-{
-  varn_fallback(_("incremental base data cannot be carried over; "
-		  "relink with --incremental-full"));
 }
 
 // Each recorded section takes its old place in its recreated output
@@ -66,6 +77,7 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
   this->output_sections().assign(shnum, NULL);
   this->section_offsets().assign(shnum, Address(-1));
   Incremental_inputs* incremental_inputs = layout->incremental_inputs();
+  std::vector<unsigned int> debug_info, debug_types;
   for (unsigned int i = 1; i < shnum; ++i)
     {
       typename Entry_reader::Input_section_info sect
@@ -79,9 +91,16 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	continue;
       Output_section* os = this->ibase_->output_section(sect.output_shndx);
       if (os == NULL)
-	cannot_carry_over();
+	incremental_base_cannot_carry_over();
       this->set_output_section(i, os);
       this->section_offsets()[i] = sect.sh_offset;
+      if (parameters->options().gdb_index())
+	{
+	  if (strcmp(os->name(), ".debug_info") == 0)
+	    debug_info.push_back(i);
+	  else if (strcmp(os->name(), ".debug_types") == 0)
+	    debug_types.push_back(i);
+	}
     }
 
   const unsigned int ngroups = this->entry_.get_comdat_group_count();
@@ -105,6 +124,13 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	varn_error(_("%s: COMDAT group %s included twice in incremental "
 		     "link"), this->name().c_str(), signature);
     }
+
+  // The units of the debug sections kept in place, which already hold
+  // their final offsets.
+  for (unsigned int i : debug_info)
+    layout->add_to_gdb_index(false, this, NULL, 0, i, 0, 0);
+  for (unsigned int i : debug_types)
+    layout->add_to_gdb_index(true, this, NULL, 0, i, 0, 0);
 }
 
 // The globals come back with their old values, relative to the sections
@@ -127,7 +153,7 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       const unsigned int symndx = info.output_symndx();
       if (symndx < this->ibase_->main_symtab_first_global_
 	  || symndx >= this->ibase_->main_symtab_count_)
-	cannot_carry_over();
+	incremental_base_cannot_carry_over();
       elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
       const char* name = this->ibase_->symbol_name(symndx);
       if (*name == '\0')
@@ -151,7 +177,7 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 		  || this->output_sections()[shndx] == NULL
 		  || (this->ibase_->output_section(base_shndx)
 		      != this->output_sections()[shndx]))
-		cannot_carry_over();
+		incremental_base_cannot_carry_over();
 	      Output_section* os = this->output_sections()[shndx];
 	      st_shndx = shndx;
 	      value = gsym.get_st_value() - this->section_offsets()[shndx];
@@ -202,13 +228,13 @@ Sized_relobj_incr<size, big_endian>::define_as_base(
 				      gsym.get_st_nonvis(), false, false);
   Output_section* os = this->ibase_->output_section(base_shndx);
   if (os == NULL || gsym.get_st_value() < os->address())
-    cannot_carry_over();
+    incremental_base_cannot_carry_over();
   const Address off = gsym.get_st_value() - os->address();
   if (gsym.get_st_size() != 0)
     {
       if (off > Address(os->data_size())
 	  || gsym.get_st_size() > Address(os->data_size()) - off)
-	cannot_carry_over();
+	incremental_base_cannot_carry_over();
       os->reserve(off, gsym.get_st_size());
     }
   return symtab->define_in_output_data(name, NULL,
@@ -279,16 +305,14 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
       const unsigned int n = info.reloc_count();
       if (n != 0 && (roff % entsize != 0 || roff / entsize > nrelocs
 		     || n > nrelocs - roff / entsize))
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	incremental_base_cannot_carry_over();
       for (unsigned int k = 0; k < n; ++k)
 	{
 	  const unsigned int p = roff + k * entsize;
 	  Output_section* os
 	    = this->ibase_->output_section(relocs.get_r_shndx(p));
 	  if (os == NULL)
-	    varn_fallback(_("incremental base data cannot be carried over; "
-			    "relink with --incremental-full"));
+	    incremental_base_cannot_carry_over();
 	  const off_t at = (static_cast<off_t>(
 			      this->next_incremental_reloc_index(i))
 			    * entsize);
@@ -367,7 +391,7 @@ Sized_relobj_incr<size, big_endian>::write_local_symbols(
 	{
 	  Output_section* os = this->ibase_->output_section(shndx);
 	  if (os == NULL)
-	    cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  shndx = os->out_shndx();
 	  if (shndx >= elfcpp::SHN_LORESERVE)
 	    {

@@ -49,9 +49,9 @@ class Sized_relobj_incr : public Sized_relobj<size, big_endian>
   void
   do_add_symbols(Symbol_table*, Read_symbols_data*, Layout*);
 
+  // The bytes already in place in the base.
   const unsigned char*
-  do_section_contents(unsigned int, section_size_type*, bool)
-  { varn_unreachable(); }
+  do_section_contents(unsigned int shndx, section_size_type* plen, bool);
 
   uint64_t
   do_section_size(unsigned int shndx);

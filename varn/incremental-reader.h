@@ -643,13 +643,15 @@ class Sized_incremental_binary : public Incremental_binary
   void
   apply_incremental_relocs(const Symbol_table*, Layout*, Output_file*);
 
-  // Explains the refusal when the steps are missing.
+  // Whether the base can be updated in place; explains a refusal.
   bool
   can_update() const;
 
-  // Whether the update steps this base needs exist (they all do now).
-  bool
-  has_update_steps() const;
+  // The first input the base recorded with dynamic relocations of its
+  // own, or null.  The record does not hold them, so an update could not
+  // write them again.
+  const char*
+  input_with_dynamic_relocs() const;
 
   Output_file*
   output_file() const
@@ -815,8 +817,7 @@ Sized_incremental_binary<size, big_endian>::for_each_symbol_reloc(
   while (off != 0)
     {
       if (budget-- == 0 || off > inputs_len || inputs_len - off < 20)
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	incremental_base_cannot_carry_over();
       Incremental_global_symbol_reader<size, big_endian> r
 	= this->inputs_reader_.global_symbol_reader_at_offset(off);
       const unsigned int roff = r.reloc_offset();
@@ -824,8 +825,7 @@ Sized_incremental_binary<size, big_endian>::for_each_symbol_reloc(
       if (n != 0
 	  && (roff % entsize != 0 || roff / entsize > nrelocs
 	      || n > nrelocs - roff / entsize))
-	varn_fallback(_("incremental base data cannot be carried over; "
-			"relink with --incremental-full"));
+	incremental_base_cannot_carry_over();
       for (unsigned int k = 0; k < n; ++k)
 	{
 	  const unsigned int p = roff + k * entsize;

@@ -150,10 +150,19 @@ Sized_incremental_binary<size, big_endian>::symbol_name(
 }
 
 template<int size, bool big_endian>
-bool
-Sized_incremental_binary<size, big_endian>::has_update_steps() const
+const char*
+Sized_incremental_binary<size, big_endian>::input_with_dynamic_relocs() const
 {
-  return true;
+  const unsigned int ninputs = this->inputs_reader_.input_file_count();
+  for (unsigned int i = 0; i < ninputs; ++i)
+    {
+      const Entry_reader e = this->inputs_reader_.input_file(i);
+      if ((e.type() == INCREMENTAL_INPUT_OBJECT
+	   || e.type() == INCREMENTAL_INPUT_ARCHIVE_MEMBER)
+	  && e.get_dyn_reloc_count() != 0)
+	return e.filename() != NULL ? e.filename() : "";
+    }
+  return NULL;
 }
 
 template<int size, bool big_endian>
@@ -162,10 +171,12 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 {
   if (this->output_ == NULL)
     return false;
-  if (!this->has_update_steps())
+  // Position-independent outputs give their objects such relocations.
+  const char* name = this->input_with_dynamic_relocs();
+  if (name != NULL)
     {
-      explain_no_incremental(_("incremental update not supported for this "
-			       "target"));
+      explain_no_incremental(_("%s: dynamic relocations cannot be carried "
+			       "over"), name);
       return false;
     }
   return true;
@@ -179,10 +190,6 @@ incremental_base_cannot_carry_over()
   varn_fallback(_("incremental base data cannot be carried over; "
 		  "relink with --incremental-full"));
 }
-
-static void
-cannot_carry_over()
-{ incremental_base_cannot_carry_over(); }
 
 template<int size, bool big_endian>
 void
@@ -261,7 +268,7 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
 	  if (os == NULL
 	      || sect.sh_offset > Address(os->data_size())
 	      || sect.sh_size > Address(os->data_size()) - sect.sh_offset)
-	    cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  os->reserve(sect.sh_offset, sect.sh_size);
 	}
       break;
@@ -273,19 +280,19 @@ Sized_incremental_binary<size, big_endian>::reserve_layout(unsigned int n)
 	  if (!is_copy)
 	    continue;
 	  if (symndx >= this->main_symtab_count_)
-	    cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  elfcpp::Sym<size, big_endian> sym = this->base_symbol(symndx);
 	  unsigned int shndx = sym.get_st_shndx();
 	  if (shndx == 0 || shndx >= this->shnum_)
 	    continue;
 	  Output_section* os = this->output_section(shndx);
 	  if (os == NULL)
-	    cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  Address off = sym.get_st_value() - os->address();
 	  if (sym.get_st_value() < os->address()
 	      || off > Address(os->data_size())
 	      || sym.get_st_size() > Address(os->data_size()) - off)
-	    cannot_carry_over();
+	    incremental_base_cannot_carry_over();
 	  if (is_debugging_enabled(DEBUG_INCREMENTAL))
 	    parameters->errors()->debug(
 		"Reserve for COPY reloc: %s, off %d, size %d",
@@ -343,7 +350,7 @@ Sized_incremental_binary<size, big_endian>::apply_incremental_relocs(
 					      Addend r_addend) {
 	Output_section* os = this->output_section(r_shndx);
 	if (os == NULL || r_offset >= Address(os->data_size()))
-	  cannot_carry_over();
+	  incremental_base_cannot_carry_over();
 	const off_t view_size = os->data_size();
 	unsigned char* view = of->get_output_view(os->offset(), view_size);
 	if (debug)
@@ -398,8 +405,8 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::check_carry_over() const;	\
-  template bool								\
-  Sized_incremental_binary<SIZE, BIG>::has_update_steps() const;	\
+  template const char*							\
+  Sized_incremental_binary<SIZE, BIG>::input_with_dynamic_relocs() const; \
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
   template const char*							\

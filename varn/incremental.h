@@ -450,7 +450,7 @@ update_first_free_offset(const Layout*, off_t off);
 
 // Stops an update whose base holds a record it cannot use.
 extern void
-incremental_base_cannot_carry_over();
+incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
 
 // Under an in-place update, the base's output file grown to FILE_SIZE with
 // the base's recorded relocations applied; otherwise null.

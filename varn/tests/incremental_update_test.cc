@@ -109,6 +109,20 @@ TEST_F(Incremental_update_test, BaseWithoutRecordIsRefused)
   EXPECT_EQ("hi\n", r.out);
 }
 
+// A position-independent output gives its objects dynamic relocations,
+// which the record does not hold: such a base is linked anew.
+TEST_F(Incremental_update_test, DynamicRelocationsOfObjectsAreRefused)
+{
+  this->object("lib", "int x = 3;\n"
+	       "int* p = &x;\n"
+	       "int get(void) { return *p; }\n", {"-O1", "-fPIC"});
+  const std::vector<std::string> objs = {"-shared", "lib.o"};
+  Result r = this->run(this->link_args("--incremental-full", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_refused(objs,
+		       "lib.o: dynamic relocations cannot be carried over");
+}
+
 // The file offset of the first section of type TYPE in a 64-bit
 // little-endian IMAGE, and its index.
 std::pair<uint64_t, unsigned int>
@@ -988,6 +1002,44 @@ TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
   EXPECT_NE(std::string::npos,
 	    r.err.find("a.o: COMDAT group twice included twice in "
 		       "incremental link")) << r.err;
+}
+
+// The .gdb_index of an update holds the units of the unchanged objects,
+// read where the base keeps them: it is the index a plain link of the
+// same objects writes.
+TEST_F(Incremental_inputs_update_test, GdbIndexKeepsUnchangedUnits)
+{
+  const std::vector<std::string> flags = {
+    "-gdwarf-4", "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables",
+    "-ffreestanding"};
+  this->object("main", "int f(int); int g(int);\n"
+	       "struct point { int x, y; };\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  struct point p = { f(1), g(2) };\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(p.x + p.y));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  this->object("f", "int f(int x) { return x + 10; }\n", flags);
+  this->object("g", "int g(int x) { return x + 20; }\n", flags);
+  const std::vector<std::string> args = {"--gdb-index", "-o", "prog",
+					 "main.o", "f.o", "g.o"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+
+  this->object("f", "int f(int x) { return x + 11; }\n", flags);
+  Result r = this->update(args);
+  EXPECT_EQ(std::string::npos, r.err.find("warning")) << r.err;
+  EXPECT_EQ(34, korvo::testing::run_program(this->path("prog"), {}).status);
+  std::vector<std::string> plain = args;
+  plain[2] = "ref";
+  ASSERT_EQ(0, this->run(plain).status);
+  const std::string index
+    = varn_test::Host_image(this->path("prog")).contents(".gdb_index");
+  EXPECT_LT(24U, index.size());
+  EXPECT_EQ(varn_test::Host_image(this->path("ref")).contents(".gdb_index"),
+	    index);
 }
 
 } // End anonymous namespace.
