@@ -2407,10 +2407,12 @@ Target_x86_64<size>::reserve_local_got_entry(
   varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
   const unsigned int got_offset = got_index * 8;
   Reloc_section* rela_dyn = this->rela_dyn_;
+  if (got_type == GOT_TYPE_TLS_DESC)
+    varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
+  this->got_->reserve_local(got_index, obj, r_sym, got_type);
   switch (got_type)
     {
     case GOT_TYPE_STANDARD:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       // The object is unchanged, and so is what the base's relocation
       // of the word gives.
       if (parameters->options().shared() || parameters->options().pie())
@@ -2421,7 +2423,6 @@ Target_x86_64<size>::reserve_local_got_entry(
 						     elfcpp::R_X86_64_RELATIVE));
       break;
     case GOT_TYPE_TLS_OFFSET:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       rela_dyn->add_absolute(elfcpp::R_X86_64_TPOFF64, this->got_,
 			     got_offset,
 			     this->base_got_addend(this->update_layout_,
@@ -2429,14 +2430,11 @@ Target_x86_64<size>::reserve_local_got_entry(
 						   elfcpp::R_X86_64_TPOFF64));
       break;
     case GOT_TYPE_TLS_PAIR:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       reserve_second_got_word(this->got_, got_index);
       // The module of this output: no symbol.
       rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
 			     got_offset, 0);
       break;
-    case GOT_TYPE_TLS_DESC:
-      varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
     default:
       varn_unreachable();
     }
