@@ -23,7 +23,7 @@ Sized_relobj_incr<size, big_endian>::Sized_relobj_incr(
     input_file_index_(input_file_index),
     entry_(ibase->inputs_reader().input_file(input_file_index)),
     symbols_(), defined_count_(0), local_symbol_count_(0),
-    local_symbol_index_(0), local_symbol_offset_(0), local_symbols_()
+    got_symbol_bound_(0), local_symbol_index_(0), local_symbol_offset_(0), local_symbols_()
 {
   this->set_input_flags(this->entry_.is_in_system_directory(), false);
   // Input section K of the record is section K + 1 here.

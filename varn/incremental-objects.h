@@ -4,6 +4,7 @@
 #ifndef VARN_INCREMENTAL_OBJECTS_H
 #define VARN_INCREMENTAL_OBJECTS_H
 
+#include <algorithm>
 #include <vector>
 
 #include "dynobj.h"
@@ -146,9 +147,21 @@ class Sized_relobj_incr : public Sized_relobj<size, big_endian>
   do_local_is_tls(unsigned int) const
   { varn_unreachable(); }
 
+  // The carried-over locals, and the base's local symbol indexes that
+  // own GOT entries (their numbering is the input's own), so that the
+  // entries are recorded again.
   unsigned int
   do_local_symbol_count() const
-  { return this->local_symbol_count_; }
+  { return std::max(this->local_symbol_count_, this->got_symbol_bound_); }
+
+  void
+  do_set_local_got_offset(unsigned int symndx, unsigned int got_type,
+			  unsigned int got_offset)
+  {
+    Sized_relobj<size, big_endian>::do_set_local_got_offset(symndx, got_type,
+							   got_offset);
+    this->got_symbol_bound_ = std::max(this->got_symbol_bound_, symndx + 1);
+  }
 
   bool
   do_is_incremental() const
@@ -185,6 +198,7 @@ class Sized_relobj_incr : public Sized_relobj<size, big_endian>
   Object::Symbols symbols_;
   unsigned int defined_count_;
   unsigned int local_symbol_count_;
+  unsigned int got_symbol_bound_;
   unsigned int local_symbol_index_;
   off_t local_symbol_offset_;
   std::vector<Local_symbol> local_symbols_;

@@ -709,16 +709,26 @@ TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
   const std::vector<std::string> pic = {"-O1", "-fno-pie"};
   this->object("main", "#include <stdio.h>\n"
 	   "int scale(int); int offset(int); int lib_add(int);\n"
+	   "int getv(void);\n"
 	   "static int counter;\n"
 	   "int main(void)\n"
 	   "{\n"
 	   "  counter++;\n"
-	   "  printf(\"%d %d %d\\n\", scale(3), offset(4), lib_add(counter));\n"
+	   "  printf(\"%d %d %d %d\\n\", scale(3), offset(4), lib_add(counter),\n"
+	   "         getv());\n"
 	   "  return 0;\n"
 	   "}\n", pic);
   this->object("scale", "int scale(int x) { return x * 10; }\n", pic);
   this->object("offset", "#include <stdlib.h>\n"
 	   "int offset(int x) { return x + abs(-3); }\n", pic);
+  // A GOT entry of a local symbol.
+  this->object("getv", "static int v __attribute__((used)) = 5;\n"
+	       "int getv(void)\n"
+	       "{\n"
+	       "  int* p;\n"
+	       "  __asm__(\"movq v@GOTPCREL(%%rip), %0\" : \"=r\"(p));\n"
+	       "  return *p;\n"
+	       "}\n", {"-O1", "-fno-pie", "-Wa,-mrelax-relocations=no"});
   this->object("add", "int lib_add(int x) { return x + 100; }\n", pic);
   this->object("unused", "int lib_unused(int x) { return x - 1; }\n", pic);
   this->archive("liba.a", {{"add.o", {"lib_add"}},
@@ -727,13 +737,14 @@ TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
   const std::vector<std::string> args = {
     "-o", "prog", "--dynamic-linker", host_loader,
     gcc_file_name("crt1.o"), gcc_file_name("crti.o"),
-    gcc_file_name("crtbegin.o"), "main.o", "scale.o", "offset.o", "liba.a",
+    gcc_file_name("crtbegin.o"), "main.o", "scale.o", "offset.o", "getv.o",
+    "liba.a",
     host_libc, gcc_file_name("crtend.o"), gcc_file_name("crtn.o")};
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental");
   ASSERT_EQ(0, this->run(full).status);
   Result run = korvo::testing::run_program(this->path("prog"), {});
-  EXPECT_EQ("30 7 101\n", run.out);
+  EXPECT_EQ("30 7 101 5\n", run.out);
   const std::string base = this->image();
   korvo::testing::write_file(this->path("base"), base);
 
@@ -744,11 +755,12 @@ TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
     EXPECT_NE(std::string::npos,
 	      r.err.find(std::string("Unchanged object: ") + name)) << name;
   EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: scale.o"));
-  // printf keeps its PLT entry.
+  // printf keeps its PLT entry, getv.o its GOT entry.
   EXPECT_NE(std::string::npos, r.err.find("PLT entry 0: printf")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("(local symbol)")) << r.err;
   run = korvo::testing::run_program(this->path("prog"), {});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("60 7 101\n", run.out);
+  EXPECT_EQ("60 7 101 5\n", run.out);
   const std::string updated = this->image();
   EXPECT_EQ(3U, expect_kept(base, updated, ".text",
 			    {"main.o", "offset.o", "liba.a(add.o)"}, "scale"));
@@ -768,9 +780,11 @@ TEST_F(Incremental_inputs_update_test, ProgramWithArchiveAndLibc)
 			   {"unused.o", {"lib_unused"}}});
   r = this->update(args);
   EXPECT_EQ(std::string::npos, r.err.find("Unchanged object: liba.a(add.o)"));
+  // The first update recorded the local entry again.
+  EXPECT_NE(std::string::npos, r.err.find("(local symbol)")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("Unchanged object: scale.o"));
   run = korvo::testing::run_program(this->path("prog"), {});
-  EXPECT_EQ("60 7 201\n", run.out);
+  EXPECT_EQ("60 7 201 5\n", run.out);
   EXPECT_EQ(2U, expect_kept(updated, this->image(), ".text",
 			    {"main.o", "scale.o"}, "lib_add"));
 }
