@@ -52,6 +52,47 @@ base_global(const Sized_incremental_binary<size, big_endian>* ibase,
 }
 
 template<int size, bool big_endian>
+bool
+find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
+			uint64_t address, unsigned int r_type,
+			int64_t* addend)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  auto fits = [image_size](uint64_t off, uint64_t len) {
+    return off <= image_size && len <= image_size - off;
+  };
+  if (!fits(0, Sizes::ehdr_size))
+    return false;
+  elfcpp::Ehdr<size, big_endian> ehdr(image);
+  const uint64_t shoff = ehdr.get_e_shoff();
+  const uint64_t shnum = ehdr.get_e_shnum();
+  if (!fits(shoff, shnum * Sizes::shdr_size))
+    return false;
+  for (uint64_t i = 1; i < shnum; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh(image + shoff
+					+ i * Sizes::shdr_size);
+      if (sh.get_sh_type() != elfcpp::SHT_RELA
+	  || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
+	  || !fits(sh.get_sh_offset(), sh.get_sh_size()))
+	continue;
+      const unsigned char* p = image + sh.get_sh_offset();
+      for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;
+	   --n, p += Sizes::rela_size)
+	{
+	  elfcpp::Rela<size, big_endian> rela(p);
+	  if (rela.get_r_offset() == address
+	      && elfcpp::elf_r_type<size>(rela.get_r_info()) == r_type)
+	    {
+	      *addend = rela.get_r_addend();
+	      return true;
+	    }
+	}
+    }
+  return false;
+}
+
+template<int size, bool big_endian>
 void
 Sized_incremental_binary<size, big_endian>::process_got_plt(
     Symbol_table* symtab, Layout* layout)
@@ -145,7 +186,10 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
   Sized_incremental_binary<SIZE, BIG>::process_got_plt(Symbol_table*,	\
 						       Layout*);	\
   template void								\
-  Sized_incremental_binary<SIZE, BIG>::emit_copy_relocs(Symbol_table*);
+  Sized_incremental_binary<SIZE, BIG>::emit_copy_relocs(Symbol_table*); \
+  template bool								\
+  find_base_dynamic_reloc<SIZE, BIG>(const unsigned char*, uint64_t,	\
+				     uint64_t, unsigned int, int64_t*);
 
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, false)
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, true)

@@ -508,6 +508,15 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		       unsigned int symtab_count);
 
 
+// The addend of the first relocation of type R_TYPE at ADDRESS among the
+// dynamic (allocated RELA) relocations of the ELF IMAGE of IMAGE_SIZE
+// bytes; false when there is none.
+template<int size, bool big_endian>
+bool
+find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
+			uint64_t address, unsigned int r_type,
+			int64_t* addend);
+
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 

@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "gc.h"
 #include "incremental.h"
+#include "incremental-reader.h"
 #include "layout.h"
 #include "nacl.h"
 #include "object.h"
@@ -2370,45 +2371,15 @@ int64_t
 Target_x86_64<size>::base_got_addend(Layout* layout, unsigned int got_index,
 				     unsigned int r_type) const
 {
-  typedef elfcpp::Elf_sizes<size> Sizes;
   Incremental_binary* ibase = layout->incremental_base();
   varn_assert(ibase != NULL);
   Output_file* of = ibase->output_file();
   const uint64_t file_size = of->filesize();
   const unsigned char* image = of->get_input_view(0, file_size);
-  auto fits = [file_size](uint64_t off, uint64_t len) {
-    return off <= file_size && len <= file_size - off;
-  };
-  const uint64_t address = this->got_->address() + got_index * 8;
-
-  // The allocated RELA sections of the base hold its dynamic relocations.
-  elfcpp::Ehdr<size, false> ehdr(image);
-  const uint64_t shoff = ehdr.get_e_shoff();
-  const uint64_t shnum = ehdr.get_e_shnum();
-  bool found = false;
   int64_t addend = 0;
-  if (fits(shoff, shnum * Sizes::shdr_size))
-    for (uint64_t i = 1; i < shnum && !found; ++i)
-      {
-	elfcpp::Shdr<size, false> sh(image + shoff + i * Sizes::shdr_size);
-	if (sh.get_sh_type() != elfcpp::SHT_RELA
-	    || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
-	    || !fits(sh.get_sh_offset(), sh.get_sh_size()))
-	  continue;
-	const unsigned char* p = image + sh.get_sh_offset();
-	for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;
-	     --n, p += Sizes::rela_size)
-	  {
-	    elfcpp::Rela<size, false> rela(p);
-	    if (rela.get_r_offset() == address
-		&& elfcpp::elf_r_type<size>(rela.get_r_info()) == r_type)
-	      {
-		addend = rela.get_r_addend();
-		found = true;
-		break;
-	      }
-	  }
-      }
+  const bool found = find_base_dynamic_reloc<size, false>(
+      image, file_size, this->got_->address() + got_index * 8, r_type,
+      &addend);
   of->free_input_view(0, file_size, image);
   if (!found)
     incremental_base_cannot_carry_over();
@@ -2436,10 +2407,12 @@ Target_x86_64<size>::reserve_local_got_entry(
   varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
   const unsigned int got_offset = got_index * 8;
   Reloc_section* rela_dyn = this->rela_dyn_;
+  if (got_type == GOT_TYPE_TLS_DESC)
+    varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
+  this->got_->reserve_local(got_index, obj, r_sym, got_type);
   switch (got_type)
     {
     case GOT_TYPE_STANDARD:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       // The object is unchanged, and so is what the base's relocation
       // of the word gives.
       if (parameters->options().shared() || parameters->options().pie())
@@ -2450,7 +2423,6 @@ Target_x86_64<size>::reserve_local_got_entry(
 						     elfcpp::R_X86_64_RELATIVE));
       break;
     case GOT_TYPE_TLS_OFFSET:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       rela_dyn->add_absolute(elfcpp::R_X86_64_TPOFF64, this->got_,
 			     got_offset,
 			     this->base_got_addend(this->update_layout_,
@@ -2458,14 +2430,11 @@ Target_x86_64<size>::reserve_local_got_entry(
 						   elfcpp::R_X86_64_TPOFF64));
       break;
     case GOT_TYPE_TLS_PAIR:
-      this->got_->reserve_local(got_index, obj, r_sym, got_type);
       reserve_second_got_word(this->got_, got_index);
       // The module of this output: no symbol.
       rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
 			     got_offset, 0);
       break;
-    case GOT_TYPE_TLS_DESC:
-      varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
     default:
       varn_unreachable();
     }

@@ -1,6 +1,6 @@
 // libFuzzer target: an incremental base file read and checked, then every
 // entry, section, symbol, chain, relocation and GOT/PLT word of it read
-// back through the readers.
+// back through the readers, and its dynamic relocations searched.
 #include "incremental-reader.h"
 #include "varn-fuzz-support.h"
 
@@ -117,5 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try_walk<64, true>(b);
       delete b;
     }
+  // The search of the base's dynamic relocations for a GOT word, at an
+  // address taken from the input.
+  uint64_t address = 0;
+  for (size_t i = 0; i < 8 && i < size; ++i)
+    address = (address << 8) | data[size - 1 - i];
+  int64_t addend = 0;
+  if (varn::find_base_dynamic_reloc<64, false>(data, size, address, 8,
+                                               &addend)
+      || varn::find_base_dynamic_reloc<32, false>(data, size, address, 8,
+                                                  &addend))
+    sink = sink + addend;
   return 0;
 }

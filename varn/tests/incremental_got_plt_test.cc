@@ -510,4 +510,44 @@ TEST_F(Incremental_got_plt_test, IfuncEntryOfStaticProgramKept)
   EXPECT_EQ(base.sections.at(".plt").sh_size, img.sections.at(".plt").sh_size);
 }
 
+// A shared library reading another library's thread-local variable
+// through a GOT pair: the update keeps both relocations of the pair on
+// the variable.
+TEST_F(Incremental_got_plt_test, TlsPairOfSharedOutputKeepsItsSymbol)
+{
+  this->build(a_x1, false);
+  this->object("gd", "extern __thread int tvar;\n"
+	       "int gd(void) { return tvar; }\n", {"-O1", "-fPIC"});
+  this->object("other", "int other(void) { return 1; }\n",
+	       {"-O1", "-fPIC"});
+  auto link = [this](const char* mode) {
+    return this->run({mode, "-shared", "-o", "libg.so", "gd.o", "other.o",
+		      "libt.so", loader});
+  };
+  Result r = link("--incremental-full");
+  ASSERT_EQ(0, r.status) << r.err;
+  const Elf_image base = varn_test::read_elf_image(this->path("libg.so"));
+  const std::vector<Rel> base_dyn = relocs(base, ".rela.dyn");
+
+  this->object("other", "int other(void) { return 2; }\n",
+	       {"-O1", "-fPIC"});
+  r = link("--incremental-update");
+  ASSERT_EQ(0, r.status) << r.err;
+  const Elf_image img = varn_test::read_elf_image(this->path("libg.so"));
+  const std::vector<Rel> dyn = relocs(img, ".rela.dyn");
+  unsigned int pair = 0;
+  for (const Rel& b : base_dyn)
+    {
+      const Rel n = reloc_at(dyn, b.offset);
+      EXPECT_EQ(b.type, n.type);
+      EXPECT_EQ(b.symbol, n.symbol);
+      if (n.type == R_X86_64_DTPMOD64 || n.type == R_X86_64_DTPOFF64)
+	{
+	  EXPECT_EQ("tvar", n.symbol);
+	  ++pair;
+	}
+    }
+  EXPECT_EQ(2U, pair);
+}
+
 } // End anonymous namespace.
