@@ -386,6 +386,52 @@ update_first_free_offset(const Layout* layout, off_t off)
   return std::max(off, ibase->output_file()->filesize());
 }
 
+// Under an in-place update the sections that are built anew and not
+// loaded take free space of the file, the old places of such sections
+// included (the base is read from its copy), so that the file does not
+// grow with every update; else they follow one another from OFF.  LEN is
+// the size the section will have; the offset it gets.
+
+off_t
+update_place_unloaded(Layout* layout, off_t len, uint64_t align, off_t off)
+{
+  if (layout->incremental_base() == NULL)
+    return align_address(off, align);
+  return layout->allocate(len, align, 0);
+}
+
+// The same for output section OS, whose size is fixed once its offset
+// is; its offset.
+
+off_t
+update_place_unloaded_section(Layout* layout, Output_section* os, off_t off)
+{
+  if (layout->incremental_base() == NULL)
+    {
+      off = align_address(off, os->addralign());
+      os->set_file_offset(off);
+      os->finalize_data_size();
+      return off;
+    }
+  os->pre_finalize_data_size();
+  const off_t len = os->current_data_size();
+  off = layout->allocate(len, os->addralign(), 0);
+  os->set_file_offset(off);
+  os->finalize_data_size();
+  if (os->data_size() > len)
+    {
+      // It grew once its size was fixed: a range at the end of the file.
+      const off_t grown = os->data_size();
+      os->reset_address_and_file_offset();
+      off = layout->allocate(grown, os->addralign(),
+			     layout->free_list()->length());
+      os->set_file_offset(off);
+      os->finalize_data_size();
+      varn_assert(os->data_size() == grown);
+    }
+  return off;
+}
+
 // The base's relocations are applied while its records are still
 // mapped as they were read, before the file is resized.
 

@@ -1026,6 +1026,11 @@ class Output_data_incremental_strtab : public Output_section_data
     this->set_data_size(this->inputs_->strtab_size());
   }
 
+  // Asked just before it is placed, when every string is in.
+  void
+  update_data_size()
+  { this->set_final_data_size(); }
+
   void
   do_write(Output_file* of)
   {

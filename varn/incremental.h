@@ -21,6 +21,7 @@ namespace varn
 class Command_line;
 class Input_argument;
 class Incremental_inputs;
+class Output_section;
 class Output_section_data;
 class Layout;
 class Object;
@@ -454,6 +455,15 @@ update_first_free_offset(const Layout*, off_t off);
 // Stops an update whose base holds a record it cannot use.
 extern void
 incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
+
+// Where an unloaded section of LEN bytes built anew goes: free space of
+// the base under an in-place update, else OFF aligned.
+extern off_t
+update_place_unloaded(Layout*, off_t len, uint64_t align, off_t off);
+
+// The same for output section OS: sets its offset and fixes its size.
+extern off_t
+update_place_unloaded_section(Layout*, Output_section* os, off_t off);
 
 // Under an in-place update, the base's output file grown to FILE_SIZE with
 // the base's recorded relocations applied; otherwise null.

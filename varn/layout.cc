@@ -2142,8 +2142,7 @@ Layout::create_symtab_sections(const Input_objects* input_objects,
 						      ORDER_INVALID, false);
   ostrtab->add_output_section_data(new Output_data_strtab(&this->sympool_));
 
-  off_t symtab_off = align_address(*poff, align);
-  varn_assert(static_cast<off_t>(symtab_off + off) >= *poff);
+  off_t symtab_off = update_place_unloaded(this, off, align, *poff);
   symtab->set_file_offset(symtab_off + local_symbol_index * symsize);
   osymtab->set_file_offset(symtab_off);
   osymtab->finalize_data_size();
@@ -2175,10 +2174,12 @@ Layout::create_shdrs(const Output_section* shstrtab_section, off_t* poff)
 				 &this->section_list_,
 				 &this->unattached_section_list_,
 				 &this->namepool_, shstrtab_section);
-  off_t off = align_address(*poff, oshdrs->addralign());
+  off_t off = update_place_unloaded(this, oshdrs->current_data_size(),
+				    oshdrs->addralign(), *poff);
   oshdrs->set_address_and_file_offset(0, off);
   off += oshdrs->data_size();
-  *poff = off;
+  if (off > *poff)
+    *poff = off;
   this->section_headers_ = oshdrs;
 }
 
@@ -2458,9 +2459,7 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	    continue;
 	}
 
-      off = align_address(off, os->addralign());
-      os->set_file_offset(off);
-      os->finalize_data_size();
+      off = update_place_unloaded_section(this, os, off);
       off += os->data_size();
       if (off > maxoff)
 	maxoff = off;

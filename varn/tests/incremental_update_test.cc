@@ -954,11 +954,17 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
   varn_test::Host_image bi(this->path("base"));
   EXPECT_EQ(bi.symbols["libvar"], bi.symbols["libalias"]);
 
-  for (int v : {3, 4})
+  // Updates of the same size leave the file at its size: the sections
+  // built anew take the places of the old ones.
+  size_t size = 0;
+  for (int v : {3, 4, 5})
     {
       this->object("two", "int two(void) { return "
 		   + std::to_string(v) + "; }\n", flags);
       Result r = this->update(args);
+      if (size != 0)
+	EXPECT_EQ(size, this->image().size());
+      size = this->image().size();
       EXPECT_NE(std::string::npos,
 		r.err.find("Unchanged object: libv.so")) << r.err;
       for (const char* name : {"libvar", "libalias", "other"})
