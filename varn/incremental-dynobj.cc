@@ -63,17 +63,13 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       bool is_def, is_copy;
       const unsigned int symndx
 	= this->entry_.get_output_symbol_index(i, &is_def, &is_copy);
-      if (symndx < this->ibase_->main_symtab_first_global_
-	  || symndx >= this->ibase_->main_symtab_count_)
-	incremental_base_cannot_carry_over();
-      elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
-      const char* name = this->ibase_->symbol_name(symndx);
+      const char* name;
+      elfcpp::Sym<size, big_endian> gsym
+	= this->ibase_->carried_global(symndx, &name);
       if (*name == '\0')
 	continue;
 
-      elfcpp::STB binding = gsym.get_st_bind();
-      if (binding == elfcpp::STB_LOCAL)
-	binding = elfcpp::STB_GLOBAL;
+      elfcpp::STB binding = Base::carried_binding(gsym);
       const bool is_alias = (is_copy
 			     && copies_at[gsym.get_st_value()] > 1);
       if (is_alias && copied.count(gsym.get_st_value()) == 0)

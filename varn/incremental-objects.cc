@@ -151,11 +151,9 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       Incremental_global_symbol_reader<size, big_endian> info
 	= this->entry_.get_global_symbol_reader(i);
       const unsigned int symndx = info.output_symndx();
-      if (symndx < this->ibase_->main_symtab_first_global_
-	  || symndx >= this->ibase_->main_symtab_count_)
-	incremental_base_cannot_carry_over();
-      elfcpp::Sym<size, big_endian> gsym = this->ibase_->base_symbol(symndx);
-      const char* name = this->ibase_->symbol_name(symndx);
+      const char* name;
+      elfcpp::Sym<size, big_endian> gsym
+	= this->ibase_->carried_global(symndx, &name);
       if (*name == '\0')
 	continue;
 
@@ -187,10 +185,7 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 	  ++this->defined_count_;
 	}
 
-      // A global the output had made local is global again here.
-      elfcpp::STB binding = gsym.get_st_bind();
-      if (binding == elfcpp::STB_LOCAL)
-	binding = elfcpp::STB_GLOBAL;
+      const elfcpp::STB binding = Base::carried_binding(gsym);
       osym.put_st_name(0);
       osym.put_st_value(value);
       osym.put_st_size(gsym.get_st_size());

@@ -770,6 +770,28 @@ class Sized_incremental_binary : public Incremental_binary
   const char*
   symbol_name(unsigned int symndx) const;
 
+  // Global SYMNDX of the base's .symtab, which an unchanged input
+  // carries over, and its name in *NAME; outside the global range the
+  // update stops.
+  elfcpp::Sym<size, big_endian>
+  carried_global(unsigned int symndx, const char** name) const
+  {
+    if (symndx < this->main_symtab_first_global_
+	|| symndx >= this->main_symtab_count_)
+      incremental_base_cannot_carry_over();
+    *name = this->symbol_name(symndx);
+    return this->base_symbol(symndx);
+  }
+
+  // The binding a carried-over global gets: one the output had made
+  // local is global again.
+  static elfcpp::STB
+  carried_binding(const elfcpp::Sym<size, big_endian>& sym)
+  {
+    return (sym.get_st_bind() == elfcpp::STB_LOCAL
+	    ? elfcpp::STB_GLOBAL : sym.get_st_bind());
+  }
+
   Output_file* output_;
   bool has_incremental_info_;
   bool is_corrupt_;

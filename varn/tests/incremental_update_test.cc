@@ -650,6 +650,19 @@ expect_kept(std::string base, std::string updated, const char* section,
   return kept;
 }
 
+// A freestanding program's entry that exits with the value of EXPR,
+// after the declarations DECLS.
+std::string
+exiting_start(const std::string& decls, const std::string& expr)
+{
+  return (decls + "void _start(void)\n"
+	  "{\n"
+	  "  int r = " + expr + ";\n"
+	  "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	  "  for (;;) ;\n"
+	  "}\n");
+}
+
 class Incremental_inputs_update_test : public varn_test::Host_link_test
 {
  protected:
@@ -814,14 +827,10 @@ TEST_F(Incremental_inputs_update_test, ScriptArchiveAndLibraryBlock)
 {
   const std::vector<std::string> flags = {
     "-O0", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main", "int f(int); int g(int); int h(int); int k(int);\n"
-	       "static int helper(int x) { return x + 1; }\n"
-	       "void _start(void)\n"
-	       "{\n"
-	       "  int r = f(1) + g(2) + h(3) + k(4) + helper(5);\n"
-	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
-	       "  for (;;) ;\n"
-	       "}\n", flags);
+  this->object("main",
+	       exiting_start("int f(int); int g(int); int h(int); int k(int);\n"
+			     "static int helper(int x) { return x + 1; }\n",
+			     "f(1) + g(2) + h(3) + k(4) + helper(5)"), flags);
   this->object("f", "int f(int x) { return x + 10; }\n", flags);
   this->object("g", "int g(int x) { return x + 20; }\n", flags);
   this->object("h", "int h(int x) { return x + 30; }\n", flags);
@@ -933,13 +942,10 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 			  "lib.o"}).status);
   const std::vector<std::string> flags = {
     "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main", "extern int libvar, libalias, other; int two(void);\n"
-	       "void _start(void)\n"
-	       "{\n"
-	       "  int r = libvar + libalias + other + two();\n"
-	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
-	       "  for (;;) ;\n"
-	       "}\n", flags);
+  this->object("main",
+	       exiting_start("extern int libvar, libalias, other;\n"
+			     "int two(void);\n",
+			     "libvar + libalias + other + two()"), flags);
   this->object("two", "int two(void) { return 2; }\n", flags);
   const std::vector<std::string> args = {
     "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
@@ -994,13 +1000,8 @@ TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
 {
   const std::vector<std::string> flags = {
     "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main", "int a(int); int b(int);\n"
-	       "void _start(void)\n"
-	       "{\n"
-	       "  int r = a(3) + b(4);\n"
-	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
-	       "  for (;;) ;\n"
-	       "}\n", flags);
+  this->object("main", exiting_start("int a(int); int b(int);\n",
+				      "a(3) + b(4)"), flags);
   this->object("a", std::string(comdat_twice)
 	       + "int a(int x) { return twice(x); }\n", flags);
   this->object("b", std::string(comdat_twice)
@@ -1025,14 +1026,10 @@ TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
 		.get_comdat_group_count());
 
   // main.o, read before a.o, now brings the group too.
-  this->object("main", std::string(comdat_twice)
-	       + "int a(int); int b(int);\n"
-	       "void _start(void)\n"
-	       "{\n"
-	       "  int r = a(3) + b(4) + twice(0);\n"
-	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
-	       "  for (;;) ;\n"
-	       "}\n", flags);
+  this->object("main",
+	       exiting_start(std::string(comdat_twice)
+			     + "int a(int); int b(int);\n",
+			     "a(3) + b(4) + twice(0)"), flags);
   Result r = this->run(this->link_args_for(args));
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos,
@@ -1048,14 +1045,12 @@ TEST_F(Incremental_inputs_update_test, GdbIndexKeepsUnchangedUnits)
   const std::vector<std::string> flags = {
     "-gdwarf-4", "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables",
     "-ffreestanding"};
-  this->object("main", "int f(int); int g(int);\n"
-	       "struct point { int x, y; };\n"
-	       "void _start(void)\n"
-	       "{\n"
-	       "  struct point p = { f(1), g(2) };\n"
-	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(p.x + p.y));\n"
-	       "  for (;;) ;\n"
-	       "}\n", flags);
+  this->object("main",
+	       exiting_start("int f(int); int g(int);\n"
+			     "struct point { int x, y; };\n"
+			     "static int sum(struct point p)"
+			     " { return p.x + p.y; }\n",
+			     "sum((struct point) { f(1), g(2) })"), flags);
   this->object("f", "int f(int x) { return x + 10; }\n", flags);
   this->object("g", "int g(int x) { return x + 20; }\n", flags);
   const std::vector<std::string> args = {"--gdb-index", "-o", "prog",
