@@ -23,8 +23,11 @@ f() { gcc -print-file-name="$1"; }
 
 # Copies, so that touching one does not disturb the build.
 mkdir "$tmp/objs"
-cp "$build/varn/CMakeFiles/varn.dir/main.cc.o" "$tmp/objs/"
-find "$build/varn/CMakeFiles/varn_core.dir" -name '*.o' -exec cp {} "$tmp/objs/" \;
+# The objects the build links into the linker (a build directory can hold
+# stale objects of removed sources, so they are not searched for).
+ninja -C "$build" -t inputs varn | grep '\.o$' | while read -r o; do
+  cp "$build/$o" "$tmp/objs/"
+done
 [ -e "$tmp/objs/$changed" ] || { echo "no object $changed" >&2; exit 1; }
 mapfile -t objs < <(ls "$tmp"/objs/*.o | sort)
 args=(-o "$tmp/linker" -static "$(f crt1.o)" "$(f crti.o)" "$(f crtbeginT.o)"
