@@ -283,10 +283,10 @@ CFunction &Interpreter::compile(Function *F) {
 // The tables for a call of F: on its first call temporary ones on the
 // scratch stack (the frame releases them), then lasting ones.
 CFunction &Interpreter::prepareCall(Function *F) {
-  auto It = Compiled.find(F);
-  if (It != Compiled.end() || F->isDeclaration())
+  // A first call leaves only a null entry: most functions run once, and a
+  // lasting header for each would fill fresh memory.
+  if (!Compiled.try_emplace(F, nullptr).second || F->isDeclaration())
     return compile(F);
-  header(F);
   char *Mark = Scratch.mark();
   void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
   if (!P)
