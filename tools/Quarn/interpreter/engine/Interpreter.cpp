@@ -155,6 +155,7 @@ GenericValue Interpreter::runFunction(Function *F, ArrayRef<GenericValue> ArgVal
 // slot. Named ones are entered there too, for getPointerToGlobal.
 void Interpreter::emitModuleGlobals() {
   Module &M = *Modules.front();
+  GlobalAddr.reserve(M.global_size());
   for (GlobalVariable &GV : M.globals()) {
     void *Addr;
     if (GV.isDeclaration()) {
@@ -166,20 +167,20 @@ void Interpreter::emitModuleGlobals() {
       if (!Addr)
         Fatal("Cannot allocate memory for global variable: " + GV.getName());
     }
-    GlobalAddr[&GV] = Addr;
+    *GlobalAddr.insert(&GV, nullptr).first = Addr;
     if (GV.hasName())
       addGlobalMapping(&GV, Addr);
   }
   for (GlobalVariable &GV : M.globals())
     if (!GV.isDeclaration() && !GV.isThreadLocal())
-      initializeMemory(GV.getInitializer(), static_cast<char *>(GlobalAddr[&GV]));
+      initializeMemory(GV.getInitializer(), static_cast<char *>(*GlobalAddr.find(&GV)));
 }
 
 void *Interpreter::globalAddress(const GlobalVariable *GV) {
-  auto It = GlobalAddr.find(GV);
-  if (It == GlobalAddr.end())
+  void **Addr = GlobalAddr.find(GV);
+  if (!Addr)
     Fatal("Global variable without memory: " + GV->getName());
-  return It->second;
+  return *Addr;
 }
 
 // Writes the value of Init at Addr, in the data layout's form.
@@ -260,7 +261,7 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
 
 // F's lasting entry; its tables are filled later.
 CFunction &Interpreter::header(Function *F) {
-  CFunction *&Slot = Compiled[F];
+  CFunction *&Slot = *Compiled.insert(F, nullptr).first;
   if (!Slot) {
     Slot = new (Arena.allocate<CFunction>()) CFunction();
     Slot->F = F;
@@ -285,7 +286,7 @@ CFunction &Interpreter::compile(Function *F) {
 CFunction &Interpreter::prepareCall(Function *F) {
   // A first call leaves only a null entry: most functions run once, and a
   // lasting header for each would fill fresh memory.
-  if (!Compiled.try_emplace(F, nullptr).second || F->isDeclaration())
+  if (!Compiled.insert(F, nullptr).second || F->isDeclaration())
     return compile(F);
   char *Mark = Scratch.mark();
   void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
@@ -327,32 +328,50 @@ static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
 void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
 
-  // Sizes first: the tables are allocated once, in the arena. The blocks'
-  // instruction lists are walked side by side: the instructions of a
-  // function run once are rarely in the cache, and reads of different
-  // lists overlap where the reads along one list wait for each other.
+  // Sizes first: the tables are allocated once, in the arena. The
+  // instructions of a function run once are rarely in the cache, and the
+  // reads along one list wait for each other, so the lists are walked side
+  // by side where reads overlap: each block's instructions from both ends,
+  // while the block list is still being followed.
   const uint32_t NumArgs = F->arg_size();
   uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
-  SmallVector<Instruction *, 16> Walk;
-  for (BasicBlock &BB : *F) {
-    ++NumBlocks;
-    if (!BB.empty())
-      Walk.push_back(&BB.front());
-  }
-  for (size_t Live = Walk.size(); Live;) {
-    Live = 0;
-    for (Instruction *&I : Walk) {
-      if (!I)
+  auto Count = [&](Instruction *I) {
+    ++NumInsts;
+    const unsigned N = I->getNumOperands();
+    NumOps += N;
+    if (N)
+      __builtin_prefetch(I->op_begin()); // read when translating
+    if (auto *PN = dyn_cast<PHINode>(I))
+      NumOps += PN->getNumIncomingValues();
+  };
+  struct Range {
+    Instruction *Front, *Back; // not yet counted, in order; null: done
+  };
+  SmallVector<Range, 16> Walk;
+  BasicBlock *NextBB = F->empty() ? nullptr : &F->front();
+  for (bool Live = true; Live;) {
+    Live = NextBB != nullptr;
+    if (NextBB) {
+      ++NumBlocks;
+      if (!NextBB->empty())
+        Walk.push_back({&NextBB->front(), &NextBB->back()});
+      NextBB = NextBB->getNextNode();
+    }
+    for (Range &R : Walk) {
+      if (!R.Front)
         continue;
-      ++Live;
-      ++NumInsts;
-      const unsigned N = I->getNumOperands();
-      NumOps += N;
-      if (N)
-        __builtin_prefetch(I->op_begin()); // read when translating
-      if (auto *PN = dyn_cast<PHINode>(I))
-        NumOps += PN->getNumIncomingValues();
-      I = I->getNextNode();
+      Live = true;
+      Count(R.Front);
+      if (R.Front == R.Back) {
+        R.Front = nullptr;
+        continue;
+      }
+      Count(R.Back);
+      Instruction *Next = R.Front->getNextNode();
+      if (Next == R.Back)
+        R.Front = nullptr;
+      else
+        R = {Next, R.Back->getPrevNode()};
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
@@ -361,21 +380,49 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
   CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
 
-  LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
+  // A first call's constants are entered too.
+  LocalIdx.reset(NumArgs + NumInsts + NumBlocks + (Temporary ? NumOps : 0));
   uint32_t NextSlot = 0, NextBlock = 0;
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
+  // The operands' objects and their cache entries are fetched here, all at
+  // once: read one by one when translating, each would wait on its own.
+  const size_t CacheMask = ConstCache.size() - 1;
   for (BasicBlock &BB : *F) {
     LocalIdx.set(&BB, NextBlock++);
-    for (Instruction &I : BB)
+    for (Instruction &I : BB) {
       LocalIdx.set(&I, NextSlot++);
+      for (Value *V : I.operands()) {
+        if (LocalIdx.get(V, ~0u) != ~0u)
+          continue;
+        // Globals and callees are found through their addresses; which of
+        // them V is would only be known once its object is here.
+        __builtin_prefetch(V);
+        GlobalAddr.prefetch(V);
+        Compiled.prefetch(V);
+        if (!Temporary) {
+          const uintptr_t P = reinterpret_cast<uintptr_t>(V);
+          __builtin_prefetch(&ConstCache[((P >> 4) ^ (P >> 20)) & CacheMask]);
+        }
+      }
+    }
   }
 
   // Arguments, instructions and blocks of F are in LocalIdx; everything
-  // else is a constant, found without reading the operand's object.
+  // else is a constant.
+  FrameConstBuf.clear();
   auto Ref = [&](Value *V) -> OpRef {
     const uint32_t L = LocalIdx.get(V, ~0u);
-    return L != ~0u ? OpRef(L) : ~OpRef(constantIndex(V));
+    if (L != ~0u)
+      return OpRef(L);
+    GenericValue R;
+    if (Temporary && frameConstant(V, R)) {
+      const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size();
+      FrameConstBuf.push_back(std::move(R));
+      LocalIdx.set(V, Slot);
+      return OpRef(Slot);
+    }
+    return ~OpRef(constantIndex(V));
   };
 
   uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
@@ -403,6 +450,40 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
         CF.ClearSlots |= CI.ReusesMemory;
       }
     }
+  }
+  CF.NumFrameConsts = FrameConstBuf.size();
+  CF.FrameConsts = FrameConstBuf.data();
+  CF.NumSlots += CF.NumFrameConsts;
+}
+
+// The value of constant V when it is kept in a frame slot: integers of up to
+// 64 bits, null pointers and the addresses of globals and functions, which
+// hold no memory of their own. Other constants take pool entries.
+bool Interpreter::frameConstant(Value *V, GenericValue &R) {
+  switch (V->getValueID()) {
+  case Value::ConstantIntVal: {
+    const APInt &A = cast<ConstantInt>(V)->getValue();
+    if (A.getBitWidth() > 64)
+      return false;
+    R.IntVal = A;
+    return true;
+  }
+  case Value::ConstantPointerNullVal:
+    R.PointerVal = nullptr;
+    return true;
+  case Value::GlobalVariableVal:
+    R.PointerVal = globalAddress(cast<GlobalVariable>(V));
+    return true;
+  case Value::FunctionVal: {
+    // Most callees are called soon, and their first block is read then.
+    auto *Fn = cast<Function>(V);
+    if (!Fn->empty())
+      __builtin_prefetch(&Fn->front());
+    R.PointerVal = getPointerToFunction(Fn);
+    return true;
+  }
+  default:
+    return false;
   }
 }
 
@@ -477,6 +558,9 @@ ExecutionContext &Interpreter::enterFrame(CFunction &CF) {
     SF.Values.assign(CF.NumSlots, GenericValue());
   else if (SF.Values.size() < CF.NumSlots)
     SF.Values.resize(CF.NumSlots);
+  // The constants of a first call were evaluated just before.
+  std::copy(CF.FrameConsts, CF.FrameConsts + CF.NumFrameConsts,
+            SF.Values.begin() + (CF.NumSlots - CF.NumFrameConsts));
   return SF;
 }
 
