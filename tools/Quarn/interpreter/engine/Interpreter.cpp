@@ -345,33 +345,34 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
       NumOps += PN->getNumIncomingValues();
   };
   struct Range {
-    Instruction *Front, *Back; // not yet counted, in order; null: done
+    Instruction *Front, *Back; // not yet counted, in order
   };
+  // Only the lists not yet done, so that a round costs what it reads.
   SmallVector<Range, 16> Walk;
   BasicBlock *NextBB = F->empty() ? nullptr : &F->front();
-  for (bool Live = true; Live;) {
-    Live = NextBB != nullptr;
+  while (NextBB || !Walk.empty()) {
     if (NextBB) {
       ++NumBlocks;
       if (!NextBB->empty())
         Walk.push_back({&NextBB->front(), &NextBB->back()});
       NextBB = NextBB->getNextNode();
     }
-    for (Range &R : Walk) {
-      if (!R.Front)
-        continue;
-      Live = true;
+    for (size_t K = 0; K < Walk.size();) {
+      Range &R = Walk[K];
       Count(R.Front);
-      if (R.Front == R.Back) {
-        R.Front = nullptr;
-        continue;
-      }
-      Count(R.Back);
-      Instruction *Next = R.Front->getNextNode();
-      if (Next == R.Back)
-        R.Front = nullptr;
-      else
+      bool Done = R.Front == R.Back;
+      if (!Done) {
+        Count(R.Back);
+        Instruction *Next = R.Front->getNextNode();
+        Done = Next == R.Back;
         R = {Next, R.Back->getPrevNode()};
+      }
+      if (Done) {
+        R = Walk.back();
+        Walk.pop_back();
+      } else {
+        ++K;
+      }
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
