@@ -416,12 +416,14 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
     const uint32_t L = LocalIdx.get(V, ~0u);
     if (L != ~0u)
       return OpRef(L);
-    GenericValue R;
-    if (Temporary && frameConstant(V, R)) {
-      const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size();
-      FrameConstBuf.push_back(std::move(R));
-      LocalIdx.set(V, Slot);
-      return OpRef(Slot);
+    if (Temporary) {
+      FrameConstBuf.emplace_back();
+      if (frameConstant(V, FrameConstBuf.back())) {
+        const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size() - 1;
+        LocalIdx.set(V, Slot);
+        return OpRef(Slot);
+      }
+      FrameConstBuf.pop_back();
     }
     return ~OpRef(constantIndex(V));
   };
