@@ -36,6 +36,41 @@ void LocalIndex::reset(size_t Entries) {
   Mask = Want - 1;
 }
 
+// Tables of a megabyte or more get whole huge pages of their own.
+static constexpr size_t HugePage = size_t(2) << 20;
+static size_t TableMapping(size_t Bytes) {
+  return Bytes < (size_t(1) << 20) ? 0 : (Bytes + HugePage - 1) & ~(HugePage - 1);
+}
+
+void *AllocateTableMemory(size_t Bytes) {
+  const size_t Size = TableMapping(Bytes);
+  if (!Size)
+    return ::operator new(Bytes);
+  void *P = mmap(nullptr, Size + HugePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (P == MAP_FAILED)
+    report_bad_alloc_error("Cannot map memory for the interpreter's tables");
+  // Only the aligned part is kept.
+  char *Base = static_cast<char *>(P);
+  char *Start = reinterpret_cast<char *>(
+      (reinterpret_cast<uintptr_t>(Base) + HugePage - 1) & ~uintptr_t(HugePage - 1));
+  if (Start != Base)
+    munmap(Base, size_t(Start - Base));
+  if (Start + Size != Base + Size + HugePage)
+    munmap(Start + Size, size_t(Base + Size + HugePage - (Start + Size)));
+#ifdef MADV_HUGEPAGE
+  madvise(Start, Size, MADV_HUGEPAGE);
+#endif
+  return Start;
+}
+
+void FreeTableMemory(void *P, size_t Bytes) {
+  if (const size_t Size = TableMapping(Bytes))
+    munmap(P, Size);
+  else
+    ::operator delete(P);
+}
+
 void TableArena::grow(size_t Bytes) {
   // Huge pages are 2 MiB; regions start on such a boundary.
   constexpr size_t Huge = size_t(2) << 20;
@@ -400,7 +435,6 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
         // them V is would only be known once its object is here.
         __builtin_prefetch(V);
         GlobalAddr.prefetch(V);
-        Compiled.prefetch(V);
         if (!Temporary) {
           const uintptr_t P = reinterpret_cast<uintptr_t>(V);
           __builtin_prefetch(&ConstCache[((P >> 4) ^ (P >> 20)) & CacheMask]);
@@ -412,18 +446,15 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   // Arguments, instructions and blocks of F are in LocalIdx; everything
   // else is a constant.
   FrameConstBuf.clear();
+  PendingGlobals.clear();
   auto Ref = [&](Value *V) -> OpRef {
     const uint32_t L = LocalIdx.get(V, ~0u);
     if (L != ~0u)
       return OpRef(L);
-    if (Temporary) {
-      FrameConstBuf.emplace_back();
-      if (frameConstant(V, FrameConstBuf.back())) {
-        const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size() - 1;
-        LocalIdx.set(V, Slot);
-        return OpRef(Slot);
-      }
-      FrameConstBuf.pop_back();
+    if (Temporary && frameConstant(V)) {
+      const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size() - 1;
+      LocalIdx.set(V, Slot);
+      return OpRef(Slot);
     }
     return ~OpRef(constantIndex(V));
   };
@@ -454,35 +485,46 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
       }
     }
   }
+  // The addresses of global operands, whose entries had time to arrive.
+  for (uint32_t K : PendingGlobals) {
+    GenericValue &G = FrameConstBuf[K];
+    G.PointerVal = globalAddress(static_cast<GlobalVariable *>(G.PointerVal));
+  }
   CF.NumFrameConsts = FrameConstBuf.size();
   CF.FrameConsts = FrameConstBuf.data();
   CF.NumSlots += CF.NumFrameConsts;
 }
 
-// The value of constant V when it is kept in a frame slot: integers of up to
-// 64 bits, null pointers and the addresses of globals and functions, which
-// hold no memory of their own. Other constants take pool entries.
-bool Interpreter::frameConstant(Value *V, GenericValue &R) {
+// Enters the value of constant V in FrameConstBuf when a frame slot can
+// hold it: integers of up to 64 bits, null pointers and the addresses of
+// globals and functions, which own no memory. Other constants take pool
+// entries.
+bool Interpreter::frameConstant(Value *V) {
   switch (V->getValueID()) {
   case Value::ConstantIntVal: {
     const APInt &A = cast<ConstantInt>(V)->getValue();
     if (A.getBitWidth() > 64)
       return false;
-    R.IntVal = A;
+    FrameConstBuf.emplace_back().IntVal = A;
     return true;
   }
   case Value::ConstantPointerNullVal:
-    R.PointerVal = nullptr;
+    FrameConstBuf.emplace_back().PointerVal = nullptr;
     return true;
   case Value::GlobalVariableVal:
-    R.PointerVal = globalAddress(cast<GlobalVariable>(V));
+    // Looked up once the function is translated: the entry has been
+    // fetched, but has rarely arrived yet.
+    PendingGlobals.push_back(FrameConstBuf.size());
+    FrameConstBuf.emplace_back().PointerVal = V;
     return true;
   case Value::FunctionVal: {
-    // Most callees are called soon, and their first block is read then.
+    // Most callees are called soon, and their entry and first block are
+    // read then.
     auto *Fn = cast<Function>(V);
+    Compiled.prefetch(Fn);
     if (!Fn->empty())
       __builtin_prefetch(&Fn->front());
-    R.PointerVal = getPointerToFunction(Fn);
+    FrameConstBuf.emplace_back().PointerVal = getPointerToFunction(Fn);
     return true;
   }
   default:

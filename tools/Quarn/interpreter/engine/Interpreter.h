@@ -135,6 +135,21 @@ public:
   }
 };
 
+// Memory for large tables read at random, which the system may back with
+// huge pages: with small pages most look-ups would also wait for the
+// address translation, which fetching ahead does not hide.
+void *AllocateTableMemory(size_t Bytes);
+void FreeTableMemory(void *P, size_t Bytes);
+template <typename T> struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <typename U> TableAllocator(const TableAllocator<U> &) {}
+  T *allocate(size_t N) { return static_cast<T *>(AllocateTableMemory(N * sizeof(T))); }
+  void deallocate(T *P, size_t N) { FreeTableMemory(P, N * sizeof(T)); }
+  bool operator==(const TableAllocator &) const { return true; }
+  bool operator!=(const TableAllocator &) const { return false; }
+};
+
 // Objects to values by address, in one open-addressing table whose entry
 // for a key can be fetched into the cache ahead of the look-up.
 template <typename V> class PointerMap {
@@ -142,14 +157,15 @@ template <typename V> class PointerMap {
     const void *Key = nullptr;
     V Val = V();
   };
-  std::vector<Entry> Table = std::vector<Entry>(16);
+  using Entries = std::vector<Entry, TableAllocator<Entry>>;
+  Entries Table = Entries(16);
   size_t Count = 0;
   size_t slot(const void *K) const {
     const uintptr_t P = reinterpret_cast<uintptr_t>(K);
     return ((P >> 4) ^ (P >> 20)) & (Table.size() - 1);
   }
   void grow(size_t Size) {
-    std::vector<Entry> Old(Size);
+    Entries Old(Size);
     Old.swap(Table);
     for (const Entry &E : Old)
       if (E.Key)
@@ -315,10 +331,14 @@ class Interpreter : public llvm::ExecutionEngine,
     const llvm::Constant *C = nullptr;
     uint32_t Index = 0;
   };
-  std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
+  std::vector<ConstSlot, TableAllocator<ConstSlot>> ConstCache =
+      std::vector<ConstSlot, TableAllocator<ConstSlot>>(size_t(1) << 16);
   // The constants of the first call being prepared, until its frame is
   // entered.
   std::vector<GenericValue> FrameConstBuf;
+  // Entries of FrameConstBuf that hold a global variable, not yet its
+  // address.
+  std::vector<uint32_t> PendingGlobals;
   // The pool entry of operands that are no constants (metadata).
   uint32_t DefaultConst = ~0u;
   // The slot of every argument and instruction and the index of every
@@ -429,7 +449,7 @@ private:
   CFunction &prepareCall(llvm::Function *F);
   void translate(CFunction &CF, bool Temporary = false);
   uint32_t constantIndex(llvm::Value *V);
-  bool frameConstant(llvm::Value *V, GenericValue &R);
+  bool frameConstant(llvm::Value *V);
   ExecutionContext &enterFrame(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);
   ExecutionContext &pushFrame();
