@@ -36,41 +36,6 @@ void LocalIndex::reset(size_t Entries) {
   Mask = Want - 1;
 }
 
-// Tables of a megabyte or more get whole huge pages of their own.
-static constexpr size_t HugePage = size_t(2) << 20;
-static size_t TableMapping(size_t Bytes) {
-  return Bytes < (size_t(1) << 20) ? 0 : (Bytes + HugePage - 1) & ~(HugePage - 1);
-}
-
-void *AllocateTableMemory(size_t Bytes) {
-  const size_t Size = TableMapping(Bytes);
-  if (!Size)
-    return ::operator new(Bytes);
-  void *P = mmap(nullptr, Size + HugePage, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (P == MAP_FAILED)
-    report_bad_alloc_error("Cannot map memory for the interpreter's tables");
-  // Only the aligned part is kept.
-  char *Base = static_cast<char *>(P);
-  char *Start = reinterpret_cast<char *>(
-      (reinterpret_cast<uintptr_t>(Base) + HugePage - 1) & ~uintptr_t(HugePage - 1));
-  if (Start != Base)
-    munmap(Base, size_t(Start - Base));
-  if (Start + Size != Base + Size + HugePage)
-    munmap(Start + Size, size_t(Base + Size + HugePage - (Start + Size)));
-#ifdef MADV_HUGEPAGE
-  madvise(Start, Size, MADV_HUGEPAGE);
-#endif
-  return Start;
-}
-
-void FreeTableMemory(void *P, size_t Bytes) {
-  if (const size_t Size = TableMapping(Bytes))
-    munmap(P, Size);
-  else
-    ::operator delete(P);
-}
-
 void TableArena::grow(size_t Bytes) {
   // Huge pages are 2 MiB; regions start on such a boundary.
   constexpr size_t Huge = size_t(2) << 20;

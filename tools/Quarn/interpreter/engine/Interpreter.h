@@ -135,21 +135,6 @@ public:
   }
 };
 
-// Memory for large tables read at random, which the system may back with
-// huge pages: with small pages most look-ups would also wait for the
-// address translation, which fetching ahead does not hide.
-void *AllocateTableMemory(size_t Bytes);
-void FreeTableMemory(void *P, size_t Bytes);
-template <typename T> struct TableAllocator {
-  using value_type = T;
-  TableAllocator() = default;
-  template <typename U> TableAllocator(const TableAllocator<U> &) {}
-  T *allocate(size_t N) { return static_cast<T *>(AllocateTableMemory(N * sizeof(T))); }
-  void deallocate(T *P, size_t N) { FreeTableMemory(P, N * sizeof(T)); }
-  bool operator==(const TableAllocator &) const { return true; }
-  bool operator!=(const TableAllocator &) const { return false; }
-};
-
 // Objects to values by address, in one open-addressing table whose entry
 // for a key can be fetched into the cache ahead of the look-up.
 template <typename V> class PointerMap {
@@ -157,7 +142,7 @@ template <typename V> class PointerMap {
     const void *Key = nullptr;
     V Val = V();
   };
-  using Entries = std::vector<Entry, TableAllocator<Entry>>;
+  using Entries = std::vector<Entry>;
   Entries Table = Entries(16);
   size_t Count = 0;
   size_t slot(const void *K) const {
@@ -331,8 +316,7 @@ class Interpreter : public llvm::ExecutionEngine,
     const llvm::Constant *C = nullptr;
     uint32_t Index = 0;
   };
-  std::vector<ConstSlot, TableAllocator<ConstSlot>> ConstCache =
-      std::vector<ConstSlot, TableAllocator<ConstSlot>>(size_t(1) << 16);
+  std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
   // The constants of the first call being prepared, until its frame is
   // entered.
   std::vector<GenericValue> FrameConstBuf;
