@@ -284,10 +284,16 @@ CFunction &Interpreter::compile(Function *F) {
 // The tables for a call of F: on its first call temporary ones on the
 // scratch stack (the frame releases them), then lasting ones.
 CFunction &Interpreter::prepareCall(Function *F) {
-  // A first call leaves only a null entry: most functions run once, and a
-  // lasting header for each would fill fresh memory.
-  if (!Compiled.insert(F, nullptr).second || F->isDeclaration())
+  // A first call only sets F's bit: most functions run once, and a look-up
+  // in the function table would wait for memory on nearly every call. A
+  // bit shared with a function called before only costs lasting tables.
+  const uintptr_t A = reinterpret_cast<uintptr_t>(F);
+  const size_t Bit = ((A >> 4) ^ (A >> 24)) & (CalledBits.size() * 64 - 1);
+  uint64_t &Word = CalledBits[Bit >> 6];
+  const uint64_t Mask = uint64_t(1) << (Bit & 63);
+  if ((Word & Mask) || F->isDeclaration())
     return compile(F);
+  Word |= Mask;
   char *Mark = Scratch.mark();
   void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
   if (!P)
@@ -483,10 +489,8 @@ bool Interpreter::frameConstant(Value *V) {
     FrameConstBuf.emplace_back().PointerVal = V;
     return true;
   case Value::FunctionVal: {
-    // Most callees are called soon, and their entry and first block are
-    // read then.
+    // Most callees are called soon, and their first block is read then.
     auto *Fn = cast<Function>(V);
-    Compiled.prefetch(Fn);
     if (!Fn->empty())
       __builtin_prefetch(&Fn->front());
     FrameConstBuf.emplace_back().PointerVal = getPointerToFunction(Fn);

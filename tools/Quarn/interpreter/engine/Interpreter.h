@@ -302,9 +302,10 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<std::unique_ptr<ExecutionContext>> ECStack;
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
-  // Functions seen in a call: null after a first call, else their lasting
-  // tables.
+  // The lasting tables of functions called more than once.
   PointerMap<CFunction *> Compiled;
+  // One bit per hash of the functions called so far.
+  std::vector<uint64_t> CalledBits = std::vector<uint64_t>((size_t(1) << 20) / 64);
   // The translated functions, their tables and the constant pool.
   TableArena Arena;
   ScratchStack Scratch;
