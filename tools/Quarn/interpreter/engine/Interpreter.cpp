@@ -402,10 +402,7 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
       for (Value *V : I.operands()) {
         if (LocalIdx.get(V, ~0u) != ~0u)
           continue;
-        // Globals and callees are found through their addresses; which of
-        // them V is would only be known once its object is here.
         __builtin_prefetch(V);
-        GlobalAddr.prefetch(V);
         if (!Temporary) {
           const uintptr_t P = reinterpret_cast<uintptr_t>(V);
           __builtin_prefetch(&ConstCache[((P >> 4) ^ (P >> 20)) & CacheMask]);
@@ -483,8 +480,9 @@ bool Interpreter::frameConstant(Value *V) {
     FrameConstBuf.emplace_back().PointerVal = nullptr;
     return true;
   case Value::GlobalVariableVal:
-    // Looked up once the function is translated: the entry has been
-    // fetched, but has rarely arrived yet.
+    // Looked up once the function is translated, when the entry fetched
+    // now has arrived.
+    GlobalAddr.prefetch(V);
     PendingGlobals.push_back(FrameConstBuf.size());
     FrameConstBuf.emplace_back().PointerVal = V;
     return true;
