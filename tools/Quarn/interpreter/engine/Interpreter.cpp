@@ -124,7 +124,6 @@ Interpreter::Interpreter(Module *M)
   // External globals (stdout, stderr) resolve against the process.
   sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
   emitModuleGlobals();
-  Compiled.reserve(M->size());
   IL = std::make_unique<IntrinsicLowering>(TD);
 }
 
@@ -155,7 +154,6 @@ GenericValue Interpreter::runFunction(Function *F, ArrayRef<GenericValue> ArgVal
 // slot. Named ones are entered there too, for getPointerToGlobal.
 void Interpreter::emitModuleGlobals() {
   Module &M = *Modules.front();
-  GlobalAddr.reserve(M.global_size());
   for (GlobalVariable &GV : M.globals()) {
     void *Addr;
     if (GV.isDeclaration()) {

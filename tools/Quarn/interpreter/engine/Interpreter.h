@@ -145,13 +145,18 @@ template <typename V> class PointerMap {
   using Entries = std::vector<Entry>;
   Entries Table = Entries(16);
   size_t Count = 0;
+  // Objects made one after the other, as globals and functions are, tend
+  // to be used in that order too: their entries lie near each other.
   size_t slot(const void *K) const {
     const uintptr_t P = reinterpret_cast<uintptr_t>(K);
     return ((P >> 4) ^ (P >> 20)) & (Table.size() - 1);
   }
+  // At most three quarters of the entries are in use.
+  static bool full(size_t Keys, size_t Size) { return 4 * Keys > 3 * Size; }
   void grow(size_t Size) {
     Entries Old(Size);
     Old.swap(Table);
+    Count = 0;
     for (const Entry &E : Old)
       if (E.Key)
         insert(E.Key, E.Val);
@@ -161,7 +166,7 @@ public:
   // Room for N keys without growing.
   void reserve(size_t N) {
     size_t Size = Table.size();
-    while (Size < 2 * N)
+    while (full(N, Size))
       Size <<= 1;
     if (Size != Table.size())
       grow(Size);
@@ -177,7 +182,7 @@ public:
   }
   // K's value, entered as Init if K has none; whether it was entered.
   std::pair<V *, bool> insert(const void *K, V Init) {
-    if (2 * (Count + 1) > Table.size())
+    if (full(Count + 1, Table.size()))
       grow(2 * Table.size());
     size_t S = slot(K);
     for (; Table[S].Key; S = (S + 1) & (Table.size() - 1))
