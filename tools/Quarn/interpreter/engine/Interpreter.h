@@ -163,14 +163,6 @@ template <typename V> class PointerMap {
   }
 
 public:
-  // Room for N keys without growing.
-  void reserve(size_t N) {
-    size_t Size = Table.size();
-    while (full(N, Size))
-      Size <<= 1;
-    if (Size != Table.size())
-      grow(Size);
-  }
   void prefetch(const void *K) const { __builtin_prefetch(&Table[slot(K)]); }
   V *find(const void *K) {
     for (size_t S = slot(K);; S = (S + 1) & (Table.size() - 1)) {
