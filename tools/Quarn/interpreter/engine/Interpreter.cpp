@@ -285,6 +285,8 @@ CFunction &Interpreter::prepareCall(Function *F) {
   // A first call only sets F's bit: most functions run once, and a look-up
   // in the function table would wait for memory on nearly every call. A
   // bit shared with a function called before only costs lasting tables.
+  if (CalledBits.empty())
+    CalledBits.assign((size_t(1) << 20) / 64, 0);
   const uintptr_t A = reinterpret_cast<uintptr_t>(F);
   const size_t Bit = ((A >> 4) ^ (A >> 24)) & (CalledBits.size() * 64 - 1);
   uint64_t &Word = CalledBits[Bit >> 6];

@@ -301,8 +301,9 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<llvm::Function *> AtExitHandlers;
   // The lasting tables of functions called more than once.
   PointerMap<CFunction *> Compiled;
-  // One bit per hash of the functions called so far.
-  std::vector<uint64_t> CalledBits = std::vector<uint64_t>((size_t(1) << 20) / 64);
+  // One bit per hash of the functions called so far; made on the first
+  // call.
+  std::vector<uint64_t> CalledBits;
   // The translated functions, their tables and the constant pool.
   TableArena Arena;
   ScratchStack Scratch;
