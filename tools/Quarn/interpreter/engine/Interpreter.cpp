@@ -484,7 +484,7 @@ bool Interpreter::frameConstant(Value *V) {
     // now has arrived.
     GlobalAddr.prefetch(V);
     PendingGlobals.push_back(FrameConstBuf.size());
-    FrameConstBuf.emplace_back().PointerVal = V;
+    FrameConstBuf.emplace_back().PointerVal = cast<GlobalVariable>(V);
     return true;
   case Value::FunctionVal: {
     // Most callees are called soon, and their first block is read then.

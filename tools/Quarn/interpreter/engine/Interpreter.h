@@ -299,7 +299,8 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<std::unique_ptr<ExecutionContext>> ECStack;
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
-  // The lasting tables of functions called more than once.
+  // The lasting entries of external functions and of functions called
+  // more than once.
   PointerMap<CFunction *> Compiled;
   // One bit per hash of the functions called so far; made on the first
   // call.
