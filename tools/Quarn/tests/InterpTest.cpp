@@ -250,6 +250,66 @@ TEST(InterpEngine, FramesCallsAndControlFlow) {
   EXPECT_EQ(32u, R.IntVal.getBitWidth());
 }
 
+// A function's first call runs on tables of its own; its constants of every
+// kind, a recursive call while it runs, an intrinsic lowered under it and a
+// later call must all agree.
+TEST(InterpEngine, FirstAndLaterCallsAgree) {
+  Machine Mc(R"(
+@g = global i32 7
+@tab = global [2 x i32] [i32 100, i32 200]
+declare i32 @llvm.ctpop.i32(i32)
+
+define i32 @inc(i32 %x) {
+entry:
+  %y = add i32 %x, 1
+  ret i32 %y
+}
+
+; 209 + n + popcount(n), plus the same for n - 1 down to 0.
+define i64 @consts(i32 %n) {
+entry:
+  %wide = add i128 18446744073709551616, 5
+  %hi = lshr i128 %wide, 64
+  %one = trunc i128 %hi to i64
+  %gv = load i32, i32* @g
+  %e = getelementptr [2 x i32], [2 x i32]* @tab, i32 0, i32 1
+  %t = load i32, i32* %e
+  %fp = alloca i32 (i32)*
+  store i32 (i32)* @inc, i32 (i32)** %fp
+  %f = load i32 (i32)*, i32 (i32)** %fp
+  %c = call i32 %f(i32 %n)
+  %isnull = icmp eq i32 (i32)* %f, null
+  %z = zext i1 %isnull to i32
+  %pc = call i32 @llvm.ctpop.i32(i32 %n)
+  %s1 = add i32 %gv, %t
+  %s2 = add i32 %s1, %c
+  %s3 = add i32 %s2, %z
+  %s4 = add i32 %s3, %pc
+  %s = zext i32 %s4 to i64
+  %r = add i64 %s, %one
+  %last = icmp slt i32 %n, 1
+  br i1 %last, label %done, label %rec
+rec:
+  %m = sub i32 %n, 1
+  %inner = call i64 @consts(i32 %m)
+  %sum = add i64 %r, %inner
+  ret i64 %sum
+done:
+  ret i64 %r
+}
+
+define i64 @twice() {
+entry:
+  %a = call i64 @consts(i32 3)
+  %b = call i64 @consts(i32 3)
+  %a1 = mul i64 %a, 10000
+  %r = add i64 %a1, %b
+  ret i64 %r
+}
+)");
+  EXPECT_EQ(8460846u, Mc.run("twice").IntVal.getZExtValue());
+}
+
 TEST(InterpEngine, AtExitHandlersRunLastFirstAndNested) {
   Machine Mc(IRFile("control.ll"));
   Mc.run("setup");

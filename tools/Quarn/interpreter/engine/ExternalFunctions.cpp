@@ -308,8 +308,9 @@ void Interpreter::forgetExternalFunctions() {
   std::lock_guard<std::recursive_mutex> G(Lock());
   if (!ExportedFunctions)
     return;
-  for (const auto &E : Compiled)
-    ExportedFunctions->erase(E.first);
+  Compiled.forEach([&](const void *F, CFunction *) {
+    ExportedFunctions->erase(static_cast<const Function *>(F));
+  });
 }
 
 void Interpreter::initializeExternalFunctions() {

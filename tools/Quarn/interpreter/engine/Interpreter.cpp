@@ -124,7 +124,6 @@ Interpreter::Interpreter(Module *M)
   // External globals (stdout, stderr) resolve against the process.
   sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
   emitModuleGlobals();
-  Compiled.reserve(M->size());
   IL = std::make_unique<IntrinsicLowering>(TD);
 }
 
@@ -166,20 +165,20 @@ void Interpreter::emitModuleGlobals() {
       if (!Addr)
         Fatal("Cannot allocate memory for global variable: " + GV.getName());
     }
-    GlobalAddr[&GV] = Addr;
+    *GlobalAddr.insert(&GV, nullptr).first = Addr;
     if (GV.hasName())
       addGlobalMapping(&GV, Addr);
   }
   for (GlobalVariable &GV : M.globals())
     if (!GV.isDeclaration() && !GV.isThreadLocal())
-      initializeMemory(GV.getInitializer(), static_cast<char *>(GlobalAddr[&GV]));
+      initializeMemory(GV.getInitializer(), static_cast<char *>(*GlobalAddr.find(&GV)));
 }
 
 void *Interpreter::globalAddress(const GlobalVariable *GV) {
-  auto It = GlobalAddr.find(GV);
-  if (It == GlobalAddr.end())
+  void **Addr = GlobalAddr.find(GV);
+  if (!Addr)
     Fatal("Global variable without memory: " + GV->getName());
-  return It->second;
+  return *Addr;
 }
 
 // Writes the value of Init at Addr, in the data layout's form.
@@ -260,7 +259,7 @@ GenericValue Interpreter::getConstantOperandValue(Constant *C) {
 
 // F's lasting entry; its tables are filled later.
 CFunction &Interpreter::header(Function *F) {
-  CFunction *&Slot = Compiled[F];
+  CFunction *&Slot = *Compiled.insert(F, nullptr).first;
   if (!Slot) {
     Slot = new (Arena.allocate<CFunction>()) CFunction();
     Slot->F = F;
@@ -283,10 +282,18 @@ CFunction &Interpreter::compile(Function *F) {
 // The tables for a call of F: on its first call temporary ones on the
 // scratch stack (the frame releases them), then lasting ones.
 CFunction &Interpreter::prepareCall(Function *F) {
-  auto It = Compiled.find(F);
-  if (It != Compiled.end() || F->isDeclaration())
+  // A first call only sets F's bit: most functions run once, and a look-up
+  // in the function table would wait for memory on nearly every call. A
+  // bit shared with a function called before only costs lasting tables.
+  if (CalledBits.empty())
+    CalledBits.assign((size_t(1) << 20) / 64, 0);
+  const uintptr_t A = reinterpret_cast<uintptr_t>(F);
+  const size_t Bit = ((A >> 4) ^ (A >> 24)) & (CalledBits.size() * 64 - 1);
+  uint64_t &Word = CalledBits[Bit >> 6];
+  const uint64_t Mask = uint64_t(1) << (Bit & 63);
+  if ((Word & Mask) || F->isDeclaration())
     return compile(F);
-  header(F);
+  Word |= Mask;
   char *Mark = Scratch.mark();
   void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
   if (!P)
@@ -327,32 +334,51 @@ static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
 void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
 
-  // Sizes first: the tables are allocated once, in the arena. The blocks'
-  // instruction lists are walked side by side: the instructions of a
-  // function run once are rarely in the cache, and reads of different
-  // lists overlap where the reads along one list wait for each other.
+  // Sizes first: the tables are allocated once, in the arena. The
+  // instructions of a function run once are rarely in the cache, and the
+  // reads along one list wait for each other, so the lists are walked side
+  // by side where reads overlap: each block's instructions from both ends,
+  // while the block list is still being followed.
   const uint32_t NumArgs = F->arg_size();
   uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
-  SmallVector<Instruction *, 16> Walk;
-  for (BasicBlock &BB : *F) {
-    ++NumBlocks;
-    if (!BB.empty())
-      Walk.push_back(&BB.front());
-  }
-  for (size_t Live = Walk.size(); Live;) {
-    Live = 0;
-    for (Instruction *&I : Walk) {
-      if (!I)
-        continue;
-      ++Live;
-      ++NumInsts;
-      const unsigned N = I->getNumOperands();
-      NumOps += N;
-      if (N)
-        __builtin_prefetch(I->op_begin()); // read when translating
-      if (auto *PN = dyn_cast<PHINode>(I))
-        NumOps += PN->getNumIncomingValues();
-      I = I->getNextNode();
+  auto Count = [&](Instruction *I) {
+    ++NumInsts;
+    const unsigned N = I->getNumOperands();
+    NumOps += N;
+    if (N)
+      __builtin_prefetch(I->op_begin()); // read when translating
+    if (auto *PN = dyn_cast<PHINode>(I))
+      NumOps += PN->getNumIncomingValues();
+  };
+  struct Range {
+    Instruction *Front, *Back; // not yet counted, in order
+  };
+  // Only the lists not yet done, so that a round costs what it reads.
+  SmallVector<Range, 16> Walk;
+  BasicBlock *NextBB = F->empty() ? nullptr : &F->front();
+  while (NextBB || !Walk.empty()) {
+    if (NextBB) {
+      ++NumBlocks;
+      if (!NextBB->empty())
+        Walk.push_back({&NextBB->front(), &NextBB->back()});
+      NextBB = NextBB->getNextNode();
+    }
+    for (size_t K = 0; K < Walk.size();) {
+      Range &R = Walk[K];
+      Count(R.Front);
+      bool Done = R.Front == R.Back;
+      if (!Done) {
+        Count(R.Back);
+        Instruction *Next = R.Front->getNextNode();
+        Done = Next == R.Back;
+        R = {Next, R.Back->getPrevNode()};
+      }
+      if (Done) {
+        R = Walk.back();
+        Walk.pop_back();
+      } else {
+        ++K;
+      }
     }
   }
   CF.NumSlots = NumArgs + NumInsts;
@@ -361,21 +387,44 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
   CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
 
-  LocalIdx.reset(NumArgs + NumInsts + NumBlocks);
+  // A first call's constants are entered too.
+  LocalIdx.reset(NumArgs + NumInsts + NumBlocks + (Temporary ? NumOps : 0));
   uint32_t NextSlot = 0, NextBlock = 0;
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
+  // The operands' objects and their cache entries are fetched here, all at
+  // once: read one by one when translating, each would wait on its own.
+  const size_t CacheMask = ConstCache.size() - 1;
   for (BasicBlock &BB : *F) {
     LocalIdx.set(&BB, NextBlock++);
-    for (Instruction &I : BB)
+    for (Instruction &I : BB) {
       LocalIdx.set(&I, NextSlot++);
+      for (Value *V : I.operands()) {
+        if (LocalIdx.get(V, ~0u) != ~0u)
+          continue;
+        __builtin_prefetch(V);
+        if (!Temporary) {
+          const uintptr_t P = reinterpret_cast<uintptr_t>(V);
+          __builtin_prefetch(&ConstCache[((P >> 4) ^ (P >> 20)) & CacheMask]);
+        }
+      }
+    }
   }
 
   // Arguments, instructions and blocks of F are in LocalIdx; everything
-  // else is a constant, found without reading the operand's object.
+  // else is a constant.
+  FrameConstBuf.clear();
+  PendingGlobals.clear();
   auto Ref = [&](Value *V) -> OpRef {
     const uint32_t L = LocalIdx.get(V, ~0u);
-    return L != ~0u ? OpRef(L) : ~OpRef(constantIndex(V));
+    if (L != ~0u)
+      return OpRef(L);
+    if (Temporary && frameConstant(V)) {
+      const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size() - 1;
+      LocalIdx.set(V, Slot);
+      return OpRef(Slot);
+    }
+    return ~OpRef(constantIndex(V));
   };
 
   uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
@@ -403,6 +452,50 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
         CF.ClearSlots |= CI.ReusesMemory;
       }
     }
+  }
+  // The addresses of global operands, whose entries had time to arrive.
+  for (uint32_t K : PendingGlobals) {
+    GenericValue &G = FrameConstBuf[K];
+    G.PointerVal = globalAddress(static_cast<GlobalVariable *>(G.PointerVal));
+  }
+  CF.NumFrameConsts = FrameConstBuf.size();
+  CF.FrameConsts = FrameConstBuf.data();
+  CF.NumSlots += CF.NumFrameConsts;
+}
+
+// Enters the value of constant V in FrameConstBuf when a frame slot can
+// hold it: integers of up to 64 bits, null pointers and the addresses of
+// globals and functions, which own no memory. Other constants take pool
+// entries.
+bool Interpreter::frameConstant(Value *V) {
+  switch (V->getValueID()) {
+  case Value::ConstantIntVal: {
+    const APInt &A = cast<ConstantInt>(V)->getValue();
+    if (A.getBitWidth() > 64)
+      return false;
+    FrameConstBuf.emplace_back().IntVal = A;
+    return true;
+  }
+  case Value::ConstantPointerNullVal:
+    FrameConstBuf.emplace_back().PointerVal = nullptr;
+    return true;
+  case Value::GlobalVariableVal:
+    // Looked up once the function is translated, when the entry fetched
+    // now has arrived.
+    GlobalAddr.prefetch(V);
+    PendingGlobals.push_back(FrameConstBuf.size());
+    FrameConstBuf.emplace_back().PointerVal = cast<GlobalVariable>(V);
+    return true;
+  case Value::FunctionVal: {
+    // Most callees are called soon, and their first block is read then.
+    auto *Fn = cast<Function>(V);
+    if (!Fn->empty())
+      __builtin_prefetch(&Fn->front());
+    FrameConstBuf.emplace_back().PointerVal = getPointerToFunction(Fn);
+    return true;
+  }
+  default:
+    return false;
   }
 }
 
@@ -477,6 +570,9 @@ ExecutionContext &Interpreter::enterFrame(CFunction &CF) {
     SF.Values.assign(CF.NumSlots, GenericValue());
   else if (SF.Values.size() < CF.NumSlots)
     SF.Values.resize(CF.NumSlots);
+  // The constants of a first call were evaluated just before.
+  std::copy(CF.FrameConsts, CF.FrameConsts + CF.NumFrameConsts,
+            SF.Values.begin() + (CF.NumSlots - CF.NumFrameConsts));
   return SF;
 }
 

@@ -95,6 +95,10 @@ struct CFunction {
   // Tables for a single first call, on the scratch stack above Mark.
   bool Scratch = false;
   char *Mark = nullptr;
+  // A first call's integer and address constants take the last slots of
+  // its frame, copied from here when the frame is entered.
+  const GenericValue *FrameConsts = nullptr;
+  uint32_t NumFrameConsts = 0;
 };
 
 // Value to index for the function being translated; set up in time
@@ -128,6 +132,62 @@ public:
       if (Table[S].Key == K)
         return Table[S].Val;
     return Missing;
+  }
+};
+
+// Objects to values by address, in one open-addressing table whose entry
+// for a key can be fetched into the cache ahead of the look-up.
+template <typename V> class PointerMap {
+  struct Entry {
+    const void *Key = nullptr;
+    V Val = V();
+  };
+  using Entries = std::vector<Entry>;
+  Entries Table = Entries(16);
+  size_t Count = 0;
+  // Objects made one after the other, as globals and functions are, tend
+  // to be used in that order too: their entries lie near each other.
+  size_t slot(const void *K) const {
+    const uintptr_t P = reinterpret_cast<uintptr_t>(K);
+    return ((P >> 4) ^ (P >> 20)) & (Table.size() - 1);
+  }
+  // At most three quarters of the entries are in use.
+  static bool full(size_t Keys, size_t Size) { return 4 * Keys > 3 * Size; }
+  void grow(size_t Size) {
+    Entries Old(Size);
+    Old.swap(Table);
+    Count = 0;
+    for (const Entry &E : Old)
+      if (E.Key)
+        insert(E.Key, E.Val);
+  }
+
+public:
+  void prefetch(const void *K) const { __builtin_prefetch(&Table[slot(K)]); }
+  V *find(const void *K) {
+    for (size_t S = slot(K);; S = (S + 1) & (Table.size() - 1)) {
+      if (Table[S].Key == K)
+        return &Table[S].Val;
+      if (!Table[S].Key)
+        return nullptr;
+    }
+  }
+  // K's value, entered as Init if K has none; whether it was entered.
+  std::pair<V *, bool> insert(const void *K, V Init) {
+    if (full(Count + 1, Table.size()))
+      grow(2 * Table.size());
+    size_t S = slot(K);
+    for (; Table[S].Key; S = (S + 1) & (Table.size() - 1))
+      if (Table[S].Key == K)
+        return {&Table[S].Val, false};
+    ++Count;
+    Table[S] = Entry{K, Init};
+    return {&Table[S].Val, true};
+  }
+  template <typename Fn> void forEach(Fn F) const {
+    for (const Entry &E : Table)
+      if (E.Key)
+        F(E.Key, E.Val);
   }
 };
 
@@ -239,7 +299,12 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<std::unique_ptr<ExecutionContext>> ECStack;
   size_t Depth = 0;
   std::vector<llvm::Function *> AtExitHandlers;
-  llvm::DenseMap<const llvm::Function *, CFunction *> Compiled;
+  // The lasting entries of external functions and of functions called
+  // more than once.
+  PointerMap<CFunction *> Compiled;
+  // One bit per hash of the functions called so far; made on the first
+  // call.
+  std::vector<uint64_t> CalledBits;
   // The translated functions, their tables and the constant pool.
   TableArena Arena;
   ScratchStack Scratch;
@@ -252,13 +317,19 @@ class Interpreter : public llvm::ExecutionEngine,
     uint32_t Index = 0;
   };
   std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
+  // The constants of the first call being prepared, until its frame is
+  // entered.
+  std::vector<GenericValue> FrameConstBuf;
+  // Entries of FrameConstBuf that hold a global variable, not yet its
+  // address.
+  std::vector<uint32_t> PendingGlobals;
   // The pool entry of operands that are no constants (metadata).
   uint32_t DefaultConst = ~0u;
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
   // The memory of every global variable, unnamed ones included.
-  llvm::DenseMap<const llvm::GlobalVariable *, void *> GlobalAddr;
+  PointerMap<void *> GlobalAddr;
   const CInst *CurCI = nullptr; // the instruction being executed
   uint64_t Executed = 0;
   ExecutionHook *Hook = nullptr;
@@ -362,6 +433,7 @@ private:
   CFunction &prepareCall(llvm::Function *F);
   void translate(CFunction &CF, bool Temporary = false);
   uint32_t constantIndex(llvm::Value *V);
+  bool frameConstant(llvm::Value *V);
   ExecutionContext &enterFrame(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);
   ExecutionContext &pushFrame();
