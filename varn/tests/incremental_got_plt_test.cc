@@ -510,6 +510,106 @@ TEST_F(Incremental_got_plt_test, IfuncEntryOfStaticProgramKept)
   EXPECT_EQ(base.sections.at(".plt").sh_size, img.sections.at(".plt").sh_size);
 }
 
+// Static programs whose base had a GOT but no PLT, or neither: an update
+// adds no table or relocation section the base did not have, and the
+// program runs with its new code; an update that would need such a table
+// stops with status 2 and leaves the base as it was.
+TEST_F(Incremental_got_plt_test, StaticProgramGetsNoNewTables)
+{
+  const std::string got_getv
+    = "static int v __attribute__((used)) = 5;\n"
+      "int getv(void)\n"
+      "{\n"
+      "  int* p;\n"
+      "  __asm__(\"movq v@GOTPCREL(%%rip), %0\" : \"=r\"(p));\n"
+      "  return *p;\n"
+      "}\n";
+  const std::string plain_getv
+    = "static int v = 5; int getv(void) { return v; }\n";
+  const auto start = [](const std::string& decls, const std::string& expr) {
+    return decls + "int getv(void);\n"
+	   "void _start(void)\n"
+	   "{\n"
+	   "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) ("
+	   + expr + "))\n"
+	   "                   : \"rcx\", \"r11\", \"memory\");\n"
+	   "  for (;;) ;\n"
+	   "}\n";
+  };
+  const std::string ifunc
+    = "static int impl(void) { return 1; }\n"
+      "static void* resolve(void) { return (void*) impl; }\n"
+      "int ifn(void) __attribute__((ifunc(\"resolve\")));\n";
+  const std::string got_entry
+    = "static int getw(void)\n"
+      "{\n"
+      "  long p;\n"
+      "  __asm__(\"movq getv@GOTPCREL(%%rip), %0\" : \"=r\"(p));\n"
+      "  return p != 0;\n"
+      "}\n";
+  struct Case
+  {
+    const std::string* getv;
+    std::string changed_start;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+    {&got_getv, start("", "getv() + 1"), 6, NULL},
+    {&got_getv, start(ifunc, "getv() + ifn()"), 2,
+     "out of patch space (PLT); relink with --incremental-full"},
+    {&plain_getv, start(got_entry, "getv() + getw()"), 2,
+     "out of patch space (GOT); relink with --incremental-full"},
+  };
+  const std::vector<std::string> flags
+    = {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables",
+       "-Wa,-mrelax-relocations=no"};
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.changed_start);
+      this->object("getv", *c.getv, flags);
+      // The filler leaves room for the changed code.
+      this->object("start", start("void fill(long* p) { for (int i = 0; "
+				  "i < 40; i++) p[i * 7] = i * 3 + 11; }\n",
+				  "getv()"), flags);
+      const std::vector<std::string> args = {"-o", "prog", "start.o",
+					     "getv.o"};
+      std::vector<std::string> full = args;
+      full.insert(full.begin(), "--incremental-full");
+      ASSERT_EQ(0, this->run(full).status);
+      const std::string base = korvo::testing::read_file(this->path("prog"));
+      const Elf_image base_img = varn_test::read_elf_image(this->path("prog"));
+      ASSERT_TRUE(base_img.ok);
+      EXPECT_EQ(0U, base_img.sections.count(".plt"));
+
+      this->object("start", c.changed_start, flags);
+      std::vector<std::string> update = args;
+      update.insert(update.begin(), "--incremental-update");
+      Result r = this->run(update);
+      if (c.error != NULL)
+	{
+	  EXPECT_EQ(2, r.status);
+	  EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
+	  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+	    << "the base changed";
+	  continue;
+	}
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(c.status,
+		korvo::testing::run_program(this->path("prog"), {}).status);
+      const Elf_image img = varn_test::read_elf_image(this->path("prog"));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ(base_img.section_order, img.section_order);
+      ASSERT_EQ(base_img.phdrs.size(), img.phdrs.size());
+      for (size_t i = 0; i < img.phdrs.size(); ++i)
+	{
+	  EXPECT_EQ(base_img.phdrs[i].p_offset, img.phdrs[i].p_offset) << i;
+	  EXPECT_EQ(base_img.phdrs[i].p_vaddr, img.phdrs[i].p_vaddr) << i;
+	  EXPECT_EQ(base_img.phdrs[i].p_filesz, img.phdrs[i].p_filesz) << i;
+	}
+    }
+}
+
 // A shared library reading another library's thread-local variable
 // through a GOT pair: the update keeps both relocations of the pair on
 // the variable.
