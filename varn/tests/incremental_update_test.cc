@@ -986,6 +986,46 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
     }
 }
 
+// A changed object that calls a library function the base never used:
+// the recreated library knows only the symbols the base used, so the
+// update stops with status 2 and names the symbol, the base stays as it
+// was, and a full link gives the new program.
+TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
+{
+  this->object("lib", "int used_fn(void) { return 3; }\n"
+	       "int new_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
+			  "lib.o"}).status);
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", exiting_start("int two(void);\n", "two()"), flags);
+  this->object("two", "int used_fn(void);\n"
+	       "int two(void) { return used_fn(); }\n", flags);
+  const std::vector<std::string> args = {
+    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
+    this->dir_.path(), "main.o", "two.o", "libf.so"};
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(3, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+
+  this->object("two", "int new_fn(void);\n"
+	       "int two(void) { return new_fn(); }\n", flags);
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--incremental");
+  Result r = this->run(update);
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("two.o: new_fn needs a shared-library symbol the base "
+		       "left out; relink with --incremental-full")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("undefined reference")) << r.err;
+  EXPECT_TRUE(base == this->image()) << "the base changed";
+
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(4, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
 // C with a COMDAT group "twice" defining the weak function twice.
 const char* const comdat_twice =
   "__asm__(\".section .text.twice,\\\"axG\\\",@progbits,twice,comdat\\n\"\n"
