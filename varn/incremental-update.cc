@@ -165,6 +165,35 @@ Sized_incremental_binary<size, big_endian>::input_with_dynamic_relocs() const
   return NULL;
 }
 
+// Whether the base's dynamic section names a TLS descriptor table: the
+// record does not describe the descriptors, so an update could not write
+// them again.
+
+template<int size, bool big_endian>
+static bool
+has_tls_descriptors(const unsigned char* image, uint64_t image_size,
+		    uint64_t shoff, uint64_t shnum)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  for (uint64_t i = 1; i < shnum; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh(image + shoff + i * Sizes::shdr_size);
+      const uint64_t off = sh.get_sh_offset();
+      const uint64_t len = sh.get_sh_size();
+      if (sh.get_sh_type() != elfcpp::SHT_DYNAMIC
+	  || off > image_size || len > image_size - off)
+	continue;
+      for (uint64_t d = 0; d + Sizes::dyn_size <= len; d += Sizes::dyn_size)
+	{
+	  elfcpp::Dyn<size, big_endian> dyn(image + off + d);
+	  const int64_t tag = dyn.get_d_tag();
+	  if (tag == elfcpp::DT_TLSDESC_PLT || tag == elfcpp::DT_TLSDESC_GOT)
+	    return true;
+	}
+    }
+  return false;
+}
+
 template<int size, bool big_endian>
 bool
 Sized_incremental_binary<size, big_endian>::can_update() const
@@ -177,6 +206,13 @@ Sized_incremental_binary<size, big_endian>::can_update() const
     {
       explain_no_incremental(_("%s: dynamic relocations cannot be carried "
 			       "over"), name);
+      return false;
+    }
+  if (has_tls_descriptors<size, big_endian>(this->image_, this->image_size_,
+					     this->shoff_, this->shnum_))
+    {
+      explain_no_incremental(_("TLS_DESC not yet supported for incremental "
+			       "linking"));
       return false;
     }
   return true;

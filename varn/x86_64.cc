@@ -241,6 +241,11 @@ class Target_x86_64 : public Sized_target<size, false>
   do_supports_incremental_update() const
   { return true; }
 
+  // TLS descriptors live in .got.plt, after the PLT's words.
+  bool
+  is_got_type_in_got(unsigned int got_type) const
+  { return got_type != GOT_TYPE_TLS_DESC; }
+
   // The update of a base's GOT and PLT (see x86_64-incremental.cc).
   Output_data_got_base*
   init_got_plt_for_update(Symbol_table* symtab, Layout* layout,
@@ -2498,11 +2503,8 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
 			   got_offset + 8, 0);
       break;
     case GOT_TYPE_TLS_DESC:
-      this->got_->reserve_global(got_index, gsym, got_type, true);
-      reserve_second_got_word(this->got_, got_index);
-      rela_dyn()->add_global(gsym, elfcpp::R_X86_64_TLSDESC, this->got_,
-			   got_offset, 0);
-      break;
+      // Descriptors are no .got words; a base that had them is refused.
+      incremental_base_cannot_carry_over();
     default:
       varn_unreachable();
     }

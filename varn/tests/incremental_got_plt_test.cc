@@ -650,4 +650,62 @@ TEST_F(Incremental_got_plt_test, TlsPairOfSharedOutputKeepsItsSymbol)
   EXPECT_EQ(2U, pair);
 }
 
+// A shared library reaching another library's thread-local variable
+// through a TLS descriptor, which lives in .got.plt: the record gives the
+// descriptor no .got word, the library's variable keeps the word its
+// relocation names, and an update of such a base is refused before
+// anything changes.
+TEST_F(Incremental_got_plt_test, TlsDescriptorsAreNotGotWords)
+{
+  this->build(a_x1, false);
+  this->object("desc", "extern __thread int tvar;\n"
+	       "int desc(void) { return tvar; }\n",
+	       {"-O1", "-fPIC", "-mtls-dialect=gnu2"});
+  this->object("gx", "extern int x1;\n"
+	       "int gx(void) { return x1; }\n",
+	       {"-O1", "-fPIC", "-Wa,-mrelax-relocations=no"});
+  const std::vector<std::string> objs = {"-shared", "-o", "libd.so",
+					 "desc.o", "gx.o", "libt.so"};
+  auto link = [&](const char* mode) {
+    std::vector<std::string> args = objs;
+    args.insert(args.begin(), mode);
+    return this->run(args);
+  };
+  Result r = link("--incremental-full");
+  ASSERT_EQ(0, r.status) << r.err;
+  const Elf_image img = varn_test::read_elf_image(this->path("libd.so"));
+  ASSERT_TRUE(img.ok);
+
+  // Each recorded global GOT entry names the symbol of the relocation at
+  // its word.
+  const std::string& gp = img.contents.at(".gnu_incremental_got_plt");
+  const std::string& symtab = img.contents.at(".symtab");
+  const std::string& strtab = img.contents.at(".strtab");
+  const uint64_t got_count = le(gp, 0, 4);
+  const std::vector<Rel> dyn = relocs(img, ".rela.dyn");
+  std::set<std::string> recorded;
+  for (uint64_t i = 0; i < got_count; ++i)
+    {
+      const unsigned int type = static_cast<unsigned char>(gp[8 + i]);
+      if (type == 0xff || (type & 0x80) != 0)
+	continue;
+      const uint64_t desc = 8 + ((got_count + 3) & ~3ULL) + 8 * i;
+      const std::string name
+	= strtab.c_str() + le(symtab, 24 * le(gp, desc, 4), 4);
+      recorded.insert(name);
+      EXPECT_EQ(name, reloc_at(dyn, img.addr(".got") + 8 * i).symbol)
+	<< "word " << i;
+    }
+  EXPECT_EQ(std::set<std::string>{"x1"}, recorded);
+
+  const std::string base = korvo::testing::read_file(this->path("libd.so"));
+  r = link("--incremental-update");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot perform incremental link: TLS_DESC not yet "
+		       "supported for incremental linking")) << r.err;
+  EXPECT_TRUE(base == korvo::testing::read_file(this->path("libd.so")))
+    << "the base changed";
+}
+
 } // End anonymous namespace.
