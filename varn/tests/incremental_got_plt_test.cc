@@ -508,6 +508,8 @@ TEST_F(Incremental_got_plt_test, IfuncEntryOfStaticProgramKept)
   EXPECT_EQ(base_plt[0].offset, plt[0].offset);
   EXPECT_EQ(base_plt[0].type, plt[0].type);
   EXPECT_EQ(base.sections.at(".plt").sh_size, img.sections.at(".plt").sh_size);
+  // No section the base did not have, such as an empty .rela.dyn.
+  EXPECT_EQ(base.section_order, img.section_order);
 }
 
 // Static programs whose base had a GOT but no PLT, or neither: an update
