@@ -208,6 +208,27 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 			       "over"), name);
       return false;
     }
+  // A library read again is not scanned for the copies that unchanged
+  // objects reach, so their data would be lost.
+  for (unsigned int i = 0; i < this->inputs_reader_.input_file_count(); ++i)
+    {
+      const Entry_reader e = this->inputs_reader_.input_file(i);
+      if (e.type() != INCREMENTAL_INPUT_SHARED_LIBRARY
+	  || !this->file_has_changed(i))
+	continue;
+      for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	{
+	  bool is_copy;
+	  shlib_symbol(e, j, &is_copy);
+	  if (is_copy)
+	    {
+	      explain_no_incremental(_("%s: copy relocations cannot be "
+				       "carried over"),
+				     e.filename() != NULL ? e.filename() : "");
+	      return false;
+	    }
+	}
+    }
   if (has_tls_descriptors<size, big_endian>(this->image_, this->image_size_,
 					     this->shoff_, this->shnum_))
     {

@@ -984,6 +984,23 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
       for (const char* name : {"libvar", "libalias", "other"})
 	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
     }
+
+  // A library read again would lose the copies: the base is linked anew.
+  this->object("lib", "int libvar = 43;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  std::vector<std::string> again = args;
+  again.insert(again.begin(), "--incremental");
+  Result r = this->run(again);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot perform incremental link: libv.so: copy "
+		       "relocations cannot be carried over")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("linking with --incremental-full"))
+    << r.err;
+  EXPECT_EQ(96, korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
 // A changed object that calls a library function the base never used:
