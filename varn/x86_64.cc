@@ -2340,6 +2340,15 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
   varn_assert(this->got_ == NULL);
   this->update_layout_ = layout;
 
+  // Tables the base did not have are not made: a new section has no
+  // place in its segments.  .rela.dyn is made when a kept entry needs it.
+  const bool has_plt = (plt_count != 0
+			|| layout->find_output_section(".plt") != NULL);
+  if (!has_plt && got_count == 0
+      && layout->find_output_section(".got") == NULL
+      && layout->find_output_section(".got.plt") == NULL)
+    return NULL;
+
   this->got_ = new Output_data_got<64, false>(got_count * 8);
   layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
 				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
@@ -2370,9 +2379,7 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
 				  this->got_irelative_, ORDER_NON_RELRO_FIRST,
 				  false);
 
-  // A base without a PLT gets none: a section it did not have has no
-  // place in its segments.  .rela.dyn is made when a kept entry needs it.
-  if (plt_count != 0 || layout->find_output_section(".plt") != NULL)
+  if (has_plt)
     {
       this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
 					  this->got_irelative_, plt_count);

@@ -270,23 +270,33 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
   ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
   EXPECT_EQ(21, korvo::testing::run_program(this->path("prog"), {}).status);
 
-  // Larger code than the free space of .text.
+  // Larger code than the free space of .text; a loaded section the base
+  // did not have, which would move the segment after its own.
   const std::string before = korvo::testing::read_file(this->path("prog"));
-  this->object("g", "int g(int x)\n"
-	       "{\n"
-	       "  int s = 0;\n"
-	       "  for (int i = 0; i < x * x; i++)\n"
-	       "    s += i * x ^ (s >> 3);\n"
-	       "  return s;\n"
-	       "}\n", flags);
-  for (const char* mode : {"--incremental-update", "--incremental"})
+  const std::pair<const char*, const char*> too_big[] = {
+    {"int g(int x)\n"
+     "{\n"
+     "  int s = 0;\n"
+     "  for (int i = 0; i < x * x; i++)\n"
+     "    s += i * x ^ (s >> 3);\n"
+     "  return s;\n"
+     "}\n",
+     "out of patch space in section .text; relink with --incremental-full"},
+    {"const int k[4] __attribute__((section(\"newsec\"))) = {1, 2, 3, 4};\n"
+     "int g(int x) { return x * 3; }\n",
+     "out of patch space for section newsec; relink with "
+     "--incremental-full"},
+  };
+  for (const auto& c : too_big)
     {
-      r = this->run(this->link_args(mode, objs));
-      EXPECT_EQ(2, r.status) << mode;
-      EXPECT_NE(std::string::npos,
-		r.err.find("out of patch space in section .text; relink with "
-			   "--incremental-full")) << r.err;
-      EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+      this->object("g", c.first, flags);
+      for (const char* mode : {"--incremental-update", "--incremental"})
+	{
+	  r = this->run(this->link_args(mode, objs));
+	  EXPECT_EQ(2, r.status) << mode;
+	  EXPECT_NE(std::string::npos, r.err.find(c.second)) << r.err;
+	  EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+	}
     }
 }
 
@@ -983,6 +993,9 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
       varn_test::Host_image ui(this->path("prog"));
       for (const char* name : {"libvar", "libalias", "other"})
 	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
+      // No GOT or other section the base did not have.
+      for (const auto& sec : ui.sections)
+	EXPECT_EQ(1U, bi.sections.count(sec.first)) << sec.first;
     }
 
   // A library read again would lose the copies: the base is linked anew.
