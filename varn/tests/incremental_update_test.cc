@@ -300,6 +300,64 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
     }
 }
 
+// The flags of the PT_GNU_STACK segment of PATH, or -1 without one.
+int64_t
+gnu_stack_flags(const std::string& path)
+{
+  varn_test::Host_image img(path);
+  for (const varn_test::Host_phdr& ph : img.phdrs)
+    if (ph.type == elfcpp::PT_GNU_STACK)
+      return ph.flags;
+  return -1;
+}
+
+// Unchanged objects ask for the stack the base got: an update in which
+// no object or only one without the need changed keeps the segment and
+// its executable flag.
+TEST_F(Incremental_update_test, UnchangedObjectsKeepTheStackOfTheBase)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  const std::vector<std::string> objs = {"main.o", "f.o"};
+  for (bool exec : {false, true})
+    {
+      SCOPED_TRACE(exec ? "executable stack" : "plain stack");
+      this->object("main", "int f(int);\n"
+		   "void _start(void)\n"
+		   "{\n"
+		   "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(f(2)));\n"
+		   "  for (;;) ;\n"
+		   "}\n", flags);
+      std::vector<std::string> f_flags = flags;
+      if (exec)
+	f_flags.push_back("-Wa,--execstack");
+      this->object("f", "int f(int x) { return x + 1; }\n", f_flags);
+      ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					      objs)).status);
+      const int64_t base_flags = gnu_stack_flags(this->path("prog"));
+      ASSERT_NE(-1, base_flags);
+      EXPECT_EQ(exec, (base_flags & elfcpp::PF_X) != 0);
+
+      // Nothing changed, then main.o alone.
+      for (int pass = 0; pass < 2; ++pass)
+	{
+	  if (pass == 1)
+	    this->object("main", "int f(int);\n"
+			 "void _start(void)\n"
+			 "{\n"
+			 "  __asm__ volatile(\"syscall\" : : \"a\"(60), "
+			 "\"D\"(f(5)));\n"
+			 "  for (;;) ;\n"
+			 "}\n", flags);
+	  Result r = this->run(this->link_args("--incremental-update", objs));
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ(base_flags, gnu_stack_flags(this->path("prog"))) << pass;
+	  EXPECT_EQ(pass == 0 ? 3 : 6,
+		    korvo::testing::run_program(this->path("prog"), {}).status);
+	}
+    }
+}
+
 // Records the update could not use: a global entry naming a local symbol,
 // a carried-over local with SHN_XINDEX or in a section that is built anew.
 TEST_F(Incremental_update_test, RecordsThatCannotBeCarriedOver)
