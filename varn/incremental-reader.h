@@ -657,6 +657,10 @@ class Sized_incremental_binary : public Incremental_binary
   output_file() const
   { return this->output_; }
 
+  // Whether the base's dynamic section names a TLS descriptor table.
+  bool
+  has_tls_descriptors() const;
+
   // Whether the base has a PT_GNU_STACK segment, and in *EXECINSTR
   // whether it made the stack executable.
   bool

@@ -170,22 +170,22 @@ Sized_incremental_binary<size, big_endian>::input_with_dynamic_relocs() const
 // them again.
 
 template<int size, bool big_endian>
-static bool
-has_tls_descriptors(const unsigned char* image, uint64_t image_size,
-		    uint64_t shoff, uint64_t shnum)
+bool
+Sized_incremental_binary<size, big_endian>::has_tls_descriptors() const
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  for (uint64_t i = 1; i < shnum; ++i)
+  for (uint64_t i = 1; i < this->shnum_; ++i)
     {
-      elfcpp::Shdr<size, big_endian> sh(image + shoff + i * Sizes::shdr_size);
+      elfcpp::Shdr<size, big_endian> sh(this->image_ + this->shoff_
+					+ i * Sizes::shdr_size);
       const uint64_t off = sh.get_sh_offset();
       const uint64_t len = sh.get_sh_size();
       if (sh.get_sh_type() != elfcpp::SHT_DYNAMIC
-	  || off > image_size || len > image_size - off)
+	  || off > this->image_size_ || len > this->image_size_ - off)
 	continue;
       for (uint64_t d = 0; d + Sizes::dyn_size <= len; d += Sizes::dyn_size)
 	{
-	  elfcpp::Dyn<size, big_endian> dyn(image + off + d);
+	  elfcpp::Dyn<size, big_endian> dyn(this->image_ + off + d);
 	  const int64_t tag = dyn.get_d_tag();
 	  if (tag == elfcpp::DT_TLSDESC_PLT || tag == elfcpp::DT_TLSDESC_GOT)
 	    return true;
@@ -229,8 +229,7 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 	    }
 	}
     }
-  if (has_tls_descriptors<size, big_endian>(this->image_, this->image_size_,
-					     this->shoff_, this->shnum_))
+  if (this->has_tls_descriptors())
     {
       explain_no_incremental(_("TLS_DESC not yet supported for incremental "
 			       "linking"));
@@ -512,6 +511,8 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
   Sized_incremental_binary<SIZE, BIG>::input_with_dynamic_relocs() const; \
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::has_tls_descriptors() const;	\
   template const char*							\
   Sized_incremental_binary<SIZE, BIG>::symbol_name(unsigned int) const; \
   template void								\
