@@ -214,6 +214,17 @@ class Incremental_got_plt_test : public varn_test::Varn_program_test
     return Rel{offset, 0, ""};
   }
 
+  // An update that stopped with status 2 and ERROR, leaving FILE as BASE.
+  void
+  expect_stopped(const Result& r, const std::string& error,
+		 const std::string& base, const char* file = "prog")
+  {
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(error)) << r.err;
+    EXPECT_TRUE(base == korvo::testing::read_file(this->path(file)))
+      << "the base changed";
+  }
+
   bool pie_ = false;
 };
 
@@ -389,10 +400,7 @@ TEST_F(Incremental_got_plt_test, NewEntriesTakeFreeSlotsOrStopTheUpdate)
       r = this->link("--incremental");
       if (c.error != NULL)
 	{
-	  EXPECT_EQ(2, r.status);
-	  EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
-	  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
-	    << "the base changed";
+	  this->expect_stopped(r, c.error, base);
 	  continue;
 	}
       ASSERT_EQ(0, r.status) << r.err;
@@ -448,12 +456,8 @@ TEST_F(Incremental_got_plt_test, OwnerlessPltEntryStaysOccupied)
 
   this->change_a(a_f5);
   r = this->link("--incremental");
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("out of patch space (PLT); relink with "
-		       "--incremental-full")) << r.err;
-  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
-    << "the base changed";
+  this->expect_stopped(r, "out of patch space (PLT); relink with "
+		       "--incremental-full", base);
 }
 
 // A static program with an IFUNC function: its PLT entry, resolved by an
@@ -590,10 +594,7 @@ TEST_F(Incremental_got_plt_test, StaticProgramGetsNoNewTables)
       Result r = this->run(update);
       if (c.error != NULL)
 	{
-	  EXPECT_EQ(2, r.status);
-	  EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
-	  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
-	    << "the base changed";
+	  this->expect_stopped(r, c.error, base);
 	  continue;
 	}
       ASSERT_EQ(0, r.status) << r.err;
@@ -702,12 +703,9 @@ TEST_F(Incremental_got_plt_test, TlsDescriptorsAreNotGotWords)
 
   const std::string base = korvo::testing::read_file(this->path("libd.so"));
   r = link("--incremental-update");
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("cannot perform incremental link: TLS_DESC not yet "
-		       "supported for incremental linking")) << r.err;
-  EXPECT_TRUE(base == korvo::testing::read_file(this->path("libd.so")))
-    << "the base changed";
+  this->expect_stopped(r, "cannot perform incremental link: TLS_DESC not "
+		       "yet supported for incremental linking", base,
+		       "libd.so");
 }
 
 } // End anonymous namespace.

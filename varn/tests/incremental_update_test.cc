@@ -781,6 +781,14 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
 const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
 const char* const host_libc = "/lib/x86_64-linux-gnu/libc.so.6";
 
+// The link of main.o and two.o in DIR with the shared library LIB there.
+std::vector<std::string>
+two_objects_and(const std::string& dir, const char* lib)
+{
+  return {"-o", "prog", "--dynamic-linker", host_loader, "-rpath", dir,
+	  "main.o", "two.o", lib};
+}
+
 // A C program of several objects, an archive and the C library: after one
 // object changes only that object is read, the others keep their code at
 // their places and the program prints the new result; a changed archive
@@ -1015,9 +1023,8 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 			     "int two(void);\n",
 			     "libvar + libalias + other + two()"), flags);
   this->object("two", "int two(void) { return 2; }\n", flags);
-  const std::vector<std::string> args = {
-    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
-    this->dir_.path(), "main.o", "two.o", "libv.so"};
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libv.so");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
@@ -1089,9 +1096,8 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
   this->object("main", exiting_start("int two(void);\n", "two()"), flags);
   this->object("two", "int used_fn(void);\n"
 	       "int two(void) { return used_fn(); }\n", flags);
-  const std::vector<std::string> args = {
-    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
-    this->dir_.path(), "main.o", "two.o", "libf.so"};
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libf.so");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
