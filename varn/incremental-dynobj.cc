@@ -11,9 +11,41 @@
 #include "layout.h"
 #include "output.h"
 #include "symtab.h"
+#include "target-reloc.h"
 
 namespace varn
 {
+
+void
+check_new_library_references(const Input_objects* input_objects,
+			     const Symbol_table* symtab)
+{
+  bool recreated_library = false;
+  for (auto p = input_objects->dynobj_begin();
+       p != input_objects->dynobj_end(); ++p)
+    recreated_library |= (*p)->is_incremental();
+  if (!recreated_library)
+    return;
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p)
+    {
+      if ((*p)->is_incremental())
+	continue;
+      const Object::Symbols* syms = (*p)->get_global_symbols();
+      if (syms == NULL)
+	continue;
+      for (const Symbol* sym : *syms)
+	{
+	  if (sym != NULL && sym->is_forwarder())
+	    sym = symtab->resolve_forwards(sym);
+	  if (sym != NULL && sym->in_reg()
+	      && issue_undefined_symbol_error(sym))
+	    varn_fallback(_("%s: %s needs a shared-library symbol the "
+			    "base left out; relink with --incremental-full"),
+			  (*p)->name().c_str(), sym->name());
+	}
+    }
+}
 
 template<int size, bool big_endian>
 Sized_incr_dynobj<size, big_endian>::Sized_incr_dynobj(

@@ -76,6 +76,12 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
   const unsigned int shnum = this->shnum();
   this->output_sections().assign(shnum, NULL);
   this->section_offsets().assign(shnum, Address(-1));
+  // The record keeps no stack note of its own: the object asks for the
+  // stack the base got.
+  bool execinstr = false;
+  const bool seen_gnu_stack = this->ibase_->has_gnu_stack(&execinstr);
+  layout->layout_gnu_stack(seen_gnu_stack,
+			   execinstr ? elfcpp::SHF_EXECINSTR : 0, this);
   Incremental_inputs* incremental_inputs = layout->incremental_inputs();
   std::vector<unsigned int> debug_info, debug_types;
   for (unsigned int i = 1; i < shnum; ++i)

@@ -657,6 +657,38 @@ class Sized_incremental_binary : public Incremental_binary
   output_file() const
   { return this->output_; }
 
+  // Whether the base's dynamic section names a TLS descriptor table.
+  bool
+  has_tls_descriptors() const;
+
+  // Whether the base has a PT_GNU_STACK segment, and in *EXECINSTR
+  // whether it made the stack executable.
+  bool
+  has_gnu_stack(bool* execinstr) const
+  {
+    typedef elfcpp::Elf_sizes<size> Sizes;
+    elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
+    const uint64_t phoff = ehdr.get_e_phoff();
+    const uint64_t phnum = ehdr.get_e_phnum();
+    if (phoff > this->image_size_
+	|| phnum > (this->image_size_ - phoff) / Sizes::phdr_size)
+      return false;
+    for (uint64_t i = 0; i < phnum; ++i)
+      {
+	// p_type leads; p_flags follows it in the 64-bit layout and comes
+	// after the six address-size words in the 32-bit one.
+	typedef elfcpp::Swap<32, big_endian> W32;
+	const unsigned char* ph = this->image_ + phoff + i * Sizes::phdr_size;
+	if (W32::readval(ph) == elfcpp::PT_GNU_STACK)
+	  {
+	    const uint32_t flags = W32::readval(ph + (size == 64 ? 4 : 24));
+	    *execinstr = (flags & elfcpp::PF_X) != 0;
+	    return true;
+	  }
+      }
+    return false;
+  }
+
   // Rebuilds the back end's GOT and PLT at the base's sizes with the
   // entries that are still used at their old indexes.
   void

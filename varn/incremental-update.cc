@@ -165,6 +165,35 @@ Sized_incremental_binary<size, big_endian>::input_with_dynamic_relocs() const
   return NULL;
 }
 
+// Whether the base's dynamic section names a TLS descriptor table: the
+// record does not describe the descriptors, so an update could not write
+// them again.
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::has_tls_descriptors() const
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  for (uint64_t i = 1; i < this->shnum_; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh(this->image_ + this->shoff_
+					+ i * Sizes::shdr_size);
+      const uint64_t off = sh.get_sh_offset();
+      const uint64_t len = sh.get_sh_size();
+      if (sh.get_sh_type() != elfcpp::SHT_DYNAMIC
+	  || off > this->image_size_ || len > this->image_size_ - off)
+	continue;
+      for (uint64_t d = 0; d + Sizes::dyn_size <= len; d += Sizes::dyn_size)
+	{
+	  elfcpp::Dyn<size, big_endian> dyn(this->image_ + off + d);
+	  const int64_t tag = dyn.get_d_tag();
+	  if (tag == elfcpp::DT_TLSDESC_PLT || tag == elfcpp::DT_TLSDESC_GOT)
+	    return true;
+	}
+    }
+  return false;
+}
+
 template<int size, bool big_endian>
 bool
 Sized_incremental_binary<size, big_endian>::can_update() const
@@ -177,6 +206,33 @@ Sized_incremental_binary<size, big_endian>::can_update() const
     {
       explain_no_incremental(_("%s: dynamic relocations cannot be carried "
 			       "over"), name);
+      return false;
+    }
+  // A library read again is not scanned for the copies that unchanged
+  // objects reach, so their data would be lost.
+  for (unsigned int i = 0; i < this->inputs_reader_.input_file_count(); ++i)
+    {
+      const Entry_reader e = this->inputs_reader_.input_file(i);
+      if (e.type() != INCREMENTAL_INPUT_SHARED_LIBRARY
+	  || !this->file_has_changed(i))
+	continue;
+      for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
+	{
+	  bool is_copy;
+	  shlib_symbol(e, j, &is_copy);
+	  if (is_copy)
+	    {
+	      explain_no_incremental(_("%s: copy relocations cannot be "
+				       "carried over"),
+				     e.filename() != NULL ? e.filename() : "");
+	      return false;
+	    }
+	}
+    }
+  if (this->has_tls_descriptors())
+    {
+      explain_no_incremental(_("TLS_DESC not yet supported for incremental "
+			       "linking"));
       return false;
     }
   return true;
@@ -455,6 +511,8 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
   Sized_incremental_binary<SIZE, BIG>::input_with_dynamic_relocs() const; \
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::can_update() const;		\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::has_tls_descriptors() const;	\
   template const char*							\
   Sized_incremental_binary<SIZE, BIG>::symbol_name(unsigned int) const; \
   template void								\

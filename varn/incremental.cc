@@ -900,6 +900,9 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       first_plt = target->first_plt_entry_offset();
       plt_size = target->plt_entry_size();
     }
+  // Entries kept outside the GOT are not recorded.
+  const Sized_target<size, big_endian>* gtarget
+    = parameters->sized_target<size, big_endian>();
   // Local GOT entries: the types the objects use, then each local
   // symbol's entry of each type.
   for (Incremental_input_entry* e : files)
@@ -929,7 +932,8 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       for (unsigned int symndx = 0; symndx < nlocals; ++symndx)
 	for (unsigned int t : used.types)
 	  {
-	    if (!obj->local_has_got_offset(symndx, t))
+	    if (!obj->local_has_got_offset(symndx, t)
+		|| !gtarget->is_got_type_in_got(t))
 	      continue;
 	    unsigned int i = obj->local_got_offset(symndx, t) / sizeof_addr;
 	    varn_assert(i < got_count && t <= 0x7e);
@@ -964,9 +968,12 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       unsigned char* descs;
       unsigned int got_count;
       unsigned int symndx;
+      const Sized_target<size, big_endian>* target;
       void
       visit(unsigned int got_type, unsigned int got_offset)
       {
+	if (!target->is_got_type_in_got(got_type))
+	  return;
 	unsigned int i = got_offset / sizeof_addr;
 	varn_assert(i < got_count && got_type <= 0x7e);
 	types[i] = got_type;
@@ -977,6 +984,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
     v.types = types;
     v.descs = descs;
     v.got_count = got_count;
+    v.target = gtarget;
     v.symndx = sym->has_symtab_index() ? sym->symtab_index() : 0;
     const Got_offset_list* got = sym->got_offset_list();
     if (got != NULL && got->get_offset(-1U) == -1U)
@@ -985,9 +993,13 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	struct Any : public Got_offset_list::Visitor
 	{
 	  bool* any;
-	  void visit(unsigned int, unsigned int) { *any = true; }
+	  const Sized_target<size, big_endian>* target;
+	  void
+	  visit(unsigned int got_type, unsigned int)
+	  { *any |= target->is_got_type_in_got(got_type); }
 	} a;
 	a.any = &any;
+	a.target = gtarget;
 	got->for_all_got_offsets(&a);
 	if (any)
 	  {

@@ -456,6 +456,15 @@ update_first_free_offset(const Layout*, off_t off);
 extern void
 incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
 
+class Input_objects;
+
+// Stops an update, before anything is written, in which an object read
+// again needs a symbol that no input defines while a shared library is
+// recreated from the base: the record holds only the library's symbols
+// the base used, so the symbol may be one of its others.
+extern void
+check_new_library_references(const Input_objects*, const Symbol_table*);
+
 // Where an unloaded section of LEN bytes built anew goes: free space of
 // the base under an in-place update, else OFF aligned.
 extern off_t

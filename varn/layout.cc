@@ -2568,6 +2568,8 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
       this->mapfile_->print_discarded_sections(this->input_objects_, task);
       this->layout_->print_to_mapfile(this->mapfile_);
     }
+  if (this->layout_->incremental_base() != NULL)
+    check_new_library_references(this->input_objects_, this->symtab_);
   Output_file* of = update_output_file(this->layout_, this->symtab_,
 				       file_size);
   if (of == NULL)

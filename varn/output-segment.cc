@@ -311,6 +311,47 @@ Output_segment::print_section_list_to_mapfile(Mapfile* mapfile,
     od->print_to_mapfile(mapfile);
 }
 
+// Under an incremental update the sections the base did not place take
+// free space of the file; one that lies past the base's sections of its
+// segment, or on their bss, would move the segments that follow or
+// overlap data, so the update stops.
+
+static void
+check_update_placement(const std::vector<Output_data*>* lists, int count)
+{
+  uint64_t fixed_end = 0;
+  bool any_fixed = false;
+  std::vector<const Output_section*> bss;
+  for (int i = 0; i < count; ++i)
+    for (const Output_data* od : lists[i])
+      {
+	const Output_section* os = od->output_section();
+	if (!od->is_section() || os == NULL || !os->has_fixed_layout())
+	  continue;
+	any_fixed = true;
+	fixed_end = std::max(fixed_end, od->address() + od->data_size());
+	if (od->is_section_type(elfcpp::SHT_NOBITS)
+	    && !od->is_section_flag_set(elfcpp::SHF_TLS))
+	  bss.push_back(os);
+      }
+  for (int i = 0; i < count; ++i)
+    for (const Output_data* od : lists[i])
+      {
+	const Output_section* os = od->output_section();
+	if (!od->is_section() || os == NULL || os->has_fixed_layout())
+	  continue;
+	const uint64_t start = od->address();
+	const uint64_t end = start + od->data_size();
+	bool fits = any_fixed ? end <= fixed_end : od->data_size() == 0;
+	for (const Output_section* b : bss)
+	  if (start < b->address() + b->data_size() && b->address() < end)
+	    fits = false;
+	if (!fits)
+	  varn_fallback(_("out of patch space for section %s; "
+			  "relink with --incremental-full"), os->name());
+      }
+}
+
 uint64_t
 Output_segment::set_section_addresses(const Target* target, Layout* layout,
 				      bool reset, uint64_t addr,
@@ -454,6 +495,9 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
     }
   this->memsz_ = *poff - orig_off;
   *poff = off;
+
+  if (parameters->incremental_update())
+    check_update_placement(this->output_lists_, ORDER_MAX);
 
   // An isolated code segment is padded to a page with code fill.
   if (target->isolate_execinstr() && (this->flags() & elfcpp::PF_X) != 0)

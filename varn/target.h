@@ -688,6 +688,14 @@ class Sized_target : public Target
   virtual void
   do_function_location(Symbol_location*) const
   { }
+
+ public:
+  // Whether entries of GOT_TYPE are words of the GOT that
+  // got_entry_count counts; a back end may keep some in a table of
+  // their own, which an incremental record does not describe.
+  virtual bool
+  is_got_type_in_got(unsigned int) const
+  { return true; }
 };
 
 template<int size, bool big_endian>

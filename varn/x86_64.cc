@@ -241,6 +241,11 @@ class Target_x86_64 : public Sized_target<size, false>
   do_supports_incremental_update() const
   { return true; }
 
+  // TLS descriptors live in .got.plt, after the PLT's words.
+  bool
+  is_got_type_in_got(unsigned int got_type) const
+  { return got_type != GOT_TYPE_TLS_DESC; }
+
   // The update of a base's GOT and PLT (see x86_64-incremental.cc).
   Output_data_got_base*
   init_got_plt_for_update(Symbol_table* symtab, Layout* layout,
@@ -659,6 +664,10 @@ Target_x86_64<size>::got_section(Symbol_table* symtab, Layout* layout)
   if (this->got_ != NULL)
     return this->got_;
   varn_assert(symtab != NULL && layout != NULL);
+  // An update keeps the tables of its base, which had none.
+  if (parameters->incremental_update())
+    varn_fallback(_("out of patch space (GOT); "
+		    "relink with --incremental-full"));
 
   const bool now = parameters->options().now();
   this->got_ = new Output_data_got<64, false>();
@@ -800,6 +809,9 @@ Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
 {
   if (this->plt_ != NULL)
     return;
+  if (parameters->incremental_update())
+    varn_fallback(_("out of patch space (PLT); "
+		    "relink with --incremental-full"));
   this->got_section(symtab, layout);
   this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
 				      this->got_irelative_);
@@ -2328,6 +2340,15 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
   varn_assert(this->got_ == NULL);
   this->update_layout_ = layout;
 
+  // Tables the base did not have are not made: a new section has no
+  // place in its segments.  .rela.dyn is made when a kept entry needs it.
+  const bool has_plt = (plt_count != 0
+			|| layout->find_output_section(".plt") != NULL);
+  if (!has_plt && got_count == 0
+      && layout->find_output_section(".got") == NULL
+      && layout->find_output_section(".got.plt") == NULL)
+    return NULL;
+
   this->got_ = new Output_data_got<64, false>(got_count * 8);
   layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
 				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
@@ -2358,11 +2379,12 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
 				  this->got_irelative_, ORDER_NON_RELRO_FIRST,
 				  false);
 
-  this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
-				      this->got_irelative_, plt_count);
-  this->add_plt_section(layout);
-
-  this->rela_dyn_section(layout);
+  if (has_plt)
+    {
+      this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
+					  this->got_irelative_, plt_count);
+      this->add_plt_section(layout);
+    }
   return this->got_;
 }
 
@@ -2404,9 +2426,12 @@ Target_x86_64<size>::reserve_local_got_entry(
     unsigned int got_index, Sized_relobj<size, false>* obj,
     unsigned int r_sym, unsigned int got_type)
 {
-  varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
+  varn_assert(this->got_ != NULL);
   const unsigned int got_offset = got_index * 8;
-  Reloc_section* rela_dyn = this->rela_dyn_;
+  // Made with the first relocation a kept entry needs.
+  auto rela_dyn = [this]() {
+    return this->rela_dyn_section(this->update_layout_);
+  };
   if (got_type == GOT_TYPE_TLS_DESC)
     varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
   this->got_->reserve_local(got_index, obj, r_sym, got_type);
@@ -2416,14 +2441,14 @@ Target_x86_64<size>::reserve_local_got_entry(
       // The object is unchanged, and so is what the base's relocation
       // of the word gives.
       if (parameters->options().shared() || parameters->options().pie())
-	rela_dyn->add_relative(elfcpp::R_X86_64_RELATIVE, this->got_,
+	rela_dyn()->add_relative(elfcpp::R_X86_64_RELATIVE, this->got_,
 			       got_offset,
 			       this->base_got_addend(this->update_layout_,
 						     got_index,
 						     elfcpp::R_X86_64_RELATIVE));
       break;
     case GOT_TYPE_TLS_OFFSET:
-      rela_dyn->add_absolute(elfcpp::R_X86_64_TPOFF64, this->got_,
+      rela_dyn()->add_absolute(elfcpp::R_X86_64_TPOFF64, this->got_,
 			     got_offset,
 			     this->base_got_addend(this->update_layout_,
 						   got_index,
@@ -2432,7 +2457,7 @@ Target_x86_64<size>::reserve_local_got_entry(
     case GOT_TYPE_TLS_PAIR:
       reserve_second_got_word(this->got_, got_index);
       // The module of this output: no symbol.
-      rela_dyn->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
+      rela_dyn()->add_absolute(elfcpp::R_X86_64_DTPMOD64, this->got_,
 			     got_offset, 0);
       break;
     default:
@@ -2446,10 +2471,13 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
 					      Symbol* gsym,
 					      unsigned int got_type)
 {
-  varn_assert(this->got_ != NULL && this->rela_dyn_ != NULL);
+  varn_assert(this->got_ != NULL);
   varn_assert(!gsym->has_got_offset(got_type));
   const unsigned int got_offset = got_index * 8;
-  Reloc_section* rela_dyn = this->rela_dyn_;
+  // Made with the first relocation a kept entry needs.
+  auto rela_dyn = [this]() {
+    return this->rela_dyn_section(this->update_layout_);
+  };
   const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
   switch (got_type)
     {
@@ -2460,33 +2488,30 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
 	break;
       if (gsym->is_from_dynobj() || gsym->is_undefined()
 	  || gsym->is_preemptible() || is_ifunc)
-	rela_dyn->add_global(gsym, elfcpp::R_X86_64_GLOB_DAT, this->got_,
+	rela_dyn()->add_global(gsym, elfcpp::R_X86_64_GLOB_DAT, this->got_,
 			     got_offset, 0);
       else
-	rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
+	rela_dyn()->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
 				      this->got_, got_offset, 0, false);
       break;
     case GOT_TYPE_TLS_OFFSET:
       // As in a normal link the thread-local relocations name the
       // symbol: a shared library's variable has no offset here.
       this->got_->reserve_global(got_index, gsym, got_type, true);
-      rela_dyn->add_global(gsym, elfcpp::R_X86_64_TPOFF64, this->got_,
+      rela_dyn()->add_global(gsym, elfcpp::R_X86_64_TPOFF64, this->got_,
 			   got_offset, 0);
       break;
     case GOT_TYPE_TLS_PAIR:
       this->got_->reserve_global(got_index, gsym, got_type, true);
       reserve_second_got_word(this->got_, got_index);
-      rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPMOD64, this->got_,
+      rela_dyn()->add_global(gsym, elfcpp::R_X86_64_DTPMOD64, this->got_,
 			   got_offset, 0);
-      rela_dyn->add_global(gsym, elfcpp::R_X86_64_DTPOFF64, this->got_,
+      rela_dyn()->add_global(gsym, elfcpp::R_X86_64_DTPOFF64, this->got_,
 			   got_offset + 8, 0);
       break;
     case GOT_TYPE_TLS_DESC:
-      this->got_->reserve_global(got_index, gsym, got_type, true);
-      reserve_second_got_word(this->got_, got_index);
-      rela_dyn->add_global(gsym, elfcpp::R_X86_64_TLSDESC, this->got_,
-			   got_offset, 0);
-      break;
+      // Descriptors are no .got words; a base that had them is refused.
+      incremental_base_cannot_carry_over();
     default:
       varn_unreachable();
     }
@@ -2514,10 +2539,10 @@ void
 Target_x86_64<size>::emit_copy_reloc(Symbol_table* symtab, Symbol* sym,
 				     Output_section* os, off_t offset)
 {
-  varn_assert(this->rela_dyn_ != NULL);
   this->copy_relocs_.emit_copy_reloc(symtab,
 				     symtab->get_sized_symbol<size>(sym), os,
-				     offset, this->rela_dyn_);
+				     offset,
+				     this->rela_dyn_section(this->update_layout_));
 }
 
 namespace

@@ -101,6 +101,9 @@ namespace
       {
         walk(s);
         sink = s->check_carry_over();
+        bool execinstr = false;
+        sink = sink + s->has_gnu_stack(&execinstr) + execinstr
+               + s->has_tls_descriptors();
       }
     return true;
   }

@@ -214,6 +214,17 @@ class Incremental_got_plt_test : public varn_test::Varn_program_test
     return Rel{offset, 0, ""};
   }
 
+  // An update that stopped with status 2 and ERROR, leaving FILE as BASE.
+  void
+  expect_stopped(const Result& r, const std::string& error,
+		 const std::string& base, const char* file = "prog")
+  {
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(error)) << r.err;
+    EXPECT_TRUE(base == korvo::testing::read_file(this->path(file)))
+      << "the base changed";
+  }
+
   bool pie_ = false;
 };
 
@@ -389,10 +400,7 @@ TEST_F(Incremental_got_plt_test, NewEntriesTakeFreeSlotsOrStopTheUpdate)
       r = this->link("--incremental");
       if (c.error != NULL)
 	{
-	  EXPECT_EQ(2, r.status);
-	  EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
-	  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
-	    << "the base changed";
+	  this->expect_stopped(r, c.error, base);
 	  continue;
 	}
       ASSERT_EQ(0, r.status) << r.err;
@@ -448,12 +456,8 @@ TEST_F(Incremental_got_plt_test, OwnerlessPltEntryStaysOccupied)
 
   this->change_a(a_f5);
   r = this->link("--incremental");
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("out of patch space (PLT); relink with "
-		       "--incremental-full")) << r.err;
-  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
-    << "the base changed";
+  this->expect_stopped(r, "out of patch space (PLT); relink with "
+		       "--incremental-full", base);
 }
 
 // A static program with an IFUNC function: its PLT entry, resolved by an
@@ -508,6 +512,105 @@ TEST_F(Incremental_got_plt_test, IfuncEntryOfStaticProgramKept)
   EXPECT_EQ(base_plt[0].offset, plt[0].offset);
   EXPECT_EQ(base_plt[0].type, plt[0].type);
   EXPECT_EQ(base.sections.at(".plt").sh_size, img.sections.at(".plt").sh_size);
+  // No section the base did not have, such as an empty .rela.dyn.
+  EXPECT_EQ(base.section_order, img.section_order);
+}
+
+// Static programs whose base had a GOT but no PLT, or neither: an update
+// adds no table or relocation section the base did not have, and the
+// program runs with its new code; an update that would need such a table
+// stops with status 2 and leaves the base as it was.
+TEST_F(Incremental_got_plt_test, StaticProgramGetsNoNewTables)
+{
+  const std::string got_getv
+    = "static int v __attribute__((used)) = 5;\n"
+      "int getv(void)\n"
+      "{\n"
+      "  int* p;\n"
+      "  __asm__(\"movq v@GOTPCREL(%%rip), %0\" : \"=r\"(p));\n"
+      "  return *p;\n"
+      "}\n";
+  const std::string plain_getv
+    = "static int v = 5; int getv(void) { return v; }\n";
+  const auto start = [](const std::string& decls, const std::string& expr) {
+    return decls + "int getv(void);\n"
+	   "void _start(void)\n"
+	   "{\n"
+	   "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) ("
+	   + expr + "))\n"
+	   "                   : \"rcx\", \"r11\", \"memory\");\n"
+	   "  for (;;) ;\n"
+	   "}\n";
+  };
+  const std::string ifunc
+    = "static int impl(void) { return 1; }\n"
+      "static void* resolve(void) { return (void*) impl; }\n"
+      "int ifn(void) __attribute__((ifunc(\"resolve\")));\n";
+  const std::string got_entry
+    = "static int getw(void)\n"
+      "{\n"
+      "  long p;\n"
+      "  __asm__(\"movq getv@GOTPCREL(%%rip), %0\" : \"=r\"(p));\n"
+      "  return p != 0;\n"
+      "}\n";
+  struct Case
+  {
+    const std::string* getv;
+    std::string changed_start;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+    {&got_getv, start("", "getv() + 1"), 6, NULL},
+    {&got_getv, start(ifunc, "getv() + ifn()"), 2,
+     "out of patch space (PLT); relink with --incremental-full"},
+    {&plain_getv, start(got_entry, "getv() + getw()"), 2,
+     "out of patch space (GOT); relink with --incremental-full"},
+  };
+  const std::vector<std::string> flags
+    = {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables",
+       "-Wa,-mrelax-relocations=no"};
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.changed_start);
+      this->object("getv", *c.getv, flags);
+      // The filler leaves room for the changed code.
+      this->object("start", start("void fill(long* p) { for (int i = 0; "
+				  "i < 40; i++) p[i * 7] = i * 3 + 11; }\n",
+				  "getv()"), flags);
+      const std::vector<std::string> args = {"-o", "prog", "start.o",
+					     "getv.o"};
+      std::vector<std::string> full = args;
+      full.insert(full.begin(), "--incremental-full");
+      ASSERT_EQ(0, this->run(full).status);
+      const std::string base = korvo::testing::read_file(this->path("prog"));
+      const Elf_image base_img = varn_test::read_elf_image(this->path("prog"));
+      ASSERT_TRUE(base_img.ok);
+      EXPECT_EQ(0U, base_img.sections.count(".plt"));
+
+      this->object("start", c.changed_start, flags);
+      std::vector<std::string> update = args;
+      update.insert(update.begin(), "--incremental-update");
+      Result r = this->run(update);
+      if (c.error != NULL)
+	{
+	  this->expect_stopped(r, c.error, base);
+	  continue;
+	}
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(c.status,
+		korvo::testing::run_program(this->path("prog"), {}).status);
+      const Elf_image img = varn_test::read_elf_image(this->path("prog"));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ(base_img.section_order, img.section_order);
+      ASSERT_EQ(base_img.phdrs.size(), img.phdrs.size());
+      for (size_t i = 0; i < img.phdrs.size(); ++i)
+	{
+	  EXPECT_EQ(base_img.phdrs[i].p_offset, img.phdrs[i].p_offset) << i;
+	  EXPECT_EQ(base_img.phdrs[i].p_vaddr, img.phdrs[i].p_vaddr) << i;
+	  EXPECT_EQ(base_img.phdrs[i].p_filesz, img.phdrs[i].p_filesz) << i;
+	}
+    }
 }
 
 // A shared library reading another library's thread-local variable
@@ -548,6 +651,61 @@ TEST_F(Incremental_got_plt_test, TlsPairOfSharedOutputKeepsItsSymbol)
 	}
     }
   EXPECT_EQ(2U, pair);
+}
+
+// A shared library reaching another library's thread-local variable
+// through a TLS descriptor, which lives in .got.plt: the record gives the
+// descriptor no .got word, the library's variable keeps the word its
+// relocation names, and an update of such a base is refused before
+// anything changes.
+TEST_F(Incremental_got_plt_test, TlsDescriptorsAreNotGotWords)
+{
+  this->build(a_x1, false);
+  this->object("desc", "extern __thread int tvar;\n"
+	       "int desc(void) { return tvar; }\n",
+	       {"-O1", "-fPIC", "-mtls-dialect=gnu2"});
+  this->object("gx", "extern int x1;\n"
+	       "int gx(void) { return x1; }\n",
+	       {"-O1", "-fPIC", "-Wa,-mrelax-relocations=no"});
+  const std::vector<std::string> objs = {"-shared", "-o", "libd.so",
+					 "desc.o", "gx.o", "libt.so"};
+  auto link = [&](const char* mode) {
+    std::vector<std::string> args = objs;
+    args.insert(args.begin(), mode);
+    return this->run(args);
+  };
+  Result r = link("--incremental-full");
+  ASSERT_EQ(0, r.status) << r.err;
+  const Elf_image img = varn_test::read_elf_image(this->path("libd.so"));
+  ASSERT_TRUE(img.ok);
+
+  // Each recorded global GOT entry names the symbol of the relocation at
+  // its word.
+  const std::string& gp = img.contents.at(".gnu_incremental_got_plt");
+  const std::string& symtab = img.contents.at(".symtab");
+  const std::string& strtab = img.contents.at(".strtab");
+  const uint64_t got_count = le(gp, 0, 4);
+  const std::vector<Rel> dyn = relocs(img, ".rela.dyn");
+  std::set<std::string> recorded;
+  for (uint64_t i = 0; i < got_count; ++i)
+    {
+      const unsigned int type = static_cast<unsigned char>(gp[8 + i]);
+      if (type == 0xff || (type & 0x80) != 0)
+	continue;
+      const uint64_t desc = 8 + ((got_count + 3) & ~3ULL) + 8 * i;
+      const std::string name
+	= strtab.c_str() + le(symtab, 24 * le(gp, desc, 4), 4);
+      recorded.insert(name);
+      EXPECT_EQ(name, reloc_at(dyn, img.addr(".got") + 8 * i).symbol)
+	<< "word " << i;
+    }
+  EXPECT_EQ(std::set<std::string>{"x1"}, recorded);
+
+  const std::string base = korvo::testing::read_file(this->path("libd.so"));
+  r = link("--incremental-update");
+  this->expect_stopped(r, "cannot perform incremental link: TLS_DESC not "
+		       "yet supported for incremental linking", base,
+		       "libd.so");
 }
 
 } // End anonymous namespace.

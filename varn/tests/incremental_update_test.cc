@@ -270,23 +270,91 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
   ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
   EXPECT_EQ(21, korvo::testing::run_program(this->path("prog"), {}).status);
 
-  // Larger code than the free space of .text.
+  // Larger code than the free space of .text; a loaded section the base
+  // did not have, which would move the segment after its own.
   const std::string before = korvo::testing::read_file(this->path("prog"));
-  this->object("g", "int g(int x)\n"
-	       "{\n"
-	       "  int s = 0;\n"
-	       "  for (int i = 0; i < x * x; i++)\n"
-	       "    s += i * x ^ (s >> 3);\n"
-	       "  return s;\n"
-	       "}\n", flags);
-  for (const char* mode : {"--incremental-update", "--incremental"})
+  const std::pair<const char*, const char*> too_big[] = {
+    {"int g(int x)\n"
+     "{\n"
+     "  int s = 0;\n"
+     "  for (int i = 0; i < x * x; i++)\n"
+     "    s += i * x ^ (s >> 3);\n"
+     "  return s;\n"
+     "}\n",
+     "out of patch space in section .text; relink with --incremental-full"},
+    {"const int k[4] __attribute__((section(\"newsec\"))) = {1, 2, 3, 4};\n"
+     "int g(int x) { return x * 3; }\n",
+     "out of patch space for section newsec; relink with "
+     "--incremental-full"},
+  };
+  for (const auto& c : too_big)
     {
-      r = this->run(this->link_args(mode, objs));
-      EXPECT_EQ(2, r.status) << mode;
-      EXPECT_NE(std::string::npos,
-		r.err.find("out of patch space in section .text; relink with "
-			   "--incremental-full")) << r.err;
-      EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+      this->object("g", c.first, flags);
+      for (const char* mode : {"--incremental-update", "--incremental"})
+	{
+	  r = this->run(this->link_args(mode, objs));
+	  EXPECT_EQ(2, r.status) << mode;
+	  EXPECT_NE(std::string::npos, r.err.find(c.second)) << r.err;
+	  EXPECT_EQ(before, korvo::testing::read_file(this->path("prog")));
+	}
+    }
+}
+
+// The flags of the PT_GNU_STACK segment of PATH, or -1 without one.
+int64_t
+gnu_stack_flags(const std::string& path)
+{
+  varn_test::Host_image img(path);
+  for (const varn_test::Host_phdr& ph : img.phdrs)
+    if (ph.type == elfcpp::PT_GNU_STACK)
+      return ph.flags;
+  return -1;
+}
+
+// Unchanged objects ask for the stack the base got: an update in which
+// no object or only one without the need changed keeps the segment and
+// its executable flag.
+TEST_F(Incremental_update_test, UnchangedObjectsKeepTheStackOfTheBase)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  const std::vector<std::string> objs = {"main.o", "f.o"};
+  for (bool exec : {false, true})
+    {
+      SCOPED_TRACE(exec ? "executable stack" : "plain stack");
+      this->object("main", "int f(int);\n"
+		   "void _start(void)\n"
+		   "{\n"
+		   "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(f(2)));\n"
+		   "  for (;;) ;\n"
+		   "}\n", flags);
+      std::vector<std::string> f_flags = flags;
+      if (exec)
+	f_flags.push_back("-Wa,--execstack");
+      this->object("f", "int f(int x) { return x + 1; }\n", f_flags);
+      ASSERT_EQ(0, this->run(this->link_args("--incremental-full",
+					      objs)).status);
+      const int64_t base_flags = gnu_stack_flags(this->path("prog"));
+      ASSERT_NE(-1, base_flags);
+      EXPECT_EQ(exec, (base_flags & elfcpp::PF_X) != 0);
+
+      // Nothing changed, then main.o alone.
+      for (int pass = 0; pass < 2; ++pass)
+	{
+	  if (pass == 1)
+	    this->object("main", "int f(int);\n"
+			 "void _start(void)\n"
+			 "{\n"
+			 "  __asm__ volatile(\"syscall\" : : \"a\"(60), "
+			 "\"D\"(f(5)));\n"
+			 "  for (;;) ;\n"
+			 "}\n", flags);
+	  Result r = this->run(this->link_args("--incremental-update", objs));
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ(base_flags, gnu_stack_flags(this->path("prog"))) << pass;
+	  EXPECT_EQ(pass == 0 ? 3 : 6,
+		    korvo::testing::run_program(this->path("prog"), {}).status);
+	}
     }
 }
 
@@ -713,6 +781,14 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
 const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
 const char* const host_libc = "/lib/x86_64-linux-gnu/libc.so.6";
 
+// The link of main.o and two.o in DIR with the shared library LIB there.
+std::vector<std::string>
+two_objects_and(const std::string& dir, const char* lib)
+{
+  return {"-o", "prog", "--dynamic-linker", host_loader, "-rpath", dir,
+	  "main.o", "two.o", lib};
+}
+
 // A C program of several objects, an archive and the C library: after one
 // object changes only that object is read, the others keep their code at
 // their places and the program prints the new result; a changed archive
@@ -947,9 +1023,8 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 			     "int two(void);\n",
 			     "libvar + libalias + other + two()"), flags);
   this->object("two", "int two(void) { return 2; }\n", flags);
-  const std::vector<std::string> args = {
-    "-o", "prog", "--dynamic-linker", host_loader, "-rpath",
-    this->dir_.path(), "main.o", "two.o", "libv.so"};
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libv.so");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
@@ -983,7 +1058,66 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
       varn_test::Host_image ui(this->path("prog"));
       for (const char* name : {"libvar", "libalias", "other"})
 	EXPECT_EQ(bi.symbols[name], ui.symbols[name]) << name;
+      // No GOT or other section the base did not have.
+      for (const auto& sec : ui.sections)
+	EXPECT_EQ(1U, bi.sections.count(sec.first)) << sec.first;
     }
+
+  // A library read again would lose the copies: the base is linked anew.
+  this->object("lib", "int libvar = 43;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  std::vector<std::string> again = args;
+  again.insert(again.begin(), "--incremental");
+  Result r = this->run(again);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot perform incremental link: libv.so: copy "
+		       "relocations cannot be carried over")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("linking with --incremental-full"))
+    << r.err;
+  EXPECT_EQ(96, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
+// A changed object that calls a library function the base never used:
+// the recreated library knows only the symbols the base used, so the
+// update stops with status 2 and names the symbol, the base stays as it
+// was, and a full link gives the new program.
+TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
+{
+  this->object("lib", "int used_fn(void) { return 3; }\n"
+	       "int new_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
+			  "lib.o"}).status);
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", exiting_start("int two(void);\n", "two()"), flags);
+  this->object("two", "int used_fn(void);\n"
+	       "int two(void) { return used_fn(); }\n", flags);
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libf.so");
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(3, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+
+  this->object("two", "int new_fn(void);\n"
+	       "int two(void) { return new_fn(); }\n", flags);
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--incremental");
+  Result r = this->run(update);
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("two.o: new_fn needs a shared-library symbol the base "
+		       "left out; relink with --incremental-full")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("undefined reference")) << r.err;
+  EXPECT_TRUE(base == this->image()) << "the base changed";
+
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(4, korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
 // C with a COMDAT group "twice" defining the weak function twice.
