@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "phases.h"
@@ -144,7 +145,11 @@ queue_incremental_update_tasks(Incremental_binary* ibase,
 	  Input_file_argument file(filename, INPUT_FILE_TYPE_FILE, "",
 				   false,
 				   cmdline.position_dependent_options());
-	  Input_argument* arg = new Input_argument(file);
+	  // Tasks and objects keep pointing at the argument until the
+	  // linker exits.
+	  static std::vector<std::unique_ptr<Input_argument>> made_up;
+	  made_up.emplace_back(new Input_argument(file));
+	  Input_argument* arg = made_up.back().get();
 	  arg->set_script_info(ibase->get_script_info(i));
 	  input_argument = arg;
 	}

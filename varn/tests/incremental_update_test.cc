@@ -1151,7 +1151,8 @@ TEST_F(Incremental_inputs_update_test, ComdatGroupsStayKept)
 	       + "int b(int x) { return twice(x) + 2; }\n", flags);
   this->update(args);
   EXPECT_EQ(16, korvo::testing::run_program(this->path("prog"), {}).status);
-  std::unique_ptr<Base64> u = read_base(this->image());
+  const std::string updated = this->image(); // the reader points into it
+  std::unique_ptr<Base64> u = read_base(updated);
   ASSERT_TRUE(u != nullptr);
   auto a = u->inputs_reader().input_file(entry_named(*u, "a.o"));
   ASSERT_EQ(1U, a.get_comdat_group_count());
