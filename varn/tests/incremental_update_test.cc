@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -729,6 +732,53 @@ exiting_start(const std::string& decls, const std::string& expr)
 	  "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
 	  "  for (;;) ;\n"
 	  "}\n");
+}
+
+// An error found only while relocating, after the update has begun to
+// write its image, leaves the base byte for byte as it was and no other
+// file beside it; the next update replaces the base, keeping its mode.
+TEST_F(Incremental_update_test, LateErrorLeavesTheBase)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  this->object("main", exiting_start("int f(int);\n", "f(2)"), flags);
+  // Room for the changed f below.
+  this->object("f", "int k;\n"
+	       "int f(int x) { k = x; k += 7; k *= 3; return x + 1; }\n",
+	       flags);
+  const std::vector<std::string> objs = {"main.o", "f.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  ASSERT_EQ(0, ::chmod(this->path("prog").c_str(), 0751));
+  const std::string base = korvo::testing::read_file(this->path("prog"));
+  auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(this->dir_.path()))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+
+  this->object("f", "int k; int missing(int);\n"
+	       "int f(int x) { return missing(x); }\n", flags);
+  Result r = this->run(this->link_args("--incremental", objs));
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("undefined reference to 'missing'")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+    << "the base changed";
+  EXPECT_EQ(before, files());
+
+  this->object("f", "int k; int f(int x) { return x + 5; }\n", flags);
+  r = this->run(this->link_args("--incremental", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_EQ(7, korvo::testing::run_program(this->path("prog"), {}).status);
+  EXPECT_EQ(before, files());
+  struct stat st;
+  ASSERT_EQ(0, ::stat(this->path("prog").c_str(), &st));
+  EXPECT_EQ(0751U, st.st_mode & 07777);
 }
 
 class Incremental_inputs_update_test : public varn_test::Host_link_test
