@@ -448,7 +448,7 @@ Output_file::map_no_anonymous(bool writable)
 void
 Output_file::resize(off_t file_size)
 {
-  if (this->replace_on_close_)
+  if (this->replace_on_close_ && !this->map_is_anonymous_)
     this->resize_private_copy(file_size);
   else if (!this->map_is_anonymous_)
     {
@@ -474,6 +474,12 @@ Output_file::resize(off_t file_size)
       if (base == MAP_FAILED)
 	varn_fatal(_("%s: mremap: %s"), this->name_, strerror(errno));
       this->base_ = static_cast<unsigned char*>(base);
+      // New pages are clear; the rest of the old last page may not be.
+      const off_t page = ::sysconf(_SC_PAGESIZE);
+      const off_t end = std::min(file_size, ((this->file_size_ + page - 1)
+					     / page * page));
+      if (end > this->file_size_)
+	memset(this->base_ + this->file_size_, 0, end - this->file_size_);
     }
   this->file_size_ = file_size;
 }

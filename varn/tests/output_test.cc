@@ -771,9 +771,12 @@ TEST(OutputFile, IncrementalBase)
     off_t size;			// the image's size at close
     bool fail_write;
     bool failed_link;
+    bool fail_file_map;		// the image is read into memory
   } updates[] = {
-    {10, false, false}, {4, false, false}, {page - 1, false, false},
-    {3 * page, false, false}, {10, true, false}, {10, false, true},
+    {10, false, false, false}, {4, false, false, false},
+    {page - 1, false, false, false}, {3 * page, false, false, false},
+    {10, true, false, false}, {10, false, true, false},
+    {3 * page, false, false, true}, {10, true, false, true},
   };
   for (const auto& u : updates)
     {
@@ -786,12 +789,24 @@ TEST(OutputFile, IncrementalBase)
 	  errno = ENOSPC;
 	  return -1;
 	};
-	if (u.fail_write)
-	  Output_file::set_system_calls(&calls);
+	if (u.fail_file_map)
+	  calls.mmap = [](void* a, size_t l, int p, int fl, int fd, off_t o)
+	  {
+	    if (fd >= 0)
+	      {
+		errno = ENODEV;
+		return MAP_FAILED;
+	      }
+	    return ::mmap(a, l, p, fl, fd, o);
+	  };
+	if (!u.fail_write)
+	  calls.write = system_calls().write;
+	Output_file::set_system_calls(&calls);
 	Stderr_capture capture;
 	Output_file of(out.c_str());
 	ASSERT_TRUE(of.open_base_file(NULL, true));
 	EXPECT_TRUE(of.replaces_on_close());
+	EXPECT_EQ(u.fail_file_map, of.map_is_anonymous());
 	of.write(0, "Z", 1);
 	// Shrunk first, so that the file's old bytes must not come back.
 	of.resize(2);
