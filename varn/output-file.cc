@@ -610,9 +610,12 @@ Output_file::replace_file()
 	varn_error(_("%s: open: %s"), tmp.c_str(), strerror(errno));
       else
 	{
-	  bool ok = (::fchmod(o, this->mode_) == 0
-		     || (varn_error(_("%s: chmod: %s"), tmp.c_str(),
-				    strerror(errno)), false));
+	  bool ok = true;
+	  if (::fchmod(o, this->mode_) < 0)
+	    {
+	      varn_error(_("%s: chmod: %s"), tmp.c_str(), strerror(errno));
+	      ok = false;
+	    }
 	  ok = ok && write_image(o, this->base_, this->file_size_,
 				 tmp.c_str());
 	  if (sys->close(o) < 0 && ok)
