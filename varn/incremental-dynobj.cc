@@ -18,7 +18,8 @@ namespace varn
 
 void
 check_new_library_references(const Input_objects* input_objects,
-			     const Symbol_table* symtab)
+			     const Symbol_table* symtab,
+			     const Incremental_binary* ibase)
 {
   bool recreated_library = false;
   for (auto p = input_objects->dynobj_begin();
@@ -38,13 +39,34 @@ check_new_library_references(const Input_objects* input_objects,
 	{
 	  if (sym != NULL && sym->is_forwarder())
 	    sym = symtab->resolve_forwards(sym);
-	  if (sym != NULL && sym->in_reg()
-	      && issue_undefined_symbol_error(sym))
+	  if (sym == NULL || !sym->in_reg())
+	    continue;
+	  // A normal link would bind a weak reference to a library that
+	  // defines the symbol; only one the base left unbound stays so.
+	  if (issue_undefined_symbol_error(sym)
+	      || (sym->is_weak_undefined()
+		  && !ibase->had_undefined_global(sym->name())))
 	    varn_fallback(_("%s: %s needs a shared-library symbol the "
 			    "base left out; relink with --incremental-full"),
 			  (*p)->name().c_str(), sym->name());
 	}
     }
+}
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::had_undefined_global(
+    const char* name) const
+{
+  if (this->undefined_names_ == NULL)
+    {
+      this->undefined_names_.reset(new std::unordered_set<std::string>);
+      for (unsigned int i = this->main_symtab_first_global_;
+	   i < this->main_symtab_count_; ++i)
+	if (this->base_symbol(i).get_st_shndx() == elfcpp::SHN_UNDEF)
+	  this->undefined_names_->insert(this->symbol_name(i));
+    }
+  return this->undefined_names_->count(name) != 0;
 }
 
 template<int size, bool big_endian>
@@ -148,6 +170,15 @@ Sized_incr_dynobj<size, big_endian>::do_get_global_symbol_counts(
       ++count;
   *used = count;
 }
+
+template bool
+Sized_incremental_binary<32, false>::had_undefined_global(const char*) const;
+template bool
+Sized_incremental_binary<32, true>::had_undefined_global(const char*) const;
+template bool
+Sized_incremental_binary<64, false>::had_undefined_global(const char*) const;
+template bool
+Sized_incremental_binary<64, true>::had_undefined_global(const char*) const;
 
 template class Sized_incr_dynobj<32, false>;
 template class Sized_incr_dynobj<32, true>;

@@ -7,6 +7,9 @@
 #define VARN_INCREMENTAL_READER_H
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "fileread.h"
@@ -628,6 +631,9 @@ class Sized_incremental_binary : public Incremental_binary
   get_script_info(unsigned int n) const
   { return n < this->script_map_.size() ? this->script_map_[n] : NULL; }
 
+  bool
+  had_undefined_global(const char* name) const;
+
   // Keeps the places of unchanged input N in the recreated sections.
   void
   reserve_layout(unsigned int n);
@@ -849,6 +855,8 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
   std::vector<Copy_reloc> copy_relocs_;
+  // The base's undefined globals, gathered on first use.
+  mutable std::unique_ptr<std::unordered_set<std::string>> undefined_names_;
 };
 
 template<int size, bool big_endian>

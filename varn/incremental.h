@@ -108,6 +108,11 @@ class Incremental_binary
   virtual Script_info*
   get_script_info(unsigned int) const = 0;
 
+  // Whether the base's output left global NAME undefined.
+  virtual bool
+  had_undefined_global(const char*) const
+  { return false; }
+
   virtual void
   reserve_layout(unsigned int) = 0;
 
@@ -461,9 +466,11 @@ class Input_objects;
 // Stops an update, before anything is written, in which an object read
 // again needs a symbol that no input defines while a shared library is
 // recreated from the base: the record holds only the library's symbols
-// the base used, so the symbol may be one of its others.
+// the base used, so the symbol may be one of its others.  A weak
+// reference stops it too unless the base left the symbol undefined.
 extern void
-check_new_library_references(const Input_objects*, const Symbol_table*);
+check_new_library_references(const Input_objects*, const Symbol_table*,
+			     const Incremental_binary*);
 
 // Where an unloaded section of LEN bytes built anew goes: free space of
 // the base under an in-place update, else OFF aligned.

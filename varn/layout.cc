@@ -2569,7 +2569,8 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
       this->layout_->print_to_mapfile(this->mapfile_);
     }
   if (this->layout_->incremental_base() != NULL)
-    check_new_library_references(this->input_objects_, this->symtab_);
+    check_new_library_references(this->input_objects_, this->symtab_,
+				 this->layout_->incremental_base());
   Output_file* of = update_output_file(this->layout_, this->symtab_,
 				       file_size);
   if (of == NULL)

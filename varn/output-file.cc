@@ -1,8 +1,10 @@
 // output-file.cc -- the free list of file space and the output file.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -196,6 +198,60 @@ const Output_file_system_calls real_system_calls =
 
 const Output_file_system_calls* sys = &real_system_calls;
 
+// Reads SIZE bytes of file O, named NAME, into IMAGE.
+bool
+read_image(int o, unsigned char* image, off_t size, const char* name)
+{
+  off_t bytes_read = 0;
+  while (bytes_read < size)
+    {
+      ssize_t n = sys->read(o, image + bytes_read, size - bytes_read);
+      if (n < 0 && errno == EINTR)
+	continue;
+      if (n < 0)
+	{
+	  varn_info(_("%s: read failed: %s"), name, strerror(errno));
+	  return false;
+	}
+      if (n == 0)
+	{
+	  varn_info(_("%s: file too short: read only %lld of %lld bytes"),
+		    name, static_cast<long long>(bytes_read),
+		    static_cast<long long>(size));
+	  return false;
+	}
+      bytes_read += n;
+    }
+  return true;
+}
+
+// Writes SIZE bytes of IMAGE to file O, reported as NAME. A write cut
+// short by a signal is retried; any other failure is reported once and
+// ends the pass, so a full disk or a closed pipe never loops.
+bool
+write_image(int o, const unsigned char* image, size_t size, const char* name)
+{
+  size_t offset = 0;
+  while (offset < size)
+    {
+      ssize_t n = sys->write(o, image + offset, size - offset);
+      if (n < 0 && errno == EINTR)
+	continue;
+      if (n == 0)
+	{
+	  varn_error(_("%s: write: unexpected 0 return-value"), name);
+	  return false;
+	}
+      if (n < 0)
+	{
+	  varn_error(_("%s: write: %s"), name, strerror(errno));
+	  return false;
+	}
+      offset += n;
+    }
+  return true;
+}
+
 } // End anonymous namespace.
 
 const Output_file_system_calls*
@@ -211,7 +267,8 @@ Output_file::set_system_calls(const Output_file_system_calls* calls)
 Output_file::Output_file(const char* name)
   : name_(name), o_(-1), file_size_(0), base_(NULL),
     map_is_anonymous_(false), map_is_allocated_(false),
-    is_temporary_(false)
+    is_temporary_(false), replace_on_close_(false), mode_(0),
+    mapped_file_size_(0)
 { }
 
 bool
@@ -248,35 +305,14 @@ Output_file::open_base_file(const char* base_name, bool writable)
 	  return false;
 	}
       this->open(s.st_size);
-      off_t bytes_read = 0;
-      while (bytes_read < s.st_size)
-	{
-	  ssize_t n = sys->read(o, this->base_ + bytes_read,
-				s.st_size - bytes_read);
-	  if (n < 0 && errno == EINTR)
-	    continue;
-	  if (n < 0)
-	    {
-	      varn_info(_("%s: read failed: %s"), base_name, strerror(errno));
-	      sys->close(o);
-	      return false;
-	    }
-	  if (n == 0)
-	    {
-	      varn_info(_("%s: file too short: read only %lld of %lld bytes"),
-			base_name, static_cast<long long>(bytes_read),
-			static_cast<long long>(s.st_size));
-	      sys->close(o);
-	      return false;
-	    }
-	  bytes_read += n;
-	}
+      const bool ok = read_image(o, this->base_, s.st_size, base_name);
       sys->close(o);
-      return true;
+      return ok;
     }
 
-  int oflags = writable ? O_RDWR : O_RDONLY;
-  int o = sys->open(base_name, oflags | O_CLOEXEC, 0);
+  // The file itself is only read: an update works on a private image
+  // of it, so that a link that fails leaves it as it was.
+  int o = sys->open(base_name, O_RDONLY | O_CLOEXEC, 0);
   if (o < 0)
     {
       varn_info(_("%s: open: %s"), base_name, strerror(errno));
@@ -284,7 +320,8 @@ Output_file::open_base_file(const char* base_name, bool writable)
     }
   this->o_ = o;
   this->file_size_ = s.st_size;
-  if (!this->map_no_anonymous(writable))
+  this->mode_ = s.st_mode & 07777;
+  if (writable ? !this->map_private_copy() : !this->map_no_anonymous(false))
     {
       sys->close(o);
       this->o_ = -1;
@@ -411,7 +448,9 @@ Output_file::map_no_anonymous(bool writable)
 void
 Output_file::resize(off_t file_size)
 {
-  if (!this->map_is_anonymous_)
+  if (this->replace_on_close_ && !this->map_is_anonymous_)
+    this->resize_private_copy(file_size);
+  else if (!this->map_is_anonymous_)
     {
       this->unmap();
       this->file_size_ = file_size;
@@ -435,6 +474,12 @@ Output_file::resize(off_t file_size)
       if (base == MAP_FAILED)
 	varn_fatal(_("%s: mremap: %s"), this->name_, strerror(errno));
       this->base_ = static_cast<unsigned char*>(base);
+      // New pages are clear; the rest of the old last page may not be.
+      const off_t page = ::sysconf(_SC_PAGESIZE);
+      const off_t end = std::min(file_size, ((this->file_size_ + page - 1)
+					     / page * page));
+      if (end > this->file_size_)
+	memset(this->base_ + this->file_size_, 0, end - this->file_size_);
     }
   this->file_size_ = file_size;
 }
@@ -442,36 +487,14 @@ Output_file::resize(off_t file_size)
 void
 Output_file::close()
 {
-  // An anonymous image goes out in one pass. A write cut short by a
-  // signal is retried; any other failure is reported once and ends the
-  // pass, so a full disk or a closed pipe never loops.
+  if (this->replace_on_close_)
+    this->replace_file();
+
+  // An anonymous image goes out in one pass.
   if (this->map_is_anonymous_
       && !this->is_temporary_
       && this->base_ != NULL)
-    {
-      size_t bytes_to_write = this->file_size_;
-      size_t offset = 0;
-      while (bytes_to_write > 0)
-	{
-	  ssize_t n = sys->write(this->o_, this->base_ + offset,
-				 bytes_to_write);
-	  if (n < 0 && errno == EINTR)
-	    continue;
-	  if (n == 0)
-	    {
-	      varn_error(_("%s: write: unexpected 0 return-value"),
-			 this->name_);
-	      break;
-	    }
-	  if (n < 0)
-	    {
-	      varn_error(_("%s: write: %s"), this->name_, strerror(errno));
-	      break;
-	    }
-	  bytes_to_write -= n;
-	  offset += n;
-	}
-    }
+    write_image(this->o_, this->base_, this->file_size_, this->name_);
 
   this->unmap();
 
@@ -502,6 +525,117 @@ Output_file::unmap()
       this->map_is_allocated_ = false;
     }
   this->base_ = NULL;
+}
+
+// ---- The private image of an updated file.
+
+bool
+Output_file::map_private_copy()
+{
+  void* base = sys->mmap(NULL, this->file_size_, PROT_READ | PROT_WRITE,
+			 MAP_PRIVATE, this->o_, 0);
+  if (base != MAP_FAILED)
+    {
+      this->base_ = static_cast<unsigned char*>(base);
+      this->map_is_anonymous_ = false;
+    }
+  else if (!this->map_anonymous()
+	   || !read_image(this->o_, this->base_, this->file_size_,
+			  this->name_))
+    {
+      this->unmap();
+      return false;
+    }
+  this->mapped_file_size_ = this->file_size_;
+  this->replace_on_close_ = true;
+  return true;
+}
+
+void
+Output_file::resize_private_copy(off_t file_size)
+{
+  const off_t old_size = this->file_size_;
+  const off_t page = ::sysconf(_SC_PAGESIZE);
+  const off_t file_pages = ((this->mapped_file_size_ + page - 1)
+			    / page * page);
+  // Within the file's pages the mapping grows or shrinks where it is;
+  // what it shows past the old end is cleared.
+  if (file_size > 0 && file_size <= file_pages)
+    {
+      void* base = sys->mremap(this->base_, old_size, file_size,
+			       MREMAP_MAYMOVE);
+      if (base != MAP_FAILED)
+	{
+	  this->base_ = static_cast<unsigned char*>(base);
+	  if (file_size > old_size)
+	    memset(this->base_ + old_size, 0, file_size - old_size);
+	  this->file_size_ = file_size;
+	  return;
+	}
+    }
+  // Past them the image moves to memory of its own.
+  unsigned char* old = this->base_;
+  this->file_size_ = file_size;
+  if (!this->map_anonymous())
+    varn_fatal(_("%s: mmap: failed to allocate %lu bytes for output file: "
+		 "%s"), this->name_, static_cast<unsigned long>(file_size),
+	       strerror(errno));
+  memcpy(this->base_, old, std::min(old_size, file_size));
+  sys->munmap(old, old_size);
+}
+
+// Writes the image to a new file beside the old one, with its mode, and
+// renames it over the old one; a link that failed, or a failure on the
+// way, leaves the old file as it was and no new one.
+void
+Output_file::replace_file()
+{
+  this->replace_on_close_ = false;
+  const bool wanted = (parameters->errors()->error_count() == 0
+		       || parameters->options().noinhibit_exec());
+  if (wanted && this->base_ != NULL)
+    {
+      std::string tmp;
+      int o = -1;
+      for (unsigned int n = 0; o < 0 && n < 100; ++n)
+	{
+	  tmp = (std::string(this->name_) + "." + std::to_string(::getpid())
+		 + "." + std::to_string(n) + ".tmp");
+	  o = sys->open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+			this->mode_);
+	  if (o < 0 && errno != EEXIST)
+	    break;
+	}
+      if (o < 0)
+	varn_error(_("%s: open: %s"), tmp.c_str(), strerror(errno));
+      else
+	{
+	  bool ok = true;
+	  if (::fchmod(o, this->mode_) < 0)
+	    {
+	      varn_error(_("%s: chmod: %s"), tmp.c_str(), strerror(errno));
+	      ok = false;
+	    }
+	  ok = ok && write_image(o, this->base_, this->file_size_,
+				 tmp.c_str());
+	  if (sys->close(o) < 0 && ok)
+	    {
+	      varn_error(_("%s: close: %s"), tmp.c_str(), strerror(errno));
+	      ok = false;
+	    }
+	  if (ok && ::rename(tmp.c_str(), this->name_) < 0)
+	    {
+	      varn_error(_("%s: rename: %s"), this->name_, strerror(errno));
+	      ok = false;
+	    }
+	  if (!ok)
+	    ::unlink(tmp.c_str());
+	}
+    }
+  this->unmap();
+  if (this->o_ >= 0)
+    sys->close(this->o_);
+  this->o_ = -1;
 }
 
 } // End namespace varn.

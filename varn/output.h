@@ -2256,6 +2256,12 @@ class Output_file
   void
   unmap();
 
+  // True when the image is a private copy of the file, which replaces it
+  // at close.
+  bool
+  replaces_on_close() const
+  { return this->replace_on_close_; }
+
  private:
   Output_file(const Output_file&) = delete;
   Output_file& operator=(const Output_file&) = delete;
@@ -2276,6 +2282,20 @@ class Output_file
   bool map_is_anonymous_;
   bool map_is_allocated_;
   bool is_temporary_;
+  // A private image of the file, written to a new file renamed over it
+  // at close; the file's mode and the size of the mapped file.
+  bool replace_on_close_;
+  mode_t mode_;
+  off_t mapped_file_size_;
+
+  bool
+  map_private_copy();
+
+  void
+  resize_private_copy(off_t file_size);
+
+  void
+  replace_file();
 };
 
 } // End namespace varn.

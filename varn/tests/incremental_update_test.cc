@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -731,6 +734,53 @@ exiting_start(const std::string& decls, const std::string& expr)
 	  "}\n");
 }
 
+// An error found only while relocating, after the update has begun to
+// write its image, leaves the base byte for byte as it was and no other
+// file beside it; the next update replaces the base, keeping its mode.
+TEST_F(Incremental_update_test, LateErrorLeavesTheBase)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  this->object("main", exiting_start("int f(int);\n", "f(2)"), flags);
+  // Room for the changed f below.
+  this->object("f", "int k;\n"
+	       "int f(int x) { k = x; k += 7; k *= 3; return x + 1; }\n",
+	       flags);
+  const std::vector<std::string> objs = {"main.o", "f.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  ASSERT_EQ(0, ::chmod(this->path("prog").c_str(), 0751));
+  const std::string base = korvo::testing::read_file(this->path("prog"));
+  auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(this->dir_.path()))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+
+  this->object("f", "int k; int missing(int);\n"
+	       "int f(int x) { return missing(x); }\n", flags);
+  Result r = this->run(this->link_args("--incremental", objs));
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("undefined reference to 'missing'")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+    << "the base changed";
+  EXPECT_EQ(before, files());
+
+  this->object("f", "int k; int f(int x) { return x + 5; }\n", flags);
+  r = this->run(this->link_args("--incremental", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
+  EXPECT_EQ(7, korvo::testing::run_program(this->path("prog"), {}).status);
+  EXPECT_EQ(before, files());
+  struct stat st;
+  ASSERT_EQ(0, ::stat(this->path("prog").c_str(), &st));
+  EXPECT_EQ(0751U, st.st_mode & 07777);
+}
+
 class Incremental_inputs_update_test : public varn_test::Host_link_test
 {
  protected:
@@ -1081,10 +1131,12 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
   EXPECT_EQ(96, korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
-// A changed object that calls a library function the base never used:
+// A changed object that uses a library function the base never used:
 // the recreated library knows only the symbols the base used, so the
 // update stops with status 2 and names the symbol, the base stays as it
-// was, and a full link gives the new program.
+// was, and a full link gives the new program.  A weak reference stops it
+// too, as a normal link binds it to the library; one the base already
+// left unbound does not.
 TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 {
   this->object("lib", "int used_fn(void) { return 3; }\n"
@@ -1093,31 +1145,64 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 			  "lib.o"}).status);
   const std::vector<std::string> flags = {
     "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main", exiting_start("int two(void);\n", "two()"), flags);
-  this->object("two", "int used_fn(void);\n"
-	       "int two(void) { return used_fn(); }\n", flags);
-  const std::vector<std::string> args
-    = two_objects_and(this->dir_.path(), "libf.so");
-  std::vector<std::string> full = args;
-  full.insert(full.begin(), "--incremental-full");
-  ASSERT_EQ(0, this->run(full).status);
-  EXPECT_EQ(3, korvo::testing::run_program(this->path("prog"), {}).status);
-  const std::string base = this->image();
+  const std::string weak_absent
+    = "extern int absent_fn(void) __attribute__((weak));\n";
+  const struct
+  {
+    const char* decl;		// of new_fn
+    const char* changed;	// body of two() after the change
+    bool stops;
+    int status;			// of the program linked after the change
+  } cases[] = {
+    {"int new_fn(void);\n", "return new_fn();", true, 4},
+    {"extern int new_fn(void) __attribute__((weak));\n",
+     "return new_fn ? new_fn() : 7;", true, 4},
+    {"", "return absent_fn ? 1 : used_fn() + 5;", false, 8},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.changed);
+      this->object("main", exiting_start("int two(void);\n", "two()"),
+		   flags);
+      this->object("two", "int used_fn(void);\n" + weak_absent
+		   + "int two(void) { return absent_fn ? 1 : used_fn(); }\n",
+		   flags);
+      const std::vector<std::string> args
+	= two_objects_and(this->dir_.path(), "libf.so");
+      std::vector<std::string> full = args;
+      full.insert(full.begin(), "--incremental-full");
+      ASSERT_EQ(0, this->run(full).status);
+      EXPECT_EQ(3, korvo::testing::run_program(this->path("prog"),
+					       {}).status);
+      const std::string base = this->image();
 
-  this->object("two", "int new_fn(void);\n"
-	       "int two(void) { return new_fn(); }\n", flags);
-  std::vector<std::string> update = args;
-  update.insert(update.begin(), "--incremental");
-  Result r = this->run(update);
-  EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos,
-	    r.err.find("two.o: new_fn needs a shared-library symbol the base "
-		       "left out; relink with --incremental-full")) << r.err;
-  EXPECT_EQ(std::string::npos, r.err.find("undefined reference")) << r.err;
-  EXPECT_TRUE(base == this->image()) << "the base changed";
+      this->object("two", "int used_fn(void);\n" + weak_absent + c.decl
+		   + "int two(void) { " + c.changed + " }\n", flags);
+      if (!c.stops)
+	{
+	  Result r = this->update(args);
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("Unchanged object: libf.so")) << r.err;
+	  EXPECT_EQ(c.status, korvo::testing::run_program(this->path("prog"),
+							  {}).status);
+	  continue;
+	}
+      std::vector<std::string> update = args;
+      update.insert(update.begin(), "--incremental");
+      Result r = this->run(update);
+      EXPECT_EQ(2, r.status);
+      EXPECT_NE(std::string::npos,
+		r.err.find("two.o: new_fn needs a shared-library symbol the "
+			   "base left out; relink with --incremental-full"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("undefined reference"))
+	<< r.err;
+      EXPECT_TRUE(base == this->image()) << "the base changed";
 
-  ASSERT_EQ(0, this->run(full).status);
-  EXPECT_EQ(4, korvo::testing::run_program(this->path("prog"), {}).status);
+      ASSERT_EQ(0, this->run(full).status);
+      EXPECT_EQ(c.status, korvo::testing::run_program(this->path("prog"),
+						      {}).status);
+    }
 }
 
 // C with a COMDAT group "twice" defining the weak function twice.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -758,6 +759,85 @@ TEST(OutputFile, IncrementalBase)
     EXPECT_EQ(base + ": file too short: read only 4 of 10 bytes\n",
 	      capture.text());
   });
+
+  // The update works on a private image that replaces the file at close,
+  // with the file's mode, whatever size it ends at; a write that fails
+  // or a link that already failed leave the file as it was and no other
+  // file beside it.
+  ASSERT_EQ(0, ::chmod(out.c_str(), 0751));
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const struct
+  {
+    off_t size;			// the image's size at close
+    bool fail_write;
+    bool failed_link;
+    bool fail_file_map;		// the image is read into memory
+  } updates[] = {
+    {10, false, false, false}, {4, false, false, false},
+    {page - 1, false, false, false}, {3 * page, false, false, false},
+    {10, true, false, false}, {10, false, true, false},
+    {3 * page, false, false, true}, {10, true, false, true},
+  };
+  for (const auto& u : updates)
+    {
+      SCOPED_TRACE(u.size);
+      const std::string before = read_file(out);
+      IN_LINK(({}), {
+	Output_file_system_calls calls = system_calls();
+	calls.write = [](int, const void*, size_t) -> ssize_t
+	{
+	  errno = ENOSPC;
+	  return -1;
+	};
+	if (u.fail_file_map)
+	  calls.mmap = [](void* a, size_t l, int p, int fl, int fd, off_t o)
+	  {
+	    if (fd >= 0)
+	      {
+		errno = ENODEV;
+		return MAP_FAILED;
+	      }
+	    return ::mmap(a, l, p, fl, fd, o);
+	  };
+	if (!u.fail_write)
+	  calls.write = system_calls().write;
+	Output_file::set_system_calls(&calls);
+	Stderr_capture capture;
+	Output_file of(out.c_str());
+	ASSERT_TRUE(of.open_base_file(NULL, true));
+	EXPECT_TRUE(of.replaces_on_close());
+	EXPECT_EQ(u.fail_file_map, of.map_is_anonymous());
+	of.write(0, "Z", 1);
+	// Shrunk first, so that the file's old bytes must not come back.
+	of.resize(2);
+	of.resize(u.size);
+	if (u.failed_link)
+	  varn_error("%s", "an error");
+	of.close();
+	Output_file::set_system_calls(NULL);
+	EXPECT_EQ(u.fail_write,
+		  capture.text().find(": write: No space left on device")
+		  != std::string::npos) << capture.text();
+	// The image was private all along.
+	if (u.fail_write || u.failed_link)
+	  EXPECT_EQ(before, read_file(out));
+      });
+      if (u.fail_write || u.failed_link)
+	EXPECT_EQ(before, read_file(out));
+      else
+	EXPECT_EQ("Z" + before.substr(1, 1)
+		  + std::string(u.size - 2, '\0'), read_file(out));
+      struct stat st;
+      ASSERT_EQ(0, ::stat(out.c_str(), &st));
+      EXPECT_EQ(0751U, st.st_mode & 07777);
+      for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+	EXPECT_NE(0U, e.path().filename().string().rfind("out.", 0))
+	  << e.path();
+      // Back to ten bytes for the next case.
+      FILE* fp = fopen(out.c_str(), "w");
+      fputs("XY23456789", fp);
+      fclose(fp);
+    }
 
   EXPECT_EXIT({
       install_options({});
