@@ -16,6 +16,7 @@
 //===----------------------------------------------------------------------===//
 #include "helper/IRPlacement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -80,7 +81,7 @@ void Reserve() {
 }
 
 void *Place(size_t N) {
-  N = (N + Align - 1) & ~(Align - 1);
+  N = (std::max<size_t>(N, 1) + Align - 1) & ~(Align - 1); // distinct, even for 0
   while (Lock.test_and_set(std::memory_order_acquire)) {
   }
   void *P = nullptr;
