@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "Options.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "helper/QrnHelper.h"
 #include "pattern/Pattern.h"
 
@@ -117,7 +118,7 @@ llvm::Function *CreateMainWrapper(QrnCtx &GCtx, llvm::Function *QuarnMain,
   GCtx.setCurrentFunction(W);
   GCtx.pushScope();
   llvm::LLVMContext &C = GCtx.Mod.getContext();
-  llvm::BasicBlock *Entry = llvm::BasicBlock::Create(C, "entry", W);
+  llvm::BasicBlock *Entry = NewBlock(C, "entry", W);
   llvm::IRBuilder<> B(Entry);
   llvm::Function *Scanf = GetFunction<int, char *>(GCtx, "scanf", true);
   llvm::Type *I32 = GetTy<int>(C);

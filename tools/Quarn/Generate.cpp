@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "Options.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
@@ -64,7 +65,7 @@ GenerateResult Generate(QrnCtx &GCtx) {
 
 GenerateResult QrnMainFunction(QrnCtx &GCtx, llvm::Function *F) {
   llvm::LLVMContext &C = GCtx.Mod.getContext();
-  llvm::BasicBlock *Entry = llvm::BasicBlock::Create(C, "entry", F);
+  llvm::BasicBlock *Entry = NewBlock(C, "entry", F);
   GCtx.Build.SetInsertPoint(Entry);
   GCtx.OnWorstCasePath = true;
   BlockPath Path{Entry};

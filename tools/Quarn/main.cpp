@@ -3,6 +3,7 @@
 #include "Driver.h"
 #include "Generate.h"
 #include "Options.h"
+#include "helper/IRPlacement.h"
 #include "helper/QrnHelper.h"
 #include "interpreter/QuarnInterpreter.h"
 #include "pattern/PatternList.h"
@@ -65,7 +66,10 @@ int main(int argc, char **argv) {
       QrnFunction<int, int>(GCtx, opt::MainFn, false, {"quarn_arg"});
   GCtx.setCurrentFunction(QuarnMain);
   GCtx.pushScope();
-  GenerateResult Main = generate::QrnMainFunction(GCtx, QuarnMain);
+  GenerateResult Main = [&] {
+    IRGenerationScope Placing;
+    return generate::QrnMainFunction(GCtx, QuarnMain);
+  }();
   GCtx.popScope();
 
   if (!opt::InsertMain.empty())

@@ -22,12 +22,16 @@ measure() {
   TOTAL_N=0
   TOTAL_S=0
   for SEED in 7 127 255 1023 4095; do
-    QUARN_INTERP_STATS=1 "$BIN/quarn" $PATTERNS -quarn-cost="$BUDGET" \
-      -quarn-seed="$SEED" -quarn-execute >/dev/null 2>stats.txt
+    /usr/bin/time -o time.txt -f "%e %M" env QUARN_INTERP_STATS=1 \
+      "$BIN/quarn" $PATTERNS -quarn-cost="$BUDGET" -quarn-seed="$SEED" \
+      -quarn-execute >/dev/null 2>stats.txt
     LINE=$(grep '^\[InterpStats\]' stats.txt)
     N=$(echo "$LINE" | awk '{print $2}')
     S=$(echo "$LINE" | awk '{print $5}')
-    echo "$NAME, cost $BUDGET, seed $SEED: $N instructions in $S s"
+    WHOLE=$(awk '{print $1}' time.txt)
+    PEAK=$(awk '{print int($2 / 1024)}' time.txt)
+    echo "$NAME, cost $BUDGET, seed $SEED: $N instructions in $S s" \
+      "(whole process $WHOLE s, peak $PEAK MB)"
     TOTAL_N=$((TOTAL_N + N))
     TOTAL_S=$(echo "$TOTAL_S + $S" | bc -l)
   done

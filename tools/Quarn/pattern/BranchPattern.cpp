@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "Options.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "pattern/PatternUtil.h"
 
 #include "llvm/IR/GlobalVariable.h"
@@ -40,11 +41,11 @@ BranchPattern::upcallProduce(QrnCtx &GCtx) {
   llvm::Function *F = InsertFunction(GCtx);
   QRN_CHECK_NOTNULL(F);
   llvm::LLVMContext &C = GCtx.Mod.getContext();
-  desc->BBThen = llvm::BasicBlock::Create(
+  desc->BBThen = NewBlock(
       C, Prefix + "then" + (PatternOnWCP && ThenIsWorse ? ".wcp" : ""), F);
-  desc->BBElse = llvm::BasicBlock::Create(
+  desc->BBElse = NewBlock(
       C, Prefix + "else" + (PatternOnWCP && !ThenIsWorse ? ".wcp" : ""), F);
-  desc->BBEnd = llvm::BasicBlock::Create(
+  desc->BBEnd = NewBlock(
       C, Prefix + "end" + (PatternOnWCP ? ".wcp" : ""), F);
 
   auto *GVC = llvm::dyn_cast<llvm::GlobalVariable>(GCtx.GetInputVariable()->getVal());

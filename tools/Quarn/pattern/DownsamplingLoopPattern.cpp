@@ -1,6 +1,7 @@
 #include "pattern/DownsamplingLoopPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "helper/QrnHelper.h"
 
 #include "llvm/IR/Instructions.h"
@@ -57,12 +58,12 @@ DownsamplingLoopPattern::upcallProduce(QrnCtx &GCtx) {
 
   auto *desc = new DownsamplingLoopPatternDesc(this);
   const std::string Prefix = "dsloop" + std::to_string(getProdCount()) + ".";
-  desc->BBForCond = llvm::BasicBlock::Create(C, Prefix + "cond", F);
-  desc->BBForInc = llvm::BasicBlock::Create(C, Prefix + "inc", F);
-  desc->BBForBody = llvm::BasicBlock::Create(C, Prefix + "body", F);
-  desc->BBIfThen = llvm::BasicBlock::Create(C, Prefix + "if.then", F);
-  desc->BBIfEnd = llvm::BasicBlock::Create(C, Prefix + "if.end", F);
-  desc->BBForEnd = llvm::BasicBlock::Create(C, Prefix + "end", F);
+  desc->BBForCond = NewBlock(C, Prefix + "cond", F);
+  desc->BBForInc = NewBlock(C, Prefix + "inc", F);
+  desc->BBForBody = NewBlock(C, Prefix + "body", F);
+  desc->BBIfThen = NewBlock(C, Prefix + "if.then", F);
+  desc->BBIfEnd = NewBlock(C, Prefix + "if.end", F);
+  desc->BBForEnd = NewBlock(C, Prefix + "end", F);
 
   desc->IterCount = 9;
   CostTy CostOnceIter(0);

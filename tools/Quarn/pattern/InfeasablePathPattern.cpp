@@ -1,6 +1,7 @@
 #include "pattern/InfeasablePathPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "pattern/PatternUtil.h"
 
 #include "llvm/IR/GlobalVariable.h"
@@ -40,8 +41,8 @@ InfeasablePathPattern::upcallProduce(QrnCtx &GCtx) {
   const std::string Prefix = "ipath" + std::to_string(N) + ".";
   llvm::Function *F = InsertFunction(GCtx);
   QRN_CHECK_NOTNULL(F);
-  desc->BBInf = llvm::BasicBlock::Create(GCtx.Mod.getContext(), Prefix + "inf", F);
-  desc->BBEnd = llvm::BasicBlock::Create(GCtx.Mod.getContext(), Prefix + "end", F);
+  desc->BBInf = NewBlock(GCtx.Mod.getContext(), Prefix + "inf", F);
+  desc->BBEnd = NewBlock(GCtx.Mod.getContext(), Prefix + "end", F);
 
   PatternExecution FirstExec;
   CostTy CostInf = GCtx.getRndCost(CostTy(0), GCtx.getCost());

@@ -1,6 +1,7 @@
 #include "pattern/InitOnceFunctionPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "helper/QrnHelper.h"
 #include "pattern/PatternUtil.h"
 
@@ -127,9 +128,9 @@ InitOncePathPattern::produceInitOnceFunction(QrnCtx &GCtx) {
       GCtx.Mod, B.getInt8Ty(), false, llvm::GlobalValue::InternalLinkage,
       B.getInt8(0), Prefix + "initialized");
 
-  desc->BBEntry = llvm::BasicBlock::Create(C, Prefix + "entry", F);
-  desc->BBInit = llvm::BasicBlock::Create(C, Prefix + "if.then", F);
-  desc->BBNoInit = llvm::BasicBlock::Create(C, Prefix + "if.end", F);
+  desc->BBEntry = NewBlock(C, Prefix + "entry", F);
+  desc->BBInit = NewBlock(C, Prefix + "if.then", F);
+  desc->BBNoInit = NewBlock(C, Prefix + "if.end", F);
 
   B.SetInsertPoint(desc->BBEntry);
   FirstExec += desc->BBEntry;

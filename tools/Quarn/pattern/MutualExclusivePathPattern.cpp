@@ -2,6 +2,7 @@
 #include "Context.h"
 #include "Options.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "pattern/PatternUtil.h"
 
 #include "llvm/IR/GlobalVariable.h"
@@ -45,10 +46,10 @@ MutualExclusivePathPattern::upcallProduce(QrnCtx &GCtx) {
   const std::string Prefix = "mxpath" + std::to_string(N) + ".";
   llvm::Function *F = InsertFunction(GCtx);
   QRN_CHECK_NOTNULL(F);
-  desc->BBCond = llvm::BasicBlock::Create(C, Prefix + "cond", F);
-  desc->BBBetw = llvm::BasicBlock::Create(C, Prefix + "betw", F);
-  desc->BBNotCond = llvm::BasicBlock::Create(C, Prefix + "notcond", F);
-  desc->BBEnd = llvm::BasicBlock::Create(C, Prefix + "end", F);
+  desc->BBCond = NewBlock(C, Prefix + "cond", F);
+  desc->BBBetw = NewBlock(C, Prefix + "betw", F);
+  desc->BBNotCond = NewBlock(C, Prefix + "notcond", F);
+  desc->BBEnd = NewBlock(C, Prefix + "end", F);
 
   const CostTy Overhead = MXPathPatternDesc::getOverhead();
   CostTy CostWC = CostTy(OF) + CostTy(GCtx.Rand.Rand() %

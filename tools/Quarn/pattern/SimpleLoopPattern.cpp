@@ -1,6 +1,7 @@
 #include "pattern/SimpleLoopPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "helper/Math.h"
 #include "pattern/PatternUtil.h"
 
@@ -80,10 +81,10 @@ ProduceCountedLoop(QrnCtx &GCtx, Pattern &P, bool Float) {
   else
     desc = new SimpleLoopPatternDesc(&P);
   std::string Prefix = (Float ? "sfloop" : "sloop") + N + ".";
-  desc->BBForCond = llvm::BasicBlock::Create(C, Prefix + "cond", F);
-  desc->BBForInc = llvm::BasicBlock::Create(C, Prefix + "inc", F);
-  desc->BBForBody = llvm::BasicBlock::Create(C, Prefix + "body", F);
-  desc->BBForEnd = llvm::BasicBlock::Create(C, Prefix + "end", F);
+  desc->BBForCond = NewBlock(C, Prefix + "cond", F);
+  desc->BBForInc = NewBlock(C, Prefix + "inc", F);
+  desc->BBForBody = NewBlock(C, Prefix + "body", F);
+  desc->BBForEnd = NewBlock(C, Prefix + "end", F);
 
   // The count: from a tracked constant or from the worst-case input, masked
   // so that no input gives more iterations than the worst case.

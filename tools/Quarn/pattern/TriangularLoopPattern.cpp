@@ -1,6 +1,7 @@
 #include "pattern/TriangularLoopPattern.h"
 #include "Context.h"
 #include "helper/Check.h"
+#include "helper/IRPlacement.h"
 #include "pattern/PatternUtil.h"
 
 #include "llvm/IR/Constants.h"
@@ -31,10 +32,10 @@ TriangularLoopPattern::upcallProduce(QrnCtx &GCtx) {
   auto Const = [&](int64_t V) { return llvm::ConstantInt::get(I64, uint64_t(V), true); };
 
   llvm::Value *OuterBound = B.CreateSub(Const(OuterCount + 1), Const(1), "OuterBound");
-  llvm::BasicBlock *PreHeader = llvm::BasicBlock::Create(C, Prefix + "outfor.preheader", F);
-  llvm::BasicBlock *ForBody = llvm::BasicBlock::Create(C, Prefix + "infor.body", F);
-  llvm::BasicBlock *ForIncOuter = llvm::BasicBlock::Create(C, Prefix + "infor.inc", F);
-  llvm::BasicBlock *Exit = llvm::BasicBlock::Create(C, Prefix + "exit", F);
+  llvm::BasicBlock *PreHeader = NewBlock(C, Prefix + "outfor.preheader", F);
+  llvm::BasicBlock *ForBody = NewBlock(C, Prefix + "infor.body", F);
+  llvm::BasicBlock *ForIncOuter = NewBlock(C, Prefix + "infor.inc", F);
+  llvm::BasicBlock *Exit = NewBlock(C, Prefix + "exit", F);
 
   llvm::Value *Result = B.CreateAlloca(I64, nullptr, "loop.iters.result");
   B.CreateStore(Const(0), Result);
