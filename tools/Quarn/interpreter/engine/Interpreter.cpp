@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/mman.h>
 
@@ -165,20 +166,37 @@ void Interpreter::emitModuleGlobals() {
       if (!Addr)
         Fatal("Cannot allocate memory for global variable: " + GV.getName());
     }
-    *GlobalAddr.insert(&GV, nullptr).first = Addr;
+    GlobalAddr.push_back({&GV, Addr});
     if (GV.hasName())
       addGlobalMapping(&GV, Addr);
   }
-  for (GlobalVariable &GV : M.globals())
-    if (!GV.isDeclaration() && !GV.isThreadLocal())
-      initializeMemory(GV.getInitializer(), static_cast<char *>(*GlobalAddr.find(&GV)));
+  // Usually in order already.
+  auto Before = [](const GlobalEntry &A, const GlobalEntry &B) {
+    return std::less<const void *>()(A.GV, B.GV);
+  };
+  if (!std::is_sorted(GlobalAddr.begin(), GlobalAddr.end(), Before))
+    std::sort(GlobalAddr.begin(), GlobalAddr.end(), Before);
+  for (const GlobalEntry &E : GlobalAddr)
+    if (!E.GV->isDeclaration() && !E.GV->isThreadLocal())
+      initializeMemory(E.GV->getInitializer(), static_cast<char *>(E.Addr));
 }
 
 void *Interpreter::globalAddress(const GlobalVariable *GV) {
-  void **Addr = GlobalAddr.find(GV);
-  if (!Addr)
+  const size_t N = GlobalAddr.size();
+  // The next few entries after the last one found, then a binary search.
+  for (size_t K = GlobalFinger, E = std::min(N, GlobalFinger + 8); K < E; ++K)
+    if (GlobalAddr[K].GV == GV) {
+      GlobalFinger = K;
+      return GlobalAddr[K].Addr;
+    }
+  auto It = std::lower_bound(GlobalAddr.begin(), GlobalAddr.end(), GV,
+                             [](const GlobalEntry &A, const GlobalVariable *B) {
+                               return std::less<const void *>()(A.GV, B);
+                             });
+  if (It == GlobalAddr.end() || It->GV != GV)
     Fatal("Global variable without memory: " + GV->getName());
-  return *Addr;
+  GlobalFinger = size_t(It - GlobalAddr.begin());
+  return It->Addr;
 }
 
 // Writes the value of Init at Addr, in the data layout's form.
@@ -480,9 +498,7 @@ bool Interpreter::frameConstant(Value *V) {
     FrameConstBuf.emplace_back().PointerVal = nullptr;
     return true;
   case Value::GlobalVariableVal:
-    // Looked up once the function is translated, when the entry fetched
-    // now has arrived.
-    GlobalAddr.prefetch(V);
+    // Looked up once the function is translated.
     PendingGlobals.push_back(FrameConstBuf.size());
     FrameConstBuf.emplace_back().PointerVal = cast<GlobalVariable>(V);
     return true;

@@ -328,8 +328,17 @@ class Interpreter : public llvm::ExecutionEngine,
   // The slot of every argument and instruction and the index of every
   // block of the function translated last.
   LocalIndex LocalIdx;
-  // The memory of every global variable, unnamed ones included.
-  PointerMap<void *> GlobalAddr;
+  // The memory of every global variable, unnamed ones included, sorted by
+  // the variable's address. Globals are made one after the other and are
+  // mostly used in that order, each about once: a look-up starts where the
+  // last one ended, so the run reads the table from front to back instead of
+  // one cold line of a hash table per global.
+  struct GlobalEntry {
+    const llvm::GlobalVariable *GV;
+    void *Addr;
+  };
+  std::vector<GlobalEntry> GlobalAddr;
+  size_t GlobalFinger = 0;
   const CInst *CurCI = nullptr; // the instruction being executed
   uint64_t Executed = 0;
   ExecutionHook *Hook = nullptr;
