@@ -65,9 +65,15 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
     if (CI && CI->I == &Inst) {
       if (CI->CheckBegin < 0) {
         CI->CheckBegin = int32_t(Tracked.size());
-        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K)
-          if (const QrnValue *Rec = validLV(Inst.getOperand(K)))
+        for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K) {
+          // Blocks, functions and literal constants carry no range; their
+          // objects were read by the translation, the table line was not.
+          const Value *Op = Inst.getOperand(K);
+          if (isa<BasicBlock>(Op) || isa<Function>(Op) || isa<ConstantData>(Op))
+            continue;
+          if (const QrnValue *Rec = validLV(Op))
             Tracked.emplace_back(K, Rec);
+        }
         CI->CheckCount = Tracked.size() - CI->CheckBegin;
       }
       for (uint32_t T = 0; T != CI->CheckCount; ++T) {
