@@ -135,8 +135,7 @@ public:
   }
 };
 
-// Objects to values by address, in one open-addressing table whose entry
-// for a key can be fetched into the cache ahead of the look-up.
+// Objects to values by address, in one open-addressing table.
 template <typename V> class PointerMap {
   struct Entry {
     const void *Key = nullptr;
@@ -163,7 +162,6 @@ template <typename V> class PointerMap {
   }
 
 public:
-  void prefetch(const void *K) const { __builtin_prefetch(&Table[slot(K)]); }
   V *find(const void *K) {
     for (size_t S = slot(K);; S = (S + 1) & (Table.size() - 1)) {
       if (Table[S].Key == K)
