@@ -30,7 +30,7 @@ VarTable QuarnInterpreter::LVs;
 const BasicBlock *QuarnInterpreter::PrevBB = nullptr;
 std::vector<std::pair<unsigned, const QrnValue *>> QuarnInterpreter::Tracked;
 DenseMap<const Value *, const QrnValue *> QuarnInterpreter::ValidLVs;
-std::vector<uint64_t> QuarnInterpreter::ValidLVBits;
+QuarnInterpreter QuarnInterpreter::Checker;
 const Function *QuarnInterpreter::LoopBound = nullptr;
 
 // The type of the variable a pointer-typed tracked value stands for.
@@ -62,12 +62,12 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
 
   if (!isa<StoreInst>(Inst)) {
     auto *CI = const_cast<interp::CInst *>(I->currentInst());
+    // Only instructions the translation marked may use a tracked value.
     if (CI && CI->I == &Inst) {
-      if (CI->CheckBegin < 0) {
+      if (CI->Watched && CI->CheckBegin < 0) {
         CI->CheckBegin = int32_t(Tracked.size());
         for (unsigned K = 0, E = Inst.getNumOperands(); K != E; ++K) {
-          // Blocks, functions and literal constants carry no range; their
-          // objects were read by the translation, the table line was not.
+          // Blocks, functions and literal constants carry no range.
           const Value *Op = Inst.getOperand(K);
           if (isa<BasicBlock>(Op) || isa<Function>(Op) || isa<ConstantData>(Op))
             continue;
@@ -187,15 +187,14 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QuarnInterpreter::WCPath = Path;
   QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
-  QuarnInterpreter::ValidLVBits.assign((size_t(1) << 20) / 64, 0);
+  QuarnInterpreter &Checker = QuarnInterpreter::Checker;
+  Checker.Watched.assign(interp::ExecutionHook::WatchBits / 64, 0);
   for (const auto &E : QuarnInterpreter::LVs)
     if (E.second.isValid()) {
       QuarnInterpreter::ValidLVs[E.first] = &E.second;
-      const size_t B = QuarnInterpreter::validLVBit(E.first);
-      QuarnInterpreter::ValidLVBits[B >> 6] |= uint64_t(1) << (B & 63);
+      Checker.watch(E.first);
     }
   QuarnInterpreter::LoopBound = M.getFunction("llvm.loopbound");
-  static QuarnInterpreter Checker;
   GEE->setHook(&Checker);
 
   const std::string &Name = opt::MainFn;

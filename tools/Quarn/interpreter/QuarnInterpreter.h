@@ -42,16 +42,12 @@ public:
   static const llvm::BasicBlock *PrevBB;
   // The valid records of LVs by value.
   static llvm::DenseMap<const llvm::Value *, const QrnValue *> ValidLVs;
-  // One bit per hash of the keys of ValidLVs: most operands are not
-  // tracked, and a clear bit says so without a look-up.
-  static std::vector<uint64_t> ValidLVBits;
-  static size_t validLVBit(const llvm::Value *V) {
-    const uintptr_t P = reinterpret_cast<uintptr_t>(V);
-    return ((P >> 4) ^ (P >> 20)) & ((size_t(1) << 20) - 1);
-  }
+  // The checker, installed as the interpreter's hook; its watch filter
+  // holds the keys of ValidLVs: most operands are not tracked, and a clear
+  // bit says so without a look-up.
+  static QuarnInterpreter Checker;
   static const QrnValue *validLV(const llvm::Value *V) {
-    const size_t B = validLVBit(V);
-    if (!ValidLVBits.empty() && !(ValidLVBits[B >> 6] >> (B & 63) & 1))
+    if (!Checker.mayWatch(V))
       return nullptr;
     return ValidLVs.lookup(V);
   }

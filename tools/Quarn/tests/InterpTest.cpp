@@ -310,6 +310,56 @@ entry:
   EXPECT_EQ(8460846u, Mc.run("twice").IntVal.getZExtValue());
 }
 
+// Values and blocks are often named before their place in the layout: a
+// block listed early may use a value of a block listed later that dominates
+// it, and PHI nodes take values from later blocks. A function with many
+// values grows the translation's index. First and second calls agree.
+TEST(InterpEngine, ValuesUsedBeforeTheirPlaceInTheLayout) {
+  std::string Chain = "define i32 @chain(i32 %x) {\nentry:\n  %v0 = add i32 %x, 0\n";
+  for (int K = 1; K <= 300; ++K)
+    Chain += "  %v" + std::to_string(K) + " = add i32 %v" + std::to_string(K - 1) +
+             ", " + std::to_string(K % 7) + "\n";
+  Chain += "  ret i32 %v300\n}\n";
+  Machine Mc(Chain + R"(
+define i32 @late(i32 %n) {
+entry:
+  br label %head
+use:
+  %u = mul i32 %def, 3
+  %next = add i32 %i, 1
+  br label %latch
+latch:
+  %acc2 = add i32 %acc, %u
+  %more = icmp slt i32 %next, %n
+  br i1 %more, label %head, label %exit
+head:
+  %i = phi i32 [ 0, %entry ], [ %next, %latch ]
+  %acc = phi i32 [ 5, %entry ], [ %acc2, %latch ]
+  %def = add i32 %i, 2
+  br label %use
+exit:
+  ret i32 %acc2
+}
+
+define i32 @both(i32 %n) {
+entry:
+  %a = call i32 @late(i32 %n)
+  %b = call i32 @late(i32 %n)
+  %c = call i32 @chain(i32 %n)
+  %d = call i32 @chain(i32 %n)
+  %ab = sub i32 %a, %b
+  %cd = sub i32 %c, %d
+  %z = or i32 %ab, %cd
+  %r = add i32 %a, %z
+  %r2 = mul i32 %r, 10000
+  %r3 = add i32 %r2, %c
+  ret i32 %r3
+}
+)");
+  // late(4): 5 + 3 * (2 + 3 + 4 + 5) = 47; chain(4): 4 + 903 = 907.
+  EXPECT_EQ(470907u, Mc.run("both", {Int(32, 4)}).IntVal.getZExtValue());
+}
+
 TEST(InterpEngine, AtExitHandlersRunLastFirstAndNested) {
   Machine Mc(IRFile("control.ll"));
   Mc.run("setup");

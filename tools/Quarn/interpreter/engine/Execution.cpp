@@ -10,6 +10,7 @@
 #include "llvm/Support/Debug.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
+#include "llvm/Support/SwapByteOrder.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cmath>
@@ -692,19 +693,43 @@ void Interpreter::visitAllocaInst(AllocaInst &I) {
   SetValue(GenericValue(Mem));
 }
 
+// Whether integers and pointers lie in memory in the host's order, so that
+// the loads and stores of up to 64 bits below copy their bytes the way the
+// engine's general routines do.
+static bool HostOrder(const DataLayout &TD) {
+  return sys::IsLittleEndianHost && TD.isLittleEndian();
+}
+
 void Interpreter::visitLoadInst(LoadInst &I) {
   ExecutionContext &SF = top();
-  GenericValue R;
-  LoadValueFromMemory(R, static_cast<GenericValue *>(op(SF, 0).PointerVal), I.getType());
-  SetValue(std::move(R));
+  auto *Ptr = static_cast<GenericValue *>(op(SF, 0).PointerVal);
+  Type *Ty = I.getType();
+  GenericValue &D = SF.Values[CurCI->Slot];
+  if (Ty->isIntegerTy() && Ty->getIntegerBitWidth() <= 64 && HostOrder(TD)) {
+    // All bytes the type stores, over a cleared word.
+    const unsigned Bits = Ty->getIntegerBitWidth();
+    D.IntVal = APInt(Bits, 0);
+    std::memcpy(const_cast<uint64_t *>(D.IntVal.getRawData()), Ptr, (Bits + 7) / 8);
+  } else if (Ty->isPointerTy() && HostOrder(TD)) {
+    D.PointerVal = Ptr->PointerVal;
+  } else {
+    GenericValue R;
+    LoadValueFromMemory(R, Ptr, Ty);
+    D = std::move(R);
+  }
   if (I.isVolatile() && PrintVolatile())
     dbgs() << "Volatile load " << I;
 }
 
 void Interpreter::visitStoreInst(StoreInst &I) {
   ExecutionContext &SF = top();
-  StoreValueToMemory(op(SF, 0), static_cast<GenericValue *>(op(SF, 1).PointerVal),
-                     I.getOperand(0)->getType());
+  const GenericValue &V = op(SF, 0);
+  auto *Ptr = static_cast<GenericValue *>(op(SF, 1).PointerVal);
+  Type *Ty = I.getOperand(0)->getType();
+  if (Ty->isIntegerTy() && Ty->getIntegerBitWidth() <= 64 && HostOrder(TD))
+    std::memcpy(Ptr, V.IntVal.getRawData(), (Ty->getIntegerBitWidth() + 7) / 8);
+  else
+    StoreValueToMemory(V, Ptr, Ty);
   if (I.isVolatile() && PrintVolatile())
     dbgs() << "Volatile store: " << I;
 }
@@ -878,7 +903,22 @@ GenericValue Interpreter::executeCastOperation(unsigned Opc, const GenericValue 
 
 void Interpreter::visitCast(CastInst &I) {
   ExecutionContext &SF = top();
-  SetValue(executeCastOperation(I.getOpcode(), op(SF, 0), I.getSrcTy(), I.getType()));
+  const GenericValue &Src = op(SF, 0);
+  Type *SrcTy = I.getSrcTy(), *DstTy = I.getType();
+  const unsigned Opc = I.getOpcode();
+  // Integers of up to 64 bits, the usual case, in place.
+  if ((Opc == Instruction::Trunc || Opc == Instruction::ZExt ||
+       Opc == Instruction::SExt) &&
+      SrcTy->isIntegerTy() && DstTy->isIntegerTy() &&
+      SrcTy->getIntegerBitWidth() <= 64 && DstTy->getIntegerBitWidth() <= 64) {
+    const unsigned SrcBits = SrcTy->getIntegerBitWidth();
+    const uint64_t W = Src.IntVal.getRawData()[0];
+    SF.Values[CurCI->Slot].IntVal =
+        APInt(DstTy->getIntegerBitWidth(),
+              Opc == Instruction::SExt ? uint64_t(SignExtend64(W, SrcBits)) : W);
+    return;
+  }
+  SetValue(executeCastOperation(Opc, Src, SrcTy, DstTy));
 }
 
 //===----------------------------------------------------------------------===//

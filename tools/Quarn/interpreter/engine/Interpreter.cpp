@@ -26,7 +26,7 @@ namespace interp {
 ExecutionHook::~ExecutionHook() = default;
 
 void LocalIndex::reset(size_t Entries) {
-  size_t Want = 16;
+  size_t Want = 256;
   while (Want < 2 * Entries)
     Want <<= 1;
   // Entries of earlier functions carry older stamps and read as empty.
@@ -35,6 +35,17 @@ void LocalIndex::reset(size_t Entries) {
     Stamp = 1;
   }
   Mask = Want - 1;
+  Count = 0;
+}
+
+void LocalIndex::grow(size_t N) {
+  std::vector<Entry> Old;
+  for (size_t S = 0; S <= Mask; ++S)
+    if (Table[S].Stamp == Stamp)
+      Old.push_back(Table[S]);
+  reset(2 * (Count + N));
+  for (const Entry &E : Old)
+    set(E.Key, E.Val);
 }
 
 void TableArena::grow(size_t Bytes) {
@@ -312,6 +323,7 @@ CFunction &Interpreter::prepareCall(Function *F) {
   if ((Word & Mask) || F->isDeclaration())
     return compile(F);
   Word |= Mask;
+  readAhead(F);
   char *Mark = Scratch.mark();
   void *P = Scratch.allocate(sizeof(CFunction), alignof(CFunction));
   if (!P)
@@ -325,6 +337,21 @@ CFunction &Interpreter::prepareCall(Function *F) {
   CF->Mark = Mark;
   translate(*CF, true);
   return *CF;
+}
+
+// The IR is built in the order its functions are first called and lies in
+// memory in that order, callee after caller (the quarn program places it so);
+// a first call reads the IR of the next functions far too late to overlap
+// the waits. So the memory ahead of each function called for the first time
+// is asked for now: a cheap stream of prefetches that stays ReadAheadBytes
+// in front. A jump elsewhere starts the stream again there.
+void Interpreter::readAhead(const Function *F) {
+  constexpr uintptr_t ReadAheadBytes = 16 << 10, Line = 64;
+  const uintptr_t At = reinterpret_cast<uintptr_t>(F) & ~(Line - 1);
+  if (At > ReadAhead || ReadAhead - At > 2 * ReadAheadBytes)
+    ReadAhead = At;
+  for (const uintptr_t To = At + ReadAheadBytes; ReadAhead < To; ReadAhead += Line)
+    __builtin_prefetch(reinterpret_cast<const void *>(ReadAhead));
 }
 
 // Whether the address of AI is used otherwise than by loads from it and
@@ -351,167 +378,166 @@ static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
 
 void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
-
-  // Sizes first: the tables are allocated once, in the arena. The
-  // instructions of a function run once are rarely in the cache, and the
-  // reads along one list wait for each other, so the lists are walked side
-  // by side where reads overlap: each block's instructions from both ends,
-  // while the block list is still being followed.
   const uint32_t NumArgs = F->arg_size();
-  uint32_t NumInsts = 0, NumOps = 0, NumBlocks = 0;
-  auto Count = [&](Instruction *I) {
-    ++NumInsts;
-    const unsigned N = I->getNumOperands();
-    NumOps += N;
-    if (N)
-      __builtin_prefetch(I->op_begin()); // read when translating
-    if (auto *PN = dyn_cast<PHINode>(I))
-      NumOps += PN->getNumIncomingValues();
-  };
-  struct Range {
-    Instruction *Front, *Back; // not yet counted, in order
-  };
-  // Only the lists not yet done, so that a round costs what it reads.
-  SmallVector<Range, 16> Walk;
-  BasicBlock *NextBB = F->empty() ? nullptr : &F->front();
-  while (NextBB || !Walk.empty()) {
-    if (NextBB) {
-      ++NumBlocks;
-      if (!NextBB->empty())
-        Walk.push_back({&NextBB->front(), &NextBB->back()});
-      NextBB = NextBB->getNextNode();
-    }
-    for (size_t K = 0; K < Walk.size();) {
-      Range &R = Walk[K];
-      Count(R.Front);
-      bool Done = R.Front == R.Back;
-      if (!Done) {
-        Count(R.Back);
-        Instruction *Next = R.Front->getNextNode();
-        Done = Next == R.Back;
-        R = {Next, R.Back->getPrevNode()};
-      }
-      if (Done) {
-        R = Walk.back();
-        Walk.pop_back();
-      } else {
-        ++K;
-      }
-    }
-  }
-  CF.NumSlots = NumArgs + NumInsts;
-  ScratchStack *S = Temporary ? &Scratch : nullptr;
-  CF.Blocks = {TableAlloc<CBlock>(S, Arena, NumBlocks), NumBlocks};
-  CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
-  CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
+  size_t Expect = NumArgs;
+  if (!Temporary) // translated once: sized up front
+    for (BasicBlock &BB : *F)
+      Expect += 2 * BB.size() + 1;
+  LocalIdx.reset(Expect);
 
-  // A first call's constants are entered too.
-  LocalIdx.reset(NumArgs + NumInsts + NumBlocks + (Temporary ? NumOps : 0));
-  uint32_t NextSlot = 0, NextBlock = 0;
+  // A first call's constants go straight into the frame it is about to
+  // enter: the next one on the stack.
+  std::vector<GenericValue> *Frame = nullptr;
+  if (Temporary) {
+    if (Depth == ECStack.size())
+      ECStack.push_back(std::make_unique<ExecutionContext>());
+    Frame = &ECStack[Depth]->Values;
+  }
+
+  // One walk over the function. Slots and block indexes are given as
+  // values and blocks are first met, often as operands before their own
+  // turn; a first call's constants take slots among them. The tables are
+  // written to buffers kept from one function to the next.
+  uint32_t NextSlot = 0, NumBlocks = 0, NumInsts = 0, NumOps = 0;
+  LocalIdx.room(NumArgs + 1);
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
-  // The operands' objects and their cache entries are fetched here, all at
-  // once: read one by one when translating, each would wait on its own.
-  const size_t CacheMask = ConstCache.size() - 1;
-  for (BasicBlock &BB : *F) {
-    LocalIdx.set(&BB, NextBlock++);
-    for (Instruction &I : BB) {
-      LocalIdx.set(&I, NextSlot++);
-      for (Value *V : I.operands()) {
-        if (LocalIdx.get(V, ~0u) != ~0u)
-          continue;
-        __builtin_prefetch(V);
-        if (!Temporary) {
-          const uintptr_t P = reinterpret_cast<uintptr_t>(V);
-          __builtin_prefetch(&ConstCache[((P >> 4) ^ (P >> 20)) & CacheMask]);
-        }
-      }
+  auto BlockIndex = [&](BasicBlock *BB) {
+    const uint32_t K = LocalIdx.insert(BB, NumBlocks);
+    if (K == NumBlocks) {
+      if (BlockBuf.size() == NumBlocks)
+        BlockBuf.resize(2 * NumBlocks + 16);
+      BlockBuf[NumBlocks++] = CBlock{BB, 0, 0};
     }
-  }
-
-  // Arguments, instructions and blocks of F are in LocalIdx; everything
-  // else is a constant.
-  FrameConstBuf.clear();
-  PendingGlobals.clear();
+    return K;
+  };
+  auto SlotOf = [&](Value *V) {
+    const uint32_t K = LocalIdx.insert(V, NextSlot);
+    NextSlot += K == NextSlot;
+    return K;
+  };
   auto Ref = [&](Value *V) -> OpRef {
     const uint32_t L = LocalIdx.get(V, ~0u);
     if (L != ~0u)
       return OpRef(L);
-    if (Temporary && frameConstant(V)) {
-      const uint32_t Slot = NumArgs + NumInsts + FrameConstBuf.size() - 1;
-      LocalIdx.set(V, Slot);
-      return OpRef(Slot);
+    const unsigned ID = V->getValueID();
+    if (ID >= Value::InstructionVal)
+      return OpRef(SlotOf(V));
+    if (ID == Value::BasicBlockVal)
+      return OpRef(BlockIndex(static_cast<BasicBlock *>(V)));
+    if (Frame && isFrameConstant(V)) {
+      const uint32_t K = SlotOf(V);
+      if (Frame->size() <= K)
+        Frame->resize(std::max<size_t>({2 * Frame->size(), K + 1, 64}));
+      setFrameConstant(V, (*Frame)[K]);
+      return OpRef(K);
     }
     return ~OpRef(constantIndex(V));
   };
+  // With no hook's filter every instruction is marked.
+  const ExecutionHook *Filter = Hook && !Hook->Watched.empty() ? Hook : nullptr;
 
-  uint32_t Slot = NumArgs, NextInst = 0, NextOp = 0;
-  NextBlock = 0;
+  BlockIndex(&F->front());
   for (BasicBlock &BB : *F) {
-    CBlock &B = *new (&CF.Blocks[NextBlock++]) CBlock{&BB, NextInst, 0};
+    LocalIdx.room(1);
+    const uint32_t B = BlockIndex(&BB);
+    BlockBuf[B].FirstInst = NumInsts;
     for (Instruction &I : BB) {
-      CInst &CI = *new (&CF.Insts[NextInst++]) CInst();
+      const auto *PN = dyn_cast<PHINode>(&I);
+      const unsigned N = PN ? 2 * PN->getNumIncomingValues() : I.getNumOperands();
+      // Each operand may enter a value and, for PHI nodes, a block.
+      LocalIdx.room(N + 1);
+      if (InstBuf.size() == NumInsts)
+        InstBuf.resize(2 * NumInsts + 16);
+      if (OpBuf.size() < NumOps + N)
+        OpBuf.resize(2 * (NumOps + N));
+      CInst &CI = InstBuf[NumInsts++];
+      CI = CInst();
       CI.I = &I;
-      CI.Slot = Slot++;
-      CI.OpBegin = NextOp;
-      if (auto *PN = dyn_cast<PHINode>(&I)) {
-        ++B.NumPHIs;
-        for (unsigned K = 0, E = PN->getNumIncomingValues(); K != E; ++K) {
-          CF.Ops[NextOp++] = Ref(PN->getIncomingValue(K));
-          CF.Ops[NextOp++] = OpRef(LocalIdx.get(PN->getIncomingBlock(K)));
+      CI.Slot = SlotOf(&I);
+      CI.OpBegin = NumOps;
+      CI.NumOps = N;
+      OpRef *Ops = &OpBuf[NumOps];
+      NumOps += N;
+      bool Watched = false;
+      if (PN) {
+        ++BlockBuf[B].NumPHIs;
+        for (unsigned K = 0; K != N / 2; ++K) {
+          Value *V = PN->getIncomingValue(K);
+          Ops[2 * K] = Ref(V);
+          Ops[2 * K + 1] = OpRef(BlockIndex(PN->getIncomingBlock(K)));
+          Watched |= !Filter || Filter->mayWatch(V);
         }
       } else {
-        for (Value *V : I.operands())
-          CF.Ops[NextOp++] = Ref(V);
+        for (Value *V : I.operands()) {
+          *Ops++ = Ref(V);
+          Watched |= !Filter || Filter->mayWatch(V);
+        }
       }
-      CI.NumOps = NextOp - CI.OpBegin;
-      if (auto *AI = dyn_cast<AllocaInst>(&I)) {
+      CI.Watched = Watched;
+      if (auto *AI = dyn_cast<AllocaInst>(&I))
         CI.ReusesMemory = isa<ConstantInt>(AI->getArraySize()) && !AddressEscapes(AI);
-        CF.ClearSlots |= CI.ReusesMemory;
-      }
     }
   }
-  // The addresses of global operands, whose entries had time to arrive.
-  for (uint32_t K : PendingGlobals) {
-    GenericValue &G = FrameConstBuf[K];
-    G.PointerVal = globalAddress(static_cast<GlobalVariable *>(G.PointerVal));
-  }
-  CF.NumFrameConsts = FrameConstBuf.size();
-  CF.FrameConsts = FrameConstBuf.data();
-  CF.NumSlots += CF.NumFrameConsts;
+  CF.NumSlots = NextSlot;
+
+  // The tables, in the arena or, for a first call, on the scratch stack.
+  ScratchStack *S = Temporary ? &Scratch : nullptr;
+  CF.Blocks = {TableAlloc<CBlock>(S, Arena, NumBlocks), NumBlocks};
+  CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
+  CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
+  std::copy_n(BlockBuf.begin(), NumBlocks, CF.Blocks.begin());
+  std::copy_n(InstBuf.begin(), NumInsts, CF.Insts.begin());
+  std::copy_n(OpBuf.begin(), NumOps, CF.Ops.begin());
+
+  // An alloca that reuses its memory reads its own slot: a new frame starts
+  // with it cleared (the first call's frame is set up here).
+  for (const CInst &CI : CF.Insts)
+    if (CI.ReusesMemory) {
+      if (Frame) {
+        if (Frame->size() < NextSlot)
+          Frame->resize(NextSlot);
+        (*Frame)[CI.Slot].PointerVal = nullptr;
+      } else {
+        CF.ClearSlots = true;
+      }
+    }
 }
 
-// Enters the value of constant V in FrameConstBuf when a frame slot can
-// hold it: integers of up to 64 bits, null pointers and the addresses of
-// globals and functions, which own no memory. Other constants take pool
-// entries.
-bool Interpreter::frameConstant(Value *V) {
+// Whether constant V goes into a first call's frame: integers of up to 64
+// bits, null pointers and the addresses of globals and functions, which own
+// no memory. Other constants take pool entries.
+bool Interpreter::isFrameConstant(const Value *V) {
   switch (V->getValueID()) {
-  case Value::ConstantIntVal: {
-    const APInt &A = cast<ConstantInt>(V)->getValue();
-    if (A.getBitWidth() > 64)
-      return false;
-    FrameConstBuf.emplace_back().IntVal = A;
-    return true;
-  }
+  case Value::ConstantIntVal:
+    return cast<ConstantInt>(V)->getBitWidth() <= 64;
   case Value::ConstantPointerNullVal:
-    FrameConstBuf.emplace_back().PointerVal = nullptr;
-    return true;
   case Value::GlobalVariableVal:
-    // Looked up once the function is translated.
-    PendingGlobals.push_back(FrameConstBuf.size());
-    FrameConstBuf.emplace_back().PointerVal = cast<GlobalVariable>(V);
+  case Value::FunctionVal:
     return true;
-  case Value::FunctionVal: {
+  default:
+    return false;
+  }
+}
+
+void Interpreter::setFrameConstant(Value *V, GenericValue &Slot) {
+  switch (V->getValueID()) {
+  case Value::ConstantIntVal:
+    Slot.IntVal = cast<ConstantInt>(V)->getValue();
+    return;
+  case Value::ConstantPointerNullVal:
+    Slot.PointerVal = nullptr;
+    return;
+  case Value::GlobalVariableVal:
+    Slot.PointerVal = globalAddress(cast<GlobalVariable>(V));
+    return;
+  default: {
     // Most callees are called soon, and their first block is read then.
     auto *Fn = cast<Function>(V);
     if (!Fn->empty())
       __builtin_prefetch(&Fn->front());
-    FrameConstBuf.emplace_back().PointerVal = getPointerToFunction(Fn);
-    return true;
+    Slot.PointerVal = getPointerToFunction(Fn);
   }
-  default:
-    return false;
   }
 }
 
@@ -581,14 +607,12 @@ ExecutionContext &Interpreter::enterFrame(CFunction &CF) {
   SF.ScratchMark = CF.Scratch ? CF.Mark : nullptr;
   SF.CurBB = 0;
   SF.CurInst = 0;
-  // Every other slot is written before it is read.
+  // Every other slot is written before it is read; a first call's frame
+  // got its constants when the function was translated.
   if (CF.ClearSlots)
     SF.Values.assign(CF.NumSlots, GenericValue());
   else if (SF.Values.size() < CF.NumSlots)
     SF.Values.resize(CF.NumSlots);
-  // The constants of a first call were evaluated just before.
-  std::copy(CF.FrameConsts, CF.FrameConsts + CF.NumFrameConsts,
-            SF.Values.begin() + (CF.NumSlots - CF.NumFrameConsts));
   return SF;
 }
 
@@ -612,11 +636,12 @@ void Interpreter::callFunction(CFunction &CF, std::vector<GenericValue> ArgVals)
 
 void Interpreter::popStackAndReturnValueToCaller(Type *RetTy,
                                                  const GenericValue &Result) {
-  GenericValue R = Result; // may live in the frame being left
+  // Result may live in the frame being left; a frame left keeps its values
+  // until it is entered again.
   popFrame();
   if (Depth == 0) {
     if (RetTy && !RetTy->isVoidTy())
-      ExitValue = std::move(R);
+      ExitValue = Result;
     else
       std::memset(&ExitValue.Untyped, 0, sizeof(ExitValue.Untyped));
     return;
@@ -624,7 +649,7 @@ void Interpreter::popStackAndReturnValueToCaller(Type *RetTy,
   ExecutionContext &C = top();
   if (const CInst *CI = C.Caller) {
     if (!CI->I->getType()->isVoidTy())
-      C.Values[CI->Slot] = std::move(R);
+      C.Values[CI->Slot] = Result;
     if (isa<InvokeInst>(CI->I))
       SwitchToNewBasicBlock(uint32_t(C.CF->Ops[CI->OpBegin + CI->NumOps - 3]), C);
     C.Caller = nullptr;

@@ -59,12 +59,14 @@ struct CInst {
   // Free for the hook: set once the instruction's checks are prepared.
   int32_t CheckBegin = -1;
   uint32_t CheckCount = 0;
-  uint32_t NumOps : 31;
+  uint32_t NumOps : 30;
   // An alloca of fixed size whose address is only loaded from and stored
   // to: when it runs again in the same frame, the object of its previous
   // run can no longer be reached, and its memory is used again.
   uint32_t ReusesMemory : 1;
-  CInst() : NumOps(0), ReusesMemory(0) {}
+  // Whether an operand may be one the hook watches (ExecutionHook::Watched).
+  uint32_t Watched : 1;
+  CInst() : NumOps(0), ReusesMemory(0), Watched(0) {}
 };
 
 struct CBlock {
@@ -85,7 +87,8 @@ struct CFunction {
   uint32_t NumArgs = 0;
   bool HasBody = false;
   // Whether a new frame must start from cleared values: an alloca that
-  // reuses its memory reads its own slot.
+  // reuses its memory reads its own slot. (A first call's frame is set up
+  // when the function is translated.)
   bool ClearSlots = false;
   ExFunc Handler = nullptr;
   bool HandlerLooked = false;
@@ -95,36 +98,53 @@ struct CFunction {
   // Tables for a single first call, on the scratch stack above Mark.
   bool Scratch = false;
   char *Mark = nullptr;
-  // A first call's integer and address constants take the last slots of
-  // its frame, copied from here when the frame is entered.
-  const GenericValue *FrameConsts = nullptr;
-  uint32_t NumFrameConsts = 0;
 };
 
-// Value to index for the function being translated; set up in time
-// proportional to the number of entries it is sized for.
+// Value to index for the function being translated; emptied in constant
+// time and grown as entries are added, so that a small function after a
+// large one touches only a small part.
 class LocalIndex {
   struct Entry {
     const void *Key;
     uint32_t Val, Stamp;
   };
-  // Only the first Mask + 1 entries (a power of two) are in use, so that a
-  // small function after a large one touches only a small part.
   std::vector<Entry> Table;
-  size_t Mask = 0;
+  size_t Mask = 0; // the first Mask + 1 entries (a power of two) are in use
+  size_t Count = 0;
   uint32_t Stamp = 0;
   size_t slot(const void *K) const {
     const uintptr_t P = reinterpret_cast<uintptr_t>(K);
     return ((P >> 4) ^ (P >> 9)) & Mask;
   }
+  void grow(size_t N);
 
 public:
+  // Empties the index, sized for about Entries entries.
   void reset(size_t Entries);
+  // Makes room for N more entries; insert and set need it.
+  void room(size_t N) {
+    if (2 * (Count + N) > Mask + 1)
+      grow(N);
+  }
+  // Enters K with value V unless K has a value; K's value.
+  uint32_t insert(const void *K, uint32_t V) {
+    size_t S = slot(K);
+    for (; Table[S].Stamp == Stamp; S = (S + 1) & Mask)
+      if (Table[S].Key == K)
+        return Table[S].Val;
+    Table[S] = Entry{K, V, Stamp};
+    ++Count;
+    return V;
+  }
   void set(const void *K, uint32_t V) {
     size_t S = slot(K);
-    while (Table[S].Stamp == Stamp && Table[S].Key != K)
-      S = (S + 1) & Mask;
+    for (; Table[S].Stamp == Stamp; S = (S + 1) & Mask)
+      if (Table[S].Key == K) {
+        Table[S].Val = V;
+        return;
+      }
     Table[S] = Entry{K, V, Stamp};
+    ++Count;
   }
   // The value of K; Missing when K has none.
   uint32_t get(const void *K, uint32_t Missing = 0) const {
@@ -315,12 +335,10 @@ class Interpreter : public llvm::ExecutionEngine,
     uint32_t Index = 0;
   };
   std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
-  // The constants of the first call being prepared, until its frame is
-  // entered.
-  std::vector<GenericValue> FrameConstBuf;
-  // Entries of FrameConstBuf that hold a global variable, not yet its
-  // address.
-  std::vector<uint32_t> PendingGlobals;
+  // The tables of the function being translated, until they are placed.
+  std::vector<CInst> InstBuf;
+  std::vector<CBlock> BlockBuf;
+  std::vector<OpRef> OpBuf;
   // The pool entry of operands that are no constants (metadata).
   uint32_t DefaultConst = ~0u;
   // The slot of every argument and instruction and the index of every
@@ -337,6 +355,9 @@ class Interpreter : public llvm::ExecutionEngine,
   };
   std::vector<GlobalEntry> GlobalAddr;
   size_t GlobalFinger = 0;
+  // How far ahead of the functions called for the first time the memory
+  // has been asked for (see prepareCall).
+  uintptr_t ReadAhead = 0;
   const CInst *CurCI = nullptr; // the instruction being executed
   uint64_t Executed = 0;
   ExecutionHook *Hook = nullptr;
@@ -438,9 +459,11 @@ private:
   CFunction &header(llvm::Function *F);
   CFunction &compile(llvm::Function *F);
   CFunction &prepareCall(llvm::Function *F);
+  void readAhead(const llvm::Function *F);
   void translate(CFunction &CF, bool Temporary = false);
   uint32_t constantIndex(llvm::Value *V);
-  bool frameConstant(llvm::Value *V);
+  static bool isFrameConstant(const llvm::Value *V);
+  void setFrameConstant(llvm::Value *V, GenericValue &Slot);
   ExecutionContext &enterFrame(CFunction &CF);
   void lowerIntrinsic(llvm::CallBase &CB);
   ExecutionContext &pushFrame();
