@@ -64,7 +64,7 @@ BlockPath::Walker::Walker(const BlockPath &P) : Left(P.Length) {
   settle();
 }
 
-void BlockPath::Walker::pop_front() {
+void BlockPath::Walker::next() {
   QRN_CHECK(Left != 0, "no block left on the path");
   ++Stack.back().Item;
   --Left;

@@ -72,7 +72,19 @@ public:
     const Level &L = Stack.back();
     return L.P->Items[L.Item];
   }
-  void pop_front();
+  void pop_front() {
+    // Usually the next block of the same level.
+    Level &L = Stack.back();
+    if (Left > 1 && L.Item + 1 < L.P->Items.size() && L.P->Items[L.Item + 1]) {
+      ++L.Item;
+      --Left;
+      return;
+    }
+    next();
+  }
+
+private:
+  void next();
 };
 
 } // namespace quarn

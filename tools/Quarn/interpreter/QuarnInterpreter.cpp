@@ -188,7 +188,10 @@ void RunQuarnInterpreter(Module &M, uint32_t Seed, const BlockPath &Path,
   QuarnInterpreter::WCPathBBs = BlockPath::Walker(QuarnInterpreter::WCPath);
   QuarnInterpreter::LVs = Vars;
   QuarnInterpreter &Checker = QuarnInterpreter::Checker;
-  Checker.Watched.assign(interp::ExecutionHook::WatchBits / 64, 0);
+  size_t Valid = 0;
+  for (const auto &E : QuarnInterpreter::LVs)
+    Valid += E.second.isValid();
+  Checker.watchNone(Valid);
   for (const auto &E : QuarnInterpreter::LVs)
     if (E.second.isValid()) {
       QuarnInterpreter::ValidLVs[E.first] = &E.second;

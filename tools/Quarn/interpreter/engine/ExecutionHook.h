@@ -29,15 +29,22 @@ public:
   // The values whose uses the hook examines, as one bit per hash of the
   // value (watchBit); the interpreter marks each translated instruction
   // that may use one (CInst::Watched). Empty: every instruction is marked.
+  // Sized for the values watched, so that it stays in the cache.
   std::vector<uint64_t> Watched;
-  static constexpr size_t WatchBits = size_t(1) << 20;
-  static size_t watchBit(const void *V) {
+  size_t WatchMask = 0;
+  size_t watchBit(const void *V) const {
     const uintptr_t P = reinterpret_cast<uintptr_t>(V);
-    return ((P >> 4) ^ (P >> 20)) & (WatchBits - 1);
+    return ((P >> 4) ^ (P >> 20)) & WatchMask;
+  }
+  // Watches Count values from now on, none yet.
+  void watchNone(size_t Count) {
+    size_t Bits = 4096;
+    while (Bits < 16 * Count)
+      Bits <<= 1;
+    Watched.assign(Bits / 64, 0);
+    WatchMask = Bits - 1;
   }
   void watch(const void *V) {
-    if (Watched.empty())
-      Watched.assign(WatchBits / 64, 0);
     const size_t B = watchBit(V);
     Watched[B >> 6] |= uint64_t(1) << (B & 63);
   }

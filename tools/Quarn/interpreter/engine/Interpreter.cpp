@@ -346,7 +346,7 @@ CFunction &Interpreter::prepareCall(Function *F) {
 // is asked for now: a cheap stream of prefetches that stays ReadAheadBytes
 // in front. A jump elsewhere starts the stream again there.
 void Interpreter::readAhead(const Function *F) {
-  constexpr uintptr_t ReadAheadBytes = 16 << 10, Line = 64;
+  constexpr uintptr_t ReadAheadBytes = 8 << 10, Line = 64;
   const uintptr_t At = reinterpret_cast<uintptr_t>(F) & ~(Line - 1);
   if (At > ReadAhead || ReadAhead - At > 2 * ReadAheadBytes)
     ReadAhead = At;
@@ -367,13 +367,6 @@ static bool AddressEscapes(const AllocaInst *AI) {
     return true;
   }
   return false;
-}
-
-// N tables entries on S if given and not full, else in A.
-template <typename T>
-static T *TableAlloc(ScratchStack *S, TableArena &A, size_t N) {
-  void *P = S ? S->allocate(N * sizeof(T), alignof(T)) : nullptr;
-  return P ? static_cast<T *>(P) : A.allocate<T>(N);
 }
 
 void Interpreter::translate(CFunction &CF, bool Temporary) {
@@ -481,14 +474,23 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   }
   CF.NumSlots = NextSlot;
 
-  // The tables, in the arena or, for a first call, on the scratch stack.
-  ScratchStack *S = Temporary ? &Scratch : nullptr;
-  CF.Blocks = {TableAlloc<CBlock>(S, Arena, NumBlocks), NumBlocks};
-  CF.Insts = {TableAlloc<CInst>(S, Arena, NumInsts), NumInsts};
-  CF.Ops = {TableAlloc<OpRef>(S, Arena, NumOps), NumOps};
-  std::copy_n(BlockBuf.begin(), NumBlocks, CF.Blocks.begin());
-  std::copy_n(InstBuf.begin(), NumInsts, CF.Insts.begin());
-  std::copy_n(OpBuf.begin(), NumOps, CF.Ops.begin());
+  // The tables, in one piece of the arena or, for a first call, of the
+  // scratch stack.
+  static_assert(alignof(CInst) >= alignof(CBlock) && alignof(CBlock) >= alignof(OpRef),
+                "tables placed in order of alignment");
+  const size_t InstBytes = NumInsts * sizeof(CInst), BlockBytes = NumBlocks * sizeof(CBlock);
+  const size_t Bytes = InstBytes + BlockBytes + NumOps * sizeof(OpRef);
+  void *P = Temporary ? Scratch.allocate(Bytes, alignof(CInst)) : nullptr;
+  char *Mem = static_cast<char *>(P ? P : Arena.allocate(Bytes, alignof(CInst)));
+  CF.Insts = {reinterpret_cast<CInst *>(Mem), NumInsts};
+  CF.Blocks = {reinterpret_cast<CBlock *>(Mem + InstBytes), NumBlocks};
+  CF.Ops = {reinterpret_cast<OpRef *>(Mem + InstBytes + BlockBytes), NumOps};
+  for (uint32_t K = 0; K != NumInsts; ++K)
+    CF.Insts[K] = InstBuf[K];
+  for (uint32_t K = 0; K != NumBlocks; ++K)
+    CF.Blocks[K] = BlockBuf[K];
+  for (uint32_t K = 0; K != NumOps; ++K)
+    CF.Ops[K] = OpBuf[K];
 
   // An alloca that reuses its memory reads its own slot: a new frame starts
   // with it cleared (the first call's frame is set up here).
@@ -660,6 +662,10 @@ void Interpreter::run() {
   while (Depth) {
     ExecutionContext &SF = *ECStack[Depth - 1];
     const CInst &CI = SF.CF->Insts[SF.CurInst++];
+    // Long functions run once, such as a benchmark's main function, meet
+    // their IR cold: it is fetched a few instructions ahead.
+    if (SF.CurInst + 6 < SF.CF->Insts.size())
+      __builtin_prefetch(SF.CF->Insts[SF.CurInst + 6].I);
     CurCI = &CI;
     ++Executed;
     if (Hook)
