@@ -111,7 +111,7 @@ void QuarnInterpreter::InstCheck(const Instruction &Inst) {
 
 #define QRN_HOOK(KIND)                                                         \
   void QuarnInterpreter::visit##KIND(llvm::KIND &Inst) {                       \
-    InstCheck(Inst);                                                           \
+    check(Inst);                                                               \
     I->visit##KIND(Inst);                                                      \
   }
 QRN_HOOK(ReturnInst)
@@ -152,15 +152,15 @@ QRN_HOOK(Instruction)
 #undef QRN_HOOK
 
 void QuarnInterpreter::visitShl(BinaryOperator &Inst) {
-  InstCheck(Inst);
+  check(Inst);
   I->visitShl(Inst);
 }
 void QuarnInterpreter::visitLShr(BinaryOperator &Inst) {
-  InstCheck(Inst);
+  check(Inst);
   I->visitLShr(Inst);
 }
 void QuarnInterpreter::visitAShr(BinaryOperator &Inst) {
-  InstCheck(Inst);
+  check(Inst);
   I->visitAShr(Inst);
 }
 
@@ -171,7 +171,7 @@ void QuarnInterpreter::visitCallInst(CallInst &Inst) {
   const bool isLoopBound =
       Callee && (isa<Function>(Callee) ? Callee == LoopBound
                                        : Callee->getName() == "llvm.loopbound");
-  InstCheck(Inst);
+  check(Inst);
   if (!isLoopBound)
     I->visitCallInst(Inst);
 }

@@ -13,6 +13,7 @@
 #include "helper/BlockPath.h"
 #include "helper/Types.h"
 #include "interpreter/engine/ExecutionHook.h"
+#include "interpreter/engine/Interpreter.h"
 #include "value/Value.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -57,6 +58,14 @@ public:
   void dispatch(interp::Interpreter &, llvm::Instruction &Inst) override { visit(Inst); }
 
   static void InstCheck(const llvm::Instruction &Inst);
+  // InstCheck, unless the instruction being executed uses no watched value
+  // and stays in the block entered last: then it has nothing to check.
+  static void check(const llvm::Instruction &Inst) {
+    const interp::CInst *CI = I->currentInst();
+    if (CI && CI->I == &Inst && !CI->Watched && Inst.getParent() == PrevBB)
+      return;
+    InstCheck(Inst);
+  }
   static uint64_t IGetValue(llvm::Value *V);
 
   static void visitReturnInst(llvm::ReturnInst &Inst);

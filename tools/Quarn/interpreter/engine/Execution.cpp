@@ -543,12 +543,15 @@ void Interpreter::SwitchToNewBasicBlock(uint32_t Dest, ExecutionContext &SF) {
   SF.CurInst += B.NumPHIs;
 }
 
+// What a function without a result returns.
+static const GenericValue NoValue;
+
 void Interpreter::visitReturnInst(ReturnInst &I) {
   ExecutionContext &SF = top();
   if (I.getNumOperands())
     popStackAndReturnValueToCaller(I.getOperand(0)->getType(), op(SF, 0));
   else
-    popStackAndReturnValueToCaller(Type::getVoidTy(I.getContext()), GenericValue());
+    popStackAndReturnValueToCaller(nullptr, NoValue);
 }
 
 void Interpreter::visitBranchInst(BranchInst &I) {

@@ -98,7 +98,7 @@ void *ScratchStack::allocate(size_t Bytes, size_t Align) {
   return reinterpret_cast<void *>(P);
 }
 
-void AllocaHolder::clear() {
+void AllocaHolder::freeAll() {
   for (void *P : Allocations)
     std::free(P);
   Allocations.clear();

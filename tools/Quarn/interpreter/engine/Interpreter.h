@@ -288,7 +288,11 @@ public:
 struct AllocaHolder {
   std::vector<void *> Allocations;
   void add(void *P) { Allocations.push_back(P); }
-  void clear();
+  void clear() {
+    if (!Allocations.empty())
+      freeAll();
+  }
+  void freeAll();
 };
 
 // One frame.
