@@ -391,7 +391,7 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   // values and blocks are first met, often as operands before their own
   // turn; a first call's constants take slots among them. The tables are
   // written to buffers kept from one function to the next.
-  uint32_t NextSlot = 0, NumBlocks = 0, NumInsts = 0, NumOps = 0;
+  uint32_t NextSlot = 0, NumBlocks = 0, NumInsts = 0, NumOps = 0, VoidSlot = ~0u;
   LocalIdx.room(NumArgs + 1);
   for (Argument &A : F->args())
     LocalIdx.set(&A, NextSlot++);
@@ -447,7 +447,15 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
       CInst &CI = InstBuf[NumInsts++];
       CI = CInst();
       CI.I = &I;
-      CI.Slot = SlotOf(&I);
+      // Instructions without a value are never operands: they share one
+      // slot, for what an operation writes regardless (va_start).
+      if (I.getType()->isVoidTy()) {
+        if (VoidSlot == ~0u)
+          VoidSlot = NextSlot++;
+        CI.Slot = VoidSlot;
+      } else {
+        CI.Slot = SlotOf(&I);
+      }
       CI.OpBegin = NumOps;
       CI.NumOps = N;
       OpRef *Ops = &OpBuf[NumOps];
