@@ -458,7 +458,7 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
       }
       CI.OpBegin = NumOps;
       CI.NumOps = N;
-      OpRef *Ops = &OpBuf[NumOps];
+      OpRef *Ops = OpBuf.data() + NumOps;
       NumOps += N;
       bool Watched = false;
       if (PN) {
