@@ -59,10 +59,16 @@ public:
 
   static void InstCheck(const llvm::Instruction &Inst);
   // InstCheck, unless the instruction being executed uses no watched value
-  // and stays in the block entered last: then it has nothing to check.
+  // and stays in the block entered last or enters the predicted one: then
+  // it has nothing else to check.
   static void check(const llvm::Instruction &Inst) {
+    const llvm::BasicBlock *BB = Inst.getParent();
+    if (BB != PrevBB && BB && !WCPathBBs.empty() && WCPathBBs.front() == BB) {
+      WCPathBBs.pop_front();
+      PrevBB = BB;
+    }
     const interp::CInst *CI = I->currentInst();
-    if (CI && CI->I == &Inst && !CI->Watched && Inst.getParent() == PrevBB)
+    if (CI && CI->I == &Inst && !CI->Watched && BB == PrevBB)
       return;
     InstCheck(Inst);
   }
