@@ -464,6 +464,7 @@ TEST(InterpFatal, EndTheProgramWithAMessage) {
       {"unknown", {}, "Tried to execute an unknown external function: puts"},
       {"unknownintrinsic", {}, "unknown intrinsic function: llvm.nothing"},
       {"unreach", {}, "Program executed an 'unreachable' instruction!"},
+      {"badcall", {}, "Indirect call of an address that is no function: .*call i32 %f"},
       {"div", {Int(32, 7), Int(32, 0)}, "Integer division by zero in: .*sdiv"},
       {"udiv", {Int(32, 7), Int(32, 0)}, "Integer division by zero in: .*udiv"},
       {"div", {Int(32, 0x80000000u), Int(32, 0xffffffffu)}, "Integer division overflow"},

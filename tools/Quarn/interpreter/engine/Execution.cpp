@@ -639,9 +639,7 @@ void Interpreter::visitCallSite(CallBase &CB) {
   Function *F = Static;
   if (!F) {
     void *P = op(SF, CurCI->NumOps - 1).PointerVal;
-    for (Function &Cand : *CB.getModule())
-      if (&Cand == P)
-        F = &Cand;
+    F = moduleFunction(P);
     if (!F)
       Fatal("Indirect call of an address that is no function: " +
                          Text(&CB));

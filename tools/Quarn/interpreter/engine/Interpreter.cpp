@@ -339,6 +339,18 @@ CFunction &Interpreter::prepareCall(Function *F) {
   return *CF;
 }
 
+// The function of the module at address P, if any. Lowering intrinsics may
+// add functions: a miss looks at the module again when it has grown.
+Function *Interpreter::moduleFunction(const void *P) {
+  Module &M = *Modules.front();
+  if (!Functions.find(P) && M.size() != FunctionsKnown) {
+    for (Function &Fn : M)
+      Functions.insert(&Fn, 1);
+    FunctionsKnown = M.size();
+  }
+  return Functions.find(P) ? static_cast<Function *>(const_cast<void *>(P)) : nullptr;
+}
+
 // The IR is built in the order its functions are first called and lies in
 // memory in that order, callee after caller (the quarn program places it so);
 // a first call reads the IR of the next functions far too late to overlap

@@ -324,6 +324,10 @@ class Interpreter : public llvm::ExecutionEngine,
   // The lasting entries of external functions and of functions called
   // more than once.
   PointerMap<CFunction *> Compiled;
+  // The module's functions by address, for indirect calls; made on the
+  // first one.
+  PointerMap<char> Functions;
+  size_t FunctionsKnown = 0;
   // One bit per hash of the functions called so far; made on the first
   // call.
   std::vector<uint64_t> CalledBits;
@@ -463,6 +467,7 @@ private:
   CFunction &header(llvm::Function *F);
   CFunction &compile(llvm::Function *F);
   CFunction &prepareCall(llvm::Function *F);
+  llvm::Function *moduleFunction(const void *P);
   void readAhead(const llvm::Function *F);
   void translate(CFunction &CF, bool Temporary = false);
   uint32_t constantIndex(llvm::Value *V);

@@ -97,6 +97,14 @@ entry:
   ret void
 }
 
+; An indirect call of an address that is no function's.
+define i32 @badcall() {
+entry:
+  %f = inttoptr i64 4096 to i32 ()*
+  %r = call i32 %f()
+  ret i32 %r
+}
+
 define void @unreach() {
 entry:
   unreachable
