@@ -385,9 +385,23 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   Function *F = CF.F;
   const uint32_t NumArgs = F->arg_size();
   size_t Expect = NumArgs;
-  if (!Temporary) // translated once: sized up front
-    for (BasicBlock &BB : *F)
-      Expect += 2 * BB.size() + 1;
+  if (!Temporary) {
+    // Translated once, often a long function run once (a benchmark's main):
+    // the index and the buffers are sized up front, so that they are
+    // neither grown nor copied on the way. The index holds the arguments,
+    // the instructions with a value and the blocks.
+    size_t Insts = 0, Ops = 0;
+    for (BasicBlock &BB : *F) {
+      for (Instruction &I : BB)
+        Ops += isa<PHINode>(I) ? 2 * I.getNumOperands() : I.getNumOperands();
+      Insts += BB.size();
+      Expect += BB.size() + 1;
+    }
+    if (InstBuf.size() < Insts)
+      InstBuf.resize(Insts);
+    if (OpBuf.size() < Ops)
+      OpBuf.resize(Ops);
+  }
   LocalIdx.reset(Expect);
 
   // A first call's constants go straight into the frame it is about to
