@@ -337,12 +337,13 @@ class Interpreter : public llvm::ExecutionEngine,
   // The values of the constant operands of all translated functions.
   ValuePool Consts;
   // Recently met constants and their indexes in Consts: constants recur
-  // across functions and their values never change.
+  // across functions and their values never change. Small enough to stay
+  // in the cache: most constants of a long function are met once.
   struct ConstSlot {
     const llvm::Constant *C = nullptr;
     uint32_t Index = 0;
   };
-  std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 16);
+  std::vector<ConstSlot> ConstCache = std::vector<ConstSlot>(size_t(1) << 12);
   // The tables of the function being translated, until they are placed.
   std::vector<CInst> InstBuf;
   std::vector<CBlock> BlockBuf;
