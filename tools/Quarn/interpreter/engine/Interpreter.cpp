@@ -392,11 +392,13 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
     // the instructions with a value and the blocks.
     size_t Insts = 0, Ops = 0;
     for (BasicBlock &BB : *F) {
-      for (Instruction &I : BB)
+      for (Instruction &I : BB) {
         Ops += isa<PHINode>(I) ? 2 * I.getNumOperands() : I.getNumOperands();
-      Insts += BB.size();
-      Expect += BB.size() + 1;
+        ++Insts;
+      }
+      ++Expect;
     }
+    Expect += Insts;
     if (InstBuf.size() < Insts)
       InstBuf.resize(Insts);
     if (OpBuf.size() < Ops)
