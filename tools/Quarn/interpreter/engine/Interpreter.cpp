@@ -521,12 +521,9 @@ void Interpreter::translate(CFunction &CF, bool Temporary) {
   CF.Insts = {reinterpret_cast<CInst *>(Mem), NumInsts};
   CF.Blocks = {reinterpret_cast<CBlock *>(Mem + InstBytes), NumBlocks};
   CF.Ops = {reinterpret_cast<OpRef *>(Mem + InstBytes + BlockBytes), NumOps};
-  for (uint32_t K = 0; K != NumInsts; ++K)
-    CF.Insts[K] = InstBuf[K];
-  for (uint32_t K = 0; K != NumBlocks; ++K)
-    CF.Blocks[K] = BlockBuf[K];
-  for (uint32_t K = 0; K != NumOps; ++K)
-    CF.Ops[K] = OpBuf[K];
+  std::copy_n(InstBuf.begin(), NumInsts, CF.Insts.begin());
+  std::copy_n(BlockBuf.begin(), NumBlocks, CF.Blocks.begin());
+  std::copy_n(OpBuf.begin(), NumOps, CF.Ops.begin());
 
   // An alloca that reuses its memory reads its own slot: a new frame starts
   // with it cleared (the first call's frame is set up here).

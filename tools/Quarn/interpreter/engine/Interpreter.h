@@ -365,7 +365,7 @@ class Interpreter : public llvm::ExecutionEngine,
   std::vector<GlobalEntry> GlobalAddr;
   size_t GlobalFinger = 0;
   // How far ahead of the functions called for the first time the memory
-  // has been asked for (see prepareCall).
+  // has been asked for (see readAhead).
   uintptr_t ReadAhead = 0;
   const CInst *CurCI = nullptr; // the instruction being executed
   uint64_t Executed = 0;
