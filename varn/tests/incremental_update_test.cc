@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,11 @@ TEST_F(Incremental_update_test, TargetWithoutUpdateIsRefused)
   ASSERT_EQ(0, r.status) << r.err;
   this->expect_refused(objs,
 		       "incremental update not supported for this target");
-  EXPECT_EQ(5, korvo::testing::run_program(this->path("prog"), {}).status);
+  // This kernel runs no 32-bit x86 program: the emulator does.
+  if (access("/usr/bin/qemu-i386", X_OK) == 0)
+    EXPECT_EQ(5, korvo::testing::run_program("/usr/bin/qemu-i386",
+					     {"-L", "/", this->path("prog")})
+	      .status);
 }
 
 // A base linked without the record.
