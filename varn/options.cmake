@@ -1,21 +1,17 @@
 # Option framework, option table, command-line processing and finalisation.
-target_sources(varn_core PRIVATE
+target_sources(varn_base PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/options.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/options-table.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/cmdline.cc)
 
-# Path canonicalisation, file-name comparison and demangling styles.
-find_library(VARN_LIBIBERTY NAMES iberty REQUIRED)
-target_link_libraries(varn_core PUBLIC ${VARN_LIBIBERTY})
-
-korvo_add_gtest(varn_options_test
+varn_add_gtest(varn_options_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_helpers.cc
   LIBS varn_core)
 
 # The varn program's command line, run end to end.
-korvo_add_gtest(varn_cmdline_run_test
+varn_add_gtest(varn_cmdline_run_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cmdline_run_test.cc
   LIBS korvo_test_support)
 add_dependencies(varn_cmdline_run_test varn)

@@ -4,6 +4,49 @@
 // describes itself with a constant Target_info. Generic code reaches the
 // back end only through the public operations here, each of which
 // forwards to a protected do_ operation that a back end may override.
+//
+// A new back end lives in targets/, one file (or a few) per architecture,
+// in a file-local namespace, and provides:
+//
+// Required, in every back end:
+//   - a Target_info, and Target_selector objects (target-select.h) made by
+//     its register_target_NAME() function, called from the fixed table in
+//     target-select.cc (declared in targets/backends.h);
+//   - gc_process_relocs, scan_relocs, relocate_section,
+//     scan_relocatable_relocs and relocate_relocs (gc-relocs.h,
+//     target-reloc.h and target-relocatable.h hold the generic walks
+//     they instantiate with the back end's Scan and Relocate classes);
+//   - do_adjust_elf_header, when the output header needs more than the
+//     OS/ABI byte the default writes.
+//
+// Optional, with a default here:
+//   - layout and symbols: do_new_output_section, do_finalize_sections,
+//     do_define_standard_symbols, do_make_output_section,
+//     do_output_section_name, do_is_defined_by_abi, do_dynsym_value,
+//     make_symbol and resolve (with has_make_symbol and has_resolve set in
+//     Target_info), do_is_local_label_name, do_select_as_default_target;
+//   - code: do_code_fill (with has_code_fill), do_plt_fde_location,
+//     do_plt_address_for_global/_local, do_tls_offset_for_global/_local,
+//     do_reloc_symbol_index and do_reloc_addend (for relocation-record
+//     inputs such as the incremental ones), do_function_location,
+//     do_is_call_to_non_split and do_calls_non_split (split stacks),
+//     do_ehframe_datarel_base and do_has_ehframe_datarel_base;
+//   - objects: do_make_elf_object, for a back end with an object class of
+//     its own;
+//   - relaxation: do_may_relax and do_relax, for stubs and branch
+//     relaxation between layout passes;
+//   - build attributes: do_attribute_arg_type and do_attributes_order,
+//     with attributes_section and attributes_vendor in Target_info;
+//   - section GC and folding: do_gc_add_reference, do_gc_mark_symbol,
+//     do_can_check_for_function_pointers,
+//     do_section_may_have_icf_unsafe_pointers;
+//   - -r with special relocations: relocate_special_relocatable;
+//   - incremental update: do_supports_incremental_update returning true,
+//     with got_entry_count, plt_entry_count, first_plt_entry_offset,
+//     plt_entry_size, init_got_plt_for_update, reserve_local_got_entry,
+//     reserve_global_got_entry, register_global_plt_entry,
+//     emit_copy_reloc, apply_relocation and is_got_type_in_got; a back end
+//     without them is refused an update and relinks in full.
 
 #ifndef VARN_TARGET_H
 #define VARN_TARGET_H

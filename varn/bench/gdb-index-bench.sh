@@ -15,8 +15,11 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 mkdir -p "$tmp/one" "$tmp/two"
-ls "$src"/varn/*.cc | grep -v /main.cc | xargs -P 4 -I{} sh -c \
-  'g++ -c -O0 -gdwarf-4 -std=c++17 -fno-pic -w -I"$1/varn" -I"$2/varn" \
+find "$src/varn" -name '*.cc' -not -path '*/tests/*' -not -path '*/bench/*' \
+  -not -path '*/dbgbundle/*' -not -name main.cc | xargs -P 4 -I{} sh -c \
+  'inc=; for d in "" /targets /script /incremental /debug; do
+     inc="$inc -I$1/varn$d"; done
+   g++ -c -O0 -gdwarf-4 -std=c++17 -fno-pic -w $inc -I"$2/varn/script" \
      -I"$1/elfcpp" "$3" -o "$4/$(basename "$3").o"' _ "$src" "$build" {} \
   "$tmp/one"
 for f in "$tmp"/one/*.o; do cp "$f" "$tmp/two/copy-$(basename "$f")"; done

@@ -91,7 +91,8 @@ pie_head=(-pie --dynamic-linker=/lib64/ld-linux-x86-64.so.2 --eh-frame-hdr
 cxx_tail=("$lib/libstdc++.so.6" "$lib/libm.so.6" "$lib/libgcc_s.so.1"
 	  "$lib/libc.so.6" "$(f crtendS.o)" "$(f crtn.o)")
 
-mapfile -t core < <(find "$build/varn/CMakeFiles/varn_core.dir" -name '*.o' |
+mapfile -t core < <(find "$build/varn" -regextype posix-extended -regex \
+  '.*/CMakeFiles/varn_(base|targets|script|incremental|debug)\.dir/.*\.o' |
 		      sort)
 bench varn varn "${pie_head[@]}" --objs \
   "$build/varn/CMakeFiles/varn.dir/main.cc.o" "${core[@]}" -- \
