@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "x86-code-fill.h"
+#include "x86-common.h"
 #include "backends.h"
 #include "copy-relocs.h"
 #include "mapfile.h"
@@ -377,14 +378,9 @@ Reloc_section*
 Output_data_plt_i386::rel_tls_desc(Layout* layout)
 {
   if (this->tls_desc_rel_ == NULL)
-    {
-      this->tls_desc_rel_ = new Reloc_section(false);
-      layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
-				      elfcpp::SHF_ALLOC, this->tls_desc_rel_,
-				      ORDER_DYNAMIC_PLT_RELOCS, false);
-      varn_assert(this->tls_desc_rel_->output_section()
-		  == this->rel_->output_section());
-    }
+    this->tls_desc_rel_ = x86_reloc_section_part(
+	layout, ".rel.plt", elfcpp::SHT_REL, ORDER_DYNAMIC_PLT_RELOCS,
+	this->rel_);
   return this->tls_desc_rel_;
 }
 
@@ -395,28 +391,12 @@ Output_data_plt_i386::rel_irelative(Symbol_table* symtab, Layout* layout)
     {
       // Descriptor relocations always come before the IRELATIVE ones.
       this->rel_tls_desc(layout);
-      this->irelative_rel_ = new Reloc_section(false);
-      layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
-				      elfcpp::SHF_ALLOC, this->irelative_rel_,
-				      ORDER_DYNAMIC_PLT_RELOCS, false);
-      varn_assert(this->irelative_rel_->output_section()
-		  == this->rel_->output_section());
-      if (parameters->doing_static_link())
-	{
-	  // The start-up code of a static program applies these.
-	  symtab->define_in_output_data("__rel_iplt_start", NULL,
-					Symbol_table::PREDEFINED,
-					this->irelative_rel_, 0, 0,
-					elfcpp::STT_NOTYPE,
-					elfcpp::STB_GLOBAL,
-					elfcpp::STV_HIDDEN, 0, false, true);
-	  symtab->define_in_output_data("__rel_iplt_end", NULL,
-					Symbol_table::PREDEFINED,
-					this->irelative_rel_, 0, 0,
-					elfcpp::STT_NOTYPE,
-					elfcpp::STB_GLOBAL,
-					elfcpp::STV_HIDDEN, 0, true, true);
-	}
+      this->irelative_rel_ = x86_reloc_section_part(
+	  layout, ".rel.plt", elfcpp::SHT_REL, ORDER_DYNAMIC_PLT_RELOCS,
+	  this->rel_);
+      // The start-up code of a static program applies these.
+      x86_define_iplt_symbols(symtab, this->irelative_rel_,
+			      "__rel_iplt_start", "__rel_iplt_end");
     }
   return this->irelative_rel_;
 }
@@ -686,12 +666,18 @@ class Output_data_plt_i386_nacl_dyn : public Output_data_plt_i386_nacl
 
 // The i386 target.
 
-class Target_i386 : public Sized_target<32, false>
+class Target_i386
+  : public Target_x86<Target_i386, 32, 32, elfcpp::SHT_REL,
+		      Output_data_plt_i386>
 {
  public:
-  typedef Sized_target<32, false> Base;
-  typedef Base::Address Address;
-  typedef Base::Offset Offset;
+  typedef Target_x86<Target_i386, 32, 32, elfcpp::SHT_REL,
+		     Output_data_plt_i386> X86;
+  typedef X86::Address Address;
+  typedef X86::Offset Offset;
+  // Section GC and -r read the addends in the fields.
+  typedef Relocatable_size_for_reloc Gc_field;
+  typedef Relocatable_size_for_reloc Size_for_reloc;
 
   // The kinds of GOT entry a symbol can own.
   enum Got_type
@@ -704,28 +690,8 @@ class Target_i386 : public Sized_target<32, false>
   };
 
   Target_i386(const Target::Target_info* info = &i386_info)
-    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
-      got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
-      rel_dyn_(NULL), rel_irelative_(NULL),
-      copy_relocs_(elfcpp::R_386_COPY), got_mod_index_offset_(-1U),
-      tls_base_symbol_defined_(false)
+    : X86(info, elfcpp::R_386_COPY)
   { }
-
-  unsigned int
-  got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_->data_size() / 4; }
-
-  unsigned int
-  plt_entry_count() const
-  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
-
-  unsigned int
-  first_plt_entry_offset() const
-  { return this->plt_entry_size(); }
-
-  unsigned int
-  plt_entry_size() const
-  { return this->plt_ == NULL ? 16 : this->plt_->get_plt_entry_size(); }
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
   // symbol whose value is final when IS_FINAL.
@@ -733,118 +699,12 @@ class Target_i386 : public Sized_target<32, false>
   optimize_tls_reloc(bool is_final, int r_type);
 
   void
-  gc_process_relocs(Symbol_table* symtab, Layout* layout,
-		    Sized_relobj_file<32, false>* object,
-		    unsigned int data_shndx, unsigned int sh_type,
-		    const unsigned char* prelocs, size_t reloc_count,
-		    Output_section* output_section,
-		    bool needs_special_offset_handling,
-		    size_t local_symbol_count,
-		    const unsigned char* plocal_symbols)
-  {
-    if (sh_type == elfcpp::SHT_RELA)
-      return;
-    varn::gc_process_relocs<32, false, Target_i386, elfcpp::SHT_REL,
-			    Scan, Relocatable_size_for_reloc>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
-  }
+  make_plt_section(Symbol_table* symtab, Layout* layout);
 
+  // Nothing besides what the x86 targets share.
   void
-  scan_relocs(Symbol_table* symtab, Layout* layout,
-	      Sized_relobj_file<32, false>* object,
-	      unsigned int data_shndx, unsigned int sh_type,
-	      const unsigned char* prelocs, size_t reloc_count,
-	      Output_section* output_section,
-	      bool needs_special_offset_handling, size_t local_symbol_count,
-	      const unsigned char* plocal_symbols)
-  {
-    if (sh_type == elfcpp::SHT_RELA)
-      {
-	varn_error(_("%s: unsupported RELA reloc section"),
-		   object->name().c_str());
-	return;
-      }
-    varn::scan_relocs<32, false, Target_i386, elfcpp::SHT_REL, Scan>(
-	symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols);
-  }
-
-  void
-  relocate_section(const Relocate_info<32, false>* relinfo,
-		   unsigned int sh_type, const unsigned char* prelocs,
-		   size_t reloc_count, Output_section* output_section,
-		   bool needs_special_offset_handling, unsigned char* view,
-		   Address view_address, section_size_type view_size,
-		   const Reloc_symbol_changes* reloc_symbol_changes)
-  {
-    // A RELA section was reported by the scan.
-    if (sh_type != elfcpp::SHT_REL)
-      return;
-    varn::relocate_section<32, false, Target_i386, Relocate,
-			   elfcpp::SHT_REL>(
-	relinfo, this, prelocs, reloc_count, output_section,
-	needs_special_offset_handling, view, view_address, view_size,
-	reloc_symbol_changes);
-  }
-
-  void
-  apply_relocation(const Relocate_info<32, false>* relinfo,
-		   Address r_offset, unsigned int r_type,
-		   Base::Signed_address r_addend, const Symbol* gsym,
-		   unsigned char* view, Address address,
-		   section_size_type view_size)
-  {
-    varn::apply_relocation<32, false, Target_i386, Relocate>(
-	relinfo, this, r_offset, r_type, r_addend, gsym, view, address,
-	view_size);
-  }
-
-  void
-  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
-			  Sized_relobj_file<32, false>* object,
-			  unsigned int data_shndx, unsigned int sh_type,
-			  const unsigned char* prelocs, size_t reloc_count,
-			  Output_section* output_section,
-			  bool needs_special_offset_handling,
-			  size_t local_symbol_count,
-			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs* rr)
-  {
-    if (sh_type == elfcpp::SHT_RELA)
-      {
-	// Reported once per section and skipped, also in -r.
-	varn_error(_("%s: unsupported RELA reloc section"),
-		   object->name().c_str());
-	return;
-      }
-    varn::scan_relocatable_relocs<32, false, elfcpp::SHT_REL,
-      Default_scan_relocatable_relocs<elfcpp::SHT_REL,
-				      Relocatable_size_for_reloc> >(
-	symtab, layout, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols, rr);
-  }
-
-  void
-  relocate_relocs(const Relocate_info<32, false>* relinfo,
-		  unsigned int sh_type, const unsigned char* prelocs,
-		  size_t reloc_count, Output_section* output_section,
-		  Offset offset_in_output_section,
-		  const Relocatable_relocs* rr, unsigned char* view,
-		  Address view_address, section_size_type view_size,
-		  unsigned char* reloc_view,
-		  section_size_type reloc_view_size)
-  {
-    if (sh_type != elfcpp::SHT_REL)
-      return;
-    varn::relocate_relocs<32, false, elfcpp::SHT_REL>(
-	relinfo, prelocs, reloc_count, output_section,
-	offset_in_output_section, rr, view, view_address, view_size,
-	reloc_view, reloc_view_size);
-  }
+  do_finalize_target(Layout*, Symbol_table*)
+  { }
 
   // The code fill of the i386 back end.
   static std::string
@@ -860,27 +720,6 @@ class Target_i386 : public Sized_target<32, false>
   void
   do_finalize_sections(Layout* layout, const Input_objects*,
 		       Symbol_table* symtab);
-
-  uint64_t
-  do_dynsym_value(const Symbol* gsym) const
-  {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
-    return this->plt_->address_for_global(gsym);
-  }
-
-  uint64_t
-  do_plt_address_for_global(const Symbol* gsym) const
-  {
-    varn_assert(this->plt_ != NULL);
-    return this->plt_->address_for_global(gsym);
-  }
-
-  uint64_t
-  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
-  {
-    varn_assert(this->plt_ != NULL);
-    return this->plt_->address_for_local(object, r_sym);
-  }
 
   // Makes the PLT contents: 16-byte entries, %ebx-relative when DYN.
   virtual Output_data_plt_i386*
@@ -916,18 +755,6 @@ class Target_i386 : public Sized_target<32, false>
   { return true; }
 
   bool
-  do_has_ehframe_datarel_base() const
-  { return this->global_offset_table_ != NULL; }
-
-  uint64_t
-  do_ehframe_datarel_base() const
-  {
-    varn_assert(this->global_offset_table_ != NULL);
-    return static_cast<const Sized_symbol<32>*>(
-	this->global_offset_table_)->value();
-  }
-
-  bool
   do_is_call_to_non_split(const Symbol* sym, unsigned int) const
   {
     return (sym->type() == elfcpp::STT_FUNC
@@ -943,20 +770,6 @@ class Target_i386 : public Sized_target<32, false>
  private:
   friend class Output_data_plt_i386;
 
-  Output_data_got<32, false>*
-  got_section(Symbol_table* symtab, Layout* layout);
-
-  unsigned int
-  got_size() const
-  { return this->got_->data_size(); }
-
-  Output_data_space*
-  got_plt_section() const
-  {
-    varn_assert(this->got_plt_ != NULL);
-    return this->got_plt_;
-  }
-
   Output_data_plt_i386*
   plt_section() const
   {
@@ -964,7 +777,7 @@ class Target_i386 : public Sized_target<32, false>
     return this->plt_;
   }
 
-  Output_data_got<32, false>*
+  Got*
   got_tlsdesc_section() const
   {
     varn_assert(this->got_tlsdesc_ != NULL);
@@ -972,56 +785,8 @@ class Target_i386 : public Sized_target<32, false>
   }
 
   Reloc_section*
-  rel_dyn_section(Layout* layout);
-
-  Reloc_section*
-  rel_irelative_section(Layout* layout);
-
-  Reloc_section*
   rel_tls_desc_section(Layout* layout)
   { return this->plt_section()->rel_tls_desc(layout); }
-
-  void
-  make_plt_section(Symbol_table* symtab, Layout* layout);
-
-  void
-  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
-
-  void
-  make_local_ifunc_plt_entry(Symbol_table* symtab, Layout* layout,
-			     Sized_relobj_file<32, false>* object,
-			     unsigned int symndx);
-
-  unsigned int
-  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
-		      Sized_relobj_file<32, false>* object);
-
-  void
-  define_tls_base_symbol(Symbol_table* symtab, Layout* layout);
-
-  void
-  copy_reloc(Symbol_table* symtab, Layout* layout,
-	     Sized_relobj_file<32, false>* object, unsigned int shndx,
-	     Output_section* output_section, Symbol* gsym,
-	     const elfcpp::Rel<32, false>& rel)
-  {
-    this->copy_relocs_.copy_reloc(symtab, layout,
-				  symtab->get_sized_symbol<32>(gsym),
-				  object, shndx, output_section, rel,
-				  this->rel_dyn_section(layout));
-  }
-
-  Output_data_got<32, false>* got_;
-  Output_data_plt_i386* plt_;
-  Output_data_space* got_plt_;
-  Output_data_space* got_irelative_;
-  Output_data_got<32, false>* got_tlsdesc_;
-  Symbol* global_offset_table_;
-  Reloc_section* rel_dyn_;
-  Reloc_section* rel_irelative_;
-  Copy_relocs<elfcpp::SHT_REL, 32, false> copy_relocs_;
-  unsigned int got_mod_index_offset_;
-  bool tls_base_symbol_defined_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -1051,77 +816,6 @@ class Target_i386_nacl : public Target_i386
   }
 };
 
-Output_data_got<32, false>*
-Target_i386::got_section(Symbol_table* symtab, Layout* layout)
-{
-  if (this->got_ != NULL)
-    return this->got_;
-  varn_assert(symtab != NULL && layout != NULL);
-  const bool now = parameters->options().now();
-  const elfcpp::Elf_Xword flags = elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE;
-
-  this->got_ = new Output_data_got<32, false>();
-  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS, flags,
-				  this->got_,
-				  now ? ORDER_RELRO : ORDER_RELRO_LAST, true);
-
-  // .got.plt: three reserved words, the PLT words, the IRELATIVE words
-  // and the descriptor pairs.
-  const Output_section_order order
-    = now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST;
-  this->got_plt_ = new Output_data_space(4, "** GOT PLT");
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
-				  this->got_plt_, order, now);
-  this->got_plt_->set_current_data_size(12);
-  if (!now)
-    layout->increase_relro(12);
-
-  this->global_offset_table_ =
-    symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
-				  Symbol_table::PREDEFINED, this->got_plt_,
-				  0, 0, elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
-				  elfcpp::STV_HIDDEN, 0, false, false);
-
-  this->got_irelative_ = new Output_data_space(4, "** GOT IRELATIVE PLT");
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
-				  this->got_irelative_, order, now);
-
-  this->got_tlsdesc_ = new Output_data_got<32, false>();
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS, flags,
-				  this->got_tlsdesc_, order, now);
-  return this->got_;
-}
-
-Reloc_section*
-Target_i386::rel_dyn_section(Layout* layout)
-{
-  if (this->rel_dyn_ == NULL)
-    {
-      varn_assert(layout != NULL);
-      this->rel_dyn_ = new Reloc_section(parameters->options().combreloc());
-      layout->add_output_section_data(".rel.dyn", elfcpp::SHT_REL,
-				      elfcpp::SHF_ALLOC, this->rel_dyn_,
-				      ORDER_DYNAMIC_RELOCS, false);
-    }
-  return this->rel_dyn_;
-}
-
-Reloc_section*
-Target_i386::rel_irelative_section(Layout* layout)
-{
-  if (this->rel_irelative_ == NULL)
-    {
-      Reloc_section* rel_dyn = this->rel_dyn_section(layout);
-      this->rel_irelative_ = new Reloc_section(false);
-      layout->add_output_section_data(".rel.dyn", elfcpp::SHT_REL,
-				      elfcpp::SHF_ALLOC, this->rel_irelative_,
-				      ORDER_DYNAMIC_RELOCS, false);
-      varn_assert(rel_dyn->output_section()
-		  == this->rel_irelative_->output_section());
-    }
-  return this->rel_irelative_;
-}
-
 void
 Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
 {
@@ -1142,112 +836,11 @@ Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
 }
 
 void
-Target_i386::make_plt_entry(Symbol_table* symtab, Layout* layout,
-			    Symbol* gsym)
-{
-  if (gsym->has_plt_offset())
-    return;
-  if (this->plt_ == NULL)
-    this->make_plt_section(symtab, layout);
-  this->plt_->add_entry(symtab, layout, gsym);
-}
-
-void
-Target_i386::make_local_ifunc_plt_entry(Symbol_table* symtab,
-					Layout* layout,
-					Sized_relobj_file<32, false>* object,
-					unsigned int symndx)
-{
-  if (object->local_has_plt_offset(symndx))
-    return;
-  if (this->plt_ == NULL)
-    this->make_plt_section(symtab, layout);
-  unsigned int plt_offset = this->plt_->add_local_ifunc_entry(symtab, layout,
-							      object, symndx);
-  object->set_local_plt_offset(symndx, plt_offset);
-}
-
-unsigned int
-Target_i386::got_mod_index_entry(Symbol_table* symtab, Layout* layout,
-				 Sized_relobj_file<32, false>* object)
-{
-  if (this->got_mod_index_offset_ == -1U)
-    {
-      varn_assert(symtab != NULL && layout != NULL && object != NULL);
-      Reloc_section* rel_dyn = this->rel_dyn_section(layout);
-      Output_data_got<32, false>* got = this->got_section(symtab, layout);
-      unsigned int got_offset = got->add_constant(0);
-      rel_dyn->add_local(object, 0, elfcpp::R_386_TLS_DTPMOD32, got,
-			 got_offset);
-      got->add_constant(0);
-      this->got_mod_index_offset_ = got_offset;
-    }
-  return this->got_mod_index_offset_;
-}
-
-void
-Target_i386::define_tls_base_symbol(Symbol_table* symtab, Layout* layout)
-{
-  if (this->tls_base_symbol_defined_)
-    return;
-  Output_segment* tls_segment = layout->tls_segment();
-  if (tls_segment != NULL)
-    {
-      const bool is_exec = (!parameters->options().shared()
-			    && !parameters->options().relocatable());
-      symtab->define_in_output_segment("_TLS_MODULE_BASE_", NULL,
-				       Symbol_table::PREDEFINED,
-				       tls_segment, 0, 0, elfcpp::STT_TLS,
-				       elfcpp::STB_LOCAL,
-				       elfcpp::STV_HIDDEN, 0,
-				       (is_exec
-					? Symbol::SEGMENT_END
-					: Symbol::SEGMENT_START),
-				       true);
-    }
-  this->tls_base_symbol_defined_ = true;
-}
-
-void
 Target_i386::do_finalize_sections(Layout* layout, const Input_objects*,
 				  Symbol_table* symtab)
 {
-  layout->add_target_dynamic_tags(true, this->got_plt_,
-				  (this->plt_ == NULL
-				   ? NULL : this->plt_->rel_plt()),
-				  this->rel_dyn_, true, false);
-
-  if (this->copy_relocs_.any_saved_relocs())
-    this->copy_relocs_.emit(this->rel_dyn_section(layout));
-
-  // _GLOBAL_OFFSET_TABLE_ spans the reserved words and the PLT words.
-  if (this->global_offset_table_ != NULL)
-    static_cast<Sized_symbol<32>*>(this->global_offset_table_)
-      ->set_symsize(this->got_plt_->current_data_size());
-
-  // Without IRELATIVE relocations a static program's IRELATIVE range is
-  // empty: both ends mark the start of the first writable segment.
-  if (parameters->doing_static_link()
-      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
-    {
-      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
-							elfcpp::PF_W, 0);
-      for (const char* name : { "__rel_iplt_start", "__rel_iplt_end" })
-	{
-	  if (seg != NULL)
-	    symtab->define_in_output_segment(name, NULL,
-					     Symbol_table::PREDEFINED, seg, 0,
-					     0, elfcpp::STT_NOTYPE,
-					     elfcpp::STB_GLOBAL,
-					     elfcpp::STV_HIDDEN, 0,
-					     Symbol::SEGMENT_START, true);
-	  else
-	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
-				       0, 0, elfcpp::STT_NOTYPE,
-				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
-				       0, true, false);
-	}
-    }
+  this->finalize_x86_sections(layout, symtab, "__rel_iplt_start",
+			      "__rel_iplt_end");
 }
 
 tls::Tls_optimization
@@ -1288,35 +881,10 @@ Target_i386::do_calls_non_split(Relobj* object, unsigned int shndx,
 				section_size_type view_size,
 				std::string* from, std::string* to) const
 {
-  if (this->match_view(view, view_size, fnoffset, "\x65\x3b\x25", 3)
-      && fnsize > 7)
-    {
-      // cmp %gs:NN,%esp: the split-stack call is never taken.
-      view[fnoffset] = '\xf9';
-      this->set_view_to_nop(view, view_size, fnoffset + 1, 6);
-    }
-  else if ((this->match_view(view, view_size, fnoffset, "\x8d\x8c\x24", 3)
-	    || this->match_view(view, view_size, fnoffset, "\x8d\x94\x24",
-				3))
-	   && fnsize > 7)
-    {
-      // lea NN(%esp),%ecx or %edx: ask for more stack.
-      unsigned char* pval = view + fnoffset + 3;
-      uint32_t val = elfcpp::Swap<32, false>::readval(pval);
-      val -= parameters->options().split_stack_adjust_size();
-      elfcpp::Swap<32, false>::writeval(pval, val);
-    }
-  else
-    {
-      if (!object->has_no_split_stack())
-	object->error(_("failed to match split-stack sequence at "
-			"section %u offset %0zx"),
-		      shndx, static_cast<size_t>(fnoffset));
-      return;
-    }
-
-  *from = "__morestack";
-  *to = "__morestack_non_split";
+  // cmp %gs:NN,%esp, or lea NN(%esp),%ecx or %edx.
+  this->x86_calls_non_split(object, shndx, fnoffset, fnsize, view,
+			    view_size, from, to, "\x65\x3b\x25", 3,
+			    "\x8d\x8c\x24", "\x8d\x94\x24", 3);
 }
 
 // Scans the relocations of one section.
@@ -1621,7 +1189,8 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 
 	  case elfcpp::R_386_TLS_LDM:
 	    if (opt == tls::TLSOPT_NONE)
-	      target->got_mod_index_entry(symtab, layout, object);
+	      target->got_mod_index_entry(symtab, layout, object,
+					  elfcpp::R_386_TLS_DTPMOD32);
 	    else if (opt != tls::TLSOPT_TO_LE)
 	      unsupported_reloc_local(object, r_type);
 	    break;
@@ -1761,44 +1330,14 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 
     case elfcpp::R_386_GOT32:
     case elfcpp::R_386_GOT32X:
-      {
-	Output_data_got<32, false>* got = target->got_section(symtab, layout);
-	if (gsym->final_value_is_known())
-	  {
-	    if (is_ifunc)
-	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
-	    else
-	      got->add_global(gsym, GOT_TYPE_STANDARD);
-	  }
-	else if (gsym->is_from_dynobj() || gsym->is_undefined()
-		 || gsym->is_preemptible()
-		 || (gsym->visibility() == elfcpp::STV_PROTECTED
-		     && parameters->options().shared())
-		 || (is_ifunc && pic))
-	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
-				   target->rel_dyn_section(layout),
-				   elfcpp::R_386_GLOB_DAT);
-	else
-	  {
-	    const bool is_new = (is_ifunc
-				 ? got->add_global_plt(gsym,
-						       GOT_TYPE_STANDARD)
-				 : got->add_global(gsym, GOT_TYPE_STANDARD));
-	    if (is_new)
-	      target->rel_dyn_section(layout)->add_global_relative(
-		  gsym, elfcpp::R_386_RELATIVE, got,
-		  gsym->got_offset(GOT_TYPE_STANDARD));
-	  }
-      }
+      x86_global_got_entry(target->got_section(symtab, layout),
+			   target->rel_dyn_section(layout), gsym, is_ifunc,
+			   pic, GOT_TYPE_STANDARD, elfcpp::R_386_GLOB_DAT,
+			   elfcpp::R_386_RELATIVE);
       break;
 
     case elfcpp::R_386_PLT32:
-      if (gsym->final_value_is_known())
-	break;
-      if (gsym->is_defined() && !gsym->is_from_dynobj()
-	  && !gsym->is_preemptible())
-	break;
-      target->make_plt_entry(symtab, layout, gsym);
+      x86_plt_call(target, symtab, layout, gsym);
       break;
 
     case elfcpp::R_386_GOTOFF:
@@ -1850,7 +1389,8 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 
 	  case elfcpp::R_386_TLS_LDM:
 	    if (opt == tls::TLSOPT_NONE)
-	      target->got_mod_index_entry(symtab, layout, object);
+	      target->got_mod_index_entry(symtab, layout, object,
+					  elfcpp::R_386_TLS_DTPMOD32);
 	    else if (opt != tls::TLSOPT_TO_LE)
 	      unsupported_reloc_global(object, r_type, gsym);
 	    break;
@@ -1903,18 +1443,9 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 
 // Applies the relocations of one section.
 
-class Target_i386::Relocate
+class Target_i386::Relocate : public X86_relocate_base<32>
 {
  public:
-  Relocate()
-    : skip_call_tls_get_addr_(false)
-  { }
-
-  ~Relocate()
-  {
-    if (this->skip_call_tls_get_addr_)
-      varn_error(_("missing expected TLS relocation"));
-  }
 
   // The width in bytes of the field a relocation type writes; 0 for the
   // types that write nothing.
@@ -1960,29 +1491,6 @@ class Target_i386::Relocate
 	       section_size_type view_size);
 
 
-  // Whether r_offset + K lies within the view; reports when not.
-  static bool
-  check_range(const Relocate_info<32, false>* relinfo, size_t relnum,
-	      Address r_offset, section_size_type view_size, int k)
-  {
-    const int64_t at = static_cast<int64_t>(r_offset) + k;
-    if (at >= 0 && static_cast<uint64_t>(at) <= view_size)
-      return true;
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("TLS relocation out of range"));
-    return false;
-  }
-
-  static void
-  check_insn(const Relocate_info<32, false>* relinfo, size_t relnum,
-	     Address r_offset, bool ok)
-  {
-    if (!ok)
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("TLS relocation against invalid "
-			       "instruction"));
-  }
-
   // TO_IE: to initial exec, VALUE the GOT entry's offset; else to local
   // exec, VALUE the thread-pointer offset.
   void
@@ -2005,16 +1513,6 @@ class Target_i386::Relocate
 		    Address r_offset, unsigned int r_type,
 		    unsigned char* view, uint32_t value,
 		    section_size_type view_size, bool to_ie = false);
-
-  static void
-  overflow(const Relocate_info<32, false>* relinfo, size_t relnum,
-	   Address r_offset)
-  {
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("relocation overflow"));
-  }
-
-  bool skip_call_tls_get_addr_;
 };
 
 bool
@@ -2029,18 +1527,11 @@ Target_i386::Relocate::relocate(
   const Address r_offset = rel.get_r_offset();
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(rel.get_r_info());
 
-  if (this->skip_call_tls_get_addr_)
-    {
-      if ((r_type == elfcpp::R_386_PLT32 || r_type == elfcpp::R_386_PC32)
-	  && gsym != NULL
-	  && strcmp(gsym->name(), "___tls_get_addr") == 0)
-	{
-	  this->skip_call_tls_get_addr_ = false;
-	  return false;
-	}
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("missing expected TLS relocation"));
-    }
+  if (this->skips_tls_get_addr_call(
+	  relinfo, relnum, r_offset, r_type, gsym, "___tls_get_addr",
+	  [](unsigned int t)
+	  { return t == elfcpp::R_386_PLT32 || t == elfcpp::R_386_PC32; }))
+    return false;
 
   if (view == NULL)
     return true;
@@ -2059,18 +1550,9 @@ Target_i386::Relocate::relocate(
       && !gsym->is_undefined()
       && !gsym->is_preemptible())
     ;
-  else if (gsym != NULL
-	   && gsym->use_plt_offset(Scan::get_reference_flags(r_type)))
-    {
-      symval.set_output_value(target->plt_address_for_global(gsym));
-      psymval = &symval;
-    }
-  else if (gsym == NULL && psymval->is_ifunc_symbol()
-	   && object->local_has_plt_offset(r_sym))
-    {
-      symval.set_output_value(target->plt_address_for_local(object, r_sym));
-      psymval = &symval;
-    }
+  else
+    psymval = plt_value(target, object, r_sym, gsym, psymval,
+			Scan::get_reference_flags(r_type), &symval);
 
   const uint32_t value = psymval->value(object, 0);
   const uint32_t pcrel = value - static_cast<uint32_t>(address);
@@ -2128,7 +1610,7 @@ Target_i386::Relocate::relocate(
 						     GOT_TYPE_STANDARD));
 	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
 	  }
-	add32(view, got_offset - target->got_size());
+	add32(view, got_offset - target->got_size_bytes());
       }
       break;
     case elfcpp::R_386_GOTOFF:
@@ -2247,10 +1729,10 @@ Target_i386::Relocate::relocate_tls(
       else if (opt == tls::TLSOPT_TO_IE)
 	this->tls_gd_to_le(relinfo, relnum, r_offset, view,
 			   (got_offset(GOT_TYPE_TLS_NOFFSET)
-			    - target->got_size()),
+			    - target->got_size_bytes()),
 			   view_size, true);
       else
-	add32(view, got_offset(GOT_TYPE_TLS_PAIR) - target->got_size());
+	add32(view, got_offset(GOT_TYPE_TLS_PAIR) - target->got_size_bytes());
       break;
 
     case elfcpp::R_386_TLS_GOTDESC:
@@ -2267,7 +1749,7 @@ Target_i386::Relocate::relocate_tls(
 	this->tls_desc_gd_to_le(relinfo, relnum, r_offset, r_type, view,
 				(r_type == elfcpp::R_386_TLS_GOTDESC
 				 ? (got_offset(GOT_TYPE_TLS_NOFFSET)
-				    - target->got_size())
+				    - target->got_size_bytes())
 				 : 0),
 				view_size, true);
       else if (r_type == elfcpp::R_386_TLS_GOTDESC)
@@ -2283,8 +1765,8 @@ Target_i386::Relocate::relocate_tls(
 	    this->tls_ld_to_le(relinfo, relnum, r_offset, view, view_size);
 	}
       else
-	add32(view, (target->got_mod_index_entry(NULL, NULL, NULL)
-		     - target->got_size()));
+	add32(view, (target->got_mod_index_entry(NULL, NULL, NULL, 0)
+		     - target->got_size_bytes()));
       break;
 
     case elfcpp::R_386_TLS_LDO_32:
@@ -2317,7 +1799,7 @@ Target_i386::Relocate::relocate_tls(
 	  // This form wants the entry's absolute address.
 	  if (r_type == elfcpp::R_386_TLS_IE)
 	    offset += target->got_plt_section()->address();
-	  add32(view, offset - target->got_size());
+	  add32(view, offset - target->got_size_bytes());
 	}
       break;
 

@@ -14,6 +14,7 @@
 #include "output-got.h"
 #include "output-reloc.h"
 #include "symtab.h"
+#include "x86-common.h"
 
 namespace varn
 {
@@ -163,7 +164,7 @@ class Output_data_plt_x86_64 : public Output_section_data
   }
 
   Reloc_section*
-  rela_plt()
+  rel_plt()
   { return this->rel_; }
 
   // The TLS-descriptor part of .rela.plt, after the jump slots.
@@ -171,14 +172,9 @@ class Output_data_plt_x86_64 : public Output_section_data
   rela_tlsdesc(Layout* layout)
   {
     if (this->tlsdesc_rel_ == NULL)
-      {
-	this->tlsdesc_rel_ = new Reloc_section(false);
-	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
-					elfcpp::SHF_ALLOC, this->tlsdesc_rel_,
-					ORDER_DYNAMIC_PLT_RELOCS, false);
-	varn_assert(this->tlsdesc_rel_->output_section()
-		    == this->rel_->output_section());
-      }
+      this->tlsdesc_rel_ = x86_reloc_section_part(
+	  layout, ".rela.plt", elfcpp::SHT_RELA, ORDER_DYNAMIC_PLT_RELOCS,
+	  this->rel_);
     return this->tlsdesc_rel_;
   }
 
@@ -363,28 +359,11 @@ class Output_data_plt_x86_64 : public Output_section_data
     if (this->irelative_rel_ == NULL)
       {
 	this->rela_tlsdesc(layout);
-	this->irelative_rel_ = new Reloc_section(false);
-	layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
-					elfcpp::SHF_ALLOC,
-					this->irelative_rel_,
-					ORDER_DYNAMIC_PLT_RELOCS, false);
-	varn_assert(this->irelative_rel_->output_section()
-		    == this->rel_->output_section());
-	if (parameters->doing_static_link())
-	  {
-	    symtab->define_in_output_data("__rela_iplt_start", NULL,
-					  Symbol_table::PREDEFINED,
-					  this->irelative_rel_, 0, 0,
-					  elfcpp::STT_NOTYPE,
-					  elfcpp::STB_GLOBAL,
-					  elfcpp::STV_HIDDEN, 0, false, true);
-	    symtab->define_in_output_data("__rela_iplt_end", NULL,
-					  Symbol_table::PREDEFINED,
-					  this->irelative_rel_, 0, 0,
-					  elfcpp::STT_NOTYPE,
-					  elfcpp::STB_GLOBAL,
-					  elfcpp::STV_HIDDEN, 0, true, true);
-	  }
+	this->irelative_rel_ = x86_reloc_section_part(
+	    layout, ".rela.plt", elfcpp::SHT_RELA, ORDER_DYNAMIC_PLT_RELOCS,
+	    this->rel_);
+	x86_define_iplt_symbols(symtab, this->irelative_rel_,
+				"__rela_iplt_start", "__rela_iplt_end");
       }
     return this->irelative_rel_;
   }

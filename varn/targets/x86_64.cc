@@ -6,6 +6,7 @@
 #include <string>
 
 #include "x86-code-fill.h"
+#include "x86-common.h"
 #include "backends.h"
 #include "copy-relocs.h"
 #include "dynamic.h"
@@ -145,24 +146,25 @@ class Relocatable_size_for_reloc
 // The x86-64 (64) and x32 (32) target.
 
 template<int size>
-class Target_x86_64 : public Sized_target<size, false>
+class Target_x86_64
+  : public Target_x86<Target_x86_64<size>, size, 64, elfcpp::SHT_RELA,
+		      Output_data_plt_x86_64<size> >
 {
  public:
-  typedef Sized_target<size, false> Base;
-  typedef typename Base::Address Address;
-  typedef typename Base::Offset Offset;
+  typedef Target_x86<Target_x86_64<size>, size, 64, elfcpp::SHT_RELA,
+		     Output_data_plt_x86_64<size> > X86;
+  typedef typename X86::Address Address;
+  typedef typename X86::Offset Offset;
+  typedef typename X86::Reloc_section Reloc_section;
+  // Section GC reads no addend fields; -r of RELA input never asks for
+  // one.
+  typedef Gc_no_addend_field Gc_field;
+  typedef Relocatable_size_for_reloc Size_for_reloc;
 
   Target_x86_64(const Target::Target_info* info = size == 64
 		? &x86_64_info : &x32_info)
-    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
-      got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
-      rela_dyn_(NULL), copy_relocs_(elfcpp::R_X86_64_COPY),
-      got_mod_index_offset_(-1U), rela_irelative_(NULL),
-      tlsdesc_reloc_info_(), tls_base_symbol_defined_(false)
+    : X86(info, elfcpp::R_X86_64_COPY), tlsdesc_reloc_info_()
   { }
-
-  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
-    Reloc_section;
 
   // The kinds of GOT entry a symbol can own.
   enum Got_type
@@ -173,25 +175,6 @@ class Target_x86_64 : public Sized_target<size, false>
     GOT_TYPE_TLS_DESC = 3
   };
 
-  // The .got, creating it with .got.plt on first use.
-  Output_data_got<64, false>*
-  got_section(Symbol_table* symtab, Layout* layout);
-
-  Output_data_space*
-  got_plt_section() const
-  {
-    varn_assert(this->got_plt_ != NULL);
-    return this->got_plt_;
-  }
-
-  Reloc_section*
-  rela_dyn_section(Layout* layout);
-
-  // The GOT pair of the module index shared by local-dynamic accesses.
-  unsigned int
-  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
-		      Sized_relobj_file<size, false>* object);
-
   // The TLS-descriptor words of .got.plt and their relocations; makes
   // the PLT's lazy descriptor entry.
   Output_data_got<64, false>*
@@ -201,40 +184,12 @@ class Target_x86_64 : public Sized_target<size, false>
   rela_tlsdesc_section(Layout* layout)
   { return this->plt_->rela_tlsdesc(layout); }
 
-  // IRELATIVE relocations of data, after the rest of .rela.dyn.
-  Reloc_section*
-  rela_irelative_section(Layout* layout);
-
-  // _TLS_MODULE_BASE_, the base of local-dynamic descriptor accesses.
-  void
-  define_tls_base_symbol(Symbol_table* symtab, Layout* layout);
-
   unsigned int
   add_tlsdesc_info(Sized_relobj_file<size, false>* object,
 		   unsigned int r_sym)
   {
     this->tlsdesc_reloc_info_.push_back(Tlsdesc_info(object, r_sym));
     return this->tlsdesc_reloc_info_.size() - 1;
-  }
-
-  void
-  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
-
-  void
-  make_local_ifunc_plt_entry(Symbol_table* symtab, Layout* layout,
-			     Sized_relobj_file<size, false>* relobj,
-			     unsigned int local_sym_index);
-
-  void
-  copy_reloc(Symbol_table* symtab, Layout* layout,
-	     Sized_relobj_file<size, false>* object, unsigned int shndx,
-	     Output_section* output_section, Symbol* sym,
-	     const elfcpp::Rela<size, false>& reloc)
-  {
-    this->copy_relocs_.copy_reloc(symtab, layout,
-				  symtab->get_sized_symbol<size>(sym),
-				  object, shndx, output_section, reloc,
-				  this->rela_dyn_section(layout));
   }
 
   bool
@@ -268,138 +223,18 @@ class Target_x86_64 : public Sized_target<size, false>
   emit_copy_reloc(Symbol_table* symtab, Symbol* sym, Output_section* os,
 		  off_t offset);
 
-  unsigned int
-  got_size() const
-  { return this->got_->data_size(); }
+  void
+  make_plt_section(Symbol_table* symtab, Layout* layout);
 
-  unsigned int
-  got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_size() / 8; }
-
-  unsigned int
-  plt_entry_count() const
-  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
-
-  // The reserved first entry takes exactly one entry.
-  unsigned int
-  first_plt_entry_offset() const
-  { return this->plt_entry_size(); }
-
-  unsigned int
-  plt_entry_size() const
-  {
-    return (this->plt_ != NULL ? this->plt_->get_plt_entry_size()
-	    : Output_data_plt_x86_64_standard<size>::plt_entry_size);
-  }
+  // The descriptors' dynamic tags; _GLOBAL_OFFSET_TABLE_ as an input may
+  // have defined it.
+  void
+  do_finalize_target(Layout* layout, Symbol_table* symtab);
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
   // symbol whose value is final when IS_FINAL.
   static tls::Tls_optimization
   optimize_tls_reloc(bool is_final, int r_type);
-
-  void
-  gc_process_relocs(Symbol_table* symtab, Layout* layout,
-		    Sized_relobj_file<size, false>* object,
-		    unsigned int data_shndx, unsigned int,
-		    const unsigned char* prelocs, size_t reloc_count,
-		    Output_section* output_section,
-		    bool needs_special_offset_handling,
-		    size_t local_symbol_count,
-		    const unsigned char* plocal_symbols)
-  {
-    varn::gc_process_relocs<size, false, Target_x86_64, elfcpp::SHT_RELA,
-			    Scan, Gc_no_addend_field>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
-  }
-
-  void
-  scan_relocs(Symbol_table* symtab, Layout* layout,
-	      Sized_relobj_file<size, false>* object,
-	      unsigned int data_shndx, unsigned int sh_type,
-	      const unsigned char* prelocs, size_t reloc_count,
-	      Output_section* output_section,
-	      bool needs_special_offset_handling, size_t local_symbol_count,
-	      const unsigned char* plocal_symbols)
-  {
-    if (sh_type == elfcpp::SHT_REL)
-      {
-	varn_error(_("%s: unsupported REL reloc section"),
-		   object->name().c_str());
-	return;
-      }
-    varn::scan_relocs<size, false, Target_x86_64<size>, elfcpp::SHT_RELA,
-		      Scan>(
-	symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols);
-  }
-
-  void
-  relocate_section(const Relocate_info<size, false>* relinfo,
-		   unsigned int sh_type, const unsigned char* prelocs,
-		   size_t reloc_count, Output_section* output_section,
-		   bool needs_special_offset_handling, unsigned char* view,
-		   Address view_address, section_size_type view_size,
-		   const Reloc_symbol_changes* reloc_symbol_changes)
-  {
-    varn_assert(sh_type == elfcpp::SHT_RELA);
-    varn::relocate_section<size, false, Target_x86_64<size>, Relocate,
-			   elfcpp::SHT_RELA>(
-	relinfo, this, prelocs, reloc_count, output_section,
-	needs_special_offset_handling, view, view_address, view_size,
-	reloc_symbol_changes);
-  }
-
-  void
-  apply_relocation(const Relocate_info<size, false>* relinfo,
-		   Address r_offset, unsigned int r_type,
-		   typename Base::Signed_address r_addend, const Symbol* gsym,
-		   unsigned char* view, Address address,
-		   section_size_type view_size)
-  {
-    varn::apply_relocation<size, false, Target_x86_64<size>, Relocate>(
-	relinfo, this, r_offset, r_type, r_addend, gsym, view, address,
-	view_size);
-  }
-
-  void
-  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
-			  Sized_relobj_file<size, false>* object,
-			  unsigned int data_shndx, unsigned int sh_type,
-			  const unsigned char* prelocs, size_t reloc_count,
-			  Output_section* output_section,
-			  bool needs_special_offset_handling,
-			  size_t local_symbol_count,
-			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs* rr)
-  {
-    varn_assert(sh_type == elfcpp::SHT_RELA);
-    varn::scan_relocatable_relocs<size, false, elfcpp::SHT_RELA,
-      Default_scan_relocatable_relocs<elfcpp::SHT_RELA,
-				      Relocatable_size_for_reloc> >(
-	symtab, layout, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols, rr);
-  }
-
-  void
-  relocate_relocs(const Relocate_info<size, false>* relinfo,
-		  unsigned int sh_type, const unsigned char* prelocs,
-		  size_t reloc_count, Output_section* output_section,
-		  Offset offset_in_output_section,
-		  const Relocatable_relocs* rr, unsigned char* view,
-		  Address view_address, section_size_type view_size,
-		  unsigned char* reloc_view,
-		  section_size_type reloc_view_size)
-  {
-    varn_assert(sh_type == elfcpp::SHT_RELA);
-    varn::relocate_relocs<size, false, elfcpp::SHT_RELA>(
-	relinfo, prelocs, reloc_count, output_section,
-	offset_in_output_section, rr, view, view_address, view_size,
-	reloc_view, reloc_view_size);
-  }
 
   // The code fill of the x86-64 back ends.
   static std::string
@@ -435,44 +270,11 @@ class Target_x86_64 : public Sized_target<size, false>
   do_can_check_for_function_pointers() const
   { return !parameters->options().pie(); }
 
-  bool
-  do_has_ehframe_datarel_base() const
-  { return this->global_offset_table_ != NULL; }
-
-  uint64_t
-  do_ehframe_datarel_base() const
-  {
-    varn_assert(this->global_offset_table_ != NULL);
-    return static_cast<const Sized_symbol<size>*>(
-	this->global_offset_table_)->value();
-  }
-
   void
   do_calls_non_split(Relobj* object, unsigned int shndx,
 		     section_offset_type fnoffset, section_size_type fnsize,
 		     unsigned char* view, section_size_type view_size,
 		     std::string* from, std::string* to) const;
-
-  uint64_t
-  do_dynsym_value(const Symbol* gsym) const
-  {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
-    return this->plt_->address_for_global(gsym);
-  }
-
-  uint64_t
-  do_plt_address_for_global(const Symbol* gsym) const
-  {
-    varn_assert(this->plt_ != NULL);
-    return this->plt_->address_for_global(gsym);
-  }
-
-  uint64_t
-  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
-  {
-    varn_assert(this->plt_ != NULL);
-    return this->plt_->address_for_local(object, r_sym);
-  }
 
   int64_t
   do_tls_offset_for_global(Symbol*, unsigned int) const
@@ -524,9 +326,6 @@ class Target_x86_64 : public Sized_target<size, false>
   }
 
  private:
-  void
-  make_plt_section(Symbol_table* symtab, Layout* layout);
-
   // Adds the PLT and its unwind information to the layout.
   void
   add_plt_section(Layout* layout);
@@ -540,17 +339,6 @@ class Target_x86_64 : public Sized_target<size, false>
   // The layout of an incremental update, for the entries it re-registers.
   Layout* update_layout_ = NULL;
 
-  Output_data_got<64, false>* got_;
-  Output_data_plt_x86_64<size>* plt_;
-  Output_data_space* got_plt_;
-  Output_data_space* got_irelative_;
-  Output_data_got<64, false>* got_tlsdesc_;
-  Symbol* global_offset_table_;
-  Reloc_section* rela_dyn_;
-  Copy_relocs<elfcpp::SHT_RELA, size, false> copy_relocs_;
-  unsigned int got_mod_index_offset_;
-  Reloc_section* rela_irelative_;
-
   struct Tlsdesc_info
   {
     Tlsdesc_info(Sized_relobj_file<size, false>* o, unsigned int r)
@@ -561,7 +349,6 @@ class Target_x86_64 : public Sized_target<size, false>
     unsigned int r_sym;
   };
   std::vector<Tlsdesc_info> tlsdesc_reloc_info_;
-  bool tls_base_symbol_defined_;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -605,11 +392,15 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 					  const Input_objects*,
 					  Symbol_table* symtab)
 {
-  layout->add_target_dynamic_tags(false, this->got_plt_,
-				  (this->plt_ == NULL ? NULL
-				   : this->plt_->rela_plt()),
-				  this->rela_dyn_, true, false);
+  this->finalize_x86_sections(layout, symtab, "__rela_iplt_start",
+			      "__rela_iplt_end");
+}
 
+template<int size>
+void
+Target_x86_64<size>::do_finalize_target(Layout* layout,
+					Symbol_table* symtab)
+{
   Output_data_dynamic* const odyn = layout->dynamic_data();
   if (odyn != NULL && this->plt_ != NULL
       && this->plt_->output_section() != NULL
@@ -622,152 +413,9 @@ Target_x86_64<size>::do_finalize_sections(Layout* layout,
 				    this->plt_->get_tlsdesc_got_offset());
     }
 
-  if (this->copy_relocs_.any_saved_relocs())
-    this->copy_relocs_.emit(this->rela_dyn_section(layout));
-
   Symbol* got = symtab->lookup("_GLOBAL_OFFSET_TABLE_");
   if (got != NULL && got->is_defined())
     this->global_offset_table_ = got;
-  if (this->global_offset_table_ != NULL && this->got_plt_ != NULL)
-    symtab->get_sized_symbol<size>(this->global_offset_table_)
-      ->set_symsize(this->got_plt_->current_data_size());
-
-  // Without a PLT a static program's IRELATIVE range is empty: both ends
-  // mark the start of the first writable segment.
-  if (parameters->doing_static_link()
-      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
-    {
-      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
-							elfcpp::PF_W, 0);
-      for (const char* name : { "__rela_iplt_start", "__rela_iplt_end" })
-	{
-	  if (seg != NULL)
-	    symtab->define_in_output_segment(name, NULL,
-					     Symbol_table::PREDEFINED, seg, 0,
-					     0, elfcpp::STT_NOTYPE,
-					     elfcpp::STB_GLOBAL,
-					     elfcpp::STV_HIDDEN, 0,
-					     Symbol::SEGMENT_START, true);
-	  else
-	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
-				       0, 0, elfcpp::STT_NOTYPE,
-				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
-				       0, true, false);
-	}
-    }
-}
-
-template<int size>
-Output_data_got<64, false>*
-Target_x86_64<size>::got_section(Symbol_table* symtab, Layout* layout)
-{
-  if (this->got_ != NULL)
-    return this->got_;
-  varn_assert(symtab != NULL && layout != NULL);
-  // An update keeps the tables of its base, which had none.
-  if (parameters->incremental_update())
-    varn_fallback(_("out of patch space (GOT); "
-		    "relink with --incremental-full"));
-
-  const bool now = parameters->options().now();
-  this->got_ = new Output_data_got<64, false>();
-  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
-				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
-				  this->got_,
-				  now ? ORDER_RELRO : ORDER_RELRO_LAST, true);
-
-  this->got_plt_ = new Output_data_space(8, "** GOT PLT");
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
-				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
-				  this->got_plt_,
-				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
-				  now);
-  // The dynamic section's address and two words for the dynamic linker.
-  this->got_plt_->set_current_data_size(24);
-  if (!now)
-    layout->increase_relro(24);
-
-  this->global_offset_table_
-    = symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
-				    Symbol_table::PREDEFINED, this->got_plt_,
-				    0, 0, elfcpp::STT_OBJECT,
-				    elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN, 0,
-				    false, false);
-
-  this->got_irelative_ = new Output_data_space(8, "** GOT IRELATIVE PLT");
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
-				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
-				  this->got_irelative_,
-				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
-				  now);
-
-  this->got_tlsdesc_ = new Output_data_got<64, false>();
-  layout->add_output_section_data(".got.plt", elfcpp::SHT_PROGBITS,
-				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
-				  this->got_tlsdesc_,
-				  now ? ORDER_RELRO : ORDER_NON_RELRO_FIRST,
-				  now);
-  return this->got_;
-}
-
-template<int size>
-unsigned int
-Target_x86_64<size>::got_mod_index_entry(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, false>* object)
-{
-  if (this->got_mod_index_offset_ == -1U)
-    {
-      Output_data_got<64, false>* got = this->got_section(symtab, layout);
-      unsigned int offset = got->add_constant(0);
-      this->rela_dyn_section(layout)->add_local(
-	  object, 0, elfcpp::R_X86_64_DTPMOD64, got, offset, 0);
-      got->add_constant(0);
-      this->got_mod_index_offset_ = offset;
-    }
-  return this->got_mod_index_offset_;
-}
-
-template<int size>
-typename Target_x86_64<size>::Reloc_section*
-Target_x86_64<size>::rela_irelative_section(Layout* layout)
-{
-  if (this->rela_irelative_ == NULL)
-    {
-      Reloc_section* rela_dyn = this->rela_dyn_section(layout);
-      this->rela_irelative_ = new Reloc_section(false);
-      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
-				      elfcpp::SHF_ALLOC,
-				      this->rela_irelative_,
-				      ORDER_DYNAMIC_RELOCS, false);
-      varn_assert(rela_dyn->output_section()
-		  == this->rela_irelative_->output_section());
-    }
-  return this->rela_irelative_;
-}
-
-template<int size>
-void
-Target_x86_64<size>::define_tls_base_symbol(Symbol_table* symtab,
-					    Layout* layout)
-{
-  if (this->tls_base_symbol_defined_)
-    return;
-  Output_segment* tls_segment = layout->tls_segment();
-  if (tls_segment != NULL)
-    {
-      const bool is_exec = (!parameters->options().shared()
-			    && !parameters->options().relocatable());
-      symtab->define_in_output_segment("_TLS_MODULE_BASE_", NULL,
-				       Symbol_table::PREDEFINED,
-				       tls_segment, 0, 0, elfcpp::STT_TLS,
-				       elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN,
-				       0,
-				       (is_exec ? Symbol::SEGMENT_END
-					: Symbol::SEGMENT_START),
-				       true);
-    }
-  this->tls_base_symbol_defined_ = true;
 }
 
 template<int size>
@@ -786,21 +434,6 @@ Target_x86_64<size>::got_tlsdesc_section(Symbol_table* symtab,
       this->plt_->reserve_tlsdesc_entry(offset);
     }
   return this->got_tlsdesc_;
-}
-
-template<int size>
-typename Target_x86_64<size>::Reloc_section*
-Target_x86_64<size>::rela_dyn_section(Layout* layout)
-{
-  if (this->rela_dyn_ == NULL)
-    {
-      varn_assert(layout != NULL);
-      this->rela_dyn_ = new Reloc_section(parameters->options().combreloc());
-      layout->add_output_section_data(".rela.dyn", elfcpp::SHT_RELA,
-				      elfcpp::SHF_ALLOC, this->rela_dyn_,
-				      ORDER_DYNAMIC_RELOCS, false);
-    }
-  return this->rela_dyn_;
 }
 
 template<int size>
@@ -827,32 +460,6 @@ Target_x86_64<size>::add_plt_section(Layout* layout)
   layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
 				  elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR,
 				  this->plt_, ORDER_PLT, false);
-}
-
-template<int size>
-void
-Target_x86_64<size>::make_plt_entry(Symbol_table* symtab, Layout* layout,
-				    Symbol* gsym)
-{
-  if (gsym->has_plt_offset())
-    return;
-  this->make_plt_section(symtab, layout);
-  this->plt_->add_entry(symtab, layout, gsym);
-}
-
-template<int size>
-void
-Target_x86_64<size>::make_local_ifunc_plt_entry(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, false>* relobj, unsigned int local_sym_index)
-{
-  if (relobj->local_has_plt_offset(local_sym_index))
-    return;
-  this->make_plt_section(symtab, layout);
-  unsigned int plt_offset
-    = this->plt_->add_local_ifunc_entry(symtab, layout, relobj,
-					local_sym_index);
-  relobj->set_local_plt_offset(local_sym_index, plt_offset);
 }
 
 template<int size>
@@ -895,37 +502,11 @@ Target_x86_64<size>::do_calls_non_split(Relobj* object, unsigned int shndx,
 					std::string* from,
 					std::string* to) const
 {
-  if (this->match_view(view, view_size, fnoffset, "\x64\x48\x3b\x24\x25", 5)
-      && fnsize > 9)
-    {
-      // Compare the stack pointer with the limit: the split-stack call is
-      // never taken (stc, then no-ops).
-      view[fnoffset] = '\xf9';
-      this->set_view_to_nop(view, view_size, fnoffset + 1, 8);
-    }
-  else if ((this->match_view(view, view_size, fnoffset, "\x4c\x8d\x94\x24",
-			     4)
-	    || this->match_view(view, view_size, fnoffset,
-				"\x4c\x8d\x9c\x24", 4))
-	   && fnsize > 8)
-    {
-      // A stack-pointer offset loaded into r10 or r11: ask for more.
-      unsigned char* pval = view + fnoffset + 4;
-      uint32_t val = elfcpp::Swap<32, false>::readval(pval);
-      val -= parameters->options().split_stack_adjust_size();
-      elfcpp::Swap<32, false>::writeval(pval, val);
-    }
-  else
-    {
-      if (!object->has_no_split_stack())
-	object->error(_("failed to match split-stack sequence at "
-			"section %u offset %0zx"),
-		      shndx, static_cast<size_t>(fnoffset));
-      return;
-    }
-
-  *from = "__morestack";
-  *to = "__morestack_non_split";
+  // Compare the stack pointer with the limit, or a stack-pointer offset
+  // loaded into r10 or r11.
+  this->x86_calls_non_split(object, shndx, fnoffset, fnsize, view,
+			    view_size, from, to, "\x64\x48\x3b\x24\x25", 5,
+			    "\x4c\x8d\x94\x24", "\x4c\x8d\x9c\x24", 4);
 }
 
 // Scans the relocations of one section: GOT and PLT entries, dynamic
@@ -1228,7 +809,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       if (pic)
 	// A moved output relocates the word by the load address; an
 	// IFUNC function is reached through its PLT entry.
-	target->rela_dyn_section(layout)->add_local_relative(
+	target->rel_dyn_section(layout)->add_local_relative(
 	    object, r_sym,
 	    (size == 32 ? elfcpp::R_X86_64_RELATIVE64
 	     : elfcpp::R_X86_64_RELATIVE),
@@ -1244,7 +825,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	break;
       if (size == 32 && r_type == elfcpp::R_X86_64_32)
 	{
-	  target->rela_dyn_section(layout)->add_local_relative(
+	  target->rel_dyn_section(layout)->add_local_relative(
 	      object, r_sym, elfcpp::R_X86_64_RELATIVE, output_section,
 	      data_shndx, reloc.get_r_offset(), reloc.get_r_addend(),
 	      is_ifunc);
@@ -1252,7 +833,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	}
       this->check_non_pic(object, r_type, NULL);
       if (lsym.get_st_type() != elfcpp::STT_SECTION)
-	target->rela_dyn_section(layout)->add_local(
+	target->rel_dyn_section(layout)->add_local(
 	    object, r_sym, r_type, output_section, data_shndx,
 	    reloc.get_r_offset(), reloc.get_r_addend());
       else
@@ -1264,7 +845,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	    object->error(_("section symbol %u has bad shndx %u"), r_sym,
 			  shndx);
 	  else
-	    target->rela_dyn_section(layout)->add_local_section(
+	    target->rel_dyn_section(layout)->add_local_section(
 		object, shndx, r_type, output_section, data_shndx,
 		reloc.get_r_offset(), reloc.get_r_addend());
 	}
@@ -1287,14 +868,14 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	const unsigned int got_offset
 	  = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
 	if (r_type != elfcpp::R_X86_64_GOT32)
-	  target->rela_dyn_section(layout)->add_local_relative(
+	  target->rel_dyn_section(layout)->add_local_relative(
 	      object, r_sym, elfcpp::R_X86_64_RELATIVE, got, got_offset, 0,
 	      is_ifunc);
 	else
 	  {
 	    this->check_non_pic(object, r_type, NULL);
 	    varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
-	    target->rela_dyn_section(layout)->add_local(
+	    target->rel_dyn_section(layout)->add_local(
 		object, r_sym, r_type, got, got_offset, 0);
 	  }
       }
@@ -1319,7 +900,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	  else
 	    target->got_section(symtab, layout)->add_local_pair_with_rel(
 		object, r_sym, shndx, GOT_TYPE_TLS_PAIR,
-		target->rela_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
+		target->rel_dyn_section(layout), elfcpp::R_X86_64_DTPMOD64);
 	}
       break;
 
@@ -1349,7 +930,8 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_TLSLD:
       if (tls_choice(!shared, r_type, object, data_shndx)
 	  == tls::TLSOPT_NONE)
-	target->got_mod_index_entry(symtab, layout, object);
+	target->got_mod_index_entry(symtab, layout, object,
+				    elfcpp::R_X86_64_DTPMOD64);
       break;
 
     case elfcpp::R_X86_64_GOTTPOFF:
@@ -1357,7 +939,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       if (shared)
 	target->got_section(symtab, layout)->add_local_with_rel(
 	    object, r_sym, GOT_TYPE_TLS_OFFSET,
-	    target->rela_dyn_section(layout), elfcpp::R_X86_64_TPOFF64);
+	    target->rel_dyn_section(layout), elfcpp::R_X86_64_TPOFF64);
       break;
 
     case elfcpp::R_X86_64_TPOFF32:
@@ -1392,7 +974,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
   auto offset_entry = [&]()
   {
     target->got_section(symtab, layout)->add_global_with_rel(
-	gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
+	gsym, GOT_TYPE_TLS_OFFSET, target->rel_dyn_section(layout),
 	elfcpp::R_X86_64_TPOFF64);
   };
 
@@ -1417,7 +999,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	}
       if (gsym->needs_dynamic_reloc(Symbol::ABSOLUTE_REF))
 	{
-	  Reloc_section* rela_dyn = target->rela_dyn_section(layout);
+	  Reloc_section* rela_dyn = target->rel_dyn_section(layout);
 	  // The address-sized absolute type: R_X86_64_32 for x32.
 	  const bool word = r_type == (size == 32 ? elfcpp::R_X86_64_32
 				       : elfcpp::R_X86_64_64);
@@ -1427,7 +1009,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	  else if (word && is_ifunc && gsym->can_use_relative_reloc(false)
 		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
 		   && !gsym->is_preemptible())
-	    target->rela_irelative_section(layout)
+	    target->rel_irelative_section(layout)
 	      ->add_symbolless_global_addend(
 		  gsym, elfcpp::R_X86_64_IRELATIVE, output_section, object,
 		  data_shndx, reloc.get_r_offset(), reloc.get_r_addend());
@@ -1468,7 +1050,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	    {
 	      this->check_non_pic(object, r_type, gsym);
 	      gsym->set_needs_dynsym_entry();
-	      target->rela_dyn_section(layout)->add_global(
+	      target->rel_dyn_section(layout)->add_global(
 		  gsym, r_type, output_section, object, data_shndx,
 		  reloc.get_r_offset(), reloc.get_r_addend());
 	    }
@@ -1482,53 +1064,18 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_GOTPCREL64:
     case elfcpp::R_X86_64_GOTPCRELX:
     case elfcpp::R_X86_64_REX_GOTPCRELX:
-      {
-	Output_data_got<64, false>* got = target->got_section(symtab, layout);
-	if (gsym->final_value_is_known())
-	  {
-	    if (is_ifunc)
-	      got->add_global_plt(gsym, GOT_TYPE_STANDARD);
-	    else
-	      got->add_global(gsym, GOT_TYPE_STANDARD);
-	  }
-	else if (gsym->is_from_dynobj() || gsym->is_undefined()
-		 || gsym->is_preemptible()
-		 || (gsym->visibility() == elfcpp::STV_PROTECTED && shared)
-		 || (is_ifunc && pic))
-	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
-				   target->rela_dyn_section(layout),
-				   elfcpp::R_X86_64_GLOB_DAT);
-	else
-	  {
-	    bool is_new;
-	    if (is_ifunc)
-	      {
-		is_new = got->add_global_plt(gsym, GOT_TYPE_STANDARD);
-		if (gsym->is_from_dynobj() && !shared)
-		  gsym->set_needs_dynsym_value();
-	      }
-	    else
-	      is_new = got->add_global(gsym, GOT_TYPE_STANDARD);
-	    if (is_new)
-	      target->rela_dyn_section(layout)->add_global_relative(
-		  gsym, elfcpp::R_X86_64_RELATIVE, got,
-		  gsym->got_offset(GOT_TYPE_STANDARD), 0, false);
-	  }
-	if (r_type == elfcpp::R_X86_64_GOTPLT64
-	    && !gsym->final_value_is_known())
-	  target->make_plt_entry(symtab, layout, gsym);
-      }
+      x86_global_got_entry(target->got_section(symtab, layout),
+			   target->rel_dyn_section(layout), gsym, is_ifunc,
+			   pic, GOT_TYPE_STANDARD, elfcpp::R_X86_64_GLOB_DAT,
+			   elfcpp::R_X86_64_RELATIVE);
+      if (r_type == elfcpp::R_X86_64_GOTPLT64
+	  && !gsym->final_value_is_known())
+	target->make_plt_entry(symtab, layout, gsym);
       break;
 
     case elfcpp::R_X86_64_PLT32:
     case elfcpp::R_X86_64_PLT32_BND:
-      // A symbol whose address is known needs no entry.
-      if (gsym->final_value_is_known())
-	break;
-      if (gsym->is_defined() && !gsym->is_from_dynobj()
-	  && !gsym->is_preemptible())
-	break;
-      target->make_plt_entry(symtab, layout, gsym);
+      x86_plt_call(target, symtab, layout, gsym);
       break;
 
     case elfcpp::R_X86_64_GOTPC32:
@@ -1558,7 +1105,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	  }
 	else if (r_type == elfcpp::R_X86_64_TLSGD)
 	  target->got_section(symtab, layout)->add_global_pair_with_rel(
-	      gsym, GOT_TYPE_TLS_PAIR, target->rela_dyn_section(layout),
+	      gsym, GOT_TYPE_TLS_PAIR, target->rel_dyn_section(layout),
 	      elfcpp::R_X86_64_DTPMOD64, elfcpp::R_X86_64_DTPOFF64);
 	else
 	  {
@@ -1579,7 +1126,8 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_TLSLD:
       if (tls_choice(gsym->final_value_is_known(), r_type, object,
 		     data_shndx) == tls::TLSOPT_NONE)
-	target->got_mod_index_entry(symtab, layout, object);
+	target->got_mod_index_entry(symtab, layout, object,
+				    elfcpp::R_X86_64_DTPMOD64);
       break;
 
     case elfcpp::R_X86_64_GOTTPOFF:
@@ -1603,18 +1151,14 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 // Applies the relocations of one section.
 
 template<int size>
-class Target_x86_64<size>::Relocate
+class Target_x86_64<size>::Relocate : public X86_relocate_base<size>
 {
  public:
-  Relocate()
-    : skip_call_tls_get_addr_(false), target_(NULL)
-  { }
+  typedef X86_relocate_base<size> Relocate_base;
 
-  ~Relocate()
-  {
-    if (this->skip_call_tls_get_addr_)
-      varn_error(_("missing expected TLS relocation"));
-  }
+  Relocate()
+    : target_(NULL)
+  { }
 
   // The width in bytes of the field a relocation type writes; 0 for the
   // types that write nothing.
@@ -1678,14 +1222,9 @@ class Target_x86_64<size>::Relocate
 	       const Symbol_value<size>* psymval, unsigned char* view,
 	       Address address, section_size_type view_size);
 
-  // Whether r_offset + K lies within the view; reports when not.
-  static bool
-  check_range(const Relocate_info<size, false>* relinfo, size_t relnum,
-	      Address r_offset, section_size_type view_size, int k);
-
-  static void
-  check_insn(const Relocate_info<size, false>* relinfo, size_t relnum,
-	     Address r_offset, bool ok);
+  using Relocate_base::check_range;
+  using Relocate_base::check_insn;
+  using Relocate_base::overflow;
 
   void
   tls_gd_to_le(const Relocate_info<size, false>*, size_t relnum,
@@ -1708,14 +1247,6 @@ class Target_x86_64<size>::Relocate
 		    const elfcpp::Rela<size, false>&, unsigned int r_type,
 		    unsigned char* view, uint64_t tp_value,
 		    section_size_type view_size);
-
-  static void
-  overflow(const Relocate_info<size, false>* relinfo, size_t relnum,
-	   Address r_offset)
-  {
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("relocation overflow"));
-  }
 
   static bool
   has_got_entry(const Relocate_info<size, false>* relinfo,
@@ -1746,34 +1277,8 @@ class Target_x86_64<size>::Relocate
     return this->target_->got_->address() + offset;
   }
 
-  bool skip_call_tls_get_addr_;
   Target_x86_64* target_;
 };
-
-template<int size>
-bool
-Target_x86_64<size>::Relocate::check_range(
-    const Relocate_info<size, false>* relinfo, size_t relnum,
-    Address r_offset, section_size_type view_size, int k)
-{
-  const int64_t at = static_cast<int64_t>(r_offset) + k;
-  if (at >= 0 && static_cast<uint64_t>(at) <= view_size)
-    return true;
-  varn_error_at_location(relinfo, relnum, r_offset,
-			 _("TLS relocation out of range"));
-  return false;
-}
-
-template<int size>
-void
-Target_x86_64<size>::Relocate::check_insn(
-    const Relocate_info<size, false>* relinfo, size_t relnum,
-    Address r_offset, bool ok)
-{
-  if (!ok)
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("TLS relocation against invalid instruction"));
-}
 
 template<int size>
 bool
@@ -1787,22 +1292,18 @@ Target_x86_64<size>::Relocate::relocate(
   const elfcpp::Rela<size, false> rela(preloc);
   const Address r_offset = rela.get_r_offset();
 
-  if (this->skip_call_tls_get_addr_)
-    {
-      if ((r_type == elfcpp::R_X86_64_PLT32
-	   || r_type == elfcpp::R_X86_64_PLT32_BND
-	   || r_type == elfcpp::R_X86_64_PC32_BND
-	   || r_type == elfcpp::R_X86_64_PC32)
-	  && gsym != NULL
-	  && strcmp(gsym->name(), "__tls_get_addr") == 0)
-	{
-	  this->skip_call_tls_get_addr_ = false;
-	  return false;
-	}
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("missing expected TLS relocation"));
-      this->skip_call_tls_get_addr_ = false;
-    }
+  if (this->skips_tls_get_addr_call(
+	  relinfo, relnum, r_offset, r_type, gsym, "__tls_get_addr",
+	  [](unsigned int t)
+	  {
+	    return (t == elfcpp::R_X86_64_PLT32
+		    || t == elfcpp::R_X86_64_PLT32_BND
+		    || t == elfcpp::R_X86_64_PC32_BND
+		    || t == elfcpp::R_X86_64_PC32);
+	  }))
+    return false;
+  // One report for a missing call.
+  this->skip_call_tls_get_addr_ = false;
 
   if (view == NULL)
     return true;
@@ -1814,17 +1315,8 @@ Target_x86_64<size>::Relocate::relocate(
   // A reference that goes through the PLT uses the entry's address.
   const int ref_flags = Scan::get_reference_flags(r_type);
   Symbol_value<size> symval;
-  if (gsym != NULL && gsym->use_plt_offset(ref_flags))
-    {
-      symval.set_output_value(target->plt_address_for_global(gsym));
-      psymval = &symval;
-    }
-  else if (gsym == NULL && psymval->is_ifunc_symbol()
-	   && object->local_has_plt_offset(r_sym))
-    {
-      symval.set_output_value(target->plt_address_for_local(object, r_sym));
-      psymval = &symval;
-    }
+  psymval = this->plt_value(target, object, r_sym, gsym, psymval, ref_flags,
+			    &symval);
 
   const typename elfcpp::Elf_types<size>::Elf_Swxword addend
     = rela.get_r_addend();
@@ -2430,7 +1922,7 @@ Target_x86_64<size>::reserve_local_got_entry(
   const unsigned int got_offset = got_index * 8;
   // Made with the first relocation a kept entry needs.
   auto rela_dyn = [this]() {
-    return this->rela_dyn_section(this->update_layout_);
+    return this->rel_dyn_section(this->update_layout_);
   };
   if (got_type == GOT_TYPE_TLS_DESC)
     varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
@@ -2476,7 +1968,7 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
   const unsigned int got_offset = got_index * 8;
   // Made with the first relocation a kept entry needs.
   auto rela_dyn = [this]() {
-    return this->rela_dyn_section(this->update_layout_);
+    return this->rel_dyn_section(this->update_layout_);
   };
   const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
   switch (got_type)
@@ -2542,7 +2034,7 @@ Target_x86_64<size>::emit_copy_reloc(Symbol_table* symtab, Symbol* sym,
   this->copy_relocs_.emit_copy_reloc(symtab,
 				     symtab->get_sized_symbol<size>(sym), os,
 				     offset,
-				     this->rela_dyn_section(this->update_layout_));
+				     this->rel_dyn_section(this->update_layout_));
 }
 
 namespace
