@@ -52,34 +52,6 @@ const Target::Target_info i386_nacl_info =
   elfcpp::SHN_UNDEF, elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
 };
 
-// The fill sequences of one to fifteen bytes.
-const char nops[16][16] =
-{
-  { 0 },
-  { '\x90' },
-  { '\x66', '\x90' },
-  { '\x8d', '\x76', '\x00' },
-  { '\x8d', '\x74', '\x26', '\x00' },
-  { '\x90', '\x8d', '\x74', '\x26', '\x00' },
-  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00' },
-  { '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00' },
-  { '\x90', '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00' },
-  { '\x89', '\xf6', '\x8d', '\xbc', '\x27', '\x00', '\x00', '\x00',
-    '\x00' },
-  { '\x8d', '\x76', '\x00', '\x8d', '\xbc', '\x27', '\x00', '\x00',
-    '\x00', '\x00' },
-  { '\x8d', '\x74', '\x26', '\x00', '\x8d', '\xbc', '\x27', '\x00',
-    '\x00', '\x00', '\x00' },
-  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00', '\x8d', '\xbf',
-    '\x00', '\x00', '\x00', '\x00' },
-  { '\x8d', '\xb6', '\x00', '\x00', '\x00', '\x00', '\x8d', '\xbc',
-    '\x27', '\x00', '\x00', '\x00', '\x00' },
-  { '\x8d', '\xb4', '\x26', '\x00', '\x00', '\x00', '\x00', '\x8d',
-    '\xbc', '\x27', '\x00', '\x00', '\x00', '\x00' },
-  { '\xeb', '\x0d', '\x90', '\x90', '\x90', '\x90', '\x90', '\x90',
-    '\x90', '\x90', '\x90', '\x90', '\x90', '\x90', '\x90' }
-};
-
 // Adds VALUE to the 32-bit field at VIEW (the field holds the addend);
 // 32-bit fields wrap with the address space.
 void
@@ -185,29 +157,84 @@ class Relocatable_size_for_reloc
 
 typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, false> Reloc_section;
 
+// The code of one kind of table. The unused bytes of an entry are nops.
+// A position-dependent table (ABSOLUTE) reaches .got.plt by address, a
+// position-independent one through %ebx.
+struct I386_plt_variant
+{
+  unsigned int entry_size;
+  bool absolute;
+  // Entry 0 pushes word 1 of .got.plt and jumps through word 2 (whose
+  // addresses an absolute table patches in at 2 and 8).
+  const char* first;
+  unsigned int first_len;
+  // An entry jumps through its .got.plt word (the field at 2); its lazy
+  // path, at ENTRY_LAZY, pushes the offset of its relocation and jumps
+  // back to entry 0.
+  const char* entry;
+  unsigned int entry_len;
+  unsigned int entry_lazy;
+  // The FDE of the table's code.
+  const unsigned char* fde;
+};
+
+const unsigned char standard_plt_fde[32] =
+{
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x4a, 0x0f,
+  0x0b, 0x74, 4, 0x78, 0, 0x3f, 0x1a, 0x3b, 0x2a, 0x32, 0x24, 0x22,
+  0, 0, 0, 0
+};
+
+// The NaCl entries: indirect jumps masked to 32-byte bundles.
+const unsigned char nacl_plt_fde[32] =
+{
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x7a, 0x0f,
+  0x0d, 0x74, 4, 0x78, 0, 8, 0x3f, 0x1a, 8, 0x25, 0x2a, 0x32, 0x24, 0x22,
+  0, 0
+};
+
+const I386_plt_variant i386_exec_plt =
+{
+  16, true,
+  "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\0\0\0\0", 16,
+  "\xff\x25\0\0\0\0", 6, 6, standard_plt_fde
+};
+
+const I386_plt_variant i386_dyn_plt =
+{
+  16, false,
+  "\xff\xb3\x04\0\0\0\xff\xa3\x08\0\0\0\0\0\0\0", 16,
+  "\xff\xa3\0\0\0\0", 6, 6, standard_plt_fde
+};
+
+const I386_plt_variant i386_nacl_exec_plt =
+{
+  64, true,
+  "\xff\x35\0\0\0\0\x8b\x0d\0\0\0\0\x83\xe1\xe0\xff\xe1", 17,
+  "\x8b\x0d\0\0\0\0\x83\xe1\xe0\xff\xe1", 11, 32, nacl_plt_fde
+};
+
+const I386_plt_variant i386_nacl_dyn_plt =
+{
+  64, false,
+  "\xff\xb3\x04\0\0\0\x8b\x4b\x08\x83\xe1\xe0\xff\xe1", 14,
+  "\x8b\x8b\0\0\0\0\x83\xe1\xe0\xff\xe1", 11, 32, nacl_plt_fde
+};
+
 // The .plt contents, with the matching words of .got.plt and the .rel.plt
 // relocations.  Entry 0 calls the resolver; then the lazily bound
 // entries; then the entries of IFUNC symbols resolved at load time.
 
-class Output_data_plt_i386 : public Output_section_data
+class Output_data_plt_i386 : public Output_data_plt_x86<32, elfcpp::SHT_REL>
 {
  public:
-  // Entries of ENTSIZE bytes, unwound by the 32-byte FDE.
-  Output_data_plt_i386(Layout* layout, uint64_t addralign,
+  Output_data_plt_i386(const I386_plt_variant* variant, Layout* layout,
 		       Output_data_space* got_plt,
-		       Output_data_space* got_irelative, unsigned int entsize,
-		       const unsigned char* fde)
-    : Output_section_data(addralign), entsize_(entsize), fde_(fde),
-      layout_(layout), rel_(NULL),
-      tls_desc_rel_(NULL), irelative_rel_(NULL), got_plt_(got_plt),
-      got_irelative_(got_irelative), count_(0), irelative_count_(0),
-      global_ifuncs_(), local_ifuncs_()
-  {
-    this->rel_ = new Reloc_section(false);
-    layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
-				    elfcpp::SHF_ALLOC, this->rel_,
-				    ORDER_DYNAMIC_PLT_RELOCS, false);
-  }
+		       Output_data_space* got_irelative)
+    : Output_data_plt_x86(variant->entry_size, layout, got_plt,
+			  got_irelative),
+      variant_(variant), global_ifuncs_(), local_ifuncs_()
+  { }
 
   void
   add_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
@@ -217,27 +244,9 @@ class Output_data_plt_i386 : public Output_section_data
 			Sized_relobj_file<32, false>* object,
 			unsigned int local_sym_index);
 
-  Reloc_section*
-  rel_plt() const
-  { return this->rel_; }
-
-  Reloc_section*
-  rel_tls_desc(Layout* layout);
-
-  Reloc_section*
-  rel_irelative(Symbol_table* symtab, Layout* layout);
-
-  bool
-  has_irelative_section() const
-  { return this->irelative_rel_ != NULL; }
-
-  unsigned int
-  entry_count() const
-  { return this->count_ + this->irelative_count_; }
-
   unsigned int
   get_plt_entry_size() const
-  { return this->entsize_; }
+  { return this->variant_->entry_size; }
 
   uint64_t
   address_for_global(const Symbol* gsym) const
@@ -260,21 +269,45 @@ class Output_data_plt_i386 : public Output_section_data
   void
   add_eh_frame(Layout* layout)
   {
-    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16, this->fde_,
-				 32);
+    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie, 16,
+				 this->variant_->fde, 32);
   }
 
  protected:
   static const unsigned char plt_eh_frame_cie[16];
 
-  virtual void
-  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address) = 0;
+  void
+  fill_first_plt_entry(unsigned char* pov, uint32_t got_address)
+  {
+    const I386_plt_variant* v = this->variant_;
+    memset(pov, 0x90, v->entry_size);
+    memcpy(pov, v->first, v->first_len);
+    if (v->absolute)
+      {
+	elfcpp::Swap<32, false>::writeval(pov + 2, got_address + 4);
+	elfcpp::Swap<32, false>::writeval(pov + 8, got_address + 8);
+      }
+  }
 
   // Fills one entry; returns the offset of its lazy push.
-  virtual unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
-		    unsigned int got_offset, unsigned int plt_offset,
-		    unsigned int plt_rel_offset) = 0;
+  unsigned int
+  fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		 unsigned int got_offset, unsigned int plt_offset,
+		 unsigned int plt_rel_offset)
+  {
+    const I386_plt_variant* v = this->variant_;
+    memset(pov, 0x90, v->entry_size);
+    memcpy(pov, v->entry, v->entry_len);
+    elfcpp::Swap<32, false>::writeval(pov + 2, (v->absolute ? got_address
+						: 0) + got_offset);
+    const unsigned int lazy = v->entry_lazy;
+    pov[lazy] = 0x68;
+    elfcpp::Swap<32, false>::writeval(pov + lazy + 1, plt_rel_offset);
+    pov[lazy + 5] = 0xe9;
+    elfcpp::Swap<32, false>::writeval(pov + lazy + 6,
+				      -(plt_offset + lazy + 10));
+    return lazy;
+  }
 
   void
   set_final_data_size()
@@ -308,16 +341,7 @@ class Output_data_plt_i386 : public Output_section_data
     unsigned int got_offset;
   };
 
-  unsigned int entsize_;
-  const unsigned char* fde_;
-  Layout* layout_;
-  Reloc_section* rel_;
-  Reloc_section* tls_desc_rel_;
-  Reloc_section* irelative_rel_;
-  Output_data_space* got_plt_;
-  Output_data_space* got_irelative_;
-  unsigned int count_;
-  unsigned int irelative_count_;
+  const I386_plt_variant* variant_;
   std::vector<Global_ifunc> global_ifuncs_;
   std::vector<Local_ifunc> local_ifuncs_;
 };
@@ -374,33 +398,6 @@ Output_data_plt_i386::add_local_ifunc_entry(
   return plt_offset;
 }
 
-Reloc_section*
-Output_data_plt_i386::rel_tls_desc(Layout* layout)
-{
-  if (this->tls_desc_rel_ == NULL)
-    this->tls_desc_rel_ = x86_reloc_section_part(
-	layout, ".rel.plt", elfcpp::SHT_REL, ORDER_DYNAMIC_PLT_RELOCS,
-	this->rel_);
-  return this->tls_desc_rel_;
-}
-
-Reloc_section*
-Output_data_plt_i386::rel_irelative(Symbol_table* symtab, Layout* layout)
-{
-  if (this->irelative_rel_ == NULL)
-    {
-      // Descriptor relocations always come before the IRELATIVE ones.
-      this->rel_tls_desc(layout);
-      this->irelative_rel_ = x86_reloc_section_part(
-	  layout, ".rel.plt", elfcpp::SHT_REL, ORDER_DYNAMIC_PLT_RELOCS,
-	  this->rel_);
-      // The start-up code of a static program applies these.
-      x86_define_iplt_symbols(symtab, this->irelative_rel_,
-			      "__rel_iplt_start", "__rel_iplt_end");
-    }
-  return this->irelative_rel_;
-}
-
 void
 Output_data_plt_i386::do_write(Output_file* of)
 {
@@ -421,7 +418,7 @@ Output_data_plt_i386::do_write(Output_file* of)
   const uint32_t plt_address = this->address();
   const uint32_t got_address = this->got_plt_->address();
 
-  this->do_fill_first_plt_entry(pov, got_address);
+  this->fill_first_plt_entry(pov, got_address);
   const unsigned int entsize = this->get_plt_entry_size();
   pov += entsize;
 
@@ -438,8 +435,8 @@ Output_data_plt_i386::do_write(Output_file* of)
   for (unsigned int i = 0; i < count; ++i)
     {
       const unsigned int lazy
-	= this->do_fill_plt_entry(pov, got_address, got_offset, plt_offset,
-				  i * 8);
+	= this->fill_plt_entry(pov, got_address, got_offset, plt_offset,
+			       i * 8);
       elfcpp::Swap<32, false>::writeval(got_pov,
 					plt_address + plt_offset + lazy);
       pov += entsize;
@@ -470,198 +467,6 @@ Output_data_plt_i386::do_write(Output_file* of)
   of->write_output_view(got_file_offset, got_size, got_view);
 }
 
-// The 16-byte entries and their unwind record.
-
-class Output_data_plt_i386_standard : public Output_data_plt_i386
-{
- public:
-  Output_data_plt_i386_standard(Layout* layout, uint64_t addralign,
-				Output_data_space* got_plt,
-				Output_data_space* got_irelative)
-    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 16,
-			   plt_eh_frame_fde)
-  { }
-
- protected:
-
-  // Writes the entry TEMPLATE with the patched words.
-  static unsigned int
-  fill_entry(unsigned char* pov, const unsigned char* templ,
-	     uint32_t got_word, unsigned int plt_offset,
-	     unsigned int plt_rel_offset)
-  {
-    memcpy(pov, templ, 16);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_word);
-    elfcpp::Swap<32, false>::writeval(pov + 7, plt_rel_offset);
-    elfcpp::Swap<32, false>::writeval(pov + 12, -(plt_offset + 16));
-    return 6;
-  }
-
-  static const unsigned char plt_eh_frame_fde[32];
-};
-
-const unsigned char Output_data_plt_i386_standard::plt_eh_frame_fde[32] =
-{
-  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x4a, 0x0f,
-  0x0b, 0x74, 4, 0x78, 0, 0x3f, 0x1a, 0x3b, 0x2a, 0x32, 0x24, 0x22,
-  0, 0, 0, 0
-};
-
-// Position-dependent entries: absolute GOT addresses.
-
-class Output_data_plt_i386_exec : public Output_data_plt_i386_standard
-{
- public:
-  Output_data_plt_i386_exec(Layout* layout, uint64_t addralign,
-			    Output_data_space* got_plt,
-			    Output_data_space* got_irelative)
-    : Output_data_plt_i386_standard(layout, addralign, got_plt,
-				    got_irelative)
-  { }
-
- protected:
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address)
-  {
-    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\0\0\0\0", 16);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_address + 4);
-    elfcpp::Swap<32, false>::writeval(pov + 8, got_address + 8);
-  }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
-		    unsigned int got_offset, unsigned int plt_offset,
-		    unsigned int plt_rel_offset)
-  {
-    return fill_entry(pov, reinterpret_cast<const unsigned char*>(
-			  "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0"),
-		      got_address + got_offset, plt_offset, plt_rel_offset);
-  }
-};
-
-// Position-independent entries: the GOT through %ebx.
-
-class Output_data_plt_i386_dyn : public Output_data_plt_i386_standard
-{
- public:
-  Output_data_plt_i386_dyn(Layout* layout, uint64_t addralign,
-			   Output_data_space* got_plt,
-			   Output_data_space* got_irelative)
-    : Output_data_plt_i386_standard(layout, addralign, got_plt,
-				    got_irelative)
-  { }
-
- protected:
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint32_t)
-  { memcpy(pov, "\xff\xb3\x04\0\0\0\xff\xa3\x08\0\0\0\0\0\0\0", 16); }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint32_t, unsigned int got_offset,
-		    unsigned int plt_offset, unsigned int plt_rel_offset)
-  {
-    return fill_entry(pov, reinterpret_cast<const unsigned char*>(
-			  "\xff\xa3\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0"),
-		      got_offset, plt_offset, plt_rel_offset);
-  }
-};
-
-// The 64-byte NaCl entries: indirect jumps masked to 32-byte bundles.
-
-class Output_data_plt_i386_nacl : public Output_data_plt_i386
-{
- public:
-  Output_data_plt_i386_nacl(Layout* layout, uint64_t addralign,
-			    Output_data_space* got_plt,
-			    Output_data_space* got_irelative)
-    : Output_data_plt_i386(layout, addralign, got_plt, got_irelative, 64,
-			   plt_eh_frame_fde)
-  { }
-
- protected:
-
-  // Writes an entry whose first instruction is the 6 bytes FIRST.
-  static unsigned int
-  fill_entry(unsigned char* pov, const char* first, uint32_t got_word,
-	     unsigned int plt_offset, unsigned int plt_rel_offset)
-  {
-    memset(pov, 0x90, 64);
-    memcpy(pov, first, 2);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_word);
-    memcpy(pov + 6, "\x83\xe1\xe0\xff\xe1", 5);
-    pov[32] = 0x68;
-    elfcpp::Swap<32, false>::writeval(pov + 33, plt_rel_offset);
-    pov[37] = 0xe9;
-    elfcpp::Swap<32, false>::writeval(pov + 38, -(plt_offset + 42));
-    return 32;
-  }
-
-  static const unsigned char plt_eh_frame_fde[32];
-};
-
-const unsigned char Output_data_plt_i386_nacl::plt_eh_frame_fde[32] =
-{
-  0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0e, 8, 0x46, 0x0e, 0x0c, 0x7a, 0x0f,
-  0x0d, 0x74, 4, 0x78, 0, 8, 0x3f, 0x1a, 8, 0x25, 0x2a, 0x32, 0x24, 0x22,
-  0, 0
-};
-
-class Output_data_plt_i386_nacl_exec : public Output_data_plt_i386_nacl
-{
- public:
-  Output_data_plt_i386_nacl_exec(Layout* layout, uint64_t addralign,
-				 Output_data_space* got_plt,
-				 Output_data_space* got_irelative)
-    : Output_data_plt_i386_nacl(layout, addralign, got_plt, got_irelative)
-  { }
-
- protected:
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address)
-  {
-    memset(pov, 0x90, 64);
-    memcpy(pov, "\xff\x35\0\0\0\0\x8b\x0d\0\0\0\0\x83\xe1\xe0\xff\xe1",
-	   17);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_address + 4);
-    elfcpp::Swap<32, false>::writeval(pov + 8, got_address + 8);
-  }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
-		    unsigned int got_offset, unsigned int plt_offset,
-		    unsigned int plt_rel_offset)
-  {
-    return fill_entry(pov, "\x8b\x0d", got_address + got_offset,
-		      plt_offset, plt_rel_offset);
-  }
-};
-
-class Output_data_plt_i386_nacl_dyn : public Output_data_plt_i386_nacl
-{
- public:
-  Output_data_plt_i386_nacl_dyn(Layout* layout, uint64_t addralign,
-				Output_data_space* got_plt,
-				Output_data_space* got_irelative)
-    : Output_data_plt_i386_nacl(layout, addralign, got_plt, got_irelative)
-  { }
-
- protected:
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint32_t)
-  {
-    memset(pov, 0x90, 64);
-    memcpy(pov, "\xff\xb3\x04\0\0\0\x8b\x4b\x08\x83\xe1\xe0\xff\xe1", 14);
-  }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint32_t, unsigned int got_offset,
-		    unsigned int plt_offset, unsigned int plt_rel_offset)
-  {
-    return fill_entry(pov, "\x8b\x8b", got_offset, plt_offset,
-		      plt_rel_offset);
-  }
-};
-
 } // End anonymous namespace.
 
 // The i386 target.
@@ -690,7 +495,7 @@ class Target_i386
   };
 
   Target_i386(const Target::Target_info* info = &i386_info)
-    : X86(info, elfcpp::R_386_COPY)
+    : X86(info, elfcpp::R_386_COPY, i386_nops, "___tls_get_addr")
   { }
 
   // The relaxation chosen for a thread-local access of type R_TYPE to a
@@ -706,10 +511,6 @@ class Target_i386
   do_finalize_target(Layout*, Symbol_table*)
   { }
 
-  // The code fill of the i386 back end.
-  static std::string
-  i386_code_fill(section_size_type length);
-
   // What each relocation needs besides its field.
   class Scan;
 
@@ -717,29 +518,10 @@ class Target_i386
   class Relocate;
 
  protected:
-  void
-  do_finalize_sections(Layout* layout, const Input_objects*,
-		       Symbol_table* symtab);
-
-  // Makes the PLT contents: 16-byte entries, %ebx-relative when DYN.
-  virtual Output_data_plt_i386*
-  do_make_data_plt(Layout* layout, Output_data_space* got_plt,
-		   Output_data_space* got_irelative, bool dyn)
-  {
-    if (dyn)
-      return new Output_data_plt_i386_dyn(layout, 16, got_plt,
-					  got_irelative);
-    return new Output_data_plt_i386_exec(layout, 16, got_plt,
-					 got_irelative);
-  }
-
-  std::string
-  do_code_fill(section_size_type length) const
-  { return i386_code_fill(length); }
-
-  bool
-  do_is_defined_by_abi(const Symbol* sym) const
-  { return strcmp(sym->name(), "___tls_get_addr") == 0; }
+  // The code of the PLT: 16-byte entries, %ebx-relative when DYN.
+  virtual const I386_plt_variant*
+  plt_variant(bool dyn) const
+  { return dyn ? &i386_dyn_plt : &i386_exec_plt; }
 
   bool
   do_is_local_label_name(const char* name) const
@@ -804,16 +586,9 @@ class Target_i386_nacl : public Target_i386
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 
-  Output_data_plt_i386*
-  do_make_data_plt(Layout* layout, Output_data_space* got_plt,
-		   Output_data_space* got_irelative, bool dyn)
-  {
-    if (dyn)
-      return new Output_data_plt_i386_nacl_dyn(layout, 64, got_plt,
-					       got_irelative);
-    return new Output_data_plt_i386_nacl_exec(layout, 64, got_plt,
-					      got_irelative);
-  }
+  const I386_plt_variant*
+  plt_variant(bool dyn) const
+  { return dyn ? &i386_nacl_dyn_plt : &i386_nacl_exec_plt; }
 };
 
 void
@@ -823,8 +598,8 @@ Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
     return;
   this->got_section(symtab, layout);
   const bool dyn = parameters->options().output_is_position_independent();
-  this->plt_ = this->do_make_data_plt(layout, this->got_plt_,
-				      this->got_irelative_, dyn);
+  this->plt_ = new Output_data_plt_i386(this->plt_variant(dyn), layout,
+					this->got_plt_, this->got_irelative_);
   if (parameters->options().ld_generated_unwind_info())
     this->plt_->add_eh_frame(layout);
   layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
@@ -833,14 +608,6 @@ Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
   // The PLT's relocations apply to the PLT.
   this->plt_->rel_plt()->output_section()->set_info_section(
       this->plt_->output_section());
-}
-
-void
-Target_i386::do_finalize_sections(Layout* layout, const Input_objects*,
-				  Symbol_table* symtab)
-{
-  this->finalize_x86_sections(layout, symtab, "__rel_iplt_start",
-			      "__rel_iplt_end");
 }
 
 tls::Tls_optimization
@@ -868,10 +635,6 @@ Target_i386::optimize_tls_reloc(bool is_final, int r_type)
       varn_unreachable();
     }
 }
-
-std::string
-Target_i386::i386_code_fill(section_size_type length)
-{ return x86_code_fill(length, nops); }
 
 void
 Target_i386::do_calls_non_split(Relobj* object, unsigned int shndx,
@@ -991,11 +754,8 @@ class Target_i386::Scan
   reloc_needs_plt_for_ifunc(Sized_relobj_file<32, false>* object,
 			    unsigned int r_type)
   {
-    const int flags = get_reference_flags(r_type);
-    if ((flags & Symbol::TLS_REF) != 0)
-      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
-		 object->name().c_str(), r_type);
-    return flags != 0;
+    return x86_reloc_needs_plt_for_ifunc(object, r_type,
+					 get_reference_flags(r_type));
   }
 
   static void
@@ -1641,14 +1401,10 @@ Target_i386::Relocate::relocate(
 	this->relocate_tls(relinfo, target, relnum, r_offset, r_sym, r_type,
 			   gsym, psymval, view, view_size);
       else
-	varn_error_at_location(relinfo, relnum, r_offset,
-			       _("unsupported reloc %u"), r_type);
+	unsupported(relinfo, relnum, r_offset, r_type);
       break;
     }
-
-  if (!ok)
-    overflow(relinfo, relnum, r_offset);
-  return true;
+  return applied(relinfo, relnum, r_offset, ok);
 }
 
 bool

@@ -29,6 +29,7 @@
 #include "target.h"
 #include "target-reloc.h"
 #include "target-relocatable.h"
+#include "x86-code-fill.h"
 
 namespace varn
 {
@@ -49,23 +50,116 @@ x86_reloc_section_part(Layout* layout, const char* name,
   return part;
 }
 
-// START and END, the IRELATIVE range the start files of a static
-// program walk, enclosing IRELATIVE.
-inline void
-x86_define_iplt_symbols(Symbol_table* symtab, Output_data* irelative,
-			const char* start, const char* end)
+// The names of the symbols that enclose a static program's IRELATIVE
+// relocations, for relocation sections of SH_TYPE.
+inline const char*
+x86_iplt_start(int sh_type)
+{ return sh_type == elfcpp::SHT_RELA ? "__rela_iplt_start" : "__rel_iplt_start"; }
+
+inline const char*
+x86_iplt_end(int sh_type)
+{ return sh_type == elfcpp::SHT_RELA ? "__rela_iplt_end" : "__rel_iplt_end"; }
+
+// What the x86 PLTs share: the PLT's relocation section (the jump slots,
+// then the descriptor relocations, then the IRELATIVE ones), the .got.plt
+// words of the lazy and of the IRELATIVE entries, and the counts of both
+// kinds of entry.
+template<int size, int sh_type>
+class Output_data_plt_x86 : public Output_section_data
 {
-  if (!parameters->doing_static_link())
-    return;
-  symtab->define_in_output_data(start, NULL, Symbol_table::PREDEFINED,
-				irelative, 0, 0, elfcpp::STT_NOTYPE,
-				elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN, 0,
-				false, true);
-  symtab->define_in_output_data(end, NULL, Symbol_table::PREDEFINED,
-				irelative, 0, 0, elfcpp::STT_NOTYPE,
-				elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN, 0,
-				true, true);
-}
+ public:
+  typedef Output_data_reloc<sh_type, true, size, false> Reloc_section;
+
+  Reloc_section*
+  rel_plt() const
+  { return this->rel_; }
+
+  // The descriptor part, after the jump slots.
+  Reloc_section*
+  rel_tls_desc(Layout* layout)
+  {
+    if (this->tls_desc_rel_ == NULL)
+      this->tls_desc_rel_ = x86_reloc_section_part(
+	  layout, plt_rel_name(), sh_type, ORDER_DYNAMIC_PLT_RELOCS,
+	  this->rel_);
+    return this->tls_desc_rel_;
+  }
+
+  bool
+  has_irelative_section() const
+  { return this->irelative_rel_ != NULL; }
+
+  unsigned int
+  entry_count() const
+  { return this->count_ + this->irelative_count_; }
+
+ protected:
+  Output_data_plt_x86(uint64_t addralign, Layout* layout,
+		      Output_data_space* got_plt,
+		      Output_data_space* got_irelative)
+    : Output_section_data(addralign), layout_(layout),
+      got_plt_(got_plt), got_irelative_(got_irelative), count_(0)
+  { this->init(layout); }
+
+  // A table of DATA_SIZE bytes, whose first COUNT ordinary entries are
+  // taken.
+  Output_data_plt_x86(off_t data_size, uint64_t addralign, Layout* layout,
+		      Output_data_space* got_plt,
+		      Output_data_space* got_irelative, unsigned int count)
+    : Output_section_data(data_size, addralign, true), layout_(layout),
+      got_plt_(got_plt), got_irelative_(got_irelative), count_(count)
+  { this->init(layout); }
+
+  // The IRELATIVE part, after the descriptor part; in a static program
+  // the two symbols the start files walk enclose it.
+  Reloc_section*
+  rel_irelative(Symbol_table* symtab, Layout* layout)
+  {
+    if (this->irelative_rel_ != NULL)
+      return this->irelative_rel_;
+    this->rel_tls_desc(layout);
+    this->irelative_rel_ = x86_reloc_section_part(
+	layout, plt_rel_name(), sh_type, ORDER_DYNAMIC_PLT_RELOCS,
+	this->rel_);
+    if (parameters->doing_static_link())
+      {
+	symtab->define_in_output_data(x86_iplt_start(sh_type), NULL,
+				      Symbol_table::PREDEFINED,
+				      this->irelative_rel_, 0, 0,
+				      elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				      elfcpp::STV_HIDDEN, 0, false, true);
+	symtab->define_in_output_data(x86_iplt_end(sh_type), NULL,
+				      Symbol_table::PREDEFINED,
+				      this->irelative_rel_, 0, 0,
+				      elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				      elfcpp::STV_HIDDEN, 0, true, true);
+      }
+    return this->irelative_rel_;
+  }
+
+  Layout* layout_;
+  Reloc_section* rel_ = NULL;
+  Reloc_section* tls_desc_rel_ = NULL;
+  Reloc_section* irelative_rel_ = NULL;
+  Output_data_space* got_plt_;
+  Output_data_space* got_irelative_;
+  unsigned int count_;
+  unsigned int irelative_count_ = 0;
+
+ private:
+  static const char*
+  plt_rel_name()
+  { return sh_type == elfcpp::SHT_RELA ? ".rela.plt" : ".rel.plt"; }
+
+  void
+  init(Layout* layout)
+  {
+    this->rel_ = new Reloc_section(false);
+    layout->add_output_section_data(plt_rel_name(), sh_type,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+};
 
 // The shared part of an x86 target. DERIVED is the back end's class,
 // which provides its Scan and Relocate classes, Gc_field (the addend
@@ -290,8 +384,11 @@ class Target_x86 : public Sized_target<size, false>
   }
 
  protected:
-  Target_x86(const Target::Target_info* info, unsigned int copy_type)
-    : Base(info), got_(NULL), plt_(NULL), got_plt_(NULL),
+  // NOPS the back end's no-op sequences, TLS_GET_ADDR the name of the
+  // ABI's resolver of thread-local addresses.
+  Target_x86(const Target::Target_info* info, unsigned int copy_type,
+	     const char (*nops)[16], const char* tls_get_addr)
+    : Base(info), nops_(nops), tls_get_addr_(tls_get_addr), got_(NULL), plt_(NULL), got_plt_(NULL),
       got_irelative_(NULL), got_tlsdesc_(NULL), global_offset_table_(NULL),
       rel_dyn_(NULL), rel_irelative_(NULL), copy_relocs_(copy_type),
       got_mod_index_offset_(-1U), tls_base_symbol_defined_(false)
@@ -299,11 +396,19 @@ class Target_x86 : public Sized_target<size, false>
 
   // The dynamic tags, copy relocations, the size of
   // _GLOBAL_OFFSET_TABLE_ and, in a static program without IRELATIVE
-  // relocations, the empty range IPLT_START..IPLT_END. The back end adds
-  // its own in do_finalize_target.
+  // relocations, an empty IRELATIVE range. The back end adds its own in
+  // do_finalize_target.
   void
-  finalize_x86_sections(Layout* layout, Symbol_table* symtab,
-			const char* iplt_start, const char* iplt_end);
+  do_finalize_sections(Layout* layout, const Input_objects*,
+		       Symbol_table* symtab);
+
+  std::string
+  do_code_fill(section_size_type length) const
+  { return x86_code_fill(length, this->nops_); }
+
+  bool
+  do_is_defined_by_abi(const Symbol* sym) const
+  { return strcmp(sym->name(), this->tls_get_addr_) == 0; }
 
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
@@ -354,6 +459,8 @@ class Target_x86 : public Sized_target<size, false>
   dyn_name()
   { return sh_type == elfcpp::SHT_RELA ? ".rela.dyn" : ".rel.dyn"; }
 
+  const char (*nops_)[16];
+  const char* tls_get_addr_;
   Got* got_;
   Plt* plt_;
   Output_data_space* got_plt_;
@@ -505,9 +612,8 @@ Target_x86<Derived, size, got_size, sh_type, Plt>::define_tls_base_symbol(
 template<typename Derived, int size, int got_size, int sh_type,
 	 typename Plt>
 void
-Target_x86<Derived, size, got_size, sh_type, Plt>::finalize_x86_sections(
-    Layout* layout, Symbol_table* symtab, const char* iplt_start,
-    const char* iplt_end)
+Target_x86<Derived, size, got_size, sh_type, Plt>::do_finalize_sections(
+    Layout* layout, const Input_objects*, Symbol_table* symtab)
 {
   layout->add_target_dynamic_tags(sh_type == elfcpp::SHT_REL, this->got_plt_,
 				  (this->plt_ == NULL ? NULL
@@ -530,7 +636,8 @@ Target_x86<Derived, size, got_size, sh_type, Plt>::finalize_x86_sections(
     {
       Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
 							elfcpp::PF_W, 0);
-      for (const char* name : { iplt_start, iplt_end })
+      for (const char* name : { x86_iplt_start(sh_type),
+				x86_iplt_end(sh_type) })
 	{
 	  if (seg != NULL)
 	    symtab->define_in_output_segment(name, NULL,
@@ -636,6 +743,25 @@ class X86_relocate_base
 			   _("relocation overflow"));
   }
 
+  static void
+  unsupported(const Relocate_info<size, false>* relinfo, size_t relnum,
+	      Address r_offset, unsigned int r_type)
+  {
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("unsupported reloc %u"), r_type);
+  }
+
+  // The end of applying one relocation, whose field did not hold its
+  // value unless OK.
+  static bool
+  applied(const Relocate_info<size, false>* relinfo, size_t relnum,
+	  Address r_offset, bool ok)
+  {
+    if (!ok)
+      overflow(relinfo, relnum, r_offset);
+    return true;
+  }
+
   // Whether this relocation is the call of TLS_GET_ADDR (of a type that
   // IS_CALL accepts) after a rewritten sequence: it is then skipped.
   // Anything else there is reported.
@@ -720,6 +846,19 @@ x86_global_got_entry(Output_data_got<got_size, false>* got,
 	rel_dyn->add_global_relative(gsym, relative_type, got,
 				     gsym->got_offset(got_type));
     }
+}
+
+// Whether a reference of R_TYPE, whose reference flags are FLAGS, to an
+// IFUNC symbol needs the symbol's PLT entry; a thread-local one is
+// reported.
+inline bool
+x86_reloc_needs_plt_for_ifunc(const Object* object, unsigned int r_type,
+			      int flags)
+{
+  if ((flags & Symbol::TLS_REF) != 0)
+    varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
+	       object->name().c_str(), r_type);
+  return flags != 0;
 }
 
 // A call through the PLT needs an entry unless its target is known at

@@ -19,40 +19,106 @@
 namespace varn
 {
 
+// The code of one kind of table. Each patched field is a 32-bit value;
+// a pc-relative one counts from the end of its field.
+struct X86_64_plt_variant
+{
+  unsigned int entry_size;
+  // Entry 0: pushes word 1 of .got.plt and jumps through word 2.
+  const char* first;
+  unsigned int first_push, first_jump;
+  // An entry: jumps through its .got.plt word; the lazy path pushes the
+  // index of its relocation (at ENTRY_INDEX, the push at ENTRY_LAZY) and
+  // jumps back to entry 0.
+  const char* entry;
+  unsigned int entry_jump, entry_index, entry_back, entry_lazy;
+  // The lazy descriptor entry: pushes word 1 and jumps through the .got
+  // word reserved for the resolver.
+  const char* tlsdesc;
+  unsigned int tlsdesc_push, tlsdesc_jump;
+  // The FDE of the table's code.
+  unsigned char fde[32];
+};
+
+// The ordinary table: 16-byte entries.
+inline constexpr X86_64_plt_variant x86_64_standard_plt =
+{
+  16,
+  "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x90\x90\x90\x90", 2, 8,
+  "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0", 2, 7, 12, 6,
+  "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x0f\x1f\x40\0", 2, 8,
+  { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x4a,
+    0x0f, 0x0b, 0x77, 0x08, 0x80, 0x00, 0x3f, 0x1a, 0x3b, 0x2a, 0x33,
+    0x24, 0x22, 0x00, 0x00, 0x00, 0x00 }
+};
+
+// The sandbox's table: 64-byte entries whose indirect jumps mask their
+// targets to a bundle and add the sandbox base.
+inline constexpr X86_64_plt_variant x86_64_nacl_plt =
+{
+  64,
+  "\xff\x35\0\0\0\0"
+  "\x4c\x8b\x1d\0\0\0\0"
+  "\x41\x83\xe3\xe0"
+  "\x4d\x01\xfb"
+  "\x41\xff\xe3"
+  "\x66\x0f\x1f\x84\0\0\0\0\0"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x66\x90", 2, 9,
+  "\x4c\x8b\x1d\0\0\0\0"
+  "\x41\x83\xe3\xe0"
+  "\x4d\x01\xfb"
+  "\x41\xff\xe3"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x68\0\0\0\0"
+  "\xe9\0\0\0\0"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x0f\x1f\x80\0\0\0\0", 3, 33, 38, 32,
+  "\xff\x35\0\0\0\0"
+  "\x4c\x8b\x1d\0\0\0\0"
+  "\x41\x83\xe3\xe0"
+  "\x4d\x01\xfb"
+  "\x41\xff\xe3"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
+  "\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0", 2, 9,
+  { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x7a,
+    0x0f, 0x0d, 0x77, 0x08, 0x80, 0x00, 0x08, 0x3f, 0x1a, 0x08, 0x25,
+    0x2a, 0x33, 0x24, 0x22, 0x00, 0x00 }
+};
+
 template<int size>
-class Output_data_plt_x86_64 : public Output_section_data
+class Output_data_plt_x86_64
+  : public Output_data_plt_x86<size, elfcpp::SHT_RELA>
 {
  public:
-  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, false>
-    Reloc_section;
+  typedef Output_data_plt_x86<size, elfcpp::SHT_RELA> Base;
+  typedef typename Base::Reloc_section Reloc_section;
 
-  Output_data_plt_x86_64(uint64_t addralign, Layout* layout,
+  Output_data_plt_x86_64(const X86_64_plt_variant* variant, Layout* layout,
 			 Output_data_got<64, false>* got,
 			 Output_data_space* got_plt,
 			 Output_data_space* got_irelative)
-    : Output_section_data(addralign), layout_(layout), rel_(NULL),
-      tlsdesc_rel_(NULL), irelative_rel_(NULL), got_(got),
-      got_plt_(got_plt), got_irelative_(got_irelative), count_(0),
-      irelative_count_(0), tlsdesc_got_offset_(-1U), free_list_(),
+    : Base(variant->entry_size, layout, got_plt, got_irelative),
+      variant_(variant), got_(got), tlsdesc_got_offset_(-1U), free_list_(),
       push_index_()
-  { this->init(layout); }
+  { }
 
   // An incremental update's table of PLT_COUNT entries after the first,
-  // all free; ENTRY_SIZE is the variant's entry size.
-  Output_data_plt_x86_64(uint64_t addralign, Layout* layout,
+  // all free.
+  Output_data_plt_x86_64(const X86_64_plt_variant* variant, Layout* layout,
 			 Output_data_got<64, false>* got,
 			 Output_data_space* got_plt,
 			 Output_data_space* got_irelative,
-			 unsigned int plt_count, unsigned int entry_size)
-    : Output_section_data((plt_count + 1) * entry_size, addralign, true),
-      layout_(layout), rel_(NULL), tlsdesc_rel_(NULL), irelative_rel_(NULL),
-      got_(got), got_plt_(got_plt), got_irelative_(got_irelative),
-      count_(plt_count), irelative_count_(0), tlsdesc_got_offset_(-1U),
-      free_list_(), push_index_(plt_count, -1U)
+			 unsigned int plt_count)
+    : Base((plt_count + 1) * variant->entry_size, variant->entry_size,
+	   layout, got_plt, got_irelative, plt_count),
+      variant_(variant), got_(got), tlsdesc_got_offset_(-1U), free_list_(),
+      push_index_(plt_count, -1U)
   {
-    this->free_list_.init((plt_count + 1) * entry_size, false);
-    this->free_list_.remove(0, entry_size);
-    this->init(layout);
+    this->free_list_.init((plt_count + 1) * variant->entry_size, false);
+    this->free_list_.remove(0, variant->entry_size);
   }
 
   // Whether GSYM gets an IRELATIVE entry rather than a lazy one.
@@ -124,7 +190,7 @@ class Output_data_plt_x86_64 : public Output_section_data
   {
     if (is_local_ifunc(gsym))
       {
-	this->rela_irelative(symtab, layout)
+	this->rel_irelative(symtab, layout)
 	  ->add_symbolless_global_addend(gsym, elfcpp::R_X86_64_IRELATIVE,
 					 (this->is_fixed() ? this->got_plt_
 					  : this->got_irelative_),
@@ -156,26 +222,11 @@ class Output_data_plt_x86_64 : public Output_section_data
     unsigned int got_offset = this->irelative_count_ * 8;
     ++this->irelative_count_;
     this->got_irelative_->set_current_data_size(got_offset + 8);
-    this->rela_irelative(symtab, layout)
+    this->rel_irelative(symtab, layout)
       ->add_symbolless_local_addend(relobj, local_sym_index,
 				    elfcpp::R_X86_64_IRELATIVE,
 				    this->got_irelative_, got_offset, 0);
     return plt_offset;
-  }
-
-  Reloc_section*
-  rel_plt()
-  { return this->rel_; }
-
-  // The TLS-descriptor part of .rela.plt, after the jump slots.
-  Reloc_section*
-  rela_tlsdesc(Layout* layout)
-  {
-    if (this->tlsdesc_rel_ == NULL)
-      this->tlsdesc_rel_ = x86_reloc_section_part(
-	  layout, ".rela.plt", elfcpp::SHT_RELA, ORDER_DYNAMIC_PLT_RELOCS,
-	  this->rel_);
-    return this->tlsdesc_rel_;
   }
 
   void
@@ -193,14 +244,6 @@ class Output_data_plt_x86_64 : public Output_section_data
   unsigned int
   get_tlsdesc_plt_offset() const
   { return (this->entry_count() + 1) * this->get_plt_entry_size(); }
-
-  bool
-  has_irelative_section() const
-  { return this->irelative_rel_ != NULL; }
-
-  unsigned int
-  entry_count() const
-  { return this->count_ + this->irelative_count_; }
 
   uint64_t
   address_for_global(const Symbol* gsym) const
@@ -221,38 +264,69 @@ class Output_data_plt_x86_64 : public Output_section_data
 
   unsigned int
   get_plt_entry_size() const
-  { return this->do_get_plt_entry_size(); }
+  { return this->variant_->entry_size; }
 
   // The CIE and FDE of the table's code.
   void
   add_eh_frame(Layout* layout)
-  { this->do_add_eh_frame(layout); }
+  {
+    layout->add_eh_frame_for_plt(this, plt_eh_frame_cie,
+				 sizeof plt_eh_frame_cie, this->variant_->fde,
+				 sizeof this->variant_->fde);
+  }
 
  protected:
   // The CIE shared by both variants, from its version byte.
   static const unsigned char plt_eh_frame_cie[16];
 
-  virtual unsigned int
-  do_get_plt_entry_size() const = 0;
+  // Writes the 32-bit pc-relative field at OFFSET of the entry at POV,
+  // whose address is ENTRY_ADDRESS, to reach TARGET.
+  static void
+  put_pcrel(unsigned char* pov, unsigned int offset, uint64_t entry_address,
+	    uint64_t target)
+  {
+    elfcpp::Swap<32, false>::writeval(pov + offset,
+				      target - (entry_address + offset + 4));
+  }
 
-  virtual void
-  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
-			  uint64_t plt_address) = 0;
+  void
+  fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
+		       uint64_t plt_address)
+  {
+    const X86_64_plt_variant* v = this->variant_;
+    memcpy(pov, v->first, v->entry_size);
+    put_pcrel(pov, v->first_push, plt_address, got_address + 8);
+    put_pcrel(pov, v->first_jump, plt_address, got_address + 16);
+  }
 
   // Writes one entry; returns the offset of its push within it.
-  virtual unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
-		    uint64_t plt_address, unsigned int got_offset,
-		    unsigned int plt_offset, unsigned int plt_index) = 0;
+  unsigned int
+  fill_plt_entry(unsigned char* pov, uint64_t got_address,
+		 uint64_t plt_address, unsigned int got_offset,
+		 unsigned int plt_offset, unsigned int plt_index)
+  {
+    const X86_64_plt_variant* v = this->variant_;
+    memcpy(pov, v->entry, v->entry_size);
+    put_pcrel(pov, v->entry_jump, plt_address + plt_offset,
+	      got_address + got_offset);
+    elfcpp::Swap<32, false>::writeval(pov + v->entry_index, plt_index);
+    elfcpp::Swap<32, false>::writeval(pov + v->entry_back,
+				      -(plt_offset + v->entry_back + 4));
+    return v->entry_lazy;
+  }
 
-  virtual void
-  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
-			uint64_t plt_address, uint64_t got_base,
-			unsigned int tlsdesc_got_offset,
-			unsigned int plt_offset) = 0;
-
-  virtual void
-  do_add_eh_frame(Layout* layout) = 0;
+  void
+  fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
+		     uint64_t plt_address, uint64_t got_base,
+		     unsigned int tlsdesc_got_offset, unsigned int plt_offset)
+  {
+    const X86_64_plt_variant* v = this->variant_;
+    memcpy(pov, v->tlsdesc, v->entry_size);
+    put_pcrel(pov, v->tlsdesc_push, plt_address + plt_offset,
+	      got_address + 8);
+    put_pcrel(pov, v->tlsdesc_jump, plt_address + plt_offset,
+	      got_base + tlsdesc_got_offset);
+  }
 
  protected:
   void
@@ -294,7 +368,7 @@ class Output_data_plt_x86_64 : public Output_section_data
 
     const unsigned int entry_size = this->get_plt_entry_size();
     unsigned char* pov = oview;
-    this->do_fill_first_plt_entry(pov, got_address, plt_address);
+    this->fill_first_plt_entry(pov, got_address, plt_address);
     pov += entry_size;
 
     unsigned char* got_pov = got_view;
@@ -313,9 +387,9 @@ class Output_data_plt_x86_64 : public Output_section_data
 	unsigned int push = i;
 	if (this->is_fixed() && this->push_index_[i] != -1U)
 	  push = this->push_index_[i];
-	unsigned int lazy = this->do_fill_plt_entry(pov, got_address,
-						    plt_address, got_offset,
-						    plt_offset, push);
+	unsigned int lazy = this->fill_plt_entry(pov, got_address,
+						 plt_address, got_offset,
+						 plt_offset, push);
 	elfcpp::Swap<64, false>::writeval(got_pov,
 					  plt_address + plt_offset + lazy);
 	pov += entry_size;
@@ -328,9 +402,9 @@ class Output_data_plt_x86_64 : public Output_section_data
       {
 	// Pushes word 1 and jumps through the .got word reserved for the
 	// lazy resolver.
-	this->do_fill_tlsdesc_entry(pov, got_address, plt_address,
-				    this->got_->address(),
-				    this->tlsdesc_got_offset_, plt_offset);
+	this->fill_tlsdesc_entry(pov, got_address, plt_address,
+				 this->got_->address(),
+				 this->tlsdesc_got_offset_, plt_offset);
 	pov += entry_size;
       }
 
@@ -342,41 +416,8 @@ class Output_data_plt_x86_64 : public Output_section_data
   }
 
  private:
-  void
-  init(Layout* layout)
-  {
-    this->rel_ = new Reloc_section(false);
-    layout->add_output_section_data(".rela.plt", elfcpp::SHT_RELA,
-				    elfcpp::SHF_ALLOC, this->rel_,
-				    ORDER_DYNAMIC_PLT_RELOCS, false);
-  }
-
-  // The IRELATIVE part of .rela.plt; in a static link the two symbols
-  // the start files walk enclose it.
-  Reloc_section*
-  rela_irelative(Symbol_table* symtab, Layout* layout)
-  {
-    if (this->irelative_rel_ == NULL)
-      {
-	this->rela_tlsdesc(layout);
-	this->irelative_rel_ = x86_reloc_section_part(
-	    layout, ".rela.plt", elfcpp::SHT_RELA, ORDER_DYNAMIC_PLT_RELOCS,
-	    this->rel_);
-	x86_define_iplt_symbols(symtab, this->irelative_rel_,
-				"__rela_iplt_start", "__rela_iplt_end");
-      }
-    return this->irelative_rel_;
-  }
-
-  Layout* layout_;
-  Reloc_section* rel_;
-  Reloc_section* tlsdesc_rel_;
-  Reloc_section* irelative_rel_;
+  const X86_64_plt_variant* variant_;
   Output_data_got<64, false>* got_;
-  Output_data_space* got_plt_;
-  Output_data_space* got_irelative_;
-  unsigned int count_;
-  unsigned int irelative_count_;
   unsigned int tlsdesc_got_offset_;
   // Free entries of an incremental update's table.
   Free_list free_list_;
@@ -391,193 +432,6 @@ const unsigned char Output_data_plt_x86_64<size>::plt_eh_frame_cie[16] =
 {
   0x01, 0x7a, 0x52, 0x00, 0x01, 0x78, 0x10, 0x01, 0x1b, 0x0c, 0x07, 0x08,
   0x90, 0x01, 0x00, 0x00
-};
-
-// The ordinary table: 16-byte entries.
-
-template<int size>
-class Output_data_plt_x86_64_standard : public Output_data_plt_x86_64<size>
-{
- public:
-  static const unsigned int plt_entry_size = 16;
-
-  Output_data_plt_x86_64_standard(Layout* layout,
-				  Output_data_got<64, false>* got,
-				  Output_data_space* got_plt,
-				  Output_data_space* got_irelative)
-    : Output_data_plt_x86_64<size>(16, layout, got, got_plt, got_irelative)
-  { }
-
-  Output_data_plt_x86_64_standard(Layout* layout,
-				  Output_data_got<64, false>* got,
-				  Output_data_space* got_plt,
-				  Output_data_space* got_irelative,
-				  unsigned int plt_count)
-    : Output_data_plt_x86_64<size>(16, layout, got, got_plt, got_irelative,
-				   plt_count, plt_entry_size)
-  { }
-
- protected:
-  unsigned int
-  do_get_plt_entry_size() const
-  { return plt_entry_size; }
-
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
-			  uint64_t plt_address)
-  {
-    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x90\x90\x90\x90", 16);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_address - plt_address + 2);
-    elfcpp::Swap<32, false>::writeval(pov + 8, got_address - plt_address + 4);
-  }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
-		    uint64_t plt_address, unsigned int got_offset,
-		    unsigned int plt_offset, unsigned int plt_index)
-  {
-    memcpy(pov, "\xff\x25\0\0\0\0\x68\0\0\0\0\xe9\0\0\0\0", 16);
-    elfcpp::Swap<32, false>::writeval(pov + 2,
-				      (got_address + got_offset
-				       - (plt_address + plt_offset) - 6));
-    elfcpp::Swap<32, false>::writeval(pov + 7, plt_index);
-    elfcpp::Swap<32, false>::writeval(pov + 12, -(plt_offset + 16));
-    return 6;
-  }
-
-  void
-  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
-			uint64_t plt_address, uint64_t got_base,
-			unsigned int tlsdesc_got_offset,
-			unsigned int plt_offset)
-  {
-    memcpy(pov, "\xff\x35\0\0\0\0\xff\x25\0\0\0\0\x0f\x1f\x40\0", 16);
-    elfcpp::Swap<32, false>::writeval(pov + 2,
-				      (got_address
-				       - (plt_address + plt_offset) + 2));
-    elfcpp::Swap<32, false>::writeval(pov + 8,
-				      (got_base + tlsdesc_got_offset
-				       - (plt_address + plt_offset) - 12));
-  }
-
-  void
-  do_add_eh_frame(Layout* layout)
-  {
-    static const unsigned char fde[32] =
-      { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x4a,
-	0x0f, 0x0b, 0x77, 0x08, 0x80, 0x00, 0x3f, 0x1a, 0x3b, 0x2a, 0x33,
-	0x24, 0x22, 0x00, 0x00, 0x00, 0x00 };
-    layout->add_eh_frame_for_plt(this, this->plt_eh_frame_cie,
-				 sizeof this->plt_eh_frame_cie, fde,
-				 sizeof fde);
-  }
-};
-
-// The sandbox's table: 64-byte entries whose indirect jumps mask their
-// targets to a bundle and add the sandbox base.
-
-template<int size>
-class Output_data_plt_x86_64_nacl : public Output_data_plt_x86_64<size>
-{
- public:
-  static const unsigned int plt_entry_size = 64;
-
-  Output_data_plt_x86_64_nacl(Layout* layout,
-			      Output_data_got<64, false>* got,
-			      Output_data_space* got_plt,
-			      Output_data_space* got_irelative)
-    : Output_data_plt_x86_64<size>(64, layout, got, got_plt, got_irelative)
-  { }
-
-  Output_data_plt_x86_64_nacl(Layout* layout,
-			      Output_data_got<64, false>* got,
-			      Output_data_space* got_plt,
-			      Output_data_space* got_irelative,
-			      unsigned int plt_count)
-    : Output_data_plt_x86_64<size>(64, layout, got, got_plt, got_irelative,
-				   plt_count, plt_entry_size)
-  { }
-
- protected:
-  unsigned int
-  do_get_plt_entry_size() const
-  { return plt_entry_size; }
-
-  void
-  do_fill_first_plt_entry(unsigned char* pov, uint64_t got_address,
-			  uint64_t plt_address)
-  {
-    memcpy(pov,
-	   "\xff\x35\0\0\0\0"
-	   "\x4c\x8b\x1d\0\0\0\0"
-	   "\x41\x83\xe3\xe0"
-	   "\x4d\x01\xfb"
-	   "\x41\xff\xe3"
-	   "\x66\x0f\x1f\x84\0\0\0\0\0"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x66\x90", 64);
-    elfcpp::Swap<32, false>::writeval(pov + 2, got_address - plt_address + 2);
-    elfcpp::Swap<32, false>::writeval(pov + 9, got_address - plt_address + 3);
-  }
-
-  unsigned int
-  do_fill_plt_entry(unsigned char* pov, uint64_t got_address,
-		    uint64_t plt_address, unsigned int got_offset,
-		    unsigned int plt_offset, unsigned int plt_index)
-  {
-    memcpy(pov,
-	   "\x4c\x8b\x1d\0\0\0\0"
-	   "\x41\x83\xe3\xe0"
-	   "\x4d\x01\xfb"
-	   "\x41\xff\xe3"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x68\0\0\0\0"
-	   "\xe9\0\0\0\0"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x0f\x1f\x80\0\0\0\0", 64);
-    elfcpp::Swap<32, false>::writeval(pov + 3,
-				      (got_address + got_offset
-				       - (plt_address + plt_offset) - 7));
-    elfcpp::Swap<32, false>::writeval(pov + 33, plt_index);
-    elfcpp::Swap<32, false>::writeval(pov + 38, -(plt_offset + 42));
-    return 32;
-  }
-
-  void
-  do_fill_tlsdesc_entry(unsigned char* pov, uint64_t got_address,
-			uint64_t plt_address, uint64_t got_base,
-			unsigned int tlsdesc_got_offset,
-			unsigned int plt_offset)
-  {
-    memcpy(pov,
-	   "\xff\x35\0\0\0\0"
-	   "\x4c\x8b\x1d\0\0\0\0"
-	   "\x41\x83\xe3\xe0"
-	   "\x4d\x01\xfb"
-	   "\x41\xff\xe3"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x66\x66\x66\x66\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0"
-	   "\x66\x66\x2e\x0f\x1f\x84\0\0\0\0\0", 64);
-    elfcpp::Swap<32, false>::writeval(pov + 2,
-				      (got_address
-				       - (plt_address + plt_offset) + 2));
-    elfcpp::Swap<32, false>::writeval(pov + 9,
-				      (got_base + tlsdesc_got_offset
-				       - (plt_address + plt_offset) - 13));
-  }
-
-  void
-  do_add_eh_frame(Layout* layout)
-  {
-    static const unsigned char fde[32] =
-      { 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0e, 0x10, 0x46, 0x0e, 0x18, 0x7a,
-	0x0f, 0x0d, 0x77, 0x08, 0x80, 0x00, 0x08, 0x3f, 0x1a, 0x08, 0x25,
-	0x2a, 0x33, 0x24, 0x22, 0x00, 0x00 };
-    layout->add_eh_frame_for_plt(this, this->plt_eh_frame_cie,
-				 sizeof this->plt_eh_frame_cie, fde,
-				 sizeof fde);
-  }
 };
 
 } // End namespace varn.

@@ -69,34 +69,6 @@ const Target::Target_info x32_nacl_info =
   NULL, NULL, "_start"
 };
 
-// The no-operation instructions of one to fifteen bytes.
-const char nops[16][16] =
-{
-  { 0 },
-  { '\x90' },
-  { '\x66', '\x90' },
-  { '\x0f', '\x1f', '\x00' },
-  { '\x0f', '\x1f', '\x40', '\x00' },
-  { '\x0f', '\x1f', '\x44', '\x00', '\x00' },
-  { '\x66', '\x0f', '\x1f', '\x44', '\x00', '\x00' },
-  { '\x0f', '\x1f', '\x80', '\x00', '\x00', '\x00', '\x00' },
-  { '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' },
-  { '\x66', '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00',
-    '\x00' },
-  { '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00', '\x00', '\x00',
-    '\x00', '\x00' },
-  { '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00', '\x00',
-    '\x00', '\x00', '\x00' },
-  { '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84', '\x00',
-    '\x00', '\x00', '\x00', '\x00' },
-  { '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f', '\x84',
-    '\x00', '\x00', '\x00', '\x00', '\x00' },
-  { '\x66', '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f', '\x1f',
-    '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' },
-  { '\x66', '\x66', '\x66', '\x66', '\x66', '\x66', '\x2e', '\x0f',
-    '\x1f', '\x84', '\x00', '\x00', '\x00', '\x00', '\x00' }
-};
-
 // How a field must hold its value as the processor reads it.
 enum Field_check
 {
@@ -163,7 +135,8 @@ class Target_x86_64
 
   Target_x86_64(const Target::Target_info* info = size == 64
 		? &x86_64_info : &x32_info)
-    : X86(info, elfcpp::R_X86_64_COPY), tlsdesc_reloc_info_()
+    : X86(info, elfcpp::R_X86_64_COPY, x86_64_nops, "__tls_get_addr"),
+      tlsdesc_reloc_info_()
   { }
 
   // The kinds of GOT entry a symbol can own.
@@ -181,8 +154,8 @@ class Target_x86_64
   got_tlsdesc_section(Symbol_table* symtab, Layout* layout);
 
   Reloc_section*
-  rela_tlsdesc_section(Layout* layout)
-  { return this->plt_->rela_tlsdesc(layout); }
+  rel_tls_desc_section(Layout* layout)
+  { return this->plt_->rel_tls_desc(layout); }
 
   unsigned int
   add_tlsdesc_info(Sized_relobj_file<size, false>* object,
@@ -236,10 +209,6 @@ class Target_x86_64
   static tls::Tls_optimization
   optimize_tls_reloc(bool is_final, int r_type);
 
-  // The code fill of the x86-64 back ends.
-  static std::string
-  x86_64_code_fill(section_size_type length);
-
   // What each relocation needs besides its field.
   class Scan;
 
@@ -253,18 +222,6 @@ class Target_x86_64
     if ((os->flags() & elfcpp::SHF_X86_64_LARGE) != 0)
       os->set_is_large_section();
   }
-
-  void
-  do_finalize_sections(Layout* layout, const Input_objects*,
-		       Symbol_table* symtab);
-
-  std::string
-  do_code_fill(section_size_type length) const
-  { return x86_64_code_fill(length); }
-
-  bool
-  do_is_defined_by_abi(const Symbol* sym) const
-  { return strcmp(sym->name(), "__tls_get_addr") == 0; }
 
   bool
   do_can_check_for_function_pointers() const
@@ -304,26 +261,10 @@ class Target_x86_64
   do_tls_offset_for_local(const Relobj*, unsigned int, unsigned int) const
   { return 0; }
 
-  // The standard or the NaCl table.
-  virtual Output_data_plt_x86_64<size>*
-  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
-		   Output_data_space* got_plt,
-		   Output_data_space* got_irelative)
-  {
-    return new Output_data_plt_x86_64_standard<size>(layout, got, got_plt,
-						     got_irelative);
-  }
-
-  // The same for an incremental update, of PLT_COUNT entries.
-  virtual Output_data_plt_x86_64<size>*
-  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
-		   Output_data_space* got_plt,
-		   Output_data_space* got_irelative, unsigned int plt_count)
-  {
-    return new Output_data_plt_x86_64_standard<size>(layout, got, got_plt,
-						     got_irelative,
-						     plt_count);
-  }
+  // The code of the table.
+  virtual const X86_64_plt_variant*
+  plt_variant() const
+  { return &x86_64_standard_plt; }
 
  private:
   // Adds the PLT and its unwind information to the layout.
@@ -367,34 +308,10 @@ class Target_x86_64_nacl : public Target_x86_64<size>
   do_code_fill(section_size_type length) const
   { return std::string(length, '\x90'); }
 
-  Output_data_plt_x86_64<size>*
-  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
-		   Output_data_space* got_plt,
-		   Output_data_space* got_irelative)
-  {
-    return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
-						 got_irelative);
-  }
-
-  Output_data_plt_x86_64<size>*
-  do_make_data_plt(Layout* layout, Output_data_got<64, false>* got,
-		   Output_data_space* got_plt,
-		   Output_data_space* got_irelative, unsigned int plt_count)
-  {
-    return new Output_data_plt_x86_64_nacl<size>(layout, got, got_plt,
-						 got_irelative, plt_count);
-  }
+  const X86_64_plt_variant*
+  plt_variant() const
+  { return &x86_64_nacl_plt; }
 };
-
-template<int size>
-void
-Target_x86_64<size>::do_finalize_sections(Layout* layout,
-					  const Input_objects*,
-					  Symbol_table* symtab)
-{
-  this->finalize_x86_sections(layout, symtab, "__rela_iplt_start",
-			      "__rela_iplt_end");
-}
 
 template<int size>
 void
@@ -446,8 +363,9 @@ Target_x86_64<size>::make_plt_section(Symbol_table* symtab, Layout* layout)
     varn_fallback(_("out of patch space (PLT); "
 		    "relink with --incremental-full"));
   this->got_section(symtab, layout);
-  this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
-				      this->got_irelative_);
+  this->plt_ = new Output_data_plt_x86_64<size>(this->plt_variant(), layout,
+					       this->got_, this->got_plt_,
+					       this->got_irelative_);
   this->add_plt_section(layout);
 }
 
@@ -486,11 +404,6 @@ Target_x86_64<size>::optimize_tls_reloc(bool is_final, int r_type)
       varn_unreachable();
     }
 }
-
-template<int size>
-std::string
-Target_x86_64<size>::x86_64_code_fill(section_size_type length)
-{ return x86_code_fill(length, nops); }
 
 template<int size>
 void
@@ -596,11 +509,8 @@ class Target_x86_64<size>::Scan
   reloc_needs_plt_for_ifunc(Sized_relobj_file<size, false>* object,
 			    unsigned int r_type)
   {
-    const int flags = get_reference_flags(r_type);
-    if ((flags & Symbol::TLS_REF) != 0)
-      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
-		 object->name().c_str(), r_type);
-    return flags != 0;
+    return x86_reloc_needs_plt_for_ifunc(object, r_type,
+					 get_reference_flags(r_type));
   }
 
   void
@@ -914,7 +824,7 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	  unsigned int got_offset = got->add_constant(0);
 	  got->add_constant(0);
 	  object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC, got_offset);
-	  target->rela_tlsdesc_section(layout)->add_target_specific(
+	  target->rel_tls_desc_section(layout)->add_target_specific(
 	      elfcpp::R_X86_64_TLSDESC,
 	      reinterpret_cast<void*>(static_cast<uintptr_t>(
 		  target->add_tlsdesc_info(object, r_sym))),
@@ -1112,7 +1022,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	    Output_data_got<64, false>* got
 	      = target->got_tlsdesc_section(symtab, layout);
 	    got->add_global_pair_with_rel(
-		gsym, GOT_TYPE_TLS_DESC, target->rela_tlsdesc_section(layout),
+		gsym, GOT_TYPE_TLS_DESC, target->rel_tls_desc_section(layout),
 		elfcpp::R_X86_64_TLSDESC, 0);
 	  }
       }
@@ -1442,14 +1352,10 @@ Target_x86_64<size>::Relocate::relocate(
       break;
 
     default:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unsupported reloc %u"), r_type);
+      this->unsupported(relinfo, relnum, r_offset, r_type);
       break;
     }
-
-  if (!ok)
-    overflow(relinfo, relnum, r_offset);
-  return true;
+  return this->applied(relinfo, relnum, r_offset, ok);
 }
 
 template<int size>
@@ -1493,10 +1399,7 @@ Target_x86_64<size>::Relocate::relocate_tls(
   auto tp_offset = [](Address v, Output_segment* tls) -> uint64_t
   { return static_cast<uint64_t>(v) - tls->memsz(); };
   auto unsupported = [&]()
-  {
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("unsupported reloc %u"), r_type);
-  };
+  { Relocate_base::unsupported(relinfo, relnum, r_offset, r_type); };
 
   switch (r_type)
     {
@@ -1873,8 +1776,9 @@ Target_x86_64<size>::init_got_plt_for_update(Symbol_table* symtab,
 
   if (has_plt)
     {
-      this->plt_ = this->do_make_data_plt(layout, this->got_, this->got_plt_,
-					  this->got_irelative_, plt_count);
+      this->plt_ = new Output_data_plt_x86_64<size>(
+	  this->plt_variant(), layout, this->got_, this->got_plt_,
+	  this->got_irelative_, plt_count);
       this->add_plt_section(layout);
     }
   return this->got_;
