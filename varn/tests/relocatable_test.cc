@@ -343,6 +343,30 @@ TEST_F(Relocatable, NullRelocation)
 	    relocs[2].addend);
 }
 
+// x86-64 relocations come in RELA sections: a REL section is reported,
+// once, by an ordinary link and by -r alike (no output, status 1).
+TEST_F(Relocatable, X86_64RelSectionIsReported)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("rel.o"),
+    "relkind rel\n"
+    "section .text progbits flags=ax hex=c3000000000000000000000000000000\n"
+    "symbol _start bind=global type=func section=.text\n"
+    "symbol d bind=global type=object section=.text value=8\n"
+    "reloc .text 4 d 10\n"));
+  for (const std::vector<std::string>& args :
+	 {std::vector<std::string>{"-o", "out", "rel.o"},
+	  std::vector<std::string>{"-r", "-o", "out", "rel.o"}})
+    {
+      SCOPED_TRACE(args[0]);
+      run_result_t r = this->run(args);
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("rel.o: unsupported REL reloc section")) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+    }
+}
+
 // REL input (Korvo): a data word against a section symbol is adjusted in
 // place by the offset of its input section; a copied record keeps it.
 TEST_F(Relocatable, RelFieldsAdjustedInPlace)
