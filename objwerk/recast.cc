@@ -12,6 +12,8 @@
 #include <libiberty.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
@@ -1008,10 +1010,13 @@ namespace
       asymbol **sp = relpp[i]->sym_ptr_ptr;
       if (sp == NULL || *sp == NULL)
         continue;
-      asection *s = bfd_asymbol_section(*sp);
-      if (s != bfd_com_section_ptr && s != bfd_abs_section_ptr
-          && s != bfd_und_section_ptr)
-        (*sp)->flags |= BSF_KEEP;
+      // Every symbol a relocation names is needed, undefined ones
+      // included; only the special sections' own symbols are left alone.
+      asymbol *sym = *sp;
+      if (sym != bfd_com_section_ptr->symbol
+          && sym != bfd_abs_section_ptr->symbol
+          && sym != bfd_und_section_ptr->symbol)
+        sym->flags |= BSF_KEEP;
     }
     free(relpp);
   }
@@ -1773,6 +1778,167 @@ namespace
 
   // ------------------------------------------------------------ files
 
+  // Outputs are written under temporary names; the library's own
+  // messages about them name the file the user asked for instead.
+  std::vector<std::pair<std::string, std::string>> shown_names;
+  const char *output_shown;
+  bfd_error_handler_type default_error_handler;
+  bool library_reported;
+
+  std::string shown_name(const bfd *abfd)
+  {
+    if (abfd == NULL)
+      return "(null)";
+    const char *name = bfd_get_archive_filename(abfd);
+    for (const auto &n : shown_names)
+      if (n.first == name)
+        return n.second;
+    return name;
+  }
+
+  // Formats one message of the library: its own %pA (section) and %pB
+  // (file) conversions and the plain printf ones.
+  void library_error_handler(const char *fmt, va_list ap)
+  {
+    if (strchr(fmt, '$') != NULL)
+    {
+      library_reported = true;
+      default_error_handler(fmt, ap);
+      return;
+    }
+    std::string text;
+    for (const char *p = fmt; *p;)
+    {
+      if (*p != '%')
+      {
+        text += *p++;
+        continue;
+      }
+      if (p[1] == '%')
+      {
+        text += '%';
+        p += 2;
+        continue;
+      }
+      if (p[1] == 'p' && (p[2] == 'A' || p[2] == 'B'))
+      {
+        if (p[2] == 'A')
+        {
+          const asection *sec = va_arg(ap, const asection *);
+          text += sec ? bfd_section_name(sec) : "(null)";
+        }
+        else
+          text += shown_name(va_arg(ap, const bfd *));
+        p += 3;
+        continue;
+      }
+      // One standard conversion: flags, width, precision, length, kind.
+      std::string spec = "%";
+      const char *q = p + 1;
+      while (*q && strchr("-+ #0", *q))
+        spec += *q++;
+      int stars[2], nstars = 0;
+      for (int part = 0; part < 2; ++part)
+      {
+        if (part == 1)
+        {
+          if (*q != '.')
+            break;
+          spec += *q++;
+        }
+        if (*q == '*')
+        {
+          stars[nstars++] = va_arg(ap, int);
+          spec += *q++;
+        }
+        else
+          while (*q >= '0' && *q <= '9')
+            spec += *q++;
+      }
+      int longs = 0;
+      bool size_t_arg = false;
+      while (*q && strchr("hlLqjzt", *q))
+      {
+        if (*q == 'l' || *q == 'L' || *q == 'q' || *q == 'j')
+          longs++;
+        if (*q == 'z' || *q == 't')
+          size_t_arg = true;
+        spec += *q++;
+      }
+      char kind = *q ? *q++ : '\0';
+      spec += kind;
+      char buf[512];
+      auto put = [&](auto value) {
+        if (nstars == 2)
+          snprintf(buf, sizeof buf, spec.c_str(), stars[0], stars[1], value);
+        else if (nstars == 1)
+          snprintf(buf, sizeof buf, spec.c_str(), stars[0], value);
+        else
+          snprintf(buf, sizeof buf, spec.c_str(), value);
+        text += buf;
+      };
+      switch (kind)
+      {
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+        if (size_t_arg)
+          put(va_arg(ap, size_t));
+        else if (longs >= 2)
+          put(va_arg(ap, long long));
+        else if (longs == 1)
+          put(va_arg(ap, long));
+        else
+          put(va_arg(ap, int));
+        break;
+      case 'c':
+        put(va_arg(ap, int));
+        break;
+      case 's':
+      {
+        const char *str = va_arg(ap, const char *);
+        put(str ? str : "(null)");
+        break;
+      }
+      case 'p':
+        put(va_arg(ap, void *));
+        break;
+      case 'e':
+      case 'f':
+      case 'g':
+        if (longs)
+          put(va_arg(ap, long double));
+        else
+          put(va_arg(ap, double));
+        break;
+      default:
+        text += spec;
+        break;
+      }
+      p = q;
+    }
+    library_reported = true;
+    fflush(stdout);
+    fprintf(stderr, "%s: %s\n", program_name, text.c_str());
+  }
+
+  // Closes an output written under `temp`; a failure is reported under
+  // the name the user gave, `shown`.
+  bool close_output(bfd *obfd, const char *temp, const char *shown)
+  {
+    library_reported = false;
+    shown_names.emplace_back(temp, shown);
+    bool ok = bfd_close(obfd);
+    shown_names.pop_back();
+    if (!ok && !library_reported)
+      bfd_nonfatal_message(shown, NULL, NULL, NULL);
+    return ok;
+  }
+
+
   // Work to do on an output once the library has written and closed it.
   struct after_close
   {
@@ -1969,11 +2135,11 @@ namespace
           prepare_after_close(this_element, output_bfd, &ac);
         if (!del || bfd_get_arch(this_element) != bfd_arch_unknown)
         {
-          if (!bfd_close(output_bfd))
-          {
-            bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+          std::string shown = std::string(output_shown ? output_shown
+                                                       : bfd_get_filename(obfd))
+                              + "(" + member_name + ")";
+          if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
-          }
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
           if (del || status)
@@ -2075,11 +2241,10 @@ namespace
     if (!status)
     {
       closed_output = true;
-      if (!bfd_close(obfd))
-      {
+      std::string archive_name = bfd_get_filename(obfd);
+      if (!close_output(obfd, archive_name.c_str(),
+                        output_shown ? output_shown : archive_name.c_str()))
         status = 1;
-        bfd_nonfatal_message(bfd_get_filename(obfd), NULL, NULL, NULL);
-      }
     }
 
   cleanup:
@@ -2237,10 +2402,10 @@ namespace
       return;
     }
     prepare_after_close(ibfd, obfd, &ac);
-    if (!bfd_close(obfd))
+    if (!close_output(obfd, output_filename,
+                      output_shown ? output_shown : output_filename))
     {
       status = 1;
-      bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
       bfd_close(ibfd);
       return;
     }
@@ -2598,6 +2763,7 @@ namespace
 
       status = 0;
       pending_output = tmpname;
+      output_shown = output_file ? output_file : argv[i];
       copy_file(argv[i], tmpname, input_target, output_target, NULL);
       pending_output = NULL;
       if (status == 0)
@@ -3176,6 +3342,7 @@ namespace
       tmpname = (char *)output_filename;
 
     pending_output = tmpname;
+    output_shown = output_filename ? output_filename : input_filename;
     copy_file(input_filename, tmpname, input_target, output_target, input_arch);
     pending_output = NULL;
     if (status != 0)
@@ -3224,6 +3391,7 @@ int main(int argc, char *argv[])
   strip_symbols = STRIP_UNDEF;
   discard_locals = LOCALS_UNDEF;
   init_object_library();
+  default_error_handler = bfd_set_error_handler(library_error_handler);
   create_symbol_htabs();
   xatexit([] {
     if (pending_output != NULL)
