@@ -38,6 +38,7 @@ namespace
   struct typed_offsets
   {
     std::multimap<GElf_Addr, unsigned> types;
+    unsigned kind = SHT_RELA;  // the input section's SHT_REL or SHT_RELA
   };
 
   bool collect_input(Elf *elf, std::map<std::string, typed_offsets> *out)
@@ -61,6 +62,7 @@ namespace
       if (data == nullptr || shdr.sh_entsize == 0)
         continue;
       typed_offsets &t = (*out)[name];
+      t.kind = shdr.sh_type;
       size_t n = shdr.sh_size / shdr.sh_entsize;
       for (size_t i = 0; i < n; ++i)
       {
@@ -92,6 +94,94 @@ namespace
   bool write_at(int fd, off_t where, const unsigned char *bytes, size_t n)
   {
     return pwrite(fd, bytes, n, where) == (ssize_t)n;
+  }
+
+  // Rewrites each of `sections` (SHT_RELA, addends all 0) as SHT_REL with
+  // the same entries, renamed from ".rela*" to ".rel*". New names go to the
+  // end of the section-name table, which moves to the end of the file.
+  // `buffers` holds the new contents until the file is written.
+  bool make_rel_sections(Elf *elf, size_t shstrndx,
+                         const std::vector<Elf_Scn *> &sections,
+                         std::vector<std::vector<unsigned char>> *buffers)
+  {
+    Elf_Scn *names = elf_getscn(elf, shstrndx);
+    GElf_Shdr names_hdr;
+    Elf_Data *names_data = names ? elf_getdata(names, nullptr) : nullptr;
+    if (names_data == nullptr || gelf_getshdr(names, &names_hdr) == nullptr)
+      return false;
+    buffers->reserve(sections.size() + 1);
+    std::vector<unsigned char> table((unsigned char *)names_data->d_buf,
+                                     (unsigned char *)names_data->d_buf
+                                       + names_data->d_size);
+    size_t rel_size = gelf_fsize(elf, ELF_T_REL, 1, EV_CURRENT);
+    for (Elf_Scn *scn : sections)
+    {
+      GElf_Shdr shdr;
+      Elf_Data *data = elf_getdata(scn, nullptr);
+      if (gelf_getshdr(scn, &shdr) == nullptr || data == nullptr)
+        return false;
+      size_t n = shdr.sh_size / shdr.sh_entsize;
+      std::vector<GElf_Rel> rels(n);
+      for (size_t i = 0; i < n; ++i)
+      {
+        GElf_Rela rela;
+        if (gelf_getrela(data, i, &rela) == nullptr)
+          return false;
+        rels[i].r_offset = rela.r_offset;
+        rels[i].r_info = rela.r_info;
+      }
+      buffers->emplace_back(n * rel_size);
+      data->d_buf = buffers->back().data();
+      data->d_size = n * rel_size;
+      data->d_type = ELF_T_REL;
+      for (size_t i = 0; i < n; ++i)
+        if (!gelf_update_rel(data, i, &rels[i]))
+          return false;
+      elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+
+      const char *name = elf_strptr(elf, shstrndx, shdr.sh_name);
+      if (name != nullptr && strncmp(name, ".rela", 5) == 0)
+      {
+        std::string rel_name = std::string(".rel") + (name + 5);
+        shdr.sh_name = table.size();
+        table.insert(table.end(), rel_name.begin(), rel_name.end());
+        table.push_back(0);
+      }
+      shdr.sh_type = SHT_REL;
+      shdr.sh_entsize = rel_size;
+      shdr.sh_size = n * rel_size;
+      if (!gelf_update_shdr(scn, &shdr))
+        return false;
+      elf_flagshdr(scn, ELF_C_SET, ELF_F_DIRTY);
+    }
+
+    if (table.size() != names_data->d_size)
+    {
+      // The grown table goes after everything else in the file.
+      GElf_Ehdr eh;
+      if (gelf_getehdr(elf, &eh) == nullptr)
+        return false;
+      GElf_Off end = eh.e_shoff + (GElf_Off)eh.e_shentsize * eh.e_shnum;
+      for (Elf_Scn *s = elf_nextscn(elf, nullptr); s; s = elf_nextscn(elf, s))
+      {
+        GElf_Shdr h;
+        if (gelf_getshdr(s, &h) == nullptr)
+          return false;
+        if (h.sh_type != SHT_NOBITS && h.sh_offset + h.sh_size > end)
+          end = h.sh_offset + h.sh_size;
+      }
+      buffers->push_back(std::move(table));
+      names_data->d_buf = buffers->back().data();
+      names_data->d_size = buffers->back().size();
+      names_data->d_off = 0;
+      elf_flagdata(names_data, ELF_C_SET, ELF_F_DIRTY);
+      names_hdr.sh_offset = end;
+      names_hdr.sh_size = buffers->back().size();
+      if (!gelf_update_shdr(names, &names_hdr))
+        return false;
+      elf_flagshdr(names, ELF_C_SET, ELF_F_DIRTY);
+    }
+    return true;
   }
 }
 
@@ -187,6 +277,9 @@ bool recast_fixup_relocations(
   }
   // The library's own layout stays as it is.
   elf_flagelf(out.elf, ELF_C_SET, ELF_F_LAYOUT);
+  // Sections the library wrote with addends whose input kept them in
+  // place.
+  std::vector<Elf_Scn *> to_rel;
 
   for (Elf_Scn *scn = elf_nextscn(out.elf, nullptr); scn;
        scn = elf_nextscn(out.elf, scn))
@@ -218,6 +311,8 @@ bool recast_fixup_relocations(
     if (data == nullptr || shdr.sh_entsize == 0)
       continue;
     size_t n = shdr.sh_size / shdr.sh_entsize;
+    if (shdr.sh_type == SHT_RELA && w != wanted.end() && w->second.kind == SHT_REL)
+      to_rel.push_back(scn);
     for (size_t i = 0; i < n; ++i)
     {
       GElf_Rela rela;
@@ -274,6 +369,16 @@ bool recast_fixup_relocations(
       }
       elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
     }
+  }
+  std::vector<std::vector<unsigned char>> buffers;
+  if (!to_rel.empty())
+  {
+    if (!make_rel_sections(out.elf, shstrndx, to_rel, &buffers))
+    {
+      *err = "cannot turn relocations back into their input kind";
+      return false;
+    }
+    changed = true;
   }
   if (changed && elf_update(out.elf, ELF_C_WRITE) < 0)
   {

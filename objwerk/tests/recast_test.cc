@@ -22,6 +22,7 @@ namespace
   {
     unsigned type = 0;
     uint64_t addr = 0, size = 0;
+    std::string data;
   };
 
   // Relocation: target section, offset, type, symbol name, addend.
@@ -64,7 +65,10 @@ namespace
         GElf_Shdr sh;
         gelf_getshdr(s, &sh);
         std::string name = elf_strptr(e, shstrndx, sh.sh_name);
-        v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size};
+        v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size, ""};
+        if (Elf_Data *d = sh.sh_type == SHT_NOBITS ? nullptr
+                                                   : elf_rawdata(s, nullptr))
+          v.sections[name].data.assign((const char *)d->d_buf, d->d_size);
         if (sh.sh_type == SHT_GROUP)
         {
           Elf_Scn *symscn = elf_getscn(e, sh.sh_link);
@@ -176,6 +180,58 @@ namespace
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version()[0], '1');
     dlclose(h);
+  }
+
+  TEST_F(Recast, StripUnneededKeepsWhatRelocationsName)
+  {
+    compile("u", "extern int e;\n"
+                 "__attribute__((used)) static int nobody(void){return 1;}\n"
+                 "int f(void){return e;}\n");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"strip", "--strip-unneeded", "u.o", "-o",
+                                   "u2.o"},
+          std::vector<std::string>{"recast", "--strip-unneeded", "u.o",
+                                   "u2.o"}})
+    {
+      run_result_t r = run(args[0], {args.begin() + 1, args.end()});
+      ASSERT_EQ(r.status, 0) << args[0] << r.err;
+      std::vector<std::string> syms = read_elf(dir.file("u2.o")).symbols;
+      EXPECT_NE(std::find(syms.begin(), syms.end(), "e"), syms.end());
+      EXPECT_NE(std::find(syms.begin(), syms.end(), "f"), syms.end());
+      EXPECT_EQ(std::find(syms.begin(), syms.end(), "nobody"), syms.end());
+    }
+
+    // A symbol that must go with its section: the library's message names
+    // the user's file, in place as well, and the file stays as it was.
+    compile("d", "int g = 1;\nint f(void){return g;}\n");
+    std::string before = slurp(dir.file("d.o"));
+    run_result_t r = run("strip", {"--strip-unneeded", "-R", ".data", "d.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("strip: d.o: symbol `g' required but not present"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no symbols"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir.file("d.o")), before);
+  }
+
+  TEST_F(Recast, StripUnneededLibcStillLinks)
+  {
+    copy_of(libc_a, "libc.a");
+    run_result_t r = run("strip", {"--strip-unneeded", "libc.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(slurp(dir.file("libc.a")).size(), slurp(libc_a).size());
+    std::string src = dir.write(
+      "m.c", "#include <stdio.h>\n#include <string.h>\n"
+             "int main(void){char b[32];\n"
+             "snprintf(b, sizeof b, \"%d-%s\", 42, \"ok\");\n"
+             "puts(b); return (int)strlen(b);}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-static", src, "-L", dir.path(), "-Wl,--trace",
+                       "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(dir.file("libc.a")), std::string::npos) << r.out;
+    r = korvo::testing::run_program(dir.file("m"), {});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "42-ok\n");
   }
 
   TEST_F(Recast, GroupSignaturesSurvive)
@@ -511,7 +567,17 @@ namespace
           want.push_back(x);
       EXPECT_FALSE(want.empty());
       EXPECT_EQ(got.relocs, want) << name;
+      // Each relocation section keeps its kind and name, and the code
+      // keeps the addends it holds in place.
+      for (const auto &s : in.sections)
+        if ((s.second.type == SHT_REL || s.second.type == SHT_RELA)
+            && s.first.find(".debug_") == std::string::npos)
+          EXPECT_EQ(got.sections[s.first].type, s.second.type)
+            << name << " " << s.first;
+      EXPECT_EQ(got.sections[".text"].data, in.sections[".text"].data) << name;
     }
+    EXPECT_EQ(read_elf(dir.file("s-arm.o")).sections[".rel.text"].type,
+              (unsigned)SHT_REL);
 
     // The same inside an archive: each member is repaired on its own.
     korvo::testing::write_file(
@@ -526,6 +592,34 @@ namespace
     EXPECT_EQ(read_elf(dir.file("m0.o")).relocs, read_elf(dir.file("s-k.o")).relocs);
     EXPECT_EQ(read_elf(dir.file("m1.o")).relocs,
               read_elf(dir.file("s-armg.o")).relocs);
+  }
+
+  TEST_F(Recast, StrippedKorvoObjectsLinkAndRun)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    std::string varn = korvo::testing::bin_path("varn");
+    std::string sim = korvo::testing::bin_path("korvosim");
+    if (!file_exists(clang) || !file_exists(varn) || !file_exists(sim))
+      GTEST_SKIP() << "clang, varn or korvosim is not part of this build";
+    const char *src = getenv("KORVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    for (const char *name : {"hello-start", "hello-puts"})
+    {
+      std::string s = std::string(src) + "/varn/examples/" + name + ".s";
+      run_result_t r = korvo::testing::run_program(
+        clang, {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+                "-o", dir.file(std::string(name) + ".o"), s});
+      ASSERT_EQ(r.status, 0) << r.err;
+      r = run("strip", {"-g", std::string(name) + ".o"});
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    run_result_t r = korvo::testing::run_program(
+      varn, {"-o", dir.file("hello"), dir.file("hello-start.o"),
+             dir.file("hello-puts.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = korvo::testing::run_program(sim, {dir.file("hello")});
+    EXPECT_EQ(r.status, 42) << r.err;
+    EXPECT_EQ(r.out, "Hello from two Korvo objects!\n");
   }
 
   TEST_F(Recast, KorvoBinaryRunsInSimulator)
