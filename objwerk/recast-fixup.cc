@@ -6,6 +6,8 @@
 #include <libelf.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -556,5 +558,163 @@ bool recast_set_elf_machine(const char *output, unsigned long machine,
   if (!ok)
     *err = "cannot set the ELF machine";
   close(fd);
+  return ok;
+}
+
+// ------------------------------------------------------------ archives
+
+namespace
+{
+  const size_t ar_header_size = 60;
+
+  uint64_t get_be(const unsigned char *p, unsigned n)
+  {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+      v = v << 8 | p[i];
+    return v;
+  }
+
+  void put_be(unsigned char *p, uint64_t v, unsigned n)
+  {
+    for (unsigned i = n; i-- > 0; v >>= 8)
+      p[i] = v;
+  }
+
+  // A header field: `text` left-aligned and padded with blanks.
+  void put_field(std::string *header, size_t at, size_t width,
+                 const std::string &text)
+  {
+    header->replace(at, width, (text + std::string(width, ' ')).substr(0, width));
+  }
+}
+
+bool recast_set_member_names(const char *path,
+                             const std::vector<std::string> &names,
+                             std::string *err)
+{
+  std::string file;
+  {
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+      return *err = strerror(errno), false;
+    char buf[8192];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+      file.append(buf, n);
+    bool bad = ferror(f);
+    fclose(f);
+    if (bad)
+      return *err = "cannot read the written archive", false;
+  }
+  const char magic[] = "!<arch>\n";
+  if (file.compare(0, 8, magic) != 0)
+    return *err = "the written archive is not a normal archive", false;
+
+  // The library writes the symbol maps first, then the long-name table,
+  // then the members.
+  struct piece
+  {
+    size_t header, size;  // offsets of header and size of the data
+  };
+  std::vector<piece> maps, members;
+  size_t pos = 8;
+  while (pos < file.size())
+  {
+    if (file.size() - pos < ar_header_size
+        || file.compare(pos + 58, 2, "`\n") != 0)
+      return *err = "the written archive has a bad member header", false;
+    std::string size_text = file.substr(pos + 48, 10);
+    char *end;
+    unsigned long long size = strtoull(size_text.c_str(), &end, 10);
+    if (size > file.size() - pos - ar_header_size)
+      return *err = "the written archive has a bad member size", false;
+    std::string name = file.substr(pos, 16);
+    piece p = {pos, (size_t)size};
+    if (name == "/               " || name == "/SYM64/         ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced symbol map", false;
+      maps.push_back(p);
+    }
+    else if (name == "//              ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced name table", false;
+    }
+    else
+      members.push_back(p);
+    pos += ar_header_size + size + (size & 1);
+  }
+  if (members.size() != names.size())
+    return *err = "the written archive has other members than expected", false;
+
+  std::string longnames;
+  std::vector<std::string> fields;
+  for (const std::string &n : names)
+  {
+    if (n.size() < 16 && n.find('/') == std::string::npos)
+      fields.push_back(n + "/");
+    else
+    {
+      fields.push_back("/" + std::to_string(longnames.size()));
+      longnames += n + "/\n";
+    }
+  }
+
+  std::string out = magic;
+  for (const piece &m : maps)
+    out += file.substr(m.header, ar_header_size + m.size + (m.size & 1));
+  if (!longnames.empty())
+  {
+    std::string header(ar_header_size, ' ');
+    put_field(&header, 0, 16, "//");
+    put_field(&header, 48, 10, std::to_string(longnames.size()));
+    header.replace(58, 2, "`\n");
+    out += header + longnames;
+    if (longnames.size() & 1)
+      out += '\n';
+  }
+  // Every member moves by the same amount.
+  long long delta = members.empty()
+                      ? 0
+                      : (long long)out.size() - (long long)members[0].header;
+  for (size_t i = 0; i < members.size(); ++i)
+  {
+    std::string header = file.substr(members[i].header, ar_header_size);
+    put_field(&header, 0, 16, fields[i]);
+    out += header;
+    out += file.substr(members[i].header + ar_header_size,
+                       members[i].size + (members[i].size & 1));
+  }
+  for (const piece &m : maps)
+  {
+    bool wide = file.compare(m.header, 7, "/SYM64/") == 0;
+    unsigned w = wide ? 8 : 4;
+    size_t data = m.header + ar_header_size;
+    if (m.size < w)
+      return *err = "the written archive has a bad symbol map", false;
+    uint64_t count = get_be((const unsigned char *)&file[data], w);
+    if (count > (m.size - w) / w)
+      return *err = "the written archive has a bad symbol map", false;
+    // The map keeps its place: its offsets in `out` are those in `file`.
+    for (uint64_t k = 0; k < count; ++k)
+    {
+      size_t at = data + w + k * w;
+      uint64_t offset = get_be((const unsigned char *)&file[at], w);
+      put_be((unsigned char *)&out[at], offset + delta, w);
+    }
+  }
+
+  int fd = open(path, O_WRONLY | O_TRUNC);
+  if (fd < 0)
+    return *err = strerror(errno), false;
+  bool ok = write_at(fd, 0, (const unsigned char *)out.data(), out.size());
+  if (!ok)
+    *err = strerror(errno);
+  if (close(fd) != 0 && ok)
+  {
+    *err = strerror(errno);
+    ok = false;
+  }
   return ok;
 }

@@ -2017,14 +2017,20 @@ namespace
     bfd *obfd;
   };
 
-  // A member name made safe as a file name inside the archive directory.
+  // Member names that must not be used as paths: absolute ones and those
+  // with a ".." component get a generated name in the output.
   bool is_unsafe_member_name(const char *name)
   {
     if (name == NULL || *name == '\0' || name[0] == '/')
       return true;
-    if (strchr(name, '/') != NULL)
-      return true;
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    for (const char *p = name; *p;)
+    {
+      const char *end = strchrnul(p, '/');
+      if ((end - p == 1 && p[0] == '.') || (end - p == 2 && p[0] == '.' && p[1] == '.'))
+        return true;
+      p = *end ? end + 1 : end;
+    }
+    return false;
   }
 
   void copy_archive(bfd *ibfd, bfd *obfd, const char *output_target,
@@ -2036,6 +2042,8 @@ namespace
     bfd *this_element;
     char *dir = make_tempdir(bfd_get_filename(obfd));
     unsigned unnamed = 0;
+    std::vector<std::string> member_names;
+    bool keep_names = false;
     bool closed_output = false;
 
     if (dir == NULL)
@@ -2070,14 +2078,21 @@ namespace
       bool del = true;
       bool ok_object;
 
+      // The member's file in the directory has the last part of its name;
+      // the output archive gets the whole name back once written.
       if (is_unsafe_member_name(member_name))
       {
         char generated[32];
         snprintf(generated, sizeof generated, "member%u", ++unnamed);
         output_name = concat(dir, "/", generated, (char *)NULL);
+        member_names.push_back(generated);
       }
       else
-        output_name = concat(dir, "/", member_name, (char *)NULL);
+      {
+        output_name = concat(dir, "/", lbasename(member_name), (char *)NULL);
+        member_names.push_back(member_name);
+        keep_names |= strchr(member_name, '/') != NULL;
+      }
 
       if (access(output_name, F_OK) == 0)
       {
@@ -2094,7 +2109,7 @@ namespace
         output_name = concat(tmpdir, "/",
                              is_unsafe_member_name(member_name)
                                ? "member"
-                               : member_name,
+                               : lbasename(member_name),
                              (char *)NULL);
       }
 
@@ -2242,9 +2257,18 @@ namespace
     {
       closed_output = true;
       std::string archive_name = bfd_get_filename(obfd);
-      if (!close_output(obfd, archive_name.c_str(),
-                        output_shown ? output_shown : archive_name.c_str()))
+      const char *shown = output_shown ? output_shown : archive_name.c_str();
+      bool thin = obfd->is_thin_archive;
+      std::string err;
+      if (!close_output(obfd, archive_name.c_str(), shown))
         status = 1;
+      else if (keep_names && !thin
+               && !recast_set_member_names(archive_name.c_str(), member_names,
+                                           &err))
+      {
+        non_fatal("%s: %s", shown, err.c_str());
+        status = 1;
+      }
     }
 
   cleanup:

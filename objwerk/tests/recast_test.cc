@@ -532,6 +532,34 @@ namespace
     EXPECT_FALSE(file_exists(dir.file("../../escape.o")));
   }
 
+  TEST_F(Recast, ArchiveMemberNamesWithDirectoriesAreKept)
+  {
+    compile("f", "int f(void){return 42;}\n");
+    compile("g", "int g(void){return 1;}\n");
+    compile("h", "int h(void){return 2;}\n");
+    korvo::testing::write_file(
+      dir.file("in.a"),
+      make_archive({{"sub/dir/inner-part.o", slurp(dir.file("f.o"))},
+                    {"up/../../../escape.o", slurp(dir.file("g.o"))},
+                    {"h.o", slurp(dir.file("h.o"))}},
+                   false, {"f", "g", "h"}, {0, 1, 2}));
+    std::vector<std::string> want = {"sub/dir/inner-part.o", "member1", "h.o"};
+    run_result_t r = run("recast", {"in.a", "out.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_ar(dir.file("out.a")).names(), want);
+    r = run("strip", {"-g", "in.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("in.a"));
+    EXPECT_EQ(v.names(), want);
+    EXPECT_TRUE(v.has_map);
+    // The symbol map still leads to the members.
+    std::string m = dir.write("m.c", "int f(void);\nint main(void){return f();}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/gcc", {m, dir.file("in.a"), "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 42);
+  }
+
   TEST_F(Recast, CrossTargetRelocationsSurviveStripDebug)
   {
     std::string clang = korvo::testing::bin_path("clang");
