@@ -2017,8 +2017,9 @@ namespace
     bfd *obfd;
   };
 
-  // Member names that must not be used as paths: absolute ones and those
-  // with a ".." component get a generated name in the output.
+  // Member names that must not be used as paths: absolute ones, those
+  // with a ".." component and those that name no file get a generated name
+  // in the output.
   bool is_unsafe_member_name(const char *name)
   {
     if (name == NULL || *name == '\0' || name[0] == '/')
@@ -2026,11 +2027,12 @@ namespace
     for (const char *p = name; *p;)
     {
       const char *end = strchrnul(p, '/');
-      if ((end - p == 1 && p[0] == '.') || (end - p == 2 && p[0] == '.' && p[1] == '.'))
+      if (end - p == 2 && p[0] == '.' && p[1] == '.')
         return true;
       p = *end ? end + 1 : end;
     }
-    return false;
+    const char *base = lbasename(name);
+    return *base == '\0' || strcmp(base, ".") == 0;
   }
 
   void copy_archive(bfd *ibfd, bfd *obfd, const char *output_target,
