@@ -1026,6 +1026,9 @@ namespace
     return (sym->flags & BSF_KEEP) != 0;
   }
 
+  // A symbol named for removal was kept because a relocation needs it.
+  bool kept_needed_symbol;
+
   unsigned filter_symbols(bfd *abfd, bfd *obfd, asymbol **osyms,
                           asymbol **isyms, long count)
   {
@@ -1119,7 +1122,8 @@ namespace
         {
           non_fatal(_("not stripping symbol `%s' because it is named in a relocation"),
                     name);
-          status = 1;
+          // The copy goes on; the exit status tells of it at the end.
+          kept_needed_symbol = true;
         }
         else
           keep = false;
@@ -2805,6 +2809,9 @@ namespace
       }
       else
         unlink_if_ordinary(tmpname);
+      if (kept_needed_symbol)
+        status = 1;
+      kept_needed_symbol = false;
       if (output_file != tmpname)
         free(tmpname);
     }
@@ -3380,6 +3387,8 @@ namespace
       if (tmpname != output_filename)
         status = (smart_rename(tmpname, input_filename, preserve_dates) != 0);
     }
+    if (kept_needed_symbol)
+      status = 1;
     if (tmpname != output_filename)
       free(tmpname);
 

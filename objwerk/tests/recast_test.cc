@@ -316,12 +316,41 @@ namespace
     EXPECT_NE(r.err.find("ren3:2: missing new symbol name"), std::string::npos)
       << r.err;
 
-    // A symbol that a relocation names is kept, with status 1.
+    // A symbol that a relocation names is kept, with status 1; the other
+    // changes are written, by both programs.
     r = run("recast", {"-N", "used_here", "-N", "s", "a.o", "y.o"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not stripping symbol `used_here' because it is "
                          "named in a relocation"),
               std::string::npos) << r.err;
+    compile("k", "int used_here; int f(void){return used_here;}\n"
+                 "__attribute__((used)) static int s(void){return 2;}\n",
+            {"-g"});
+    std::vector<elf_reloc> code_relocs;
+    for (const elf_reloc &x : read_elf(dir.file("k.o")).relocs)
+      if (std::get<0>(x).compare(0, 7, ".debug_") != 0)
+        code_relocs.push_back(x);
+    ASSERT_FALSE(code_relocs.empty());
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"recast", "-N", "used_here", "-N", "s",
+                                   "-g", "k.o", "y.o"},
+          std::vector<std::string>{"strip", "-N", "used_here", "-N", "s",
+                                   "-g", "k.o", "-o", "y.o"}})
+    {
+      unlink(dir.file("y.o").c_str());
+      r = run(args[0], {args.begin() + 1, args.end()});
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_NE(r.err.find("not stripping symbol `used_here'"),
+                std::string::npos) << r.err;
+      elf_view v = read_elf(dir.file("y.o"));
+      ASSERT_TRUE(v.ok) << args[0];
+      EXPECT_NE(std::find(v.symbols.begin(), v.symbols.end(), "used_here"),
+                v.symbols.end());
+      EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "s"),
+                v.symbols.end());
+      EXPECT_EQ(v.sections.count(".debug_info"), 0u);
+      EXPECT_EQ(v.relocs, code_relocs) << args[0];
+    }
   }
 
   TEST_F(Recast, StripOnlyNamedSymbolAndRedefine)
