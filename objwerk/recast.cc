@@ -210,11 +210,9 @@ namespace
   void add_specific_symbols(const char *filename, htab_t htab)
   {
     off_t size = get_file_size(filename);
+    // An empty file is an empty list.
     if (size == 0)
-    {
-      status = 1;
       return;
-    }
     FILE *f = fopen(filename, "r");
     if (f == NULL)
       fatal(_("cannot open '%s': %s"), filename, strerror(errno));

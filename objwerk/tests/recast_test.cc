@@ -364,6 +364,16 @@ namespace
     EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "drop_me"),
               v.symbols.end());
 
+    // An empty list file is an empty list.
+    dir.write("none", "");
+    for (const char *option : {"--keep-symbols=none", "--strip-symbols=none"})
+    {
+      r = run("recast", {option, "a.o", "e.o"});
+      EXPECT_EQ(r.status, 0) << option << r.err;
+      EXPECT_EQ(read_elf(dir.file("e.o")).symbols, read_elf(dir.file("a.o")).symbols)
+        << option;
+    }
+
     dir.write("ren", "# comment\nkeep_me  kept   # trailing\r\n");
     r = run("recast", {"--redefine-syms", "ren", "a.o", "c.o"});
     ASSERT_EQ(r.status, 0) << r.err;
