@@ -718,3 +718,244 @@ bool recast_set_member_names(const char *path,
   }
   return ok;
 }
+
+// ---------------------------------------------------------- COFF names
+
+namespace
+{
+  bool read_whole(const char *path, std::string *bytes, std::string *err)
+  {
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+      return *err = strerror(errno), false;
+    char buf[8192];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes->append(buf, n);
+    bool bad = ferror(f);
+    fclose(f);
+    if (bad)
+      *err = "cannot read the written file";
+    return !bad;
+  }
+
+  bool write_whole(const char *path, const std::string &bytes, std::string *err)
+  {
+    int fd = open(path, O_WRONLY | O_TRUNC);
+    if (fd < 0)
+      return *err = strerror(errno), false;
+    bool ok = write_at(fd, 0, (const unsigned char *)bytes.data(), bytes.size());
+    if (!ok)
+      *err = strerror(errno);
+    if (close(fd) != 0 && ok)
+    {
+      *err = strerror(errno);
+      ok = false;
+    }
+    return ok;
+  }
+
+  // Where the parts of a COFF file are, checked against its size.
+  struct coff_layout
+  {
+    size_t header;      // the file header
+    size_t sections;    // the first section header
+    unsigned nsections;
+    size_t symbols;     // the symbol table, 0 when none
+    size_t nsymbols;
+    size_t strings;     // the string table, 0 when none
+    size_t strings_size;
+  };
+
+  bool coff_layout_of(const unsigned char *p, size_t size, coff_layout *l)
+  {
+    size_t at = 0;
+    if (size >= 0x40 && p[0] == 'M' && p[1] == 'Z')
+    {
+      at = get_le(p + 0x3c, 4);
+      if (at > size - 4 || memcmp(p + at, "PE\0\0", 4) != 0)
+        return false;
+      at += 4;
+    }
+    if (size < 20 || at > size - 20)
+      return false;
+    // The big-object form has a header of its own.
+    if (get_le(p + at, 2) == 0 && get_le(p + at + 2, 2) == 0xffff)
+      return false;
+    l->header = at;
+    l->nsections = get_le(p + at + 2, 2);
+    l->symbols = get_le(p + at + 8, 4);
+    l->nsymbols = get_le(p + at + 12, 4);
+    l->sections = at + 20 + get_le(p + at + 16, 2);
+    if (l->sections > size || l->nsections > (size - l->sections) / 40)
+      return false;
+    l->strings = l->strings_size = 0;
+    if (l->symbols != 0)
+    {
+      if (l->symbols > size || l->nsymbols > (size - l->symbols) / 18)
+        return false;
+      size_t s = l->symbols + l->nsymbols * 18;
+      if (s <= size - 4)
+      {
+        size_t n = get_le(p + s, 4);
+        if (n >= 4 && n <= size - s)
+        {
+          l->strings = s;
+          l->strings_size = n;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The string-table offset of a "/N" section name, or -1.
+  long long long_name_offset(const unsigned char *name)
+  {
+    if (name[0] != '/' || name[1] < '0' || name[1] > '9')
+      return -1;
+    long long v = 0;
+    for (int i = 1; i < 8 && name[i] >= '0' && name[i] <= '9'; ++i)
+      v = v * 10 + (name[i] - '0');
+    return v;
+  }
+}
+
+bool recast_coff_uses_long_names(const std::vector<unsigned char> &bytes)
+{
+  coff_layout l;
+  if (!coff_layout_of(bytes.data(), bytes.size(), &l))
+    return false;
+  for (unsigned i = 0; i < l.nsections; ++i)
+    if (long_name_offset(bytes.data() + l.sections + 40 * i) >= 0)
+      return true;
+  return false;
+}
+
+bool recast_set_coff_long_names(const char *output, bool enable,
+                                const std::vector<std::string> &names,
+                                std::string *err)
+{
+  std::string file;
+  if (!read_whole(output, &file, err))
+    return false;
+  unsigned char *p = (unsigned char *)&file[0];
+  coff_layout l;
+  if (!coff_layout_of(p, file.size(), &l))
+    return true;  // a form whose names are left as written
+
+  bool changed = false;
+  std::vector<std::pair<unsigned, std::string>> to_long;
+  size_t next_name = 0;
+  for (unsigned i = 0; i < l.nsections; ++i)
+  {
+    unsigned char *name = p + l.sections + 40 * i;
+    long long off = long_name_offset(name);
+    if (off >= 0)
+    {
+      // Offsets count from the start of the table, its size field
+      // included.
+      if (enable || l.strings == 0 || off < 4 || (size_t)off >= l.strings_size)
+        continue;
+      const char *full = (const char *)p + l.strings + off;
+      size_t len = strnlen(full, l.strings_size - off);
+      memset(name, 0, 8);
+      memcpy(name, full, len < 8 ? len : 8);
+      changed = true;
+      continue;
+    }
+    if (!enable)
+      continue;
+    // A name of 8 characters may be a longer one cut short: the next
+    // section name in order that begins with it.
+    std::string shown((const char *)name, strnlen((const char *)name, 8));
+    if (shown.size() < 8)
+      continue;
+    for (size_t k = next_name; k < names.size(); ++k)
+      if (names[k].compare(0, 8, shown) == 0)
+      {
+        next_name = k + 1;
+        if (names[k].size() > 8)
+          to_long.emplace_back(i, names[k]);
+        break;
+      }
+  }
+
+  if (!to_long.empty())
+  {
+    // The string table grows at the end of the file; the symbol table
+    // moves there with it unless it is there already.
+    size_t strings = l.strings, strings_size = l.strings_size;
+    if (strings == 0 || strings + strings_size != file.size())
+    {
+      size_t symbols = file.size();
+      std::string moved;
+      if (l.symbols != 0)
+        moved = file.substr(l.symbols, l.nsymbols * 18);
+      std::string old_strings = strings ? file.substr(strings, strings_size)
+                                        : std::string("\4\0\0\0", 4);
+      file += moved + old_strings;
+      p = (unsigned char *)&file[0];
+      put_le(p + l.header + 8, symbols, 4);
+      strings = symbols + moved.size();
+      strings_size = old_strings.size();
+    }
+    for (const auto &n : to_long)
+    {
+      size_t off = strings_size;
+      char field[9];
+      if (snprintf(field, sizeof field, "/%zu", off) > 8)
+        break;
+      file += n.second;
+      file += '\0';
+      strings_size += n.second.size() + 1;
+      p = (unsigned char *)&file[0];
+      memset(p + l.sections + 40 * n.first, 0, 8);
+      memcpy(p + l.sections + 40 * n.first, field, strlen(field));
+    }
+    put_le(p + strings, strings_size, 4);
+    changed = true;
+  }
+  return !changed || write_whole(output, file, err);
+}
+
+bool recast_update_pe_checksum(const char *output, std::string *err)
+{
+  std::string file;
+  if (!read_whole(output, &file, err))
+    return false;
+  int fd = open(output, O_RDWR);
+  if (fd < 0)
+    return *err = strerror(errno), false;
+  off_t opt;
+  bool plus;
+  bool is_pe = pe_header_start(fd, &opt, &plus);
+  bool ok = true;
+  if (is_pe && (size_t)opt + 68 <= file.size())
+  {
+    // 16-bit words with the carries folded in, the checksum field read as
+    // 0, plus the length of the file.
+    size_t field = opt + 64;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < file.size(); i += 2)
+    {
+      unsigned word = (unsigned char)file[i];
+      if (i + 1 < file.size())
+        word |= (unsigned char)file[i + 1] << 8;
+      if (i >= field && i < field + 4)
+        word = 0;
+      sum += word;
+      sum = (sum & 0xffff) + (sum >> 16);
+    }
+    sum = (sum & 0xffff) + (sum >> 16);
+    unsigned char b[4];
+    put_le(b, (uint32_t)(sum + file.size()), 4);
+    ok = write_at(fd, field, b, 4);
+    if (!ok)
+      *err = strerror(errno);
+  }
+  if (close(fd) != 0 && ok)
+  {
+    *err = strerror(errno);
+    ok = false;
+  }
+  return ok;
+}

@@ -1332,6 +1332,10 @@ namespace
   bool pe_settings_pending;
   // An e_machine value to store into the written ELF header, or 0.
   unsigned long pending_e_machine;
+  // Whether the output being written gets long section names: -1 not a
+  // COFF output, else 0 or 1. The library keeps its own switch private, so
+  // the names are set in the written file (`finish_output`).
+  int long_names_wanted = -1;
 
   /// Converted debugging information: the ".stab" and ".stabstr"
   /// sections of the output and their contents.
@@ -1948,6 +1952,9 @@ namespace
                                        // the library could not type
     bool pe = false;
     unsigned long e_machine = 0;
+    int long_names = -1;                    // as `long_names_wanted`
+    std::vector<std::string> section_names;  // of a COFF output, in order
+    bool pe_image = false;
   };
 
   void prepare_after_close(bfd *ibfd, bfd *obfd, after_close *ac)
@@ -1956,6 +1963,12 @@ namespace
     pe_settings_pending = false;
     ac->e_machine = pending_e_machine;
     pending_e_machine = 0;
+    ac->long_names = long_names_wanted;
+    long_names_wanted = -1;
+    if (ac->long_names >= 0)
+      for (asection *s = obfd->sections; s != NULL; s = s->next)
+        ac->section_names.push_back(bfd_section_name(s));
+    ac->pe_image = is_coff(obfd) && strncmp(bfd_get_target(obfd), "pei-", 4) == 0;
     if (recast_fixup_needs_input(ibfd, obfd))
       recast_fixup_read_input(ibfd, &ac->input);
   }
@@ -2004,13 +2017,45 @@ namespace
         return false;
       }
     }
+    std::string err;
+    if (ac->long_names >= 0
+        && !recast_set_coff_long_names(output_name, ac->long_names == 1,
+                                       ac->section_names, &err))
+    {
+      non_fatal("%s: %s", output_name, err.c_str());
+      return false;
+    }
+    // The image's checksum covers every change made above.
+    if (ac->pe_image && !recast_update_pe_checksum(output_name, &err))
+    {
+      non_fatal("%s: %s", output_name, err.c_str());
+      return false;
+    }
     return true;
   }
 
-  // The long-section-name switch of COFF outputs sits in the library's
-  // private COFF back-end table, which the installed library does not
-  // export: each COFF target keeps its own default.
-  void set_long_section_mode(bfd *, bfd *, long_section_name_handling) {}
+  void set_long_section_mode(bfd *output, bfd *input,
+                             long_section_name_handling style)
+  {
+    long_names_wanted = -1;
+    if (!is_coff(output) || bfd_get_format(input) == bfd_archive)
+      return;
+    if (style == ENABLE)
+      long_names_wanted = 1;
+    else if (style == DISABLE)
+      long_names_wanted = 0;
+    else if (!is_coff(input))
+      long_names_wanted = 1;
+    else
+    {
+      // The input's own setting: on by default except in PE images, and
+      // on wherever the input uses long names.
+      std::vector<unsigned char> bytes;
+      long_names_wanted = strncmp(bfd_get_target(input), "pei-", 4) != 0
+                          || (recast_fixup_read_input(input, &bytes)
+                              && recast_coff_uses_long_names(bytes));
+    }
+  }
 
   struct name_list
   {
@@ -2145,6 +2190,8 @@ namespace
         status = 1;
         goto cleanup;
       }
+      if (ok_object)
+        set_long_section_mode(output_bfd, this_element, long_section_names);
 
       if (ok_object)
       {

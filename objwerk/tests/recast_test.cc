@@ -522,6 +522,101 @@ namespace
     EXPECT_NE(r.err.find("unknown PE subsystem: 5"), std::string::npos);
   }
 
+  /// Little-endian field of `bytes`.
+  uint64_t le_field(const std::string &bytes, size_t at, int n)
+  {
+    uint64_t v = 0;
+    for (int i = 0; i < n && at + i < bytes.size(); ++i)
+      v |= (uint64_t)(unsigned char)bytes[at + i] << (8 * i);
+    return v;
+  }
+
+  /// The section names of a COFF object or PE image as its headers hold
+  /// them: "/N" names are shown as "/N=" and the name from the string
+  /// table.
+  std::vector<std::string> coff_section_names(const std::string &f)
+  {
+    size_t at = 0;
+    if (f.compare(0, 2, "MZ") == 0)
+      at = le_field(f, 0x3c, 4) + 4;
+    unsigned n = le_field(f, at + 2, 2);
+    size_t strings = le_field(f, at + 8, 4) + le_field(f, at + 12, 4) * 18;
+    size_t headers = at + 20 + le_field(f, at + 16, 2);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < n; ++i)
+    {
+      std::string name = f.substr(headers + 40 * i, 8);
+      name = name.substr(0, name.find('\0'));
+      if (name[0] == '/')
+        name += "=" + std::string(f.c_str() + strings + std::stoul(name.substr(1)));
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  /// Whether the checksum of the PE image `f` is right.
+  bool pe_checksum_right(const std::string &f)
+  {
+    size_t field = le_field(f, 0x3c, 4) + 24 + 64;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < f.size(); i += 2)
+    {
+      sum += i >= field && i < field + 4 ? 0 : le_field(f, i, 2);
+      sum = (sum & 0xffff) + (sum >> 16);
+    }
+    sum = (sum & 0xffff) + (sum >> 16);
+    return le_field(f, field, 4) == sum + f.size();
+  }
+
+  TEST_F(Recast, LongSectionNamesAndPeChecksum)
+  {
+    assemble("l", ".section .mylongsection,\"a\"\n.long 1\n.text\nf: ret\n");
+    compile("p", "int main(void){return 0;}\n", {"-g"});
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {dir.file("p.o"), "-o", dir.file("p")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto has = [](const std::vector<std::string> &names, const std::string &n) {
+      return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    // An object: long names unless disabled.
+    for (const char *mode : {"keep", "enable", "disable"})
+    {
+      r = run("recast", {"--long-section-names", mode, "-O", "pe-x86-64", "l.o",
+                         "l.obj"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<std::string> names = coff_section_names(slurp(dir.file("l.obj")));
+      EXPECT_EQ(has(names, "/4=.mylongsection"), mode[0] != 'd') << mode;
+      EXPECT_EQ(has(names, ".mylongs"), mode[0] == 'd') << mode;
+    }
+    // An image: short names unless enabled, or kept from an input that
+    // has them; the checksum covers every change.
+    for (const char *mode : {"disable", "enable", "keep"})
+    {
+      std::string in = mode[0] == 'k' ? "p-enable.efi" : "p";
+      std::string out = std::string("p-") + mode + ".efi";
+      r = run("recast", {"--long-section-names", mode, "-O", "pei-x86-64",
+                         "--subsystem", "efi-app", in, out});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string image = slurp(dir.file(out));
+      std::vector<std::string> names = coff_section_names(image);
+      bool wanted = mode[0] != 'd';
+      EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                              [](const std::string &n) {
+                                return n.find("=.debug_info") != std::string::npos;
+                              }),
+                wanted ? 1 : 0)
+        << mode;
+      EXPECT_EQ(has(names, ".debug_i"), !wanted) << mode;
+      EXPECT_TRUE(pe_checksum_right(image)) << mode;
+      EXPECT_EQ(le_field(image, le_field(image, 0x3c, 4) + 24 + 68, 2), 10u);
+    }
+    // ELF outputs have no such names: the option changes nothing.
+    r = run("recast", {"--long-section-names", "disable", "l.o", "l1.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"l.o", "l2.o"});
+    EXPECT_EQ(slurp(dir.file("l1.o")), slurp(dir.file("l2.o")));
+  }
+
   TEST_F(Recast, ArchiveRoundTrip)
   {
     compile("one", "int one(void){return 1;}\n", {"-g"});
