@@ -98,6 +98,37 @@ namespace
     return pwrite(fd, bytes, n, where) == (ssize_t)n;
   }
 
+  bool read_whole(const char *path, std::string *bytes, std::string *err)
+  {
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+      return *err = strerror(errno), false;
+    char buf[8192];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes->append(buf, n);
+    bool bad = ferror(f);
+    fclose(f);
+    if (bad)
+      *err = "cannot read the written file";
+    return !bad;
+  }
+
+  bool write_whole(const char *path, const std::string &bytes, std::string *err)
+  {
+    int fd = open(path, O_WRONLY | O_TRUNC);
+    if (fd < 0)
+      return *err = strerror(errno), false;
+    bool ok = write_at(fd, 0, (const unsigned char *)bytes.data(), bytes.size());
+    if (!ok)
+      *err = strerror(errno);
+    if (close(fd) != 0 && ok)
+    {
+      *err = strerror(errno);
+      ok = false;
+    }
+    return ok;
+  }
+
   // Rewrites each of `sections` (SHT_RELA, addends all 0) as SHT_REL with
   // the same entries, renamed from ".rela*" to ".rel*". New names go to the
   // end of the section-name table, which moves to the end of the file.
@@ -594,18 +625,8 @@ bool recast_set_member_names(const char *path,
                              std::string *err)
 {
   std::string file;
-  {
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr)
-      return *err = strerror(errno), false;
-    char buf[8192];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-      file.append(buf, n);
-    bool bad = ferror(f);
-    fclose(f);
-    if (bad)
-      return *err = "cannot read the written archive", false;
-  }
+  if (!read_whole(path, &file, err))
+    return false;
   const char magic[] = "!<arch>\n";
   if (file.compare(0, 8, magic) != 0)
     return *err = "the written archive is not a normal archive", false;
@@ -705,55 +726,13 @@ bool recast_set_member_names(const char *path,
     }
   }
 
-  int fd = open(path, O_WRONLY | O_TRUNC);
-  if (fd < 0)
-    return *err = strerror(errno), false;
-  bool ok = write_at(fd, 0, (const unsigned char *)out.data(), out.size());
-  if (!ok)
-    *err = strerror(errno);
-  if (close(fd) != 0 && ok)
-  {
-    *err = strerror(errno);
-    ok = false;
-  }
-  return ok;
+  return write_whole(path, out, err);
 }
 
 // ---------------------------------------------------------- COFF names
 
 namespace
 {
-  bool read_whole(const char *path, std::string *bytes, std::string *err)
-  {
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr)
-      return *err = strerror(errno), false;
-    char buf[8192];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-      bytes->append(buf, n);
-    bool bad = ferror(f);
-    fclose(f);
-    if (bad)
-      *err = "cannot read the written file";
-    return !bad;
-  }
-
-  bool write_whole(const char *path, const std::string &bytes, std::string *err)
-  {
-    int fd = open(path, O_WRONLY | O_TRUNC);
-    if (fd < 0)
-      return *err = strerror(errno), false;
-    bool ok = write_at(fd, 0, (const unsigned char *)bytes.data(), bytes.size());
-    if (!ok)
-      *err = strerror(errno);
-    if (close(fd) != 0 && ok)
-    {
-      *err = strerror(errno);
-      ok = false;
-    }
-    return ok;
-  }
-
   // Where the parts of a COFF file are, checked against its size.
   struct coff_layout
   {
