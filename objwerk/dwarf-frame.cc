@@ -63,11 +63,14 @@ namespace
     unsigned char ptr_size = 0, segment_size = 0;
   };
 
+  // A remembered row: the CFA rule and every column's rule.
   struct Remembered_State
   {
     unsigned int ncols;
     std::vector<short> col_type;
     std::vector<int> col_offset;
+    int cfa_reg, cfa_offset;
+    unsigned char cfa_exp;
   };
 }
 
@@ -242,7 +245,10 @@ static void frame_reference_columns(Frame_Chunk *fc, const unsigned char *p,
       // Unknown instructions end the entry.
       return;
     }
-    if (reg != (dwarf_vma)-1 && frame_need_space(fc, reg) >= 0)
+    // A column with a rule from the CIE shows it until the entry's own
+    // rule.
+    if (reg != (dwarf_vma)-1 && frame_need_space(fc, reg) >= 0
+        && fc->col_type[reg] == -1)
       fc->col_type[reg] = DW_CFA_undefined;
   }
 }
@@ -720,7 +726,8 @@ int display_debug_frames(dwarf_section *section, void *)
       case DW_CFA_remember_state:
         if (!do_debug_frames_interp)
           printf("  DW_CFA_remember_state\n");
-        remembered.push_back({fc->ncols, fc->col_type, fc->col_offset});
+        remembered.push_back({fc->ncols, fc->col_type, fc->col_offset,
+                              fc->cfa_reg, fc->cfa_offset, fc->cfa_exp});
         break;
 
       case DW_CFA_restore_state:
@@ -736,6 +743,9 @@ int display_debug_frames(dwarf_section *section, void *)
             fc->col_type[r] = rs.col_type[r];
             fc->col_offset[r] = rs.col_offset[r];
           }
+          fc->cfa_reg = rs.cfa_reg;
+          fc->cfa_offset = rs.cfa_offset;
+          fc->cfa_exp = rs.cfa_exp;
           remembered.pop_back();
         }
         else if (do_debug_frames_interp)

@@ -381,11 +381,14 @@ int setup_nested_archive(archive_info *nested_arch,
   release_archive(nested_arch);
   nested_arch->file = NULL;
 
-  FILE *member_file = fopen(member_file_name, "rb");
+  bool update = nested_arch->open_for_update;
+  FILE *member_file = fopen(member_file_name, update ? "r+b" : "rb");
   if (member_file == NULL)
     return 1;
-  return setup_archive(nested_arch, member_file_name, member_file, false,
-                       false);
+  int result = setup_archive(nested_arch, member_file_name, member_file, false,
+                             false);
+  nested_arch->open_for_update = update;
+  return result;
 }
 
 char *adjust_relative_path(const char *file_name, const char *name,

@@ -63,6 +63,9 @@ struct archive_info
   bool is_thin_archive;
   bool uses_64bit_indicies;
   struct ar_hdr arhdr;
+  // Set on a nested archive whose members are to be edited in place: it
+  // is opened for reading and writing.
+  bool open_for_update;
 };
 
 /// The decimal size field of a member header (0 when it holds no digits).

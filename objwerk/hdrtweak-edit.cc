@@ -202,6 +202,7 @@ namespace
     archive_info arch;
     archive_info nested_arch;
     memset(&nested_arch, 0, sizeof nested_arch);
+    nested_arch.open_for_update = true;
     int ret = 0;
 
     if (setup_archive(&arch, file_name, file, is_thin_archive, false) != 0)
@@ -260,6 +261,15 @@ namespace
       }
       else if (arch.nested_member_origin != 0)
       {
+        // The nested archive could not be opened for writing: nothing of
+        // it is touched.
+        if (nested_arch.file == NULL)
+        {
+          error(_("Input file '%s' is not readable\n"), qualified_name);
+          free(qualified_name);
+          ret = 1;
+          break;
+        }
         if (fseek(nested_arch.file,
                   arch.nested_member_origin + sizeof arch.arhdr, SEEK_SET)
             != 0)

@@ -6,6 +6,8 @@
 #include <libelf.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -38,6 +40,7 @@ namespace
   struct typed_offsets
   {
     std::multimap<GElf_Addr, unsigned> types;
+    unsigned kind = SHT_RELA;  // the input section's SHT_REL or SHT_RELA
   };
 
   bool collect_input(Elf *elf, std::map<std::string, typed_offsets> *out)
@@ -61,6 +64,7 @@ namespace
       if (data == nullptr || shdr.sh_entsize == 0)
         continue;
       typed_offsets &t = (*out)[name];
+      t.kind = shdr.sh_type;
       size_t n = shdr.sh_size / shdr.sh_entsize;
       for (size_t i = 0; i < n; ++i)
       {
@@ -92,6 +96,125 @@ namespace
   bool write_at(int fd, off_t where, const unsigned char *bytes, size_t n)
   {
     return pwrite(fd, bytes, n, where) == (ssize_t)n;
+  }
+
+  bool read_whole(const char *path, std::string *bytes, std::string *err)
+  {
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+      return *err = strerror(errno), false;
+    char buf[8192];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes->append(buf, n);
+    bool bad = ferror(f);
+    fclose(f);
+    if (bad)
+      *err = "cannot read the written file";
+    return !bad;
+  }
+
+  bool write_whole(const char *path, const std::string &bytes, std::string *err)
+  {
+    int fd = open(path, O_WRONLY | O_TRUNC);
+    if (fd < 0)
+      return *err = strerror(errno), false;
+    bool ok = write_at(fd, 0, (const unsigned char *)bytes.data(), bytes.size());
+    if (!ok)
+      *err = strerror(errno);
+    if (close(fd) != 0 && ok)
+    {
+      *err = strerror(errno);
+      ok = false;
+    }
+    return ok;
+  }
+
+  // Rewrites each of `sections` (SHT_RELA, addends all 0) as SHT_REL with
+  // the same entries, renamed from ".rela*" to ".rel*". New names go to the
+  // end of the section-name table, which moves to the end of the file.
+  // `buffers` holds the new contents until the file is written.
+  bool make_rel_sections(Elf *elf, size_t shstrndx,
+                         const std::vector<Elf_Scn *> &sections,
+                         std::vector<std::vector<unsigned char>> *buffers)
+  {
+    Elf_Scn *names = elf_getscn(elf, shstrndx);
+    GElf_Shdr names_hdr;
+    Elf_Data *names_data = names ? elf_getdata(names, nullptr) : nullptr;
+    if (names_data == nullptr || gelf_getshdr(names, &names_hdr) == nullptr)
+      return false;
+    buffers->reserve(sections.size() + 1);
+    std::vector<unsigned char> table((unsigned char *)names_data->d_buf,
+                                     (unsigned char *)names_data->d_buf
+                                       + names_data->d_size);
+    size_t rel_size = gelf_fsize(elf, ELF_T_REL, 1, EV_CURRENT);
+    for (Elf_Scn *scn : sections)
+    {
+      GElf_Shdr shdr;
+      Elf_Data *data = elf_getdata(scn, nullptr);
+      if (gelf_getshdr(scn, &shdr) == nullptr || data == nullptr)
+        return false;
+      size_t n = shdr.sh_size / shdr.sh_entsize;
+      std::vector<GElf_Rel> rels(n);
+      for (size_t i = 0; i < n; ++i)
+      {
+        GElf_Rela rela;
+        if (gelf_getrela(data, i, &rela) == nullptr)
+          return false;
+        rels[i].r_offset = rela.r_offset;
+        rels[i].r_info = rela.r_info;
+      }
+      buffers->emplace_back(n * rel_size);
+      data->d_buf = buffers->back().data();
+      data->d_size = n * rel_size;
+      data->d_type = ELF_T_REL;
+      for (size_t i = 0; i < n; ++i)
+        if (!gelf_update_rel(data, i, &rels[i]))
+          return false;
+      elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+
+      const char *name = elf_strptr(elf, shstrndx, shdr.sh_name);
+      if (name != nullptr && strncmp(name, ".rela", 5) == 0)
+      {
+        std::string rel_name = std::string(".rel") + (name + 5);
+        shdr.sh_name = table.size();
+        table.insert(table.end(), rel_name.begin(), rel_name.end());
+        table.push_back(0);
+      }
+      shdr.sh_type = SHT_REL;
+      shdr.sh_entsize = rel_size;
+      shdr.sh_size = n * rel_size;
+      if (!gelf_update_shdr(scn, &shdr))
+        return false;
+      elf_flagshdr(scn, ELF_C_SET, ELF_F_DIRTY);
+    }
+
+    if (table.size() != names_data->d_size)
+    {
+      // The grown table goes after everything else in the file.
+      GElf_Ehdr eh;
+      if (gelf_getehdr(elf, &eh) == nullptr)
+        return false;
+      GElf_Off end = eh.e_shoff + (GElf_Off)eh.e_shentsize * eh.e_shnum;
+      for (Elf_Scn *s = elf_nextscn(elf, nullptr); s; s = elf_nextscn(elf, s))
+      {
+        GElf_Shdr h;
+        if (gelf_getshdr(s, &h) == nullptr)
+          return false;
+        if (h.sh_type != SHT_NOBITS && h.sh_offset + h.sh_size > end)
+          end = h.sh_offset + h.sh_size;
+      }
+      buffers->push_back(std::move(table));
+      names_data->d_buf = buffers->back().data();
+      names_data->d_size = buffers->back().size();
+      names_data->d_off = 0;
+      elf_flagdata(names_data, ELF_C_SET, ELF_F_DIRTY);
+      names_hdr.sh_offset = end;
+      names_hdr.sh_size = buffers->back().size();
+      if (!gelf_update_shdr(names, &names_hdr))
+        return false;
+      elf_flagshdr(names, ELF_C_SET, ELF_F_DIRTY);
+    }
+    return true;
   }
 }
 
@@ -187,6 +310,9 @@ bool recast_fixup_relocations(
   }
   // The library's own layout stays as it is.
   elf_flagelf(out.elf, ELF_C_SET, ELF_F_LAYOUT);
+  // Sections the library wrote with addends whose input kept them in
+  // place.
+  std::vector<Elf_Scn *> to_rel;
 
   for (Elf_Scn *scn = elf_nextscn(out.elf, nullptr); scn;
        scn = elf_nextscn(out.elf, scn))
@@ -218,6 +344,8 @@ bool recast_fixup_relocations(
     if (data == nullptr || shdr.sh_entsize == 0)
       continue;
     size_t n = shdr.sh_size / shdr.sh_entsize;
+    if (shdr.sh_type == SHT_RELA && w != wanted.end() && w->second.kind == SHT_REL)
+      to_rel.push_back(scn);
     for (size_t i = 0; i < n; ++i)
     {
       GElf_Rela rela;
@@ -274,6 +402,16 @@ bool recast_fixup_relocations(
       }
       elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
     }
+  }
+  std::vector<std::vector<unsigned char>> buffers;
+  if (!to_rel.empty())
+  {
+    if (!make_rel_sections(out.elf, shstrndx, to_rel, &buffers))
+    {
+      *err = "cannot turn relocations back into their input kind";
+      return false;
+    }
+    changed = true;
   }
   if (changed && elf_update(out.elf, ELF_C_WRITE) < 0)
   {
@@ -451,5 +589,352 @@ bool recast_set_elf_machine(const char *output, unsigned long machine,
   if (!ok)
     *err = "cannot set the ELF machine";
   close(fd);
+  return ok;
+}
+
+// ------------------------------------------------------------ archives
+
+namespace
+{
+  const size_t ar_header_size = 60;
+
+  uint64_t get_be(const unsigned char *p, unsigned n)
+  {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+      v = v << 8 | p[i];
+    return v;
+  }
+
+  void put_be(unsigned char *p, uint64_t v, unsigned n)
+  {
+    for (unsigned i = n; i-- > 0; v >>= 8)
+      p[i] = v;
+  }
+
+  // A header field: `text` left-aligned and padded with blanks.
+  void put_field(std::string *header, size_t at, size_t width,
+                 const std::string &text)
+  {
+    header->replace(at, width, (text + std::string(width, ' ')).substr(0, width));
+  }
+}
+
+bool recast_set_member_names(const char *path,
+                             const std::vector<std::string> &names,
+                             std::string *err)
+{
+  std::string file;
+  if (!read_whole(path, &file, err))
+    return false;
+  const char magic[] = "!<arch>\n";
+  if (file.compare(0, 8, magic) != 0)
+    return *err = "the written archive is not a normal archive", false;
+
+  // The library writes the symbol maps first, then the long-name table,
+  // then the members.
+  struct piece
+  {
+    size_t header, size;  // offsets of header and size of the data
+  };
+  std::vector<piece> maps, members;
+  size_t pos = 8;
+  while (pos < file.size())
+  {
+    if (file.size() - pos < ar_header_size
+        || file.compare(pos + 58, 2, "`\n") != 0)
+      return *err = "the written archive has a bad member header", false;
+    std::string size_text = file.substr(pos + 48, 10);
+    char *end;
+    unsigned long long size = strtoull(size_text.c_str(), &end, 10);
+    if (size > file.size() - pos - ar_header_size)
+      return *err = "the written archive has a bad member size", false;
+    std::string name = file.substr(pos, 16);
+    piece p = {pos, (size_t)size};
+    if (name == "/               " || name == "/SYM64/         ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced symbol map", false;
+      maps.push_back(p);
+    }
+    else if (name == "//              ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced name table", false;
+    }
+    else
+      members.push_back(p);
+    pos += ar_header_size + size + (size & 1);
+  }
+  if (members.size() != names.size())
+    return *err = "the written archive has other members than expected", false;
+
+  std::string longnames;
+  std::vector<std::string> fields;
+  for (const std::string &n : names)
+  {
+    if (n.size() < 16 && n.find('/') == std::string::npos)
+      fields.push_back(n + "/");
+    else
+    {
+      fields.push_back("/" + std::to_string(longnames.size()));
+      longnames += n + "/\n";
+    }
+  }
+
+  std::string out = magic;
+  for (const piece &m : maps)
+    out += file.substr(m.header, ar_header_size + m.size + (m.size & 1));
+  if (!longnames.empty())
+  {
+    std::string header(ar_header_size, ' ');
+    put_field(&header, 0, 16, "//");
+    put_field(&header, 48, 10, std::to_string(longnames.size()));
+    header.replace(58, 2, "`\n");
+    out += header + longnames;
+    if (longnames.size() & 1)
+      out += '\n';
+  }
+  // Every member moves by the same amount.
+  long long delta = members.empty()
+                      ? 0
+                      : (long long)out.size() - (long long)members[0].header;
+  for (size_t i = 0; i < members.size(); ++i)
+  {
+    std::string header = file.substr(members[i].header, ar_header_size);
+    put_field(&header, 0, 16, fields[i]);
+    out += header;
+    out += file.substr(members[i].header + ar_header_size,
+                       members[i].size + (members[i].size & 1));
+  }
+  for (const piece &m : maps)
+  {
+    bool wide = file.compare(m.header, 7, "/SYM64/") == 0;
+    unsigned w = wide ? 8 : 4;
+    size_t data = m.header + ar_header_size;
+    if (m.size < w)
+      return *err = "the written archive has a bad symbol map", false;
+    uint64_t count = get_be((const unsigned char *)&file[data], w);
+    if (count > (m.size - w) / w)
+      return *err = "the written archive has a bad symbol map", false;
+    // The map keeps its place: its offsets in `out` are those in `file`.
+    for (uint64_t k = 0; k < count; ++k)
+    {
+      size_t at = data + w + k * w;
+      uint64_t offset = get_be((const unsigned char *)&file[at], w);
+      put_be((unsigned char *)&out[at], offset + delta, w);
+    }
+  }
+
+  return write_whole(path, out, err);
+}
+
+// ---------------------------------------------------------- COFF names
+
+namespace
+{
+  // Where the parts of a COFF file are, checked against its size.
+  struct coff_layout
+  {
+    size_t header;      // the file header
+    size_t sections;    // the first section header
+    unsigned nsections;
+    size_t symbols;     // the symbol table, 0 when none
+    size_t nsymbols;
+    size_t strings;     // the string table, 0 when none
+    size_t strings_size;
+  };
+
+  bool coff_layout_of(const unsigned char *p, size_t size, coff_layout *l)
+  {
+    size_t at = 0;
+    if (size >= 0x40 && p[0] == 'M' && p[1] == 'Z')
+    {
+      at = get_le(p + 0x3c, 4);
+      if (at > size - 4 || memcmp(p + at, "PE\0\0", 4) != 0)
+        return false;
+      at += 4;
+    }
+    if (size < 20 || at > size - 20)
+      return false;
+    // The big-object form has a header of its own.
+    if (get_le(p + at, 2) == 0 && get_le(p + at + 2, 2) == 0xffff)
+      return false;
+    l->header = at;
+    l->nsections = get_le(p + at + 2, 2);
+    l->symbols = get_le(p + at + 8, 4);
+    l->nsymbols = get_le(p + at + 12, 4);
+    l->sections = at + 20 + get_le(p + at + 16, 2);
+    if (l->sections > size || l->nsections > (size - l->sections) / 40)
+      return false;
+    l->strings = l->strings_size = 0;
+    if (l->symbols != 0)
+    {
+      if (l->symbols > size || l->nsymbols > (size - l->symbols) / 18)
+        return false;
+      size_t s = l->symbols + l->nsymbols * 18;
+      if (s <= size - 4)
+      {
+        size_t n = get_le(p + s, 4);
+        if (n >= 4 && n <= size - s)
+        {
+          l->strings = s;
+          l->strings_size = n;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The string-table offset of a "/N" section name, or -1.
+  long long long_name_offset(const unsigned char *name)
+  {
+    if (name[0] != '/' || name[1] < '0' || name[1] > '9')
+      return -1;
+    long long v = 0;
+    for (int i = 1; i < 8 && name[i] >= '0' && name[i] <= '9'; ++i)
+      v = v * 10 + (name[i] - '0');
+    return v;
+  }
+}
+
+bool recast_coff_uses_long_names(const std::vector<unsigned char> &bytes)
+{
+  coff_layout l;
+  if (!coff_layout_of(bytes.data(), bytes.size(), &l))
+    return false;
+  for (unsigned i = 0; i < l.nsections; ++i)
+    if (long_name_offset(bytes.data() + l.sections + 40 * i) >= 0)
+      return true;
+  return false;
+}
+
+bool recast_set_coff_long_names(const char *output, bool enable,
+                                const std::vector<std::string> &names,
+                                std::string *err)
+{
+  std::string file;
+  if (!read_whole(output, &file, err))
+    return false;
+  unsigned char *p = (unsigned char *)&file[0];
+  coff_layout l;
+  if (!coff_layout_of(p, file.size(), &l))
+    return true;  // a form whose names are left as written
+
+  bool changed = false;
+  std::vector<std::pair<unsigned, std::string>> to_long;
+  size_t next_name = 0;
+  for (unsigned i = 0; i < l.nsections; ++i)
+  {
+    unsigned char *name = p + l.sections + 40 * i;
+    long long off = long_name_offset(name);
+    if (off >= 0)
+    {
+      // Offsets count from the start of the table, its size field
+      // included.
+      if (enable || l.strings == 0 || off < 4 || (size_t)off >= l.strings_size)
+        continue;
+      const char *full = (const char *)p + l.strings + off;
+      size_t len = strnlen(full, l.strings_size - off);
+      memset(name, 0, 8);
+      memcpy(name, full, len < 8 ? len : 8);
+      changed = true;
+      continue;
+    }
+    if (!enable)
+      continue;
+    // A name of 8 characters may be a longer one cut short: the next
+    // section name in order that begins with it.
+    std::string shown((const char *)name, strnlen((const char *)name, 8));
+    if (shown.size() < 8)
+      continue;
+    for (size_t k = next_name; k < names.size(); ++k)
+      if (names[k].compare(0, 8, shown) == 0)
+      {
+        next_name = k + 1;
+        if (names[k].size() > 8)
+          to_long.emplace_back(i, names[k]);
+        break;
+      }
+  }
+
+  if (!to_long.empty())
+  {
+    // The string table grows at the end of the file; the symbol table
+    // moves there with it unless it is there already.
+    size_t strings = l.strings, strings_size = l.strings_size;
+    if (strings == 0 || strings + strings_size != file.size())
+    {
+      size_t symbols = file.size();
+      std::string moved;
+      if (l.symbols != 0)
+        moved = file.substr(l.symbols, l.nsymbols * 18);
+      std::string old_strings = strings ? file.substr(strings, strings_size)
+                                        : std::string("\4\0\0\0", 4);
+      file += moved + old_strings;
+      p = (unsigned char *)&file[0];
+      put_le(p + l.header + 8, symbols, 4);
+      strings = symbols + moved.size();
+      strings_size = old_strings.size();
+    }
+    for (const auto &n : to_long)
+    {
+      size_t off = strings_size;
+      char field[9];
+      if (snprintf(field, sizeof field, "/%zu", off) > 8)
+        break;
+      file += n.second;
+      file += '\0';
+      strings_size += n.second.size() + 1;
+      p = (unsigned char *)&file[0];
+      memset(p + l.sections + 40 * n.first, 0, 8);
+      memcpy(p + l.sections + 40 * n.first, field, strlen(field));
+    }
+    put_le(p + strings, strings_size, 4);
+    changed = true;
+  }
+  return !changed || write_whole(output, file, err);
+}
+
+bool recast_update_pe_checksum(const char *output, std::string *err)
+{
+  std::string file;
+  if (!read_whole(output, &file, err))
+    return false;
+  int fd = open(output, O_RDWR);
+  if (fd < 0)
+    return *err = strerror(errno), false;
+  off_t opt;
+  bool plus;
+  bool is_pe = pe_header_start(fd, &opt, &plus);
+  bool ok = true;
+  if (is_pe && (size_t)opt + 68 <= file.size())
+  {
+    // 16-bit words with the carries folded in, the checksum field read as
+    // 0, plus the length of the file.
+    size_t field = opt + 64;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < file.size(); i += 2)
+    {
+      unsigned word = (unsigned char)file[i];
+      if (i + 1 < file.size())
+        word |= (unsigned char)file[i + 1] << 8;
+      if (i >= field && i < field + 4)
+        word = 0;
+      sum += word;
+      sum = (sum & 0xffff) + (sum >> 16);
+    }
+    sum = (sum & 0xffff) + (sum >> 16);
+    unsigned char b[4];
+    put_le(b, (uint32_t)(sum + file.size()), 4);
+    ok = write_at(fd, field, b, 4);
+    if (!ok)
+      *err = strerror(errno);
+  }
+  if (close(fd) != 0 && ok)
+  {
+    *err = strerror(errno);
+    ok = false;
+  }
   return ok;
 }

@@ -38,6 +38,28 @@ bool recast_write_pe_settings(const char *output, const pe_header_settings &s,
 /// Reads back the same fields (for checks); false when not a PE image.
 bool recast_read_pe_settings(const char *file, pe_header_settings *s);
 
+/// Gives the members of the archive `path` (a normal archive as the
+/// library writes it) the names `names`, in member order, through the
+/// long-name table; the symbol map's member offsets follow. False with
+/// `err` set, and the file unchanged, when the archive does not have the
+/// expected shape.
+bool recast_set_member_names(const char *path,
+                             const std::vector<std::string> &names,
+                             std::string *err);
+
+/// True when the COFF or PE file `bytes` has a section name kept in its
+/// string table.
+bool recast_coff_uses_long_names(const std::vector<unsigned char> &bytes);
+/// Writes the section names of the COFF or PE file `output` the long way
+/// (`enable`: every name longer than 8 characters, through the string
+/// table) or the short way (truncated to 8 characters). `names` are the
+/// full section names in header order.
+bool recast_set_coff_long_names(const char *output, bool enable,
+                                const std::vector<std::string> &names,
+                                std::string *err);
+/// Recomputes the checksum of the PE image `output`.
+bool recast_update_pe_checksum(const char *output, std::string *err);
+
 /// Stores `machine` into the ELF header of `output`.
 bool recast_set_elf_machine(const char *output, unsigned long machine,
                             std::string *err);

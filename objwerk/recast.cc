@@ -12,6 +12,8 @@
 #include <libiberty.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
@@ -208,11 +210,9 @@ namespace
   void add_specific_symbols(const char *filename, htab_t htab)
   {
     off_t size = get_file_size(filename);
+    // An empty file is an empty list.
     if (size == 0)
-    {
-      status = 1;
       return;
-    }
     FILE *f = fopen(filename, "r");
     if (f == NULL)
       fatal(_("cannot open '%s': %s"), filename, strerror(errno));
@@ -1008,10 +1008,13 @@ namespace
       asymbol **sp = relpp[i]->sym_ptr_ptr;
       if (sp == NULL || *sp == NULL)
         continue;
-      asection *s = bfd_asymbol_section(*sp);
-      if (s != bfd_com_section_ptr && s != bfd_abs_section_ptr
-          && s != bfd_und_section_ptr)
-        (*sp)->flags |= BSF_KEEP;
+      // Every symbol a relocation names is needed, undefined ones
+      // included; only the special sections' own symbols are left alone.
+      asymbol *sym = *sp;
+      if (sym != bfd_com_section_ptr->symbol
+          && sym != bfd_abs_section_ptr->symbol
+          && sym != bfd_und_section_ptr->symbol)
+        sym->flags |= BSF_KEEP;
     }
     free(relpp);
   }
@@ -1020,6 +1023,9 @@ namespace
   {
     return (sym->flags & BSF_KEEP) != 0;
   }
+
+  // A symbol named for removal was kept because a relocation needs it.
+  bool kept_needed_symbol;
 
   unsigned filter_symbols(bfd *abfd, bfd *obfd, asymbol **osyms,
                           asymbol **isyms, long count)
@@ -1114,7 +1120,8 @@ namespace
         {
           non_fatal(_("not stripping symbol `%s' because it is named in a relocation"),
                     name);
-          status = 1;
+          // The copy goes on; the exit status tells of it at the end.
+          kept_needed_symbol = true;
         }
         else
           keep = false;
@@ -1325,6 +1332,10 @@ namespace
   bool pe_settings_pending;
   // An e_machine value to store into the written ELF header, or 0.
   unsigned long pending_e_machine;
+  // Whether the output being written gets long section names: -1 not a
+  // COFF output, else 0 or 1. The library keeps its own switch private, so
+  // the names are set in the written file (`finish_output`).
+  int long_names_wanted = -1;
 
   /// Converted debugging information: the ".stab" and ".stabstr"
   /// sections of the output and their contents.
@@ -1773,6 +1784,167 @@ namespace
 
   // ------------------------------------------------------------ files
 
+  // Outputs are written under temporary names; the library's own
+  // messages about them name the file the user asked for instead.
+  std::vector<std::pair<std::string, std::string>> shown_names;
+  const char *output_shown;
+  bfd_error_handler_type default_error_handler;
+  bool library_reported;
+
+  std::string shown_name(const bfd *abfd)
+  {
+    if (abfd == NULL)
+      return "(null)";
+    const char *name = bfd_get_archive_filename(abfd);
+    for (const auto &n : shown_names)
+      if (n.first == name)
+        return n.second;
+    return name;
+  }
+
+  // Formats one message of the library: its own %pA (section) and %pB
+  // (file) conversions and the plain printf ones.
+  void library_error_handler(const char *fmt, va_list ap)
+  {
+    if (strchr(fmt, '$') != NULL)
+    {
+      library_reported = true;
+      default_error_handler(fmt, ap);
+      return;
+    }
+    std::string text;
+    for (const char *p = fmt; *p;)
+    {
+      if (*p != '%')
+      {
+        text += *p++;
+        continue;
+      }
+      if (p[1] == '%')
+      {
+        text += '%';
+        p += 2;
+        continue;
+      }
+      if (p[1] == 'p' && (p[2] == 'A' || p[2] == 'B'))
+      {
+        if (p[2] == 'A')
+        {
+          const asection *sec = va_arg(ap, const asection *);
+          text += sec ? bfd_section_name(sec) : "(null)";
+        }
+        else
+          text += shown_name(va_arg(ap, const bfd *));
+        p += 3;
+        continue;
+      }
+      // One standard conversion: flags, width, precision, length, kind.
+      std::string spec = "%";
+      const char *q = p + 1;
+      while (*q && strchr("-+ #0", *q))
+        spec += *q++;
+      int stars[2], nstars = 0;
+      for (int part = 0; part < 2; ++part)
+      {
+        if (part == 1)
+        {
+          if (*q != '.')
+            break;
+          spec += *q++;
+        }
+        if (*q == '*')
+        {
+          stars[nstars++] = va_arg(ap, int);
+          spec += *q++;
+        }
+        else
+          while (*q >= '0' && *q <= '9')
+            spec += *q++;
+      }
+      int longs = 0;
+      bool size_t_arg = false;
+      while (*q && strchr("hlLqjzt", *q))
+      {
+        if (*q == 'l' || *q == 'L' || *q == 'q' || *q == 'j')
+          longs++;
+        if (*q == 'z' || *q == 't')
+          size_t_arg = true;
+        spec += *q++;
+      }
+      char kind = *q ? *q++ : '\0';
+      spec += kind;
+      char buf[512];
+      auto put = [&](auto value) {
+        if (nstars == 2)
+          snprintf(buf, sizeof buf, spec.c_str(), stars[0], stars[1], value);
+        else if (nstars == 1)
+          snprintf(buf, sizeof buf, spec.c_str(), stars[0], value);
+        else
+          snprintf(buf, sizeof buf, spec.c_str(), value);
+        text += buf;
+      };
+      switch (kind)
+      {
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+        if (size_t_arg)
+          put(va_arg(ap, size_t));
+        else if (longs >= 2)
+          put(va_arg(ap, long long));
+        else if (longs == 1)
+          put(va_arg(ap, long));
+        else
+          put(va_arg(ap, int));
+        break;
+      case 'c':
+        put(va_arg(ap, int));
+        break;
+      case 's':
+      {
+        const char *str = va_arg(ap, const char *);
+        put(str ? str : "(null)");
+        break;
+      }
+      case 'p':
+        put(va_arg(ap, void *));
+        break;
+      case 'e':
+      case 'f':
+      case 'g':
+        if (longs)
+          put(va_arg(ap, long double));
+        else
+          put(va_arg(ap, double));
+        break;
+      default:
+        text += spec;
+        break;
+      }
+      p = q;
+    }
+    library_reported = true;
+    fflush(stdout);
+    fprintf(stderr, "%s: %s\n", program_name, text.c_str());
+  }
+
+  // Closes an output written under `temp`; a failure is reported under
+  // the name the user gave, `shown`.
+  bool close_output(bfd *obfd, const char *temp, const char *shown)
+  {
+    library_reported = false;
+    shown_names.emplace_back(temp, shown);
+    bool ok = bfd_close(obfd);
+    shown_names.pop_back();
+    if (!ok && !library_reported)
+      bfd_nonfatal_message(shown, NULL, NULL, NULL);
+    return ok;
+  }
+
+
   // Work to do on an output once the library has written and closed it.
   struct after_close
   {
@@ -1780,6 +1952,9 @@ namespace
                                        // the library could not type
     bool pe = false;
     unsigned long e_machine = 0;
+    int long_names = -1;                    // as `long_names_wanted`
+    std::vector<std::string> section_names;  // of a COFF output, in order
+    bool pe_image = false;
   };
 
   void prepare_after_close(bfd *ibfd, bfd *obfd, after_close *ac)
@@ -1788,6 +1963,12 @@ namespace
     pe_settings_pending = false;
     ac->e_machine = pending_e_machine;
     pending_e_machine = 0;
+    ac->long_names = long_names_wanted;
+    long_names_wanted = -1;
+    if (ac->long_names >= 0)
+      for (asection *s = obfd->sections; s != NULL; s = s->next)
+        ac->section_names.push_back(bfd_section_name(s));
+    ac->pe_image = is_coff(obfd) && strncmp(bfd_get_target(obfd), "pei-", 4) == 0;
     if (recast_fixup_needs_input(ibfd, obfd))
       recast_fixup_read_input(ibfd, &ac->input);
   }
@@ -1836,13 +2017,45 @@ namespace
         return false;
       }
     }
+    std::string err;
+    if (ac->long_names >= 0
+        && !recast_set_coff_long_names(output_name, ac->long_names == 1,
+                                       ac->section_names, &err))
+    {
+      non_fatal("%s: %s", output_name, err.c_str());
+      return false;
+    }
+    // The image's checksum covers every change made above.
+    if (ac->pe_image && !recast_update_pe_checksum(output_name, &err))
+    {
+      non_fatal("%s: %s", output_name, err.c_str());
+      return false;
+    }
     return true;
   }
 
-  // The long-section-name switch of COFF outputs sits in the library's
-  // private COFF back-end table, which the installed library does not
-  // export: each COFF target keeps its own default.
-  void set_long_section_mode(bfd *, bfd *, long_section_name_handling) {}
+  void set_long_section_mode(bfd *output, bfd *input,
+                             long_section_name_handling style)
+  {
+    long_names_wanted = -1;
+    if (!is_coff(output) || bfd_get_format(input) == bfd_archive)
+      return;
+    if (style == ENABLE)
+      long_names_wanted = 1;
+    else if (style == DISABLE)
+      long_names_wanted = 0;
+    else if (!is_coff(input))
+      long_names_wanted = 1;
+    else
+    {
+      // The input's own setting: on by default except in PE images, and
+      // on wherever the input uses long names.
+      std::vector<unsigned char> bytes;
+      long_names_wanted = strncmp(bfd_get_target(input), "pei-", 4) != 0
+                          || (recast_fixup_read_input(input, &bytes)
+                              && recast_coff_uses_long_names(bytes));
+    }
+  }
 
   struct name_list
   {
@@ -1851,14 +2064,22 @@ namespace
     bfd *obfd;
   };
 
-  // A member name made safe as a file name inside the archive directory.
+  // Member names that must not be used as paths: absolute ones, those
+  // with a ".." component and those that name no file get a generated name
+  // in the output.
   bool is_unsafe_member_name(const char *name)
   {
     if (name == NULL || *name == '\0' || name[0] == '/')
       return true;
-    if (strchr(name, '/') != NULL)
-      return true;
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    for (const char *p = name; *p;)
+    {
+      const char *end = strchrnul(p, '/');
+      if (end - p == 2 && p[0] == '.' && p[1] == '.')
+        return true;
+      p = *end ? end + 1 : end;
+    }
+    const char *base = lbasename(name);
+    return *base == '\0' || strcmp(base, ".") == 0;
   }
 
   void copy_archive(bfd *ibfd, bfd *obfd, const char *output_target,
@@ -1870,6 +2091,8 @@ namespace
     bfd *this_element;
     char *dir = make_tempdir(bfd_get_filename(obfd));
     unsigned unnamed = 0;
+    std::vector<std::string> member_names;
+    bool keep_names = false;
     bool closed_output = false;
 
     if (dir == NULL)
@@ -1904,14 +2127,21 @@ namespace
       bool del = true;
       bool ok_object;
 
+      // The member's file in the directory has the last part of its name;
+      // the output archive gets the whole name back once written.
       if (is_unsafe_member_name(member_name))
       {
         char generated[32];
         snprintf(generated, sizeof generated, "member%u", ++unnamed);
         output_name = concat(dir, "/", generated, (char *)NULL);
+        member_names.push_back(generated);
       }
       else
-        output_name = concat(dir, "/", member_name, (char *)NULL);
+      {
+        output_name = concat(dir, "/", lbasename(member_name), (char *)NULL);
+        member_names.push_back(member_name);
+        keep_names |= strchr(member_name, '/') != NULL;
+      }
 
       if (access(output_name, F_OK) == 0)
       {
@@ -1928,7 +2158,7 @@ namespace
         output_name = concat(tmpdir, "/",
                              is_unsafe_member_name(member_name)
                                ? "member"
-                               : member_name,
+                               : lbasename(member_name),
                              (char *)NULL);
       }
 
@@ -1960,6 +2190,8 @@ namespace
         status = 1;
         goto cleanup;
       }
+      if (ok_object)
+        set_long_section_mode(output_bfd, this_element, long_section_names);
 
       if (ok_object)
       {
@@ -1969,11 +2201,11 @@ namespace
           prepare_after_close(this_element, output_bfd, &ac);
         if (!del || bfd_get_arch(this_element) != bfd_arch_unknown)
         {
-          if (!bfd_close(output_bfd))
-          {
-            bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+          std::string shown = std::string(output_shown ? output_shown
+                                                       : bfd_get_filename(obfd))
+                              + "(" + member_name + ")";
+          if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
-          }
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
           if (del || status)
@@ -2075,10 +2307,18 @@ namespace
     if (!status)
     {
       closed_output = true;
-      if (!bfd_close(obfd))
-      {
+      std::string archive_name = bfd_get_filename(obfd);
+      const char *shown = output_shown ? output_shown : archive_name.c_str();
+      bool thin = obfd->is_thin_archive;
+      std::string err;
+      if (!close_output(obfd, archive_name.c_str(), shown))
         status = 1;
-        bfd_nonfatal_message(bfd_get_filename(obfd), NULL, NULL, NULL);
+      else if (keep_names && !thin
+               && !recast_set_member_names(archive_name.c_str(), member_names,
+                                           &err))
+      {
+        non_fatal("%s: %s", shown, err.c_str());
+        status = 1;
       }
     }
 
@@ -2237,10 +2477,10 @@ namespace
       return;
     }
     prepare_after_close(ibfd, obfd, &ac);
-    if (!bfd_close(obfd))
+    if (!close_output(obfd, output_filename,
+                      output_shown ? output_shown : output_filename))
     {
       status = 1;
-      bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
       bfd_close(ibfd);
       return;
     }
@@ -2598,6 +2838,7 @@ namespace
 
       status = 0;
       pending_output = tmpname;
+      output_shown = output_file ? output_file : argv[i];
       copy_file(argv[i], tmpname, input_target, output_target, NULL);
       pending_output = NULL;
       if (status == 0)
@@ -2613,6 +2854,9 @@ namespace
       }
       else
         unlink_if_ordinary(tmpname);
+      if (kept_needed_symbol)
+        status = 1;
+      kept_needed_symbol = false;
       if (output_file != tmpname)
         free(tmpname);
     }
@@ -3176,6 +3420,7 @@ namespace
       tmpname = (char *)output_filename;
 
     pending_output = tmpname;
+    output_shown = output_filename ? output_filename : input_filename;
     copy_file(input_filename, tmpname, input_target, output_target, input_arch);
     pending_output = NULL;
     if (status != 0)
@@ -3187,6 +3432,8 @@ namespace
       if (tmpname != output_filename)
         status = (smart_rename(tmpname, input_filename, preserve_dates) != 0);
     }
+    if (kept_needed_symbol)
+      status = 1;
     if (tmpname != output_filename)
       free(tmpname);
 
@@ -3224,6 +3471,7 @@ int main(int argc, char *argv[])
   strip_symbols = STRIP_UNDEF;
   discard_locals = LOCALS_UNDEF;
   init_object_library();
+  default_error_handler = bfd_set_error_handler(library_error_handler);
   create_symbol_htabs();
   xatexit([] {
     if (pending_output != NULL)

@@ -343,3 +343,8 @@ void mri_emul()
   a.prompt = prompt;
   run_script(stdin, stdout, a);
 }
+
+void mri_discard_output()
+{
+  shelver_end();
+}

@@ -502,7 +502,11 @@ namespace
 void maybequit()
 {
   if (!interactive)
+  {
+    // A script that ends here leaves no temporary archive behind.
+    mri_discard_output();
     xexit(9);
+  }
 }
 
 bfd *open_inarch(const char *archive_filename, const char *file)

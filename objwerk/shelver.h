@@ -33,6 +33,9 @@ void write_archive(bfd *iarch);
 void extract_file(bfd *abfd);
 /// Exit with status 9 unless the script is read from a terminal.
 void maybequit();
+/// Closes the librarian script's open output, if any, without writing it
+/// and removes its temporary file.
+void mri_discard_output();
 
 /// The librarian script mode on standard input.
 void mri_emul();

@@ -214,6 +214,12 @@ namespace
     struct stat st;
     if (stat_or_report(file, &st) < 0)
       return false;
+    // A directory reads as nothing at all; devices and pipes are scanned.
+    if (S_ISDIR(st.st_mode))
+    {
+      non_fatal(_("Warning: '%s' is not an ordinary file"), file);
+      return false;
+    }
     if (!datasection_only || !strings_object_file(file))
     {
       FILE *stream = fopen(file, "rb");

@@ -175,8 +175,24 @@ static void DumpInput(StringRef Filename) {
       DILineInfoSpecifier::FileLineInfoKind::AbsoluteFilePath,
       PrintFunctions ? DILineInfoSpecifier::FunctionNameKind::LinkageName
                      : DILineInfoSpecifier::FunctionNameKind::None);
-  // Addresses are looked up without a section.
+  // A linked program is looked up without a section. In a relocatable
+  // object every code section starts at 0: the address is an offset into
+  // the first code section that holds it and has an answer for it.
   object::SectionedAddress Addr{Address, object::SectionedAddress::UndefSection};
+  if (Obj->isRelocatableObject()) {
+    for (const SectionRef &Sec : Obj->sections()) {
+      if (!Sec.isText() || Address < Sec.getAddress() ||
+          Address - Sec.getAddress() >= Sec.getSize())
+        continue;
+      object::SectionedAddress InSection{Address, Sec.getIndex()};
+      if (!DICtx->getLineInfoForAddress(InSection, Spec).FileName.empty() ||
+          DICtx->getInliningInfoForAddress(InSection, Spec)
+                  .getNumberOfFrames() > 0) {
+        Addr = InSection;
+        break;
+      }
+    }
+  }
   if (!PrintInlining) {
     PrintDILineInfo(DICtx->getLineInfoForAddress(Addr, Spec));
     return;

@@ -128,6 +128,35 @@ TEST(Dbginfoprint, AddressQueries) {
   EXPECT_EQ(NoFn.out, "<invalid>:0:0\n");
 }
 
+TEST(Dbginfoprint, AddressQueriesInRelocatableObjects) {
+  TempDir D;
+  D.write("inl.c", InlineSource);
+  std::string Src = D.file("inl.c");
+  // Addresses are offsets into the code section that holds them; with one
+  // section per function, the first one that has an answer.
+  for (const char *Split : {"-fno-function-sections", "-ffunction-sections"}) {
+    gcc(D, {"-O2", "-gdwarf-4", Split, "-c", "inl.c", "-o", "inl.o"});
+    std::string Addr = addressOfLine(D, "inl.o", 4);
+    ASSERT_FALSE(Addr.empty()) << Split;
+    run_result_t R = runIn(D, "dbginfoprint",
+                           {"--address=" + Addr, "--functions", "--inlining",
+                            "inl.o"});
+    ASSERT_EQ(R.status, 0);
+    std::vector<std::string> L = lines(R.out);
+    ASSERT_EQ(L.size(), 4u) << Split << R.out;
+    EXPECT_EQ(L[0], "helper");
+    EXPECT_EQ(L[1].rfind(Src + ":4:", 0), 0u) << L[1];
+    EXPECT_EQ(L[2], "outer");
+    EXPECT_EQ(L[3], Src + ":7:3");
+    run_result_t One = runIn(D, "dbginfoprint", {"--address=" + Addr, "inl.o"});
+    EXPECT_EQ(One.out.rfind(Src + ":4:", 0), 0u) << One.out;
+  }
+  // Past the end of every code section: no answer.
+  run_result_t None = runIn(D, "dbginfoprint",
+                            {"--address=0x100000", "--functions", "inl.o"});
+  EXPECT_EQ(None.out, "<invalid>\n<invalid>:0:0\n");
+}
+
 // ---- yamlify ----
 
 const char *const CoffSource = R"(int counter = 3;

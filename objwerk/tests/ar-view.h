@@ -3,6 +3,9 @@
 #ifndef OBJWERK_TESTS_AR_VIEW_H
 #define OBJWERK_TESTS_AR_VIEW_H
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <libelf.h>
 #include <string>
@@ -51,14 +54,27 @@ namespace objwerk_test
         v.map.push_back(syms[i].as_name);
       v.has_map = !v.map.empty();
       Elf *m;
+      std::string longnames;
       while ((m = elf_begin(fd, ELF_C_READ_MMAP, ar)) != nullptr)
       {
         Elf_Arhdr *h = elf_getarhdr(m);
+        size_t size = 0;
+        char *raw = elf_rawfile(m, &size);
+        if (h && strcmp(h->ar_name, "//") == 0)
+          longnames.assign(raw ? raw : "", size);
         if (h && h->ar_name[0] != '/')
         {
-          size_t size = 0;
-          char *raw = elf_rawfile(m, &size);
-          v.members.push_back({h->ar_name, std::string(raw ? raw : "", size),
+          // A long name may hold '/' itself: it ends at "/\n".
+          std::string name = h->ar_name;
+          if (h->ar_rawname && h->ar_rawname[0] == '/'
+              && isdigit((unsigned char)h->ar_rawname[1]))
+          {
+            size_t at = strtoul(h->ar_rawname + 1, nullptr, 10);
+            size_t end = longnames.find("/\n", at);
+            if (at < longnames.size() && end != std::string::npos)
+              name = longnames.substr(at, end - at);
+          }
+          v.members.push_back({name, std::string(raw ? raw : "", size),
                                h->ar_date});
         }
         elf_next(m);

@@ -1347,6 +1347,193 @@ namespace
     EXPECT_EQ(r.out.find("Mismatched"), std::string::npos);
   }
 
+  // x86-64 frames: an early-return epilogue between remember_state and
+  // restore_state, and the return address's CIE rule shown until the
+  // entry's own.
+  const char frames64_s[] = R"(
+  .section .debug_frame,"",@progbits
+  .long 1f - 0f
+0:
+  .long 0xffffffff
+  .byte 1
+  .string ""
+  .uleb128 1
+  .sleb128 -8
+  .byte 16
+  .byte 0x0c, 7, 8
+  .byte 0x90, 1
+1:
+  .long 3f - 2f
+2:
+  .long 0
+  .quad 0x1000
+  .quad 0x40
+  .byte 0x41, 0x0e, 16, 0x86, 2
+  .byte 0x0a
+  .byte 0x41, 0x0e, 8, 0xc6
+  .byte 0x41, 0x0b
+  .byte 0x41, 0x90, 3
+  .byte 0, 0, 0
+3:
+)";
+
+  TEST_F(Dwarf, RestoredStateBringsBackTheCfa)
+  {
+    assemble("fr64", frames64_s);
+    run_result_t r = bv({"-WF", "fr64.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("   LOC           CFA      rbp   ra      \n"
+                         "0000000000001000 rsp+8    u     c-8   \n"
+                         "0000000000001001 rsp+16   c-16  c-8   \n"
+                         "0000000000001002 rsp+8    u     c-8   \n"
+                         "0000000000001003 rsp+16   c-16  c-8   \n"
+                         "0000000000001004 rsp+16   c-16  c-24  \n"),
+              std::string::npos)
+      << r.out;
+  }
+
+  // The rows that the raw instructions of `raw` (binview -wf output) give,
+  // one line per row: location, CFA and the rules set so far, in the
+  // table's cell forms.
+  std::vector<std::string> rows_from_instructions(const std::string &raw)
+  {
+    struct state
+    {
+      std::string cfa_reg;
+      long cfa_offset = 0;
+      std::map<std::string, std::string> rules;
+    };
+    std::vector<std::string> rows;
+    state cie, now;
+    std::vector<state> saved;
+    std::string ra, loc;
+    bool in_fde = false, in_cie = false;
+    std::smatch m;
+    auto emit = [&]() {
+      std::string row = loc + " " + now.cfa_reg + (now.cfa_offset < 0 ? "" : "+")
+                        + std::to_string(now.cfa_offset);
+      for (const auto &rule : now.rules)
+        if (rule.second != "u")
+          row += " " + rule.first + "=" + rule.second;
+      rows.push_back(row);
+    };
+    for (const std::string &line : lines(raw + "\n"))
+    {
+      const std::string reg = "r\\d+ \\((\\w+)\\)";
+      if (line.size() > 4 && line.compare(line.size() - 4, 4, " CIE") == 0)
+      {
+        in_cie = true;
+        now = state();
+      }
+      else if (std::regex_search(line, m, std::regex("Return address column: (\\d+)")))
+        ra = m[1];
+      else if (std::regex_search(line, m, std::regex("FDE cie=\\w+ pc=(\\w+)\\.\\.")))
+      {
+        if (in_fde)
+          emit();
+        in_fde = true;
+        now = cie;
+        saved.clear();
+        loc = m[1];
+      }
+      else if (line.empty() && in_fde)
+      {
+        emit();
+        in_fde = false;
+      }
+      else if (line.empty() && in_cie && !now.cfa_reg.empty())
+      {
+        cie = now;
+        in_cie = false;
+      }
+      else if (std::regex_search(line, m, std::regex("DW_CFA_def_cfa: " + reg + " ofs (-?\\d+)")))
+      {
+        now.cfa_reg = m[1];
+        now.cfa_offset = std::stol(m[2]);
+      }
+      else if (std::regex_search(line, m, std::regex("DW_CFA_def_cfa_offset: (-?\\d+)")))
+        now.cfa_offset = std::stol(m[1]);
+      else if (std::regex_search(line, m, std::regex("DW_CFA_def_cfa_register: " + reg)))
+        now.cfa_reg = m[1];
+      else if (std::regex_search(line, m, std::regex("DW_CFA_offset: r(\\d+) \\((\\w+)\\) at cfa(-?\\d+)")))
+        now.rules[m[1] == ra ? "ra" : std::string(m[2])] = "c" + std::string(m[3]);
+      else if (std::regex_search(line, m, std::regex("DW_CFA_restore: " + reg)))
+      {
+        auto it = cie.rules.find(m[1]);
+        now.rules[m[1]] = it == cie.rules.end() ? "u" : it->second;
+      }
+      else if (line == "  DW_CFA_remember_state")
+        saved.push_back(now);
+      else if (line == "  DW_CFA_restore_state" && !saved.empty())
+      {
+        now = saved.back();
+        saved.pop_back();
+      }
+      else if (std::regex_search(line, m, std::regex("DW_CFA_advance_loc\\d?: \\d+ to (\\w+)")))
+      {
+        if (in_fde)
+          emit();
+        loc = m[1];
+      }
+    }
+    return rows;
+  }
+
+  // The same rows read from the table of binview -wF, in the same form
+  // (columns still without a rule of their own are left out).
+  std::vector<std::string> rows_from_table(const std::string &table)
+  {
+    std::vector<std::string> rows, heads;
+    bool in_fde = false;
+    for (const std::string &line : lines(table))
+    {
+      std::istringstream in(line);
+      std::vector<std::string> words;
+      for (std::string w; in >> w;)
+        words.push_back(w);
+      if (line.find(" FDE cie=") != std::string::npos)
+        in_fde = true;
+      else if (line.empty())
+        in_fde = false;
+      else if (in_fde && words.size() >= 2 && words[0] == "LOC")
+        heads = words;
+      else if (in_fde && words.size() == heads.size())
+      {
+        std::map<std::string, std::string> rules;
+        for (size_t i = 2; i < words.size(); ++i)
+          if (words[i] != "u")
+            rules[heads[i]] = words[i];
+        std::string row = words[0] + " " + words[1];
+        for (const auto &rule : rules)
+          row += " " + rule.first + "=" + rule.second;
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  }
+
+  TEST_F(Dwarf, FrameTableFollowsTheInstructions)
+  {
+    // Early returns make gcc remember and restore the state around each
+    // epilogue.
+    compile("early",
+            "int g(int);\n"
+            "int f(int *p, int n)\n{\n  if (!p)\n    return -1;\n"
+            "  int s = 0;\n  for (int i = 0; i < n; i++)\n"
+            "    s += g(p[i]) * i;\n  if (s == 7)\n    return g(s);\n"
+            "  return s + n;\n}\n",
+            {"-m32", "-O2", "-g", "-fno-asynchronous-unwind-tables"});
+    run_result_t raw = bv({"--dwarf=frames", "early.o"});
+    run_result_t table = bv({"--dwarf=frames-interp", "early.o"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_NE(raw.out.find("DW_CFA_restore_state"), std::string::npos);
+    std::vector<std::string> want = rows_from_instructions(raw.out);
+    std::vector<std::string> got = rows_from_table(table.out);
+    ASSERT_GT(want.size(), 10u);
+    EXPECT_EQ(got, want);
+  }
+
   TEST(DwarfFrames, ColumnsWithoutRegisterTable)
   {
     byte_get = byte_get_little_endian;

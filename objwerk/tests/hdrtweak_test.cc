@@ -257,4 +257,27 @@ namespace
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hdrtweak: Error: Input file 'gone.o' is not readable\n");
   }
+
+  TEST_F(Hdrtweak, ThinArchiveMembersInsideANestedArchive)
+  {
+    std::string inner = make_archive({{"one.o", obj64}, {"two.o", obj32}});
+    dir.write("inner.a", inner);
+    run_result_t r = run("shelver", {"rcT", "thin.a", "inner.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("hdrtweak", {"--output-osabi", "FreeBSD", "thin.a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string after = korvo::testing::read_file(dir.file("inner.a"));
+    std::vector<size_t> changed = differences(inner, after);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(after[changed[0]], 9);
+    EXPECT_EQ(after[changed[1]], 9);
+    EXPECT_EQ(after.substr(changed[0] - 7, 4), "\x7f" "ELF");
+    EXPECT_EQ(after.substr(changed[1] - 7, 4), "\x7f" "ELF");
+
+    // Without the nested archive nothing can be edited; no crash.
+    ASSERT_EQ(unlink(dir.file("inner.a").c_str()), 0);
+    r = run("hdrtweak", {"--output-osabi", "Linux", "thin.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not readable"), std::string::npos) << r.err;
+  }
 }

@@ -22,6 +22,7 @@ namespace
   {
     unsigned type = 0;
     uint64_t addr = 0, size = 0;
+    std::string data;
   };
 
   // Relocation: target section, offset, type, symbol name, addend.
@@ -64,7 +65,10 @@ namespace
         GElf_Shdr sh;
         gelf_getshdr(s, &sh);
         std::string name = elf_strptr(e, shstrndx, sh.sh_name);
-        v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size};
+        v.sections[name] = {sh.sh_type, sh.sh_addr, sh.sh_size, ""};
+        if (Elf_Data *d = sh.sh_type == SHT_NOBITS ? nullptr
+                                                   : elf_rawdata(s, nullptr))
+          v.sections[name].data.assign((const char *)d->d_buf, d->d_size);
         if (sh.sh_type == SHT_GROUP)
         {
           Elf_Scn *symscn = elf_getscn(e, sh.sh_link);
@@ -178,6 +182,58 @@ namespace
     dlclose(h);
   }
 
+  TEST_F(Recast, StripUnneededKeepsWhatRelocationsName)
+  {
+    compile("u", "extern int e;\n"
+                 "__attribute__((used)) static int nobody(void){return 1;}\n"
+                 "int f(void){return e;}\n");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"strip", "--strip-unneeded", "u.o", "-o",
+                                   "u2.o"},
+          std::vector<std::string>{"recast", "--strip-unneeded", "u.o",
+                                   "u2.o"}})
+    {
+      run_result_t r = run(args[0], {args.begin() + 1, args.end()});
+      ASSERT_EQ(r.status, 0) << args[0] << r.err;
+      std::vector<std::string> syms = read_elf(dir.file("u2.o")).symbols;
+      EXPECT_NE(std::find(syms.begin(), syms.end(), "e"), syms.end());
+      EXPECT_NE(std::find(syms.begin(), syms.end(), "f"), syms.end());
+      EXPECT_EQ(std::find(syms.begin(), syms.end(), "nobody"), syms.end());
+    }
+
+    // A symbol that must go with its section: the library's message names
+    // the user's file, in place as well, and the file stays as it was.
+    compile("d", "int g = 1;\nint f(void){return g;}\n");
+    std::string before = slurp(dir.file("d.o"));
+    run_result_t r = run("strip", {"--strip-unneeded", "-R", ".data", "d.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("strip: d.o: symbol `g' required but not present"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no symbols"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir.file("d.o")), before);
+  }
+
+  TEST_F(Recast, StripUnneededLibcStillLinks)
+  {
+    copy_of(libc_a, "libc.a");
+    run_result_t r = run("strip", {"--strip-unneeded", "libc.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(slurp(dir.file("libc.a")).size(), slurp(libc_a).size());
+    std::string src = dir.write(
+      "m.c", "#include <stdio.h>\n#include <string.h>\n"
+             "int main(void){char b[32];\n"
+             "snprintf(b, sizeof b, \"%d-%s\", 42, \"ok\");\n"
+             "puts(b); return (int)strlen(b);}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-static", src, "-L", dir.path(), "-Wl,--trace",
+                       "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(dir.file("libc.a")), std::string::npos) << r.out;
+    r = korvo::testing::run_program(dir.file("m"), {});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "42-ok\n");
+  }
+
   TEST_F(Recast, GroupSignaturesSurvive)
   {
     compile("g",
@@ -260,12 +316,41 @@ namespace
     EXPECT_NE(r.err.find("ren3:2: missing new symbol name"), std::string::npos)
       << r.err;
 
-    // A symbol that a relocation names is kept, with status 1.
+    // A symbol that a relocation names is kept, with status 1; the other
+    // changes are written, by both programs.
     r = run("recast", {"-N", "used_here", "-N", "s", "a.o", "y.o"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not stripping symbol `used_here' because it is "
                          "named in a relocation"),
               std::string::npos) << r.err;
+    compile("k", "int used_here; int f(void){return used_here;}\n"
+                 "__attribute__((used)) static int s(void){return 2;}\n",
+            {"-g"});
+    std::vector<elf_reloc> code_relocs;
+    for (const elf_reloc &x : read_elf(dir.file("k.o")).relocs)
+      if (std::get<0>(x).compare(0, 7, ".debug_") != 0)
+        code_relocs.push_back(x);
+    ASSERT_FALSE(code_relocs.empty());
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"recast", "-N", "used_here", "-N", "s",
+                                   "-g", "k.o", "y.o"},
+          std::vector<std::string>{"strip", "-N", "used_here", "-N", "s",
+                                   "-g", "k.o", "-o", "y.o"}})
+    {
+      unlink(dir.file("y.o").c_str());
+      r = run(args[0], {args.begin() + 1, args.end()});
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_NE(r.err.find("not stripping symbol `used_here'"),
+                std::string::npos) << r.err;
+      elf_view v = read_elf(dir.file("y.o"));
+      ASSERT_TRUE(v.ok) << args[0];
+      EXPECT_NE(std::find(v.symbols.begin(), v.symbols.end(), "used_here"),
+                v.symbols.end());
+      EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "s"),
+                v.symbols.end());
+      EXPECT_EQ(v.sections.count(".debug_info"), 0u);
+      EXPECT_EQ(v.relocs, code_relocs) << args[0];
+    }
   }
 
   TEST_F(Recast, StripOnlyNamedSymbolAndRedefine)
@@ -278,6 +363,16 @@ namespace
               v.symbols.end());
     EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "drop_me"),
               v.symbols.end());
+
+    // An empty list file is an empty list.
+    dir.write("none", "");
+    for (const char *option : {"--keep-symbols=none", "--strip-symbols=none"})
+    {
+      r = run("recast", {option, "a.o", "e.o"});
+      EXPECT_EQ(r.status, 0) << option << r.err;
+      EXPECT_EQ(read_elf(dir.file("e.o")).symbols, read_elf(dir.file("a.o")).symbols)
+        << option;
+    }
 
     dir.write("ren", "# comment\nkeep_me  kept   # trailing\r\n");
     r = run("recast", {"--redefine-syms", "ren", "a.o", "c.o"});
@@ -427,6 +522,101 @@ namespace
     EXPECT_NE(r.err.find("unknown PE subsystem: 5"), std::string::npos);
   }
 
+  /// Little-endian field of `bytes`.
+  uint64_t le_field(const std::string &bytes, size_t at, int n)
+  {
+    uint64_t v = 0;
+    for (int i = 0; i < n && at + i < bytes.size(); ++i)
+      v |= (uint64_t)(unsigned char)bytes[at + i] << (8 * i);
+    return v;
+  }
+
+  /// The section names of a COFF object or PE image as its headers hold
+  /// them: "/N" names are shown as "/N=" and the name from the string
+  /// table.
+  std::vector<std::string> coff_section_names(const std::string &f)
+  {
+    size_t at = 0;
+    if (f.compare(0, 2, "MZ") == 0)
+      at = le_field(f, 0x3c, 4) + 4;
+    unsigned n = le_field(f, at + 2, 2);
+    size_t strings = le_field(f, at + 8, 4) + le_field(f, at + 12, 4) * 18;
+    size_t headers = at + 20 + le_field(f, at + 16, 2);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < n; ++i)
+    {
+      std::string name = f.substr(headers + 40 * i, 8);
+      name = name.substr(0, name.find('\0'));
+      if (name[0] == '/')
+        name += "=" + std::string(f.c_str() + strings + std::stoul(name.substr(1)));
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  /// Whether the checksum of the PE image `f` is right.
+  bool pe_checksum_right(const std::string &f)
+  {
+    size_t field = le_field(f, 0x3c, 4) + 24 + 64;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < f.size(); i += 2)
+    {
+      sum += i >= field && i < field + 4 ? 0 : le_field(f, i, 2);
+      sum = (sum & 0xffff) + (sum >> 16);
+    }
+    sum = (sum & 0xffff) + (sum >> 16);
+    return le_field(f, field, 4) == sum + f.size();
+  }
+
+  TEST_F(Recast, LongSectionNamesAndPeChecksum)
+  {
+    assemble("l", ".section .mylongsection,\"a\"\n.long 1\n.text\nf: ret\n");
+    compile("p", "int main(void){return 0;}\n", {"-g"});
+    run_result_t r = korvo::testing::run_program(
+      "/usr/bin/gcc", {dir.file("p.o"), "-o", dir.file("p")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto has = [](const std::vector<std::string> &names, const std::string &n) {
+      return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    // An object: long names unless disabled.
+    for (const char *mode : {"keep", "enable", "disable"})
+    {
+      r = run("recast", {"--long-section-names", mode, "-O", "pe-x86-64", "l.o",
+                         "l.obj"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<std::string> names = coff_section_names(slurp(dir.file("l.obj")));
+      EXPECT_EQ(has(names, "/4=.mylongsection"), mode[0] != 'd') << mode;
+      EXPECT_EQ(has(names, ".mylongs"), mode[0] == 'd') << mode;
+    }
+    // An image: short names unless enabled, or kept from an input that
+    // has them; the checksum covers every change.
+    for (const char *mode : {"disable", "enable", "keep"})
+    {
+      std::string in = mode[0] == 'k' ? "p-enable.efi" : "p";
+      std::string out = std::string("p-") + mode + ".efi";
+      r = run("recast", {"--long-section-names", mode, "-O", "pei-x86-64",
+                         "--subsystem", "efi-app", in, out});
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string image = slurp(dir.file(out));
+      std::vector<std::string> names = coff_section_names(image);
+      bool wanted = mode[0] != 'd';
+      EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                              [](const std::string &n) {
+                                return n.find("=.debug_info") != std::string::npos;
+                              }),
+                wanted ? 1 : 0)
+        << mode;
+      EXPECT_EQ(has(names, ".debug_i"), !wanted) << mode;
+      EXPECT_TRUE(pe_checksum_right(image)) << mode;
+      EXPECT_EQ(le_field(image, le_field(image, 0x3c, 4) + 24 + 68, 2), 10u);
+    }
+    // ELF outputs have no such names: the option changes nothing.
+    r = run("recast", {"--long-section-names", "disable", "l.o", "l1.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("recast", {"l.o", "l2.o"});
+    EXPECT_EQ(slurp(dir.file("l1.o")), slurp(dir.file("l2.o")));
+  }
+
   TEST_F(Recast, ArchiveRoundTrip)
   {
     compile("one", "int one(void){return 1;}\n", {"-g"});
@@ -476,6 +666,34 @@ namespace
     EXPECT_FALSE(file_exists(dir.file("../../escape.o")));
   }
 
+  TEST_F(Recast, ArchiveMemberNamesWithDirectoriesAreKept)
+  {
+    compile("f", "int f(void){return 42;}\n");
+    compile("g", "int g(void){return 1;}\n");
+    compile("h", "int h(void){return 2;}\n");
+    korvo::testing::write_file(
+      dir.file("in.a"),
+      make_archive({{"sub/dir/inner-part.o", slurp(dir.file("f.o"))},
+                    {"up/../../../escape.o", slurp(dir.file("g.o"))},
+                    {"h.o", slurp(dir.file("h.o"))}},
+                   false, {"f", "g", "h"}, {0, 1, 2}));
+    std::vector<std::string> want = {"sub/dir/inner-part.o", "member1", "h.o"};
+    run_result_t r = run("recast", {"in.a", "out.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_ar(dir.file("out.a")).names(), want);
+    r = run("strip", {"-g", "in.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("in.a"));
+    EXPECT_EQ(v.names(), want);
+    EXPECT_TRUE(v.has_map);
+    // The symbol map still leads to the members.
+    std::string m = dir.write("m.c", "int f(void);\nint main(void){return f();}\n");
+    r = korvo::testing::run_program(
+      "/usr/bin/gcc", {m, dir.file("in.a"), "-o", dir.file("m")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 42);
+  }
+
   TEST_F(Recast, CrossTargetRelocationsSurviveStripDebug)
   {
     std::string clang = korvo::testing::bin_path("clang");
@@ -511,7 +729,17 @@ namespace
           want.push_back(x);
       EXPECT_FALSE(want.empty());
       EXPECT_EQ(got.relocs, want) << name;
+      // Each relocation section keeps its kind and name, and the code
+      // keeps the addends it holds in place.
+      for (const auto &s : in.sections)
+        if ((s.second.type == SHT_REL || s.second.type == SHT_RELA)
+            && s.first.find(".debug_") == std::string::npos)
+          EXPECT_EQ(got.sections[s.first].type, s.second.type)
+            << name << " " << s.first;
+      EXPECT_EQ(got.sections[".text"].data, in.sections[".text"].data) << name;
     }
+    EXPECT_EQ(read_elf(dir.file("s-arm.o")).sections[".rel.text"].type,
+              (unsigned)SHT_REL);
 
     // The same inside an archive: each member is repaired on its own.
     korvo::testing::write_file(
@@ -526,6 +754,34 @@ namespace
     EXPECT_EQ(read_elf(dir.file("m0.o")).relocs, read_elf(dir.file("s-k.o")).relocs);
     EXPECT_EQ(read_elf(dir.file("m1.o")).relocs,
               read_elf(dir.file("s-armg.o")).relocs);
+  }
+
+  TEST_F(Recast, StrippedKorvoObjectsLinkAndRun)
+  {
+    std::string clang = korvo::testing::bin_path("clang");
+    std::string varn = korvo::testing::bin_path("varn");
+    std::string sim = korvo::testing::bin_path("korvosim");
+    if (!file_exists(clang) || !file_exists(varn) || !file_exists(sim))
+      GTEST_SKIP() << "clang, varn or korvosim is not part of this build";
+    const char *src = getenv("KORVO_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    for (const char *name : {"hello-start", "hello-puts"})
+    {
+      std::string s = std::string(src) + "/varn/examples/" + name + ".s";
+      run_result_t r = korvo::testing::run_program(
+        clang, {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+                "-o", dir.file(std::string(name) + ".o"), s});
+      ASSERT_EQ(r.status, 0) << r.err;
+      r = run("strip", {"-g", std::string(name) + ".o"});
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    run_result_t r = korvo::testing::run_program(
+      varn, {"-o", dir.file("hello"), dir.file("hello-start.o"),
+             dir.file("hello-puts.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = korvo::testing::run_program(sim, {dir.file("hello")});
+    EXPECT_EQ(r.status, 42) << r.err;
+    EXPECT_EQ(r.out, "Hello from two Korvo objects!\n");
   }
 
   TEST_F(Recast, KorvoBinaryRunsInSimulator)

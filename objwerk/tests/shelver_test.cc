@@ -244,6 +244,11 @@ namespace
     EXPECT_EQ(r.status, 9);
     EXPECT_NE(r.err.find("can't find module file x.o"), std::string::npos);
     EXPECT_EQ(slurp("lib.a"), bytes);
+    EXPECT_FALSE(file_exists(dir.file("tmp-lib.a")));
+    r = run("shelver", {"-M"}, "CREATE new.a\nADDMOD a.o nothere.o\nSAVE\n");
+    EXPECT_EQ(r.status, 9);
+    EXPECT_FALSE(file_exists(dir.file("tmp-new.a")));
+    EXPECT_FALSE(file_exists(dir.file("new.a")));
 
     // Syntax errors name their line and the next line still runs; a tab
     // is echoed; END drops an unsaved output.

@@ -188,6 +188,17 @@ namespace
     // Standard input.
     r = run("strings", {"-f"}, bytes("..\0from stdin"));
     EXPECT_EQ(r.out, "{standard input}: from stdin\n");
+    // A directory is refused; the other operands are still scanned.
+    ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+    for (std::vector<std::string> args : {std::vector<std::string>{},
+                                          std::vector<std::string>{"-a"}})
+    {
+      args.insert(args.end(), {"d", "s.bin"});
+      r = run("strings", args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "strings: Warning: 'd' is not an ordinary file\n");
+      EXPECT_EQ(r.out, "abcd\nhello world\ntab\there\n");
+    }
   }
 
   TEST_F(Strings, Encodings)
