@@ -582,4 +582,231 @@ TEST_F(Sparc, GotDataRewrite)
     }
 }
 
+// The header merge: machine and flags of the output from the inputs'.
+TEST_F(Sparc, HeaderMerge)
+{
+  struct Case
+  {
+    unsigned m1, f1, m2, f2, machine, flags;
+  } cases[] = {
+    {2, 0, 18, 0x100, 18, 0x100},
+    {2, 0, 2, 0, 2, 0},
+    {2, 2, 2, 1, 2, 1},		// RMO then PSO: PSO
+    {2, 2, 2, 0, 2, 0},		// RMO then TSO: TSO
+    {2, 0, 2, 2, 2, 0},		// TSO then RMO: TSO
+    {2, 0, 2, 1, 2, 0},		// TSO then PSO: TSO
+    {18, 0x1000302, 2, 0x2000a01, 18, 0x1000b01},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.f1);
+      char buf[512];
+      snprintf(buf, sizeof buf,
+	       "class 32\ndata msb\nmachine %u\nflags %u\n"
+	       "section .text progbits flags=ax align=4 hex=01000000\n"
+	       "symbol _start section=.text bind=global\n", c.m1, c.f1);
+      ASSERT_TRUE(korvo_test::write_elf_object(this->path("a.o"), buf));
+      snprintf(buf, sizeof buf,
+	       "class 32\ndata msb\nmachine %u\nflags %u\n"
+	       "section .text progbits flags=ax align=4 hex=01000000\n",
+	       c.m2, c.f2);
+      ASSERT_TRUE(korvo_test::write_elf_object(this->path("b.o"), buf));
+      this->link({"-o", "m", "a.o", "b.o"});
+      Host_image img(this->path("m"));
+      EXPECT_EQ(c.machine, img.machine);
+      EXPECT_EQ(c.flags, img.flags);
+    }
+
+  // The little-endian data flag is an error; the link fails.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("le.o"),
+      "class 64\ndata msb\nmachine 43\nflags 0x800000\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"
+      "symbol _start section=.text bind=global\n"));
+  Result r = this->run({"-o", "le", "le.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("le.o: little endian elf flag set on BE object"))
+    << r.err;
+
+  // A 64-bit object of a 32-bit machine is not SPARC V9.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("m2.o"),
+      "class 64\ndata msb\nmachine 18\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"));
+  r = this->run({"-o", "m2", "m2.o"});
+  EXPECT_NE(0, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("machine number 18")) << r.err;
+}
+
+// The thread-local rewrites of an executable: general dynamic of its own
+// variable to local exec (the low part combined by xor), general
+// dynamic of a shared library's variable to initial exec with the delay
+// slot's add, initial-exec loads to local exec.
+TEST_F(Sparc, ThreadLocalRewrites)
+{
+  // A library with one thread-local variable.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tl.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .tdata progbits flags=waT align=4 hex=0000000500000006\n"
+      "symbol shv section=.tdata value=0 size=4 type=tls bind=global\n"));
+  this->link({"-shared", "-o", "libtl.so", "tl.o"});
+  // sethi; add; call; add %l7, %o0, %o0 against own (GD to LE) and the
+  // library's (GD to IE) variables; ld [%o1 + %o2], %o2 and %o3 (IE to
+  // LE).
+  const std::string gd = "1100000090022000400000009005c008";
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tu.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=" + gd + gd
+      + "d402400ad602400a\n"
+      "section .tdata progbits flags=waT align=4 hex=0000000100000002\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol own section=.tdata value=4 size=4 type=tls bind=global\n"
+      "symbol shv type=tls bind=global\n"
+      "reloc .text 0 own 56\nreloc .text 4 own 57\nreloc .text 8 own 59\n"
+      "reloc .text 12 own 58\n"
+      "reloc .text 16 shv 56\nreloc .text 20 shv 57\nreloc .text 24 shv 59\n"
+      "reloc .text 28 shv 58\n"
+      "reloc .text 32 own 69\nreloc .text 36 own 69\n"));
+  this->link({"-o", "tu", "--dynamic-linker", "/lib/ld.so", "tu.o",
+	      "libtl.so"});
+  Host_image img(this->path("tu"));
+  const uint64_t s = img.symbols["_start"];
+  // own: offset 4 in a segment of 8 bytes: T = -4.
+  const uint32_t t = static_cast<uint32_t>(-4);
+  EXPECT_EQ(0x11000000u | ((~t) >> 10), word_at(img, s));
+  EXPECT_EQ(0x901a2000u | 0x1c00 | (t & 0x3ff), word_at(img, s + 4));
+  EXPECT_EQ(0x01000000u, word_at(img, s + 8));
+  EXPECT_EQ(0x9001c008u, word_at(img, s + 12));
+  // shv: its TPOFF GOT entry, loaded in the call's place.
+  std::vector<Rela> dyn = relocs(img, ".rela.dyn");
+  ASSERT_EQ(1, count_type(dyn, 78));
+  const uint64_t entry = dyn[0].offset - img.sections[".got"].addr;
+  EXPECT_EQ(0x11000000u | (entry >> 10), word_at(img, s + 16));
+  EXPECT_EQ(0x90022000u | (entry & 0x3ff), word_at(img, s + 20));
+  EXPECT_EQ(0xd005c008u, word_at(img, s + 24));
+  EXPECT_EQ(0x9001c008u, word_at(img, s + 28));
+  EXPECT_EQ(0x01000000u, word_at(img, s + 32));
+  EXPECT_EQ(0x9610000au, word_at(img, s + 36));
+  EXPECT_EQ(0u, img.sections.count(".plt"));
+
+  // A GD call whose add relocation never comes.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tm.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=" + gd + "\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol shv type=tls bind=global\n"
+      "reloc .text 8 shv 59\n"));
+  Result r = this->run({"-o", "tm", "--dynamic-linker", "/lib/ld.so",
+			"tm.o", "libtl.so"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("missing expected TLS relocation"))
+    << r.err;
+}
+
+// Reports: the -fPIC error once per section, unsupported and unexpected
+// types, a branch out of range.
+TEST_F(Sparc, Reports)
+{
+  struct Case
+  {
+    const char* name;
+    int size;
+    const char* option;
+    const char* relocs;
+    const char* message;
+  } cases[] = {
+    {"hix", 64, "-shared", "reloc .text 0 loc 48\nreloc .text 4 loc 48\n",
+     "requires unsupported dynamic reloc; recompile with -fPIC"},
+    {"hix32", 32, "-shared", "reloc .text 0 loc 48\nreloc .text 4 loc 48\n",
+     "requires unsupported dynamic reloc; recompile with -fPIC"},
+    {"word64", 64, "-pie", "reloc .text 0 loc 3\nreloc .text 4 loc 3\n",
+     "requires unsupported dynamic reloc; recompile with -fPIC"},
+    {"r22", 32, "-static", "reloc .text 0 loc 10\n",
+     "unsupported reloc 10 against local symbol"},
+    {"r13", 64, "-static", "reloc .text 0 loc 11\n",
+     "unsupported reloc 11 against local symbol"},
+    {"plt32", 32, "-static", "reloc .text 0 loc 24\n",
+     "unsupported reloc 24 against local symbol"},
+    {"relative", 32, "-static", "reloc .text 0 loc 22\n",
+     "unexpected reloc 22 in object file"},
+    {"far", 32, "-static", "reloc .text 0 far 8\n", "relocation overflow"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string desc = std::string("class ") + std::to_string(c.size)
+	+ "\ndata msb\nmachine " + (c.size == 64 ? "43" : "2") + "\n"
+	"section .text progbits flags=ax align=4 hex=1080000001000000\n"
+	"symbol loc section=.text value=4 bind=local\n"
+	"symbol _start section=.text bind=global\n"
+	"symbol far section=abs value=0x2000000 bind=global\n" + c.relocs;
+      const std::string obj = std::string(c.name) + ".o";
+      ASSERT_TRUE(korvo_test::write_elf_object(this->path(obj), desc));
+      Result r = this->run({c.option, "-o", c.name, obj});
+      EXPECT_EQ(1, r.status);
+      const size_t at = r.err.find(c.message);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(c.message, at + 1)) << r.err;
+      EXPECT_TRUE(korvo::testing::read_file(this->path(c.name)).empty());
+    }
+}
+
+// Dynamic relocations of shared output say how their fields are
+// aligned: R_SPARC_32 at offset 2 becomes R_SPARC_UA32, R_SPARC_UA32 at
+// offset 4 R_SPARC_32.
+TEST_F(Sparc, UnalignedDynamicRelocs)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("ua.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .data progbits flags=wa align=4 hex=0000000000000000\n"
+      "symbol ext bind=global\n"
+      "reloc .data 2 ext 3\nreloc .data 4 ext 23\n"));
+  this->link({"-shared", "-o", "ua.so", "ua.o"});
+  Host_image img(this->path("ua.so"));
+  std::vector<Rela> dyn = relocs(img, ".rela.dyn");
+  ASSERT_EQ(2u, dyn.size());
+  const uint64_t data = img.sections[".data"].addr;
+  for (const Rela& r : dyn)
+    EXPECT_EQ(r.offset == data + 2 ? 23u : 3u, r.type) << r.offset;
+}
+
+// -r keeps RELA records: a section symbol's becomes the output section's
+// with the input section's offset added; R_SPARC_NONE against symbol 0
+// goes, against a symbol stays; OLO10 keeps its whole type field.
+TEST_F(Sparc, RelocatableOutput)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("ra.o"),
+      "class 64\ndata msb\nmachine 43\n"
+      "section .data progbits flags=wa align=8 hex=0000000000000000\n"));
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("rb.o"),
+      "class 64\ndata msb\nmachine 43\n"
+      "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+      "section .text progbits flags=ax align=4 hex=8200600001000000\n"
+      "symbol .data section=.data type=section bind=local\n"
+      "symbol g section=.text bind=global\n"
+      "reloc .data 0 .data 32 4\n"
+      "reloc .text 0 g 0x1021\n"
+      "reloc .text 4 - 0\n"
+      "reloc .text 4 g 0\n"));
+  this->link({"-r", "-o", "r.o", "ra.o", "rb.o"});
+  Host_image img(this->path("r.o"));
+  std::vector<Rela> data = relocs(img, ".rela.data");
+  ASSERT_EQ(1u, data.size());
+  EXPECT_EQ(8u, data[0].offset);
+  EXPECT_EQ(32u, data[0].type);
+  EXPECT_EQ(12, data[0].addend);
+  std::vector<Rela> text = relocs(img, ".rela.text");
+  ASSERT_EQ(2u, text.size());
+  EXPECT_EQ(0x1021u, text[0].type);
+  EXPECT_EQ(0u, text[1].type);
+  EXPECT_NE(0u, text[1].sym);
+}
+
 } // End anonymous namespace.
