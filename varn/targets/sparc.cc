@@ -659,6 +659,19 @@ class Target_sparc : public Sized_target<size, big_endian>
   do_finalize_sections(Layout* layout, const Input_objects*,
 		       Symbol_table* symtab);
 
+  // Called once per link before scanning: a target that serves another
+  // link in the same process starts without sections.
+  void
+  do_define_standard_symbols(Symbol_table*, Layout*)
+  {
+    this->got_ = NULL;
+    this->plt_ = NULL;
+    this->rela_dyn_ = NULL;
+    this->rela_ifunc_ = NULL;
+    this->got_mod_index_offset_ = -1U;
+    this->tls_get_addr_sym_ = NULL;
+  }
+
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {

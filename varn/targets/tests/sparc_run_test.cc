@@ -807,6 +807,56 @@ TEST_F(Sparc, RelocatableOutput)
   EXPECT_EQ(0x1021u, text[0].type);
   EXPECT_EQ(0u, text[1].type);
   EXPECT_NE(0u, text[1].sym);
+
+  // --emit-relocs keeps them beside the applied ones.
+  this->link({"--emit-relocs", "-e", "g", "-o", "e", "ra.o", "rb.o"});
+  Host_image out(this->path("e"));
+  text = relocs(out, ".rela.text");
+  ASSERT_LE(2u, text.size());
+  EXPECT_EQ(0x1021u, text[0].type);
+  EXPECT_EQ(out.symbols["g"], text[0].offset);
+  EXPECT_EQ((out.symbols["g"] & 0x3ff) + 0x10,
+	    word_at(out, out.symbols["g"]) & 0x1fff);
+}
+
+// A REL section of a non-allocated section is reported, once.
+TEST_F(Sparc, RelSectionReported)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("rel.o"),
+      "class 32\ndata msb\nmachine 2\nrelkind rel\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"
+      "section .debug_info progbits hex=0000000000000000\n"
+      "symbol _start section=.text bind=global\n"
+      "reloc .debug_info 0 _start 3\nreloc .debug_info 4 _start 3\n"));
+  Result r = this->run({"-o", "rel", "rel.o"});
+  EXPECT_EQ(1, r.status);
+  const std::string msg = "rel.o: unsupported REL reloc section";
+  const size_t at = r.err.find(msg);
+  EXPECT_NE(std::string::npos, at) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find(msg, at + 1)) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+}
+
+// --incremental-full records a SPARC link; an update relinks in full.
+TEST_F(Sparc, IncrementalRelinksInFull)
+{
+  const cross::Target& t = sparc64();
+  NEED_RUN(t);
+  const std::string o = this->cc(t, "hello.c", hello_c);
+  std::vector<std::string> args
+    = cross::link_args(t, cross::Link::dynamic, "inc", {o});
+  args.insert(args.begin(), "--incremental-full");
+  this->link(args);
+  args[0] = "--incremental";
+  Result r = this->run(args);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("incremental update not supported for this target"))
+    << r.err;
+  r = this->exec(t, "inc");
+  EXPECT_EQ(3, r.status) << r.err;
+  EXPECT_EQ("one 21 ok\n", r.out);
 }
 
 } // End anonymous namespace.
