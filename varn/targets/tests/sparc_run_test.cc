@@ -707,6 +707,71 @@ TEST_F(Sparc, ThreadLocalRewrites)
     << r.err;
 }
 
+// More rewrites: a GD call whose delay slot holds another instruction
+// moves it up, with its relocation; local dynamic to local exec; a
+// shared library leaves its local-exec instructions alone.
+TEST_F(Sparc, ThreadLocalMovedAndLocalDynamic)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tl.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .tdata progbits flags=waT align=4 hex=0000000500000006\n"
+      "symbol shv section=.tdata value=0 size=4 type=tls bind=global\n"));
+  this->link({"-shared", "-o", "libtl.so", "tl.o"});
+  // sethi; add; add %l7, %o0, %o0; call; sethi 0, %o1 (HI22 of val).
+  // Then sethi; add; add; call (LDM) and sethi; xor; add %o0, %o1, %o0
+  // (LDO).
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tv.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex="
+      "11000000900220009005c0084000000013000000"
+      "11000000900220009005c00840000000"
+      "130000009218600090020009\n"
+      "section .tdata progbits flags=waT align=4 hex=0000000100000002\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol own section=.tdata value=4 size=4 type=tls\n"
+      "symbol shv type=tls bind=global\n"
+      "symbol val section=abs value=0x12345400 bind=global\n"
+      "reloc .text 0 shv 56\nreloc .text 4 shv 57\nreloc .text 8 shv 58\n"
+      "reloc .text 12 shv 59\nreloc .text 16 val 9\n"
+      "reloc .text 20 own 60\nreloc .text 24 own 61\n"
+      "reloc .text 28 own 62\nreloc .text 32 own 63\n"
+      "reloc .text 36 own 64\nreloc .text 40 own 65\n"
+      "reloc .text 44 own 66\n"));
+  this->link({"-o", "tv", "--dynamic-linker", "/lib/ld.so", "tv.o",
+	      "libtl.so"});
+  Host_image img(this->path("tv"));
+  const uint64_t s = img.symbols["_start"];
+  EXPECT_EQ(0xd005c008u, word_at(img, s + 8));
+  EXPECT_EQ(0x13000000u | (0x12345400 >> 10), word_at(img, s + 12));
+  EXPECT_EQ(0x9001c008u, word_at(img, s + 16));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(0x01000000u, word_at(img, s + 20 + 4 * i)) << i;
+  EXPECT_EQ(0x90100000u, word_at(img, s + 32));
+  const uint32_t t = static_cast<uint32_t>(-4);
+  EXPECT_EQ(0x13000000u | ((~t) >> 10), word_at(img, s + 36));
+  EXPECT_EQ(0x92186000u | 0x1c00 | (t & 0x3ff), word_at(img, s + 40));
+  EXPECT_EQ(0x9001c009u, word_at(img, s + 44));
+
+  // In a shared library local-exec instructions stay as they are.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("le.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=1300000092186000\n"
+      "section .tdata progbits flags=waT align=4 hex=00000001\n"
+      "symbol run section=.text bind=global\n"
+      "symbol lv section=.tdata value=0 size=4 type=tls\n"
+      "reloc .text 0 lv 72\nreloc .text 4 lv 73\n"));
+  this->link({"-shared", "-o", "le.so", "le.o"});
+  Host_image so(this->path("le.so"));
+  EXPECT_EQ(0x13000000u, word_at(so, so.symbols["run"]));
+  EXPECT_EQ(0x92186000u, word_at(so, so.symbols["run"] + 4));
+  std::vector<Rela> dyn = relocs(so, ".rela.dyn");
+  EXPECT_EQ(1, count_type(dyn, 72));
+  EXPECT_EQ(1, count_type(dyn, 73));
+}
+
 // Reports: the -fPIC error once per section, unsupported and unexpected
 // types, a branch out of range.
 TEST_F(Sparc, Reports)
@@ -718,6 +783,7 @@ TEST_F(Sparc, Reports)
     const char* option;
     const char* relocs;
     const char* message;
+    const char* extra;
   } cases[] = {
     {"hix", 64, "-shared", "reloc .text 0 loc 48\nreloc .text 4 loc 48\n",
      "requires unsupported dynamic reloc; recompile with -fPIC"},
@@ -734,6 +800,11 @@ TEST_F(Sparc, Reports)
     {"relative", 32, "-static", "reloc .text 0 loc 22\n",
      "unexpected reloc 22 in object file"},
     {"far", 32, "-static", "reloc .text 0 far 8\n", "relocation overflow"},
+    {"lesec", 32, "-shared", "reloc .text 0 .tdata 72\n",
+     "local-exec relocation 72 against a section symbol", ""},
+    {"secval", 32, "-shared", "reloc .text 0 .tdata 9\n",
+     "with value 0x4 in an absolute relocation",
+     "symbol .tdata section=.tdata type=section value=4 bind=local\n"},
   };
   for (const Case& c : cases)
     {
@@ -743,7 +814,11 @@ TEST_F(Sparc, Reports)
 	"section .text progbits flags=ax align=4 hex=1080000001000000\n"
 	"symbol loc section=.text value=4 bind=local\n"
 	"symbol _start section=.text bind=global\n"
-	"symbol far section=abs value=0x2000000 bind=global\n" + c.relocs;
+	"symbol far section=abs value=0x2000000 bind=global\n"
+	"section .tdata progbits flags=waT align=4 hex=00000000\n"
+	+ std::string(c.extra != nullptr && *c.extra != 0 ? c.extra
+		      : "symbol .tdata section=.tdata type=section bind=local\n")
+	+ c.relocs;
       const std::string obj = std::string(c.name) + ".o";
       ASSERT_TRUE(korvo_test::write_elf_object(this->path(obj), desc));
       Result r = this->run({c.option, "-o", c.name, obj});
