@@ -27,6 +27,7 @@
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,8 @@ namespace varn_fuzz
         input.file().unlock(&task);
         return;
       }
+    // The object goes after the link's state, which refers to it.
+    std::unique_ptr<varn::Object> owner(obj);
 
     Link_state state;
     varn::Layout *layout = &state.layout;
