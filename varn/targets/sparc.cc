@@ -184,6 +184,32 @@ put_bytes(unsigned char* view, uint64_t value, int bytes)
     view[i] = static_cast<unsigned char>(value);
 }
 
+// The types only dynamic relocations have; an object file has none.
+inline bool
+is_dynamic_only(unsigned int r_type, bool with_dtpoff)
+{
+  switch (r_type)
+    {
+    case R_SPARC_COPY:
+    case R_SPARC_GLOB_DAT:
+    case R_SPARC_JMP_SLOT:
+    case R_SPARC_RELATIVE:
+    case R_SPARC_TLS_DTPMOD32:
+    case R_SPARC_TLS_DTPMOD64:
+    case R_SPARC_TLS_TPOFF32:
+    case R_SPARC_TLS_TPOFF64:
+    case R_SPARC_JMP_IREL:
+    case R_SPARC_IRELATIVE:
+      return true;
+    case R_SPARC_TLS_DTPOFF32:
+    case R_SPARC_TLS_DTPOFF64:
+      // Debugging information refers to thread-local variables with them.
+      return with_dtpoff;
+    default:
+      return false;
+    }
+}
+
 inline bool
 fits_signed(int64_t v, int bits)
 {
@@ -1223,6 +1249,11 @@ Target_sparc<size, big_endian>::Scan::local(
   const bool pic = parameters->options().output_is_position_independent();
   const bool shared = parameters->options().shared();
   const bool is_section = lsym.get_st_type() == elfcpp::STT_SECTION;
+  if (is_dynamic_only(r_type, true))
+    {
+      unexpected_reloc(object, r_type);
+      return;
+    }
 
   switch (r_type)
     {
@@ -1328,21 +1359,6 @@ Target_sparc<size, big_endian>::Scan::local(
 		object, r_sym, R_SPARC_RELATIVE, got, off, 0, is_ifunc);
 	  }
       }
-      break;
-
-    case R_SPARC_COPY:
-    case R_SPARC_GLOB_DAT:
-    case R_SPARC_JMP_SLOT:
-    case R_SPARC_RELATIVE:
-    case R_SPARC_TLS_DTPMOD32:
-    case R_SPARC_TLS_DTPMOD64:
-    case R_SPARC_TLS_DTPOFF32:
-    case R_SPARC_TLS_DTPOFF64:
-    case R_SPARC_TLS_TPOFF32:
-    case R_SPARC_TLS_TPOFF64:
-    case R_SPARC_JMP_IREL:
-    case R_SPARC_IRELATIVE:
-      unexpected_reloc(object, r_type);
       break;
 
     case R_SPARC_TLS_GD_HI22:
@@ -1454,6 +1470,11 @@ Target_sparc<size, big_endian>::Scan::global(
   const bool is_dynamic_ref = (gsym->is_from_dynobj()
 			       || gsym->is_undefined()
 			       || gsym->is_preemptible());
+  if (is_dynamic_only(r_type, true))
+    {
+      unexpected_reloc(object, r_type);
+      return;
+    }
 
   // The GOT entry of GOT10/13/22 and of a GOT-data access that keeps
   // its load.
@@ -1653,21 +1674,6 @@ Target_sparc<size, big_endian>::Scan::global(
     case R_SPARC_GOT13:
     case R_SPARC_GOT22:
       got_procedure();
-      break;
-
-    case R_SPARC_COPY:
-    case R_SPARC_GLOB_DAT:
-    case R_SPARC_JMP_SLOT:
-    case R_SPARC_RELATIVE:
-    case R_SPARC_TLS_DTPMOD32:
-    case R_SPARC_TLS_DTPMOD64:
-    case R_SPARC_TLS_DTPOFF32:
-    case R_SPARC_TLS_DTPOFF64:
-    case R_SPARC_TLS_TPOFF32:
-    case R_SPARC_TLS_TPOFF64:
-    case R_SPARC_JMP_IREL:
-    case R_SPARC_IRELATIVE:
-      unexpected_reloc(object, r_type);
       break;
 
     case R_SPARC_TLS_GD_HI22:
@@ -1983,6 +1989,14 @@ Target_sparc<size, big_endian>::Relocate::relocate(
       break;
     }
 
+  if (is_dynamic_only(r_type, false))
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unexpected reloc %u in object file"),
+			     r_type);
+      return true;
+    }
+
   const bool out64 = size == 64;
   bool ok = true;
   switch (r_type)
@@ -2192,21 +2206,6 @@ Target_sparc<size, big_endian>::Relocate::relocate(
     case R_SPARC_GOTDATA_OP:
       if (gotdata_rewrite)
 	put_insn(view, 0x80000000 | (get_insn(view) & 0x3e07c01f));
-      break;
-
-    case R_SPARC_COPY:
-    case R_SPARC_GLOB_DAT:
-    case R_SPARC_JMP_SLOT:
-    case R_SPARC_RELATIVE:
-    case R_SPARC_TLS_DTPMOD32:
-    case R_SPARC_TLS_DTPMOD64:
-    case R_SPARC_TLS_TPOFF32:
-    case R_SPARC_TLS_TPOFF64:
-    case R_SPARC_JMP_IREL:
-    case R_SPARC_IRELATIVE:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unexpected reloc %u in object file"),
-			     r_type);
       break;
 
     default:
