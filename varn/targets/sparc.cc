@@ -210,6 +210,95 @@ is_dynamic_only(unsigned int r_type, bool with_dtpoff)
     }
 }
 
+// Absolute fields of data and instructions, GOT ones aside.
+inline bool
+is_absolute(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case R_SPARC_8:
+    case R_SPARC_16:
+    case R_SPARC_32:
+    case R_SPARC_HI22:
+    case R_SPARC_LO10:
+    case R_SPARC_UA32:
+    case R_SPARC_10:
+    case R_SPARC_11:
+    case R_SPARC_64:
+    case R_SPARC_OLO10:
+    case R_SPARC_HH22:
+    case R_SPARC_HM10:
+    case R_SPARC_LM22:
+    case R_SPARC_7:
+    case R_SPARC_5:
+    case R_SPARC_6:
+    case R_SPARC_HIX22:
+    case R_SPARC_LOX10:
+    case R_SPARC_H44:
+    case R_SPARC_M44:
+    case R_SPARC_L44:
+    case R_SPARC_UA64:
+    case R_SPARC_UA16:
+    case R_SPARC_H34:
+      return true;
+    default:
+      return false;
+    }
+}
+
+// PC-relative fields, the PLT ones aside.
+inline bool
+is_pc_relative(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case R_SPARC_DISP8:
+    case R_SPARC_DISP16:
+    case R_SPARC_DISP32:
+    case R_SPARC_WDISP30:
+    case R_SPARC_WDISP22:
+    case R_SPARC_PC10:
+    case R_SPARC_PC22:
+    case R_SPARC_PC_HH22:
+    case R_SPARC_PC_HM10:
+    case R_SPARC_PC_LM22:
+    case R_SPARC_WDISP16:
+    case R_SPARC_WDISP19:
+    case R_SPARC_DISP64:
+    case R_SPARC_WDISP10:
+      return true;
+    default:
+      return false;
+    }
+}
+
+// The thread-local access model a relocation belongs to.
+enum Tls_kind
+{
+  TLS_KIND_NONE,
+  TLS_KIND_GD,
+  TLS_KIND_LDM,
+  TLS_KIND_LDO,
+  TLS_KIND_IE,
+  TLS_KIND_LE
+};
+
+inline Tls_kind
+tls_kind(unsigned int r_type)
+{
+  if (r_type < R_SPARC_TLS_GD_HI22 || r_type > R_SPARC_TLS_LE_LOX10)
+    return TLS_KIND_NONE;
+  if (r_type <= R_SPARC_TLS_GD_CALL)
+    return TLS_KIND_GD;
+  if (r_type <= R_SPARC_TLS_LDM_CALL)
+    return TLS_KIND_LDM;
+  if (r_type <= R_SPARC_TLS_LDO_ADD)
+    return TLS_KIND_LDO;
+  if (r_type <= R_SPARC_TLS_IE_ADD)
+    return TLS_KIND_IE;
+  return TLS_KIND_LE;
+}
+
 inline bool
 fits_signed(int64_t v, int bits)
 {
@@ -963,29 +1052,16 @@ Target_sparc<size, big_endian>::optimize_tls_reloc(bool is_final,
 {
   if (parameters->options().shared())
     return tls::TLSOPT_NONE;
-  switch (r_type)
+  switch (tls_kind(r_type))
     {
-    case R_SPARC_TLS_GD_HI22:
-    case R_SPARC_TLS_GD_LO10:
-    case R_SPARC_TLS_GD_ADD:
-    case R_SPARC_TLS_GD_CALL:
+    case TLS_KIND_GD:
       return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_TO_IE;
-    case R_SPARC_TLS_LDM_HI22:
-    case R_SPARC_TLS_LDM_LO10:
-    case R_SPARC_TLS_LDM_ADD:
-    case R_SPARC_TLS_LDM_CALL:
-    case R_SPARC_TLS_LDO_HIX22:
-    case R_SPARC_TLS_LDO_LOX10:
-    case R_SPARC_TLS_LDO_ADD:
+    case TLS_KIND_LDM:
+    case TLS_KIND_LDO:
       return tls::TLSOPT_TO_LE;
-    case R_SPARC_TLS_IE_HI22:
-    case R_SPARC_TLS_IE_LO10:
-    case R_SPARC_TLS_IE_LD:
-    case R_SPARC_TLS_IE_LDX:
-    case R_SPARC_TLS_IE_ADD:
+    case TLS_KIND_IE:
       return is_final ? tls::TLSOPT_TO_LE : tls::TLSOPT_NONE;
-    case R_SPARC_TLS_LE_HIX22:
-    case R_SPARC_TLS_LE_LOX10:
+    case TLS_KIND_LE:
       return tls::TLSOPT_NONE;
     default:
       varn_unreachable();
@@ -1107,54 +1183,22 @@ int
 Target_sparc<size, big_endian>::Scan::get_reference_flags(
     unsigned int r_type)
 {
-  switch (r_type & 0xff)
+  r_type &= 0xff;
+  if (is_absolute(r_type))
+    return Symbol::ABSOLUTE_REF;
+  if (is_pc_relative(r_type))
+    return Symbol::RELATIVE_REF;
+  if (tls_kind(r_type) != TLS_KIND_NONE)
+    return Symbol::TLS_REF;
+  switch (r_type)
     {
-    case R_SPARC_8:
-    case R_SPARC_16:
-    case R_SPARC_32:
-    case R_SPARC_HI22:
-    case R_SPARC_LO10:
     case R_SPARC_GOT10:
     case R_SPARC_GOT13:
     case R_SPARC_GOT22:
-    case R_SPARC_UA32:
-    case R_SPARC_10:
-    case R_SPARC_11:
-    case R_SPARC_64:
-    case R_SPARC_OLO10:
-    case R_SPARC_HH22:
-    case R_SPARC_HM10:
-    case R_SPARC_LM22:
-    case R_SPARC_7:
-    case R_SPARC_5:
-    case R_SPARC_6:
-    case R_SPARC_HIX22:
-    case R_SPARC_LOX10:
-    case R_SPARC_H44:
-    case R_SPARC_M44:
-    case R_SPARC_L44:
-    case R_SPARC_UA64:
-    case R_SPARC_UA16:
     case R_SPARC_GOTDATA_OP_HIX22:
     case R_SPARC_GOTDATA_OP_LOX10:
     case R_SPARC_GOTDATA_OP:
-    case R_SPARC_H34:
       return Symbol::ABSOLUTE_REF;
-    case R_SPARC_DISP8:
-    case R_SPARC_DISP16:
-    case R_SPARC_DISP32:
-    case R_SPARC_WDISP30:
-    case R_SPARC_WDISP22:
-    case R_SPARC_PC10:
-    case R_SPARC_PC22:
-    case R_SPARC_PC_HH22:
-    case R_SPARC_PC_HM10:
-    case R_SPARC_PC_LM22:
-    case R_SPARC_WDISP16:
-    case R_SPARC_WDISP19:
-    case R_SPARC_DISP64:
-    case R_SPARC_WDISP10:
-      return Symbol::RELATIVE_REF;
     case R_SPARC_PLT32:
     case R_SPARC_HIPLT22:
     case R_SPARC_LOPLT10:
@@ -1166,9 +1210,6 @@ Target_sparc<size, big_endian>::Scan::get_reference_flags(
     case R_SPARC_PCPLT22:
       return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
     default:
-      if ((r_type & 0xff) >= R_SPARC_TLS_GD_HI22
-	  && (r_type & 0xff) <= R_SPARC_TLS_LE_LOX10)
-	return Symbol::TLS_REF;
       return 0;
     }
 }
@@ -1255,25 +1296,102 @@ Target_sparc<size, big_endian>::Scan::local(
       return;
     }
 
+  switch (tls_kind(r_type))
+    {
+    case TLS_KIND_NONE:
+      break;
+    case TLS_KIND_GD:
+      {
+	const tls::Tls_optimization opt = optimize_tls_reloc(!shared,
+							     r_type);
+	if (opt == tls::TLSOPT_TO_LE)
+	  return;
+	if (opt != tls::TLSOPT_NONE)
+	  {
+	    unsupported_reloc_local(object, r_type);
+	    return;
+	  }
+	Output_data_got<size, big_endian>* got
+	  = target->got_section(symtab, layout);
+	bool is_ordinary;
+	const unsigned int shndx = object->adjust_sym_shndx(
+	    r_sym, lsym.get_st_shndx(), &is_ordinary);
+	if (!is_ordinary)
+	  object->error(_("local symbol %u has bad shndx %u"), r_sym, shndx);
+	else
+	  got->add_local_pair_with_rel(object, r_sym, shndx,
+				       GOT_TYPE_TLS_PAIR,
+				       target->rela_dyn_section(layout),
+				       dtpmod_type);
+	if (r_type == R_SPARC_TLS_GD_CALL)
+	  generate_tls_call(symtab, layout, target, object);
+      }
+      return;
+    case TLS_KIND_LDM:
+      if (optimize_tls_reloc(!shared, r_type) == tls::TLSOPT_NONE)
+	{
+	  target->got_mod_index_entry(symtab, layout, object);
+	  if (r_type == R_SPARC_TLS_LDM_CALL)
+	    generate_tls_call(symtab, layout, target, object);
+	}
+      return;
+    case TLS_KIND_LDO:
+      return;
+    case TLS_KIND_IE:
+      layout->set_has_static_tls();
+      if (optimize_tls_reloc(!shared, r_type) == tls::TLSOPT_NONE
+	  && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_OFFSET))
+	{
+	  Output_data_got<size, big_endian>* got
+	    = target->got_section(symtab, layout);
+	  const unsigned int off = got->add_constant(0);
+	  object->set_local_got_offset(r_sym, GOT_TYPE_TLS_OFFSET, off);
+	  target->rela_dyn_section(layout)->add_symbolless_local_addend(
+	      object, r_sym, tpoff_type, got, off, 0);
+	}
+      return;
+    case TLS_KIND_LE:
+      layout->set_has_static_tls();
+      if (!shared)
+	return;
+      if (is_section)
+	object->error(_("local-exec relocation %u against a section symbol "
+			"in a shared library"), r_type);
+      else
+	target->rela_dyn_section(layout)->add_symbolless_local_addend(
+	    object, r_sym, r_type, output_section, data_shndx,
+	    reloc.get_r_offset(), 0);
+      return;
+    }
+
+  // The dynamic relocation of an absolute field of position-independent
+  // output.
+  auto absolute = [&]()
+  {
+    this->check_non_pic(object, r_type);
+    if (!is_section)
+      target->rela_dyn_section(layout)->add_local(
+	  object, r_sym, orig_r_type, output_section, data_shndx,
+	  reloc.get_r_offset(), reloc.get_r_addend());
+    else if (lsym.get_st_value() != 0)
+      object->error(_("section symbol %u with value %#llx in an "
+		      "absolute relocation"),
+		    r_sym,
+		    static_cast<unsigned long long>(lsym.get_st_value()));
+    else
+      target->rela_dyn_section(layout)->add_symbolless_local_addend(
+	  object, r_sym, orig_r_type, output_section, data_shndx,
+	  reloc.get_r_offset(), reloc.get_r_addend());
+  };
+
   switch (r_type)
     {
     case R_SPARC_NONE:
-    case R_SPARC_DISP8:
-    case R_SPARC_DISP16:
-    case R_SPARC_DISP32:
-    case R_SPARC_WDISP30:
-    case R_SPARC_WDISP22:
-    case R_SPARC_PC10:
-    case R_SPARC_PC22:
     case R_SPARC_WPLT30:
-    case R_SPARC_WDISP16:
-    case R_SPARC_WDISP19:
-    case R_SPARC_DISP64:
     case R_SPARC_REGISTER:
     case R_SPARC_GOTDATA_OP_HIX22:
     case R_SPARC_GOTDATA_OP_LOX10:
     case R_SPARC_GOTDATA_OP:
-    case R_SPARC_WDISP10:
     case R_SPARC_GNU_VTINHERIT:
     case R_SPARC_GNU_VTENTRY:
       break;
@@ -1285,55 +1403,13 @@ Target_sparc<size, big_endian>::Scan::local(
       // A RELATIVE of 64-bit output writes eight bytes: a four-byte
       // field cannot take one.
       if (size == 64)
-	{
-	  this->non_pic_error(object);
-	  break;
-	}
-      if (r_type == R_SPARC_32)
-	{
-	  target->rela_dyn_section(layout)->add_local_relative(
-	      object, r_sym, R_SPARC_RELATIVE, output_section, data_shndx,
-	      reloc.get_r_offset(), reloc.get_r_addend(), is_ifunc);
-	  break;
-	}
-      // Fall through.
-    case R_SPARC_8:
-    case R_SPARC_16:
-    case R_SPARC_HI22:
-    case R_SPARC_LO10:
-    case R_SPARC_10:
-    case R_SPARC_11:
-    case R_SPARC_OLO10:
-    case R_SPARC_HH22:
-    case R_SPARC_HM10:
-    case R_SPARC_LM22:
-    case R_SPARC_7:
-    case R_SPARC_5:
-    case R_SPARC_6:
-    case R_SPARC_HIX22:
-    case R_SPARC_LOX10:
-    case R_SPARC_H44:
-    case R_SPARC_M44:
-    case R_SPARC_L44:
-    case R_SPARC_UA64:
-    case R_SPARC_UA16:
-    case R_SPARC_H34:
-      if (!pic)
-	break;
-      this->check_non_pic(object, r_type);
-      if (!is_section)
-	target->rela_dyn_section(layout)->add_local(
-	    object, r_sym, orig_r_type, output_section, data_shndx,
-	    reloc.get_r_offset(), reloc.get_r_addend());
-      else if (lsym.get_st_value() != 0)
-	object->error(_("section symbol %u with value %#llx in an "
-			"absolute relocation"),
-		      r_sym,
-		      static_cast<unsigned long long>(lsym.get_st_value()));
+	this->non_pic_error(object);
+      else if (r_type == R_SPARC_32)
+	target->rela_dyn_section(layout)->add_local_relative(
+	    object, r_sym, R_SPARC_RELATIVE, output_section, data_shndx,
+	    reloc.get_r_offset(), reloc.get_r_addend(), is_ifunc);
       else
-	target->rela_dyn_section(layout)->add_symbolless_local_addend(
-	    object, r_sym, orig_r_type, output_section, data_shndx,
-	    reloc.get_r_offset(), reloc.get_r_addend());
+	absolute();
       break;
 
     case R_SPARC_64:
@@ -1361,88 +1437,21 @@ Target_sparc<size, big_endian>::Scan::local(
       }
       break;
 
-    case R_SPARC_TLS_GD_HI22:
-    case R_SPARC_TLS_GD_LO10:
-    case R_SPARC_TLS_GD_ADD:
-    case R_SPARC_TLS_GD_CALL:
-      {
-	const tls::Tls_optimization opt = optimize_tls_reloc(!shared,
-							     r_type);
-	if (opt == tls::TLSOPT_TO_LE)
-	  break;
-	if (opt != tls::TLSOPT_NONE)
-	  {
-	    unsupported_reloc_local(object, r_type);
-	    break;
-	  }
-	Output_data_got<size, big_endian>* got
-	  = target->got_section(symtab, layout);
-	bool is_ordinary;
-	const unsigned int shndx = object->adjust_sym_shndx(
-	    r_sym, lsym.get_st_shndx(), &is_ordinary);
-	if (!is_ordinary)
-	  object->error(_("local symbol %u has bad shndx %u"), r_sym, shndx);
-	else
-	  got->add_local_pair_with_rel(object, r_sym, shndx,
-				       GOT_TYPE_TLS_PAIR,
-				       target->rela_dyn_section(layout),
-				       dtpmod_type);
-	if (r_type == R_SPARC_TLS_GD_CALL)
-	  generate_tls_call(symtab, layout, target, object);
-      }
-      break;
-
-    case R_SPARC_TLS_LDM_HI22:
-    case R_SPARC_TLS_LDM_LO10:
-    case R_SPARC_TLS_LDM_ADD:
-    case R_SPARC_TLS_LDM_CALL:
-      if (optimize_tls_reloc(!shared, r_type) == tls::TLSOPT_NONE)
-	{
-	  target->got_mod_index_entry(symtab, layout, object);
-	  if (r_type == R_SPARC_TLS_LDM_CALL)
-	    generate_tls_call(symtab, layout, target, object);
-	}
-      break;
-
-    case R_SPARC_TLS_LDO_HIX22:
-    case R_SPARC_TLS_LDO_LOX10:
-    case R_SPARC_TLS_LDO_ADD:
-      break;
-
-    case R_SPARC_TLS_IE_HI22:
-    case R_SPARC_TLS_IE_LO10:
-    case R_SPARC_TLS_IE_LD:
-    case R_SPARC_TLS_IE_LDX:
-    case R_SPARC_TLS_IE_ADD:
-      layout->set_has_static_tls();
-      if (optimize_tls_reloc(!shared, r_type) == tls::TLSOPT_NONE
-	  && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_OFFSET))
-	{
-	  Output_data_got<size, big_endian>* got
-	    = target->got_section(symtab, layout);
-	  const unsigned int off = got->add_constant(0);
-	  object->set_local_got_offset(r_sym, GOT_TYPE_TLS_OFFSET, off);
-	  target->rela_dyn_section(layout)->add_symbolless_local_addend(
-	      object, r_sym, tpoff_type, got, off, 0);
-	}
-      break;
-
-    case R_SPARC_TLS_LE_HIX22:
-    case R_SPARC_TLS_LE_LOX10:
-      layout->set_has_static_tls();
-      if (!shared)
-	break;
-      if (is_section)
-	object->error(_("local-exec relocation %u against a section symbol "
-			"in a shared library"), r_type);
-      else
-	target->rela_dyn_section(layout)->add_symbolless_local_addend(
-	    object, r_sym, r_type, output_section, data_shndx,
-	    reloc.get_r_offset(), 0);
+    // Against a local symbol only the other PC-relative types are taken.
+    case R_SPARC_PC_HH22:
+    case R_SPARC_PC_HM10:
+    case R_SPARC_PC_LM22:
+      unsupported_reloc_local(object, r_type);
       break;
 
     default:
-      unsupported_reloc_local(object, r_type);
+      if (is_absolute(r_type))
+	{
+	  if (pic)
+	    absolute();
+	}
+      else if (!is_pc_relative(r_type))
+	unsupported_reloc_local(object, r_type);
       break;
     }
 }
@@ -1513,136 +1522,157 @@ Target_sparc<size, big_endian>::Scan::global(
       }
   };
 
+  switch (tls_kind(r_type))
+    {
+    case TLS_KIND_NONE:
+      break;
+    case TLS_KIND_GD:
+      {
+	const tls::Tls_optimization opt
+	  = optimize_tls_reloc(gsym->final_value_is_known(), r_type);
+	if (opt == tls::TLSOPT_TO_LE)
+	  return;
+	Output_data_got<size, big_endian>* got
+	  = target->got_section(symtab, layout);
+	if (opt == tls::TLSOPT_TO_IE)
+	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
+				   target->rela_dyn_section(layout),
+				   tpoff_type);
+	else if (opt == tls::TLSOPT_NONE)
+	  {
+	    got->add_global_pair_with_rel(gsym, GOT_TYPE_TLS_PAIR,
+					  target->rela_dyn_section(layout),
+					  dtpmod_type, dtpoff_type);
+	    if (r_type == R_SPARC_TLS_GD_CALL)
+	      generate_tls_call(symtab, layout, target, object);
+	  }
+	else
+	  unsupported_reloc_global(object, r_type, gsym);
+      }
+      return;
+    case TLS_KIND_LDM:
+      if (optimize_tls_reloc(gsym->final_value_is_known(), r_type)
+	  == tls::TLSOPT_NONE)
+	{
+	  target->got_mod_index_entry(symtab, layout, object);
+	  if (r_type == R_SPARC_TLS_LDM_CALL)
+	    generate_tls_call(symtab, layout, target, object);
+	}
+      return;
+    case TLS_KIND_LDO:
+      return;
+    case TLS_KIND_IE:
+      layout->set_has_static_tls();
+      if (optimize_tls_reloc(gsym->final_value_is_known(), r_type)
+	  == tls::TLSOPT_NONE)
+	target->got_section(symtab, layout)->add_global_with_rel(
+	    gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
+	    tpoff_type);
+      return;
+    case TLS_KIND_LE:
+      layout->set_has_static_tls();
+      if (shared)
+	target->rela_dyn_section(layout)->add_symbolless_global_addend(
+	    gsym, orig_r_type, output_section, object, data_shndx,
+	    reloc.get_r_offset(), 0);
+      return;
+    }
+
+  if (is_absolute(r_type))
+    {
+      if (gsym->needs_plt_entry())
+	{
+	  target->make_plt_entry(symtab, layout, gsym);
+	  if (gsym->is_from_dynobj() && !shared)
+	    gsym->set_needs_dynsym_value();
+	}
+      if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
+	return;
+      // The dynamic relocation says how its field is aligned.
+      const uint64_t off = reloc.get_r_offset();
+      unsigned int new_type = r_type;
+      if (r_type == R_SPARC_16 && (off & 1) != 0)
+	new_type = R_SPARC_UA16;
+      else if (r_type == R_SPARC_32 && (off & 3) != 0)
+	new_type = R_SPARC_UA32;
+      else if (r_type == R_SPARC_64 && (off & 7) != 0)
+	new_type = R_SPARC_UA64;
+      else if (r_type == R_SPARC_UA16 && (off & 1) == 0)
+	new_type = R_SPARC_16;
+      else if (r_type == R_SPARC_UA32 && (off & 3) == 0)
+	new_type = R_SPARC_32;
+      else if (r_type == R_SPARC_UA64 && (off & 7) == 0)
+	new_type = R_SPARC_64;
+      if (new_type != r_type)
+	{
+	  orig_r_type = new_type;
+	  r_type = new_type;
+	}
+
+      Reloc_section* rela_dyn = target->rela_dyn_section(layout);
+      if (gsym->may_need_copy_reloc())
+	target->copy_reloc(symtab, layout, object, data_shndx,
+			   output_section, gsym, reloc);
+      else if (r_type == (size == 64 ? R_SPARC_64 : R_SPARC_32)
+	       && is_ifunc && gsym->can_use_relative_reloc(false)
+	       && !is_dynamic_ref)
+	target->rela_ifunc_section(layout)->add_symbolless_global_addend(
+	    gsym, R_SPARC_IRELATIVE, output_section, object, data_shndx,
+	    reloc.get_r_offset(), reloc.get_r_addend());
+      else if ((r_type == R_SPARC_64 || (r_type == R_SPARC_32 && size == 32))
+	       && gsym->can_use_relative_reloc(false))
+	rela_dyn->add_global_relative(gsym, R_SPARC_RELATIVE,
+				      output_section, object, data_shndx,
+				      reloc.get_r_offset(),
+				      reloc.get_r_addend(), is_ifunc);
+      else if (size == 64 && pic && !is_dynamic_ref
+	       && (r_type == R_SPARC_32 || r_type == R_SPARC_UA32))
+	// Its load-time value would need a RELATIVE of eight bytes.
+	this->non_pic_error(object);
+      else
+	{
+	  this->check_non_pic(object, r_type);
+	  if (is_dynamic_ref)
+	    {
+	      gsym->set_needs_dynsym_entry();
+	      rela_dyn->add_global(gsym, orig_r_type, output_section,
+				   object, data_shndx, reloc.get_r_offset(),
+				   reloc.get_r_addend());
+	    }
+	  else
+	    rela_dyn->add_symbolless_global_addend(
+		gsym, orig_r_type, output_section, object, data_shndx,
+		reloc.get_r_offset(), reloc.get_r_addend());
+	}
+      return;
+    }
+
+  if (is_pc_relative(r_type))
+    {
+      if (gsym->needs_plt_entry())
+	target->make_plt_entry(symtab, layout, gsym);
+      if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
+	return;
+      if (gsym->may_need_copy_reloc())
+	target->copy_reloc(symtab, layout, object, data_shndx,
+			   output_section, gsym, reloc);
+      else
+	{
+	  this->check_non_pic(object, r_type);
+	  gsym->set_needs_dynsym_entry();
+	  target->rela_dyn_section(layout)->add_global(
+	      gsym, orig_r_type, output_section, object, data_shndx,
+	      reloc.get_r_offset(), reloc.get_r_addend());
+	}
+      return;
+    }
+
   switch (r_type)
     {
     case R_SPARC_NONE:
     case R_SPARC_REGISTER:
     case R_SPARC_GNU_VTINHERIT:
     case R_SPARC_GNU_VTENTRY:
-      break;
-
-    case R_SPARC_8:
-    case R_SPARC_16:
-    case R_SPARC_32:
-    case R_SPARC_HI22:
-    case R_SPARC_LO10:
-    case R_SPARC_UA32:
-    case R_SPARC_10:
-    case R_SPARC_11:
-    case R_SPARC_64:
-    case R_SPARC_OLO10:
-    case R_SPARC_HH22:
-    case R_SPARC_HM10:
-    case R_SPARC_LM22:
-    case R_SPARC_7:
-    case R_SPARC_5:
-    case R_SPARC_6:
-    case R_SPARC_HIX22:
-    case R_SPARC_LOX10:
-    case R_SPARC_H44:
-    case R_SPARC_M44:
-    case R_SPARC_L44:
-    case R_SPARC_UA64:
-    case R_SPARC_UA16:
-    case R_SPARC_H34:
-      {
-	if (gsym->needs_plt_entry())
-	  {
-	    target->make_plt_entry(symtab, layout, gsym);
-	    if (gsym->is_from_dynobj() && !shared)
-	      gsym->set_needs_dynsym_value();
-	  }
-	if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
-	  break;
-	// The dynamic relocation says how its field is aligned.
-	const uint64_t off = reloc.get_r_offset();
-	unsigned int new_type = r_type;
-	if (r_type == R_SPARC_16 && (off & 1) != 0)
-	  new_type = R_SPARC_UA16;
-	else if (r_type == R_SPARC_32 && (off & 3) != 0)
-	  new_type = R_SPARC_UA32;
-	else if (r_type == R_SPARC_64 && (off & 7) != 0)
-	  new_type = R_SPARC_UA64;
-	else if (r_type == R_SPARC_UA16 && (off & 1) == 0)
-	  new_type = R_SPARC_16;
-	else if (r_type == R_SPARC_UA32 && (off & 3) == 0)
-	  new_type = R_SPARC_32;
-	else if (r_type == R_SPARC_UA64 && (off & 7) == 0)
-	  new_type = R_SPARC_64;
-	if (new_type != r_type)
-	  {
-	    orig_r_type = new_type;
-	    r_type = new_type;
-	  }
-
-	Reloc_section* rela_dyn = target->rela_dyn_section(layout);
-	if (gsym->may_need_copy_reloc())
-	  target->copy_reloc(symtab, layout, object, data_shndx,
-			     output_section, gsym, reloc);
-	else if (r_type == (size == 64 ? R_SPARC_64 : R_SPARC_32)
-		 && is_ifunc && gsym->can_use_relative_reloc(false)
-		 && !is_dynamic_ref)
-	  target->rela_ifunc_section(layout)->add_symbolless_global_addend(
-	      gsym, R_SPARC_IRELATIVE, output_section, object, data_shndx,
-	      reloc.get_r_offset(), reloc.get_r_addend());
-	else if ((r_type == R_SPARC_64 || (r_type == R_SPARC_32 && size == 32))
-		 && gsym->can_use_relative_reloc(false))
-	  rela_dyn->add_global_relative(gsym, R_SPARC_RELATIVE,
-					output_section, object, data_shndx,
-					reloc.get_r_offset(),
-					reloc.get_r_addend(), is_ifunc);
-	else if (size == 64 && pic && !is_dynamic_ref
-		 && (r_type == R_SPARC_32 || r_type == R_SPARC_UA32))
-	  // Its load-time value would need a RELATIVE of eight bytes.
-	  this->non_pic_error(object);
-	else
-	  {
-	    this->check_non_pic(object, r_type);
-	    if (is_dynamic_ref)
-	      {
-		gsym->set_needs_dynsym_entry();
-		rela_dyn->add_global(gsym, orig_r_type, output_section,
-				     object, data_shndx, reloc.get_r_offset(),
-				     reloc.get_r_addend());
-	      }
-	    else
-	      rela_dyn->add_symbolless_global_addend(
-		  gsym, orig_r_type, output_section, object, data_shndx,
-		  reloc.get_r_offset(), reloc.get_r_addend());
-	  }
-      }
-      break;
-
-    case R_SPARC_DISP8:
-    case R_SPARC_DISP16:
-    case R_SPARC_DISP32:
-    case R_SPARC_WDISP30:
-    case R_SPARC_WDISP22:
-    case R_SPARC_PC10:
-    case R_SPARC_PC22:
-    case R_SPARC_PC_HH22:
-    case R_SPARC_PC_HM10:
-    case R_SPARC_PC_LM22:
-    case R_SPARC_WDISP16:
-    case R_SPARC_WDISP19:
-    case R_SPARC_DISP64:
-    case R_SPARC_WDISP10:
-      if (gsym->needs_plt_entry())
-	target->make_plt_entry(symtab, layout, gsym);
-      if (gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
-	{
-	  if (gsym->may_need_copy_reloc())
-	    target->copy_reloc(symtab, layout, object, data_shndx,
-			       output_section, gsym, reloc);
-	  else
-	    {
-	      this->check_non_pic(object, r_type);
-	      gsym->set_needs_dynsym_entry();
-	      target->rela_dyn_section(layout)->add_global(
-		  gsym, orig_r_type, output_section, object, data_shndx,
-		  reloc.get_r_offset(), reloc.get_r_addend());
-	    }
-	}
       break;
 
     case R_SPARC_WPLT30:
@@ -1674,74 +1704,6 @@ Target_sparc<size, big_endian>::Scan::global(
     case R_SPARC_GOT13:
     case R_SPARC_GOT22:
       got_procedure();
-      break;
-
-    case R_SPARC_TLS_GD_HI22:
-    case R_SPARC_TLS_GD_LO10:
-    case R_SPARC_TLS_GD_ADD:
-    case R_SPARC_TLS_GD_CALL:
-      {
-	const tls::Tls_optimization opt
-	  = optimize_tls_reloc(gsym->final_value_is_known(), r_type);
-	if (opt == tls::TLSOPT_TO_LE)
-	  break;
-	Output_data_got<size, big_endian>* got
-	  = target->got_section(symtab, layout);
-	if (opt == tls::TLSOPT_TO_IE)
-	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
-				   target->rela_dyn_section(layout),
-				   tpoff_type);
-	else if (opt == tls::TLSOPT_NONE)
-	  {
-	    got->add_global_pair_with_rel(gsym, GOT_TYPE_TLS_PAIR,
-					  target->rela_dyn_section(layout),
-					  dtpmod_type, dtpoff_type);
-	    if (r_type == R_SPARC_TLS_GD_CALL)
-	      generate_tls_call(symtab, layout, target, object);
-	  }
-	else
-	  unsupported_reloc_global(object, r_type, gsym);
-      }
-      break;
-
-    case R_SPARC_TLS_LDM_HI22:
-    case R_SPARC_TLS_LDM_LO10:
-    case R_SPARC_TLS_LDM_ADD:
-    case R_SPARC_TLS_LDM_CALL:
-      if (optimize_tls_reloc(gsym->final_value_is_known(), r_type)
-	  == tls::TLSOPT_NONE)
-	{
-	  target->got_mod_index_entry(symtab, layout, object);
-	  if (r_type == R_SPARC_TLS_LDM_CALL)
-	    generate_tls_call(symtab, layout, target, object);
-	}
-      break;
-
-    case R_SPARC_TLS_LDO_HIX22:
-    case R_SPARC_TLS_LDO_LOX10:
-    case R_SPARC_TLS_LDO_ADD:
-      break;
-
-    case R_SPARC_TLS_IE_HI22:
-    case R_SPARC_TLS_IE_LO10:
-    case R_SPARC_TLS_IE_LD:
-    case R_SPARC_TLS_IE_LDX:
-    case R_SPARC_TLS_IE_ADD:
-      layout->set_has_static_tls();
-      if (optimize_tls_reloc(gsym->final_value_is_known(), r_type)
-	  == tls::TLSOPT_NONE)
-	target->got_section(symtab, layout)->add_global_with_rel(
-	    gsym, GOT_TYPE_TLS_OFFSET, target->rela_dyn_section(layout),
-	    tpoff_type);
-      break;
-
-    case R_SPARC_TLS_LE_HIX22:
-    case R_SPARC_TLS_LE_LOX10:
-      layout->set_has_static_tls();
-      if (shared)
-	target->rela_dyn_section(layout)->add_symbolless_global_addend(
-	    gsym, orig_r_type, output_section, object, data_shndx,
-	    reloc.get_r_offset(), 0);
       break;
 
     default:
