@@ -500,6 +500,9 @@ TEST_F(Sparc, FieldBytes)
   EXPECT_EQ(0x033b72eau, word_at(img, s));
   EXPECT_EQ(0x82187e78u, word_at(img, s + 4));
   EXPECT_EQ(0x05000000u, word_at(img, s + 8));
+  // Nothing called through a PLT: there is none.
+  EXPECT_EQ(0u, img.sections.count(".plt"));
+  EXPECT_EQ(0u, img.sections.count(".rela.plt"));
 
   // brz %o0 back four words.
   ASSERT_TRUE(korvo_test::write_elf_object(
@@ -892,6 +895,59 @@ TEST_F(Sparc, RelocatableOutput)
   EXPECT_EQ(out.symbols["g"], text[0].offset);
   EXPECT_EQ((out.symbols["g"] & 0x3ff) + 0x10,
 	    word_at(out, out.symbols["g"]) & 0x1fff);
+}
+
+// -r leaves a thread-local sequence as it is, with its records.
+TEST_F(Sparc, RelocatableKeepsThreadLocalSequences)
+{
+  const std::string gd = "1100000090022000400000009005c008";
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("tr.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=" + gd + "\n"
+      "section .tdata progbits flags=waT align=4 hex=00000001\n"
+      "symbol tv section=.tdata value=0 size=4 type=tls bind=global\n"
+      "reloc .text 0 tv 56\nreloc .text 4 tv 57\nreloc .text 8 tv 59\n"
+      "reloc .text 12 tv 58\n"));
+  this->link({"-r", "-o", "trr.o", "tr.o"});
+  Host_image img(this->path("trr.o"));
+  EXPECT_EQ(gd, varn_test::hex_of(img.contents(".text")));
+  std::vector<Rela> text = relocs(img, ".rela.text");
+  ASSERT_EQ(4u, text.size());
+  const uint32_t types[] = {56, 57, 59, 58};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(types[i], text[i].type) << i;
+  EXPECT_EQ(0u, img.sections.count(".got"));
+  EXPECT_EQ(0u, img.sections.count(".plt"));
+}
+
+// "___tls_get_addr" and register symbols are the ABI's: left undefined,
+// they are no error.
+TEST_F(Sparc, AbiDefinedSymbols)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("abi.o"),
+      "class 64\ndata msb\nmachine 43\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"
+      "section .data progbits flags=wa align=8 hex=00000000000000000000000000000000\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol ___tls_get_addr bind=global\n"
+      "symbol __g2 type=13 bind=global\n"
+      "symbol other bind=global\n"
+      "reloc .data 0 ___tls_get_addr 32\nreloc .data 8 __g2 32\n"));
+  this->link({"-o", "abi", "abi.o"});
+  // An ordinary undefined symbol is an error.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("undef.o"),
+      "class 64\ndata msb\nmachine 43\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"
+      "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol __tls_get_addr bind=global\n"
+      "reloc .data 0 __tls_get_addr 32\n"));
+  Result r = this->run({"-o", "undef", "undef.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("__tls_get_addr")) << r.err;
 }
 
 // A REL section of a non-allocated section is reported, once.
