@@ -1822,20 +1822,24 @@ class Target_sparc<size, big_endian>::Relocate
 	     const elfcpp::Rela<size, big_endian>& rela,
 	     section_size_type view_size);
 
-  // The GOT offset of the symbol's entry of GOT_TYPE; -1U after an
-  // error when it has none.
-  static unsigned int
-  got_offset(const Relocate_info<size, big_endian>* relinfo,
-	     const Sized_symbol<size>* gsym, unsigned int r_sym,
-	     unsigned int got_type)
+  // The GOT offset of the symbol's entry of GOT_TYPE in *OFFSET; false
+  // after a report when it has none, as in a section that scanning did
+  // not see.
+  static bool
+  got_offset(const Relocate_info<size, big_endian>* relinfo, size_t relnum,
+	     Address r_offset, const Sized_symbol<size>* gsym,
+	     unsigned int r_sym, unsigned int got_type, unsigned int* offset)
   {
-    if (gsym != NULL)
+    if (gsym != NULL ? gsym->has_got_offset(got_type)
+	: relinfo->object->local_has_got_offset(r_sym, got_type))
       {
-	varn_assert(gsym->has_got_offset(got_type));
-	return gsym->got_offset(got_type);
+	*offset = (gsym != NULL ? gsym->got_offset(got_type)
+		   : relinfo->object->local_got_offset(r_sym, got_type));
+	return true;
       }
-    varn_assert(relinfo->object->local_has_got_offset(r_sym, got_type));
-    return relinfo->object->local_got_offset(r_sym, got_type);
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("GOT relocation without GOT entry"));
+    return false;
   }
 
   // Whether scanning gave an R_SPARC_32 at R_OFFSET of this section an
@@ -1944,8 +1948,13 @@ Target_sparc<size, big_endian>::Relocate::relocate(
     case R_SPARC_GOT10:
     case R_SPARC_GOT13:
     case R_SPARC_GOT22:
-      got_value = got_offset(relinfo, gsym, r_sym, GOT_TYPE_STANDARD)
-		  + addend;
+      {
+	unsigned int off;
+	if (!got_offset(relinfo, relnum, r_offset, gsym, r_sym,
+			GOT_TYPE_STANDARD, &off))
+	  return true;
+	got_value = off + addend;
+      }
       break;
     default:
       break;
@@ -2242,8 +2251,17 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
     varn_error_at_location(relinfo, relnum, r_offset,
 			   _("unsupported reloc %u"), r_type);
   };
-  auto entry = [&](unsigned int got_type) -> Address
-  { return got_offset(relinfo, gsym, r_sym, got_type) + addend; };
+  // G + A of the symbol's entry of GOT_TYPE into *G; false after a
+  // report.
+  auto entry = [&](unsigned int got_type, Address* g) -> bool
+  {
+    unsigned int off;
+    if (!got_offset(relinfo, relnum, r_offset, gsym, r_sym, got_type, &off))
+      return false;
+    *g = off + addend;
+    return true;
+  };
+  Address g;
   // The call to __tls_get_addr's PLT entry.
   auto call_tls_get_addr = [&]()
   {
@@ -2288,9 +2306,15 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
 	{
 	  const uint32_t load = out64 ? 0xc0580000 : 0xc0000000;
 	  if (r_type == R_SPARC_TLS_GD_HI22)
-	    hi22(entry(GOT_TYPE_TLS_OFFSET));
+	    {
+	      if (entry(GOT_TYPE_TLS_OFFSET, &g))
+		hi22(g);
+	    }
 	  else if (r_type == R_SPARC_TLS_GD_LO10)
-	    lo10(entry(GOT_TYPE_TLS_OFFSET));
+	    {
+	      if (entry(GOT_TYPE_TLS_OFFSET, &g))
+		lo10(g);
+	    }
 	  else if (r_type == R_SPARC_TLS_GD_ADD)
 	    put_insn(view, get_insn(view) | load);
 	  else
@@ -2313,9 +2337,15 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
       else if (opt == tls::TLSOPT_NONE)
 	{
 	  if (r_type == R_SPARC_TLS_GD_HI22)
-	    hi22(entry(GOT_TYPE_TLS_PAIR));
+	    {
+	      if (entry(GOT_TYPE_TLS_PAIR, &g))
+		hi22(g);
+	    }
 	  else if (r_type == R_SPARC_TLS_GD_LO10)
-	    lo10(entry(GOT_TYPE_TLS_PAIR));
+	    {
+	      if (entry(GOT_TYPE_TLS_PAIR, &g))
+		lo10(g);
+	    }
 	  else if (r_type == R_SPARC_TLS_GD_CALL)
 	    call_tls_get_addr();
 	}
@@ -2332,8 +2362,13 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
 		 : sparc_nop);
       else if (opt == tls::TLSOPT_NONE)
 	{
-	  varn_assert(target->got_mod_index_offset_ != -1U);
-	  const Address g = target->got_mod_index_offset_ + addend;
+	  if (target->got_mod_index_offset_ == -1U)
+	    {
+	      varn_error_at_location(relinfo, relnum, r_offset,
+				     _("GOT relocation without GOT entry"));
+	      return;
+	    }
+	  g = target->got_mod_index_offset_ + addend;
 	  if (r_type == R_SPARC_TLS_LDM_HI22)
 	    hi22(g);
 	  else if (r_type == R_SPARC_TLS_LDM_LO10)
@@ -2376,9 +2411,15 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
       else if (opt == tls::TLSOPT_NONE)
 	{
 	  if (r_type == R_SPARC_TLS_IE_HI22)
-	    hi22(entry(GOT_TYPE_TLS_OFFSET));
+	    {
+	      if (entry(GOT_TYPE_TLS_OFFSET, &g))
+		hi22(g);
+	    }
 	  else
-	    lo10(entry(GOT_TYPE_TLS_OFFSET));
+	    {
+	      if (entry(GOT_TYPE_TLS_OFFSET, &g))
+		lo10(g);
+	    }
 	}
       else
 	unsupported();

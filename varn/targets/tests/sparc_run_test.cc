@@ -967,6 +967,23 @@ TEST_F(Sparc, RelSectionReported)
   EXPECT_NE(std::string::npos, at) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find(msg, at + 1)) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+
+  // GOT and thread-local relocations of a section scanning does not see
+  // find no entry: an error, not an internal one.
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("dbg.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=01000000\n"
+      "section .debug_info progbits hex=0000000000000000\n"
+      "section .tdata progbits flags=waT align=4 hex=00000000\n"
+      "symbol _start section=.text bind=global\n"
+      "symbol tv section=.tdata type=tls bind=global\n"
+      "reloc .debug_info 0 _start 14\nreloc .debug_info 4 tv 67\n"));
+  r = this->run({"-o", "dbg", "dbg.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("GOT relocation without GOT entry"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
 }
 
 // --incremental-full records a SPARC link; an update relinks in full.
