@@ -833,6 +833,38 @@ TEST_F(Sparc, Reports)
     }
 }
 
+// Thread-local relocations without a TLS segment, and a GD call in a
+// link without "__tls_get_addr", are errors at the relocation.
+TEST_F(Sparc, ThreadLocalReports)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("nt.o"),
+      "class 32\ndata msb\nmachine 2\n"
+      "section .text progbits flags=ax align=4 hex=1300000092186000\n"
+      "symbol _start section=.text bind=global\n"
+      "reloc .text 0 _start 72\nreloc .text 4 _start 73\n"));
+  Result r = this->run({"-o", "nt", "nt.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("TLS reference in a link without TLS segment"))
+    << r.err;
+
+  ASSERT_TRUE(korvo_test::write_elf_object(
+      this->path("nc.o"),
+      "class 64\ndata msb\nmachine 43\n"
+      "section .text progbits flags=ax align=4 hex=4000000001000000\n"
+      "section .tdata progbits flags=waT align=4 hex=00000000\n"
+      "symbol run section=.text bind=global\n"
+      "symbol tv section=.tdata type=tls bind=global\n"
+      "reloc .text 0 tv 59\n"));
+  r = this->run({"-shared", "-o", "nc.so", "nc.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("nc.o: thread-local call without __tls_get_addr"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+}
+
 // Dynamic relocations of shared output say how their fields are
 // aligned: R_SPARC_32 at offset 2 becomes R_SPARC_UA32, R_SPARC_UA32 at
 // offset 4 R_SPARC_32.
