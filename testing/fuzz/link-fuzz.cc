@@ -1,4 +1,4 @@
-// libFuzzer target: a whole static link of one x86-64 or Korvo
+// libFuzzer target: a whole static link of one x86-64, Korvo or SPARC
 // relocatable object read from arbitrary bytes, with the output image kept
 // in memory.
 #include "varn-link-in-memory.h"

@@ -1,5 +1,5 @@
-// What the whole-link fuzz targets share: a link of one x86-64 or Korvo
-// relocatable object read from arbitrary bytes, under the options already
+// What the whole-link fuzz targets share: a link of one x86-64, Korvo or
+// SPARC relocatable object read from arbitrary bytes, under the options already
 // installed (a final or a relocatable link): layout, reading and scanning
 // the relocations, finalisation, the headers and symbol tables, copying
 // the sections into the image and applying or copying their relocations,
@@ -27,6 +27,7 @@
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,8 @@ namespace varn_fuzz
         input.file().unlock(&task);
         return;
       }
+    // The object goes after the link's state, which refers to it.
+    std::unique_ptr<varn::Object> owner(obj);
 
     Link_state state;
     varn::Layout *layout = &state.layout;
@@ -62,6 +65,10 @@ namespace varn_fuzz
     }
     objects->add_object(obj);
     varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    // As in a final link, the target defines its symbols before scanning.
+    if (!varn::parameters->options().relocatable())
+      varn::parameters->sized_target<size, big_endian>()
+          ->define_standard_symbols(symtab, layout);
     {
       varn::Read_relocs_data rd;
       relobj->read_relocs(&rd);
@@ -93,8 +100,8 @@ namespace varn_fuzz
     of.close();
   }
 
-  // Links the object DATA of SIZE bytes when it is a linkable x86-64 or
-  // Korvo relocatable object; anything else is ignored.
+  // Links the object DATA of SIZE bytes when it is a linkable x86-64,
+  // Korvo or SPARC relocatable object; anything else is ignored.
   inline void link_object(const uint8_t *data, size_t size)
   {
     int elf_size = 0;
@@ -115,8 +122,13 @@ namespace varn_fuzz
         linkable<64, false>(data, size, elfcpp::EM_X86_64))
       link<64, false>(data, size);
     else if (elf_size == 32 && big_endian &&
-             linkable<32, true>(data, size, elfcpp::EM_KORVO))
+             (linkable<32, true>(data, size, elfcpp::EM_KORVO) ||
+              linkable<32, true>(data, size, elfcpp::EM_SPARC) ||
+              linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS)))
       link<32, true>(data, size);
+    else if (elf_size == 64 && big_endian &&
+             linkable<64, true>(data, size, elfcpp::EM_SPARCV9))
+      link<64, true>(data, size);
   }
 }
 

@@ -111,8 +111,6 @@ class Selector_placeholder : public Base
     NULL, 0, 0x1000, 0x1000, false, 0, 0, 0, 0, 0, NULL, NULL, "_start"	\
   }
 
-PLACEHOLDER_INFO(sparc32_info, 32, true, EM_SPARC);
-PLACEHOLDER_INFO(sparc64_info, 64, true, EM_SPARCV9);
 PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
 PLACEHOLDER_INFO(ppc32l_info, 32, false, EM_PPC);
 PLACEHOLDER_INFO(ppc64b_info, 64, true, EM_PPC64);
@@ -126,22 +124,10 @@ PLACEHOLDER_INFO(tilegx32b_info, 32, true, EM_TILEGX);
 
 #undef PLACEHOLDER_INFO
 
-const int sparc32_machines[] = { elfcpp::EM_SPARC, elfcpp::EM_SPARC32PLUS,
-				 0 };
-const int sparc64_machines[] = { elfcpp::EM_SPARCV9, 0 };
 
 } // End anonymous namespace.
 
 // Selectors are created once and live until exit.
-
-void
-register_target_sparc()
-{
-  new Selector_placeholder<32, true>(0, "elf32-sparc", "elf32_sparc",
-				     &sparc32_info, sparc32_machines);
-  new Selector_placeholder<64, true>(0, "elf64-sparc", "elf64_sparc",
-				     &sparc64_info, sparc64_machines);
-}
 
 void
 register_target_powerpc()

@@ -1,6 +1,6 @@
-// A small reader of little-endian ELF executables for the linker's
-// end-to-end tests: sections, symbols, program headers and bytes at
-// addresses, for 32- and 64-bit files.
+// A small reader of ELF files for the linker's end-to-end tests:
+// sections, symbols, program headers and bytes at addresses, for 32- and
+// 64-bit files of either byte order.
 
 #ifndef VARN_TESTS_HOST_ELF_H
 #define VARN_TESTS_HOST_ELF_H
@@ -28,9 +28,22 @@ get_le(const std::string& d, uint64_t off, int bytes)
   return v;
 }
 
+inline uint64_t
+get_be(const std::string& d, uint64_t off, int bytes)
+{
+  uint64_t v = 0;
+  if (off + bytes > d.size())
+    return 0;
+  for (int i = 0; i < bytes; ++i)
+    v = (v << 8) | static_cast<unsigned char>(d[off + i]);
+  return v;
+}
+
 struct Host_section
 {
-  uint64_t addr = 0, offset = 0, size = 0;
+  uint32_t type = 0;
+  uint64_t flags = 0, addr = 0, offset = 0, size = 0, entsize = 0;
+  uint32_t link = 0, info = 0;
 };
 
 struct Host_phdr
@@ -43,6 +56,10 @@ struct Host_image
 {
   std::string data;
   bool is64 = true;
+  bool big_endian = false;
+  // The header's type, machine and flags.
+  unsigned type = 0, machine = 0;
+  uint32_t flags = 0;
   std::map<std::string, Host_section> sections;
   std::map<std::string, uint64_t> symbols;
   std::vector<Host_phdr> phdrs;
@@ -53,9 +70,12 @@ struct Host_image
     if (data.size() < 52 || data.compare(0, 4, "\x7f" "ELF") != 0)
       return;
     is64 = data[4] == 2;
+    big_endian = data[5] == 2;
     const int w = is64 ? 8 : 4;
-    auto at = [&](uint64_t off, int bytes)
-      { return get_le(data, off, bytes); };
+    auto at = [&](uint64_t off, int bytes) { return get(off, bytes); };
+    type = at(16, 2);
+    machine = at(18, 2);
+    flags = at(is64 ? 0x30 : 0x24, 4);
     uint64_t phoff = at(is64 ? 0x20 : 0x1c, w);
     uint64_t shoff = at(is64 ? 0x28 : 0x20, w);
     unsigned phentsize = at(is64 ? 0x36 : 0x2a, 2);
@@ -94,9 +114,14 @@ struct Host_image
     for (unsigned i = 1; i < shnum; ++i)
       {
 	Host_section s;
+	s.type = sh(i, 4, 4, 4);
+	s.flags = sh(i, 8, 8, 8);
 	s.addr = sh(i, 16, 12, 8);
 	s.offset = sh(i, 24, 16, 8);
 	s.size = sh(i, 32, 20, 8);
+	s.link = sh(i, 40, 24, 4);
+	s.info = sh(i, 44, 28, 4);
+	s.entsize = sh(i, 56, 36, 8);
 	std::string name = data.c_str() + strtab + sh(i, 0, 0, 4);
 	sections[name] = s;
 	if (sh(i, 4, 4, 4) == 2)
@@ -113,6 +138,16 @@ struct Host_image
   bool
   ok() const
   { return !sections.empty(); }
+
+  // BYTES bytes at file offset OFF in the file's byte order.
+  uint64_t
+  get(uint64_t off, int bytes) const
+  { return big_endian ? get_be(data, off, bytes) : get_le(data, off, bytes); }
+
+  // The same in a string of the file's bytes.
+  uint64_t
+  get_in(const std::string& d, uint64_t off, int bytes) const
+  { return big_endian ? get_be(d, off, bytes) : get_le(d, off, bytes); }
 
   std::string
   contents(const std::string& name) const
