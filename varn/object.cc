@@ -1481,6 +1481,31 @@ Sized_relobj_file<size, big_endian>::layout_relocation_sections(
 // its index (all ones when there are several) and type; reports bad
 // target indexes when REPORT.
 
+// Whether the section at PSHDR has contents that relocations may apply
+// to: not a relocation section (the one at hand among them), a symbol or
+// string table, a group or a section without contents.
+
+template<int size, bool big_endian>
+static bool
+has_relocatable_contents(const unsigned char* pshdr)
+{
+  switch (typename elfcpp::Shdr<size, big_endian>(pshdr).get_sh_type())
+    {
+    case elfcpp::SHT_NULL:
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_STRTAB:
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_GROUP:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+    case elfcpp::SHT_NOBITS:
+      return false;
+    default:
+      return true;
+    }
+}
+
 template<int size, bool big_endian>
 void
 Sized_relobj_file<size, big_endian>::map_reloc_sections(
@@ -1498,7 +1523,9 @@ Sized_relobj_file<size, big_endian>::map_reloc_sections(
       if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
 	continue;
       unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
-      if (target_shndx == 0 || target_shndx >= shnum)
+      if (target_shndx == 0 || target_shndx >= shnum
+	  || !has_relocatable_contents<size, big_endian>(
+	      pshdrs + target_shndx * shdr_size))
 	{
 	  if (report)
 	    this->error(_("relocation section %u has bad info %u"),

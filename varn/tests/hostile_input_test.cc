@@ -113,6 +113,39 @@ TEST_F(Hostile_input, BadSectionNames)
   expect_reported(every_pass, "missing null terminator for name of section");
 }
 
+// A relocation section that names itself, or a section without
+// relocatable contents (the symbol table), as the one it applies to.
+TEST_F(Hostile_input, RelocationSectionAppliesToNothing)
+{
+  for (const char* target : {"itself", "symtab"})
+    {
+      SCOPED_TRACE(target);
+      this->patched("bad.o", [target](std::string* b, uint64_t shoff,
+				      uint16_t shnum) {
+	uint32_t symtab = 0;
+	for (uint32_t i = 1; i < shnum; ++i)
+	  {
+	    uint32_t type;
+	    memcpy(&type, &(*b)[shoff + i * 64 + 4], 4);
+	    if (type == 2)
+	      symtab = i;
+	  }
+	for (uint32_t i = 1; i < shnum; ++i)
+	  {
+	    uint32_t type;
+	    memcpy(&type, &(*b)[shoff + i * 64 + 4], 4);
+	    if (type != 4)
+	      continue;
+	    uint32_t info = strcmp(target, "itself") == 0 ? i : symtab;
+	    memcpy(&(*b)[shoff + i * 64 + 0x2c], &info, 4);
+	    return;
+	  }
+	FAIL() << "no RELA section";
+      });
+      expect_reported(every_pass, "bad.o: relocation section ");
+    }
+}
+
 // A script that INCLUDEs itself, directly or through another.
 TEST_F(Hostile_input, ScriptIncludeCycle)
 {
