@@ -149,7 +149,8 @@ class Elf_file
 
   // Reads the ELF header at the start of FILE.
   explicit Elf_file(File* file)
-    : file_(NULL), shoff_(0), shnum_(0), shstrndx_(0), large_shndx_offset_(0)
+    : file_(NULL), shoff_(0), shnum_(0), shstrndx_(0), large_shndx_offset_(0),
+      extended_shstrndx_(false)
   {
     View v(file->view(0, ehdr_size));
     this->construct(file, Ehdr<size, big_endian>(v.data()));
@@ -157,7 +158,8 @@ class Elf_file
 
   // Uses an ELF header already read.
   Elf_file(File* file, const Ehdr<size, big_endian>& ehdr)
-    : file_(NULL), shoff_(0), shnum_(0), shstrndx_(0), large_shndx_offset_(0)
+    : file_(NULL), shoff_(0), shnum_(0), shstrndx_(0), large_shndx_offset_(0),
+      extended_shstrndx_(false)
   { this->construct(file, ehdr); }
 
   void
@@ -189,6 +191,12 @@ class Elf_file
   off_t
   shoff() const
   { return this->shoff_; }
+
+  // Whether the header's index of the section-name table is SHN_XINDEX,
+  // the real one in section 0 (which shstrndx checks).
+  bool
+  shstrndx_is_extended() const
+  { return this->extended_shstrndx_; }
 
   off_t
   section_header_offset(unsigned int shndx);
@@ -255,6 +263,7 @@ class Elf_file
   unsigned int shnum_;
   unsigned int shstrndx_;
   int large_shndx_offset_;
+  bool extended_shstrndx_;
 };
 
 template<int size, bool big_endian, typename File>
@@ -266,6 +275,7 @@ Elf_file<size, big_endian, File>::construct(File* file,
   this->shoff_ = ehdr.get_e_shoff();
   this->shnum_ = ehdr.get_e_shnum();
   this->shstrndx_ = ehdr.get_e_shstrndx();
+  this->extended_shstrndx_ = this->shstrndx_ == SHN_XINDEX;
   this->large_shndx_offset_ = 0;
   if (ehdr.get_e_ehsize() != ehdr_size)
     file->error(elfcpp_gettext("bad e_ehsize (%d != %d)"),

@@ -324,9 +324,13 @@ Object::read_section_data(elfcpp::Elf_file<size, big_endian, Object>* elf_file,
   unsigned int strtab_shndx = elf_file->shstrndx();
   if (strtab_shndx >= shnum)
     {
-      // Reported by the Elf_file already; no names then.
+      // The object is read as one without sections. (The Elf_file reports
+      // a bad index given in section 0.)
+      if (!elf_file->shstrndx_is_extended())
+	this->error(_("bad shstrndx: %u >= %u"), strtab_shndx, shnum);
       sd->section_names = NULL;
       sd->section_names_size = 0;
+      this->set_shnum(0);
       return;
     }
   elfcpp::Shdr<size, big_endian> shdrnames(pshdrs
@@ -1265,6 +1269,29 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
       return;
     }
 
+  // A bad name is reported before anything is laid out, and the object
+  // then gives no sections: no later pass meets a section left half
+  // placed (collection's pending sections among them).
+  const unsigned char* p = pshdrs + shdr_size;
+  for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
+    {
+      typename elfcpp::Shdr<size, big_endian> shdr(p);
+      const uint64_t sh_name = shdr.get_sh_name();
+      if (sh_name < names_size
+	  && memchr(pnames + sh_name, '\0', names_size - sh_name) != NULL)
+	continue;
+      if (sh_name >= names_size)
+	this->error(_("bad section name offset for section %u: %lu"),
+		    i, static_cast<unsigned long>(sh_name));
+      else
+	this->error(_("missing null terminator for name of section %u"), i);
+      delete sd->section_headers;
+      sd->section_headers = NULL;
+      delete sd->section_names;
+      sd->section_names = NULL;
+      return;
+    }
+
   const General_options& options = parameters->options();
   const bool relocatable = options.relocatable();
   const bool emit_relocs = relocatable || options.emit_relocs();
@@ -1275,16 +1302,10 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   bool seen_gnu_stack = false;
   uint64_t gnu_stack_flags = 0;
 
-  const unsigned char* p = pshdrs + shdr_size;
+  p = pshdrs + shdr_size;
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
     {
       typename elfcpp::Shdr<size, big_endian> shdr(p);
-      if (shdr.get_sh_name() >= names_size)
-	{
-	  this->error(_("bad section name offset for section %u: %lu"),
-		      i, static_cast<unsigned long>(shdr.get_sh_name()));
-	  return;
-	}
       const char* name = pnames + shdr.get_sh_name();
 
       if (this->handle_gnu_warning_section(name, i, symtab)
@@ -1460,6 +1481,31 @@ Sized_relobj_file<size, big_endian>::layout_relocation_sections(
 // its index (all ones when there are several) and type; reports bad
 // target indexes when REPORT.
 
+// Whether the section at PSHDR has contents that relocations may apply
+// to: not a relocation section (the one at hand among them), a symbol or
+// string table, a group or a section without contents.
+
+template<int size, bool big_endian>
+static bool
+has_relocatable_contents(const unsigned char* pshdr)
+{
+  switch (typename elfcpp::Shdr<size, big_endian>(pshdr).get_sh_type())
+    {
+    case elfcpp::SHT_NULL:
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_STRTAB:
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_GROUP:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+    case elfcpp::SHT_NOBITS:
+      return false;
+    default:
+      return true;
+    }
+}
+
 template<int size, bool big_endian>
 void
 Sized_relobj_file<size, big_endian>::map_reloc_sections(
@@ -1477,7 +1523,9 @@ Sized_relobj_file<size, big_endian>::map_reloc_sections(
       if (sh_type != elfcpp::SHT_REL && sh_type != elfcpp::SHT_RELA)
 	continue;
       unsigned int target_shndx = this->adjust_shndx(shdr.get_sh_info());
-      if (target_shndx == 0 || target_shndx >= shnum)
+      if (target_shndx == 0 || target_shndx >= shnum
+	  || !has_relocatable_contents<size, big_endian>(
+	      pshdrs + target_shndx * shdr_size))
 	{
 	  if (report)
 	    this->error(_("relocation section %u has bad info %u"),

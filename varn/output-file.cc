@@ -424,10 +424,18 @@ Output_file::map_no_anonymous(bool writable)
 	err = sys->posix_fallocate(o, 0, this->file_size_);
       else
 	{
+	  // Only a file system that cannot allocate is given the file's
+	  // size without its blocks; a full disk is reported.
 	  err = 0;
-	  if (sys->fallocate(o, 0, 0, this->file_size_) < 0
-	      && sys->ftruncate(o, this->file_size_) < 0)
-	    err = errno;
+	  if (sys->fallocate(o, 0, 0, this->file_size_) < 0)
+	    {
+	      err = errno;
+	      if ((err == EOPNOTSUPP || err == ENOSYS)
+		  && sys->ftruncate(o, this->file_size_) == 0)
+		err = 0;
+	      else if (err == EOPNOTSUPP || err == ENOSYS)
+		err = errno;
+	    }
 	}
       if (err != 0)
 	varn_fatal(_("%s: %s"), this->name_, strerror(err));

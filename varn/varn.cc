@@ -1,6 +1,9 @@
 // varn.cc -- the program name and the end of the process.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "varn.h"
@@ -33,6 +36,15 @@ record_output_file_opened(const char* filename)
 void
 varn_exit(Exit_status status)
 {
+  // What was printed (help, version, map, statistics) must have reached
+  // standard output.
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout))
+    {
+      fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
+	      program_name, strerror(errno != 0 ? errno : EIO));
+      status = VARN_ERR;
+    }
   if (parameters != NULL
       && parameters->options_valid()
       && parameters->options().plugins() != NULL)

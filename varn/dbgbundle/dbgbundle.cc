@@ -1821,6 +1821,19 @@ dbgbundle_run(const char* output, const char* exe,
 namespace
 {
 
+// 0 when what was printed reached standard output, else 1 after saying
+// so.
+int
+stdout_status()
+{
+  errno = 0;
+  if (fflush(stdout) == 0 && !ferror(stdout))
+    return 0;
+  fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
+	  varn::program_name, strerror(errno != 0 ? errno : EIO));
+  return 1;
+}
+
 void
 usage(FILE* f, const char* name)
 {
@@ -1888,7 +1901,7 @@ dbgbundle_main(int argc, char** argv)
 	  break;
 	case 'h':
 	  usage(stdout, program_name);
-	  return 0;
+	  return stdout_status();
 	case 'o':
 	  output = optarg;
 	  break;
@@ -1897,7 +1910,7 @@ dbgbundle_main(int argc, char** argv)
 	  break;
 	case 'V':
 	  print_version();
-	  return 0;
+	  return stdout_status();
 	default:
 	  usage(stderr, program_name);
 	  return 1;

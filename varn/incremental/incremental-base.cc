@@ -222,7 +222,9 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
     }
   if (shnum == 0)
     shnum = elfcpp::Shdr<size, big_endian>(image + shoff).get_sh_size();
-  if (!fits(shoff, shnum * Sizes::shdr_size, image_size))
+  // A count read from section 0 may be as large as 2^64: compared
+  // without multiplying.
+  if (shnum > (image_size - shoff) / Sizes::shdr_size)
     {
       this->is_corrupt_ = true;
       return;

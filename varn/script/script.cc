@@ -2,11 +2,14 @@
 // script options and the script readers.
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The C library declares basename already.
 #define HAVE_DECL_BASENAME 1
@@ -697,11 +700,28 @@ read_script_file(const char* filename, Command_line* cmdline,
   if (!input_file.open(no_search, &task, &dirindex))
     return false;
 
+  // The scripts being read, outermost first: a script that INCLUDEs
+  // itself, directly or through others, would never end.
+  static std::vector<std::pair<dev_t, ino_t> > reading;
+  struct stat st;
+  if (fstat(input_file.file().descriptor(), &st) != 0)
+    st.st_dev = st.st_ino = 0;
+  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+  for (const std::pair<dev_t, ino_t>& r : reading)
+    if (r == id && id.second != 0)
+      {
+	varn_error(_("%s: script includes itself"), name.c_str());
+	input_file.file().unlock(&task);
+	return false;
+      }
+  reading.push_back(id);
+
   std::string input_string;
   Lex::read_file(&input_file, &input_string);
   bool ok = parse_script_text(filename, input_string, cmdline,
 			      script_options, first_token, lex_mode,
 			      input_file.is_in_sysroot());
+  reading.pop_back();
   input_file.file().unlock(&task);
   return ok;
 }

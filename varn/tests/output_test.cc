@@ -666,6 +666,22 @@ TEST(OutputFile, FatalFailuresRemoveTheOutput)
     ::testing::ExitedWithCode(1), pattern);
   EXPECT_EQ("<missing>", read_file(name));
 
+  // A full disk is never covered by the size-only fallback, whose
+  // mapping would fault when written.
+  EXPECT_EXIT({
+      install_options({"-o", name.c_str(), "--no-posix-fallocate"});
+      Output_file_system_calls calls = system_calls();
+      calls.fallocate = [](int, int, off_t, off_t)
+      { errno = ENOSPC; return -1; };
+      calls.ftruncate = [](int, off_t) { return 0; };
+      Output_file::set_system_calls(&calls);
+      Output_file of(name.c_str());
+      of.open(100);
+      exit(0);
+    },
+    ::testing::ExitedWithCode(1), pattern);
+  EXPECT_EQ("<missing>", read_file(name));
+
   IN_LINK(({"--no-posix-fallocate"}), {
     Output_file_system_calls calls = system_calls();
     calls.fallocate = [](int, int, off_t, off_t)

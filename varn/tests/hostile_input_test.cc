@@ -1,0 +1,188 @@
+// Damaged inputs and failing outputs through the varn program: each is
+// reported with status 1, never a crash, and leaves no output.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace
+{
+
+using korvo::testing::run_result_t;
+
+class Hostile_input : public varn_test::Varn_program_test
+{
+ protected:
+  Hostile_input()
+    : Varn_program_test("varn-hostile")
+  { }
+
+  // A gcc object of a few sections, its section headers patched by EDIT
+  // (given the bytes, the header table's offset and the section count).
+  template<typename Edit>
+  void
+  patched(const std::string& name, Edit edit)
+  {
+    std::string bytes = this->object(
+	"src", "int x = 1;\nint f(void) { return x; }\n"
+	"int _start(void) { return f(); }\n",
+	{"-O1", "-ffunction-sections", "-fdata-sections"});
+    ASSERT_GT(bytes.size(), 64u);
+    uint64_t shoff;
+    uint16_t shnum;
+    memcpy(&shoff, &bytes[0x28], 8);
+    memcpy(&shnum, &bytes[0x3c], 2);
+    edit(&bytes, shoff, shnum);
+    this->dir_.write(name, bytes);
+  }
+
+  // Runs each of ARGS_LIST and expects status 1, MESSAGE, no crash and no
+  // output file.
+  void
+  expect_reported(const std::vector<std::vector<std::string> >& args_list,
+		  const std::string& message)
+  {
+    for (const std::vector<std::string>& args : args_list)
+      {
+	SCOPED_TRACE(args.front() + " " + args.back());
+	unlink(this->path("out").c_str());
+	run_result_t r = this->run(args);
+	EXPECT_EQ(1, r.status) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find(message)) << r.err;
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+      }
+  }
+};
+
+const std::vector<std::vector<std::string> > every_pass = {
+  {"-o", "out", "bad.o"},
+  {"-r", "-o", "out", "bad.o"},
+  {"--gc-sections", "-o", "out", "bad.o"},
+  {"--gc-sections", "--icf=all", "-o", "out", "bad.o"},
+};
+
+// An index of the section-name table past the last section: the object
+// is read as one without sections.
+TEST_F(Hostile_input, SectionNameTableIndexOutOfRange)
+{
+  this->patched("bad.o", [](std::string* b, uint64_t, uint16_t shnum) {
+    uint16_t bad = shnum + 3;
+    memcpy(&(*b)[0x3e], &bad, 2);
+  });
+  expect_reported(every_pass, "bad.o: bad shstrndx: ");
+  // Said once, though more than one reader looks at the header.
+  run_result_t r = this->run({"-o", "out", "bad.o"});
+  EXPECT_EQ(r.err.find("bad shstrndx"), r.err.rfind("bad shstrndx"))
+    << r.err;
+}
+
+// A bad name of any section but the first, and a name without its NUL:
+// reported before any section is placed, whatever pass comes next.
+TEST_F(Hostile_input, BadSectionNames)
+{
+  for (unsigned int victim : {2u, 5u, 7u})
+    {
+      SCOPED_TRACE(victim);
+      this->patched("bad.o", [victim](std::string* b, uint64_t shoff,
+				      uint16_t shnum) {
+	ASSERT_LT(victim, shnum);
+	uint32_t bad = 0x7fffffff;
+	memcpy(&(*b)[shoff + victim * 64], &bad, 4);
+      });
+      expect_reported(every_pass, "bad section name offset for section");
+    }
+
+  // The name table's last byte made a letter: the last name runs past it.
+  this->patched("bad.o", [](std::string* b, uint64_t shoff, uint16_t) {
+    uint16_t shstrndx;
+    memcpy(&shstrndx, &(*b)[0x3e], 2);
+    uint64_t off, size;
+    memcpy(&off, &(*b)[shoff + shstrndx * 64 + 0x18], 8);
+    memcpy(&size, &(*b)[shoff + shstrndx * 64 + 0x20], 8);
+    (*b)[off + size - 1] = 'x';
+  });
+  expect_reported(every_pass, "missing null terminator for name of section");
+}
+
+// A relocation section that names itself, or a section without
+// relocatable contents (the symbol table), as the one it applies to.
+TEST_F(Hostile_input, RelocationSectionAppliesToNothing)
+{
+  for (const char* target : {"itself", "symtab"})
+    {
+      SCOPED_TRACE(target);
+      this->patched("bad.o", [target](std::string* b, uint64_t shoff,
+				      uint16_t shnum) {
+	uint32_t symtab = 0;
+	for (uint32_t i = 1; i < shnum; ++i)
+	  {
+	    uint32_t type;
+	    memcpy(&type, &(*b)[shoff + i * 64 + 4], 4);
+	    if (type == 2)
+	      symtab = i;
+	  }
+	for (uint32_t i = 1; i < shnum; ++i)
+	  {
+	    uint32_t type;
+	    memcpy(&type, &(*b)[shoff + i * 64 + 4], 4);
+	    if (type != 4)
+	      continue;
+	    uint32_t info = strcmp(target, "itself") == 0 ? i : symtab;
+	    memcpy(&(*b)[shoff + i * 64 + 0x2c], &info, 4);
+	    return;
+	  }
+	FAIL() << "no RELA section";
+      });
+      expect_reported(every_pass, "bad.o: relocation section ");
+    }
+}
+
+// A script that INCLUDEs itself, directly or through another.
+TEST_F(Hostile_input, ScriptIncludeCycle)
+{
+  this->object("a", varn_test::hi_source, {"-O1", "-fno-pic"});
+  this->dir_.write("self.t", "INCLUDE self.t\n");
+  this->dir_.write("one.t", "SECTIONS { .text : { *(.text) } }\n"
+		   "INCLUDE two.t\n");
+  this->dir_.write("two.t", "INCLUDE one.t\n");
+  expect_reported({{"-T", "self.t", "-o", "out", "a.o"}},
+		  "self.t: script includes itself");
+  expect_reported({{"-T", "one.t", "-o", "out", "a.o"}},
+		  "one.t: script includes itself");
+  // Including one file twice, one after the other, is no cycle.
+  this->dir_.write("sec.t", "SECTIONS { .text : { *(.text) } }\n");
+  this->dir_.write("twice.t", "INCLUDE sec.t\nINCLUDE sec.t\n");
+  run_result_t r = this->run({"-T", "twice.t", "-o", "out", "a.o"});
+  EXPECT_EQ(std::string::npos, r.err.find("includes itself")) << r.err;
+}
+
+// Help and version text that cannot be written is a failure.
+TEST_F(Hostile_input, FullStandardOutput)
+{
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full";
+  for (const char* cmd : {"varn --help", "varn --version", "varn -v",
+			  "dbgbundle --help", "dbgbundle -V"})
+    {
+      SCOPED_TRACE(cmd);
+      const std::string prog(cmd, strchr(cmd, ' '));
+      run_result_t r = korvo::testing::run_program(
+	  "/bin/sh", {"-c", "\"$0\" $1 >/dev/full",
+		      korvo::testing::bin_path(prog), strchr(cmd, ' ') + 1});
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("error: write error on standard output: "
+			   "No space left on device")) << r.err;
+    }
+}
+
+} // End anonymous namespace.
