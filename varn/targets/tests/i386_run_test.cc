@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exception_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -781,6 +782,33 @@ TEST_F(I386_libc, CxxExceptionCaught)
       Result run = this->emulate("t");
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_EQ("caught boom\n", run.out);
+    }
+}
+
+// Position-dependent objects that name the shared library's personality
+// routine directly, whole and in two objects whose repeated CIEs and
+// inline members are merged away.
+TEST_F(I386_libc, NonPieExceptionsCaught)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const std::vector<std::string> flags = {"-O0", "-fno-pie"};
+  std::string whole = this->cc32("whole.cc", varn_test::myerr_whole, flags);
+  std::string thrower = this->cc32("thr.cc", varn_test::myerr_thrower,
+				   flags);
+  std::string catcher = this->cc32("catch.cc", varn_test::myerr_catcher,
+				   flags);
+  const std::vector<std::string> libs = {"-lstdc++", "-lm", "-lc",
+					 "-lgcc_s"};
+  Result r = this->link("one", "exec", {whole}, libs);
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("two", "exec", {thrower, catcher}, libs);
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* name : {"one", "two"})
+    {
+      Result run = this->emulate(name);
+      EXPECT_EQ(0, run.status) << name << ": " << run.err;
+      EXPECT_EQ(varn_test::myerr_caught, run.out) << name;
     }
 }
 
