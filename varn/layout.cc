@@ -1699,6 +1699,17 @@ Layout::find_first_load_seg(const Target* target)
   return load_seg;
 }
 
+// The address of the first section of non-loadable segment SEG, 0 for
+// one without sections (whose addresses follow from its sections).
+static uint64_t
+segment_start_address(const Output_segment* seg)
+{
+  if (seg->output_section_count() == 0)
+    return 0;
+  const Output_section* os = seg->first_section();
+  return os->is_address_valid() ? os->address() : 0;
+}
+
 bool
 Layout::segment_precedes(const Output_segment* seg1,
 			 const Output_segment* seg2)
@@ -1750,8 +1761,12 @@ Layout::segment_precedes(const Output_segment* seg1,
 	}
       if (flags1 != flags2)
 	return flags1 < flags2;
-      varn_assert(script_phdrs);
-      return false;
+      if (script_phdrs)
+	return false;
+      // A SECTIONS clause makes one segment per run of note sections:
+      // by address, then in creation order.
+      varn_assert(this->script_options_->saw_sections_clause());
+      return segment_start_address(seg1) < segment_start_address(seg2);
     }
 
   // Segments with fixed addresses come first, by address.

@@ -505,6 +505,56 @@ TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
   EXPECT_EQ(img.value("range_start"), img.value("range_end"));
 }
 
+// Note sections that the script does not keep together make one PT_NOTE
+// segment each, in address order: a named note before the code and the
+// orphan notes after it (as when a script names the build-ID note but not
+// the property note of the start files).
+TEST_F(Script_link, SeparateNotesGetOneSegmentEach)
+{
+  const std::string note =
+    "  .p2align 2\n  .long 4, 4, 1\n  .asciz \"VRN\"\n  .long 7\n";
+  this->build("n", "n.s",
+	      "  .text\n  .globl _start\n_start:\n  mov $60, %eax\n"
+	      "  xor %edi, %edi\n  syscall\n"
+	      "  .section .note.a,\"a\",@note\n" + note +
+	      "  .section .note.b,\"a\",@note\n" + note +
+	      "  .section .note.gnu.build-id,\"a\",@note\n" + note +
+	      "  .section .note.gnu.property,\"a\",@note\n" + note);
+  struct Case
+  {
+    const char* script;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+      "  .note.a : { *(.note.a) } .text : { *(.text) } }\n",
+      ".note.a", ".note.b" },
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+      "  .note.gnu.build-id : { *(.note.gnu.build-id) }\n"
+      "  .text : { *(.text) } }\n",
+      ".note.gnu.build-id", ".note.a" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.script);
+      this->dir_.write("n.ld", c.script);
+      Result r = this->varn({"-o", "n", "-T", "n.ld", "n.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(0, korvo::testing::run_program(this->dir_.file("n"),
+					       {}).status);
+      Image img = load_image(this->dir_.file("n"));
+      ASSERT_TRUE(img.ok);
+      std::vector<uint64_t> notes;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_NOTE)
+	  notes.push_back(ph.p_vaddr);
+      ASSERT_EQ(2u, notes.size());
+      EXPECT_EQ(img.addr(c.first), notes[0]);
+      EXPECT_EQ(img.addr(c.second), notes[1]);
+    }
+}
+
 // With PHDRS the output has exactly the listed segments, the headers in
 // the first loadable one and the flags FLAGS gave.
 TEST_F(Script_link, PhdrsGiveTheListedSegments)
