@@ -18,6 +18,7 @@
 #include "elf_sections.h"
 #include "host_elf.h"
 #include "korvo-run.h"
+#include "libc_script.h"
 
 namespace
 {
@@ -392,48 +393,6 @@ const char* const libc_program_c =
   "  return 0;\n"
   "}\n";
 
-const char* const libc_program_script =
-  "ENTRY(_start)\n"
-  "SECTIONS\n"
-  "{\n"
-  "  . = 0x600000 + SIZEOF_HEADERS;\n"
-  "  .init : { KEEP(*(.init)) }\n"
-  "  .text : { *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n"
-  "            *(.text.startup .text.startup.*) *(.text.hot .text.hot.*)\n"
-  "            *(.text .text.*) }\n"
-  "  .fini : { KEEP(*(.fini)) }\n"
-  "  .rodata : { *(.rodata .rodata.*) }\n"
-  "  .eh_frame : { KEEP(*(.eh_frame)) }\n"
-  "  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }\n"
-  "  . = ALIGN(0x1000) + (. & (0x1000 - 1));\n"
-  "  .tdata : { *(.tdata .tdata.*) }\n"
-  "  .tbss : { *(.tbss .tbss.*) *(.tcommon) }\n"
-  "  .preinit_array : {\n"
-  "    PROVIDE_HIDDEN(__preinit_array_start = .);\n"
-  "    KEEP(*(.preinit_array))\n"
-  "    PROVIDE_HIDDEN(__preinit_array_end = .);\n"
-  "  }\n"
-  "  .init_array : {\n"
-  "    PROVIDE_HIDDEN(__init_array_start = .);\n"
-  "    KEEP(*(SORT_BY_NAME(.init_array.*)))\n"
-  "    KEEP(*(.init_array .ctors))\n"
-  "    PROVIDE_HIDDEN(__init_array_end = .);\n"
-  "  }\n"
-  "  .fini_array : {\n"
-  "    PROVIDE_HIDDEN(__fini_array_start = .);\n"
-  "    KEEP(*(SORT_BY_NAME(.fini_array.*)))\n"
-  "    KEEP(*(.fini_array .dtors))\n"
-  "    PROVIDE_HIDDEN(__fini_array_end = .);\n"
-  "  }\n"
-  "  .data.rel.ro : { *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*) }\n"
-  "  .got : { *(.got) *(.igot) }\n"
-  "  .got.plt : { *(.got.plt) *(.igot.plt) }\n"
-  "  .data : { *(.data .data.*) }\n"
-  "  __bss_start = .;\n"
-  "  .bss : { *(.bss .bss.*) *(COMMON) }\n"
-  "  _end = .; PROVIDE(end = .);\n"
-  "  /DISCARD/ : { *(.comment) }\n"
-  "}\n";
 
 // A static C library program laid out by a full script of our own runs:
 // its thread-local variables read their initial values, constructors
@@ -443,7 +402,7 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
   this->dir_.write("lp.c", libc_program_c);
   Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
   ASSERT_EQ(0, r.status) << r.err;
-  this->dir_.write("libc.ld", libc_program_script);
+  this->dir_.write("libc.ld", varn_test::libc_program_script());
   std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
   std::vector<std::string> inputs =
     varn_test::static_c_program_inputs({"lp.o"});
@@ -476,6 +435,37 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
 		  ph.p_memsz);
       }
   EXPECT_EQ(1, tls);
+}
+
+// The usual brackets of the IRELATIVE block in a script's .rela.plt
+// statement enclose the block the linker makes for the library's IFUNC
+// calls, which the start-up code applies.
+TEST_F(Script_link, IrelativeBracketsOfTheScript)
+{
+  this->dir_.write("lp.c", libc_program_c);
+  Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  this->dir_.write("libc.ld", varn_test::libc_program_script(
+      "  .rela.plt : { *(.rela.plt)\n"
+      "    PROVIDE_HIDDEN(__rela_iplt_start = .);\n"
+      "    *(.rela.iplt)\n"
+      "    PROVIDE_HIDDEN(__rela_iplt_end = .); }\n"));
+  std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
+  std::vector<std::string> inputs =
+    varn_test::static_c_program_inputs({"lp.o"});
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  r = this->varn(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("lp"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("placed by a script orphan 5 0 7 11 3\n", run.out);
+
+  Image img = load_image(this->dir_.file("lp"));
+  ASSERT_TRUE(img.ok);
+  const GElf_Shdr& rp = img.sections.at(".rela.plt");
+  EXPECT_NE(0u, rp.sh_size);
+  EXPECT_EQ(rp.sh_addr, img.value("__rela_iplt_start"));
+  EXPECT_EQ(rp.sh_addr + rp.sh_size, img.value("__rela_iplt_end"));
 }
 
 // Symbols of a statement that stays empty are valued after the address

@@ -13,6 +13,7 @@
 #include "exception_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
+#include "libc_script.h"
 
 namespace
 {
@@ -756,6 +757,30 @@ TEST_F(I386_libc, CProgramsRun)
       else
 	EXPECT_EQ(1u, img.sections.count(".dynamic"));
     }
+}
+
+// A script's brackets of the IRELATIVE block in its .rel.plt statement
+// enclose the block the linker makes; the static program runs.
+TEST_F(I386_libc, IrelativeBracketsOfTheScript)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32("h.c", hello_source);
+  this->dir_.write("libc.ld", varn_test::libc_program_script(
+      "  .rel.plt : { *(.rel.plt)\n"
+      "    PROVIDE_HIDDEN(__rel_iplt_start = .);\n"
+      "    *(.rel.iplt)\n"
+      "    PROVIDE_HIDDEN(__rel_iplt_end = .); }\n"));
+  Result r = this->link("t", "static", {"-T", "libc.ld", o});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate("t");
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_EQ("hello 5 7 5\n", run.out);
+  Host_image img(this->dir_.file("t"));
+  const varn_test::Host_section& rp = img.sections.at(".rel.plt");
+  EXPECT_NE(0u, rp.size);
+  EXPECT_EQ(rp.addr, img.symbols["__rel_iplt_start"]);
+  EXPECT_EQ(rp.addr + rp.size, img.symbols["__rel_iplt_end"]);
 }
 
 // A C++ program that throws and catches, static and dynamic.
