@@ -1722,7 +1722,10 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 	  else if (r_type != elfcpp::R_386_32)
 	    rel_dyn->add_global(gsym, r_type, output_section, object,
 				data_shndx, reloc.get_r_offset());
-	  else if (is_ifunc && gsym->can_use_relative_reloc(false)
+	  // An executable's own IFUNC keeps its PLT entry as its address
+	  // everywhere, the GOT-relative references included.
+	  else if (is_ifunc && parameters->options().shared()
+		   && gsym->can_use_relative_reloc(false)
 		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
 		   && !gsym->is_preemptible())
 	    target->rel_irelative_section(layout)
@@ -1774,7 +1777,7 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 		 || gsym->is_preemptible()
 		 || (gsym->visibility() == elfcpp::STV_PROTECTED
 		     && parameters->options().shared())
-		 || (is_ifunc && pic))
+		 || (is_ifunc && parameters->options().shared()))
 	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
 				   target->rel_dyn_section(layout),
 				   elfcpp::R_386_GLOB_DAT);
@@ -2048,11 +2051,13 @@ Target_i386::Relocate::relocate(
   const Sized_relobj_file<32, false>* object = relinfo->object;
 
   // A call through the PLT goes to the entry; an absolute reference to a
-  // local IFUNC definition keeps the resolver (its IRELATIVE says so).
+  // local IFUNC definition of a shared library keeps the resolver (its
+  // IRELATIVE says so).
   Symbol_value<32> symval;
   if (gsym != NULL
       && gsym->type() == elfcpp::STT_GNU_IFUNC
       && r_type == elfcpp::R_386_32
+      && parameters->options().shared()
       && gsym->needs_dynamic_reloc(Scan::get_reference_flags(r_type))
       && gsym->can_use_relative_reloc(false)
       && !gsym->is_from_dynobj()

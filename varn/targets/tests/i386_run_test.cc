@@ -759,6 +759,45 @@ TEST_F(I386_libc, CProgramsRun)
     }
 }
 
+// The address of a program's own IFUNC is its PLT entry everywhere: taken
+// GOT-relative in the defining object, through the GOT and in a data word
+// in another, in a position-independent and a plain executable.
+TEST_F(I386_libc, IfuncAddressIsOneEverywhere)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string def = this->cc32(
+      "def.c",
+      "static int impl(void) { return 42; }\n"
+      "static int (*resolve(void))(void) { return impl; }\n"
+      "int f(void) __attribute__((ifunc(\"resolve\")));\n"
+      "int (*here(void))(void) { return f; }\n",
+      {"-fPIE"});
+  std::string use = this->cc32(
+      "use.c",
+      "#include <stdio.h>\n"
+      "extern int f(void);\n"
+      "int (*here(void))(void);\n"
+      "int (*word)(void) = f;\n"
+      "int main(void)\n"
+      "{\n"
+      "  int (*got)(void) = f;\n"
+      "  printf(\"%d %d %d\\n\", here() == got, here() == word,"
+      " here()() + got() + word());\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIE"});
+  for (const char* kind : {"pie", "exec"})
+    {
+      SCOPED_TRACE(kind);
+      Result r = this->link("t", kind, {def, use});
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = this->emulate("t");
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("1 1 126\n", run.out);
+    }
+}
+
 // A script's brackets of the IRELATIVE block in its .rel.plt statement
 // enclose the block the linker makes; the static program runs.
 TEST_F(I386_libc, IrelativeBracketsOfTheScript)
