@@ -1455,23 +1455,38 @@ Layout::add_to_gdb_index(bool is_type_unit,
 			 unsigned int shndx, unsigned int reloc_shndx,
 			 unsigned int reloc_type)
 {
+  // The section is made once every object was read (attach_gdb_index).
   if (this->gdb_index_data_ == NULL)
-    {
-      Output_section* os = this->choose_output_section(NULL, ".gdb_index",
-						       elfcpp::SHT_PROGBITS, 0,
-						       false, ORDER_INVALID,
-						       false);
-      if (os == NULL)
-	return;
-
-      this->gdb_index_data_ = new Gdb_index(os);
-      os->add_output_section_data(this->gdb_index_data_);
-      os->set_after_input_sections();
-    }
+    this->gdb_index_data_ = new Gdb_index(NULL);
 
   this->gdb_index_data_->scan_debug_info(is_type_unit, object, symbols,
 					 symbols_size, shndx, reloc_shndx,
 					 reloc_type);
+}
+
+void
+Layout::attach_gdb_index()
+{
+  Gdb_index* index = this->gdb_index_data_;
+  if (index == NULL)
+    return;
+  Output_section* os = NULL;
+  if (!index->is_complete())
+    varn_warning(_("--gdb-index: some debug information could not be "
+		   "indexed; no .gdb_index section written"));
+  else
+    os = this->choose_output_section(NULL, ".gdb_index",
+				     elfcpp::SHT_PROGBITS, 0, false,
+				     ORDER_INVALID, false);
+  if (os == NULL)
+    {
+      delete index;
+      this->gdb_index_data_ = NULL;
+      return;
+    }
+  index->set_gdb_index_section(os);
+  os->add_output_section_data(index);
+  os->set_after_input_sections();
 }
 
 // ---- Segments.
