@@ -138,6 +138,11 @@ class Script_link : public ::testing::Test
   varn(const std::vector<std::string>& args)
   { return varn_test::run_varn(this->dir_, args); }
 
+  // Links libc_program_c statically into lp by the full script with FIRST
+  // as its first statement, and runs it.
+  void
+  link_and_run_libc_program(const std::string& first = "");
+
   korvo::testing::TempDir dir_{"varn-script-link"};
 };
 
@@ -394,15 +399,13 @@ const char* const libc_program_c =
   "}\n";
 
 
-// A static C library program laid out by a full script of our own runs:
-// its thread-local variables read their initial values, constructors
-// ran, the orphan follows the read-only data.
-TEST_F(Script_link, FullScriptLibcProgramRuns)
+void
+Script_link::link_and_run_libc_program(const std::string& first)
 {
   this->dir_.write("lp.c", libc_program_c);
   Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
   ASSERT_EQ(0, r.status) << r.err;
-  this->dir_.write("libc.ld", varn_test::libc_program_script());
+  this->dir_.write("libc.ld", varn_test::libc_program_script(first));
   std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
   std::vector<std::string> inputs =
     varn_test::static_c_program_inputs({"lp.o"});
@@ -412,6 +415,16 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
   Result run = korvo::testing::run_program(this->dir_.file("lp"), {});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("placed by a script orphan 5 0 7 11 3\n", run.out);
+}
+
+// A static C library program laid out by a full script of our own runs:
+// its thread-local variables read their initial values, constructors
+// ran, the orphan follows the read-only data.
+TEST_F(Script_link, FullScriptLibcProgramRuns)
+{
+  this->link_and_run_libc_program();
+  if (this->HasFatalFailure())
+    return;
 
   Image img = load_image(this->dir_.file("lp"));
   ASSERT_TRUE(img.ok);
@@ -442,23 +455,13 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
 // calls, which the start-up code applies.
 TEST_F(Script_link, IrelativeBracketsOfTheScript)
 {
-  this->dir_.write("lp.c", libc_program_c);
-  Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
-  ASSERT_EQ(0, r.status) << r.err;
-  this->dir_.write("libc.ld", varn_test::libc_program_script(
+  this->link_and_run_libc_program(
       "  .rela.plt : { *(.rela.plt)\n"
       "    PROVIDE_HIDDEN(__rela_iplt_start = .);\n"
       "    *(.rela.iplt)\n"
-      "    PROVIDE_HIDDEN(__rela_iplt_end = .); }\n"));
-  std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
-  std::vector<std::string> inputs =
-    varn_test::static_c_program_inputs({"lp.o"});
-  args.insert(args.end(), inputs.begin(), inputs.end());
-  r = this->varn(args);
-  ASSERT_EQ(0, r.status) << r.err;
-  Result run = korvo::testing::run_program(this->dir_.file("lp"), {});
-  EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("placed by a script orphan 5 0 7 11 3\n", run.out);
+      "    PROVIDE_HIDDEN(__rela_iplt_end = .); }\n");
+  if (this->HasFatalFailure())
+    return;
 
   Image img = load_image(this->dir_.file("lp"));
   ASSERT_TRUE(img.ok);
