@@ -258,7 +258,8 @@ operator<(const Cie& cie1, const Cie& cie2)
 Eh_frame::Eh_frame()
   : Output_section_data(Output_data::default_alignment()),
     eh_frame_hdr_(NULL), cie_offsets_(), unmergeable_cie_offsets_(),
-    merge_map_(), mappings_are_done_(false), final_data_size_(0)
+    merge_map_(), entries_end_(), mappings_are_done_(false),
+    final_data_size_(0)
 { }
 
 Eh_frame::~Eh_frame()
@@ -303,10 +304,12 @@ Eh_frame::add_ehframe_input_section(
     return false;
 
   New_cies new_cies;
+  section_size_type entries_end = contents_len;
   if (!this->do_add_ehframe_input_section(object, symbols, symbols_size,
 					  symbol_names, symbol_names_size,
 					  shndx, reloc_shndx, reloc_type,
-					  pcontents, contents_len, &new_cies))
+					  pcontents, contents_len, &new_cies,
+					  &entries_end))
     {
       if (this->eh_frame_hdr_ != NULL)
 	this->eh_frame_hdr_->found_unrecognized_eh_frame_section();
@@ -326,6 +329,7 @@ Eh_frame::add_ehframe_input_section(
       else
 	this->unmergeable_cie_offsets_.push_back(p.first);
     }
+  this->entries_end_[std::make_pair(object, shndx)] = entries_end;
   return true;
 }
 
@@ -337,7 +341,7 @@ Eh_frame::do_add_ehframe_input_section(
     const unsigned char* symbol_names, section_size_type symbol_names_size,
     unsigned int shndx, unsigned int reloc_shndx, unsigned int reloc_type,
     const unsigned char* pcontents, section_size_type contents_len,
-    New_cies* new_cies)
+    New_cies* new_cies, section_size_type* entries_end)
 {
   Frame_reloc_cursor<size, big_endian> relocs;
   if (!relocs.initialize(object, reloc_shndx, reloc_type))
@@ -356,7 +360,10 @@ Eh_frame::do_add_ehframe_input_section(
       uint32_t len = elfcpp::Swap<32, big_endian>::readval(p);
       p += 4;
       if (len == 0)
-	return p == pend;
+	{
+	  *entries_end = p - 4 - pcontents;
+	  return p == pend;
+	}
       if (len == 0xffffffff)
 	return false;
       if (len > static_cast<uint64_t>(pend - p))
@@ -703,22 +710,28 @@ Eh_frame::do_output_offset(const Relobj* object, unsigned int shndx,
 			   section_offset_type offset,
 			   section_offset_type* poutput) const
 {
+  // A section that failed to parse is laid out plainly; the ranges its
+  // parse recorded say nothing.
+  auto p = this->entries_end_.find(std::make_pair(object, shndx));
+  if (p == this->entries_end_.end())
+    return false;
   if (this->merge_map_.get_output_offset(object, shndx, offset, poutput))
     return true;
-  // A byte of a merged section outside every entry (a terminator) has
-  // no place in the output.
-  if (this->merge_map_.is_merge_section_for(object, shndx))
-    {
-      *poutput = -1;
-      return true;
-    }
-  return false;
+  // Relocations are scanned before offsets are assigned: a byte of a kept
+  // entry answers its input offset then, so that it counts as mapped.
+  // Bytes past the entries (a terminator) have no place in the output.
+  *poutput = (!this->mappings_are_done_ && offset < p->second
+	      ? offset : -1);
+  return true;
 }
 
 bool
 Eh_frame::do_is_merge_section_for(const Relobj* object,
 				  unsigned int shndx) const
-{ return this->merge_map_.is_merge_section_for(object, shndx); }
+{
+  return (this->entries_end_.find(std::make_pair(object, shndx))
+	  != this->entries_end_.end());
+}
 
 void
 Eh_frame::do_write(Output_file* of)

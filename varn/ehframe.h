@@ -323,7 +323,7 @@ class Eh_frame : public Output_section_data
 			       unsigned int reloc_type,
 			       const unsigned char* pcontents,
 			       section_size_type contents_len,
-			       New_cies*);
+			       New_cies*, section_size_type* entries_end);
 
   template<int size, bool big_endian, typename Cursor>
   bool
@@ -351,6 +351,11 @@ class Eh_frame : public Output_section_data
   Cie_offsets cie_offsets_;
   Unmergeable_cie_offsets unmergeable_cie_offsets_;
   Merge_map merge_map_;
+  // Where the entries of each taken-over section end (its terminator or
+  // its end): until offsets are assigned, a byte before that which no
+  // dropped range covers belongs to a kept entry.
+  std::map<std::pair<const Relobj*, unsigned int>, section_offset_type>
+    entries_end_;
   bool mappings_are_done_;
   section_size_type final_data_size_;
 };

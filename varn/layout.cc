@@ -1455,23 +1455,38 @@ Layout::add_to_gdb_index(bool is_type_unit,
 			 unsigned int shndx, unsigned int reloc_shndx,
 			 unsigned int reloc_type)
 {
+  // The section is made once every object was read (attach_gdb_index).
   if (this->gdb_index_data_ == NULL)
-    {
-      Output_section* os = this->choose_output_section(NULL, ".gdb_index",
-						       elfcpp::SHT_PROGBITS, 0,
-						       false, ORDER_INVALID,
-						       false);
-      if (os == NULL)
-	return;
-
-      this->gdb_index_data_ = new Gdb_index(os);
-      os->add_output_section_data(this->gdb_index_data_);
-      os->set_after_input_sections();
-    }
+    this->gdb_index_data_ = new Gdb_index(NULL);
 
   this->gdb_index_data_->scan_debug_info(is_type_unit, object, symbols,
 					 symbols_size, shndx, reloc_shndx,
 					 reloc_type);
+}
+
+void
+Layout::attach_gdb_index()
+{
+  Gdb_index* index = this->gdb_index_data_;
+  if (index == NULL)
+    return;
+  Output_section* os = NULL;
+  if (!index->is_complete())
+    varn_warning(_("--gdb-index: some debug information could not be "
+		   "indexed; no .gdb_index section written"));
+  else
+    os = this->choose_output_section(NULL, ".gdb_index",
+				     elfcpp::SHT_PROGBITS, 0, false,
+				     ORDER_INVALID, false);
+  if (os == NULL)
+    {
+      delete index;
+      this->gdb_index_data_ = NULL;
+      return;
+    }
+  index->set_gdb_index_section(os);
+  os->add_output_section_data(index);
+  os->set_after_input_sections();
 }
 
 // ---- Segments.
@@ -1699,6 +1714,17 @@ Layout::find_first_load_seg(const Target* target)
   return load_seg;
 }
 
+// The address of the first section of non-loadable segment SEG, 0 for
+// one without sections (whose addresses follow from its sections).
+static uint64_t
+segment_start_address(const Output_segment* seg)
+{
+  if (seg->output_section_count() == 0)
+    return 0;
+  const Output_section* os = seg->first_section();
+  return os->is_address_valid() ? os->address() : 0;
+}
+
 bool
 Layout::segment_precedes(const Output_segment* seg1,
 			 const Output_segment* seg2)
@@ -1750,8 +1776,12 @@ Layout::segment_precedes(const Output_segment* seg1,
 	}
       if (flags1 != flags2)
 	return flags1 < flags2;
-      varn_assert(script_phdrs);
-      return false;
+      if (script_phdrs)
+	return false;
+      // A SECTIONS clause makes one segment per run of note sections:
+      // by address, then in creation order.
+      varn_assert(this->script_options_->saw_sections_clause());
+      return segment_start_address(seg1) < segment_start_address(seg2);
     }
 
   // Segments with fixed addresses come first, by address.

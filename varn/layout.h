@@ -327,6 +327,12 @@ class Layout
 		   unsigned int shndx, unsigned int reloc_shndx,
 		   unsigned int reloc_type);
 
+  // Adds the index that add_to_gdb_index filled to a ".gdb_index"
+  // section, once every object is laid out; an index that some unit is
+  // missing from is dropped with a warning.
+  void
+  attach_gdb_index();
+
   Output_section*
   choose_output_section(const Relobj* relobj, const char* name,
 			elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,

@@ -510,6 +510,7 @@ queue_middle_tasks(const General_options& options, const Task* task,
 
   input_objects->check_dynamic_dependencies();
 
+  layout->attach_gdb_index();
   layout->create_notes();
   layout->create_initial_dynamic_sections(symtab);
 

@@ -506,6 +506,7 @@ Symbol::override_base_with_special(const Symbol* from)
   if (from->needs_dynsym_value_)
     this->needs_dynsym_value_ = true;
   this->is_predefined_ = from->is_predefined_;
+  this->is_provided_ = false;
 
   varn_assert(!from->is_forwarder_);
   varn_assert(!from->has_plt_offset());

@@ -56,6 +56,7 @@ Symbol::init_fields(const char* name, const char* version, elfcpp::STT type,
   this->undef_binding_set_ = false;
   this->undef_binding_weak_ = false;
   this->is_predefined_ = false;
+  this->is_provided_ = false;
 }
 
 void
@@ -1409,8 +1410,21 @@ Symbol_table::do_define_in_output_data(
     elfcpp::STB binding, elfcpp::STV visibility, unsigned char nonvis,
     bool offset_is_from_end, bool only_if_ref)
 {
+  // The link's own data is where such a symbol belongs, even when a
+  // script's PROVIDE defined it first (the script cannot know where the
+  // linker puts its data inside an output section).
+  bool force_override = false;
+  if (only_if_ref)
+    {
+      Symbol* old = this->lookup(name, version);
+      if (old != NULL && old->is_provided())
+	{
+	  only_if_ref = false;
+	  force_override = true;
+	}
+    }
   return this->define_linker_symbol<size>(
-      name, version, defined, only_if_ref, false, false,
+      name, version, defined, only_if_ref, force_override, false,
       [&](Sized_symbol<size>* sym, const char* pname, const char* pversion) {
 	sym->init_output_data(pname, pversion, od, value, symsize, type,
 			      binding, visibility, nonvis,

@@ -258,6 +258,16 @@ class Symbol
   is_predefined() const
   { return this->is_predefined_; }
 
+  // Defined by a script's PROVIDE: a definition the link makes itself in
+  // data of its own may still replace it.
+  bool
+  is_provided() const
+  { return this->is_provided_; }
+
+  void
+  set_is_provided()
+  { this->is_provided_ = true; }
+
   bool
   needs_dynsym_value() const
   { return this->needs_dynsym_value_; }
@@ -565,6 +575,7 @@ class Symbol
   bool undef_binding_set_ : 1;
   bool undef_binding_weak_ : 1;
   bool is_predefined_ : 1;
+  bool is_provided_ : 1;
 };
 
 // A symbol with the value and size of the link's address width.

@@ -1351,7 +1351,8 @@ Dwarf_info_reader::Dwarf_info_reader(bool is_type_unit, Relobj* object,
     ranges_table_(this), reloc_mapper_(NULL), string_buffer_(NULL),
     string_buffer_end_(NULL), owns_string_buffer_(false),
     string_output_section_offset_(0),
-    big_endian_(object->is_big_endian()), warned_version_(false)
+    big_endian_(object->is_big_endian()), warned_version_(false),
+    any_unit_skipped_(false)
 { }
 
 Dwarf_info_reader::~Dwarf_info_reader()
@@ -1404,7 +1405,13 @@ Dwarf_info_reader::do_parse()
 							 this->shndx_, &len,
 							 &is_new);
   if (contents == NULL)
-    return;
+    {
+      if (this->shndx_ < this->object_->shnum()
+	  && this->object_->section_size(this->shndx_) > 0
+	  && this->object_->section_type(this->shndx_) != elfcpp::SHT_NOBITS)
+	this->any_unit_skipped_ = true;
+      return;
+    }
   this->buffer_ = contents;
   this->buffer_end_ = contents + len;
   const off_t section_offset = output_offset_of(this->object_, this->shndx_);
@@ -1413,6 +1420,7 @@ Dwarf_info_reader::do_parse()
 					      this->symtab_size_);
   if (!this->reloc_mapper_->initialize(this->reloc_shndx_, this->reloc_type_))
     {
+      this->any_unit_skipped_ = true;
       if (is_new)
 	delete[] contents;
       this->buffer_ = this->buffer_end_ = NULL;
@@ -1468,6 +1476,7 @@ Dwarf_info_reader::do_parse()
 			 this->object_->section_name(this->shndx_).c_str(),
 			 this->cu_version_);
 	  this->warned_version_ = true;
+	  this->any_unit_skipped_ = true;
 	  info_ptr = end;
 	  continue;
 	}
@@ -1485,7 +1494,10 @@ Dwarf_info_reader::do_parse()
 	  abbrev_shndx = this->reloc_mapper_->get_reloc_target(
 	      info_ptr - this->buffer_, &value);
 	  if (abbrev_shndx == 0)
-	    break;
+	    {
+	      this->any_unit_skipped_ = true;
+	      break;
+	    }
 	  if (this->reloc_type_ == elfcpp::SHT_REL)
 	    abbrev_offset = dwarf_add_offsets(abbrev_offset, value);
 	  else
@@ -1511,8 +1523,10 @@ Dwarf_info_reader::do_parse()
 	  info_ptr += this->offset_size_;
 	}
 
-      if (this->abbrev_table_.read_abbrevs(this->object_, abbrev_shndx,
-					   abbrev_offset))
+      if (!this->abbrev_table_.read_abbrevs(this->object_, abbrev_shndx,
+					    abbrev_offset))
+	this->any_unit_skipped_ = true;
+      else
 	{
 	  Dwarf_die root_die(this, info_ptr - unit_start, NULL);
 	  if (root_die.tag() != 0)
@@ -1639,6 +1653,7 @@ Dwarf_info_reader::reset_relocs(uint64_t checkpoint)
 void
 Dwarf_info_reader::warn_corrupt_debug_section() const
 {
+  this->any_unit_skipped_ = true;
   varn_warning(_("%s: corrupt debug info in %s"),
 	       this->object_->name().c_str(),
 	       this->object_->section_name(this->shndx_).c_str());

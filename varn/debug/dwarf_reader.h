@@ -577,6 +577,12 @@ class Dwarf_info_reader
   void
   parse();
 
+  // Whether some unit of the section could not be read (an unsupported
+  // version, corrupt data, contents that cannot be read).
+  bool
+  any_unit_skipped() const
+  { return this->any_unit_skipped_; }
+
   const Dwarf_abbrev_table::Abbrev_code*
   get_abbrev(unsigned int code)
   { return this->abbrev_table_.get_abbrev(code); }
@@ -723,6 +729,8 @@ class Dwarf_info_reader
   off_t string_output_section_offset_;
   bool big_endian_;
   bool warned_version_;
+  // Set by the corruption warning too, which const readers give.
+  mutable bool any_unit_skipped_;
 };
 
 // The line reader.

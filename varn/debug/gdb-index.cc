@@ -629,7 +629,7 @@ Gdb_index::Gdb_index(Output_section* gdb_index_section)
     ranges_(), gdb_symtab_(), cu_vector_list_(), cu_vector_offsets_(),
     stringpool_(1), tu_offset_(0), addr_offset_(0), symtab_offset_(0),
     cu_pool_offset_(0), stringpool_offset_(0), pubnames_object_(NULL),
-    stmt_list_offset_(-1)
+    stmt_list_offset_(-1), is_complete_(true)
 { }
 
 Gdb_index::~Gdb_index()
@@ -791,6 +791,8 @@ Gdb_index::scan_debug_info_section(bool is_type_unit, Relobj* object,
 				 symbols_size);
     }
   dwinfo.parse();
+  if (dwinfo.any_unit_skipped())
+    this->is_complete_ = false;
 }
 
 void

@@ -101,6 +101,16 @@ class Gdb_index : public Output_section_data
   comp_unit_count() const
   { return this->comp_units_.size(); }
 
+  // Whether every unit of the scanned sections could be read: an index
+  // that leaves units out would hide their debug information.
+  bool
+  is_complete() const
+  { return this->is_complete_; }
+
+  void
+  set_gdb_index_section(Output_section* os)
+  { this->gdb_index_section_ = os; }
+
   size_t
   type_unit_count() const
   { return this->type_units_.size(); }
@@ -245,6 +255,7 @@ class Gdb_index : public Output_section_data
   off_t stringpool_offset_;
   const Relobj* pubnames_object_;
   off_t stmt_list_offset_;
+  bool is_complete_;
 };
 
 } // End namespace varn.

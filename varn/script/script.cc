@@ -1622,7 +1622,14 @@ Symbol_assignment::add_to_table(Symbol_table* symtab)
 						  this->is_defsym_,
 						  this->hidden_,
 						  this->provide_);
+  if (this->provide_ && this->sym_ != NULL)
+    this->sym_->set_is_provided();
 }
+
+// Whether the link defined the symbol of a PROVIDE in its own data since.
+bool
+Symbol_assignment::replaced_by_link() const
+{ return this->provide_ && !this->sym_->is_provided(); }
 
 void
 Symbol_assignment::finalize(Symbol_table* symtab, const Layout* layout)
@@ -1647,6 +1654,8 @@ Symbol_assignment::finalize_maybe_dot(Symbol_table* symtab,
       varn_assert(this->provide_);
       return;
     }
+  if (this->replaced_by_link())
+    return;
   Output_section* section;
   uint64_t final_val = this->val_->eval_maybe_dot(symtab, layout, true,
 						  is_dot_available,
@@ -1660,7 +1669,7 @@ Symbol_assignment::set_if_absolute(Symbol_table* symtab, const Layout* layout,
 				   bool is_dot_available, uint64_t dot_value,
 				   Output_section* dot_section)
 {
-  if (this->sym_ == NULL)
+  if (this->sym_ == NULL || this->replaced_by_link())
     return;
   Output_section* val_section;
   uint64_t val = this->val_->eval_maybe_dot(symtab, layout, false,

@@ -321,6 +321,9 @@ class Symbol_assignment
   print(FILE*) const;
 
  private:
+  bool
+  replaced_by_link() const;
+
   void
   finalize_maybe_dot(Symbol_table*, const Layout*, bool is_dot_available,
 		     uint64_t dot_value, Output_section* dot_section);

@@ -1051,7 +1051,10 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 	  else if (r_type != elfcpp::R_386_32)
 	    rel_dyn->add_global(gsym, r_type, output_section, object,
 				data_shndx, reloc.get_r_offset());
-	  else if (is_ifunc && gsym->can_use_relative_reloc(false)
+	  // An executable's own IFUNC keeps its PLT entry as its address
+	  // everywhere, the GOT-relative references included.
+	  else if (is_ifunc && parameters->options().shared()
+		   && gsym->can_use_relative_reloc(false)
 		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
 		   && !gsym->is_preemptible())
 	    target->rel_irelative_section(layout)
@@ -1090,10 +1093,12 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 
     case elfcpp::R_386_GOT32:
     case elfcpp::R_386_GOT32X:
+      // An executable's own IFUNC keeps its PLT entry as its address in
+      // the GOT too; only a shared library's is bound at load time.
       x86_global_got_entry(target->got_section(symtab, layout),
 			   target->rel_dyn_section(layout), gsym, is_ifunc,
-			   pic, GOT_TYPE_STANDARD, elfcpp::R_386_GLOB_DAT,
-			   elfcpp::R_386_RELATIVE);
+			   parameters->options().shared(), GOT_TYPE_STANDARD,
+			   elfcpp::R_386_GLOB_DAT, elfcpp::R_386_RELATIVE);
       break;
 
     case elfcpp::R_386_PLT32:
@@ -1299,11 +1304,13 @@ Target_i386::Relocate::relocate(
   const Sized_relobj_file<32, false>* object = relinfo->object;
 
   // A call through the PLT goes to the entry; an absolute reference to a
-  // local IFUNC definition keeps the resolver (its IRELATIVE says so).
+  // local IFUNC definition of a shared library keeps the resolver (its
+  // IRELATIVE says so).
   Symbol_value<32> symval;
   if (gsym != NULL
       && gsym->type() == elfcpp::STT_GNU_IFUNC
       && r_type == elfcpp::R_386_32
+      && parameters->options().shared()
       && gsym->needs_dynamic_reloc(Scan::get_reference_flags(r_type))
       && gsym->can_use_relative_reloc(false)
       && !gsym->is_from_dynobj()

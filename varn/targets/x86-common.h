@@ -810,14 +810,14 @@ class X86_relocate_base
 
 // Scanning of a global reference that needs the symbol's standard GOT
 // entry: none more at run time when its value is final, a GLOB_DAT for a
-// symbol that may be preempted (or an IFUNC symbol in position-
-// independent output), else a RELATIVE relocation of a new entry.
+// symbol that may be preempted (or an IFUNC symbol when IFUNC_AT_LOAD),
+// else a RELATIVE relocation of a new entry.
 template<int got_size, int sh_type, int size>
 void
 x86_global_got_entry(Output_data_got<got_size, false>* got,
 		     Output_data_reloc<sh_type, true, size, false>* rel_dyn,
 		     Symbol* gsym, bool is_ifunc,
-		     bool pic, unsigned int got_type,
+		     bool ifunc_at_load, unsigned int got_type,
 		     unsigned int glob_dat_type, unsigned int relative_type)
 {
   if (gsym->final_value_is_known())
@@ -831,7 +831,7 @@ x86_global_got_entry(Output_data_got<got_size, false>* got,
 	   || gsym->is_preemptible()
 	   || (gsym->visibility() == elfcpp::STV_PROTECTED
 	       && parameters->options().shared())
-	   || (is_ifunc && pic))
+	   || (is_ifunc && ifunc_at_load))
     got->add_global_with_rel(gsym, got_type, rel_dyn, glob_dat_type);
   else
     {

@@ -321,17 +321,36 @@ TEST_F(Gdb_index_link, HostPrograms)
     }
 }
 
-// A DWARF 5 object (plain -g): one warning, and the link succeeds.
-TEST_F(Gdb_index_link, Version5ObjectWarnsOnce)
+// DWARF 5 objects (the compiler's default) are skipped with one warning
+// each; an index without their units would hide their debug information,
+// so none is written, which one more warning says.  The link succeeds.
+TEST_F(Gdb_index_link, SkippedUnitsLeaveNoIndex)
 {
   std::string a = this->compile("p", program_source, {"-g", "-gdwarf-5"});
-  Result r = this->varn({"--gdb-index", "-o", "p", a});
-  ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(1, varn_test::count_of(r.err, "warning")) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("p.o: .debug_info: DWARF version 5"))
-    << r.err;
-  Result run = run_program(this->dir_.file("p"), {});
-  EXPECT_EQ("ok\n", run.out);
+  std::string b4 = this->compile("q4", second_source, {"-gdwarf-4"});
+  std::string b5 = this->compile("q5", "namespace ns { int counter3; }\n",
+				 {"-gdwarf-5"});
+  const std::vector<std::string> cases[] = {{a}, {a, b4}, {b4, a, b5}};
+  for (const std::vector<std::string>& objs : cases)
+    {
+      SCOPED_TRACE(objs.size());
+      std::vector<std::string> args = {"--gdb-index", "-o", "p"};
+      args.insert(args.end(), objs.begin(), objs.end());
+      Result r = this->varn(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("p.o: .debug_info: DWARF version 5")) << r.err;
+      EXPECT_EQ(1, varn_test::count_of(r.err, "no .gdb_index section"))
+	<< r.err;
+      EXPECT_EQ(objs.size() == 3 ? 3 : 2,
+		varn_test::count_of(r.err, "warning")) << r.err;
+      Result run = run_program(this->dir_.file("p"), {});
+      EXPECT_EQ("ok\n", run.out);
+      std::map<std::string, uint64_t> addrs;
+      auto sections = elf_sections(this->dir_.file("p"), &addrs);
+      EXPECT_EQ(0u, sections.count(".gdb_index"));
+      EXPECT_EQ(1u, sections.count(".debug_info"));
+    }
 }
 
 // Hand-made units: a Fortran 90 unit (one warning, listed, no names), a

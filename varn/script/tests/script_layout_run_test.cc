@@ -18,6 +18,7 @@
 #include "elf_sections.h"
 #include "host_elf.h"
 #include "korvo-run.h"
+#include "libc_script.h"
 
 namespace
 {
@@ -136,6 +137,11 @@ class Script_link : public ::testing::Test
   Result
   varn(const std::vector<std::string>& args)
   { return varn_test::run_varn(this->dir_, args); }
+
+  // Links libc_program_c statically into lp by the full script with FIRST
+  // as its first statement, and runs it.
+  void
+  link_and_run_libc_program(const std::string& first = "");
 
   korvo::testing::TempDir dir_{"varn-script-link"};
 };
@@ -392,58 +398,14 @@ const char* const libc_program_c =
   "  return 0;\n"
   "}\n";
 
-const char* const libc_program_script =
-  "ENTRY(_start)\n"
-  "SECTIONS\n"
-  "{\n"
-  "  . = 0x600000 + SIZEOF_HEADERS;\n"
-  "  .init : { KEEP(*(.init)) }\n"
-  "  .text : { *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n"
-  "            *(.text.startup .text.startup.*) *(.text.hot .text.hot.*)\n"
-  "            *(.text .text.*) }\n"
-  "  .fini : { KEEP(*(.fini)) }\n"
-  "  .rodata : { *(.rodata .rodata.*) }\n"
-  "  .eh_frame : { KEEP(*(.eh_frame)) }\n"
-  "  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }\n"
-  "  . = ALIGN(0x1000) + (. & (0x1000 - 1));\n"
-  "  .tdata : { *(.tdata .tdata.*) }\n"
-  "  .tbss : { *(.tbss .tbss.*) *(.tcommon) }\n"
-  "  .preinit_array : {\n"
-  "    PROVIDE_HIDDEN(__preinit_array_start = .);\n"
-  "    KEEP(*(.preinit_array))\n"
-  "    PROVIDE_HIDDEN(__preinit_array_end = .);\n"
-  "  }\n"
-  "  .init_array : {\n"
-  "    PROVIDE_HIDDEN(__init_array_start = .);\n"
-  "    KEEP(*(SORT_BY_NAME(.init_array.*)))\n"
-  "    KEEP(*(.init_array .ctors))\n"
-  "    PROVIDE_HIDDEN(__init_array_end = .);\n"
-  "  }\n"
-  "  .fini_array : {\n"
-  "    PROVIDE_HIDDEN(__fini_array_start = .);\n"
-  "    KEEP(*(SORT_BY_NAME(.fini_array.*)))\n"
-  "    KEEP(*(.fini_array .dtors))\n"
-  "    PROVIDE_HIDDEN(__fini_array_end = .);\n"
-  "  }\n"
-  "  .data.rel.ro : { *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*) }\n"
-  "  .got : { *(.got) *(.igot) }\n"
-  "  .got.plt : { *(.got.plt) *(.igot.plt) }\n"
-  "  .data : { *(.data .data.*) }\n"
-  "  __bss_start = .;\n"
-  "  .bss : { *(.bss .bss.*) *(COMMON) }\n"
-  "  _end = .; PROVIDE(end = .);\n"
-  "  /DISCARD/ : { *(.comment) }\n"
-  "}\n";
 
-// A static C library program laid out by a full script of our own runs:
-// its thread-local variables read their initial values, constructors
-// ran, the orphan follows the read-only data.
-TEST_F(Script_link, FullScriptLibcProgramRuns)
+void
+Script_link::link_and_run_libc_program(const std::string& first)
 {
   this->dir_.write("lp.c", libc_program_c);
   Result r = this->gcc({"-c", "-O1", "-fno-pie", "lp.c", "-o", "lp.o"});
   ASSERT_EQ(0, r.status) << r.err;
-  this->dir_.write("libc.ld", libc_program_script);
+  this->dir_.write("libc.ld", varn_test::libc_program_script(first));
   std::vector<std::string> args = {"-o", "lp", "-T", "libc.ld"};
   std::vector<std::string> inputs =
     varn_test::static_c_program_inputs({"lp.o"});
@@ -453,6 +415,16 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
   Result run = korvo::testing::run_program(this->dir_.file("lp"), {});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("placed by a script orphan 5 0 7 11 3\n", run.out);
+}
+
+// A static C library program laid out by a full script of our own runs:
+// its thread-local variables read their initial values, constructors
+// ran, the orphan follows the read-only data.
+TEST_F(Script_link, FullScriptLibcProgramRuns)
+{
+  this->link_and_run_libc_program();
+  if (this->HasFatalFailure())
+    return;
 
   Image img = load_image(this->dir_.file("lp"));
   ASSERT_TRUE(img.ok);
@@ -476,6 +448,27 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
 		  ph.p_memsz);
       }
   EXPECT_EQ(1, tls);
+}
+
+// The usual brackets of the IRELATIVE block in a script's .rela.plt
+// statement enclose the block the linker makes for the library's IFUNC
+// calls, which the start-up code applies.
+TEST_F(Script_link, IrelativeBracketsOfTheScript)
+{
+  this->link_and_run_libc_program(
+      "  .rela.plt : { *(.rela.plt)\n"
+      "    PROVIDE_HIDDEN(__rela_iplt_start = .);\n"
+      "    *(.rela.iplt)\n"
+      "    PROVIDE_HIDDEN(__rela_iplt_end = .); }\n");
+  if (this->HasFatalFailure())
+    return;
+
+  Image img = load_image(this->dir_.file("lp"));
+  ASSERT_TRUE(img.ok);
+  const GElf_Shdr& rp = img.sections.at(".rela.plt");
+  EXPECT_NE(0u, rp.sh_size);
+  EXPECT_EQ(rp.sh_addr, img.value("__rela_iplt_start"));
+  EXPECT_EQ(rp.sh_addr + rp.sh_size, img.value("__rela_iplt_end"));
 }
 
 // Symbols of a statement that stays empty are valued after the address
@@ -503,6 +496,56 @@ TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
   EXPECT_EQ(0x600000u + 64u + 56u * img.phdrs.size(),
 	    img.value("range_start"));
   EXPECT_EQ(img.value("range_start"), img.value("range_end"));
+}
+
+// Note sections that the script does not keep together make one PT_NOTE
+// segment each, in address order: a named note before the code and the
+// orphan notes after it (as when a script names the build-ID note but not
+// the property note of the start files).
+TEST_F(Script_link, SeparateNotesGetOneSegmentEach)
+{
+  const std::string note =
+    "  .p2align 2\n  .long 4, 4, 1\n  .asciz \"VRN\"\n  .long 7\n";
+  this->build("n", "n.s",
+	      "  .text\n  .globl _start\n_start:\n  mov $60, %eax\n"
+	      "  xor %edi, %edi\n  syscall\n"
+	      "  .section .note.a,\"a\",@note\n" + note +
+	      "  .section .note.b,\"a\",@note\n" + note +
+	      "  .section .note.gnu.build-id,\"a\",@note\n" + note +
+	      "  .section .note.gnu.property,\"a\",@note\n" + note);
+  struct Case
+  {
+    const char* script;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+      "  .note.a : { *(.note.a) } .text : { *(.text) } }\n",
+      ".note.a", ".note.b" },
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+      "  .note.gnu.build-id : { *(.note.gnu.build-id) }\n"
+      "  .text : { *(.text) } }\n",
+      ".note.gnu.build-id", ".note.a" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.script);
+      this->dir_.write("n.ld", c.script);
+      Result r = this->varn({"-o", "n", "-T", "n.ld", "n.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(0, korvo::testing::run_program(this->dir_.file("n"),
+					       {}).status);
+      Image img = load_image(this->dir_.file("n"));
+      ASSERT_TRUE(img.ok);
+      std::vector<uint64_t> notes;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_NOTE)
+	  notes.push_back(ph.p_vaddr);
+      ASSERT_EQ(2u, notes.size());
+      EXPECT_EQ(img.addr(c.first), notes[0]);
+      EXPECT_EQ(img.addr(c.second), notes[1]);
+    }
 }
 
 // With PHDRS the output has exactly the listed segments, the headers in

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "exception_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
+#include "libc_script.h"
 
 namespace
 {
@@ -757,6 +759,69 @@ TEST_F(I386_libc, CProgramsRun)
     }
 }
 
+// The address of a program's own IFUNC is its PLT entry everywhere: taken
+// GOT-relative in the defining object, through the GOT and in a data word
+// in another, in a position-independent and a plain executable.
+TEST_F(I386_libc, IfuncAddressIsOneEverywhere)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string def = this->cc32(
+      "def.c",
+      "static int impl(void) { return 42; }\n"
+      "static int (*resolve(void))(void) { return impl; }\n"
+      "int f(void) __attribute__((ifunc(\"resolve\")));\n"
+      "int (*here(void))(void) { return f; }\n",
+      {"-fPIE"});
+  std::string use = this->cc32(
+      "use.c",
+      "#include <stdio.h>\n"
+      "extern int f(void);\n"
+      "int (*here(void))(void);\n"
+      "int (*word)(void) = f;\n"
+      "int main(void)\n"
+      "{\n"
+      "  int (*got)(void) = f;\n"
+      "  printf(\"%d %d %d\\n\", here() == got, here() == word,"
+      " here()() + got() + word());\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIE"});
+  for (const char* kind : {"pie", "exec"})
+    {
+      SCOPED_TRACE(kind);
+      Result r = this->link("t", kind, {def, use});
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = this->emulate("t");
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("1 1 126\n", run.out);
+    }
+}
+
+// A script's brackets of the IRELATIVE block in its .rel.plt statement
+// enclose the block the linker makes; the static program runs.
+TEST_F(I386_libc, IrelativeBracketsOfTheScript)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string o = this->cc32("h.c", hello_source);
+  this->dir_.write("libc.ld", varn_test::libc_program_script(
+      "  .rel.plt : { *(.rel.plt)\n"
+      "    PROVIDE_HIDDEN(__rel_iplt_start = .);\n"
+      "    *(.rel.iplt)\n"
+      "    PROVIDE_HIDDEN(__rel_iplt_end = .); }\n"));
+  Result r = this->link("t", "static", {"-T", "libc.ld", o});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate("t");
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_EQ("hello 5 7 5\n", run.out);
+  Host_image img(this->dir_.file("t"));
+  const varn_test::Host_section& rp = img.sections.at(".rel.plt");
+  EXPECT_NE(0u, rp.size);
+  EXPECT_EQ(rp.addr, img.symbols["__rel_iplt_start"]);
+  EXPECT_EQ(rp.addr + rp.size, img.symbols["__rel_iplt_end"]);
+}
+
 // A C++ program that throws and catches, static and dynamic.
 TEST_F(I386_libc, CxxExceptionCaught)
 {
@@ -781,6 +846,33 @@ TEST_F(I386_libc, CxxExceptionCaught)
       Result run = this->emulate("t");
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_EQ("caught boom\n", run.out);
+    }
+}
+
+// Position-dependent objects that name the shared library's personality
+// routine directly, whole and in two objects whose repeated CIEs and
+// inline members are merged away.
+TEST_F(I386_libc, NonPieExceptionsCaught)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const std::vector<std::string> flags = {"-O0", "-fno-pie"};
+  std::string whole = this->cc32("whole.cc", varn_test::myerr_whole, flags);
+  std::string thrower = this->cc32("thr.cc", varn_test::myerr_thrower,
+				   flags);
+  std::string catcher = this->cc32("catch.cc", varn_test::myerr_catcher,
+				   flags);
+  const std::vector<std::string> libs = {"-lstdc++", "-lm", "-lc",
+					 "-lgcc_s"};
+  Result r = this->link("one", "exec", {whole}, libs);
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("two", "exec", {thrower, catcher}, libs);
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* name : {"one", "two"})
+    {
+      Result run = this->emulate(name);
+      EXPECT_EQ(0, run.status) << name << ": " << run.err;
+      EXPECT_EQ(varn_test::myerr_caught, run.out) << name;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exception_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -757,6 +758,28 @@ TEST_F(X86_64_dynamic_run, CxxSharedLibrary)
 	  this->dir_.file("user-" + k), {});
       EXPECT_EQ(0, run.status) << k << ": " << run.err;
       EXPECT_EQ("from lib 3 2 41\n", run.out) << k;
+    }
+}
+
+// Position-dependent code names the personality routine of the shared
+// C++ library in its CIEs; the CIEs and inline members that repeat those
+// of other objects are merged away, and the program still catches.
+TEST_F(X86_64_dynamic_run, NonPieExceptionsCaught)
+{
+  const std::vector<std::string> flags = {"-O0", "-fno-pie"};
+  std::string whole = this->cc("whole.cc", varn_test::myerr_whole, flags);
+  std::string thrower = this->cc("thr.cc", varn_test::myerr_thrower, flags);
+  std::string catcher = this->cc("catch.cc", varn_test::myerr_catcher,
+				 flags);
+  Result r = this->link("one", whole, "dynamic", true);
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("two", thrower, "dynamic", true, {catcher});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* name : {"one", "two"})
+    {
+      Result run = korvo::testing::run_program(this->dir_.file(name), {});
+      EXPECT_EQ(0, run.status) << name << ": " << run.err;
+      EXPECT_EQ(varn_test::myerr_caught, run.out) << name;
     }
 }
 
