@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "elf_image.h"
 #include "elf_sections.h"
 #include "host_elf.h"
@@ -607,6 +608,117 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
     korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
   EXPECT_EQ(42, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Hello from two Korvo objects!\n")) << run.out;
+}
+
+// A freestanding program that exits with 0 when its data word reads 42.
+const char* const value_program_c =
+  "int value = 42;\n"
+  "void _start(void) {\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) value - 42)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
+// Sections that take no memory and that the script does not name go
+// after its last statement and never move ".": .data stays where the
+// script puts it.
+TEST_F(Script_link, NonAllocatedOrphansLeaveDotAlone)
+{
+  this->build("v", "v.c", value_program_c);
+  this->dir_.write("o.ld",
+		   "SECTIONS { .text 0x400000 : { *(.text) } . = 0x401000;\n"
+		   "  .data : { *(.data) } }\n");
+  Result r = this->varn({"-o", "v", "-T", "o.ld", "v.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("v"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x401000u, img.addr(".data"));
+  ASSERT_EQ(1u, img.sections.count(".comment"));
+  EXPECT_EQ(0u, img.addr(".comment"));
+  // The orphans come after .data.
+  size_t data = 0, comment = 0;
+  for (size_t i = 0; i < img.section_order.size(); ++i)
+    {
+      if (img.section_order[i] == ".data")
+	data = i;
+      if (img.section_order[i] == ".comment")
+	comment = i;
+    }
+  EXPECT_LT(data, comment);
+  Result run = korvo::testing::run_program(this->dir_.file("v"), {});
+  EXPECT_EQ(0, run.status);
+}
+
+// A load address that differs from the run address modulo the page: the
+// address and file offset follow the run address (congruent modulo the
+// page), the load address only sets p_paddr; the program reads its data.
+TEST_F(Script_link, LoadAddressOnlySetsPhysicalAddress)
+{
+  this->build("v", "v.c", value_program_c);
+  this->dir_.write("la.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .text : { *(.text) }\n"
+		   "  . = 0x600000;\n"
+		   "  .data : AT(0x500003) { *(.data) }\n"
+		   "  .bss : { *(.bss) }\n"
+		   "}\n");
+  Result r = this->varn({"-o", "v", "-T", "la.ld", "v.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Image img = load_image(this->dir_.file("v"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x600000u, img.addr(".data"));
+  const GElf_Phdr* data_seg = NULL;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_LOAD)
+      {
+	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
+	if (ph.p_vaddr == 0x600000)
+	  data_seg = &ph;
+      }
+  ASSERT_NE(nullptr, data_seg);
+  EXPECT_EQ(0x500003u, data_seg->p_paddr);
+  EXPECT_EQ(data_seg->p_offset, img.sections.at(".data").sh_offset);
+  EXPECT_EQ(std::string("\x2a\0\0\0", 4), img.contents.at(".data"));
+  Result run = korvo::testing::run_program(this->dir_.file("v"), {});
+  EXPECT_EQ(0, run.status);
+}
+
+// Korvo: ">ram AT>rom" whose load address is not aligned like the run
+// address keeps the aligned word in place at its run address and file
+// offset; the segment's p_paddr is the load address in rom.
+TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(this->dir_.file("k.o"),
+    "class 32\ndata msb\nmachine 48875\nrelkind rel\n"
+    "section .text progbits flags=ax align=4 hex=0000000000000000000000\n"
+    "section .data progbits flags=wa align=4 hex=12345678\n"
+    "symbol _start section=.text bind=global type=func\n"));
+  this->dir_.write("k.ld",
+		   "MEMORY { rom (rx) : ORIGIN = 0x80000, LENGTH = 0x1000\n"
+		   "         ram (w) : ORIGIN = 0x90000, LENGTH = 0x1000 }\n"
+		   "SECTIONS {\n"
+		   "  .text : { *(.text) } > rom\n"
+		   "  .data : { *(.data) } > ram AT> rom\n"
+		   "}\n");
+  Result r = this->varn({"-o", "k", "-T", "k.ld", "k.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("k"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x90000u, img.addr(".data"));
+  EXPECT_EQ(std::string("\x12\x34\x56\x78", 4), img.contents.at(".data"));
+  bool found = false;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_LOAD && ph.p_vaddr == 0x90000)
+      {
+	found = true;
+	// The load address follows the 11 bytes of text in rom.
+	EXPECT_EQ(0x8000bu, ph.p_paddr);
+	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
+	EXPECT_EQ(img.sections.at(".data").sh_offset, ph.p_offset);
+      }
+  EXPECT_TRUE(found);
 }
 
 } // End anonymous namespace.
