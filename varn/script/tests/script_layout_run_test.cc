@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "elf-builder.h"
 #include "elf_image.h"
 #include "elf_sections.h"
 #include "host_elf.h"
@@ -685,40 +684,79 @@ TEST_F(Script_link, LoadAddressOnlySetsPhysicalAddress)
   EXPECT_EQ(0, run.status);
 }
 
-// Korvo: ">ram AT>rom" whose load address is not aligned like the run
-// address keeps the aligned word in place at its run address and file
-// offset; the segment's p_paddr is the load address in rom.
+// Korvo: ">ram AT>rom" whose load address (after three bytes in rom) is
+// not aligned like the run address: .data keeps its aligned run address,
+// its bytes lie at the file offset of that address, the segment's p_paddr
+// is the load address, and the program prints its text from there in the
+// simulator (which loads segments at p_paddr).
 TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
 {
-  ASSERT_TRUE(korvo_test::write_elf_object(this->dir_.file("k.o"),
-    "class 32\ndata msb\nmachine 48875\nrelkind rel\n"
-    "section .text progbits flags=ax align=4 hex=0000000000000000000000\n"
-    "section .data progbits flags=wa align=4 hex=12345678\n"
-    "symbol _start section=.text bind=global type=func\n"));
+  for (const char* p : {"clang", "korvosim"})
+    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
+      GTEST_SKIP() << "clang or korvosim is not built";
+  this->dir_.write("start.s",
+		   "        .text\n"
+		   "        .globl  _start\n"
+		   "        .fstart _start, .Lend - _start, 16\n"
+		   "_start:\n"
+		   "        li      $r3 = greeting_load\n"
+		   "        call    puts\n"
+		   "        nop\n        nop\n        nop\n"
+		   "        li      $r1 = 42\n"
+		   "        brcf    0\n"
+		   "        nop\n        nop\n        nop\n"
+		   ".Lend:\n"
+		   "        .data\n"
+		   "        .p2align 2\n"
+		   "greeting:\n"
+		   "        .asciz  \"Loaded from rom\\n\"\n");
+  const char* src = getenv("KORVO_SOURCE_DIR");
+  const std::string puts_s = std::string(src == NULL ? "." : src)
+    + "/varn/examples/hello-puts.s";
+  for (const std::pair<std::string, std::string>& in :
+	 {std::make_pair(this->dir_.file("start.s"), std::string("start.o")),
+	  std::make_pair(puts_s, std::string("puts.o"))})
+    {
+      Result a = korvo::testing::run_program(
+	korvo::testing::bin_path("clang"),
+	{"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+	 "-o", this->dir_.file(in.second), in.first});
+      ASSERT_EQ(0, a.status) << a.err;
+    }
   this->dir_.write("k.ld",
-		   "MEMORY { rom (rx) : ORIGIN = 0x80000, LENGTH = 0x1000\n"
-		   "         ram (w) : ORIGIN = 0x90000, LENGTH = 0x1000 }\n"
+		   "ENTRY(_start)\n"
+		   "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
+		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
 		   "SECTIONS {\n"
 		   "  .text : { *(.text) } > rom\n"
+		   "  .q : { BYTE(1) BYTE(2) BYTE(3) } > rom\n"
 		   "  .data : { *(.data) } > ram AT> rom\n"
+		   "  greeting_load = LOADADDR(.data);\n"
+		   "  .bss : { *(.bss) } > ram\n"
 		   "}\n");
-  Result r = this->varn({"-o", "k", "-T", "k.ld", "k.o"});
+  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
   ASSERT_EQ(0, r.status) << r.err;
   Image img = load_image(this->dir_.file("k"));
   ASSERT_TRUE(img.ok);
-  EXPECT_EQ(0x90000u, img.addr(".data"));
-  EXPECT_EQ(std::string("\x12\x34\x56\x78", 4), img.contents.at(".data"));
+  EXPECT_EQ(0x50000u, img.addr(".data"));
+  const uint64_t load = img.addr(".q") + 3;
+  EXPECT_EQ(load, img.value("greeting_load"));
+  EXPECT_EQ(0u, img.contents.at(".data").find("Loaded from rom\n"));
   bool found = false;
   for (const GElf_Phdr& ph : img.phdrs)
-    if (ph.p_type == PT_LOAD && ph.p_vaddr == 0x90000)
+    if (ph.p_type == PT_LOAD && ph.p_vaddr == 0x50000)
       {
 	found = true;
-	// The load address follows the 11 bytes of text in rom.
-	EXPECT_EQ(0x8000bu, ph.p_paddr);
+	EXPECT_EQ(load, ph.p_paddr);
 	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
 	EXPECT_EQ(img.sections.at(".data").sh_offset, ph.p_offset);
       }
   EXPECT_TRUE(found);
+
+  Result run = korvo::testing::run_program(
+    korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
+  EXPECT_EQ(42, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("Loaded from rom\n")) << run.out;
 }
 
 } // End anonymous namespace.
