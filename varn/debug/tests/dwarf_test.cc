@@ -989,10 +989,26 @@ TEST(Dwarf_compressed, InputsInflatedBeforeRelocation)
 	  // alignment, so the file offsets may differ).
 	  Result contents = run_in_dir(dir, "binview", {"-s", "prog"});
 	  ASSERT_EQ(0, contents.status) << what;
+	  // (From the first section on: the heading names the file.)
+	  auto sections_of = [](const std::string& text) {
+	    size_t at = text.find("Contents of section");
+	    return at == std::string::npos ? text : text.substr(at);
+	  };
 	  if (plain_program.empty())
-	    plain_program = contents.out;
+	    plain_program = sections_of(contents.out);
 	  else
-	    EXPECT_EQ(plain_program, contents.out) << what;
+	    EXPECT_TRUE(plain_program == sections_of(contents.out)) << what;
+
+	  // -r may compress its output's debugging sections; a link of that
+	  // output inflates them to the same contents.
+	  Result rz = run_in_dir(dir, "varn", {"-r", "--compress-debug-sections=zlib",
+					       "-o", "rz.o", "lines.o"});
+	  ASSERT_EQ(0, rz.status) << what << ": " << rz.err;
+	  Result pz = run_in_dir(dir, "varn", {"-static", "-o", "progz",
+					       "start.o", "rz.o"});
+	  ASSERT_EQ(0, pz.status) << what << ": " << pz.err;
+	  Result zcontents = run_in_dir(dir, "binview", {"-s", "progz"});
+	  EXPECT_TRUE(plain_program == sections_of(zcontents.out)) << what;
 
 	  Result rel = run_in_dir(dir, "varn", {"-r", "-o", "r.o", "lines.o"});
 	  ASSERT_EQ(0, rel.status) << what << ": " << rel.err;
