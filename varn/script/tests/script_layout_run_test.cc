@@ -137,6 +137,64 @@ class Script_link : public ::testing::Test
   varn(const std::vector<std::string>& args)
   { return varn_test::run_varn(this->dir_, args); }
 
+  // Whether the Korvo assembler (clang) and the simulator are built.
+  static bool
+  korvo_tools_built()
+  {
+    for (const char* p : {"clang", "korvosim"})
+      if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
+	return false;
+    return true;
+  }
+
+  // Assembles the Korvo source SRC into OBJ in the scratch directory.
+  void
+  korvo_assemble(const std::string& src, const std::string& obj)
+  {
+    Result a = korvo::testing::run_program(
+      korvo::testing::bin_path("clang"),
+      {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+       "-o", this->dir_.file(obj), src});
+    ASSERT_EQ(0, a.status) << a.err;
+  }
+
+  // The program example's puts, assembled into puts.o.
+  void
+  korvo_puts()
+  {
+    const char* src = getenv("KORVO_SOURCE_DIR");
+    this->korvo_assemble(std::string(src == NULL ? "." : src)
+			 + "/varn/examples/hello-puts.s", "puts.o");
+  }
+
+  // Links start.o and puts.o with a script of two regions, rom at
+  // 0x30000 and ram at 0x50000, that places MIDDLE between .text in rom
+  // and .bss in ram; the image read back.
+  Image
+  korvo_link(const std::string& middle)
+  {
+    this->dir_.write("k.ld",
+		     "ENTRY(_start)\n"
+		     "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
+		     "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
+		     "SECTIONS {\n"
+		     "  .text : { *(.text) } > rom\n"
+		     + middle +
+		     "  .bss : { *(.bss) } > ram\n"
+		     "}\n");
+    Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
+    EXPECT_EQ(0, r.status) << r.err;
+    return load_image(this->dir_.file("k"));
+  }
+
+  // Runs the linked Korvo program in the simulator.
+  Result
+  korvo_run()
+  {
+    return korvo::testing::run_program(korvo::testing::bin_path("korvosim"),
+				       {this->dir_.file("k")});
+  }
+
   korvo::testing::TempDir dir_{"varn-script-link"};
 };
 
@@ -564,34 +622,15 @@ TEST_F(Script_link, EmptySectionsClause)
 // the simulator.
 TEST_F(Script_link, KorvoTextAtChosenAddress)
 {
-  for (const char* p : {"clang", "korvosim"})
-    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
-      GTEST_SKIP() << "clang or korvosim is not built";
+  if (!korvo_tools_built())
+    GTEST_SKIP() << "clang or korvosim is not built";
   const char* src = getenv("KORVO_SOURCE_DIR");
-  const std::string examples =
-    std::string(src == NULL ? "." : src) + "/varn/examples/";
-  for (const char* n : {"start", "puts"})
-    {
-      Result a = korvo::testing::run_program(
-	korvo::testing::bin_path("clang"),
-	{"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
-	 "-o", this->dir_.file(std::string(n) + ".o"),
-	 examples + "hello-" + n + ".s"});
-      ASSERT_EQ(0, a.status) << a.err;
-    }
-  this->dir_.write("k.ld",
-		   "ENTRY(_start)\n"
-		   "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
-		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
-		   "SECTIONS {\n"
-		   "  .text : { *(.text) } > rom\n"
-		   "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
-		   "  .data : { *(.data) } > ram\n"
-		   "  .bss : { *(.bss) } > ram\n"
-		   "}\n");
-  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
-  ASSERT_EQ(0, r.status) << r.err;
-  Image img = load_image(this->dir_.file("k"));
+  this->korvo_assemble(std::string(src == NULL ? "." : src)
+		       + "/varn/examples/hello-start.s", "start.o");
+  this->korvo_puts();
+  Image img = this->korvo_link(
+    "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
+    "  .data : { *(.data) } > ram\n");
   ASSERT_TRUE(img.ok);
   EXPECT_EQ(0x30000u, img.addr(".text"));
   EXPECT_EQ(0x50000u, img.addr(".data"));
@@ -603,8 +642,7 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
 	    + std::string(8, '\xff') + "\x01\x02",
 	    img.contents.at(".q"));
 
-  Result run = korvo::testing::run_program(
-    korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
+  Result run = this->korvo_run();
   EXPECT_EQ(42, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Hello from two Korvo objects!\n")) << run.out;
 }
@@ -691,9 +729,8 @@ TEST_F(Script_link, LoadAddressOnlySetsPhysicalAddress)
 // simulator (which loads segments at p_paddr).
 TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
 {
-  for (const char* p : {"clang", "korvosim"})
-    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
-      GTEST_SKIP() << "clang or korvosim is not built";
+  if (!korvo_tools_built())
+    GTEST_SKIP() << "clang or korvosim is not built";
   this->dir_.write("start.s",
 		   "        .text\n"
 		   "        .globl  _start\n"
@@ -710,33 +747,12 @@ TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
 		   "        .p2align 2\n"
 		   "greeting:\n"
 		   "        .asciz  \"Loaded from rom\\n\"\n");
-  const char* src = getenv("KORVO_SOURCE_DIR");
-  const std::string puts_s = std::string(src == NULL ? "." : src)
-    + "/varn/examples/hello-puts.s";
-  for (const std::pair<std::string, std::string>& in :
-	 {std::make_pair(this->dir_.file("start.s"), std::string("start.o")),
-	  std::make_pair(puts_s, std::string("puts.o"))})
-    {
-      Result a = korvo::testing::run_program(
-	korvo::testing::bin_path("clang"),
-	{"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
-	 "-o", this->dir_.file(in.second), in.first});
-      ASSERT_EQ(0, a.status) << a.err;
-    }
-  this->dir_.write("k.ld",
-		   "ENTRY(_start)\n"
-		   "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
-		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
-		   "SECTIONS {\n"
-		   "  .text : { *(.text) } > rom\n"
-		   "  .q : { BYTE(1) BYTE(2) BYTE(3) } > rom\n"
-		   "  .data : { *(.data) } > ram AT> rom\n"
-		   "  greeting_load = LOADADDR(.data);\n"
-		   "  .bss : { *(.bss) } > ram\n"
-		   "}\n");
-  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
-  ASSERT_EQ(0, r.status) << r.err;
-  Image img = load_image(this->dir_.file("k"));
+  this->korvo_assemble(this->dir_.file("start.s"), "start.o");
+  this->korvo_puts();
+  Image img = this->korvo_link(
+    "  .q : { BYTE(1) BYTE(2) BYTE(3) } > rom\n"
+    "  .data : { *(.data) } > ram AT> rom\n"
+    "  greeting_load = LOADADDR(.data);\n");
   ASSERT_TRUE(img.ok);
   EXPECT_EQ(0x50000u, img.addr(".data"));
   const uint64_t load = img.addr(".q") + 3;
@@ -753,8 +769,7 @@ TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
       }
   EXPECT_TRUE(found);
 
-  Result run = korvo::testing::run_program(
-    korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
+  Result run = this->korvo_run();
   EXPECT_EQ(42, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Loaded from rom\n")) << run.out;
 }
