@@ -774,4 +774,48 @@ TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
   EXPECT_EQ(0u, run.out.find("Loaded from rom\n")) << run.out;
 }
 
+// A dynamic program whose script names ".rela.plt": the section the back
+// end makes is placed by that statement, and the script link writes no
+// relro segment; the program runs.
+TEST_F(Script_link, ScriptPlacesRelaPlt)
+{
+  this->dir_.write("d.c", "int puts(const char*);\n"
+			  "int main(void) { puts(\"x\"); return 0; }\n");
+  Result c = this->gcc({"-c", "-O1", "-fno-pic", "d.c", "-o", "d.o"});
+  ASSERT_EQ(0, c.status) << c.err;
+  this->dir_.write("d.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .interp : { *(.interp) }\n"
+		   "  .dynsym : { *(.dynsym) }\n"
+		   "  .dynstr : { *(.dynstr) }\n"
+		   "  .rela.plt : { *(.rela.plt) }\n"
+		   "  .plt : { *(.plt) }\n"
+		   "  .text : { *(.text) }\n"
+		   "  . = 0x600000;\n"
+		   "  .dynamic : { *(.dynamic) }\n"
+		   "  .got : { *(.got) }\n"
+		   "  .got.plt : { *(.got.plt) }\n"
+		   "  .data : { *(.data) }\n"
+		   "}\n");
+  Result r = this->varn({"-z", "relro", "-T", "d.ld", "-o", "d",
+			 "--dynamic-linker", "/lib64/ld-linux-x86-64.so.2",
+			 varn_test::gcc_file_name("crt1.o"),
+			 varn_test::gcc_file_name("crti.o"), "d.o",
+			 "/lib/x86_64-linux-gnu/libc.so.6",
+			 varn_test::gcc_file_name("crtn.o")});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("d"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_EQ(1u, img.sections.count(".rela.plt"));
+  EXPECT_LT(img.addr(".dynstr"), img.addr(".rela.plt"));
+  EXPECT_LT(img.addr(".rela.plt"), img.addr(".plt"));
+  EXPECT_LT(img.addr(".plt"), img.addr(".text"));
+  for (const GElf_Phdr& ph : img.phdrs)
+    EXPECT_NE(static_cast<uint32_t>(PT_GNU_RELRO), ph.p_type);
+  Result run = korvo::testing::run_program(this->dir_.file("d"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("x\n", run.out);
+}
+
 } // End anonymous namespace.
