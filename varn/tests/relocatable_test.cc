@@ -484,6 +484,11 @@ TEST_F(Relocatable, ScriptSymbolsSectionRelative)
   EXPECT_GT(img.symbols["mid"].st_value, 1u);
   EXPECT_LE(img.symbols["mid"].st_value, img.sections[".text"].sh_size);
   EXPECT_NE(SHN_ABS, img.symbols["data_start"].st_shndx);
+
+  // The output links and runs like its inputs.
+  r = this->run({"-o", "sp", "s.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_runs("sp");
 }
 
 } // End anonymous namespace.
