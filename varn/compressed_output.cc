@@ -117,8 +117,6 @@ Output_compressed_section::set_final_data_size()
   off_t uncompressed_size = this->current_data_size();
   unsigned char* buffer = this->postprocessing_buffer();
 
-  this->write_to_postprocessing_buffer();
-
   if (strcmp(this->options_->compress_debug_sections(), "zlib") == 0)
     {
       uLongf capacity = uncompressed_size + uncompressed_size / 1000 + 128;

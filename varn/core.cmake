@@ -240,8 +240,11 @@ add_dependencies(varn_dynamic_run_test varn)
 # gcc's and g++'s own link lines run through varn; a dynamic list.
 varn_add_gtest(varn_gcc_link_lines_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/gcc_link_lines_test.cc
-  LIBS korvo_test_support PkgConfig::VARN_TEST_LIBELF)
+  LIBS korvo_test_support ZLIB::ZLIB PkgConfig::VARN_TEST_LIBELF)
 add_dependencies(varn_gcc_link_lines_test varn)
+if(KORVO_BUILD_OBJWERK)
+  add_dependencies(varn_gcc_link_lines_test objwerk-binview)
+endif()
 
 # Relocatable output of one object read from arbitrary bytes.
 korvo_add_fuzz_target(relocatable-one

@@ -1947,7 +1947,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   phdr_seg = initial_phdr_seg;
   load_seg = NULL;
   const bool by_script = this->script_options_->saw_sections_clause();
-  if (by_script && !options.relocatable())
+  if (by_script)
     load_seg = this->set_section_addresses_from_script(symtab, file_header,
 						       segment_headers);
   else if (!options.relocatable())
@@ -2270,8 +2270,10 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
       const bool writable = (p->flags() & elfcpp::PF_W) != 0;
       if (p->are_addresses_set())
 	{
+	  // File offsets follow the run address; a load address only
+	  // sets the segment's physical address.
 	  are_set = true;
-	  orig_addr = p->paddr();
+	  orig_addr = p->vaddr();
 	}
       else if (options.user_set_Ttext()
 	       && (options.omagic()
@@ -2377,7 +2379,9 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 
       addr = new_addr;
 
+      // A segment that takes no memory overlaps nothing.
       if (options.check_sections() && last_load != NULL
+	  && p->memsz() != 0
 	  && last_load->paddr() <= p->paddr()
 	  && last_load->paddr() + last_load->memsz() > p->paddr())
 	{
@@ -2682,6 +2686,17 @@ Layout::define_section_symbols(Symbol_table* symtab)
 				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
 				    elfcpp::STV_DEFAULT, 0, true, true);
     }
+}
+
+void
+Layout::print_stats() const
+{
+  this->namepool_.print_stats("section name pool");
+  this->sympool_.print_stats("output symbol name pool");
+  this->dynpool_.print_stats("dynamic name pool");
+
+  for (Output_section* os : this->section_list_)
+    os->print_merge_stats();
 }
 
 } // End namespace varn.

@@ -785,9 +785,9 @@ class Layout
   queue_build_id_tasks(Workqueue*, Task_token* build_id_blocker,
 		       Output_file*);
 
+  // The --stats lines of the name pools and merged sections.
   void
-  print_stats() const
-  { }
+  print_stats() const;
 
  private:
   Layout(const Layout&) = delete;

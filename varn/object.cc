@@ -261,6 +261,23 @@ Object::get_view(off_t start, section_size_type size, bool aligned,
 					     aligned, cache);
 }
 
+void
+Object::read_multiple(const File_read::Read_multiple& reads)
+{
+  // Ranges that overlap come only from a malformed object; they are read
+  // one at a time.
+  for (size_t i = 1; i < reads.size(); ++i)
+    if (reads[i].file_offset
+	< reads[i - 1].file_offset + static_cast<off_t>(reads[i - 1].size))
+      {
+	for (const File_read::Read_multiple_entry& e : reads)
+	  this->input_file()->file().read(this->offset_ + e.file_offset,
+					  e.size, e.buffer);
+	return;
+      }
+  this->input_file()->file().read_multiple(this->offset_, reads);
+}
+
 File_view*
 Object::get_lasting_view(off_t start, section_size_type size, bool aligned,
 			 bool cache)
@@ -1891,6 +1908,42 @@ Sized_relobj_file<size, big_endian>::do_section_entsize(unsigned int shndx)
 }
 
 template<int size, bool big_endian>
+uint64_t
+Sized_relobj_file<size, big_endian>::inflated_section_addralign(
+    unsigned int shndx, uint64_t addralign) const
+{
+  if (this->compressed_sections_ == NULL)
+    return addralign;
+  Compressed_section_map::const_iterator p =
+    this->compressed_sections_->find(shndx);
+  if (p == this->compressed_sections_->end() || p->second.addralign == 0)
+    return addralign;
+  return p->second.addralign;
+}
+
+template<int size, bool big_endian>
+typename elfcpp::Elf_types<size>::Elf_Addr
+Sized_relobj_file<size, big_endian>::map_to_kept_section(unsigned int shndx,
+							 bool* found) const
+{
+  *found = false;
+  Relobj* kept_object;
+  unsigned int kept_shndx;
+  if (!this->get_kept_comdat_section(shndx, &kept_object, &kept_shndx))
+    return 0;
+  Sized_relobj<size, big_endian>* kept
+    = static_cast<Sized_relobj<size, big_endian>*>(kept_object);
+  varn_assert(kept_shndx < kept->shnum());
+  Output_section* os = kept->output_section(kept_shndx);
+  uint64_t offset = kept->get_output_section_offset(kept_shndx);
+  if (os == NULL
+      || offset == Sized_relobj<size, big_endian>::invalid_address)
+    return 0;
+  *found = true;
+  return os->address() + offset;
+}
+
+template<int size, bool big_endian>
 bool
 Sized_relobj_file<size, big_endian>::do_section_is_compressed(
     unsigned int shndx, section_size_type* uncompressed_size) const
@@ -2078,6 +2131,10 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
       Compressed_section_info info;
       info.contents = NULL;
       info.stream_offset = stream_offset;
+      info.addralign = 0;
+      if (!zdebug)
+	info.addralign
+	  = elfcpp::Chdr<size, big_endian>(contents).get_ch_addralign();
       if (!plausible_uncompressed_size(len - stream_offset,
 				       uncompressed_size))
 	{

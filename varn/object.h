@@ -465,6 +465,11 @@ class Object
   const unsigned char*
   get_view(off_t start, section_size_type size, bool aligned, bool cache);
 
+  // Copies the ranges of READS, offsets relative to the object, sorted by
+  // offset.
+  void
+  read_multiple(const File_read::Read_multiple& reads);
+
   View
   view(off_t start, section_size_type size)
   { return View(this->get_view(start, size, true, true)); }
@@ -1118,6 +1123,9 @@ struct Compressed_section_info
   // Where the zlib stream begins in the section: after the ".zdebug"
   // header or the compression header.
   unsigned int stream_offset;
+  // The alignment of the inflated contents (from the compression
+  // header); 0 when the section header's alignment holds.
+  uint64_t addralign;
 };
 
 typedef std::map<unsigned int, Compressed_section_info>
@@ -1441,6 +1449,16 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
     return true;
   }
 
+  // The alignment of SHNDX's inflated contents, or the section header's
+  // ADDRALIGN when they keep it.
+  uint64_t
+  inflated_section_addralign(unsigned int shndx, uint64_t addralign) const;
+
+  // The output address of the kept copy of discarded section SHNDX; 0 and
+  // *FOUND false when no kept copy has an address of its own.
+  typename elfcpp::Elf_types<size>::Elf_Addr
+  map_to_kept_section(unsigned int shndx, bool* found) const;
+
   typedef std::vector<Symbol_value<size> > Local_values;
 
   enum Compute_final_local_value_status
@@ -1752,7 +1770,10 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
 
   uint64_t
   do_section_addralign(unsigned int shndx)
-  { return this->elf_file_.section_addralign(shndx); }
+  {
+    return this->inflated_section_addralign(
+	shndx, this->elf_file_.section_addralign(shndx));
+  }
 
   Xindex*
   do_initialize_xindex();

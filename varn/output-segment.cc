@@ -428,8 +428,7 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
 
   if (!reset && this->are_addresses_set_)
     {
-      varn_assert(this->paddr_ == addr);
-      addr = this->vaddr_;
+      varn_assert(this->vaddr_ == addr);
     }
   else
     {

@@ -570,7 +570,8 @@ Output_section::add_input_section(Layout* layout,
 				  bool have_sections_script)
 {
   Relobj* relobj = object;
-  uint64_t addralign = shdr.get_sh_addralign();
+  uint64_t addralign
+    = object->inflated_section_addralign(shndx, shdr.get_sh_addralign());
   if ((addralign & (addralign - 1)) != 0)
     {
       relobj->error(_("invalid alignment %lu for section \"%s\""),
@@ -1126,6 +1127,9 @@ Output_section::create_postprocessing_buffer()
 
   off_t buffer_size = this->current_data_size_for_child();
   this->postprocessing_buffer_ = new unsigned char[buffer_size]();
+  // Contents the section makes itself go in now, so that relocations
+  // into them are applied on top.
+  this->write_to_postprocessing_buffer();
 }
 
 void

@@ -1,6 +1,7 @@
 // reloc.cc -- copying an object's sections into the output and applying
 // their relocations.
 
+#include <algorithm>
 #include <cstring>
 
 #include "reloc.h"
@@ -378,6 +379,10 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
       // order is reversed once they are relocated.
       std::vector<bool> ctors_reverse(shnum, false);
 
+      // Plain contents are read in one batch once every view is known.
+      File_read::Read_multiple reads;
+      bool ascending = true;
+
       for (unsigned int i = 1; i < shnum; ++i)
 	{
 	  Output_section* os = this->output_section(i);
@@ -390,43 +395,69 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	       || shdr.get_sh_type() == elfcpp::SHT_RELA)
 	      && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) == 0)
 	    continue;
+
+	  // A postprocessed section is relocated in its buffer and written
+	  // whole later.
+	  const bool postprocessed = os->requires_postprocessing();
+	  const off_t extent_offset = postprocessed ? 0 : os->offset();
+	  const section_size_type extent_size
+	    = (postprocessed
+	       ? static_cast<section_size_type>(os->postprocessing_buffer_size())
+	       : static_cast<section_size_type>(os->data_size()));
+
 	  uint64_t output_offset = this->output_section_offset(i);
-	  if (os->requires_postprocessing() && output_offset == -1ULL)
-	    {
-	      this->error(_("section %s: writing into a postprocessed output "
-			    "section is not supported yet"),
-			  this->section_name(i).c_str());
-	      continue;
-	    }
 	  if (output_offset == -1ULL)
 	    {
 	      // The output section wrote these contents itself.
-	      if (os->data_size() == 0)
+	      if (extent_size == 0)
 		continue;
-	      views[i] = of->get_output_view(os->offset(), os->data_size());
+	      if (postprocessed)
+		{
+		  varn_assert(os->postprocessing_buffer() != NULL);
+		  views[i] = os->postprocessing_buffer() + extent_offset;
+		}
+	      else
+		views[i] = of->get_output_view(extent_offset, extent_size);
 	      addresses[i] = os->address();
-	      view_sizes[i] = os->data_size();
+	      view_sizes[i] = extent_size;
 	      whole_section[i] = true;
 	      continue;
 	    }
 
-	  section_size_type len = shdr.get_sh_size();
+	  section_size_type len;
+	  const bool compressed = this->section_is_compressed(i, &len);
+	  if (!compressed)
+	    len = shdr.get_sh_size();
 	  if (len == 0)
 	    continue;
-	  // A postprocessed section is relocated in its buffer and written
-	  // whole later.
-	  const bool postprocessed = os->requires_postprocessing();
-	  varn_assert(output_offset + len
-		      <= static_cast<uint64_t>(
-			   postprocessed ? os->postprocessing_buffer_size()
-			   : os->data_size()));
-	  unsigned char* view = (postprocessed
-				 ? os->postprocessing_buffer() + output_offset
-				 : of->get_output_view(os->offset()
-						       + output_offset, len));
-	  const unsigned char* contents
-	    = this->get_view(shdr.get_sh_offset(), len, false, false);
-	  memcpy(view, contents, len);
+	  varn_assert(output_offset + len <= extent_size);
+	  unsigned char* view;
+	  if (postprocessed)
+	    {
+	      varn_assert(os->postprocessing_buffer() != NULL);
+	      view = os->postprocessing_buffer() + extent_offset + output_offset;
+	    }
+	  else
+	    view = of->get_output_view(extent_offset + output_offset, len);
+	  if (compressed)
+	    {
+	      section_size_type contents_len;
+	      bool is_new;
+	      const unsigned char* contents
+		= this->decompressed_section_contents(i, &contents_len,
+						      &is_new);
+	      memcpy(view, contents, std::min(len, contents_len));
+	      if (is_new)
+		delete[] contents;
+	    }
+	  else
+	    {
+	      off_t file_offset = shdr.get_sh_offset();
+	      if (!reads.empty() && file_offset < reads.back().file_offset)
+		ascending = false;
+	      reads.push_back(File_read::Read_multiple_entry(file_offset, len,
+							     view));
+	    }
 	  views[i] = view;
 	  addresses[i] = os->address() + output_offset;
 	  view_sizes[i] = len;
@@ -435,6 +466,16 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 			      && (strcmp(os->name(), ".init_array") == 0
 				  || strcmp(os->name(), ".fini_array") == 0)
 			      && layout->is_ctors_in_init_array(this, i));
+	}
+
+      if (!reads.empty())
+	{
+	  if (!ascending)
+	    std::sort(reads.begin(), reads.end(),
+		      [](const File_read::Read_multiple_entry& a,
+			 const File_read::Read_multiple_entry& b)
+		      { return a.file_offset < b.file_offset; });
+	  this->read_multiple(reads);
 	}
 
       Sized_target<size, big_endian>* target

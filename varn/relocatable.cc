@@ -54,8 +54,11 @@ relocate_relocatable_section(
     = relinfo->object->relocatable_relocs(relinfo->reloc_shndx);
   if (rr == NULL)
     return;
+  // A script that discarded the relocation section leaves no place for
+  // the records.
   Output_data* posd = rr->output_data();
-  varn_assert(posd != NULL);
+  if (posd == NULL)
+    return;
   off_t offset = posd->offset();
   section_size_type reloc_view_size = posd->data_size();
   if (reloc_view_size == 0)

@@ -3,6 +3,7 @@
 
 #include "symtab.h"
 
+#include "dynobj.h"
 #include "errors.h"
 #include "icf.h"
 #include "object.h"
@@ -72,7 +73,11 @@ Symbol_table::add_to_final_symtab(Symbol* sym, Stringpool* pool,
 {
   sym->set_symtab_index(*pindex);
   varn_assert(sym->symtab_index() != 0);
-  pool->add(sym->name(), false, NULL);
+  // Relocatable output keeps the version in the name.
+  if (parameters->options().relocatable() && sym->version() != NULL)
+    pool->add(sym->versioned_name().c_str(), true, NULL);
+  else
+    pool->add(sym->name(), false, NULL);
   ++*pindex;
   *poff += (parameters->target().get_size() == 32
 	    ? elfcpp::Elf_sizes<32>::sym_size
@@ -270,6 +275,7 @@ Symbol_table::write_globals(const Stringpool* sympool,
 			    Output_symtab_xindex* dynsym_xindex,
 			    Output_file* of) const
 {
+  this->report_shlib_undefined();
   this->write_dynamic_globals(dynpool, dynsym_xindex, of);
 
   switch (parameters->size_and_endianness())
@@ -288,6 +294,36 @@ Symbol_table::write_globals(const Stringpool* sympool,
       break;
     default:
       varn_unreachable();
+    }
+}
+
+// Undefined references of shared libraries that nothing in the link
+// defines, unless the library may leave them to its own dependencies.
+
+void
+Symbol_table::report_shlib_undefined() const
+{
+  if (parameters->options().allow_shlib_undefined())
+    return;
+  for (Symbol_table_type::const_iterator p = this->table_.begin();
+       p != this->table_.end();
+       ++p)
+    {
+      const Symbol* sym = p->second;
+      if (sym->source() != Symbol::FROM_OBJECT
+	  || !sym->object()->is_dynamic()
+	  || sym->binding() == elfcpp::STB_WEAK)
+	continue;
+      bool is_ordinary;
+      if (sym->shndx(&is_ordinary) != elfcpp::SHN_UNDEF || !is_ordinary)
+	continue;
+      if (parameters->target().is_defined_by_abi(sym))
+	continue;
+      const Dynobj* dynobj = static_cast<const Dynobj*>(sym->object());
+      if (dynobj->is_in_system_directory()
+	  || dynobj->has_unknown_needed_entries())
+	continue;
+      varn_undefined_symbol(sym);
     }
 }
 
@@ -427,7 +463,10 @@ Symbol_table::sized_write_symbol(
     unsigned char* p) const
 {
   elfcpp::Sym_write<size, big_endian> osym(p);
-  osym.put_st_name(pool->get_offset(sym->name()));
+  if (parameters->options().relocatable() && sym->version() != NULL)
+    osym.put_st_name(pool->get_offset(sym->versioned_name().c_str()));
+  else
+    osym.put_st_name(pool->get_offset(sym->name()));
   osym.put_st_value(value);
   if (shndx == elfcpp::SHN_UNDEF && sym->is_from_dynobj())
     osym.put_st_size(0);

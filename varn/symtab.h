@@ -780,6 +780,9 @@ class Symbol_table
 		     Stringpool* dynpool, Versions* versions);
 
   void
+  report_shlib_undefined() const;
+
+  void
   write_dynamic_globals(const Stringpool* dynpool,
 			Output_symtab_xindex* dynsym_xindex,
 			Output_file* of) const;

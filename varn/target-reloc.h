@@ -304,12 +304,13 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
       Symbol_value<size> discarded_val;
       const Symbol_value<size>* psymval;
       bool is_defined_in_discarded_section;
+      unsigned int shndx = 0;
       if (r_sym < local_count)
 	{
 	  sym = NULL;
 	  psymval = object->local_symbol(r_sym);
 	  bool is_ordinary;
-	  unsigned int shndx = psymval->input_shndx(&is_ordinary);
+	  shndx = psymval->input_shndx(&is_ordinary);
 	  is_defined_in_discarded_section
 	    = is_local_section_discarded(relinfo->symtab, object, shndx,
 					 is_ordinary);
@@ -350,12 +351,23 @@ relocate_section(const Relocate_info<size, big_endian>* relinfo,
 	      std::string name = object->section_name(relinfo->data_shndx);
 	      comdat_behavior = relocate_comdat_behavior.get(name.c_str());
 	    }
-	  if (comdat_behavior == CB_WARNING)
+	  typename elfcpp::Elf_types<size>::Elf_Addr value = 0;
+	  if (comdat_behavior == CB_PRETEND)
+	    {
+	      // Debugging information points at the copy that was kept.
+	      bool found;
+	      value = object->map_to_kept_section(shndx, &found);
+	      if (found)
+		value += psymval->input_value();
+	      else
+		value = 0;
+	    }
+	  else if (comdat_behavior == CB_WARNING)
 	    varn_warning_at_location(relinfo, i, offset,
 				     _("relocation refers to discarded "
 				       "section"));
 	  discarded_val.set_no_output_symtab_entry();
-	  discarded_val.set_output_value(0);
+	  discarded_val.set_output_value(value);
 	  psymval = &discarded_val;
 	}
 

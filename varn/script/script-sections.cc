@@ -2141,7 +2141,9 @@ Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
 					     uint64_t* load_address)
 {
   Output_section* os = this->os_;
-  uint64_t address = round_up(*dot_value, os->addralign());
+  // A section that takes no memory has address 0 and leaves "." alone.
+  const bool alloc = (os->flags() & elfcpp::SHF_ALLOC) != 0;
+  uint64_t address = alloc ? round_up(*dot_value, os->addralign()) : 0;
   if (os->input_section_order_specified())
     os->sort_attached_input_sections();
 
@@ -2155,7 +2157,7 @@ Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
       have_load_address = false;
     }
 
-  if ((os->flags() & elfcpp::SHF_ALLOC) != 0)
+  if (alloc)
     {
       os->set_address(address);
       if (have_load_address)
@@ -2179,6 +2181,8 @@ Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
       *load_address = 0;
       return;
     }
+  if (!alloc)
+    return;
   if ((os->flags() & elfcpp::SHF_TLS) == 0
       || os->type() != elfcpp::SHT_NOBITS)
     {
@@ -2248,7 +2252,14 @@ Script_sections::place_orphan(Output_section* os)
   else
     {
       os->clear_is_relro();
-      *where = this->sections_elements_->insert(osp->last_place(), orphan);
+      Sections_elements::iterator before = osp->last_place();
+      // A section that takes no memory goes after everything the
+      // script places: after its last statement, or before the orphans
+      // already placed there.
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0
+	  && dynamic_cast<Orphan_output_section*>(*before) == NULL)
+	++before;
+      *where = this->sections_elements_->insert(before, orphan);
     }
 }
 
@@ -2926,7 +2937,7 @@ Layout::set_section_addresses_from_script(Symbol_table* symtab,
 
   Output_segment* load_seg =
     this->script_options_->set_section_addresses(symtab, this);
-  if (this->script_has_phdrs())
+  if (this->script_has_phdrs() && !parameters->options().relocatable())
     ss->put_headers_in_phdrs(file_header, segment_headers);
   return load_seg;
 }

@@ -711,3 +711,54 @@ TEST_F(Dynamic_run, LinkMapListsDynamicData)
 			   "** versions", "** version refs", "** dynamic"})
     EXPECT_NE(std::string::npos, r.out.find(what)) << what;
 }
+
+// A library that needs missing_fn: a program linked against it is refused
+// by default and with --no-allow-shlib-undefined, and linked with
+// --allow-shlib-undefined; a shared library is allowed by default.  Weak
+// references and symbols the program defines are not reported.
+TEST_F(Dynamic_run, UndefinedReferencesOfSharedLibraries)
+{
+  this->compile("needs",
+		"int missing_fn(void);\n"
+		"int maybe_fn(void) __attribute__((weak));\n"
+		"int provided_fn(void);\n"
+		"int call_missing(void)\n"
+		"{ return missing_fn() + provided_fn() + (maybe_fn ? 1 : 0); }\n",
+		".c", {"-fPIC"});
+  Result r = this->varn({"-shared", "-o", "libneeds.so", "needs.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  this->compile("user",
+		"int call_missing(void);\n"
+		"int provided_fn(void) { return 1; }\n"
+		"void _start(void) { call_missing(); for (;;) ; }\n",
+		".c", {});
+
+  const std::string report
+    = "libneeds.so: error: undefined reference to 'missing_fn'\n";
+  struct Case
+  {
+    std::vector<std::string> options;
+    int status;
+    bool reported;
+  };
+  const Case cases[] = {
+    {{}, 1, true},
+    {{"--no-allow-shlib-undefined"}, 1, true},
+    {{"--allow-shlib-undefined"}, 0, false},
+    {{"-shared"}, 0, false},
+    {{"-shared", "--no-allow-shlib-undefined"}, 1, true},
+    {{"-pie"}, 1, true},
+  };
+  for (const Case& c : cases)
+    {
+      std::string what;
+      for (const std::string& o : c.options)
+	what += o + " ";
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-o", "user", "user.o", "libneeds.so"});
+      r = this->varn(args);
+      EXPECT_EQ(c.status, r.status) << what << r.err;
+      EXPECT_EQ(c.reported ? report : "", r.err) << what;
+    }
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "elf_image.h"
 #include "host_elf.h"
@@ -270,6 +271,105 @@ TEST_F(Gcc_link_lines, DynamicListExportsItsNames)
   Result run = korvo::testing::run_program(this->dir_.file("d"), {});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("4 9 0 5\n", run.out);
+}
+
+// The inflated contents of a ".zdebug" section: "ZLIB", the size in 8
+// big-endian bytes, then the stream.
+std::string
+inflate_zdebug(const std::string& z)
+{
+  if (z.size() < 12 || z.compare(0, 4, "ZLIB") != 0)
+    return std::string();
+  uint64_t size = 0;
+  for (int i = 4; i < 12; ++i)
+    size = (size << 8) | static_cast<unsigned char>(z[i]);
+  std::string out(size, '\0');
+  uLongf len = size;
+  if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &len,
+		 reinterpret_cast<const Bytef*>(z.data() + 12),
+		 z.size() - 12) != Z_OK
+      || len != size)
+    return std::string();
+  return out;
+}
+
+// A C++ program compiled with -g -gz (compressed debugging sections in
+// both forms) links, runs, and its line table reads back; with
+// --compress-debug-sections=zlib each output debugging section inflates
+// to the uncompressed link's bytes.  --stats prints the layout's pools
+// and the merged .debug_str.
+TEST_F(Gcc_link_lines, CompressedDebugSections)
+{
+  std::string plain;
+  for (const char* gz : {"-gz=zlib", "-gz=zlib-gnu", "-gz=none"})
+    {
+      std::string obj = this->cc("p.cc", cxx_source,
+				 {"-g", "-gdwarf-4", gz,
+				  "-gno-record-gcc-switches"});
+      std::string out = std::string("cxx") + gz;
+      std::vector<std::string> line =
+	this->link_line("/usr/bin/g++", obj, out, {});
+      ASSERT_FALSE(line.empty()) << gz;
+      Result r = this->run(line);
+      ASSERT_EQ(0, r.status) << gz << ": " << r.err;
+      EXPECT_EQ("", r.err) << gz;
+      Result run = korvo::testing::run_program(this->dir_.file(out), {});
+      EXPECT_EQ(6, run.status) << gz << ": " << run.err;
+      EXPECT_EQ("caught thrown 3\n", run.out) << gz;
+
+      Result lines = korvo::testing::run_program(
+	korvo::testing::bin_path("binview"),
+	{"--dwarf=decodedline", this->dir_.file(out)});
+      EXPECT_EQ(0, lines.status) << gz;
+      EXPECT_NE(std::string::npos, lines.out.find("p.cc")) << gz;
+
+      varn_test::Host_image img(this->dir_.file(out));
+      ASSERT_TRUE(img.ok()) << gz;
+      EXPECT_EQ(0u, img.sections.count(".zdebug_info")) << gz;
+      std::string info = img.contents(".debug_info");
+      EXPECT_FALSE(info.empty()) << gz;
+      if (plain.empty())
+	plain = info;
+      else
+	EXPECT_TRUE(info == plain) << gz;
+
+      if (std::string(gz) != "-gz=none")
+	continue;
+      line.push_back("--stats");
+      r = this->run(line);
+      ASSERT_EQ(0, r.status) << r.err;
+      for (const char* w : {"varn: section name pool entries: ",
+			    "varn: output symbol name pool entries: ",
+			    "varn: dynamic name pool entries: ",
+			    "varn: .debug_str merged strings input strings: "})
+	EXPECT_NE(std::string::npos, r.err.find(w)) << w;
+
+      // The compressed link of the same line.
+      line.pop_back();
+      for (std::string& w : line)
+	if (w == this->dir_.file(out))
+	  w = this->dir_.file("cxxz");
+      line.push_back("--compress-debug-sections=zlib");
+      r = this->run(line);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      run = korvo::testing::run_program(this->dir_.file("cxxz"), {});
+      EXPECT_EQ(6, run.status) << run.err;
+      varn_test::Host_image zimg(this->dir_.file("cxxz"));
+      ASSERT_TRUE(zimg.ok());
+      int compared = 0;
+      for (const char* n : {"info", "abbrev", "line", "str", "aranges"})
+	{
+	  std::string name = std::string(".debug_") + n;
+	  if (img.sections.count(name) == 0)
+	    continue;
+	  EXPECT_EQ(0u, zimg.sections.count(name)) << name;
+	  EXPECT_TRUE(inflate_zdebug(zimg.contents(".zdebug_" + std::string(n)))
+		      == img.contents(name)) << name;
+	  ++compared;
+	}
+      EXPECT_EQ(5, compared);
+    }
 }
 
 } // End namespace.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "elf-builder.h"
+#include "elf_image.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -430,6 +431,88 @@ TEST_F(Relocatable, RelFieldsAdjustedInPlace)
   p = reinterpret_cast<const unsigned char*>(file.data() + edata.sh_offset);
   EXPECT_EQ(edata.sh_addr + 12, word(4));
   EXPECT_EQ(edata.sh_addr + 12, word(8));
+}
+
+// Symbol versions survive -r: foo@VER_1 and foo@@VER_2 keep their
+// names, so that a shared library linked from the output exports both.
+TEST_F(Relocatable, VersionedNamesSurvive)
+{
+  std::string src = this->dir_.write(
+    "ver.c",
+    "int foo_v1(void) { return 1; }\n"
+    "int foo_v2(void) { return 2; }\n"
+    "__asm__(\".symver foo_v1,foo@VER_1\");\n"
+    "__asm__(\".symver foo_v2,foo@@VER_2\");\n");
+  run_result_t c = korvo::testing::run_program(
+    "/usr/bin/gcc", {"-c", "-fPIC", src, "-o", this->path("ver.o")});
+  ASSERT_EQ(0, c.status) << c.err;
+  run_result_t r = this->run({"-r", "-o", "ver_r.o", "ver.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  varn_test::Elf_image img = varn_test::read_elf_image(this->path("ver_r.o"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(1u, img.symbols.count("foo@VER_1"));
+  EXPECT_EQ(1u, img.symbols.count("foo@@VER_2"));
+  EXPECT_EQ(0u, img.symbols.count("foo"));
+  EXPECT_EQ(img.value("foo_v1"), img.value("foo@VER_1"));
+  EXPECT_EQ(img.value("foo_v2"), img.value("foo@@VER_2"));
+
+  // A later link sees two versions, not two definitions of foo.
+  this->dir_.write("ver.map", "VER_1 { };\nVER_2 { } VER_1;\n");
+  r = this->run({"-shared", "--version-script", "ver.map", "-o", "libver.so",
+		 "ver_r.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+}
+
+// A script that discards the relocation section under -r drops the
+// records; the code is still written.
+TEST_F(Relocatable, ScriptDiscardsRelocationSection)
+{
+  this->dir_.write("d.t", "SECTIONS { /DISCARD/ : { *(.rela.text) } }\n");
+  run_result_t r = this->run({"-r", "-T", "d.t", "-o", "d.o", "f1.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Image out = read_image(this->path("d.o"));
+  EXPECT_EQ(0u, out.sections.count(".rela.text"));
+  ASSERT_EQ(1u, out.sections.count(".text"));
+  EXPECT_NE(0u, out.sections[".text"].sh_size);
+}
+
+// -r with a SECTIONS clause runs the address pass: symbols assigned
+// inside an output section are relative to it.
+TEST_F(Relocatable, ScriptSymbolsSectionRelative)
+{
+  this->dir_.write("s.t",
+		   "SECTIONS {\n"
+		   "  .text : { start_t = .; *(.text) mid = .; *(.text.*) }\n"
+		   "  .data : { *(.data) data_start = .; }\n"
+		   "}\n");
+  run_result_t r = this->run({"-r", "-T", "s.t", "-o", "s.o", "f1.o",
+			      "f2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  varn_test::Elf_image img = varn_test::read_elf_image(this->path("s.o"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_EQ(1u, img.sections.count(".text"));
+  const unsigned int text_index = [&] {
+    for (size_t i = 0; i < img.section_order.size(); ++i)
+      if (img.section_order[i] == ".text")
+	return static_cast<unsigned int>(i + 1);
+    return 0u;
+  }();
+  ASSERT_EQ(1u, img.symbols.count("start_t"));
+  ASSERT_EQ(1u, img.symbols.count("mid"));
+  EXPECT_EQ(text_index, img.symbols["start_t"].st_shndx);
+  EXPECT_EQ(text_index, img.symbols["mid"].st_shndx);
+  EXPECT_EQ(0u, img.symbols["start_t"].st_value);
+  // mid follows both objects' .text sections (at least one byte each).
+  EXPECT_GT(img.symbols["mid"].st_value, 1u);
+  EXPECT_LE(img.symbols["mid"].st_value, img.sections[".text"].sh_size);
+  EXPECT_NE(SHN_ABS, img.symbols["data_start"].st_shndx);
+
+  // The output links and runs like its inputs.
+  r = this->run({"-o", "sp", "s.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_runs("sp");
 }
 
 } // End anonymous namespace.

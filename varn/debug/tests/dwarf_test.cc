@@ -932,4 +932,225 @@ TEST(Dwarf_link, UndefinedReferenceNamesTheLine)
     }
 }
 
+// ---------------------------------------------------------------------
+// Compressed debugging sections of inputs.
+
+// Runs PROGRAM (a program of ours, or a path) with ARGS in DIR; its
+// result.  (The shared scratch directory goes when a link's child
+// process exits, so these tests keep their own.)
+Result
+run_in_dir(const korvo::testing::TempDir& dir, const std::string& program,
+	   const std::vector<std::string>& args)
+{
+  korvo::testing::run_options_t o;
+  o.cwd = dir.path();
+  o.argv0 = program == "varn" ? "varn" : program.c_str();
+  std::string path = (program == "varn" || program == "binview"
+		      ? korvo::testing::bin_path(program) : program);
+  return run_program(path, args, "", o);
+}
+
+// gcc's -gz=zlib (SHF_COMPRESSED) and -gz=zlib-gnu (".zdebug_*") objects,
+// 64-bit and 32-bit, link to the same bytes as the plain object: the
+// sections are inflated before relocation, written plain, and their
+// line tables read back through the linker's own reader after -r.
+TEST(Dwarf_compressed, InputsInflatedBeforeRelocation)
+{
+  korvo::testing::TempDir dir("varn-dwarf-z");
+  const char* const start_source =
+    "int two(int);\n"
+    "void _start(void) { two(1); for (;;) ; }\n";
+  for (const char* m : {"-m64", "-m32"})
+    {
+      std::string plain_program;
+      for (const char* gz : {"-gz=none", "-gz=zlib", "-gz=zlib-gnu"})
+	{
+	  std::string what = std::string(m) + " " + gz;
+	  dir.write("lines.c", lines_source);
+	  dir.write("start.c", start_source);
+	  std::vector<std::string> cflags = {
+	    "-c", "-O0", m, "-gdwarf-4", gz, "-gno-record-gcc-switches",
+	    "-ffreestanding", "-fno-pic", "-fno-stack-protector",
+	    "-fno-asynchronous-unwind-tables", "-ffunction-sections"};
+	  for (const char* src : {"lines", "start"})
+	    {
+	      std::vector<std::string> args = cflags;
+	      args.insert(args.end(), {std::string(src) + ".c", "-o",
+				       std::string(src) + ".o"});
+	      Result c = run_in_dir(dir, "/usr/bin/gcc", args);
+	      ASSERT_EQ(0, c.status) << what << ": " << c.err;
+	    }
+
+	  Result r = run_in_dir(dir, "varn", {"-static", "-o", "prog", "start.o",
+					 "lines.o"});
+	  ASSERT_EQ(0, r.status) << what << ": " << r.err;
+	  EXPECT_EQ("", r.err) << what;
+	  // Every section's bytes ("-gz=zlib-gnu" loses the sections'
+	  // alignment, so the file offsets may differ).
+	  Result contents = run_in_dir(dir, "binview", {"-s", "prog"});
+	  ASSERT_EQ(0, contents.status) << what;
+	  // (From the first section on: the heading names the file.)
+	  auto sections_of = [](const std::string& text) {
+	    size_t at = text.find("Contents of section");
+	    return at == std::string::npos ? text : text.substr(at);
+	  };
+	  if (plain_program.empty())
+	    plain_program = sections_of(contents.out);
+	  else
+	    EXPECT_TRUE(plain_program == sections_of(contents.out)) << what;
+
+	  // -r may compress its output's debugging sections; a link of that
+	  // output inflates them to the same contents.
+	  Result rz = run_in_dir(dir, "varn", {"-r", "--compress-debug-sections=zlib",
+					       "-o", "rz.o", "lines.o"});
+	  ASSERT_EQ(0, rz.status) << what << ": " << rz.err;
+	  Result pz = run_in_dir(dir, "varn", {"-static", "-o", "progz",
+					       "start.o", "rz.o"});
+	  ASSERT_EQ(0, pz.status) << what << ": " << pz.err;
+	  Result zcontents = run_in_dir(dir, "binview", {"-s", "progz"});
+	  EXPECT_TRUE(plain_program == sections_of(zcontents.out)) << what;
+
+	  Result rel = run_in_dir(dir, "varn", {"-r", "-o", "r.o", "lines.o"});
+	  ASSERT_EQ(0, rel.status) << what << ": " << rel.err;
+	  Result lines = run_in_dir(dir, "binview", {"--dwarf=decodedline", "r.o"});
+	  EXPECT_EQ(0, lines.status) << what;
+	  EXPECT_NE(std::string::npos, lines.out.find("lines.c")) << what;
+	  std::string rpath = dir.file("r.o");
+	  bool is64 = std::string(m) == "-m64";
+	  IN_LINK(({}), {
+	    Object* o = varn_test::object_of(rpath);
+	    ASSERT_NE(nullptr, o);
+	    Read_symbols_data sd;
+	    o->read_symbols(&sd);
+	    Relobj* ro = static_cast<Relobj*>(o);
+	    for (unsigned int i = 1; i < o->shnum(); ++i)
+	      {
+		EXPECT_NE(0, o->section_name(i).compare(0, 7, ".zdebug"));
+		EXPECT_EQ(0U, ro->section_flags(i) & elfcpp::SHF_COMPRESSED);
+	      }
+	    unsigned int one = index_of(o, ".text.one");
+	    unsigned int two = index_of(o, ".text.two");
+	    if (is64)
+	      {
+		Sized_dwarf_line_info<64, false> info(ro);
+		EXPECT_EQ("lines.c:4", info.addr2line(one, 0, NULL));
+		EXPECT_EQ("lines.c:9", info.addr2line(two, 0, NULL));
+	      }
+	    else
+	      {
+		Sized_dwarf_line_info<32, false> info(ro);
+		EXPECT_EQ("lines.c:4", info.addr2line(one, 0, NULL));
+		EXPECT_EQ("lines.c:9", info.addr2line(two, 0, NULL));
+	      }
+	    delete o;
+	  });
+	}
+    }
+}
+
+// The bytes of section NAME of the big-endian ELF32 file DATA.
+std::string
+be32_section(const std::string& data, const std::string& name)
+{
+  auto get = [&](size_t off, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes && off + i < data.size(); ++i)
+      v = (v << 8) | static_cast<unsigned char>(data[off + i]);
+    return v;
+  };
+  uint64_t shoff = get(32, 4);
+  uint64_t shnum = get(48, 2);
+  uint64_t shstrndx = get(50, 2);
+  uint64_t strtab = get(shoff + shstrndx * 40 + 16, 4);
+  for (uint64_t i = 1; i < shnum; ++i)
+    {
+      uint64_t sh = shoff + i * 40;
+      if (data.compare(strtab + get(sh, 4), name.size() + 1,
+		       name.c_str(), name.size() + 1) == 0)
+	return data.substr(get(sh + 16, 4), get(sh + 20, 4));
+    }
+  return std::string();
+}
+
+// A Korvo object whose .debug_info is compressed (SHF_COMPRESSED) and has
+// a relocation beyond the compressed size: the link writes the inflated
+// bytes with the symbol's address in place.
+TEST(Dwarf_compressed, KorvoInputInflatedBeforeRelocation)
+{
+  korvo::testing::TempDir dir("varn-dwarf-z");
+  std::string plain(64, '\0');
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<char>(i % 7 == 0 ? 0x11 : 0);
+  uLongf zlen = compressBound(plain.size());
+  std::vector<unsigned char> z(zlen);
+  ASSERT_EQ(Z_OK, compress(z.data(), &zlen,
+			   reinterpret_cast<const Bytef*>(plain.data()),
+			   plain.size()));
+  ASSERT_LT(zlen, 40U);
+  // The compression header: ELFCOMPRESS_ZLIB, the size, alignment 1.
+  std::string hex = "000000010000004000000001";
+  char b[4];
+  for (uLongf i = 0; i < zlen; ++i)
+    {
+      snprintf(b, sizeof b, "%02x", z[i]);
+      hex += b;
+    }
+  ASSERT_TRUE(korvo_test::write_elf_object(
+    dir.file("k.o"),
+    "class 32\ndata msb\nmachine 48875\nrelkind rel\n"
+    "section .text progbits flags=ax align=4 hex=00000000\n"
+    "section .debug_info progbits flags=C align=1 hex=" + hex + "\n"
+    "symbol _start section=.text bind=global type=func\n"
+    "reloc .debug_info 44 _start 10\n"));
+  Result r = run_in_dir(dir, "varn", {"-o", "k", "--section-start",
+				      ".text=0x30000", "k.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::string info = be32_section(
+    korvo::testing::read_file(dir.file("k")), ".debug_info");
+  ASSERT_EQ(plain.size(), info.size());
+  EXPECT_EQ(plain.substr(0, 44), info.substr(0, 44));
+  // _start lies at the start of the text, 0x30000.
+  EXPECT_EQ(std::string("\x00\x03\x00\x00", 4), info.substr(44, 4));
+  EXPECT_EQ(plain.substr(48), info.substr(48));
+}
+
+// Debugging information of the discarded copy of an inline function
+// points at the kept copy: both units' DW_AT_low_pc name its address.
+TEST(Dwarf_compressed, DiscardedComdatCopyMapsToKeptCopy)
+{
+  korvo::testing::TempDir dir("varn-dwarf-z");
+  dir.write("c1.cc",
+		   "inline int shared_inline(int x) { return x + 1; }\n"
+		   "int use1(int y) { return shared_inline(y); }\n");
+  dir.write("c2.cc",
+		   "inline int shared_inline(int x) { return x + 1; }\n"
+		   "int use1(int);\n"
+		   "int use2(int y) { return shared_inline(y) * 2; }\n"
+		   "extern \"C\" void _start() { use1(1); use2(2); for (;;) ; }\n");
+  for (const char* n : {"c1", "c2"})
+    {
+      Result c = run_in_dir(dir, "/usr/bin/g++",
+			    {"-c", "-O0", "-g", "-gdwarf-4", "-ffreestanding",
+			     "-fno-exceptions", "-fno-asynchronous-unwind-tables",
+			     std::string(n) + ".cc", "-o", std::string(n) + ".o"});
+      ASSERT_EQ(0, c.status) << c.err;
+    }
+  Result r = run_in_dir(dir, "varn", {"-o", "cc", "c1.o", "c2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Result syms = run_in_dir(dir, "binview", {"-t", "cc"});
+  size_t at = syms.out.find("_Z13shared_inlinei");
+  ASSERT_NE(std::string::npos, at) << syms.out;
+  size_t line = syms.out.rfind('\n', at);
+  line = line == std::string::npos ? 0 : line + 1;
+  uint64_t addr = std::stoull(syms.out.substr(line, 16), NULL, 16);
+  ASSERT_NE(0u, addr);
+  Result info = run_in_dir(dir, "binview", {"--dwarf=info", "cc"});
+  ASSERT_EQ(0, info.status) << info.err;
+  char want[64];
+  snprintf(want, sizeof want, "DW_AT_low_pc      : 0x%llx\t",
+	   static_cast<unsigned long long>(addr));
+  EXPECT_EQ(2, varn_test::count_of(info.out, want)) << info.out;
+}
+
 } // End anonymous namespace.

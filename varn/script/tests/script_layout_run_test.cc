@@ -143,6 +143,64 @@ class Script_link : public ::testing::Test
   void
   link_and_run_libc_program(const std::string& first = "");
 
+  // Whether the Korvo assembler (clang) and the simulator are built.
+  static bool
+  korvo_tools_built()
+  {
+    for (const char* p : {"clang", "korvosim"})
+      if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
+	return false;
+    return true;
+  }
+
+  // Assembles the Korvo source SRC into OBJ in the scratch directory.
+  void
+  korvo_assemble(const std::string& src, const std::string& obj)
+  {
+    Result a = korvo::testing::run_program(
+      korvo::testing::bin_path("clang"),
+      {"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
+       "-o", this->dir_.file(obj), src});
+    ASSERT_EQ(0, a.status) << a.err;
+  }
+
+  // The program example's puts, assembled into puts.o.
+  void
+  korvo_puts()
+  {
+    const char* src = getenv("KORVO_SOURCE_DIR");
+    this->korvo_assemble(std::string(src == NULL ? "." : src)
+			 + "/varn/examples/hello-puts.s", "puts.o");
+  }
+
+  // Links start.o and puts.o with a script of two regions, rom at
+  // 0x30000 and ram at 0x50000, that places MIDDLE between .text in rom
+  // and .bss in ram; the image read back.
+  Image
+  korvo_link(const std::string& middle)
+  {
+    this->dir_.write("k.ld",
+		     "ENTRY(_start)\n"
+		     "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
+		     "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
+		     "SECTIONS {\n"
+		     "  .text : { *(.text) } > rom\n"
+		     + middle +
+		     "  .bss : { *(.bss) } > ram\n"
+		     "}\n");
+    Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
+    EXPECT_EQ(0, r.status) << r.err;
+    return load_image(this->dir_.file("k"));
+  }
+
+  // Runs the linked Korvo program in the simulator.
+  Result
+  korvo_run()
+  {
+    return korvo::testing::run_program(korvo::testing::bin_path("korvosim"),
+				       {this->dir_.file("k")});
+  }
+
   korvo::testing::TempDir dir_{"varn-script-link"};
 };
 
@@ -607,34 +665,15 @@ TEST_F(Script_link, EmptySectionsClause)
 // the simulator.
 TEST_F(Script_link, KorvoTextAtChosenAddress)
 {
-  for (const char* p : {"clang", "korvosim"})
-    if (access(korvo::testing::bin_path(p).c_str(), X_OK) != 0)
-      GTEST_SKIP() << "clang or korvosim is not built";
+  if (!korvo_tools_built())
+    GTEST_SKIP() << "clang or korvosim is not built";
   const char* src = getenv("KORVO_SOURCE_DIR");
-  const std::string examples =
-    std::string(src == NULL ? "." : src) + "/varn/examples/";
-  for (const char* n : {"start", "puts"})
-    {
-      Result a = korvo::testing::run_program(
-	korvo::testing::bin_path("clang"),
-	{"-cc1as", "-triple", "korvo-unknown-elf", "-filetype", "obj",
-	 "-o", this->dir_.file(std::string(n) + ".o"),
-	 examples + "hello-" + n + ".s"});
-      ASSERT_EQ(0, a.status) << a.err;
-    }
-  this->dir_.write("k.ld",
-		   "ENTRY(_start)\n"
-		   "MEMORY { rom (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
-		   "         ram (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
-		   "SECTIONS {\n"
-		   "  .text : { *(.text) } > rom\n"
-		   "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
-		   "  .data : { *(.data) } > ram\n"
-		   "  .bss : { *(.bss) } > ram\n"
-		   "}\n");
-  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
-  ASSERT_EQ(0, r.status) << r.err;
-  Image img = load_image(this->dir_.file("k"));
+  this->korvo_assemble(std::string(src == NULL ? "." : src)
+		       + "/varn/examples/hello-start.s", "start.o");
+  this->korvo_puts();
+  Image img = this->korvo_link(
+    "  .q : { QUAD(-1) SQUAD(-1) SHORT(0x102) } > rom\n"
+    "  .data : { *(.data) } > ram\n");
   ASSERT_TRUE(img.ok);
   EXPECT_EQ(0x30000u, img.addr(".text"));
   EXPECT_EQ(0x50000u, img.addr(".data"));
@@ -646,10 +685,180 @@ TEST_F(Script_link, KorvoTextAtChosenAddress)
 	    + std::string(8, '\xff') + "\x01\x02",
 	    img.contents.at(".q"));
 
-  Result run = korvo::testing::run_program(
-    korvo::testing::bin_path("korvosim"), {this->dir_.file("k")});
+  Result run = this->korvo_run();
   EXPECT_EQ(42, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Hello from two Korvo objects!\n")) << run.out;
+}
+
+// A freestanding program that exits with 0 when its data word reads 42.
+const char* const value_program_c =
+  "int value = 42;\n"
+  "void _start(void) {\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) value - 42)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
+// Sections that take no memory and that the script does not name go
+// after its last statement and never move ".": .data stays where the
+// script puts it.
+TEST_F(Script_link, NonAllocatedOrphansLeaveDotAlone)
+{
+  this->build("v", "v.c", value_program_c);
+  this->dir_.write("o.ld",
+		   "SECTIONS { .text 0x400000 : { *(.text) } . = 0x401000;\n"
+		   "  .data : { *(.data) } }\n");
+  Result r = this->varn({"-o", "v", "-T", "o.ld", "v.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("v"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x401000u, img.addr(".data"));
+  ASSERT_EQ(1u, img.sections.count(".comment"));
+  EXPECT_EQ(0u, img.addr(".comment"));
+  // The orphans come after .data.
+  size_t data = 0, comment = 0;
+  for (size_t i = 0; i < img.section_order.size(); ++i)
+    {
+      if (img.section_order[i] == ".data")
+	data = i;
+      if (img.section_order[i] == ".comment")
+	comment = i;
+    }
+  EXPECT_LT(data, comment);
+  Result run = korvo::testing::run_program(this->dir_.file("v"), {});
+  EXPECT_EQ(0, run.status);
+}
+
+// A load address that differs from the run address modulo the page: the
+// address and file offset follow the run address (congruent modulo the
+// page), the load address only sets p_paddr; the program reads its data.
+TEST_F(Script_link, LoadAddressOnlySetsPhysicalAddress)
+{
+  this->build("v", "v.c", value_program_c);
+  this->dir_.write("la.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .text : { *(.text) }\n"
+		   "  . = 0x600000;\n"
+		   "  .data : AT(0x500003) { *(.data) }\n"
+		   "  .bss : { *(.bss) }\n"
+		   "}\n");
+  Result r = this->varn({"-o", "v", "-T", "la.ld", "v.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Image img = load_image(this->dir_.file("v"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x600000u, img.addr(".data"));
+  const GElf_Phdr* data_seg = NULL;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_LOAD)
+      {
+	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
+	if (ph.p_vaddr == 0x600000)
+	  data_seg = &ph;
+      }
+  ASSERT_NE(nullptr, data_seg);
+  EXPECT_EQ(0x500003u, data_seg->p_paddr);
+  EXPECT_EQ(data_seg->p_offset, img.sections.at(".data").sh_offset);
+  EXPECT_EQ(std::string("\x2a\0\0\0", 4), img.contents.at(".data"));
+  Result run = korvo::testing::run_program(this->dir_.file("v"), {});
+  EXPECT_EQ(0, run.status);
+}
+
+// Korvo: ">ram AT>rom" whose load address (after three bytes in rom) is
+// not aligned like the run address: .data keeps its aligned run address,
+// its bytes lie at the file offset of that address, the segment's p_paddr
+// is the load address, and the program prints its text from there in the
+// simulator (which loads segments at p_paddr).
+TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
+{
+  if (!korvo_tools_built())
+    GTEST_SKIP() << "clang or korvosim is not built";
+  this->dir_.write("start.s",
+		   "        .text\n"
+		   "        .globl  _start\n"
+		   "        .fstart _start, .Lend - _start, 16\n"
+		   "_start:\n"
+		   "        li      $r3 = greeting_load\n"
+		   "        call    puts\n"
+		   "        nop\n        nop\n        nop\n"
+		   "        li      $r1 = 42\n"
+		   "        brcf    0\n"
+		   "        nop\n        nop\n        nop\n"
+		   ".Lend:\n"
+		   "        .data\n"
+		   "        .p2align 2\n"
+		   "greeting:\n"
+		   "        .asciz  \"Loaded from rom\\n\"\n");
+  this->korvo_assemble(this->dir_.file("start.s"), "start.o");
+  this->korvo_puts();
+  Image img = this->korvo_link(
+    "  .q : { BYTE(1) BYTE(2) BYTE(3) } > rom\n"
+    "  .data : { *(.data) } > ram AT> rom\n"
+    "  greeting_load = LOADADDR(.data);\n");
+  ASSERT_TRUE(img.ok);
+  EXPECT_EQ(0x50000u, img.addr(".data"));
+  const uint64_t load = img.addr(".q") + 3;
+  EXPECT_EQ(load, img.value("greeting_load"));
+  EXPECT_EQ(0u, img.contents.at(".data").find("Loaded from rom\n"));
+  bool found = false;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_LOAD && ph.p_vaddr == 0x50000)
+      {
+	found = true;
+	EXPECT_EQ(load, ph.p_paddr);
+	EXPECT_EQ(ph.p_offset % 0x1000, ph.p_vaddr % 0x1000);
+	EXPECT_EQ(img.sections.at(".data").sh_offset, ph.p_offset);
+      }
+  EXPECT_TRUE(found);
+
+  Result run = this->korvo_run();
+  EXPECT_EQ(42, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("Loaded from rom\n")) << run.out;
+}
+
+// A dynamic program whose script names ".rela.plt": the section the back
+// end makes is placed by that statement, and the script link writes no
+// relro segment; the program runs.
+TEST_F(Script_link, ScriptPlacesRelaPlt)
+{
+  this->dir_.write("d.c", "int puts(const char*);\n"
+			  "int main(void) { puts(\"x\"); return 0; }\n");
+  Result c = this->gcc({"-c", "-O1", "-fno-pic", "d.c", "-o", "d.o"});
+  ASSERT_EQ(0, c.status) << c.err;
+  this->dir_.write("d.ld",
+		   "SECTIONS {\n"
+		   "  . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .interp : { *(.interp) }\n"
+		   "  .dynsym : { *(.dynsym) }\n"
+		   "  .dynstr : { *(.dynstr) }\n"
+		   "  .rela.plt : { *(.rela.plt) }\n"
+		   "  .plt : { *(.plt) }\n"
+		   "  .text : { *(.text) }\n"
+		   "  . = 0x600000;\n"
+		   "  .dynamic : { *(.dynamic) }\n"
+		   "  .got : { *(.got) }\n"
+		   "  .got.plt : { *(.got.plt) }\n"
+		   "  .data : { *(.data) }\n"
+		   "}\n");
+  Result r = this->varn({"-z", "relro", "-T", "d.ld", "-o", "d",
+			 "--dynamic-linker", "/lib64/ld-linux-x86-64.so.2",
+			 varn_test::gcc_file_name("crt1.o"),
+			 varn_test::gcc_file_name("crti.o"), "d.o",
+			 "/lib/x86_64-linux-gnu/libc.so.6",
+			 varn_test::gcc_file_name("crtn.o")});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image img = load_image(this->dir_.file("d"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_EQ(1u, img.sections.count(".rela.plt"));
+  EXPECT_LT(img.addr(".dynstr"), img.addr(".rela.plt"));
+  EXPECT_LT(img.addr(".rela.plt"), img.addr(".plt"));
+  EXPECT_LT(img.addr(".plt"), img.addr(".text"));
+  for (const GElf_Phdr& ph : img.phdrs)
+    EXPECT_NE(static_cast<uint32_t>(PT_GNU_RELRO), ph.p_type);
+  Result run = korvo::testing::run_program(this->dir_.file("d"), {});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("x\n", run.out);
 }
 
 } // End anonymous namespace.
