@@ -24,8 +24,6 @@ namespace korvo
     }
   }
 
-  const instruction_data_t simulator_t::Bubble;
-
   simulator_t::simulator_t(uword_t freq, memory_t &memory,
                            memory_t &local_memory, data_cache_t &data_cache,
                            instr_cache_t &instr_cache,
@@ -111,7 +109,7 @@ namespace korvo
     {
       fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
       fetch[0].Address = 0;
-      fetch[1] = Bubble;
+      pipeline_t::clear(fetch[1]);
       return;
     }
 
@@ -119,7 +117,7 @@ namespace korvo
     if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
-      fetch[0] = fetch[1] = Bubble;
+      pipeline_t::clear_row(fetch);
       pipeline_stall(SMW);
       return;
     }
@@ -135,21 +133,21 @@ namespace korvo
       fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
                                              (word_t)e.Address, e.Address);
       fetch[0].Address = PC;
-      fetch[1] = Bubble;
+      pipeline_t::clear(fetch[1]);
       Exception_handling_counter = 3;
       return;
     }
 
     if (Exception_handling_counter > 0)
     {
-      fetch[0] = fetch[1] = Bubble;
+      pipeline_t::clear_row(fetch);
       Exception_handling_counter--;
       return;
     }
 
     const decoded_bundle_t &b = decode_bundle(iw);
-    fetch[0] = b.Records[0];
-    fetch[1] = b.Records[1];
+    pipeline_t::load(fetch[0], b.Records[0]);
+    pipeline_t::load(fetch[1], b.Records[1]);
 
     if (b.Intr_delay >= Delay_counter)
       Delay_counter = b.Intr_delay;
@@ -263,7 +261,7 @@ namespace korvo
           }
       }
 
-      Pipeline.shift(Stall, Bubble);
+      Pipeline.shift(Stall);
 
       if (Stall == SXX)
       {
