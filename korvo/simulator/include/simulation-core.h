@@ -291,6 +291,14 @@ namespace korvo
     __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
                                                const word_t *iw);
     void instruction_fetch();
+    /// The last cycle stalled at MW.
+    bool Stalled_in_MW = false;
+    /// Both records of a row are bubbles or repeatable instructions.
+    static bool repeatable(const instruction_data_t *row)
+    {
+      return (!row[0].I || row[0].I->Repeatable) &&
+             (!row[1].I || row[1].I->Repeatable);
+    }
     /// Run a stage operation on both records of a stage, printing each
     /// record first (the stage lines of the long debug formats).
     void pipeline_invoke(Pipeline_t pst,

@@ -228,11 +228,17 @@ namespace korvo
       mw[0].MW(*this);
       mw[1].MW(*this);
       instruction_data_t *ex = Pipeline[SEX];
-      ex[0].EX(*this);
-      ex[1].EX(*this);
       instruction_data_t *dr = Pipeline[SDR];
-      dr[0].DR(*this);
-      dr[1].DR(*this);
+      // MW stalls again after a cycle that stalled there: EX and DR would
+      // compute what they computed in the last cycle.
+      if (Debug || !(Stall == SMW && Stalled_in_MW && repeatable(ex) &&
+            repeatable(dr)))
+      {
+        ex[0].EX(*this);
+        ex[1].EX(*this);
+        dr[0].DR(*this);
+        dr[1].DR(*this);
+      }
     }
 
     if (Debug && debug_fmt == DF_INSTRUCTIONS)
@@ -302,6 +308,7 @@ namespace korvo
           decoder_t::get_instruction(r.I->ID).collect_stats(*this, r);
       }
 
+    Stalled_in_MW = Stall == SMW;
     Cycle++;
   }
 
@@ -321,15 +328,15 @@ namespace korvo
 
     try
     {
-      for (udword_t i = 0; i < max_cycles; i++)
-      {
-        if (Cycle >= debug_cycle)
-          cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                      collect_instr_stats);
-        else
-          cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                       collect_instr_stats);
-      }
+      // The cycles before the first one with debug output, then the rest.
+      Stalled_in_MW = false;
+      udword_t i = 0;
+      for (; i < max_cycles && Cycle < debug_cycle; i++)
+        cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                     collect_instr_stats);
+      for (; i < max_cycles; i++)
+        cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                    collect_instr_stats);
     }
     catch (simulation_exception_t &e)
     {
