@@ -32,8 +32,8 @@ namespace korvo
                       word_t *iw)
     {
       if (Plain_fetch_memory && address < Plain_fetch_end &&
-          Plain_fetch_memory->peek_plain(
-              address, reinterpret_cast<byte_t *>(iw), 8))
+          Plain_fetch_memory->peek_plain_bundle(
+              address, reinterpret_cast<byte_t *>(iw)))
         return true;
       return fetch(s, base, address, iw);
     }

@@ -9,6 +9,7 @@
 
 #include "basic-types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -120,11 +121,18 @@ namespace korvo
     /// The tick does nothing in cycles before this one.
     udword_t Quiet_until = 0;
 
+    /// Called when the MMU is set or replaced.
+    virtual void mmu_changed() {}
+
   public:
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
 
-    void set_mmu(address_translation_t *mmu) { Mmu = mmu; }
+    void set_mmu(address_translation_t *mmu)
+    {
+      Mmu = mmu;
+      mmu_changed();
+    }
     /// Whether tick does anything; callers that tick every cycle skip the
     /// call otherwise.
     bool ticks() const { return Ticking; }
@@ -165,6 +173,26 @@ namespace korvo
     mem_check_e Mem_check;
     /// Stores into Content so far.
     udword_t Num_content_writes = 0;
+    /// Bundles at addresses below this one are plain content (as
+    /// is_plain_content and peek_plain tell): kept up to date with the MMU,
+    /// the read checks and the initialised prefix.
+    uword_t Plain_bundle_end = 0;
+
+    void update_plain_bundle_end()
+    {
+      if (Mmu || Init_vector || Memory_size < 8)
+      {
+        Plain_bundle_end = 0;
+        return;
+      }
+      uword_t end = Memory_size - 7;
+      if (Initialized_offset != Memory_size)
+        end = std::min<uword_t>(end, Initialized_offset >= 1024
+                                         ? Initialized_offset - 1023
+                                         : 0);
+      Plain_bundle_end = end;
+    }
+    void mmu_changed() override { update_plain_bundle_end(); }
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -251,6 +279,14 @@ namespace korvo
     /// The plain-content part of peek: false, copying nothing, where the
     /// peek needs more (translation, initialisation, checks).
     KORVO_NO_VPTR_CHECK
+    /// peek_plain of a bundle's two words.
+    bool peek_plain_bundle(uword_t address, byte_t *value) const
+    {
+      if (address >= Plain_bundle_end)
+        return false;
+      std::memcpy(value, Content + address, 8);
+      return true;
+    }
     bool peek_plain(uword_t address, byte_t *value, uword_t size) const
     {
       if (Mmu || !is_plain_content(address, size))

@@ -31,6 +31,7 @@ namespace korvo
       Randomize(randomize), Mem_check(memchk)
   {
     Ticking = false;
+    update_plain_bundle_end();
   }
 
   ideal_memory_t::~ideal_memory_t()
@@ -73,6 +74,7 @@ namespace korvo
         std::memset(Init_vector + Initialized_offset, 0,
                     top - Initialized_offset);
       Initialized_offset = (unsigned int)top;
+      update_plain_bundle_end();
     }
 
     if (!Init_vector)

@@ -8,6 +8,7 @@
 #include "stack-cache.h"
 #include "symbol.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace korvo
@@ -71,8 +72,7 @@ namespace korvo
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
-    if (b.Size && b.Address == PC && b.Words[0] == iw[0] &&
-        b.Words[1] == iw[1])
+    if (b.Address == PC && std::memcmp(b.Words, iw, 8) == 0 && b.Size)
       return b;
     decode_into(b, iw);
     return b;
@@ -271,7 +271,7 @@ namespace korvo
 
       if (Stall == SXX)
       {
-        if (nPC != PC && nPC == Flush_Cache_PC)
+        if (nPC == Flush_Cache_PC && nPC != PC)
           flush_caches();
         PC = nPC;
         Disable_IF = false;
