@@ -173,26 +173,37 @@ namespace korvo
     mem_check_e Mem_check;
     /// Stores into Content so far.
     udword_t Num_content_writes = 0;
-    /// Bundles at addresses below this one are plain content (as
-    /// is_plain_content and peek_plain tell): kept up to date with the MMU,
-    /// the read checks and the initialised prefix.
+    /// Accesses of up to 1024 bytes that start below this address are
+    /// plain content (see is_plain_content), and so are bundles that start
+    /// below Plain_bundle_end when there is no MMU (see peek_plain). Both
+    /// are kept up to date with the MMU, the read checks and the
+    /// initialised prefix.
+    uword_t Plain_access_end = 0;
     uword_t Plain_bundle_end = 0;
 
-    void update_plain_bundle_end()
+    void update_plain_ends()
     {
-      if (Mmu || Init_vector || Memory_size < 8)
+      if (Init_vector)
       {
-        Plain_bundle_end = 0;
+        Plain_access_end = Plain_bundle_end = 0;
         return;
       }
-      uword_t end = Memory_size - 7;
-      if (Initialized_offset != Memory_size)
-        end = std::min<uword_t>(end, Initialized_offset >= 1024
-                                         ? Initialized_offset - 1023
-                                         : 0);
-      Plain_bundle_end = end;
+      // Where the initialised prefix ends the plain content.
+      uword_t init_end = Initialized_offset == Memory_size
+                             ? Memory_size
+                             : (Initialized_offset >= 1024
+                                    ? Initialized_offset - 1023
+                                    : 0);
+      Plain_access_end =
+          std::min<uword_t>(init_end, Memory_size >= 1024
+                                          ? Memory_size - 1023
+                                          : 0);
+      Plain_bundle_end =
+          Mmu ? 0
+              : std::min<uword_t>(init_end,
+                                  Memory_size >= 8 ? Memory_size - 7 : 0);
     }
-    void mmu_changed() override { update_plain_bundle_end(); }
+    void mmu_changed() override { update_plain_ends(); }
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -205,6 +216,8 @@ namespace korvo
     KORVO_NO_VPTR_CHECK
     bool is_plain_content(uword_t address, uword_t size) const
     {
+      if (address < Plain_access_end && size <= 1024)
+        return true;
       udword_t end = (udword_t)address + size;
       udword_t top = (udword_t)address + (size > 1024 ? size : 1024);
       return !Init_vector && end <= Memory_size &&
@@ -371,6 +384,8 @@ namespace korvo
     unsigned int Num_posted_writes;
     unsigned int Num_read_delay_ticks;
     requests_t Requests;
+    /// tick_request only counts down: false for a class that overrides it.
+    bool Plain_tick_request = true;
     uword_t Last_address;
     bool Last_is_load;
 
@@ -393,6 +408,8 @@ namespace korvo
                                             uword_t aligned_size,
                                             bool is_load, bool is_posted);
     virtual void tick_request(request_info_t &req);
+    /// The first request is done: a posted one leaves the queue.
+    __attribute__((noinline)) void finish_first_request();
 
     /// Find the queued request of a repeated access or queue a new one.
     /// Returns its index in the queue.
