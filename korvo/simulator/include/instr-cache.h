@@ -12,14 +12,21 @@ namespace korvo
   class instr_cache_t
   {
   protected:
-    /// False for a class whose tick does nothing.
+    /// False for a class whose tick does nothing, or while it does
+    /// nothing.
     bool Ticking = true;
+    /// The flag that ticks reads: Ticking, or that of a cache this one
+    /// only passes its ticks to.
+    const bool *Ticking_flag = &Ticking;
     /// Where fetches of addresses below Plain_fetch_end do nothing but
     /// peek at the same address in this memory; none when null.
     ideal_memory_t *Plain_fetch_memory = nullptr;
     udword_t Plain_fetch_end = 0;
 
   public:
+    instr_cache_t() = default;
+    instr_cache_t(const instr_cache_t &) = delete;
+    instr_cache_t &operator=(const instr_cache_t &) = delete;
     virtual ~instr_cache_t() {}
 
     ideal_memory_t *plain_fetch_memory() const { return Plain_fetch_memory; }
@@ -39,7 +46,8 @@ namespace korvo
     }
 
     /// Whether tick does anything; the core skips the call otherwise.
-    bool ticks() const { return Ticking; }
+    bool ticks() const { return *Ticking_flag; }
+    const bool *ticking_flag() const { return Ticking_flag; }
 
     /// Called once before the first cycle with the entry address.
     virtual void initialize(core_view_t &s, uword_t address) = 0;

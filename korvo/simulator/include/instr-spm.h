@@ -31,7 +31,8 @@ namespace korvo
       : Memory(memory), Fetch_peek(*memory), Cache(cache), Size(size),
         Num_loads(0)
     {
-      Ticking = cache->ticks();
+      // The tick is the cache's.
+      Ticking_flag = cache->ticking_flag();
       if (size != 0)
       {
         Plain_fetch_memory = Fetch_peek.main();

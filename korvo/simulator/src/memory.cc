@@ -311,7 +311,7 @@ namespace korvo
       return;
     }
 
-    if (Requests.size() <= Num_posted_writes &&
+    if (Num_posted_writes != 0 && Requests.size() <= Num_posted_writes &&
         std::all_of(Requests.begin(), Requests.end(),
                     [](const request_info_t &r) { return r.Is_posted; }))
       Num_posted_write_cycles++;

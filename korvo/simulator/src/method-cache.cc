@@ -92,6 +92,7 @@ namespace korvo
     std::string error = config_error(num_blocks, num_block_bytes);
     if (!error.empty())
       throw std::invalid_argument(error);
+    Ticking = false;
     Methods = new method_info_t[num_blocks];
     Cache = new byte_t[(size_t)num_blocks * num_block_bytes + 4];
     reset_stats();
@@ -222,7 +223,7 @@ namespace korvo
       return false;
     Num_method_size = 0;
     Num_allocate_blocks = 0;
-    Phase = IDLE;
+    set_phase(IDLE);
     return true;
   }
 
@@ -245,7 +246,7 @@ namespace korvo
         Num_misses++;
         if (offset != 0)
           Num_misses_ret++;
-        Phase = SIZE;
+        set_phase(SIZE);
         stats.Accesses[offset].second++;
       }
         // fall through
@@ -305,7 +306,7 @@ namespace korvo
         if (std::ostream *dout = core_cache_trace(s, TRACE_MISSES))
           print_miss(s, *dout, address, evicted_methods, evicted_blocks,
                      freed, blocks_before + Num_allocate_blocks > Num_blocks);
-        Phase = TRANSFER;
+        set_phase(TRANSFER);
         return false;
       }
       case TRANSFER:
