@@ -18,6 +18,21 @@ namespace korvo
     /// The flag that ticks reads: Ticking, or that of a cache this one
     /// only passes its ticks to.
     const bool *Ticking_flag = &Ticking;
+
+    /// A method load waiting for the memory: load_method of Method repeats
+    /// Memory's read of the bytes at Start, which answers false while that
+    /// read is in flight. No memory when there is none.
+    struct method_load_t
+    {
+      memory_t *Memory = nullptr;
+      uword_t Method = 0;
+      uword_t Start = 0;
+      uword_t Size = 0;
+    };
+    method_load_t Method_load;
+    /// The load that load_waits looks at: Method_load, or that of the
+    /// cache this one passes its loads to.
+    const method_load_t *Method_load_ref = &Method_load;
     /// Where fetches of addresses below Plain_fetch_end do nothing but
     /// peek at the same address in this memory; none when null.
     ideal_memory_t *Plain_fetch_memory = nullptr;
@@ -48,6 +63,16 @@ namespace korvo
     /// Whether tick does anything; the core skips the call otherwise.
     bool ticks() const { return *Ticking_flag; }
     const bool *ticking_flag() const { return Ticking_flag; }
+    const method_load_t *method_load() const { return Method_load_ref; }
+
+    /// load_method of the method at address would only answer false,
+    /// changing nothing: its transfer is still in flight.
+    bool load_waits(uword_t address) const
+    {
+      const method_load_t &l = *Method_load_ref;
+      return l.Memory && l.Method == address &&
+             l.Memory->read_in_flight(l.Start, l.Size);
+    }
 
     /// Called once before the first cycle with the entry address.
     virtual void initialize(core_view_t &s, uword_t address) = 0;

@@ -33,6 +33,8 @@ namespace korvo
     {
       // The tick is the cache's.
       Ticking_flag = cache->ticking_flag();
+      // Loads outside the scratchpad are the cache's.
+      Method_load_ref = cache->method_load();
       if (size != 0)
       {
         Plain_fetch_memory = Fetch_peek.main();

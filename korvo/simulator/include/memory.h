@@ -151,6 +151,9 @@ namespace korvo
     virtual void write_peek(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size) = 0;
     virtual bool is_ready() = 0;
+    /// Whether read of these bytes would only answer false, changing
+    /// nothing, because the same read is still in flight.
+    virtual bool read_in_flight(uword_t, uword_t) const { return false; }
     virtual void tick(core_view_t &s) = 0;
     virtual void print(const core_view_t &s, std::ostream &os) = 0;
     virtual void print_stats(const core_view_t &s, std::ostream &os,
@@ -461,6 +464,10 @@ namespace korvo
     bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override { return Requests.empty(); }
+    bool read_in_flight(uword_t address, uword_t size) const override
+    {
+      return is_in_flight(address, size, true);
+    }
     void tick(core_view_t &s) override;
     void print(const core_view_t &s, std::ostream &os) override;
     void print_stats(const core_view_t &s, std::ostream &os,

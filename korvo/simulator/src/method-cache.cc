@@ -218,9 +218,16 @@ namespace korvo
     // of the lookup and the allocation.
     if (Phase != TRANSFER && begin_load(s, address, offset))
       return true;
-    if (!Memory.read(s, get_transfer_start(address), Cache,
-                     get_transfer_size(), true))
+    uword_t start = get_transfer_start(address), size = get_transfer_size();
+    if (!Memory.read(s, start, Cache, size, true))
+    {
+      Method_load.Memory = &Memory;
+      Method_load.Method = address;
+      Method_load.Start = start;
+      Method_load.Size = size;
       return false;
+    }
+    Method_load.Memory = nullptr;
     Num_method_size = 0;
     Num_allocate_blocks = 0;
     set_phase(IDLE);
