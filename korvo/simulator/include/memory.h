@@ -124,6 +124,22 @@ namespace korvo
     /// Called when the MMU is set or replaced.
     virtual void mmu_changed() {}
 
+    /// A write that waits for the memory below: while Below's write of
+    /// Block_size bytes at Block is in flight, a repeated write of Size
+    /// bytes at Address only counts a stall in *Stalls, marks *Busy and
+    /// answers false. No memory below when there is none.
+    struct waiting_write_t
+    {
+      memory_t *Below = nullptr;
+      uword_t Address = 0;
+      uword_t Size = 0;
+      uword_t Block = 0;
+      uword_t Block_size = 0;
+      udword_t *Stalls = nullptr;
+      bool *Busy = nullptr;
+    };
+    waiting_write_t Waiting_write;
+
   public:
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
@@ -154,6 +170,21 @@ namespace korvo
     /// Whether read of these bytes would only answer false, changing
     /// nothing, because the same read is still in flight.
     virtual bool read_in_flight(uword_t, uword_t) const { return false; }
+    /// The same for write.
+    virtual bool write_in_flight(uword_t, uword_t) const { return false; }
+
+    /// A write that would do no more than its waiting retry: done here,
+    /// answering true; false where write has to run.
+    bool write_waits(uword_t address, uword_t size)
+    {
+      const waiting_write_t &w = Waiting_write;
+      if (!w.Below || w.Address != address || w.Size != size ||
+          !w.Below->write_in_flight(w.Block, w.Block_size))
+        return false;
+      ++*w.Stalls;
+      *w.Busy = true;
+      return true;
+    }
     virtual void tick(core_view_t &s) = 0;
     virtual void print(const core_view_t &s, std::ostream &os) = 0;
     virtual void print_stats(const core_view_t &s, std::ostream &os,
@@ -467,6 +498,11 @@ namespace korvo
     bool read_in_flight(uword_t address, uword_t size) const override
     {
       return is_in_flight(address, size, true);
+    }
+    bool write_in_flight(uword_t address, uword_t size) const override
+    {
+      return is_in_flight(address, size, false) &&
+             (Num_posted_writes == 0 || Requests.size() > Num_posted_writes);
     }
     void tick(core_view_t &s) override;
     void print(const core_view_t &s, std::ostream &os) override;

@@ -174,8 +174,13 @@ namespace korvo
     {
       Num_stall_cycles++;
       Is_busy = true;
+      Waiting_write = waiting_write_t{&Memory,        address,
+                                      size,           block_address,
+                                      Num_block_bytes, &Num_stall_cycles,
+                                      &Is_busy};
       return false;
     }
+    Waiting_write.Below = nullptr;
     finish_write(s, address, value, size, block_address);
     return true;
   }
