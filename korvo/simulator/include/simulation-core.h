@@ -277,9 +277,12 @@ namespace korvo
       word_t Words[2] = {0, 0};
       /// Words the bundle takes; 0 for an empty entry.
       unsigned Size = 0;
+      /// The address after the bundle.
+      uword_t Next = 0;
       unsigned Intr_delay = 0;
       bool Is_NOP = false;
-      /// Each record carries the statistics entry of its instruction.
+      /// Each record carries the statistics entry of its instruction and
+      /// the bundle's address.
       instruction_data_t Records[2];
     };
     static const unsigned DECODE_CACHE_SIZE = 4096;

@@ -89,6 +89,8 @@ namespace korvo
                                       ((uword_t)w[2] << 8) | (uword_t)w[3]);
     }
     b.Address = PC;
+    b.Next = PC + 4 * b.Size;
+    b.Records[0].Address = b.Records[1].Address = PC;
     b.Words[0] = iw[0];
     b.Words[1] = iw[1];
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
@@ -154,13 +156,12 @@ namespace korvo
     else
       Delay_counter--;
 
-    fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
       if (instruction_stat_t *st = b.Records[slot].Stat)
         st->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
-    nPC = PC + 4 * b.Size;
+    nPC = b.Next;
   }
 
   void simulator_t::pipeline_invoke(Pipeline_t pst,
