@@ -327,6 +327,7 @@ namespace korvo
     /// peek needs more (translation, initialisation, checks).
     KORVO_NO_VPTR_CHECK
     /// peek_plain of a bundle's two words.
+    KORVO_NO_VPTR_CHECK
     bool peek_plain_bundle(uword_t address, byte_t *value) const
     {
       if (address >= Plain_bundle_end)
