@@ -119,6 +119,13 @@ namespace korvo
 
     /// Position of the line in its set, or -1.
     int find(cache_tags_t set, uword_t block_address) const;
+    /// The parts of write around a retry that waits for the memory.
+    __attribute__((noinline)) void fill_buffer(core_view_t &s,
+                                               uword_t block_address);
+    __attribute__((noinline)) void finish_write(core_view_t &s,
+                                                uword_t address,
+                                                byte_t *value, uword_t size,
+                                                uword_t block_address);
 
   public:
     set_assoc_data_cache_t(memory_t &memory, unsigned int associativity,

@@ -12,14 +12,36 @@ namespace korvo
   class instr_cache_t
   {
   protected:
-    /// False for a class whose tick does nothing.
+    /// False for a class whose tick does nothing, or while it does
+    /// nothing.
     bool Ticking = true;
+    /// The flag that ticks reads: Ticking, or that of a cache this one
+    /// only passes its ticks to.
+    const bool *Ticking_flag = &Ticking;
+
+    /// A method load waiting for the memory: load_method of Method repeats
+    /// Memory's read of the bytes at Start, which answers false while that
+    /// read is in flight. No memory when there is none.
+    struct method_load_t
+    {
+      memory_t *Memory = nullptr;
+      uword_t Method = 0;
+      uword_t Start = 0;
+      uword_t Size = 0;
+    };
+    method_load_t Method_load;
+    /// The load that load_waits looks at: Method_load, or that of the
+    /// cache this one passes its loads to.
+    const method_load_t *Method_load_ref = &Method_load;
     /// Where fetches of addresses below Plain_fetch_end do nothing but
     /// peek at the same address in this memory; none when null.
     ideal_memory_t *Plain_fetch_memory = nullptr;
     udword_t Plain_fetch_end = 0;
 
   public:
+    instr_cache_t() = default;
+    instr_cache_t(const instr_cache_t &) = delete;
+    instr_cache_t &operator=(const instr_cache_t &) = delete;
     virtual ~instr_cache_t() {}
 
     ideal_memory_t *plain_fetch_memory() const { return Plain_fetch_memory; }
@@ -32,14 +54,25 @@ namespace korvo
                       word_t *iw)
     {
       if (Plain_fetch_memory && address < Plain_fetch_end &&
-          Plain_fetch_memory->peek_plain(
-              address, reinterpret_cast<byte_t *>(iw), 8))
+          Plain_fetch_memory->peek_plain_bundle(
+              address, reinterpret_cast<byte_t *>(iw)))
         return true;
       return fetch(s, base, address, iw);
     }
 
     /// Whether tick does anything; the core skips the call otherwise.
-    bool ticks() const { return Ticking; }
+    bool ticks() const { return *Ticking_flag; }
+    const bool *ticking_flag() const { return Ticking_flag; }
+    const method_load_t *method_load() const { return Method_load_ref; }
+
+    /// load_method of the method at address would only answer false,
+    /// changing nothing: its transfer is still in flight.
+    bool load_waits(uword_t address) const
+    {
+      const method_load_t &l = *Method_load_ref;
+      return l.Memory && l.Method == address &&
+             l.Memory->read_in_flight(l.Start, l.Size);
+    }
 
     /// Called once before the first cycle with the entry address.
     virtual void initialize(core_view_t &s, uword_t address) = 0;

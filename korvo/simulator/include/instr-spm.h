@@ -31,7 +31,10 @@ namespace korvo
       : Memory(memory), Fetch_peek(*memory), Cache(cache), Size(size),
         Num_loads(0)
     {
-      Ticking = cache->ticks();
+      // The tick is the cache's.
+      Ticking_flag = cache->ticking_flag();
+      // Loads outside the scratchpad are the cache's.
+      Method_load_ref = cache->method_load();
       if (size != 0)
       {
         Plain_fetch_memory = Fetch_peek.main();

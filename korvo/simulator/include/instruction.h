@@ -35,6 +35,11 @@ namespace korvo
     const char *Name;
     /// is_load(), set by the decoder: the cycle loop reads it every cycle.
     bool Load = false;
+    /// Set by the decoder where DR and EX only compute the record's latches
+    /// (and a comparison's predicate) from the record, the registers and
+    /// the forwarding entries: running them again in a stalled cycle that
+    /// repeats the last one changes nothing.
+    bool Repeatable = false;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}

@@ -765,10 +765,13 @@ namespace korvo
     {
       if ((uword_t)address % Size != 0)
         simulation_exception_t::unaligned(address);
+      memory_t &m = memory_of<M>(s);
+      if (m.write_waits((uword_t)address, Size))
+        return false;
       byte_t buf[Size];
       for (unsigned i = 0; i < Size; i++)
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
-      return memory_of<M>(s).write(s, (uword_t)address, buf, Size);
+      return m.write(s, (uword_t)address, buf, Size);
     }
   };
 

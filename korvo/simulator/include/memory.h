@@ -9,6 +9,7 @@
 
 #include "basic-types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -120,11 +121,34 @@ namespace korvo
     /// The tick does nothing in cycles before this one.
     udword_t Quiet_until = 0;
 
+    /// Called when the MMU is set or replaced.
+    virtual void mmu_changed() {}
+
+    /// A write that waits for the memory below: while Below's write of
+    /// Block_size bytes at Block is in flight, a repeated write of Size
+    /// bytes at Address only counts a stall in *Stalls, marks *Busy and
+    /// answers false. No memory below when there is none.
+    struct waiting_write_t
+    {
+      memory_t *Below = nullptr;
+      uword_t Address = 0;
+      uword_t Size = 0;
+      uword_t Block = 0;
+      uword_t Block_size = 0;
+      udword_t *Stalls = nullptr;
+      bool *Busy = nullptr;
+    };
+    waiting_write_t Waiting_write;
+
   public:
     memory_t() : Mmu(nullptr) {}
     virtual ~memory_t() {}
 
-    void set_mmu(address_translation_t *mmu) { Mmu = mmu; }
+    void set_mmu(address_translation_t *mmu)
+    {
+      Mmu = mmu;
+      mmu_changed();
+    }
     /// Whether tick does anything; callers that tick every cycle skip the
     /// call otherwise.
     bool ticks() const { return Ticking; }
@@ -143,6 +167,24 @@ namespace korvo
     virtual void write_peek(core_view_t &s, uword_t address, byte_t *value,
                             uword_t size) = 0;
     virtual bool is_ready() = 0;
+    /// Whether read of these bytes would only answer false, changing
+    /// nothing, because the same read is still in flight.
+    virtual bool read_in_flight(uword_t, uword_t) const { return false; }
+    /// The same for write.
+    virtual bool write_in_flight(uword_t, uword_t) const { return false; }
+
+    /// A write that would do no more than its waiting retry: done here,
+    /// answering true; false where write has to run.
+    bool write_waits(uword_t address, uword_t size)
+    {
+      const waiting_write_t &w = Waiting_write;
+      if (!w.Below || w.Address != address || w.Size != size ||
+          !w.Below->write_in_flight(w.Block, w.Block_size))
+        return false;
+      ++*w.Stalls;
+      *w.Busy = true;
+      return true;
+    }
     virtual void tick(core_view_t &s) = 0;
     virtual void print(const core_view_t &s, std::ostream &os) = 0;
     virtual void print_stats(const core_view_t &s, std::ostream &os,
@@ -165,6 +207,37 @@ namespace korvo
     mem_check_e Mem_check;
     /// Stores into Content so far.
     udword_t Num_content_writes = 0;
+    /// Accesses of up to 1024 bytes that start below this address are
+    /// plain content (see is_plain_content), and so are bundles that start
+    /// below Plain_bundle_end when there is no MMU (see peek_plain). Both
+    /// are kept up to date with the MMU, the read checks and the
+    /// initialised prefix.
+    uword_t Plain_access_end = 0;
+    uword_t Plain_bundle_end = 0;
+
+    void update_plain_ends()
+    {
+      if (Init_vector)
+      {
+        Plain_access_end = Plain_bundle_end = 0;
+        return;
+      }
+      // Where the initialised prefix ends the plain content.
+      uword_t init_end = Initialized_offset == Memory_size
+                             ? Memory_size
+                             : (Initialized_offset >= 1024
+                                    ? Initialized_offset - 1023
+                                    : 0);
+      Plain_access_end =
+          std::min<uword_t>(init_end, Memory_size >= 1024
+                                          ? Memory_size - 1023
+                                          : 0);
+      Plain_bundle_end =
+          Mmu ? 0
+              : std::min<uword_t>(init_end,
+                                  Memory_size >= 8 ? Memory_size - 7 : 0);
+    }
+    void mmu_changed() override { update_plain_ends(); }
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -177,6 +250,8 @@ namespace korvo
     KORVO_NO_VPTR_CHECK
     bool is_plain_content(uword_t address, uword_t size) const
     {
+      if (address < Plain_access_end && size <= 1024)
+        return true;
       udword_t end = (udword_t)address + size;
       udword_t top = (udword_t)address + (size > 1024 ? size : 1024);
       return !Init_vector && end <= Memory_size &&
@@ -251,6 +326,15 @@ namespace korvo
     /// The plain-content part of peek: false, copying nothing, where the
     /// peek needs more (translation, initialisation, checks).
     KORVO_NO_VPTR_CHECK
+    /// peek_plain of a bundle's two words.
+    KORVO_NO_VPTR_CHECK
+    bool peek_plain_bundle(uword_t address, byte_t *value) const
+    {
+      if (address >= Plain_bundle_end)
+        return false;
+      std::memcpy(value, Content + address, 8);
+      return true;
+    }
     bool peek_plain(uword_t address, byte_t *value, uword_t size) const
     {
       if (Mmu || !is_plain_content(address, size))
@@ -335,6 +419,8 @@ namespace korvo
     unsigned int Num_posted_writes;
     unsigned int Num_read_delay_ticks;
     requests_t Requests;
+    /// tick_request only counts down: false for a class that overrides it.
+    bool Plain_tick_request = true;
     uword_t Last_address;
     bool Last_is_load;
 
@@ -357,6 +443,8 @@ namespace korvo
                                             uword_t aligned_size,
                                             bool is_load, bool is_posted);
     virtual void tick_request(request_info_t &req);
+    /// The first request is done: a posted one leaves the queue.
+    __attribute__((noinline)) void finish_first_request();
 
     /// Find the queued request of a repeated access or queue a new one.
     /// Returns its index in the queue.
@@ -408,6 +496,15 @@ namespace korvo
     bool write(core_view_t &s, uword_t address, byte_t *value,
                uword_t size) override;
     bool is_ready() override { return Requests.empty(); }
+    bool read_in_flight(uword_t address, uword_t size) const override
+    {
+      return is_in_flight(address, size, true);
+    }
+    bool write_in_flight(uword_t address, uword_t size) const override
+    {
+      return is_in_flight(address, size, false) &&
+             (Num_posted_writes == 0 || Requests.size() > Num_posted_writes);
+    }
     void tick(core_view_t &s) override;
     void print(const core_view_t &s, std::ostream &os) override;
     void print_stats(const core_view_t &s, std::ostream &os,

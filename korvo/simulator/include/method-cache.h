@@ -105,6 +105,12 @@ namespace korvo
     unsigned int Num_block_bytes;
     unsigned int Num_max_methods;
     phase_e Phase;
+    /// The tick only counts the cycles of a load: ticked while not idle.
+    void set_phase(phase_e phase)
+    {
+      Phase = phase;
+      Ticking = phase != IDLE;
+    }
     uword_t Num_allocate_blocks;
     uword_t Num_method_size;
     /// Resident methods in the top Num_active_methods entries; the top

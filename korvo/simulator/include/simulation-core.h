@@ -11,6 +11,8 @@
 #include "profiling.h"
 #include "registers.h"
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -61,11 +63,67 @@ namespace korvo
       return Row[stage];
     }
 
+    /// Make a record a bubble. Only what is read of a bubble is written:
+    /// the instruction, its statistics entry, the address, the guard and
+    /// the forwarding entry.
+    static void clear(instruction_data_t &r)
+    {
+      r.I = nullptr;
+      r.Stat = nullptr;
+      r.Address = 0;
+      r.Pred = pn0;
+      r.DR_Pred = false;
+      r.GPR_EX_Rd.Active = false;
+    }
+
+    /// Make both records of a row bubbles.
+    static void clear_row(instruction_data_t *row)
+    {
+      clear(row[0]);
+      clear(row[1]);
+    }
+
+    /// Copy a freshly decoded record: its instruction, statistics entry,
+    /// address, guard and operands, and latches as constructed (all zero).
+    /// Whole 16-byte stores: a library call or a string instruction costs
+    /// more than the record.
+    static void load(instruction_data_t &r, const instruction_data_t &decoded)
+    {
+      typedef char block_t
+          __attribute__((vector_size(16), may_alias, aligned(1)));
+      constexpr size_t head = offsetof(instruction_data_t, DR_Imm);
+      constexpr size_t size = sizeof(instruction_data_t);
+      static_assert(offsetof(instruction_data_t, OPS) + sizeof(decoded.OPS) <=
+                        head,
+                    "the decoded fields come first");
+      static_assert(head % 8 == 0 && head >= 16 && size - head >= 16,
+                    "the blocks cover the record");
+      char *to = reinterpret_cast<char *>(&r);
+      const char *from = reinterpret_cast<const char *>(&decoded);
+#pragma GCC unroll 16
+      for (size_t i = 0; i + 16 <= head; i += 16)
+        *reinterpret_cast<block_t *>(to + i) =
+            *reinterpret_cast<const block_t *>(from + i);
+      if (head % 16)
+        *reinterpret_cast<block_t *>(to + head - 16) =
+            *reinterpret_cast<const block_t *>(from + head - 16);
+      block_t zero = {};
+#if defined(__SSE2__)
+      // Not known as zero, so the stores do not become a string instruction.
+      asm("" : "+x"(zero));
+#endif
+#pragma GCC unroll 16
+      for (size_t i = head; i + 16 <= size; i += 16)
+        *reinterpret_cast<block_t *>(to + i) = zero;
+      if ((size - head) % 16)
+        *reinterpret_cast<block_t *>(to + size - 16) = zero;
+    }
+
     /// Stages up to `stall` keep their records, the stage after it gets
-    /// `bubble` in both slots, every later stage the records of the stage
-    /// before it; the records of MW leave. Without a stall the bubble for
-    /// IF is left to the caller: the next fetch fills IF in any case.
-    void shift(int stall, const instruction_data_t &bubble)
+    /// bubbles in both slots, every later stage the records of the stage
+    /// before it; the records of MW leave. Without a stall the bubbles for
+    /// IF are left to the caller: the next fetch fills IF in any case.
+    void shift(int stall)
     {
       static_assert(NUM_STAGES == 4, "the rows are moved one by one");
       int first = stall + 1;
@@ -79,7 +137,7 @@ namespace korvo
       }
       Row[first] = freed;
       if (first != 0)
-        freed[0] = freed[1] = bubble;
+        clear_row(freed);
     }
   };
 
@@ -130,8 +188,6 @@ namespace korvo
     std::unique_ptr<instruction_t> Instr_HALT;
 
     pipeline_t Pipeline;
-    /// The empty record, copied wherever a bubble enters the pipeline.
-    static const instruction_data_t Bubble;
 
     uword_t Delay_counter = 0;
     bool Halt = false;
@@ -176,7 +232,7 @@ namespace korvo
     void pipeline_flush(Pipeline_t pst)
     {
       for (int i = SIF; i < pst; i++)
-        Pipeline[i][0] = Pipeline[i][1] = Bubble;
+        pipeline_t::clear_row(Pipeline[i]);
     }
 
     void halt() { Halt = true; }
@@ -221,9 +277,12 @@ namespace korvo
       word_t Words[2] = {0, 0};
       /// Words the bundle takes; 0 for an empty entry.
       unsigned Size = 0;
+      /// The address after the bundle.
+      uword_t Next = 0;
       unsigned Intr_delay = 0;
       bool Is_NOP = false;
-      /// Each record carries the statistics entry of its instruction.
+      /// Each record carries the statistics entry of its instruction and
+      /// the bundle's address.
       instruction_data_t Records[2];
     };
     static const unsigned DECODE_CACHE_SIZE = 4096;
@@ -235,6 +294,14 @@ namespace korvo
     __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
                                                const word_t *iw);
     void instruction_fetch();
+    /// The last cycle stalled at MW.
+    bool Stalled_in_MW = false;
+    /// Both records of a row are bubbles or repeatable instructions.
+    static bool repeatable(const instruction_data_t *row)
+    {
+      return (!row[0].I || row[0].I->Repeatable) &&
+             (!row[1].I || row[1].I->Repeatable);
+    }
     /// Run a stage operation on both records of a stage, printing each
     /// record first (the stage lines of the long debug formats).
     void pipeline_invoke(Pipeline_t pst,

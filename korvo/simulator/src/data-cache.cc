@@ -169,18 +169,37 @@ namespace korvo
     uword_t block_address = get_block_address(address, size);
     if (Buffer_stamp == 0 || block_address != Buffer_block ||
         Buffer_stamp != Peek.content_stamp())
-    {
-      Peek(s, block_address, Buffer, Num_block_bytes, false);
-      Buffer_block = block_address;
-      Buffer_stamp = Peek.content_stamp();
-    }
+      fill_buffer(s, block_address);
     if (!Memory.write(s, block_address, Buffer, Num_block_bytes))
     {
       Num_stall_cycles++;
       Is_busy = true;
+      Waiting_write = waiting_write_t{&Memory,        address,
+                                      size,           block_address,
+                                      Num_block_bytes, &Num_stall_cycles,
+                                      &Is_busy};
       return false;
     }
+    Waiting_write.Below = nullptr;
+    finish_write(s, address, value, size, block_address);
+    return true;
+  }
 
+  template <bool LRU>
+  void set_assoc_data_cache_t<LRU>::fill_buffer(core_view_t &s,
+                                                uword_t block_address)
+  {
+    Peek(s, block_address, Buffer, Num_block_bytes, false);
+    Buffer_block = block_address;
+    Buffer_stamp = Peek.content_stamp();
+  }
+
+  template <bool LRU>
+  void set_assoc_data_cache_t<LRU>::finish_write(core_view_t &s,
+                                                 uword_t address,
+                                                 byte_t *value, uword_t size,
+                                                 uword_t block_address)
+  {
     if (find(get_set(block_address), block_address) >= 0)
     {
       Num_write_hits++;
@@ -193,7 +212,6 @@ namespace korvo
     }
     Memory.write_peek(s, address, value, size);
     Is_busy = false;
-    return true;
   }
 
   template <bool LRU>

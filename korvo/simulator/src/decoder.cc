@@ -101,6 +101,24 @@ namespace korvo
       initialize_instructions();
   }
 
+  namespace
+  {
+    /// The families whose DR and EX write nothing but the record, the
+    /// forwarding entry and, for comparisons, a predicate.
+    bool is_repeatable(const instruction_t &i)
+    {
+      return dynamic_cast<const i_aluil_t *>(&i) ||
+             dynamic_cast<const i_alur_t *>(&i) ||
+             dynamic_cast<const i_alum_t *>(&i) ||
+             dynamic_cast<const i_aluc_t *>(&i) ||
+             dynamic_cast<const i_alup_t *>(&i) ||
+             dynamic_cast<const i_alub_t *>(&i) ||
+             dynamic_cast<const i_spcf_t *>(&i) ||
+             dynamic_cast<const i_ldt_t *>(&i) ||
+             dynamic_cast<const i_stt_t *>(&i);
+    }
+  }
+
   void decoder_t::initialize_instructions()
   {
     if (!Instructions.empty())
@@ -117,6 +135,7 @@ namespace korvo
     {                                                                        \
       instruction_t *i = new CLASS();                                        \
       i->Load = i->is_load();                                                \
+      i->Repeatable = is_repeatable(*i);                                     \
       add(i, NAME, new FORMAT(*i, __VA_ARGS__));                             \
     }
 

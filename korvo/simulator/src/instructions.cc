@@ -862,7 +862,10 @@ namespace korvo
   i_cfl_t::fetch_and_dispatch(simulator_t &s, uword_t base,
                                    uword_t address)
   {
-    if (s.Instr_cache.load_method(s, base, (word_t)(address - base)))
+    // A retry while the method's transfer is in flight only waits.
+    if (s.Instr_cache.load_waits(base))
+      s.pipeline_stall(SMW);
+    else if (s.Instr_cache.load_method(s, base, (word_t)(address - base)))
     {
       if (!s.is_stalling(SMW))
       {

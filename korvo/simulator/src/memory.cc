@@ -31,6 +31,7 @@ namespace korvo
       Randomize(randomize), Mem_check(memchk)
   {
     Ticking = false;
+    update_plain_ends();
   }
 
   ideal_memory_t::~ideal_memory_t()
@@ -73,6 +74,7 @@ namespace korvo
         std::memset(Init_vector + Initialized_offset, 0,
                     top - Initialized_offset);
       Initialized_offset = (unsigned int)top;
+      update_plain_ends();
     }
 
     if (!Init_vector)
@@ -309,7 +311,7 @@ namespace korvo
       return;
     }
 
-    if (Requests.size() <= Num_posted_writes &&
+    if (Num_posted_writes != 0 && Requests.size() <= Num_posted_writes &&
         std::all_of(Requests.begin(), Requests.end(),
                     [](const request_info_t &r) { return r.Is_posted; }))
       Num_posted_write_cycles++;
@@ -317,10 +319,19 @@ namespace korvo
     request_info_t &first = Requests.front();
     if (first.Num_ticks_remaining > 0)
     {
-      tick_request(first);
-      if (first.Num_ticks_remaining == 0 && first.Is_posted)
-        Requests.erase(Requests.begin());
+      if (Plain_tick_request)
+        first.Num_ticks_remaining--;
+      else
+        tick_request(first);
+      if (first.Num_ticks_remaining == 0)
+        finish_first_request();
     }
+  }
+
+  void fixed_delay_memory_t::finish_first_request()
+  {
+    if (Requests.front().Is_posted)
+      Requests.erase(Requests.begin());
   }
 
   void fixed_delay_memory_t::print(const core_view_t &, std::ostream &os)
@@ -461,6 +472,7 @@ namespace korvo
         num_read_delay_ticks, num_refresh_ticks_per_round);
     if (!error.empty())
       throw std::invalid_argument(error);
+    Plain_tick_request = false;
   }
 
   std::string tdm_memory_t::config_error(

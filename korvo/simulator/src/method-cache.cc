@@ -92,6 +92,7 @@ namespace korvo
     std::string error = config_error(num_blocks, num_block_bytes);
     if (!error.empty())
       throw std::invalid_argument(error);
+    Ticking = false;
     Methods = new method_info_t[num_blocks];
     Cache = new byte_t[(size_t)num_blocks * num_block_bytes + 4];
     reset_stats();
@@ -217,12 +218,19 @@ namespace korvo
     // of the lookup and the allocation.
     if (Phase != TRANSFER && begin_load(s, address, offset))
       return true;
-    if (!Memory.read(s, get_transfer_start(address), Cache,
-                     get_transfer_size(), true))
+    uword_t start = get_transfer_start(address), size = get_transfer_size();
+    if (!Memory.read(s, start, Cache, size, true))
+    {
+      Method_load.Memory = &Memory;
+      Method_load.Method = address;
+      Method_load.Start = start;
+      Method_load.Size = size;
       return false;
+    }
+    Method_load.Memory = nullptr;
     Num_method_size = 0;
     Num_allocate_blocks = 0;
-    Phase = IDLE;
+    set_phase(IDLE);
     return true;
   }
 
@@ -245,7 +253,7 @@ namespace korvo
         Num_misses++;
         if (offset != 0)
           Num_misses_ret++;
-        Phase = SIZE;
+        set_phase(SIZE);
         stats.Accesses[offset].second++;
       }
         // fall through
@@ -305,7 +313,7 @@ namespace korvo
         if (std::ostream *dout = core_cache_trace(s, TRACE_MISSES))
           print_miss(s, *dout, address, evicted_methods, evicted_blocks,
                      freed, blocks_before + Num_allocate_blocks > Num_blocks);
-        Phase = TRANSFER;
+        set_phase(TRANSFER);
         return false;
       }
       case TRANSFER:

@@ -8,6 +8,7 @@
 #include "stack-cache.h"
 #include "symbol.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace korvo
@@ -23,8 +24,6 @@ namespace korvo
       default: return os;
     }
   }
-
-  const instruction_data_t simulator_t::Bubble;
 
   simulator_t::simulator_t(uword_t freq, memory_t &memory,
                            memory_t &local_memory, data_cache_t &data_cache,
@@ -73,8 +72,7 @@ namespace korvo
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
-    if (b.Size && b.Address == PC && b.Words[0] == iw[0] &&
-        b.Words[1] == iw[1])
+    if (b.Address == PC && std::memcmp(b.Words, iw, 8) == 0 && b.Size)
       return b;
     decode_into(b, iw);
     return b;
@@ -91,6 +89,8 @@ namespace korvo
                                       ((uword_t)w[2] << 8) | (uword_t)w[3]);
     }
     b.Address = PC;
+    b.Next = PC + 4 * b.Size;
+    b.Records[0].Address = b.Records[1].Address = PC;
     b.Words[0] = iw[0];
     b.Words[1] = iw[1];
     b.Intr_delay = b.Records[0].I->get_intr_delay_slots(b.Records[0]);
@@ -111,7 +111,7 @@ namespace korvo
     {
       fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
       fetch[0].Address = 0;
-      fetch[1] = Bubble;
+      pipeline_t::clear(fetch[1]);
       return;
     }
 
@@ -119,7 +119,7 @@ namespace korvo
     if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
-      fetch[0] = fetch[1] = Bubble;
+      pipeline_t::clear_row(fetch);
       pipeline_stall(SMW);
       return;
     }
@@ -135,34 +135,33 @@ namespace korvo
       fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
                                              (word_t)e.Address, e.Address);
       fetch[0].Address = PC;
-      fetch[1] = Bubble;
+      pipeline_t::clear(fetch[1]);
       Exception_handling_counter = 3;
       return;
     }
 
     if (Exception_handling_counter > 0)
     {
-      fetch[0] = fetch[1] = Bubble;
+      pipeline_t::clear_row(fetch);
       Exception_handling_counter--;
       return;
     }
 
     const decoded_bundle_t &b = decode_bundle(iw);
-    fetch[0] = b.Records[0];
-    fetch[1] = b.Records[1];
+    pipeline_t::load(fetch[0], b.Records[0]);
+    pipeline_t::load(fetch[1], b.Records[1]);
 
     if (b.Intr_delay >= Delay_counter)
       Delay_counter = b.Intr_delay;
     else
       Delay_counter--;
 
-    fetch[0].Address = fetch[1].Address = PC;
     for (int slot = 0; slot < 2; slot++)
       if (instruction_stat_t *st = b.Records[slot].Stat)
         st->Num_fetched++;
     if (b.Is_NOP)
       Num_NOPs++;
-    nPC = PC + 4 * b.Size;
+    nPC = b.Next;
   }
 
   void simulator_t::pipeline_invoke(Pipeline_t pst,
@@ -230,11 +229,17 @@ namespace korvo
       mw[0].MW(*this);
       mw[1].MW(*this);
       instruction_data_t *ex = Pipeline[SEX];
-      ex[0].EX(*this);
-      ex[1].EX(*this);
       instruction_data_t *dr = Pipeline[SDR];
-      dr[0].DR(*this);
-      dr[1].DR(*this);
+      // MW stalls again after a cycle that stalled there: EX and DR would
+      // compute what they computed in the last cycle.
+      if (Debug || !(Stall == SMW && Stalled_in_MW && repeatable(ex) &&
+            repeatable(dr)))
+      {
+        ex[0].EX(*this);
+        ex[1].EX(*this);
+        dr[0].DR(*this);
+        dr[1].DR(*this);
+      }
     }
 
     if (Debug && debug_fmt == DF_INSTRUCTIONS)
@@ -263,11 +268,11 @@ namespace korvo
           }
       }
 
-      Pipeline.shift(Stall, Bubble);
+      Pipeline.shift(Stall);
 
       if (Stall == SXX)
       {
-        if (nPC != PC && nPC == Flush_Cache_PC)
+        if (nPC == Flush_Cache_PC && nPC != PC)
           flush_caches();
         PC = nPC;
         Disable_IF = false;
@@ -304,6 +309,7 @@ namespace korvo
           decoder_t::get_instruction(r.I->ID).collect_stats(*this, r);
       }
 
+    Stalled_in_MW = Stall == SMW;
     Cycle++;
   }
 
@@ -323,15 +329,15 @@ namespace korvo
 
     try
     {
-      for (udword_t i = 0; i < max_cycles; i++)
-      {
-        if (Cycle >= debug_cycle)
-          cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                      collect_instr_stats);
-        else
-          cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                       collect_instr_stats);
-      }
+      // The cycles before the first one with debug output, then the rest.
+      Stalled_in_MW = false;
+      udword_t i = 0;
+      for (; i < max_cycles && Cycle < debug_cycle; i++)
+        cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                     collect_instr_stats);
+      for (; i < max_cycles; i++)
+        cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
+                    collect_instr_stats);
     }
     catch (simulation_exception_t &e)
     {

@@ -187,6 +187,43 @@ TEST(IdealMemory, TranslatesThroughTheMmu)
   EXPECT_EQ(0, memcmp(in, out, 4));
 }
 
+TEST(IdealMemory, PlainPeeksFollowThePrefixTheMmuAndTheChecks)
+{
+  // A plain peek copies only where nothing else is due: no MMU, no read
+  // checks, inside the memory and 1 KiB clear of the end of the lazily
+  // initialised prefix (or the prefix is the whole memory). The bounds
+  // that say so are kept as the prefix grows and an MMU comes and goes.
+  const unsigned int S = 8192;
+  test_core_t core;
+  test_mmu_t mmu;
+  ideal_memory_t plain(S, false, MCK_NONE), checked(S, false, MCK_WARN);
+  byte_t one = 5;
+  auto check = [&](ideal_memory_t &m, const char *state, uword_t prefix,
+                   bool plain_state) {
+    for (uword_t a = 0; a < S + 16; a++)
+    {
+      bool expected = plain_state && a + 8 <= S &&
+                      (a + 1024 <= prefix || prefix == S);
+      byte_t bundle[8] = {}, peeked[8] = {};
+      ASSERT_EQ(expected, m.peek_plain(a, peeked, 8)) << state << " " << a;
+      ASSERT_EQ(expected, m.peek_plain_bundle(a, bundle))
+          << state << " " << a;
+      ASSERT_EQ(0, memcmp(bundle, peeked, 8)) << state << " " << a;
+    }
+  };
+  check(plain, "fresh", 0, true);
+  plain.write(core.sim(), 3000, &one, 1);
+  check(plain, "prefix", 3000 + 1024, true);
+  plain.set_mmu(&mmu);
+  check(plain, "mmu", 3000 + 1024, false);
+  plain.set_mmu(nullptr);
+  check(plain, "mmu removed", 3000 + 1024, true);
+  plain.write(core.sim(), S - 1, &one, 1);
+  check(plain, "all initialised", S, true);
+  checked.write(core.sim(), S - 1, &one, 1);
+  check(checked, "read checks", S, false);
+}
+
 TEST(TimedMemory, Latencies)
 {
   struct
