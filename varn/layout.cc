@@ -705,10 +705,12 @@ Layout::add_plain_input_section(Output_section* os,
   off_t off = os->add_input_section(this, object, shndx, name, shdr,
 				    reloc_shndx,
 				    this->script_options_->saw_sections_clause());
-  // The permissions decide the order of an allocated section.
+  // The permissions decide the order of an allocated section, also of
+  // one that an allocated input section made allocated.
   if ((shdr.get_sh_flags() & elfcpp::SHF_ALLOC) != 0
       && ((orig_flags ^ os->flags())
-	  & (elfcpp::SHF_WRITE | elfcpp::SHF_EXECINSTR)) != 0)
+	  & (elfcpp::SHF_WRITE | elfcpp::SHF_EXECINSTR
+	     | elfcpp::SHF_ALLOC)) != 0)
     os->set_order(this->default_section_order(os, false));
   this->have_added_input_section_ = true;
   return off;

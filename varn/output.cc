@@ -1010,7 +1010,14 @@ Output_section::output_address(const Relobj* object, unsigned int shndx,
     {
       bool found = posd->output_offset(object, shndx, offset,
 				       &output_offset);
-      varn_assert(found);
+      if (!found)
+	{
+	  // A damaged object can name a place its merged contents lack.
+	  object->error(_("section %u: offset %lld lies outside its merged "
+			  "contents"),
+			shndx, static_cast<long long>(offset));
+	  return -1ULL;
+	}
       if (output_offset == -1)
 	return -1ULL;
       return posd->address() + output_offset;
