@@ -5,6 +5,7 @@
 #include "object.h"
 #include "dynobj.h"
 #include "fileread.h"
+#include "layout.h"
 #include "output.h"
 #include "symtab.h"
 
@@ -190,6 +191,29 @@ Target::set_view_to_nop(unsigned char* view, section_size_type view_size,
     {
       std::string fill = this->code_fill(length);
       memcpy(view + offset, fill.data(), length);
+    }
+}
+
+void
+Target::define_empty_irelative_range(Symbol_table* symtab, Layout* layout,
+				     const char* start, const char* end)
+{
+  if (!parameters->doing_static_link())
+    return;
+  Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
+						    elfcpp::PF_W, 0);
+  for (const char* name : { start, end })
+    {
+      if (seg != NULL)
+	symtab->define_in_output_segment(name, NULL, Symbol_table::PREDEFINED,
+					 seg, 0, 0, elfcpp::STT_NOTYPE,
+					 elfcpp::STB_GLOBAL,
+					 elfcpp::STV_HIDDEN, 0,
+					 Symbol::SEGMENT_START, true);
+      else
+	symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED, 0, 0,
+				   elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+				   elfcpp::STV_HIDDEN, 0, true, false);
     }
 }
 

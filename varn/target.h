@@ -552,6 +552,13 @@ class Target
   set_view_to_nop(unsigned char* view, section_size_type view_size,
 		  section_offset_type offset, size_t length) const;
 
+  // In a static program without IRELATIVE relocations, START and END (the
+  // range the start files walk) both mark the start of the first
+  // writable segment, or are 0 without one.
+  static void
+  define_empty_irelative_range(Symbol_table* symtab, Layout* layout,
+			       const char* start, const char* end);
+
  private:
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;

@@ -1020,29 +1020,10 @@ Target_sparc<size, big_endian>::do_finalize_sections(Layout* layout,
   if (this->copy_relocs_.any_saved_relocs())
     this->copy_relocs_.emit(this->rela_dyn_section(layout));
 
-  // A static program without IFUNC entries has an empty IRELATIVE range
-  // at the start of its writable segment.
-  if (parameters->doing_static_link()
-      && (this->plt_ == NULL || !this->plt_->has_ifunc_section()))
-    {
-      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
-							elfcpp::PF_W, 0);
-      for (const char* name : { "__rela_iplt_start", "__rela_iplt_end" })
-	{
-	  if (seg != NULL)
-	    symtab->define_in_output_segment(name, NULL,
-					     Symbol_table::PREDEFINED, seg, 0,
-					     0, elfcpp::STT_NOTYPE,
-					     elfcpp::STB_GLOBAL,
-					     elfcpp::STV_HIDDEN, 0,
-					     Symbol::SEGMENT_START, true);
-	  else
-	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
-				       0, 0, elfcpp::STT_NOTYPE,
-				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
-				       0, true, false);
-	}
-    }
+  // A static program without IFUNC entries has an empty IRELATIVE range.
+  if (this->plt_ == NULL || !this->plt_->has_ifunc_section())
+    this->define_empty_irelative_range(symtab, layout, "__rela_iplt_start",
+				       "__rela_iplt_end");
 }
 
 template<int size, bool big_endian>

@@ -630,29 +630,11 @@ Target_x86<Derived, size, got_size, sh_type, Plt>::do_finalize_sections(
       ->set_symsize(this->got_plt_->current_data_size());
 
   // Without IRELATIVE relocations a static program's IRELATIVE range is
-  // empty: both ends mark the start of the first writable segment.
-  if (parameters->doing_static_link()
-      && (this->plt_ == NULL || !this->plt_->has_irelative_section()))
-    {
-      Output_segment* seg = layout->find_output_segment(elfcpp::PT_LOAD,
-							elfcpp::PF_W, 0);
-      for (const char* name : { x86_iplt_start(sh_type),
-				x86_iplt_end(sh_type) })
-	{
-	  if (seg != NULL)
-	    symtab->define_in_output_segment(name, NULL,
-					     Symbol_table::PREDEFINED, seg, 0,
-					     0, elfcpp::STT_NOTYPE,
-					     elfcpp::STB_GLOBAL,
-					     elfcpp::STV_HIDDEN, 0,
-					     Symbol::SEGMENT_START, true);
-	  else
-	    symtab->define_as_constant(name, NULL, Symbol_table::PREDEFINED,
-				       0, 0, elfcpp::STT_NOTYPE,
-				       elfcpp::STB_GLOBAL, elfcpp::STV_HIDDEN,
-				       0, true, false);
-	}
-    }
+  // empty.
+  if (this->plt_ == NULL || !this->plt_->has_irelative_section())
+    this->define_empty_irelative_range(symtab, layout,
+				       x86_iplt_start(sh_type),
+				       x86_iplt_end(sh_type));
 }
 
 template<typename Derived, int size, int got_size, int sh_type,
