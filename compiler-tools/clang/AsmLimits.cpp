@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -156,6 +157,7 @@ public:
 
 // The stack of the thread that runs the work, for the overflow handler.
 struct StackGuard {
+  bool Running = false;
   pthread_t Thread;
   uintptr_t Low = 0;
   const char *Prefix = "";
@@ -202,27 +204,40 @@ void *runThread(void *Arg) {
   Guard.Low = reinterpret_cast<uintptr_t>(Addr);
 
   // The handler runs on a stack of its own.
-  std::unique_ptr<char[]> AltStack(new char[1 << 16]);
-  stack_t SS = {};
-  SS.ss_sp = AltStack.get();
-  SS.ss_size = 1 << 16;
-  stack_t OldSS;
-  sigaltstack(&SS, &OldSS);
-  struct sigaction SA = {};
-  SA.sa_sigaction = onSegv;
-  SA.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&SA.sa_mask);
-  sigaction(SIGSEGV, &SA, &Guard.Previous);
+  // Undone also when the work ends the thread.
+  struct Handler {
+    std::unique_ptr<char[]> AltStack{new char[1 << 16]};
+    stack_t SS = {};
+    Handler() {
+      SS.ss_sp = AltStack.get();
+      SS.ss_size = 1 << 16;
+      sigaltstack(&SS, nullptr);
+      struct sigaction SA = {};
+      SA.sa_sigaction = onSegv;
+      SA.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      sigemptyset(&SA.sa_mask);
+      sigaction(SIGSEGV, &SA, &Guard.Previous);
+      Guard.Running = true;
+    }
+    ~Handler() {
+      Guard.Running = false;
+      sigaction(SIGSEGV, &Guard.Previous, nullptr);
+      SS.ss_flags = SS_DISABLE;
+      sigaltstack(&SS, nullptr);
+    }
+  } Installed;
 
   W->Result = W->Work();
-
-  sigaction(SIGSEGV, &Guard.Previous, nullptr);
-  SS.ss_flags = SS_DISABLE;
-  sigaltstack(&SS, nullptr);
   return nullptr;
 }
 
 } // namespace
+
+void (*FatalErrorExit)(int) = [](int Status) { std::exit(Status); };
+
+bool inStackWork() {
+  return Guard.Running && pthread_equal(pthread_self(), Guard.Thread);
+}
 
 std::unique_ptr<MCAsmParserExtension>
 limitIncludes(MCAsmParser &Parser, ArrayRef<std::string> IncludeDirs) {

@@ -46,4 +46,12 @@ limitIncludes(llvm::MCAsmParser &Parser,
 bool runWithStack(llvm::function_ref<bool()> Work, size_t StackSize,
                   const char *Prefix);
 
+// Whether the caller runs as the work of runWithStack.
+bool inStackWork();
+
+// Ends the assembler after a fatal error, by default the process with
+// STATUS. A fuzz harness ends only the work of runWithStack instead, which
+// then counts as failed.
+extern void (*FatalErrorExit)(int Status);
+
 } // namespace korvo_clang

@@ -403,7 +403,7 @@ void LLVMErrorHandler(void *UserData, const char *Message, bool) {
   Diags.Report(diag::err_fe_error_backend) << Message;
   // Removes a half-written output registered for removal.
   sys::RunInterruptHandlers();
-  std::exit(1);
+  korvo_clang::FatalErrorExit(1);
 }
 
 } // namespace
