@@ -409,7 +409,7 @@ void LLVMErrorHandler(void *UserData, const char *Message, bool) {
 } // namespace
 
 int cc1as_main(ArrayRef<const char *> Argv, const char *Argv0, void *) {
-  sys::PrintStackTraceOnErrorSignal(Argv0);
+  // The driver's main has installed the stack traces on error signals.
   PrettyStackTraceProgram StackPrinter(Argv.size(), Argv.data());
   llvm_shutdown_obj Shutdown;
 

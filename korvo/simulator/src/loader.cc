@@ -246,6 +246,8 @@ namespace korvo
 
   void bin_loader_t::load_to_memory(core_view_t &s, memory_t &mem)
   {
-    mem.write_peek(s, 0, (byte_t *)buf.data(), buf.size());
+    // An empty image has no bytes to copy (and no buffer to copy from).
+    if (!buf.empty())
+      mem.write_peek(s, 0, (byte_t *)buf.data(), buf.size());
   }
 }
