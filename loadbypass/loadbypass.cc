@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -167,38 +168,63 @@ namespace
     return -1;
   }
 
-  int patch_instruction(int fd, long address)
+  // A word to write back and where.
+  struct patch_t
+  {
+    off_t position;
+    uint32_t word;
+  };
+
+  // Checks the address and computes the rewritten word, reading it from
+  // the file or from an earlier patch of the same word; false when it
+  // stays as it is.
+  bool plan_patch(int fd, long address, std::vector<patch_t> &patches)
   {
     check_address(address);
     off_t position = uint32_t(elfinfo.offset + uint32_t(address) -
                               elfinfo.vaddr);
 
-    unsigned char bytes[4];
-    ssize_t n = pread(fd, bytes, 4, position);
-    if (n < 0)
-      report(fail, "Error: cannot read file: %s\n", strerror(errno));
-    if (n != 4)
-      report(fail, "Error: cannot read file: end of file at offset %#lx\n",
-             long(position));
-    uint32_t word = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
-                    uint32_t(bytes[2]) << 8 | bytes[3];
+    patch_t *earlier = nullptr;
+    for (patch_t &p : patches)
+      if (p.position == position)
+        earlier = &p;
+    uint32_t word;
+    if (earlier)
+      word = earlier->word;
+    else
+    {
+      unsigned char bytes[4];
+      ssize_t n = pread(fd, bytes, 4, position);
+      if (n < 0)
+        report(fail, "Error: cannot read file: %s\n", strerror(errno));
+      if (n != 4)
+        report(fail, "Error: cannot read file: end of file at offset %#lx\n",
+               long(position));
+      word = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
+             uint32_t(bytes[2]) << 8 | bytes[3];
+    }
 
     report(0, "--\nInfo: Read %0#10x at address %#lx\n", word, address);
     if (rewrite_load(&word) != 0)
-      return -1;
+      return false;
+    if (earlier)
+      earlier->word = word;
+    else
+      patches.push_back({position, word});
+    return true;
+  }
 
-    bytes[0] = word >> 24;
-    bytes[1] = word >> 16;
-    bytes[2] = word >> 8;
-    bytes[3] = word;
-    n = pwrite(fd, bytes, 4, position);
+  void write_patch(int fd, const patch_t &p)
+  {
+    unsigned char bytes[4] = {uint8_t(p.word >> 24), uint8_t(p.word >> 16),
+                              uint8_t(p.word >> 8), uint8_t(p.word)};
+    ssize_t n = pwrite(fd, bytes, 4, p.position);
     if (n < 0)
       report(fail, "Error: cannot write file: %s\n", strerror(errno));
     if (n != 4)
       report(fail, "Error: cannot write file: short write at offset %#lx\n",
-             long(position));
-    report(0, "Info: Rewritten instruction to %0#10x\n", word);
-    return 0;
+             long(p.position));
+    report(0, "Info: Rewritten instruction to %0#10x\n", p.word);
   }
 }
 
@@ -218,13 +244,18 @@ int main(int argc, char **argv)
   report(0, "Info: ELF entry=%x vaddr=%x offset=%x filesz=%x\n",
          elfinfo.entry, elfinfo.vaddr, elfinfo.offset, elfinfo.filesz);
 
+  // Every address is checked before the first word is written: the file
+  // changes whole or not at all.
+  std::vector<patch_t> patches;
   char line[16];
   while (fgets(line, sizeof(line), stdin))
   {
     long address = get_address(line);
     if (address >= 0)
-      patch_instruction(fd, address);
+      plan_patch(fd, address, patches);
   }
+  for (const patch_t &p : patches)
+    write_patch(fd, p);
 
   if (close(fd) != 0)
     report(fail, "Error: cannot close file: %s\n", strerror(errno));

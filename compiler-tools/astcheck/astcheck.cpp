@@ -1,6 +1,8 @@
 // astcheck: runs the Clang front end over source files with the commands
 // of a compilation database: a syntax check, a listing, dump or print of
 // the syntax tree, the static analyser, or fix-its applied in place.
+#include "OutputCheck.h"
+
 #include "clang/AST/ASTConsumer.h"
 #include "clang/Driver/Options.h"
 #include "clang/Frontend/ASTConsumers.h"
@@ -166,6 +168,7 @@ public:
 
 int main(int argc, const char **argv) {
   sys::PrintStackTraceOnErrorSignal(argv[0]);
+  korvo_tools::exitOnOutputError(argv[0]);
 
   Expected<CommonOptionsParser> OptionsParser =
       CommonOptionsParser::create(argc, argv, AstcheckCategory);

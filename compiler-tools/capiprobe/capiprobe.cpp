@@ -4,6 +4,7 @@
 #include "ToolStart.h"
 #include "CapiLines.h"
 #include "Isolate.h"
+#include "OutputCheck.h"
 #include "SymbolOffsets.h"
 
 #include "llvm-c/BitReader.h"
@@ -204,7 +205,8 @@ static int object_list_symbols() {
 // commands that read them run in a child process, and a crash is a
 // reading error.
 static int reading_module(int (*command)()) {
-  int status = korvo_tools::runIsolated(command);
+  int status = korvo_tools::runIsolated(
+      [command] { return korvo_tools::checkedOutput(command()); });
   if (status >= 0)
     return status;
   fprintf(stderr, "Error parsing bitcode: %s\n", "malformed bitcode");
@@ -212,7 +214,8 @@ static int reading_module(int (*command)()) {
 }
 
 static int reading_object(int (*command)()) {
-  int status = korvo_tools::runIsolated(command);
+  int status = korvo_tools::runIsolated(
+      [command] { return korvo_tools::checkedOutput(command()); });
   if (status >= 0)
     return status;
   fprintf(stderr, "Error reading object\n");
@@ -246,6 +249,7 @@ static void print_usage() {
 
 int main(int argc, char **argv) {
   korvo_tools::exitOnFatalError();
+  korvo_tools::exitOnOutputError(argv[0]);
   LLVMPassRegistryRef pr = LLVMGetGlobalPassRegistry();
   LLVMInitializeCore(pr);
 

@@ -1,5 +1,7 @@
 // cfgquery: tells build scripts how to compile and link against this
 // build's LLVM (version, directories, flags and component libraries).
+#include "OutputCheck.h"
+
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringMap.h"
@@ -265,6 +267,7 @@ static bool sameFile(const Twine &A, const Twine &B) {
 }
 
 int main(int argc, char **argv) {
+  korvo_tools::exitOnOutputError(argv[0]);
   std::vector<StringRef> Components;
   bool PrintLibs = false, PrintLibNames = false, PrintLibFiles = false;
   bool HasAnyOption = false;

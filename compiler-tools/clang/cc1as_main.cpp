@@ -1,5 +1,6 @@
 // The integrated assembler ("clang -cc1as"): parses its own options into an
 // assembler invocation and drives LLVM's machine-code layer directly.
+#include "AsmLimits.h"
 #include "Driver.h"
 #include "Targets.h"
 
@@ -27,6 +28,7 @@
 #include "llvm/MC/MCObjectFileInfo.h"
 #include "llvm/MC/MCObjectWriter.h"
 #include "llvm/MC/MCParser/MCAsmParser.h"
+#include "llvm/MC/MCParser/MCAsmParserExtension.h"
 #include "llvm/MC/MCParser/MCTargetAsmParser.h"
 #include "llvm/MC/MCRegisterInfo.h"
 #include "llvm/MC/MCStreamer.h"
@@ -37,6 +39,7 @@
 #include "llvm/Option/ArgList.h"
 #include "llvm/Option/OptTable.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Errc.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FormattedStream.h"
@@ -207,6 +210,8 @@ std::unique_ptr<raw_fd_ostream> GetOutputStream(AssemblerInvocation &Opts,
   return Out;
 }
 
+const size_t AsmStackSize = size_t(256) << 20;
+
 bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
                           DiagnosticsEngine &Diags) {
   std::string Error;
@@ -222,7 +227,13 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   llvm::Triple TT(Opts.Triple);
 
   ErrorOr<std::unique_ptr<MemoryBuffer>> Buffer =
-      MemoryBuffer::getFileOrSTDIN(Opts.InputFile, /*IsText=*/true);
+      korvo_clang::readAssemblySource(Opts.InputFile);
+  if (Buffer.getError() == errc::file_too_large) {
+    Diags.Report(Diags.getCustomDiagID(DiagnosticsEngine::Error,
+                                       "'%0' is larger than %1 bytes"))
+        << Opts.InputFile << korvo_clang::MaxAssemblySource;
+    return false;
+  }
   if (!Buffer) {
     Diags.Report(diag::err_fe_error_reading) << Opts.InputFile;
     return false;
@@ -363,7 +374,13 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
     return false;
   }
   Parser->setTargetParser(*TAP);
-  bool Failed = Parser->Run(Opts.NoInitialTextSection);
+  std::unique_ptr<MCAsmParserExtension> IncludeLimit =
+      korvo_clang::limitIncludes(*Parser, Opts.IncludePaths);
+  // The parsers recurse on nested expressions and macros: they run on a
+  // stack of their own, large enough for any ordinary source.
+  bool Failed = !korvo_clang::runWithStack(
+      [&] { return !Parser->Run(Opts.NoInitialTextSection); }, AsmStackSize,
+      "clang -cc1as");
 
   // Streamer before context, context before the descriptions.
   Parser.reset();
@@ -386,13 +403,13 @@ void LLVMErrorHandler(void *UserData, const char *Message, bool) {
   Diags.Report(diag::err_fe_error_backend) << Message;
   // Removes a half-written output registered for removal.
   sys::RunInterruptHandlers();
-  std::exit(1);
+  korvo_clang::FatalErrorExit(1);
 }
 
 } // namespace
 
 int cc1as_main(ArrayRef<const char *> Argv, const char *Argv0, void *) {
-  sys::PrintStackTraceOnErrorSignal(Argv0);
+  // The driver's main has installed the stack traces on error signals.
   PrettyStackTraceProgram StackPrinter(Argv.size(), Argv.data());
   llvm_shutdown_obj Shutdown;
 

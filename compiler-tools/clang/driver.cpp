@@ -2,6 +2,7 @@
 // driver library and turns its result into the exit status. As "-cc1" and
 // "-cc1as" it is also the compiler proper and the assembler.
 #include "Driver.h"
+#include "OutputCheck.h"
 #include "Targets.h"
 
 #include "clang/Basic/DiagnosticIDs.h"
@@ -97,6 +98,7 @@ void preferIntegratedAssembler(SmallVectorImpl<const char *> &Args,
 int main(int Argc, const char **Argv) {
   sys::PrintStackTraceOnErrorSignal(Argv[0]);
   PrettyStackTraceProgram StackPrinter(Argc, Argv);
+  korvo_tools::exitOnOutputError(Argv[0]);
 
   std::set<std::string> SavedStrings;
   SmallVector<const char *, 256> Args(Argv, Argv + Argc);

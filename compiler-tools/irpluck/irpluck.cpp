@@ -1,6 +1,7 @@
 // irpluck: copies selected functions, global variables and aliases of an
 // IR module into a new module file, or deletes them from the module.
 #include "Isolate.h"
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "llvm/ADT/SetVector.h"
@@ -207,11 +208,13 @@ static int extract() {
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv, "llvm extractor\n");
   ProgramName = argv[0];
 
   // Malformed input can crash the reader: that is a reading failure too.
-  int Status = korvo_tools::runIsolated(extract);
+  int Status = korvo_tools::runIsolated(
+      [] { return korvo_tools::checkedOutput(extract()); });
   if (Status < 0) {
     errs() << ProgramName << ": error reading input: malformed module\n";
     if (OutputFilename != "-")

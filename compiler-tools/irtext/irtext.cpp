@@ -1,6 +1,7 @@
 // irtext: turns IR bitcode into IR text, optionally with comments on every
 // value (use counts, types, debug locations and variables).
 #include "Isolate.h"
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -151,6 +152,7 @@ static int disassemble(const char *Argv0) {
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv, "llvm .bc -> .ll disassembler\n");
 
   // Nothing is written: standard output is as good as any.
@@ -170,7 +172,8 @@ int main(int argc, char **argv) {
   }
 
   // Malformed bitcode can crash the reader: that is a reading failure too.
-  int Status = korvo_tools::runIsolated([&] { return disassemble(argv[0]); });
+  int Status = korvo_tools::runIsolated(
+      [&] { return korvo_tools::checkedOutput(disassemble(argv[0])); });
   if (Status < 0) {
     errs() << argv[0] << ": bitcode didn't read correctly.\n";
     if (OutputFilename != "-")

@@ -60,6 +60,63 @@ TEST(Cc1as, IncludeDirectories) {
   EXPECT_EQ(readElf(readFile(D.file("i.o"))).Sections[".text"].size(), 8u);
 }
 
+// Hostile sources end in a message and status 1, and leave no object.
+TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
+  TempDir D;
+  auto Nested = [](size_t N) {
+    return ".long " + std::string(N, '(') + "7" + std::string(N, ')') + "\n";
+  };
+  D.write("deep.s", Nested(30000));
+  D.write("deeper.s", Nested(1000000));
+  D.write("self.s", ".long 1\n.include \"self.s\"\n");
+  D.write("mixed.s", ".Include \"other.s\"\n");
+  D.write("other.s", ".INCLUDE \"mixed.s\"\n");
+  D.write("rept.s", ".rept 1\n.include \"rept.s\"\n.endr\n");
+  D.write("inc.s", ".long 1\n.include \"body.s\"\n.long 3\n");
+  D.write("body.s", ".long 2\n");
+  std::vector<std::string> Obj = {"-triple", "armv7-none-eabi",
+                                  "-filetype", "obj", "-o", "out.o"};
+  auto Assemble = [&](const std::string &File) {
+    std::vector<std::string> Args = Obj;
+    Args.push_back(File);
+    return cc1as(Args, D);
+  };
+
+  RunResult R = Assemble("deep.s");
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"],
+            std::string("\x07\0\0\0", 4));
+  // An included file returns to the line after its .include.
+  R = Assemble("inc.s");
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"],
+            std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
+
+  const struct {
+    const char *File, *Message;
+  } Cases[] = {
+      {"deeper.s", "clang -cc1as: error: the source nests too deeply"},
+      {"self.s", "'.include' nested too deeply (more than 200 files)"},
+      {"mixed.s", "'.include' nested too deeply (more than 200 files)"},
+      {"rept.s", "too many '.include' directives (more than 10000)"},
+  };
+  for (const auto &C : Cases) {
+    R = Assemble(C.File);
+    EXPECT_EQ(R.Status, 1) << C.File;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos)
+        << C.File << ": " << R.Err.substr(0, 400);
+    EXPECT_FALSE(exists(D.file("out.o"))) << C.File;
+  }
+
+  // A source over 2 GiB is refused before it is read (a sparse file here).
+  run("/usr/bin/truncate", {"-s", "3G", D.file("huge.s")});
+  R = Assemble("huge.s");
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("'huge.s' is larger than 2147483648 bytes"),
+            std::string::npos)
+      << R.Err;
+}
+
 TEST(Cc1as, EmptyTripleMeansTheHost) {
   TempDir D;
   D.write("x.s", ".text\nf:\n  ret\n");

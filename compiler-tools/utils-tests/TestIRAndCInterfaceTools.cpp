@@ -1,5 +1,5 @@
 // End-to-end tests of irtext, irencode, irpluck, capiprobe, astcheck and
-// refmigprobe.
+// refmigprobe, and the programs' failed writes to standard output.
 #include "ToolTests.h"
 
 #include <gtest/gtest.h>
@@ -618,6 +618,49 @@ TEST(Refmigprobe, UsageAndFailures) {
   run_result_t Missing = refmigprobe({"-mt-migrate-directory", D.file("none")});
   EXPECT_EQ(Missing.status, 1);
   EXPECT_EQ(Missing.out, "");
+}
+
+// ---- a full standard output ----
+
+// Every program's writes to a full standard output end in one message and
+// status 1, whether the text comes from the work itself, from a child
+// process or from the option parser's --help.
+TEST(StandardOutput, FullDeviceIsAnError) {
+  TempDir D;
+  D.write("x.ll", SampleIR);
+  D.write("a.c", "int f(void) { return 1; }\n");
+  ASSERT_EQ(runIn(D, "irencode", {"x.ll", "-o", "x.bc"}).status, 0);
+  std::string Bitcode = read_file(D.file("x.bc"));
+  struct {
+    const char *Prog;
+    std::vector<std::string> Args;
+    std::string In;
+  } Cases[] = {
+      {"irtext", {"x.bc", "-o", "-"}, ""},
+      {"irtext", {"--help"}, ""},
+      {"irpluck", {"--func=test2", "-S", "x.bc", "-o", "-"}, ""},
+      {"irpluck", {"--help"}, ""},
+      {"capiprobe", {"--targets-list"}, ""},
+      {"capiprobe", {"--module-list-functions"}, Bitcode},
+      {"astcheck", {"a.c", "--ast-dump", "--"}, ""},
+      {"astcheck", {"--help"}, ""},
+      {"clang", {"--version"}, ""},
+      {"clang", {"-cc1as", "-version"}, ""},
+      {"cfgquery", {"--version"}, ""},
+      {"yamlify", {"--help"}, ""},
+  };
+  for (const auto &C : Cases) {
+    run_options_t O;
+    O.cwd = D.path();
+    O.argv0 = C.Prog;
+    O.stdout_to = "/dev/full";
+    run_result_t R = run_program(bin_path(C.Prog), C.Args, C.In, O);
+    EXPECT_EQ(R.status, 1) << C.Prog << " " << C.Args[0] << ": " << R.err;
+    EXPECT_EQ(R.err, std::string(C.Prog) +
+                         ": error: cannot write standard output: No space "
+                         "left on device\n")
+        << C.Prog << " " << C.Args[0];
+  }
 }
 
 } // namespace

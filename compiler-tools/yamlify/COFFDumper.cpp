@@ -140,6 +140,15 @@ bool COFFDumper::dumpSymbols() {
     Sym.Header.SectionNumber = int16_t(Symbol.getSectionNumber());
     Sym.Header.NumberOfAuxSymbols = Symbol.getNumberOfAuxSymbols();
 
+    // The auxiliary records follow the symbol inside the table (which lies
+    // inside the file); the reader takes their count on trust.
+    uint64_t Index = Obj.getSymbolIndex(Symbol);
+    if (Index + 1 + Symbol.getNumberOfAuxSymbols() > Obj.getNumberOfSymbols())
+      return check(createStringError(
+          object_error::parse_failed,
+          "the auxiliary records of symbol %llu run past the symbol table",
+          (unsigned long long)Index));
+
     // The auxiliary records as the typed field that the storage class
     // calls for; records of other symbols have no field and are left out.
     ArrayRef<uint8_t> Aux = Obj.getSymbolAuxData(Symbol);

@@ -1,4 +1,5 @@
 // yamlify: writes a COFF object file as YAML.
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "COFFDumper.h"
@@ -23,6 +24,7 @@ static cl::opt<std::string> InputFilename(cl::Positional,
                                           cl::init("-"));
 
 int main(int argc, char *argv[]) {
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv);
   korvo_tools::ToolStart Start(argc, argv);
 

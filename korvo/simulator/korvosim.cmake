@@ -29,7 +29,7 @@ install(TARGETS korvosim RUNTIME DESTINATION bin LIBRARY DESTINATION lib)
 
 korvo_add_gtest(korvosim_tests tests/korvosim-tests.cc
   LIBS korvo_asm korvo_test_elf korvo_test_support)
-add_dependencies(korvosim_tests korvosim)
+add_dependencies(korvosim_tests korvosim korvodis korvocheck korvoasm)
 
 korvo_add_gtest(korvo_device_tests tests/device-tests.cc
   LIBS korvo_memory korvo_devices)

@@ -198,13 +198,31 @@ namespace
     }
   }
 
-  TEST_F(LoadBypass, WordsBeforeAnErrorStayPatched)
+  // Every address is checked before any word is written: a bad address,
+  // a word that is no cached load or a bad line after good ones leaves the
+  // file as it was.
+  TEST_F(LoadBypass, AnErrorAnywhereLeavesTheFileUnchanged)
   {
-    write("a.elf", make_elf({0, ldt(2), ldt(0)}));
-    result_t r = run("a.elf", "0x1004\n0x1008\n");
-    EXPECT_EQ(r.status, 1);
+    for (const char *input : {"0x1004\n0x1008\n", "0x1004\n0x1010\n",
+                              "0x1004\n0x100c\nzz\n"})
+    {
+      SCOPED_TRACE(input);
+      bytes_t b = make_elf({0, ldt(2), ldt(0), ldt(2)});
+      write("a.elf", b);
+      result_t r = run("a.elf", input);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(read("a.elf"), b);
+      EXPECT_EQ(r.err.find("Rewritten"), std::string::npos) << r.err;
+    }
+
+    // The same word twice: rewritten once, then found already bypassing.
+    write("a.elf", make_elf({0, ldt(2), ldt(0), ldt(2)}));
+    result_t r = run("a.elf", "0x1004\n0x100c\n0x1004\n");
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(word_at("a.elf", 0x1004), ldt(3));
-    EXPECT_EQ(word_at("a.elf", 0x1008), ldt(0));
+    EXPECT_EQ(word_at("a.elf", 0x100c), ldt(3));
+    EXPECT_NE(r.err.find("Warning: instruction is already a bypass load\n"),
+              std::string::npos) << r.err;
   }
 
   TEST_F(LoadBypass, ReadPastEndOfFileIsFatal)

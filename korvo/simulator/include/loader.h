@@ -110,8 +110,9 @@ namespace korvo
   bool is_elf(std::istream &is);
 
   /// An ELF or raw-image loader for the stream, owned by the caller. A
-  /// refused ELF file prints the loader's message to standard output and
-  /// ends the process with status 1.
+  /// refused ELF file, or an input larger than a Korvo image can be, prints
+  /// the loader's message to standard output and ends the process with
+  /// status 1.
   loader_t *create_loader(std::istream &is);
 }
 

@@ -147,6 +147,16 @@ namespace korvo
   /// Release an output stream from get_stream after a failure and remove
   /// the file it named, so that no partial output is left behind.
   void discard_stream(const std::string &name, std::ostream *os);
+
+  /// The largest input of the tools: a Korvo image fills at most the
+  /// 32-bit address space.
+  const udword_t max_input_size = udword_t(1) << 32;
+  extern const char *const input_too_large_message;
+
+  /// Reads the rest of the stream into data; false, with data empty, when
+  /// it holds more than max_input_size bytes (a file that tells its size
+  /// is refused before it is read). Read errors leave the stream bad.
+  bool read_input(std::istream &is, std::string &data);
 }
 
 #endif // KORVO_OPTIONS_H

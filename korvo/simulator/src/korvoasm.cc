@@ -5,6 +5,9 @@
 #include "options.h"
 
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 using namespace korvo;
 
@@ -22,8 +25,14 @@ int main(int argc, char **argv)
   try
   {
     in = get_stream(argv[1], std::cin);
+    std::string source;
+    if (!read_input(*in, source))
+      throw std::runtime_error(input_too_large_message);
+    if (in->bad())
+      throw std::runtime_error("Failed to read input");
     out = get_stream(argv[2], std::cout);
-    errors = assemble_source(*in, *out, std::cout, std::cerr);
+    std::istringstream lines(source);
+    errors = assemble_source(lines, *out, std::cout, std::cerr);
   }
   catch (std::exception &e)
   {

@@ -94,6 +94,32 @@ namespace
     }
   };
 
+  /// Flushes the run's output streams: false after naming each one that a
+  /// write failed on (a full disk, a closed pipe).
+  bool streams_written(const run_streams_t &s)
+  {
+    const struct
+    {
+      std::ostream *os;
+      const char *what;
+    } outputs[] = {{s.uart_out, "UART output"},
+                   {s.stats, "statistics"},
+                   {s.debug, "debug output"}};
+    bool written = true;
+    for (const auto &out : outputs)
+    {
+      if (!out.os)
+        continue;
+      out.os->flush();
+      if (out.os->fail())
+      {
+        std::cerr << "Failed to write " << out.what << "\n";
+        written = false;
+      }
+    }
+    return written;
+  }
+
   std::unique_ptr<memory_t> make_main_memory(const korvosim_options_t &o)
   {
     mem_check_e chk = o.chkreads;
@@ -272,9 +298,11 @@ namespace
         // Read once; a later run of --loop finds standard input drained.
         if (!source.cached)
         {
-          std::ostringstream all;
-          all << std::cin.rdbuf();
-          source.text = all.str();
+          if (!read_input(std::cin, source.text))
+          {
+            std::cerr << input_too_large_message << "\n";
+            return false;
+          }
           source.cached = true;
         }
         stdin_program.str(source.text);
@@ -485,7 +513,14 @@ namespace
     uword_t entry = 0;
     if (!load_program(*program, core, *h.memory, symbols, entry))
       return -1;
-    return run_and_report(o, core, symbols, streams, entry);
+    int status = run_and_report(o, core, symbols, streams, entry);
+    // A run whose output was lost is a failed simulation.
+    if (!streams_written(streams))
+    {
+      stop = true;
+      return -1;
+    }
+    return status;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "loader.h"
 #include "memory.h"
+#include "options.h"
 #include "symbol.h"
 
 #include <gelf.h>
@@ -16,13 +17,10 @@ namespace korvo
 
   loader_t::loader_t(std::istream &is, bool is_elf) : Is_ELF(is_elf)
   {
-    buf.reserve(0x100000);
-    char chunk[128];
-    while (is && !is.eof())
-    {
-      is.read(chunk, sizeof(chunk));
-      buf.insert(buf.end(), chunk, chunk + is.gcount());
-    }
+    std::string data;
+    if (!read_input(is, data))
+      throw load_error(std::string(input_too_large_message) + "\n");
+    buf.assign(data.begin(), data.end());
   }
 
   bool is_elf(std::istream &is)
@@ -45,10 +43,10 @@ namespace korvo
 
   loader_t *create_loader(std::istream &is)
   {
-    if (!is_elf(is))
-      return new bin_loader_t(is);
     try
     {
+      if (!is_elf(is))
+        return new bin_loader_t(is);
       return new elf_loader_t(is);
     }
     catch (const load_error &e)
@@ -248,6 +246,8 @@ namespace korvo
 
   void bin_loader_t::load_to_memory(core_view_t &s, memory_t &mem)
   {
-    mem.write_peek(s, 0, (byte_t *)buf.data(), buf.size());
+    // An empty image has no bytes to copy (and no buffer to copy from).
+    if (!buf.empty())
+      mem.write_peek(s, 0, (byte_t *)buf.data(), buf.size());
   }
 }

@@ -3,6 +3,7 @@
 
 #include <boost/program_options/errors.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -392,6 +393,47 @@ namespace korvo
   {
     if (os && os != &std::cout && os != &std::cerr)
       delete os;
+  }
+
+  const char *const input_too_large_message =
+      "Input larger than 4 GiB, the Korvo address space";
+
+  bool read_input(std::istream &is, std::string &data)
+  {
+    data.clear();
+    // A stream that cannot be read (a directory) is left bad, whatever
+    // size it claims.
+    is.peek();
+    if (is.bad())
+      return true;
+    std::streampos here = is.tellg();
+    if (here != std::streampos(-1))
+    {
+      std::streampos end = is.rdbuf()->pubseekoff(0, std::ios::end,
+                                                  std::ios::in);
+      is.rdbuf()->pubseekpos(here, std::ios::in);
+      if (end != std::streampos(-1) && udword_t(end - here) > max_input_size)
+        return false;
+    }
+    // Devices and pipes tell no size: read up to the limit.
+    char chunk[1 << 16];
+    while (is && !is.eof())
+    {
+      is.read(chunk, sizeof(chunk));
+      udword_t n = is.gcount();
+      if (data.size() + n > max_input_size)
+      {
+        std::string().swap(data);
+        return false;
+      }
+      // Grown by doubling, never far past the limit.
+      if (data.size() + n > data.capacity())
+        data.reserve(std::min<udword_t>(
+            std::max<udword_t>(2 * data.capacity(), 1 << 20),
+            max_input_size));
+      data.append(chunk, n);
+    }
+    return true;
   }
 
   void discard_stream(const std::string &name, std::ostream *os)

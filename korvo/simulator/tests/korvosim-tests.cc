@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -445,6 +446,64 @@ handler:
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("while loading program.\n"), std::string::npos)
         << r.err;
+  }
+
+  // A write that fails on the UART, statistics or debug stream makes the
+  // run a simulation error, with a message naming the stream.
+  TEST_F(Korvosim, FailedWritesAreSimulationErrors)
+  {
+    std::string prog = program("a.bin", PRINT_A);
+    const struct
+    {
+      std::vector<std::string> args;
+      bool stdout_full;
+      const char *message;
+    } cases[] = {
+        {{prog, "--out=/dev/full"}, false, "Failed to write UART output\n"},
+        {{prog}, true, "Failed to write UART output\n"},
+        {{prog, "-v", "--stats-file=/dev/full"}, false,
+         "Failed to write statistics\n"},
+        {{prog, "--debug", "--debug-fmt=trace", "--debug-file=/dev/full"},
+         false, "Failed to write debug output\n"},
+    };
+    for (const auto &c : cases)
+    {
+      run_options_t o;
+      if (c.stdout_full)
+        o.stdout_to = "/dev/full";
+      run_result_t r = run_program(bin_path("korvosim"), c.args, "", o);
+      EXPECT_EQ(r.status, 255) << c.args.back();
+      EXPECT_NE(r.err.find(c.message), std::string::npos)
+          << c.args.back() << ": " << r.err;
+    }
+    // The streams that took their output keep a successful run's status.
+    run_result_t r = sim({prog, "--out=/dev/null"});
+    EXPECT_EQ(r.status, 7) << r.err;
+  }
+
+  // Inputs larger than the address space are refused before they are read.
+  TEST_F(Korvosim, InputsBeyondTheAddressSpace)
+  {
+    std::string huge = dir.file("huge.bin");
+    ASSERT_EQ(truncate(dir.write("huge.bin", "").c_str(), off_t(5) << 30), 0);
+    const char *const message =
+        "Input larger than 4 GiB, the Korvo address space\n";
+    run_result_t r = sim({huge});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, message);
+    for (const char *tool : {"korvodis", "korvocheck"})
+    {
+      std::vector<std::string> args = {huge};
+      if (std::string(tool) == "korvodis")
+        args.push_back(dir.file("out.txt"));
+      r = run_program(bin_path(tool), args);
+      EXPECT_EQ(r.status, 1) << tool;
+      EXPECT_EQ(r.out, message) << tool;
+    }
+    r = run_program(bin_path("korvoasm"), {huge, dir.file("out.img")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, message);
+    EXPECT_FALSE(std::ifstream(dir.file("out.img")).good());
   }
 
   TEST_F(Korvosim, Traces)

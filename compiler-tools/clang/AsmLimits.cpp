@@ -1,0 +1,266 @@
+#include "AsmLimits.h"
+
+#include "llvm/MC/MCParser/AsmLexer.h"
+#include "llvm/MC/MCParser/MCAsmParser.h"
+#include "llvm/MC/MCParser/MCAsmParserExtension.h"
+#include "llvm/Support/Errc.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/Signals.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+using namespace llvm;
+
+namespace korvo_clang {
+
+ErrorOr<std::unique_ptr<MemoryBuffer>> readAssemblySource(StringRef Path) {
+  int FD = 0;
+  if (Path != "-")
+    if (std::error_code EC = sys::fs::openFileForRead(Path, FD))
+      return EC;
+  auto Close = [&] {
+    if (Path != "-")
+      ::close(FD);
+  };
+  sys::fs::file_status St;
+  if (!sys::fs::status(FD, St) &&
+      St.type() == sys::fs::file_type::regular_file) {
+    Close();
+    if (St.getSize() > MaxAssemblySource)
+      return make_error_code(errc::file_too_large);
+    return MemoryBuffer::getFileOrSTDIN(Path, /*IsText=*/true);
+  }
+  // Pipes and devices tell no size: read up to the limit.
+  std::string Data;
+  char Chunk[1 << 16];
+  for (;;) {
+    ssize_t N = ::read(FD, Chunk, sizeof Chunk);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0) {
+      std::error_code EC(errno, std::generic_category());
+      Close();
+      return EC;
+    }
+    if (N == 0)
+      break;
+    if (Data.size() + N > MaxAssemblySource) {
+      Close();
+      return make_error_code(errc::file_too_large);
+    }
+    // Grown by doubling, never past the limit.
+    if (Data.size() + N > Data.capacity())
+      Data.reserve(std::min<uint64_t>(
+          std::max<uint64_t>(2 * Data.capacity(), 1 << 20),
+          MaxAssemblySource));
+    Data.append(Chunk, N);
+  }
+  Close();
+  return MemoryBuffer::getMemBufferCopy(Data, Path == "-" ? "<stdin>" : Path);
+}
+
+namespace {
+
+// The checked .include hands an accepted file to the parser's own .include
+// under a second name, through a one-line buffer included in place of the
+// directive: the parser then reads the file and returns from it as usual.
+const char *const ForwardDirective = ".korvo_checked_include";
+const char *const ForwardBuffer = "<.include>";
+
+class IncludeLimit : public MCAsmParserExtension {
+  std::vector<std::string> Dirs;
+  unsigned Includes = 0;
+
+  unsigned depth(const SourceMgr &SM, SMLoc Loc) const {
+    unsigned Depth = 0;
+    for (unsigned Buf = SM.FindBufferContainingLoc(Loc); Buf;) {
+      if (SM.getMemoryBuffer(Buf)->getBufferIdentifier() != ForwardBuffer)
+        ++Depth;
+      SMLoc Parent = SM.getParentIncludeLoc(Buf);
+      if (!Parent.isValid())
+        break;
+      Buf = SM.FindBufferContainingLoc(Parent);
+    }
+    return Depth;
+  }
+
+  bool found(const std::string &Name) const {
+    if (sys::fs::exists(Name))
+      return true;
+    for (const std::string &Dir : Dirs)
+      if (sys::fs::exists(Dir + "/" + Name))
+        return true;
+    return false;
+  }
+
+  bool parseInclude(StringRef, SMLoc DirLoc) {
+    MCAsmParser &P = getParser();
+    SourceMgr &SM = P.getSourceManager();
+    if (getLexer().isNot(AsmToken::String))
+      return TokError("expected string in '.include' directive");
+    AsmToken Name = getTok();
+    std::string Filename;
+    if (P.parseEscapedString(Filename))
+      return true;
+    if (getLexer().isNot(AsmToken::EndOfStatement))
+      return TokError("unexpected token in '.include' directive");
+    if (!found(Filename))
+      return Error(Name.getLoc(),
+                   "Could not find include file '" + Filename + "'");
+    if (depth(SM, DirLoc) >= MaxIncludeDepth)
+      return Error(DirLoc, "'.include' nested too deeply (more than " +
+                               Twine(MaxIncludeDepth) + " files)");
+    if (++Includes > MaxIncludes)
+      return Error(DirLoc, "too many '.include' directives (more than " +
+                               Twine(MaxIncludes) + ")");
+    // The end of this statement stays the current token, as the parser's
+    // own .include leaves it: the next statement comes from the new buffer.
+    std::string Line =
+        (Twine(ForwardDirective) + " " + Name.getString() + "\n").str();
+    unsigned Buf = SM.AddNewSourceBuffer(
+        MemoryBuffer::getMemBufferCopy(Line, ForwardBuffer),
+        getLexer().getLoc());
+    static_cast<AsmLexer &>(getLexer())
+        .setBuffer(SM.getMemoryBuffer(Buf)->getBuffer());
+    return false;
+  }
+
+public:
+  explicit IncludeLimit(ArrayRef<std::string> Dirs) : Dirs(Dirs) {}
+
+  void Initialize(MCAsmParser &P) override {
+    MCAsmParserExtension::Initialize(P);
+    P.addAliasForDirective(ForwardDirective, ".include");
+    // Handlers are found by the exact name, the parser's own directives
+    // whatever their case: every spelling is checked.
+    const std::string Name = "include";
+    for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
+      std::string Spelling = ".";
+      for (size_t I = 0; I < Name.size(); ++I)
+        Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+      P.addDirectiveHandler(
+          Spelling,
+          std::make_pair(this, HandleDirective<IncludeLimit,
+                                               &IncludeLimit::parseInclude>));
+    }
+  }
+};
+
+// The stack of the thread that runs the work, for the overflow handler.
+struct StackGuard {
+  bool Running = false;
+  pthread_t Thread;
+  uintptr_t Low = 0;
+  const char *Prefix = "";
+  struct sigaction Previous;
+};
+StackGuard Guard;
+
+// A fault just below the work's stack is its overflow; any other fault goes
+// to the handler that was there before.
+void onSegv(int, siginfo_t *Info, void *) {
+  uintptr_t Addr = reinterpret_cast<uintptr_t>(Info->si_addr);
+  bool Overflow = pthread_equal(pthread_self(), Guard.Thread) &&
+                  Addr + (1 << 20) >= Guard.Low && Addr < Guard.Low + (1 << 16);
+  if (!Overflow) {
+    sigaction(SIGSEGV, &Guard.Previous, nullptr);
+    return;
+  }
+  static const char Text[] =
+      "error: the source nests too deeply (expressions, macros or "
+      "repetitions) for the assembler's stack\n";
+  ssize_t Ignored = write(2, Guard.Prefix, strlen(Guard.Prefix));
+  Ignored = write(2, ": ", 2);
+  Ignored = write(2, Text, sizeof Text - 1);
+  (void)Ignored;
+  sys::RunInterruptHandlers();
+  _exit(1);
+}
+
+struct ThreadWork {
+  function_ref<bool()> Work;
+  bool Result = false;
+};
+
+void *runThread(void *Arg) {
+  auto *W = static_cast<ThreadWork *>(Arg);
+  pthread_attr_t Attr;
+  void *Addr = nullptr;
+  size_t Size = 0;
+  if (!pthread_getattr_np(pthread_self(), &Attr)) {
+    pthread_attr_getstack(&Attr, &Addr, &Size);
+    pthread_attr_destroy(&Attr);
+  }
+  Guard.Thread = pthread_self();
+  Guard.Low = reinterpret_cast<uintptr_t>(Addr);
+
+  // The handler runs on a stack of its own.
+  // Undone also when the work ends the thread.
+  struct Handler {
+    std::unique_ptr<char[]> AltStack{new char[1 << 16]};
+    stack_t SS = {};
+    Handler() {
+      SS.ss_sp = AltStack.get();
+      SS.ss_size = 1 << 16;
+      sigaltstack(&SS, nullptr);
+      struct sigaction SA = {};
+      SA.sa_sigaction = onSegv;
+      SA.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      sigemptyset(&SA.sa_mask);
+      sigaction(SIGSEGV, &SA, &Guard.Previous);
+      Guard.Running = true;
+    }
+    ~Handler() {
+      Guard.Running = false;
+      sigaction(SIGSEGV, &Guard.Previous, nullptr);
+      SS.ss_flags = SS_DISABLE;
+      sigaltstack(&SS, nullptr);
+    }
+  } Installed;
+
+  W->Result = W->Work();
+  return nullptr;
+}
+
+} // namespace
+
+void (*FatalErrorExit)(int) = [](int Status) { std::exit(Status); };
+
+bool inStackWork() {
+  return Guard.Running && pthread_equal(pthread_self(), Guard.Thread);
+}
+
+std::unique_ptr<MCAsmParserExtension>
+limitIncludes(MCAsmParser &Parser, ArrayRef<std::string> IncludeDirs) {
+  auto Limit = std::make_unique<IncludeLimit>(IncludeDirs);
+  Limit->Initialize(Parser);
+  return Limit;
+}
+
+bool runWithStack(function_ref<bool()> Work, size_t StackSize,
+                  const char *Prefix) {
+  ThreadWork W{Work};
+  Guard.Prefix = Prefix;
+  pthread_attr_t Attr;
+  pthread_t Thread;
+  if (pthread_attr_init(&Attr) || pthread_attr_setstacksize(&Attr, StackSize) ||
+      pthread_create(&Thread, &Attr, runThread, &W)) {
+    // No thread: the work runs here, on the ordinary stack.
+    pthread_attr_destroy(&Attr);
+    return Work();
+  }
+  pthread_attr_destroy(&Attr);
+  pthread_join(Thread, nullptr);
+  return W.Result;
+}
+
+} // namespace korvo_clang

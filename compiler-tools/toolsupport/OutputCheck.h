@@ -1,0 +1,22 @@
+// Failed writes to standard output (a full disk, a closed pipe): a message
+// and a failing exit status instead of a crash report or a silent success.
+#pragma once
+
+#include "llvm/Support/raw_ostream.h"
+
+namespace korvo_tools {
+
+// Names the program in the messages below and checks standard output (LLVM's
+// stream and the C library's) when the program exits, including exits from
+// inside the command-line parser: a failed write ends it with status 1.
+void exitOnOutputError(const char *Argv0);
+
+// Flushes OS (standard output when it is the stream of "-"): true when
+// every write went through, else false after a message.
+bool outputWritten(llvm::raw_fd_ostream &OS);
+
+// STATUS, or 1 when standard output failed: for work done in a child process,
+// which leaves without the checks at exit.
+int checkedOutput(int Status);
+
+} // namespace korvo_tools

@@ -1,0 +1,3 @@
+.rept 1
+.include "inc.s"
+.endr

@@ -1,0 +1,1 @@
+.INCLUDE "inc.s"

@@ -1,0 +1,2 @@
+.long 1
+.include "main.s"
