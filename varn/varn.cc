@@ -33,18 +33,22 @@ record_output_file_opened(const char* filename)
   output_file_opened = true;
 }
 
+bool
+standard_output_written()
+{
+  errno = 0;
+  if (fflush(stdout) == 0 && !ferror(stdout))
+    return true;
+  fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
+	  program_name, strerror(errno != 0 ? errno : EIO));
+  return false;
+}
+
 void
 varn_exit(Exit_status status)
 {
-  // What was printed (help, version, map, statistics) must have reached
-  // standard output.
-  errno = 0;
-  if (fflush(stdout) != 0 || ferror(stdout))
-    {
-      fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
-	      program_name, strerror(errno != 0 ? errno : EIO));
-      status = VARN_ERR;
-    }
+  if (!standard_output_written())
+    status = VARN_ERR;
   if (parameters != NULL
       && parameters->options_valid()
       && parameters->options().plugins() != NULL)

@@ -50,6 +50,11 @@ struct Relocate_info;
 extern void
 varn_exit(Exit_status status) VARN_ATTRIBUTE_NORETURN;
 
+// Whether what was printed (help, version, map, statistics) reached
+// standard output; when not, says so.
+extern bool
+standard_output_written();
+
 // Records that this run opened FILENAME as its output; only such a file
 // is removed when the link fails.
 extern void

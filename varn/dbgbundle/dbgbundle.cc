@@ -1821,19 +1821,6 @@ dbgbundle_run(const char* output, const char* exe,
 namespace
 {
 
-// 0 when what was printed reached standard output, else 1 after saying
-// so.
-int
-stdout_status()
-{
-  errno = 0;
-  if (fflush(stdout) == 0 && !ferror(stdout))
-    return 0;
-  fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
-	  varn::program_name, strerror(errno != 0 ? errno : EIO));
-  return 1;
-}
-
 void
 usage(FILE* f, const char* name)
 {
@@ -1901,7 +1888,7 @@ dbgbundle_main(int argc, char** argv)
 	  break;
 	case 'h':
 	  usage(stdout, program_name);
-	  return stdout_status();
+	  return varn::standard_output_written() ? 0 : 1;
 	case 'o':
 	  output = optarg;
 	  break;
@@ -1910,7 +1897,7 @@ dbgbundle_main(int argc, char** argv)
 	  break;
 	case 'V':
 	  print_version();
-	  return stdout_status();
+	  return varn::standard_output_written() ? 0 : 1;
 	default:
 	  usage(stderr, program_name);
 	  return 1;

@@ -1025,7 +1025,6 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
       return;
     }
 
-  const bool pic = parameters->options().output_is_position_independent();
   switch (r_type)
     {
     case elfcpp::R_386_NONE:
