@@ -25,7 +25,7 @@ void init_object_library()
 
 void report(const char *format, va_list args)
 {
-  fflush(stdout);
+  flush_standard_output();
   fprintf(stderr, "%s: ", program_name);
   vfprintf(stderr, format, args);
   putc('\n', stderr);
@@ -52,7 +52,7 @@ void fatal(const char *format, ...)
 void bfd_nonfatal(const char *string)
 {
   const char *errmsg = bfd_errmsg(bfd_get_error());
-  fflush(stdout);
+  flush_standard_output();
   if (string)
     fprintf(stderr, "%s: %s: %s\n", program_name, string, errmsg);
   else
@@ -73,7 +73,7 @@ void bfd_nonfatal_message(const char *filename, const bfd *abfd,
   const char *section_name = NULL;
   va_list args;
 
-  fflush(stdout);
+  flush_standard_output();
   fprintf(stderr, "%s", program_name);
   if (abfd)
   {
@@ -115,7 +115,7 @@ void set_demangling_style(const char *style)
 
 void list_matching_formats(char **names)
 {
-  fflush(stdout);
+  flush_standard_output();
   fprintf(stderr, _("%s: Matching formats:"), program_name);
   for (char **p = names; *p; p++)
     fprintf(stderr, " %s", *p);

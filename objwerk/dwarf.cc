@@ -1924,7 +1924,7 @@ static int process_debug_info(dwarf_section *section, void *file,
         if (!do_loc && do_printing)
         {
           printf("\n");
-          fflush(stdout);
+          flush_standard_output();
         }
         warn(_("DIE at offset %lx refers to abbreviation number %lu which "
                "does not exist\n"),

@@ -14,7 +14,7 @@ const char *program_name;
 
 static void vmessage(const char *kind, const char *format, va_list args)
 {
-  fflush(stdout);
+  flush_standard_output();
   fprintf(stderr, kind, program_name);
   vfprintf(stderr, format, args);
 }

@@ -20,8 +20,14 @@ extern const char *program_name;
 
 /// Message locales and the "objwerk" catalogue.
 void init_messages();
-/// program_name, libiberty's allocation-failure name and "@FILE" expansion.
+/// program_name, libiberty's allocation-failure name, "@FILE" expansion,
+/// and a check at exit that standard output was written: when it was
+/// not, "PROGRAM: error: cannot write standard output: REASON" and exit
+/// status 1.
 void init_program(int *argc, char ***argv);
+/// fflush of standard output that keeps the reason of a failure for the
+/// check at exit.
+void flush_standard_output();
 
 /// "Ostrel NAME (Ostrel Objwerk) 2.24", then exit 0.
 [[noreturn]] void print_version(const char *name);

@@ -228,7 +228,7 @@ namespace
             printf(_(" (inlined by) "));
         }
       }
-      fflush(stdout);
+      flush_standard_output();
     }
   }
 

@@ -1927,7 +1927,7 @@ namespace
       p = q;
     }
     library_reported = true;
-    fflush(stdout);
+    flush_standard_output();
     fprintf(stderr, "%s: %s\n", program_name, text.c_str());
   }
 

@@ -24,7 +24,7 @@ namespace
     if (interactive)
     {
       printf("SHELVER >");
-      fflush(stdout);
+      flush_standard_output();
     }
   }
 

@@ -522,7 +522,7 @@ bfd *open_inarch(const char *archive_filename, const char *file)
       bfd_fatal(archive_filename);
     if (!operation_alters_arch)
     {
-      fflush(stdout);
+      flush_standard_output();
       fprintf(stderr, "%s: ", program_name);
       perror(archive_filename);
       maybequit();

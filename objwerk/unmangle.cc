@@ -185,8 +185,8 @@ int main(int argc, char **argv)
       break;
     putchar(ch);
     if (ch == '\n')
-      fflush(stdout);
+      flush_standard_output();
   }
-  fflush(stdout);
+  flush_standard_output();
   return 0;
 }

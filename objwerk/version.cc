@@ -4,8 +4,11 @@
 
 #include <libiberty.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #ifndef OBJWERK_LOCALEDIR
 #define OBJWERK_LOCALEDIR "/usr/local/share/locale"
@@ -22,10 +25,41 @@ void init_messages()
   textdomain("objwerk");
 }
 
+// The reason of the first failed flush of standard output.
+static int output_errno;
+
+void flush_standard_output()
+{
+  errno = 0;
+  if (fflush(stdout) != 0 && output_errno == 0)
+    output_errno = errno;
+}
+
+// Flushes standard output: true when everything written reached it.
+static bool standard_output_written()
+{
+  flush_standard_output();
+  if (!ferror(stdout))
+    return true;
+  fprintf(stderr, _("%s: error: cannot write standard output: %s\n"),
+          program_name, strerror(output_errno != 0 ? output_errno : EIO));
+  clearerr(stdout);
+  return false;
+}
+
+// Runs last among the program's own exit work (it is registered first):
+// output that never reached its destination makes the exit a failure.
+static void check_standard_output()
+{
+  if (!standard_output_written())
+    _exit(1);
+}
+
 void init_program(int *argc, char ***argv)
 {
   program_name = (*argv)[0];
   xmalloc_set_program_name(program_name);
+  atexit(check_standard_output);
   expandargv(argc, argv);
 }
 

@@ -39,7 +39,7 @@ standard_output_written()
   errno = 0;
   if (fflush(stdout) == 0 && !ferror(stdout))
     return true;
-  fprintf(stderr, _("%s: error: write error on standard output: %s\n"),
+  fprintf(stderr, _("%s: error: cannot write standard output: %s\n"),
 	  program_name, strerror(errno != 0 ? errno : EIO));
   return false;
 }

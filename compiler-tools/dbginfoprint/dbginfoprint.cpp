@@ -1,6 +1,7 @@
 // dbginfoprint: prints the DWARF debug information of object files, or the
 // source line, function and inlining chain of one address.
 #include "Isolate.h"
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "llvm/DebugInfo/DIContext.h"
@@ -210,6 +211,7 @@ static void DumpInput(StringRef Filename) {
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv, "llvm dwarf dumper\n");
 
   // Defaults to a.out if no filenames specified.
@@ -217,13 +219,18 @@ int main(int argc, char **argv) {
     InputFilenames.push_back("a.out");
 
   // Malformed debug information can crash the reader: such an input is
-  // reported and skipped like the others.
-  for (const std::string &F : InputFilenames)
-    if (korvo_tools::runIsolated([&] {
-          DumpInput(F);
-          return 0;
-        }) < 0)
+  // reported and skipped like the others. Output that cannot be written
+  // ends the run.
+  for (const std::string &F : InputFilenames) {
+    int Status = korvo_tools::runIsolated([&] {
+      DumpInput(F);
+      return korvo_tools::checkedOutput(0);
+    });
+    if (Status < 0)
       errs() << F << ": malformed debug information\n";
+    else if (Status != 0)
+      return Status;
+  }
 
   return 0;
 }

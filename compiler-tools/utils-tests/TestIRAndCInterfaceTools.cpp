@@ -631,6 +631,10 @@ TEST(StandardOutput, FullDeviceIsAnError) {
   D.write("a.c", "int f(void) { return 1; }\n");
   ASSERT_EQ(runIn(D, "irencode", {"x.ll", "-o", "x.bc"}).status, 0);
   std::string Bitcode = read_file(D.file("x.bc"));
+  ASSERT_EQ(run_program("/usr/bin/gcc", {"-c", "-g", "-gdwarf-4",
+                                         D.file("a.c"), "-o", D.file("a.o")})
+                .status,
+            0);
   struct {
     const char *Prog;
     std::vector<std::string> Args;
@@ -648,6 +652,8 @@ TEST(StandardOutput, FullDeviceIsAnError) {
       {"clang", {"-cc1as", "-version"}, ""},
       {"cfgquery", {"--version"}, ""},
       {"yamlify", {"--help"}, ""},
+      {"dbginfoprint", {"a.o"}, ""},
+      {"dbginfoprint", {"--help"}, ""},
   };
   for (const auto &C : Cases) {
     run_options_t O;

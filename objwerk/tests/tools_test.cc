@@ -1,4 +1,5 @@
-// End-to-end tests of size, strings, pc2src and unmangle.
+// End-to-end tests of size, strings, pc2src and unmangle, and of every
+// utility on a full standard output.
 #include "archive-writer.h"
 #include "objwerk-test.h"
 
@@ -551,5 +552,63 @@ namespace
     EXPECT_EQ(r.err.find("Report bugs"), std::string::npos);
     r = run("unmangle", {"-v"});
     EXPECT_EQ(r.out, "Ostrel unmangle (Ostrel Objwerk) 2.24\n");
+  }
+}
+
+namespace
+{
+  // ------------------------------------------------- failed standard output
+
+  class FullOutput : public Utility
+  {
+  };
+
+  // Output that never reaches standard output is an error, whether it is a
+  // listing, a line-by-line filter's output, a help text or a banner.
+  TEST_F(FullOutput, EveryProgramFails)
+  {
+    if (access("/dev/full", W_OK) != 0)
+      GTEST_SKIP() << "no /dev/full";
+    compile("a", c_source, {"-g", "-gdwarf-4"});
+    run_result_t r = run("shelver", {"rc", "l.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      std::string input;
+    } cases[] = {
+      {"binview", {"-h", "-s", "a.o"}, ""},
+      {"binview", {"--version"}, ""},
+      {"symlist", {"a.o"}, ""},
+      {"size", {"a.o"}, ""},
+      {"strings", {"-a", "a.o"}, ""},
+      {"pc2src", {"-e", "a.o", "0"}, ""},
+      {"pc2src", {"-e", "a.o"}, "0\n4\n"},
+      {"unmangle", {"_Z1fv"}, ""},
+      {"unmangle", {}, "_Z1fv\n"},
+      {"shelver", {"t", "l.a"}, ""},
+      {"shelver", {"-M"}, "open l.a\nlist\n"},
+      {"recast", {"--help"}, ""},
+      {"strip", {"--help"}, ""},
+      {"hdrtweak", {"--help"}, ""},
+      {"shelfindex", {"--help"}, ""},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(std::string(c.program) + " " +
+                   (c.args.empty() ? "<stdin>" : c.args[0]));
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      options.argv0 = c.program;
+      options.env = {"LC_ALL=C"};
+      options.stdout_to = "/dev/full";
+      r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
+                                      c.args, c.input, options);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, std::string(c.program) +
+                         ": error: cannot write standard output: No space "
+                         "left on device\n");
+    }
   }
 }

@@ -180,7 +180,7 @@ TEST_F(Hostile_input, FullStandardOutput)
 		      korvo::testing::bin_path(prog), strchr(cmd, ' ') + 1});
       EXPECT_EQ(1, r.status) << r.err;
       EXPECT_NE(std::string::npos,
-		r.err.find("error: write error on standard output: "
+		r.err.find("error: cannot write standard output: "
 			   "No space left on device")) << r.err;
     }
 }
