@@ -1206,6 +1206,14 @@ static void display_any_bfd(bfd *file, int level)
           bfd_nonfatal(bfd_get_filename(file));
           exit_status = 1;
         }
+        else if (archive_truncated_after(last_arfile))
+          exit_status = 1;
+        break;
+      }
+      if (archive_member_truncated(arfile))
+      {
+        exit_status = 1;
+        bfd_close(arfile);
         break;
       }
       display_any_bfd(arfile, level + 1);

@@ -385,6 +385,45 @@ const char *bfd_get_archive_filename(const bfd *abfd)
   return buf;
 }
 
+// The size of a member's archive file and the offset just past the
+// member's bytes; false for members whose bytes are not in that file.
+static bool member_extent(bfd *member, ufile_ptr *file_size, ufile_ptr *end)
+{
+  bfd *arch = member->my_archive;
+  if (arch == NULL || arch->my_archive != NULL || bfd_is_thin_archive(arch))
+    return false;
+  struct stat st;
+  *file_size = bfd_get_file_size(arch);
+  if (*file_size == 0 || bfd_stat_arch_elt(member, &st) != 0)
+    return false;
+  *end = member->origin + (ufile_ptr)st.st_size;
+  return *end >= member->origin;
+}
+
+bool archive_member_truncated(bfd *member)
+{
+  ufile_ptr file_size, end;
+  if (!member_extent(member, &file_size, &end) || end <= file_size)
+    return false;
+  bfd_set_error(bfd_error_file_truncated);
+  bfd_nonfatal_message(NULL, member, NULL, NULL);
+  return true;
+}
+
+bool archive_truncated_after(bfd *last_member)
+{
+  ufile_ptr file_size, end;
+  if (last_member == NULL || !member_extent(last_member, &file_size, &end))
+    return false;
+  end += end & 1;
+  // Fewer bytes than a member header are left: a header cut short.
+  if (end >= file_size || file_size - end >= sizeof(struct ar_hdr))
+    return false;
+  bfd_set_error(bfd_error_file_truncated);
+  bfd_nonfatal_message(NULL, last_member->my_archive, NULL, NULL);
+  return true;
+}
+
 void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose)
 {
   struct stat buf;

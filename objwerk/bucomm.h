@@ -53,6 +53,12 @@ char *make_tempdir(const char *path);
 bfd_vma parse_vma(const char *text, const char *option_name);
 off_t get_file_size(const char *file_name);
 const char *bfd_get_archive_filename(const bfd *abfd);
+/// True, after "PROGRAM: ARCHIVE(MEMBER): file truncated", when the header
+/// of a member of an archive file claims more bytes than the file holds.
+bool archive_member_truncated(bfd *member);
+/// True, after "PROGRAM: ARCHIVE: file truncated", when the walk of an
+/// archive file ended after `last_member` on a member header cut short.
+bool archive_truncated_after(bfd *last_member);
 void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose);
 void mode_string(unsigned long mode, char *buffer);
 

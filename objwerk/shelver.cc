@@ -208,6 +208,11 @@ namespace
 
   void print_descr(bfd *abfd)
   {
+    if (archive_member_truncated(abfd))
+    {
+      operation_status = 1;
+      return;
+    }
     print_arelt_descr(stdout, abfd, verbose);
   }
 
@@ -952,8 +957,15 @@ namespace
     switch (operation)
     {
     case print_table:
+    {
       map_over_members(arch, print_descr, files, file_count);
+      bfd *last = arch->archive_next;
+      while (last != NULL && last->archive_next != NULL)
+        last = last->archive_next;
+      if (archive_truncated_after(last))
+        operation_status = 1;
       break;
+    }
     case print_files:
       map_over_members(arch, print_contents, files, file_count);
       break;

@@ -278,6 +278,14 @@ namespace
           bfd_nonfatal(bfd_get_filename(file));
           return_code = 2;
         }
+        else if (archive_truncated_after(last_arfile))
+          return_code = 2;
+        break;
+      }
+      if (archive_member_truncated(arfile))
+      {
+        return_code = 2;
+        bfd_close(arfile);
         break;
       }
       display_bfd(arfile);

@@ -839,8 +839,12 @@ namespace
       {
         if (bfd_get_error() != bfd_error_no_more_archived_files)
           bfd_fatal(bfd_get_filename(file));
+        if (archive_truncated_after(last_arfile))
+          xexit(1);
         break;
       }
+      if (archive_member_truncated(arfile))
+        xexit(1);
       if (bfd_check_format_matches(arfile, bfd_object, &matching))
       {
         set_print_width(arfile);

@@ -612,3 +612,67 @@ namespace
     }
   }
 }
+
+namespace
+{
+  // ------------------------------------------------------ truncated archives
+
+  class TruncatedArchive : public Utility
+  {
+  };
+
+  // An archive cut short inside a member, or inside the header of the
+  // next one, is reported by every listing program instead of being
+  // listed as far as it goes.
+  TEST_F(TruncatedArchive, ListingsReportIt)
+  {
+    compile("a", c_source);
+    compile("b", "int g(void) { return 2; }\n");
+    run_result_t r = run("shelver", {"rc", "l.a", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string whole = korvo::testing::read_file(dir.file("l.a"));
+    size_t b_header = whole.rfind("b.o/");
+    ASSERT_NE(b_header, std::string::npos);
+    dir.write("member.a", whole.substr(0, whole.size() - 10));
+    dir.write("header.a", whole.substr(0, b_header + 20));
+
+    struct
+    {
+      const char *program;
+      std::vector<std::string> options;
+      int status;
+    } programs[] = {
+      {"shelver", {"tv"}, 1},
+      {"symlist", {}, 1},
+      {"size", {}, 2},
+      {"binview", {"-a"}, 1},
+    };
+    struct
+    {
+      const char *archive;
+      const char *damage;
+    } archives[] = {
+      {"l.a", nullptr},
+      {"member.a", "member.a(b.o): file truncated\n"},
+      {"header.a", "header.a: file truncated\n"},
+    };
+    for (const auto &p : programs)
+      for (const auto &a : archives)
+      {
+        SCOPED_TRACE(std::string(p.program) + " " + a.archive);
+        std::vector<std::string> args = p.options;
+        args.push_back(a.archive);
+        r = run(p.program, args);
+        if (a.damage == nullptr)
+        {
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_EQ(r.err, "");
+          continue;
+        }
+        EXPECT_EQ(r.status, p.status) << r.err;
+        EXPECT_EQ(r.err, std::string(p.program) + ":" + a.damage);
+        // What could be read is still listed.
+        EXPECT_NE(r.out.find("a.o"), std::string::npos) << r.out;
+      }
+  }
+}
