@@ -37,15 +37,21 @@ namespace
     N_ECOMM = 0xe4
   };
 
-  const int STAB_TYPES_SLOTS = 16;
+  // The types of one file number: a tree of STAB_TYPES_LEVELS levels with
+  // STAB_TYPES_SLOTS branches each, made as far as the indexes used reach,
+  // so that a few sparse, huge indexes cost a few nodes.
+  const int STAB_TYPES_BITS = 4;
+  const int STAB_TYPES_SLOTS = 1 << STAB_TYPES_BITS;
+  const int STAB_TYPES_LEVELS = 6;
   // No input holds this many types; larger indexes are refused.
-  const long max_type_index = 1L << 24;
+  const long max_type_index = 1L << (STAB_TYPES_BITS * STAB_TYPES_LEVELS);
   const int XCOFF_TYPE_COUNT = 34;
   const bfd_vma vma_all_ones = (bfd_vma)-1;
 
   struct stab_types
   {
-    stab_types *next;
+    // The nodes below; in the last level the types themselves.
+    stab_types *next[STAB_TYPES_SLOTS];
     debug_type types[STAB_TYPES_SLOTS];
   };
 
@@ -243,16 +249,16 @@ namespace
       return NULL;
     }
     stab_types **ps = &info->file_types[filenum];
-    while (tindex >= STAB_TYPES_SLOTS)
+    for (int level = STAB_TYPES_LEVELS - 1;; --level)
     {
       if (*ps == NULL)
         *ps = debug_xzalloc<stab_types>();
-      ps = &(*ps)->next;
-      tindex -= STAB_TYPES_SLOTS;
+      long branch
+        = (tindex >> (level * STAB_TYPES_BITS)) & (STAB_TYPES_SLOTS - 1);
+      if (level == 0)
+        return (*ps)->types + branch;
+      ps = &(*ps)->next[branch];
     }
-    if (*ps == NULL)
-      *ps = debug_xzalloc<stab_types>();
-    return (*ps)->types + tindex;
   }
 
   debug_type reader::xcoff_builtin(int typenum)

@@ -369,6 +369,46 @@ namespace
     EXPECT_EQ(r.out, "\nc.o:     file format elf64-x86-64\n\n");
   }
 
+  // Type numbers near the largest index, in several included files, cost
+  // a few slots each; a file excluded later shares its original's types.
+  TEST_F(DebugBinview, SparseStabTypeNumbers)
+  {
+    std::string text =
+      "\t.stabs \"s.c\",100,0,0,0\n"
+      "\t.stabs \"int:t(0,1)=r(0,1);-2147483648;2147483647;\",128,0,0,0\n";
+    for (int i = 1; i <= 8; i++)
+    {
+      std::string n = std::to_string(i);
+      text += "\t.stabs \"h" + n + ".h\",130,0,0," + n + "\n"
+              "\t.stabs \"t" + n + ":t(" + n + ",16777200)=(0,1)\",128,0,0,0\n"
+              "\t.stabs \"\",162,0,0,0\n";
+    }
+    text += "\t.stabs \"h1.h\",194,0,0,1\n"
+            "\t.stabs \"v:G(9,16777200)\",32,0,0,0\n"
+            "\t.stabs \"w:G(8,16777215)\",32,0,0,0\n";
+    assemble("s", text);
+    // The address sanitizer's reservations exceed any address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+    const char limit[] = "";
+#else
+    const char limit[] = "ulimit -v 300000; ";
+#endif
+    korvo::testing::run_options_t options;
+    options.cwd = dir.path();
+    run_result_t r = korvo::testing::run_program(
+      "/bin/sh",
+      {"-c", std::string(limit) + "exec \"$0\" -g s.o",
+       korvo::testing::bin_path("binview")},
+      "", options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("s.c:\ntypedef int32 int;\nint v /* 0x0 */;\n"
+                         "<undefined> w /* 0x0 */;\n"),
+              std::string::npos)
+      << r.out;
+    EXPECT_NE(r.out.find(" h8.h:\ntypedef int t8;\n"), std::string::npos)
+      << r.out;
+  }
+
   // Without stabs or COFF debugging symbols, -g and -e show every DWARF
   // display instead.
   TEST_F(DebugBinview, DwarfObjectFallsBackToTheDwarfDisplays)
