@@ -1399,6 +1399,26 @@ namespace
     return true;
   }
 
+  // An ELF section whose bytes the headers place past the end of the file
+  // is reported before anything trusts its size.
+  bool section_past_end(bfd *ibfd, asection *isection)
+  {
+    if (bfd_get_flavour(ibfd) != bfd_target_elf_flavour
+        || (isection->flags & SEC_HAS_CONTENTS) == 0
+        || (isection->flags & SEC_IN_MEMORY) != 0)
+      return false;
+    ufile_ptr file_size = bfd_get_file_size(ibfd);
+    bfd_size_type size = isection->compress_status != COMPRESS_SECTION_NONE
+                           ? isection->compressed_size
+                           : bfd_section_size(isection);
+    ufile_ptr pos = isection->filepos;
+    if (file_size == 0 || (pos <= file_size && size <= file_size - pos))
+      return false;
+    bfd_set_error(bfd_error_file_truncated);
+    bfd_nonfatal_message(NULL, ibfd, isection, NULL);
+    return true;
+  }
+
   bool copy_object(bfd *ibfd, bfd *obfd, const bfd_arch_info_type *input_arch)
   {
     if (ibfd->xvec->byteorder != obfd->xvec->byteorder
@@ -1520,6 +1540,15 @@ namespace
       bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
       return false;
     }
+
+    // Sections claiming bytes past the end of the file stop the copy (after
+    // the symbols are read: groups are judged by their signatures).
+    bool truncated = false;
+    for (asection *s = ibfd->sections; s != NULL; s = s->next)
+      if (!is_strip_section(s) && section_past_end(ibfd, s))
+        truncated = true;
+    if (truncated)
+      return false;
 
     section_names.clear();
     shdrs_owner = NULL;

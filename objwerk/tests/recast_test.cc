@@ -2,6 +2,7 @@
 // libelf.
 #include "ar-view.h"
 #include "archive-writer.h"
+#include "elf-builder.h"
 #include "korvo-test-elf.h"
 #include "objwerk-test.h"
 #include "stabs-listing.h"
@@ -898,5 +899,81 @@ namespace
     EXPECT_NE(r.out.find(" T ?f@@YAHH@Z\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" t .text\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" d .data\n"), std::string::npos) << r.out;
+  }
+}
+
+namespace
+{
+  // The object of `description` with the size of its one progbits section
+  // replaced by `size`.
+  std::vector<uint8_t> with_claimed_size(const std::string &description,
+                                         uint64_t size)
+  {
+    std::vector<uint8_t> o = korvo_test::build_elf_object(description);
+    bool is64 = o[4] == 2, big = o[5] == 2;
+    auto get = [&](size_t at, int n) {
+      uint64_t v = 0;
+      for (int i = 0; i < n; i++)
+        v |= (uint64_t)o[at + (big ? n - 1 - i : i)] << (8 * i);
+      return v;
+    };
+    uint64_t shoff = is64 ? get(40, 8) : get(32, 4);
+    unsigned shentsize = get(is64 ? 58 : 46, 2), shnum = get(is64 ? 60 : 48, 2);
+    for (unsigned i = 1; i < shnum; i++)
+    {
+      size_t sh = shoff + i * shentsize;
+      if (get(sh + 4, 4) != 1)
+        continue;
+      size_t at = sh + (is64 ? 32 : 20);
+      int n = is64 ? 8 : 4;
+      for (int b = 0; b < n; b++)
+        o[at + (big ? n - 1 - b : b)] = (uint8_t)(size >> (8 * b));
+    }
+    return o;
+  }
+
+  // A section that claims more bytes than the file holds is reported
+  // before anything is allocated for it, for Korvo (through the generic
+  // ELF target) and x86 objects alike; nothing is written.
+  TEST_F(Recast, ClaimedSizePastTheEndOfTheFile)
+  {
+    struct
+    {
+      const char *name;
+      const char *header;
+    } inputs[] = {
+      {"korvo.o", "class 32\ndata msb\nmachine 0xbeeb\n"},
+      {"x86.o", "class 64\ndata lsb\nmachine 62\n"},
+    };
+    for (const auto &in : inputs)
+    {
+      SCOPED_TRACE(in.name);
+      std::vector<uint8_t> bytes = with_claimed_size(
+        std::string(in.header)
+          + "nosymtab\nsection .text progbits flags=ax hex=00112233\n",
+        0xfff00000);
+      std::string original(bytes.begin(), bytes.end());
+      dir.write(in.name, original);
+      for (const char *program : {"recast", "strip"})
+      {
+        SCOPED_TRACE(program);
+        std::vector<std::string> args = {in.name, "out.o"};
+        if (program[1] == 't')
+          args = {in.name, "-o", "out.o"};
+        run_result_t r = run(program, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(program) + ":" + in.name
+                             + "[.text]: file truncated\n"),
+                  std::string::npos)
+          << r.err;
+        EXPECT_EQ(r.err.find("too large"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(dir.file("out.o")));
+      }
+      // In place: the input stays as it was.
+      run_result_t r = run("strip", {in.name});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(korvo::testing::read_file(dir.file(in.name)), original);
+    }
   }
 }
