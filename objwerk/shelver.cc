@@ -665,7 +665,14 @@ void extract_file(bfd *abfd)
   output_file = NULL;
   std::vector<char> cbuf(8192);
   auto open_output = [&] {
-    output_file = fopen(name, "w");
+    // A symbolic link of the member's name is replaced, never written
+    // through.
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode))
+      unlink(name);
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    output_file = fd < 0 ? NULL : fdopen(fd, "w");
     if (output_file == NULL)
     {
       perror(name);
@@ -900,7 +907,8 @@ namespace
       if (deterministic < 0)
         deterministic = 0;
       mri_emul();
-      xexit(0);
+      // A refused member name is an error here as in x.
+      xexit(operation_status);
     }
 
     if (operation == quick_append && write_armap)

@@ -205,11 +205,58 @@ namespace
       make_archive({{"../outside-member-name.o", "bad\n"},
                     {"/tmp/absolute-member-name.o", "bad\n"},
                     {"good.o", "good\n"}}));
-    run_result_t r = run("shelver", {"x", "evil.a"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("outside-member-name.o"), std::string::npos) << r.err;
-    EXPECT_FALSE(file_exists(dir.file("../outside-member-name.o")));
-    EXPECT_EQ(slurp("good.o"), "good\n");
+    // The same refusal and status from x and from a script's EXTRACT.
+    struct
+    {
+      std::vector<std::string> args;
+      std::string script;
+    } ways[] = {
+      {{"x", "evil.a"}, ""},
+      {{"-M"}, "OPEN evil.a\nEXTRACT ../outside-member-name.o good.o\nEND\n"},
+    };
+    for (const auto &w : ways)
+    {
+      SCOPED_TRACE(w.args[0]);
+      unlink(dir.file("good.o").c_str());
+      run_result_t r = run("shelver", w.args, w.script);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("illegal pathname found in archive member: "
+                           "../outside-member-name.o"),
+                std::string::npos)
+        << r.err;
+      EXPECT_FALSE(file_exists(dir.file("../outside-member-name.o")));
+      EXPECT_EQ(slurp("good.o"), "good\n");
+    }
+  }
+
+  // A symbolic link planted at a member's name is replaced by the member;
+  // the file it points to stays as it was.
+  TEST_F(Shelver, ExtractionReplacesSymbolicLinks)
+  {
+    korvo::testing::write_file(dir.file("evil.a"),
+                               make_archive({{"good.o", "member\n"}}));
+    struct
+    {
+      std::vector<std::string> args;
+      std::string script;
+    } ways[] = {
+      {{"x", "evil.a"}, ""},
+      {{"-M"}, "OPEN evil.a\nEXTRACT good.o\nEND\n"},
+    };
+    for (const auto &w : ways)
+    {
+      SCOPED_TRACE(w.args[0]);
+      korvo::testing::write_file(dir.file("victim"), "precious\n");
+      unlink(dir.file("good.o").c_str());
+      ASSERT_EQ(symlink("victim", dir.file("good.o").c_str()), 0);
+      run_result_t r = run("shelver", w.args, w.script);
+      EXPECT_EQ(r.status, 0) << r.err;
+      struct stat st;
+      ASSERT_EQ(lstat(dir.file("good.o").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(slurp("good.o"), "member\n");
+      EXPECT_EQ(slurp("victim"), "precious\n");
+    }
   }
 
   TEST_F(Shelver, ThinArchives)
