@@ -1286,18 +1286,30 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
       return;
     }
 
-  // A bad name is reported before anything is laid out, and the object
-  // then gives no sections: no later pass meets a section left half
-  // placed (collection's pending sections among them).
+  // A bad name, or contents outside the file, are reported before
+  // anything is laid out, and the object then gives no sections: no later
+  // pass meets a section left half placed (collection's pending sections
+  // among them) or trusts a size the file cannot hold.
+  const off_t file_size = this->input_file()->file().filesize();
+  const uint64_t room = (file_size > this->offset()
+			 ? static_cast<uint64_t>(file_size - this->offset())
+			 : 0);
   const unsigned char* p = pshdrs + shdr_size;
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
     {
       typename elfcpp::Shdr<size, big_endian> shdr(p);
       const uint64_t sh_name = shdr.get_sh_name();
-      if (sh_name < names_size
+      const uint64_t sh_offset = shdr.get_sh_offset();
+      const uint64_t sh_size = shdr.get_sh_size();
+      const bool inside = (shdr.get_sh_type() == elfcpp::SHT_NOBITS
+			   || (sh_offset <= room && sh_size <= room - sh_offset));
+      if (inside
+	  && sh_name < names_size
 	  && memchr(pnames + sh_name, '\0', names_size - sh_name) != NULL)
 	continue;
-      if (sh_name >= names_size)
+      if (!inside)
+	this->error(_("section %u extends past the end of the file"), i);
+      else if (sh_name >= names_size)
 	this->error(_("bad section name offset for section %u: %lu"),
 		    i, static_cast<unsigned long>(sh_name));
       else

@@ -113,6 +113,36 @@ TEST_F(Hostile_input, BadSectionNames)
   expect_reported(every_pass, "missing null terminator for name of section");
 }
 
+// Section contents that a huge offset or size places past the end of the
+// file, whatever sum overflows: reported before anything is placed.
+TEST_F(Hostile_input, SectionPastTheEndOfTheFile)
+{
+  for (uint32_t type : {1u /* progbits */, 4u /* rela */})
+    for (unsigned int field : {0x18u /* sh_offset */, 0x20u /* sh_size */})
+      for (uint64_t value : {0xfffffffffffffff0ull, 0x7ffffffffffffff0ull,
+			     0x8000000000000000ull, 0x100000000ull})
+	{
+	  SCOPED_TRACE(std::to_string(type) + " " + std::to_string(field)
+		       + " " + std::to_string(value));
+	  unsigned int victim = 0;
+	  this->patched("bad.o", [&](std::string* b, uint64_t shoff,
+				     uint16_t shnum) {
+	    for (unsigned int i = 1; i < shnum && victim == 0; ++i)
+	      {
+		uint32_t t;
+		memcpy(&t, &(*b)[shoff + i * 64 + 4], 4);
+		if (t == type)
+		  victim = i;
+	      }
+	    ASSERT_NE(0u, victim);
+	    memcpy(&(*b)[shoff + victim * 64 + field], &value, 8);
+	  });
+	  expect_reported(every_pass,
+			  "bad.o: section " + std::to_string(victim)
+			  + " extends past the end of the file");
+	}
+}
+
 // A relocation section that names itself, or a section without
 // relocatable contents (the symbol table), as the one it applies to.
 TEST_F(Hostile_input, RelocationSectionAppliesToNothing)
