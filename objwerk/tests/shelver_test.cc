@@ -198,6 +198,21 @@ namespace
     EXPECT_FALSE(read_ar(dir.file("map.a")).has_map);
   }
 
+  // One way of extracting members: shelver's arguments and its input.
+  struct extraction
+  {
+    std::vector<std::string> args;
+    std::string script;
+  };
+
+  /// x of every member of `archive`, and a script's EXTRACT of `names`.
+  std::vector<extraction> extractions(const std::string &archive,
+                                      const std::string &names)
+  {
+    return {{{"x", archive}, ""},
+            {{"-M"}, "OPEN " + archive + "\nEXTRACT " + names + "\nEND\n"}};
+  }
+
   TEST_F(Shelver, ExtractionStaysInTheCurrentDirectory)
   {
     korvo::testing::write_file(
@@ -206,15 +221,8 @@ namespace
                     {"/tmp/absolute-member-name.o", "bad\n"},
                     {"good.o", "good\n"}}));
     // The same refusal and status from x and from a script's EXTRACT.
-    struct
-    {
-      std::vector<std::string> args;
-      std::string script;
-    } ways[] = {
-      {{"x", "evil.a"}, ""},
-      {{"-M"}, "OPEN evil.a\nEXTRACT ../outside-member-name.o good.o\nEND\n"},
-    };
-    for (const auto &w : ways)
+    for (const extraction &w :
+         extractions("evil.a", "../outside-member-name.o good.o"))
     {
       SCOPED_TRACE(w.args[0]);
       unlink(dir.file("good.o").c_str());
@@ -235,15 +243,7 @@ namespace
   {
     korvo::testing::write_file(dir.file("evil.a"),
                                make_archive({{"good.o", "member\n"}}));
-    struct
-    {
-      std::vector<std::string> args;
-      std::string script;
-    } ways[] = {
-      {{"x", "evil.a"}, ""},
-      {{"-M"}, "OPEN evil.a\nEXTRACT good.o\nEND\n"},
-    };
-    for (const auto &w : ways)
+    for (const extraction &w : extractions("evil.a", "good.o"))
     {
       SCOPED_TRACE(w.args[0]);
       korvo::testing::write_file(dir.file("victim"), "precious\n");
