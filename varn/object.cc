@@ -669,6 +669,27 @@ Sized_relobj_file<size, big_endian>::do_find_special_sections(
 	  && parameters->options().gdb_index());
 }
 
+// The bytes of the input file from OBJECT's start on.
+static uint64_t
+room_in_file(Object* object)
+{
+  const off_t file_size = object->input_file()->file().filesize();
+  return (file_size > object->offset()
+	  ? static_cast<uint64_t>(file_size - object->offset())
+	  : 0);
+}
+
+// Whether the contents of the section of SHDR lie in the ROOM bytes of
+// its file, computed without overflow.
+template<int size, bool big_endian>
+static bool
+contents_in_file(const elfcpp::Shdr<size, big_endian>& shdr, uint64_t room)
+{
+  const uint64_t offset = shdr.get_sh_offset();
+  return (shdr.get_sh_type() == elfcpp::SHT_NOBITS
+	  || (offset <= room && shdr.get_sh_size() <= room - offset));
+}
+
 template<int size, bool big_endian>
 void
 Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
@@ -694,8 +715,15 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
   elfcpp::Shdr<size, big_endian> symtabshdr(p);
   varn_assert(symtabshdr.get_sh_type() == elfcpp::SHT_SYMTAB);
 
-  // A local count beyond the table's size is reported, and the object
-  // is read as one without symbols.
+  // A table outside the file, or a local count beyond the table's size,
+  // is reported, and the object is read as one without symbols.
+  if (!contents_in_file(symtabshdr, room_in_file(this)))
+    {
+      this->error(_("section %u extends past the end of the file"),
+		  this->symtab_shndx_);
+      this->symtab_shndx_ = 0;
+      return;
+    }
   const uint64_t symtab_size = symtabshdr.get_sh_size();
   const uint64_t loccount = symtabshdr.get_sh_info();
   if (loccount * sym_size > symtab_size)
@@ -1290,19 +1318,17 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
   // anything is laid out, and the object then gives no sections: no later
   // pass meets a section left half placed (collection's pending sections
   // among them) or trusts a size the file cannot hold.
-  const off_t file_size = this->input_file()->file().filesize();
-  const uint64_t room = (file_size > this->offset()
-			 ? static_cast<uint64_t>(file_size - this->offset())
-			 : 0);
+  const uint64_t room = room_in_file(this);
   const unsigned char* p = pshdrs + shdr_size;
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
     {
       typename elfcpp::Shdr<size, big_endian> shdr(p);
       const uint64_t sh_name = shdr.get_sh_name();
-      const uint64_t sh_offset = shdr.get_sh_offset();
-      const uint64_t sh_size = shdr.get_sh_size();
-      const bool inside = (shdr.get_sh_type() == elfcpp::SHT_NOBITS
-			   || (sh_offset <= room && sh_size <= room - sh_offset));
+      // (A symbol table outside the file was reported when the symbols
+      // were read.)
+      const bool inside = (contents_in_file(shdr, room)
+			   || (shdr.get_sh_type() == elfcpp::SHT_SYMTAB
+			       && this->symtab_shndx_ == 0));
       if (inside
 	  && sh_name < names_size
 	  && memchr(pnames + sh_name, '\0', names_size - sh_name) != NULL)

@@ -117,7 +117,7 @@ TEST_F(Hostile_input, BadSectionNames)
 // file, whatever sum overflows: reported before anything is placed.
 TEST_F(Hostile_input, SectionPastTheEndOfTheFile)
 {
-  for (uint32_t type : {1u /* progbits */, 4u /* rela */})
+  for (uint32_t type : {1u /* progbits */, 2u /* symtab */, 4u /* rela */})
     for (unsigned int field : {0x18u /* sh_offset */, 0x20u /* sh_size */})
       for (uint64_t value : {0xfffffffffffffff0ull, 0x7ffffffffffffff0ull,
 			     0x8000000000000000ull, 0x100000000ull})
