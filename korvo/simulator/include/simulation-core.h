@@ -53,7 +53,15 @@ namespace korvo
                                            Storage[2], Storage[3]};
 
   public:
-    pipeline_t() = default;
+    /// Where bubbles and internal pseudo-instructions count as retired or
+    /// discarded, by slot, so that every record has a statistics entry.
+    instruction_stat_t Bubble_stats[2];
+
+    pipeline_t()
+    {
+      for (instruction_data_t *row : Storage)
+        clear_row(row);
+    }
     pipeline_t(const pipeline_t &) = delete;
     pipeline_t &operator=(const pipeline_t &) = delete;
 
@@ -63,13 +71,13 @@ namespace korvo
       return Row[stage];
     }
 
-    /// Make a record a bubble. Only what is read of a bubble is written:
-    /// the instruction, its statistics entry, the address, the guard and
-    /// the forwarding entry.
-    static void clear(instruction_data_t &r)
+    /// Make the record of a slot a bubble. Only what is read of a bubble
+    /// is written: the instruction, its statistics entry, the address, the
+    /// guard and the forwarding entry.
+    void clear(instruction_data_t &r, int slot)
     {
       r.I = nullptr;
-      r.Stat = nullptr;
+      r.Stat = &Bubble_stats[slot];
       r.Address = 0;
       r.Pred = pn0;
       r.DR_Pred = false;
@@ -77,10 +85,10 @@ namespace korvo
     }
 
     /// Make both records of a row bubbles.
-    static void clear_row(instruction_data_t *row)
+    void clear_row(instruction_data_t *row)
     {
-      clear(row[0]);
-      clear(row[1]);
+      clear(row[0], 0);
+      clear(row[1], 1);
     }
 
     /// Copy a freshly decoded record: its instruction, statistics entry,
@@ -232,7 +240,7 @@ namespace korvo
     void pipeline_flush(Pipeline_t pst)
     {
       for (int i = SIF; i < pst; i++)
-        pipeline_t::clear_row(Pipeline[i]);
+        Pipeline.clear_row(Pipeline[i]);
     }
 
     void halt() { Halt = true; }
@@ -277,6 +285,8 @@ namespace korvo
       word_t Words[2] = {0, 0};
       /// Words the bundle takes; 0 for an empty entry.
       unsigned Size = 0;
+      /// Fetches not yet added to the statistics (see fold_counts).
+      udword_t Fetches = 0;
       /// The address after the bundle.
       uword_t Next = 0;
       unsigned Intr_delay = 0;
@@ -289,11 +299,15 @@ namespace korvo
     std::unique_ptr<decoded_bundle_t[]> Decode_cache;
 
     /// Decode the fetched words for PC into the IF records.
-    const decoded_bundle_t &decode_bundle(const word_t *iw);
+    decoded_bundle_t &decode_bundle(const word_t *iw);
     /// The decoder's part of decode_bundle, out of the path of a hit.
     __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
                                                const word_t *iw);
     void instruction_fetch();
+    /// Add the fetches counted by the decoded bundles and the retirements
+    /// of bubbles to the statistics.
+    void fold_counts();
+    void fold_fetches(decoded_bundle_t &b);
     /// The last cycle stalled at MW.
     bool Stalled_in_MW = false;
     /// Both records of a row are bubbles or repeatable instructions.

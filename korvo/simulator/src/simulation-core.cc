@@ -51,8 +51,33 @@ namespace korvo
     Data_cache.flush_cache();
   }
 
+  void simulator_t::fold_fetches(decoded_bundle_t &b)
+  {
+    if (!b.Fetches)
+      return;
+    for (int slot = 0; slot < 2; slot++)
+      if (b.Records[slot].I && b.Records[slot].I->ID >= 0)
+        b.Records[slot].Stat->Num_fetched += b.Fetches;
+    if (b.Is_NOP)
+      Num_NOPs += b.Fetches;
+    b.Fetches = 0;
+  }
+
+  void simulator_t::fold_counts()
+  {
+    for (unsigned i = 0; i < DECODE_CACHE_SIZE; i++)
+      fold_fetches(Decode_cache[i]);
+    for (int slot = 0; slot < 2; slot++)
+    {
+      instruction_stat_t &b = Pipeline.Bubble_stats[slot];
+      Num_bubbles_retired[slot] += b.Num_retired + b.Num_discarded;
+      b.reset();
+    }
+  }
+
   void simulator_t::reset_stats()
   {
+    fold_counts();
     for (udword_t &n : Num_stall_cycles)
       n = 0;
     for (instruction_stats_t &slot : Instruction_stats)
@@ -68,7 +93,7 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
-  inline const simulator_t::decoded_bundle_t &
+  inline simulator_t::decoded_bundle_t &
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
@@ -80,6 +105,7 @@ namespace korvo
 
   void simulator_t::decode_into(decoded_bundle_t &b, const word_t *iw)
   {
+    fold_fetches(b);
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
@@ -99,7 +125,7 @@ namespace korvo
       b.Records[slot].Stat =
           b.Records[slot].I && b.Records[slot].I->ID >= 0
               ? &Instruction_stats[slot][b.Records[slot].I->ID]
-              : nullptr;
+              : &Pipeline.Bubble_stats[slot];
   }
 
   // Once per cycle: inlined into the cycle loop.
@@ -111,7 +137,8 @@ namespace korvo
     {
       fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
       fetch[0].Address = 0;
-      pipeline_t::clear(fetch[1]);
+      fetch[0].Stat = &Pipeline.Bubble_stats[0];
+      Pipeline.clear(fetch[1], 1);
       return;
     }
 
@@ -119,7 +146,7 @@ namespace korvo
     if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
-      pipeline_t::clear_row(fetch);
+      Pipeline.clear_row(fetch);
       pipeline_stall(SMW);
       return;
     }
@@ -128,26 +155,27 @@ namespace korvo
     if (Stall != SXX)
       return;
 
-    if (Delay_counter == 0 && Exception_handling_counter == 0 &&
-        Exception_handler.pending())
+    if (Exception_handler.pending() && Delay_counter == 0 &&
+        Exception_handling_counter == 0)
     {
       exception_t e = Exception_handler.next();
       fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
                                              (word_t)e.Address, e.Address);
       fetch[0].Address = PC;
-      pipeline_t::clear(fetch[1]);
+      fetch[0].Stat = &Pipeline.Bubble_stats[0];
+      Pipeline.clear(fetch[1], 1);
       Exception_handling_counter = 3;
       return;
     }
 
     if (Exception_handling_counter > 0)
     {
-      pipeline_t::clear_row(fetch);
+      Pipeline.clear_row(fetch);
       Exception_handling_counter--;
       return;
     }
 
-    const decoded_bundle_t &b = decode_bundle(iw);
+    decoded_bundle_t &b = decode_bundle(iw);
     pipeline_t::load(fetch[0], b.Records[0]);
     pipeline_t::load(fetch[1], b.Records[1]);
 
@@ -156,11 +184,7 @@ namespace korvo
     else
       Delay_counter--;
 
-    for (int slot = 0; slot < 2; slot++)
-      if (instruction_stat_t *st = b.Records[slot].Stat)
-        st->Num_fetched++;
-    if (b.Is_NOP)
-      Num_NOPs++;
+    b.Fetches++;
     nPC = b.Next;
   }
 
@@ -195,15 +219,8 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      if (instruction_stat_t *st = r.Stat)
-      {
-        if (r.DR_Pred)
-          st->Num_retired++;
-        else
-          st->Num_discarded++;
-      }
-      else
-        Num_bubbles_retired[slot]++;
+      instruction_stat_t *st = r.Stat;
+      ++*(r.DR_Pred ? &st->Num_retired : &st->Num_discarded);
     }
   }
 
@@ -341,11 +358,13 @@ namespace korvo
     }
     catch (simulation_exception_t &e)
     {
+      fold_counts();
       Profiling.finalize(Cycle);
       simulation_exception_t copy(e);
       copy.set_cycle((uword_t)Cycle, PC);
       throw copy;
     }
+    fold_counts();
     Profiling.finalize(Cycle);
   }
 }
