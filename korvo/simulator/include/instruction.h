@@ -35,6 +35,8 @@ namespace korvo
     const char *Name;
     /// is_load(), set by the decoder: the cycle loop reads it every cycle.
     bool Load = false;
+    /// Set by the decoder for the stores of registers to memory.
+    bool Store = false;
     /// Set by the decoder where DR and EX only compute the record's latches
     /// (and a comparison's predicate) from the record, the registers and
     /// the forwarding entries: running them again in a stalled cycle that

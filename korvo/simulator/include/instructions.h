@@ -747,6 +747,9 @@ namespace korvo
     void MW(simulator_t &s, instruction_data_t &ops) const override;
 
     virtual bool store(simulator_t &s, word_t address, word_t value) const = 0;
+    /// The memory that store writes to, and the bytes it writes.
+    virtual memory_t &store_memory(simulator_t &s) const = 0;
+    virtual unsigned store_size() const = 0;
   };
 
   /// A store of the low Size bytes of a register to memory M.
@@ -767,12 +770,23 @@ namespace korvo
         simulation_exception_t::unaligned(address);
       memory_t &m = memory_of<M>(s);
       if (m.write_waits((uword_t)address, Size))
+      {
+        s.Store_waited = true;
         return false;
+      }
       byte_t buf[Size];
       for (unsigned i = 0; i < Size; i++)
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
-      return m.write(s, (uword_t)address, buf, Size);
+      if (m.write(s, (uword_t)address, buf, Size))
+        return true;
+      s.Store_waited = true;
+      return false;
     }
+    memory_t &store_memory(simulator_t &s) const override
+    {
+      return memory_of<M>(s);
+    }
+    unsigned store_size() const override { return Size; }
   };
 
   class i_sws_t : public i_stt_kind_t<4, MEM_STACK> {};

@@ -135,6 +135,7 @@ namespace korvo
     {                                                                        \
       instruction_t *i = new CLASS();                                        \
       i->Load = i->is_load();                                                \
+      i->Store = dynamic_cast<i_stt_t *>(i) != nullptr;                      \
       i->Repeatable = is_repeatable(*i);                                     \
       add(i, NAME, new FORMAT(*i, __VA_ARGS__));                             \
     }

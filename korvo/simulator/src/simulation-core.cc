@@ -8,6 +8,7 @@
 #include "stack-cache.h"
 #include "symbol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -330,6 +331,36 @@ namespace korvo
     Cycle++;
   }
 
+  udword_t simulator_t::repeat_waiting_store(udword_t limit)
+  {
+    // Each such cycle fetches nothing, runs the store's MW only to count a
+    // waiting retry, skips EX and DR, counts a stall at MW and ticks the
+    // main memory alone, which counts down without finishing a request.
+    Store_waited = false;
+    const instruction_data_t *mw = Pipeline[SMW];
+    const instruction_data_t &st = mw[0];
+    if (Stall != SMW || !Disable_IF || mw[1].I || !st.I || !st.I->Store ||
+        !st.DR_Pred || st.MW_Discard || !repeatable(Pipeline[SEX]) ||
+        !repeatable(Pipeline[SDR]) || Instr_cache.ticks() ||
+        Stack_cache.ticks() || !Memory.ticks_in(Cycle) ||
+        Local_memory.ticks_in(Cycle))
+      return 0;
+    const i_stt_t &i = static_cast<const i_stt_t &>(*st.I);
+    memory_t &m = i.store_memory(*this);
+    if (m.waits_for((uword_t)st.EX_Address, i.store_size()) != &Memory)
+      return 0;
+    udword_t n = std::min(Memory.countdown_ticks(),
+                          Local_memory.quiet_until() - Cycle);
+    n = std::min(n, limit);
+    if (n == 0)
+      return 0;
+    m.count_waits(n);
+    Memory.count_down(n);
+    Num_stall_cycles[SMW] += n;
+    Cycle += n;
+    return n;
+  }
+
   void simulator_t::run(word_t entry, udword_t debug_cycle,
                         debug_format_e debug_fmt, std::ostream &debug_out,
                         bool debug_nopc, udword_t max_cycles,
@@ -347,11 +378,16 @@ namespace korvo
     try
     {
       // The cycles before the first one with debug output, then the rest.
-      Stalled_in_MW = false;
+      Stalled_in_MW = Store_waited = false;
       udword_t i = 0;
       for (; i < max_cycles && Cycle < debug_cycle; i++)
+      {
         cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
                      collect_instr_stats);
+        if (Store_waited)
+          i += repeat_waiting_store(
+              std::min(max_cycles - i - 1, debug_cycle - Cycle));
+      }
       for (; i < max_cycles; i++)
         cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
                     collect_instr_stats);

@@ -391,6 +391,49 @@ handler:
     EXPECT_EQ(r.status, 255);
   }
 
+  TEST_F(Korvosim, WaitingStoresCountAsCyclesOneByOne)
+  {
+    // Write-through stores wait for the main memory in runs of cycles, and
+    // the timer interrupt falls into one of them. Every figure is that of
+    // the cycles simulated one at a time under the debug trace.
+    std::string prog = program(
+        "stores.bin", timer_program(16, R"(
+        addi r9 = r0, 301
+        swl [r8 + 1] = r9
+        swl [r8 + 0] = r0
+        addl r10 = r0, 0x10000
+store:  swc [r10 + 0] = r9
+        addi r9 = r9, 1
+        swc [r10 + 1] = r9
+        brnd store)",
+                                    "        lwl r1 = [r6 + 3]\n        nop"));
+    struct
+    {
+      std::vector<std::string> args;
+      int status;
+    } cases[] = {
+      {{}, 16},
+      {{"--posted=1"}, 16},
+      {{"--posted=2", "--gtime=7"}, 16},
+      {{"--cores=2"}, 16},
+      {{"--maxc=250"}, 255},
+      {{"--maxc=263"}, 255},
+    };
+    std::string trace = dir.path() + "/trace";
+    for (auto &c : cases)
+    {
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {"-V", "--stats-file=-", prog});
+      run_result_t plain = sim(args);
+      args.insert(args.begin(), {"--debug=0", "--debug-file=" + trace});
+      run_result_t stepped = sim(args);
+      EXPECT_EQ(plain.status, c.status) << c.args.size() << plain.err;
+      EXPECT_EQ(stepped.status, c.status) << c.args.size();
+      EXPECT_EQ(plain.out, stepped.out) << c.args.size();
+      EXPECT_NE(plain.out.find("Stall Cycles:"), std::string::npos);
+    }
+  }
+
   TEST_F(Korvosim, MicrosecondInterruptCycle)
   {
     // Arm the microsecond interrupt at 7 us and spin; the handler halts
