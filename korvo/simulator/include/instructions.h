@@ -771,7 +771,7 @@ namespace korvo
       memory_t &m = memory_of<M>(s);
       if (m.write_waits((uword_t)address, Size))
       {
-        s.Store_waited = true;
+        s.Waited = true;
         return false;
       }
       byte_t buf[Size];
@@ -779,7 +779,7 @@ namespace korvo
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
       if (m.write(s, (uword_t)address, buf, Size))
         return true;
-      s.Store_waited = true;
+      s.Waited = true;
       return false;
     }
     memory_t &store_memory(simulator_t &s) const override

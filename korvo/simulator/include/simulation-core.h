@@ -229,9 +229,9 @@ namespace korvo
              std::ostream &debug_out, bool debug_nopc, udword_t max_cycles,
              bool collect_instr_stats);
 
-    /// Set by a store that has to wait: the cycles that repeat its wait
-    /// may be simulated at once.
-    bool Store_waited = false;
+    /// Set by a store or a method load in MW that has to wait: the cycles
+    /// that repeat the wait may be simulated at once.
+    bool Waited = false;
 
     void pipeline_stall(Pipeline_t pst)
     {
@@ -326,9 +326,9 @@ namespace korvo
                          void (instruction_data_t::*f)(simulator_t &));
     void track_retiring_instructions();
     /// Simulate at once up to limit further cycles that would repeat the
-    /// last one, a stall at MW of a store waiting for the main memory's
-    /// write; returns their number.
-    udword_t repeat_waiting_store(udword_t limit);
+    /// last one, a stall at MW of a store or a method load waiting for the
+    /// main memory; returns their number.
+    udword_t repeat_wait(udword_t limit);
     template<bool Debug>
     void cycle(udword_t debug_cycle, debug_format_e debug_fmt,
                std::ostream &debug_out, bool debug_nopc,

@@ -331,30 +331,46 @@ namespace korvo
     Cycle++;
   }
 
-  udword_t simulator_t::repeat_waiting_store(udword_t limit)
+  udword_t simulator_t::repeat_wait(udword_t limit)
   {
-    // Each such cycle fetches nothing, runs the store's MW only to count a
-    // waiting retry, skips EX and DR, counts a stall at MW and ticks the
-    // main memory alone, which counts down without finishing a request.
-    Store_waited = false;
+    // Each such cycle fetches nothing, runs the MW of the waiting store or
+    // control-flow instruction only to wait again (once waited, the other
+    // effects of their MW are not repeated), skips EX and DR, counts a
+    // stall at MW and ticks the main memory, which counts down without
+    // finishing a request, and the instruction cache, which at most counts
+    // a stall.
+    Waited = false;
     const instruction_data_t *mw = Pipeline[SMW];
-    const instruction_data_t &st = mw[0];
-    if (Stall != SMW || !Disable_IF || mw[1].I || !st.I || !st.I->Store ||
-        !st.DR_Pred || st.MW_Discard || !repeatable(Pipeline[SEX]) ||
-        !repeatable(Pipeline[SDR]) || Instr_cache.ticks() ||
-        Stack_cache.ticks() || !Memory.ticks_in(Cycle) ||
-        Local_memory.ticks_in(Cycle))
+    const instruction_data_t &w = mw[0];
+    if (Stall != SMW || !Disable_IF || mw[1].I || !w.I ||
+        !repeatable(Pipeline[SEX]) || !repeatable(Pipeline[SDR]) ||
+        !Instr_cache.ticks_only_count() || Stack_cache.ticks() ||
+        !Memory.ticks_in(Cycle) || Local_memory.ticks_in(Cycle))
       return 0;
-    const i_stt_t &i = static_cast<const i_stt_t &>(*st.I);
-    memory_t &m = i.store_memory(*this);
-    if (m.waits_for((uword_t)st.EX_Address, i.store_size()) != &Memory)
-      return 0;
+    memory_t *store = nullptr;
+    if (w.I->Store)
+    {
+      // A store that is done or predicated off does not wait.
+      const i_stt_t &i = static_cast<const i_stt_t &>(*w.I);
+      store = &i.store_memory(*this);
+      if (!w.DR_Pred || w.MW_Discard ||
+          store->waits_for((uword_t)w.EX_Address, i.store_size()) != &Memory)
+        return 0;
+    }
+    else
+    {
+      // The method load that the instruction waited for in this cycle.
+      if (!Instr_cache.load_in_flight(Memory))
+        return 0;
+    }
     udword_t n = std::min(Memory.countdown_ticks(),
                           Local_memory.quiet_until() - Cycle);
     n = std::min(n, limit);
     if (n == 0)
       return 0;
-    m.count_waits(n);
+    if (store)
+      store->count_waits(n);
+    Instr_cache.count_ticks(n);
     Memory.count_down(n);
     Num_stall_cycles[SMW] += n;
     Cycle += n;
@@ -378,14 +394,14 @@ namespace korvo
     try
     {
       // The cycles before the first one with debug output, then the rest.
-      Stalled_in_MW = Store_waited = false;
+      Stalled_in_MW = Waited = false;
       udword_t i = 0;
       for (; i < max_cycles && Cycle < debug_cycle; i++)
       {
         cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
                      collect_instr_stats);
-        if (Store_waited)
-          i += repeat_waiting_store(
+        if (Waited)
+          i += repeat_wait(
               std::min(max_cycles - i - 1, debug_cycle - Cycle));
       }
       for (; i < max_cycles; i++)
