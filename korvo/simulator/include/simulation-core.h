@@ -329,10 +329,12 @@ namespace korvo
     /// last one, a stall at MW of a store or a method load waiting for the
     /// main memory; returns their number.
     udword_t repeat_wait(udword_t limit);
-    template<bool Debug>
-    void cycle(udword_t debug_cycle, debug_format_e debug_fmt,
-               std::ostream &debug_out, bool debug_nopc,
-               bool collect_instr_stats);
+    /// One cycle; Collect: run collect_stats of the instructions.
+    template<bool Debug, bool Collect>
+    void cycle(debug_format_e debug_fmt, std::ostream &debug_out,
+               bool debug_nopc);
+    /// n cycles without debug output.
+    template<bool Collect> void run_plain(udword_t n);
   };
 }
 

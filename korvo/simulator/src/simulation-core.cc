@@ -214,8 +214,6 @@ namespace korvo
 
   inline void simulator_t::track_retiring_instructions()
   {
-    if (Stall == SMW)
-      return;
     const instruction_data_t *mw = Pipeline[SMW];
     for (int slot = 0; slot < 2; slot++)
     {
@@ -225,10 +223,9 @@ namespace korvo
     }
   }
 
-  template<bool Debug>
-  void simulator_t::cycle(udword_t, debug_format_e debug_fmt,
-                          std::ostream &debug_out, bool debug_nopc,
-                          bool collect_instr_stats)
+  template<bool Debug, bool Collect>
+  void simulator_t::cycle(debug_format_e debug_fmt, std::ostream &debug_out,
+                          bool debug_nopc)
   {
     Stall = SXX;
     if (!Disable_IF)
@@ -263,13 +260,15 @@ namespace korvo
     if (Debug && debug_fmt == DF_INSTRUCTIONS)
       print_instructions(debug_out, SEX, debug_nopc);
 
-    track_retiring_instructions();
-
-    if (Stall != SMW)
+    // Nothing past the stage operations stalls.
+    const Pipeline_t stall = Stall;
+    if (stall != SMW)
     {
+      track_retiring_instructions();
+
       const instruction_data_t &mw = Pipeline[SMW][0];
-      if (Stall == SXX && mw.Address != 0)
-        Instr++;
+      if (stall == SXX)
+        Instr += mw.Address != 0;
 
       // A load result is not available to the bundle right behind it.
       if (mw.I && mw.I->Load)
@@ -286,9 +285,9 @@ namespace korvo
           }
       }
 
-      Pipeline.shift(Stall);
+      Pipeline.shift(stall);
 
-      if (Stall == SXX)
+      if (stall == SXX)
       {
         if (nPC == Flush_Cache_PC && nPC != PC)
           flush_caches();
@@ -297,14 +296,14 @@ namespace korvo
       }
     }
 
-    if (Stall == SEX || Stall == SMW)
+    if (stall == SEX || stall == SMW)
     {
       Pipeline[SEX][0].GPR_EX_Rd.Active = false;
       Pipeline[SEX][1].GPR_EX_Rd.Active = false;
     }
 
-    if (Stall != SXX)
-      Num_stall_cycles[Stall]++;
+    if (stall != SXX)
+      Num_stall_cycles[stall]++;
 
     // Components whose tick does nothing are not called.
     if (Local_memory.ticks_in(Cycle))
@@ -319,7 +318,7 @@ namespace korvo
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);
 
-    if (collect_instr_stats && Stall != SMW)
+    if (Collect && stall != SMW)
       for (int slot = 0; slot < 2; slot++)
       {
         const instruction_data_t &r = Pipeline[SMW][slot];
@@ -327,8 +326,19 @@ namespace korvo
           decoder_t::get_instruction(r.I->ID).collect_stats(*this, r);
       }
 
-    Stalled_in_MW = Stall == SMW;
+    Stalled_in_MW = stall == SMW;
     Cycle++;
+  }
+
+  template<bool Collect>
+  void simulator_t::run_plain(udword_t n)
+  {
+    for (udword_t i = 0; i < n; i++)
+    {
+      cycle<false, Collect>(DF_DEFAULT, std::cerr, false);
+      if (Waited)
+        i += repeat_wait(n - i - 1);
+    }
   }
 
   udword_t simulator_t::repeat_wait(udword_t limit)
@@ -395,18 +405,17 @@ namespace korvo
     {
       // The cycles before the first one with debug output, then the rest.
       Stalled_in_MW = Waited = false;
-      udword_t i = 0;
-      for (; i < max_cycles && Cycle < debug_cycle; i++)
-      {
-        cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                     collect_instr_stats);
-        if (Waited)
-          i += repeat_wait(
-              std::min(max_cycles - i - 1, debug_cycle - Cycle));
-      }
-      for (; i < max_cycles; i++)
-        cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                    collect_instr_stats);
+      udword_t plain =
+          debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
+      if (collect_instr_stats)
+        run_plain<true>(plain);
+      else
+        run_plain<false>(plain);
+      for (udword_t i = plain; i < max_cycles; i++)
+        if (collect_instr_stats)
+          cycle<true, true>(debug_fmt, debug_out, debug_nopc);
+        else
+          cycle<true, false>(debug_fmt, debug_out, debug_nopc);
     }
     catch (simulation_exception_t &e)
     {
