@@ -13,6 +13,16 @@ namespace korvo
   class symbol_map_t;
   class instruction_data_t;
 
+  /// A stage operation bound to its class, called by the cycle loop.
+  typedef void (*stage_op_t)(simulator_t &s, instruction_data_t &ops);
+
+  /// The stage operations of a bubble (nothing) and the ones that call the
+  /// instruction's virtual operations.
+  void stage_nothing(simulator_t &, instruction_data_t &);
+  void stage_call_DR(simulator_t &s, instruction_data_t &ops);
+  void stage_call_EX(simulator_t &s, instruction_data_t &ops);
+  void stage_call_MW(simulator_t &s, instruction_data_t &ops);
+
   /// Fetch and retirement counts of one instruction in one slot.
   struct instruction_stat_t
   {
@@ -42,6 +52,11 @@ namespace korvo
     /// the forwarding entries: running them again in a stalled cycle that
     /// repeats the last one changes nothing.
     bool Repeatable = false;
+    /// DR, EX and MW as the cycle loop calls them; the decoder binds them
+    /// to the leaf class, others call the virtual operations.
+    stage_op_t Stage_DR = stage_call_DR;
+    stage_op_t Stage_EX = stage_call_EX;
+    stage_op_t Stage_MW = stage_call_MW;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}
@@ -84,6 +99,10 @@ namespace korvo
   public:
     /// The instruction; null for a bubble.
     const instruction_t *I;
+    /// The stage operations of I; stage_nothing for a bubble.
+    stage_op_t Stage_DR;
+    stage_op_t Stage_EX;
+    stage_op_t Stage_MW;
     /// The counts of the instruction in its slot; null for bubbles and
     /// internal pseudo-instructions.
     instruction_stat_t *Stat;

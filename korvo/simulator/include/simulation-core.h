@@ -77,6 +77,7 @@ namespace korvo
     void clear(instruction_data_t &r, int slot)
     {
       r.I = nullptr;
+      r.Stage_DR = r.Stage_EX = r.Stage_MW = stage_nothing;
       r.Stat = &Bubble_stats[slot];
       r.Address = 0;
       r.Pred = pn0;

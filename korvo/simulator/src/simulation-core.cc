@@ -241,8 +241,8 @@ namespace korvo
     else
     {
       instruction_data_t *mw = Pipeline[SMW];
-      mw[0].MW(*this);
-      mw[1].MW(*this);
+      mw[0].Stage_MW(*this, mw[0]);
+      mw[1].Stage_MW(*this, mw[1]);
       instruction_data_t *ex = Pipeline[SEX];
       instruction_data_t *dr = Pipeline[SDR];
       // MW stalls again after a cycle that stalled there: EX and DR would
@@ -250,10 +250,10 @@ namespace korvo
       if (Debug || !(Stall == SMW && Stalled_in_MW && repeatable(ex) &&
             repeatable(dr)))
       {
-        ex[0].EX(*this);
-        ex[1].EX(*this);
-        dr[0].DR(*this);
-        dr[1].DR(*this);
+        ex[0].Stage_EX(*this, ex[0]);
+        ex[1].Stage_EX(*this, ex[1]);
+        dr[0].Stage_DR(*this, dr[0]);
+        dr[1].Stage_DR(*this, dr[1]);
       }
     }
 
