@@ -680,6 +680,7 @@ namespace korvo
     static word_t assemble(const byte_t *buf)
     {
       uword_t v = 0;
+#pragma GCC unroll 4
       for (unsigned i = 0; i < Size; i++)
         v = (v << 8) | (ubyte_t)buf[i];
       if (Signed && Size < 4)
@@ -775,6 +776,7 @@ namespace korvo
         return false;
       }
       byte_t buf[Size];
+#pragma GCC unroll 4
       for (unsigned i = 0; i < Size; i++)
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
       if (m.write(s, (uword_t)address, buf, Size))
