@@ -134,14 +134,13 @@ namespace korvo
       struct { word_t D; GPR_e Rs1; GPR_e Rs2; } CFLrt;
     } OPS;
 
+    // Latches that each instruction writes before it reads them: a fetch
+    // leaves them as they are.
     word_t DR_Imm;
     word_t DR_Ss;
     word_t DR_St;
     GPR_op_t DR_Rs1;
     GPR_op_t DR_Rs2;
-    bit_t DR_Ps1;
-    bit_t DR_Ps2;
-    bit_t DR_Pred;
     GPR_op_t DR_Base;
     GPR_op_t DR_Offset;
 
@@ -150,11 +149,17 @@ namespace korvo
     word_t EX_mulh;
     word_t EX_Ss;
     word_t EX_St;
-    GPR_by_pass_t GPR_EX_Rd;
     word_t EX_Rs;
-    word_t EX_Address;
     word_t EX_Base;
     word_t EX_Offset;
+
+    // Latches read before the stages write them (by the printing, the
+    // forwarding and the second run of MW): a fetch sets them to zero.
+    bit_t DR_Ps1;
+    bit_t DR_Ps2;
+    bit_t DR_Pred;
+    GPR_by_pass_t GPR_EX_Rd;
+    word_t EX_Address;
 
     word_t MW_Discard;
     word_t MW_Initialized;

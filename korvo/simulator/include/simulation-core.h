@@ -93,7 +93,8 @@ namespace korvo
     }
 
     /// Copy a freshly decoded record: its instruction, statistics entry,
-    /// address, guard and operands, and latches as constructed (all zero).
+    /// address, guard and operands, and the latches read before they are
+    /// written as constructed (all zero); the others are left as they are.
     /// Whole 16-byte stores: a library call or a string instruction costs
     /// more than the record.
     static void load(instruction_data_t &r, const instruction_data_t &decoded)
@@ -101,11 +102,15 @@ namespace korvo
       typedef char block_t
           __attribute__((vector_size(16), may_alias, aligned(1)));
       constexpr size_t head = offsetof(instruction_data_t, DR_Imm);
+      constexpr size_t zeroed = offsetof(instruction_data_t, DR_Ps1);
       constexpr size_t size = sizeof(instruction_data_t);
       static_assert(offsetof(instruction_data_t, OPS) + sizeof(decoded.OPS) <=
                         head,
                     "the decoded fields come first");
-      static_assert(head % 8 == 0 && head >= 16 && size - head >= 16,
+      static_assert(offsetof(instruction_data_t, MW_Initialized) >= zeroed &&
+                        offsetof(instruction_data_t, EX_Offset) < zeroed,
+                    "the zeroed latches come last");
+      static_assert(head % 8 == 0 && head >= 16 && size - zeroed >= 16,
                     "the blocks cover the record");
       char *to = reinterpret_cast<char *>(&r);
       const char *from = reinterpret_cast<const char *>(&decoded);
@@ -122,9 +127,9 @@ namespace korvo
       asm("" : "+x"(zero));
 #endif
 #pragma GCC unroll 16
-      for (size_t i = head; i + 16 <= size; i += 16)
+      for (size_t i = zeroed; i + 16 <= size; i += 16)
         *reinterpret_cast<block_t *>(to + i) = zero;
-      if ((size - head) % 16)
+      if ((size - zeroed) % 16)
         *reinterpret_cast<block_t *>(to + size - 16) = zero;
     }
 

@@ -24,10 +24,10 @@ namespace korvo
   instruction_data_t::instruction_data_t()
     : I(nullptr), Stage_DR(stage_nothing), Stage_EX(stage_nothing),
       Stage_MW(stage_nothing), Stat(nullptr), Address(0), Pred(pn0), DR_Imm(0), DR_Ss(0), DR_St(0),
-      DR_Rs1(r0, 0), DR_Rs2(r0, 0), DR_Ps1(false), DR_Ps2(false),
-      DR_Pred(false), DR_Base(r0, 0), DR_Offset(r0, 0), EX_result(0),
-      EX_mull(0), EX_mulh(0), EX_Ss(0), EX_St(0), EX_Rs(0), EX_Address(0),
-      EX_Base(0), EX_Offset(0), MW_Discard(0), MW_Initialized(0)
+      DR_Rs1(r0, 0), DR_Rs2(r0, 0), DR_Base(r0, 0), DR_Offset(r0, 0),
+      EX_result(0), EX_mull(0), EX_mulh(0), EX_Ss(0), EX_St(0), EX_Rs(0),
+      EX_Base(0), EX_Offset(0), DR_Ps1(false), DR_Ps2(false),
+      DR_Pred(false), EX_Address(0), MW_Discard(0), MW_Initialized(0)
   {
     std::memset(&OPS, 0, sizeof(OPS));
   }
