@@ -663,6 +663,12 @@ namespace korvo
       if ((uword_t)address % Size != 0)
         simulation_exception_t::unaligned(address);
       byte_t buf[Size] = {};
+      if (M == MEM_DCACHE && s.Data_cache.Direct &&
+          s.Data_cache.Direct->peek_plain((uword_t)address, buf, Size))
+      {
+        value = assemble(buf);
+        return true;
+      }
       bool ok = memory_of<M>(s).read(s, (uword_t)address, buf, Size, false);
       value = assemble(buf);
       return ok;
@@ -779,6 +785,9 @@ namespace korvo
 #pragma GCC unroll 4
       for (unsigned i = 0; i < Size; i++)
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
+      if (M == MEM_DCACHE && s.Data_cache.Direct &&
+          s.Data_cache.Direct->poke_plain((uword_t)address, buf, Size))
+        return true;
       if (m.write(s, (uword_t)address, buf, Size))
         return true;
       s.Waited = true;

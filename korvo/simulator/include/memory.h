@@ -368,6 +368,16 @@ namespace korvo
     }
     void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
+    /// The plain-content part of write_peek: false, copying nothing, where
+    /// the write needs more (translation, initialisation, checks).
+    KORVO_NO_VPTR_CHECK
+    bool poke_plain(uword_t address, const byte_t *value, uword_t size)
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      copy_in(address, value, size);
+      return true;
+    }
     bool is_ready() override { return true; }
     void tick(core_view_t &) override {}
     void print(const core_view_t &, std::ostream &) override {}
