@@ -12,6 +12,12 @@ namespace korvo
   class data_cache_t : public memory_t
   {
   public:
+    /// The main memory that an ideal cache reads and writes as its own
+    /// operations do, for the loads and stores of plain content to go to
+    /// straight; null for every other cache.
+    /// Set at the first access of a cache that is exactly an ideal one.
+    ideal_memory_t *Direct = nullptr;
+
     /// Forget every cached line.
     virtual void flush_cache() = 0;
   };
@@ -22,6 +28,8 @@ namespace korvo
   protected:
     memory_t &Memory;
     peek_path_t Peek;
+    /// Let loads and stores go straight to the main memory from now on.
+    void go_direct();
 
   public:
     explicit ideal_data_cache_t(memory_t &memory)

@@ -74,6 +74,13 @@ namespace korvo
              l.Memory->read_in_flight(l.Start, l.Size);
     }
 
+    /// Whether a method load waits for a read of m still in flight.
+    bool load_in_flight(const memory_t &m) const
+    {
+      const method_load_t &l = *Method_load_ref;
+      return l.Memory == &m && m.read_in_flight(l.Start, l.Size);
+    }
+
     /// Called once before the first cycle with the entry address.
     virtual void initialize(core_view_t &s, uword_t address) = 0;
     /// Deliver the two words at address in memory order; false while not
@@ -87,6 +94,10 @@ namespace korvo
     /// Whether the method at address is resident.
     virtual bool is_available(core_view_t &s, uword_t address) = 0;
     virtual void tick(core_view_t &s) = 0;
+    /// Whether each of the next ticks would at most count a stall cycle,
+    /// so that count_ticks may do several at once.
+    virtual bool ticks_only_count() const { return !ticks(); }
+    virtual void count_ticks(udword_t) {}
     virtual void print(const core_view_t &s, std::ostream &os) = 0;
     virtual void print_stats(const core_view_t &s, std::ostream &os,
                              const memory_stats_options_t &options) = 0;

@@ -57,6 +57,11 @@ namespace korvo
     bool load_method(core_view_t &s, uword_t address, word_t offset) override;
     bool is_available(core_view_t &s, uword_t address) override;
     void tick(core_view_t &s) override;
+    bool ticks_only_count() const override
+    {
+      return Cache->ticks_only_count();
+    }
+    void count_ticks(udword_t n) override { Cache->count_ticks(n); }
     void print(const core_view_t &s, std::ostream &os) override;
     void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;

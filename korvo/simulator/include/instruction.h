@@ -13,6 +13,16 @@ namespace korvo
   class symbol_map_t;
   class instruction_data_t;
 
+  /// A stage operation bound to its class, called by the cycle loop.
+  typedef void (*stage_op_t)(simulator_t &s, instruction_data_t &ops);
+
+  /// The stage operations of a bubble (nothing) and the ones that call the
+  /// instruction's virtual operations.
+  void stage_nothing(simulator_t &, instruction_data_t &);
+  void stage_call_DR(simulator_t &s, instruction_data_t &ops);
+  void stage_call_EX(simulator_t &s, instruction_data_t &ops);
+  void stage_call_MW(simulator_t &s, instruction_data_t &ops);
+
   /// Fetch and retirement counts of one instruction in one slot.
   struct instruction_stat_t
   {
@@ -35,11 +45,18 @@ namespace korvo
     const char *Name;
     /// is_load(), set by the decoder: the cycle loop reads it every cycle.
     bool Load = false;
+    /// Set by the decoder for the stores of registers to memory.
+    bool Store = false;
     /// Set by the decoder where DR and EX only compute the record's latches
     /// (and a comparison's predicate) from the record, the registers and
     /// the forwarding entries: running them again in a stalled cycle that
     /// repeats the last one changes nothing.
     bool Repeatable = false;
+    /// DR, EX and MW as the cycle loop calls them; the decoder binds them
+    /// to the leaf class, others call the virtual operations.
+    stage_op_t Stage_DR = stage_call_DR;
+    stage_op_t Stage_EX = stage_call_EX;
+    stage_op_t Stage_MW = stage_call_MW;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}
@@ -82,6 +99,10 @@ namespace korvo
   public:
     /// The instruction; null for a bubble.
     const instruction_t *I;
+    /// The stage operations of I; stage_nothing for a bubble.
+    stage_op_t Stage_DR;
+    stage_op_t Stage_EX;
+    stage_op_t Stage_MW;
     /// The counts of the instruction in its slot; null for bubbles and
     /// internal pseudo-instructions.
     instruction_stat_t *Stat;
@@ -113,14 +134,13 @@ namespace korvo
       struct { word_t D; GPR_e Rs1; GPR_e Rs2; } CFLrt;
     } OPS;
 
+    // Latches that each instruction writes before it reads them: a fetch
+    // leaves them as they are.
     word_t DR_Imm;
     word_t DR_Ss;
     word_t DR_St;
     GPR_op_t DR_Rs1;
     GPR_op_t DR_Rs2;
-    bit_t DR_Ps1;
-    bit_t DR_Ps2;
-    bit_t DR_Pred;
     GPR_op_t DR_Base;
     GPR_op_t DR_Offset;
 
@@ -129,11 +149,17 @@ namespace korvo
     word_t EX_mulh;
     word_t EX_Ss;
     word_t EX_St;
-    GPR_by_pass_t GPR_EX_Rd;
     word_t EX_Rs;
-    word_t EX_Address;
     word_t EX_Base;
     word_t EX_Offset;
+
+    // Latches read before the stages write them (by the printing, the
+    // forwarding and the second run of MW): a fetch sets them to zero.
+    bit_t DR_Ps1;
+    bit_t DR_Ps2;
+    bit_t DR_Pred;
+    GPR_by_pass_t GPR_EX_Rd;
+    word_t EX_Address;
 
     word_t MW_Discard;
     word_t MW_Initialized;

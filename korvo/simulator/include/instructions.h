@@ -663,6 +663,12 @@ namespace korvo
       if ((uword_t)address % Size != 0)
         simulation_exception_t::unaligned(address);
       byte_t buf[Size] = {};
+      if (M == MEM_DCACHE && s.Data_cache.Direct &&
+          s.Data_cache.Direct->peek_plain((uword_t)address, buf, Size))
+      {
+        value = assemble(buf);
+        return true;
+      }
       bool ok = memory_of<M>(s).read(s, (uword_t)address, buf, Size, false);
       value = assemble(buf);
       return ok;
@@ -680,6 +686,7 @@ namespace korvo
     static word_t assemble(const byte_t *buf)
     {
       uword_t v = 0;
+#pragma GCC unroll 4
       for (unsigned i = 0; i < Size; i++)
         v = (v << 8) | (ubyte_t)buf[i];
       if (Signed && Size < 4)
@@ -747,6 +754,9 @@ namespace korvo
     void MW(simulator_t &s, instruction_data_t &ops) const override;
 
     virtual bool store(simulator_t &s, word_t address, word_t value) const = 0;
+    /// The memory that store writes to, and the bytes it writes.
+    virtual memory_t &store_memory(simulator_t &s) const = 0;
+    virtual unsigned store_size() const = 0;
   };
 
   /// A store of the low Size bytes of a register to memory M.
@@ -767,12 +777,27 @@ namespace korvo
         simulation_exception_t::unaligned(address);
       memory_t &m = memory_of<M>(s);
       if (m.write_waits((uword_t)address, Size))
+      {
+        s.Waited = true;
         return false;
+      }
       byte_t buf[Size];
+#pragma GCC unroll 4
       for (unsigned i = 0; i < Size; i++)
         buf[i] = (byte_t)((uword_t)value >> (8 * (Size - 1 - i)));
-      return m.write(s, (uword_t)address, buf, Size);
+      if (M == MEM_DCACHE && s.Data_cache.Direct &&
+          s.Data_cache.Direct->poke_plain((uword_t)address, buf, Size))
+        return true;
+      if (m.write(s, (uword_t)address, buf, Size))
+        return true;
+      s.Waited = true;
+      return false;
     }
+    memory_t &store_memory(simulator_t &s) const override
+    {
+      return memory_of<M>(s);
+    }
+    unsigned store_size() const override { return Size; }
   };
 
   class i_sws_t : public i_stt_kind_t<4, MEM_STACK> {};

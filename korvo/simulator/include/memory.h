@@ -157,6 +157,11 @@ namespace korvo
     {
       return Ticking && cycle >= Quiet_until;
     }
+    /// The first cycle from which tick may do anything.
+    udword_t quiet_until() const
+    {
+      return Ticking ? Quiet_until : ~(udword_t)0;
+    }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
@@ -177,14 +182,33 @@ namespace korvo
     /// answering true; false where write has to run.
     bool write_waits(uword_t address, uword_t size)
     {
+      if (!waits_for(address, size))
+        return false;
+      count_waits(1);
+      return true;
+    }
+    /// The memory below whose write a write of these bytes waits for, as
+    /// in write_waits but counting nothing; null when write has to run.
+    const memory_t *waits_for(uword_t address, uword_t size) const
+    {
       const waiting_write_t &w = Waiting_write;
       if (!w.Below || w.Address != address || w.Size != size ||
           !w.Below->write_in_flight(w.Block, w.Block_size))
-        return false;
-      ++*w.Stalls;
-      *w.Busy = true;
-      return true;
+        return nullptr;
+      return w.Below;
     }
+    /// What n waiting retries (write_waits answering true) count.
+    void count_waits(udword_t n)
+    {
+      *Waiting_write.Stalls += n;
+      *Waiting_write.Busy = true;
+    }
+    /// How many of the next ticks only count down, with the pending
+    /// requests and their order unchanged and none of them finishing; 0
+    /// where not known.
+    virtual udword_t countdown_ticks() const { return 0; }
+    /// Do n such ticks at once.
+    virtual void count_down(udword_t) {}
     virtual void tick(core_view_t &s) = 0;
     virtual void print(const core_view_t &s, std::ostream &os) = 0;
     virtual void print_stats(const core_view_t &s, std::ostream &os,
@@ -344,6 +368,16 @@ namespace korvo
     }
     void write_peek(core_view_t &s, uword_t address, byte_t *value,
                     uword_t size) override;
+    /// The plain-content part of write_peek: false, copying nothing, where
+    /// the write needs more (translation, initialisation, checks).
+    KORVO_NO_VPTR_CHECK
+    bool poke_plain(uword_t address, const byte_t *value, uword_t size)
+    {
+      if (Mmu || !is_plain_content(address, size))
+        return false;
+      copy_in(address, value, size);
+      return true;
+    }
     bool is_ready() override { return true; }
     void tick(core_view_t &) override {}
     void print(const core_view_t &, std::ostream &) override {}
@@ -443,6 +477,16 @@ namespace korvo
                                             uword_t aligned_size,
                                             bool is_load, bool is_posted);
     virtual void tick_request(request_info_t &req);
+    /// The queue holds posted writes only, no more than may be posted.
+    bool only_posted_writes() const
+    {
+      if (Num_posted_writes == 0 || Requests.size() > Num_posted_writes)
+        return false;
+      for (const request_info_t &r : Requests)
+        if (!r.Is_posted)
+          return false;
+      return true;
+    }
     /// The first request is done: a posted one leaves the queue.
     __attribute__((noinline)) void finish_first_request();
 
@@ -506,6 +550,14 @@ namespace korvo
              (Num_posted_writes == 0 || Requests.size() > Num_posted_writes);
     }
     void tick(core_view_t &s) override;
+    udword_t countdown_ticks() const override
+    {
+      if (!Plain_tick_request || Requests.empty() ||
+          Requests.front().Num_ticks_remaining <= 1)
+        return 0;
+      return Requests.front().Num_ticks_remaining - 1;
+    }
+    void count_down(udword_t n) override;
     void print(const core_view_t &s, std::ostream &os) override;
     void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;

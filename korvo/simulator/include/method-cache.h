@@ -196,6 +196,12 @@ namespace korvo
                                               word_t offset);
     bool is_available(core_view_t &s, uword_t address) override;
     void tick(core_view_t &s) override;
+    bool ticks_only_count() const override { return true; }
+    void count_ticks(udword_t n) override
+    {
+      if (Phase != IDLE)
+        Num_stall_cycles += n;
+    }
     void print(const core_view_t &s, std::ostream &os) override;
     void print_stats(const core_view_t &s, std::ostream &os,
                      const memory_stats_options_t &options) override;

@@ -53,7 +53,15 @@ namespace korvo
                                            Storage[2], Storage[3]};
 
   public:
-    pipeline_t() = default;
+    /// Where bubbles and internal pseudo-instructions count as retired or
+    /// discarded, by slot, so that every record has a statistics entry.
+    instruction_stat_t Bubble_stats[2];
+
+    pipeline_t()
+    {
+      for (instruction_data_t *row : Storage)
+        clear_row(row);
+    }
     pipeline_t(const pipeline_t &) = delete;
     pipeline_t &operator=(const pipeline_t &) = delete;
 
@@ -63,13 +71,14 @@ namespace korvo
       return Row[stage];
     }
 
-    /// Make a record a bubble. Only what is read of a bubble is written:
-    /// the instruction, its statistics entry, the address, the guard and
-    /// the forwarding entry.
-    static void clear(instruction_data_t &r)
+    /// Make the record of a slot a bubble. Only what is read of a bubble
+    /// is written: the instruction, its statistics entry, the address, the
+    /// guard and the forwarding entry.
+    void clear(instruction_data_t &r, int slot)
     {
       r.I = nullptr;
-      r.Stat = nullptr;
+      r.Stage_DR = r.Stage_EX = r.Stage_MW = stage_nothing;
+      r.Stat = &Bubble_stats[slot];
       r.Address = 0;
       r.Pred = pn0;
       r.DR_Pred = false;
@@ -77,14 +86,15 @@ namespace korvo
     }
 
     /// Make both records of a row bubbles.
-    static void clear_row(instruction_data_t *row)
+    void clear_row(instruction_data_t *row)
     {
-      clear(row[0]);
-      clear(row[1]);
+      clear(row[0], 0);
+      clear(row[1], 1);
     }
 
     /// Copy a freshly decoded record: its instruction, statistics entry,
-    /// address, guard and operands, and latches as constructed (all zero).
+    /// address, guard and operands, and the latches read before they are
+    /// written as constructed (all zero); the others are left as they are.
     /// Whole 16-byte stores: a library call or a string instruction costs
     /// more than the record.
     static void load(instruction_data_t &r, const instruction_data_t &decoded)
@@ -92,11 +102,15 @@ namespace korvo
       typedef char block_t
           __attribute__((vector_size(16), may_alias, aligned(1)));
       constexpr size_t head = offsetof(instruction_data_t, DR_Imm);
+      constexpr size_t zeroed = offsetof(instruction_data_t, DR_Ps1);
       constexpr size_t size = sizeof(instruction_data_t);
       static_assert(offsetof(instruction_data_t, OPS) + sizeof(decoded.OPS) <=
                         head,
                     "the decoded fields come first");
-      static_assert(head % 8 == 0 && head >= 16 && size - head >= 16,
+      static_assert(offsetof(instruction_data_t, MW_Initialized) >= zeroed &&
+                        offsetof(instruction_data_t, EX_Offset) < zeroed,
+                    "the zeroed latches come last");
+      static_assert(head % 8 == 0 && head >= 16 && size - zeroed >= 16,
                     "the blocks cover the record");
       char *to = reinterpret_cast<char *>(&r);
       const char *from = reinterpret_cast<const char *>(&decoded);
@@ -113,9 +127,9 @@ namespace korvo
       asm("" : "+x"(zero));
 #endif
 #pragma GCC unroll 16
-      for (size_t i = head; i + 16 <= size; i += 16)
+      for (size_t i = zeroed; i + 16 <= size; i += 16)
         *reinterpret_cast<block_t *>(to + i) = zero;
-      if ((size - head) % 16)
+      if ((size - zeroed) % 16)
         *reinterpret_cast<block_t *>(to + size - 16) = zero;
     }
 
@@ -221,6 +235,10 @@ namespace korvo
              std::ostream &debug_out, bool debug_nopc, udword_t max_cycles,
              bool collect_instr_stats);
 
+    /// Set by a store or a method load in MW that has to wait: the cycles
+    /// that repeat the wait may be simulated at once.
+    bool Waited = false;
+
     void pipeline_stall(Pipeline_t pst)
     {
       if (pst > Stall)
@@ -232,7 +250,7 @@ namespace korvo
     void pipeline_flush(Pipeline_t pst)
     {
       for (int i = SIF; i < pst; i++)
-        pipeline_t::clear_row(Pipeline[i]);
+        Pipeline.clear_row(Pipeline[i]);
     }
 
     void halt() { Halt = true; }
@@ -277,6 +295,8 @@ namespace korvo
       word_t Words[2] = {0, 0};
       /// Words the bundle takes; 0 for an empty entry.
       unsigned Size = 0;
+      /// Fetches not yet added to the statistics (see fold_counts).
+      udword_t Fetches = 0;
       /// The address after the bundle.
       uword_t Next = 0;
       unsigned Intr_delay = 0;
@@ -289,11 +309,15 @@ namespace korvo
     std::unique_ptr<decoded_bundle_t[]> Decode_cache;
 
     /// Decode the fetched words for PC into the IF records.
-    const decoded_bundle_t &decode_bundle(const word_t *iw);
+    decoded_bundle_t &decode_bundle(const word_t *iw);
     /// The decoder's part of decode_bundle, out of the path of a hit.
     __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
                                                const word_t *iw);
     void instruction_fetch();
+    /// Add the fetches counted by the decoded bundles and the retirements
+    /// of bubbles to the statistics.
+    void fold_counts();
+    void fold_fetches(decoded_bundle_t &b);
     /// The last cycle stalled at MW.
     bool Stalled_in_MW = false;
     /// Both records of a row are bubbles or repeatable instructions.
@@ -307,10 +331,16 @@ namespace korvo
     void pipeline_invoke(Pipeline_t pst,
                          void (instruction_data_t::*f)(simulator_t &));
     void track_retiring_instructions();
-    template<bool Debug>
-    void cycle(udword_t debug_cycle, debug_format_e debug_fmt,
-               std::ostream &debug_out, bool debug_nopc,
-               bool collect_instr_stats);
+    /// Simulate at once up to limit further cycles that would repeat the
+    /// last one, a stall at MW of a store or a method load waiting for the
+    /// main memory; returns their number.
+    udword_t repeat_wait(udword_t limit);
+    /// One cycle; Collect: run collect_stats of the instructions.
+    template<bool Debug, bool Collect>
+    void cycle(debug_format_e debug_fmt, std::ostream &debug_out,
+               bool debug_nopc);
+    /// n cycles without debug output.
+    template<bool Collect> void run_plain(udword_t n);
   };
 }
 

@@ -6,12 +6,21 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace korvo
 {
+  void ideal_data_cache_t::go_direct()
+  {
+    // Classes derived from this one have their own operations.
+    if (typeid(*this) == typeid(ideal_data_cache_t))
+      Direct = Peek.main();
+  }
+
   bool ideal_data_cache_t::read(core_view_t &s, uword_t address,
                                 byte_t *value, uword_t size, bool is_fetch)
   {
+    go_direct();
     Peek(s, address, value, size, is_fetch);
     return true;
   }
@@ -19,6 +28,7 @@ namespace korvo
   bool ideal_data_cache_t::write(core_view_t &s, uword_t address,
                                  byte_t *value, uword_t size)
   {
+    go_direct();
     Memory.write_peek(s, address, value, size);
     return true;
   }

@@ -14,6 +14,20 @@ namespace korvo
 
   namespace
   {
+    // The stage operations of a leaf class, without the virtual call.
+    template<class C> void stage_DR(simulator_t &s, instruction_data_t &ops)
+    {
+      static_cast<const C *>(ops.I)->C::DR(s, ops);
+    }
+    template<class C> void stage_EX(simulator_t &s, instruction_data_t &ops)
+    {
+      static_cast<const C *>(ops.I)->C::EX(s, ops);
+    }
+    template<class C> void stage_MW(simulator_t &s, instruction_data_t &ops)
+    {
+      static_cast<const C *>(ops.I)->C::MW(s, ops);
+    }
+
     // Decode dispatch: the major opcode (bits 26-22) selects a group; a
     // group whose entries differ in further bits selects a bucket of
     // candidate entries by those bits. Built once from the table.
@@ -135,7 +149,11 @@ namespace korvo
     {                                                                        \
       instruction_t *i = new CLASS();                                        \
       i->Load = i->is_load();                                                \
+      i->Store = dynamic_cast<i_stt_t *>(i) != nullptr;                      \
       i->Repeatable = is_repeatable(*i);                                     \
+      i->Stage_DR = stage_DR<CLASS>;                                         \
+      i->Stage_EX = stage_EX<CLASS>;                                         \
+      i->Stage_MW = stage_MW<CLASS>;                                         \
       add(i, NAME, new FORMAT(*i, __VA_ARGS__));                             \
     }
 

@@ -4,12 +4,30 @@
 
 namespace korvo
 {
+  void stage_nothing(simulator_t &, instruction_data_t &) {}
+
+  void stage_call_DR(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->DR(s, ops);
+  }
+
+  void stage_call_EX(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->EX(s, ops);
+  }
+
+  void stage_call_MW(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->MW(s, ops);
+  }
+
   instruction_data_t::instruction_data_t()
-    : I(nullptr), Stat(nullptr), Address(0), Pred(pn0), DR_Imm(0), DR_Ss(0), DR_St(0),
-      DR_Rs1(r0, 0), DR_Rs2(r0, 0), DR_Ps1(false), DR_Ps2(false),
-      DR_Pred(false), DR_Base(r0, 0), DR_Offset(r0, 0), EX_result(0),
-      EX_mull(0), EX_mulh(0), EX_Ss(0), EX_St(0), EX_Rs(0), EX_Address(0),
-      EX_Base(0), EX_Offset(0), MW_Discard(0), MW_Initialized(0)
+    : I(nullptr), Stage_DR(stage_nothing), Stage_EX(stage_nothing),
+      Stage_MW(stage_nothing), Stat(nullptr), Address(0), Pred(pn0), DR_Imm(0), DR_Ss(0), DR_St(0),
+      DR_Rs1(r0, 0), DR_Rs2(r0, 0), DR_Base(r0, 0), DR_Offset(r0, 0),
+      EX_result(0), EX_mull(0), EX_mulh(0), EX_Ss(0), EX_St(0), EX_Rs(0),
+      EX_Base(0), EX_Offset(0), DR_Ps1(false), DR_Ps2(false),
+      DR_Pred(false), EX_Address(0), MW_Discard(0), MW_Initialized(0)
   {
     std::memset(&OPS, 0, sizeof(OPS));
   }
@@ -18,6 +36,9 @@ namespace korvo
     : instruction_data_t()
   {
     I = &i;
+    Stage_DR = i.Stage_DR;
+    Stage_EX = i.Stage_EX;
+    Stage_MW = i.Stage_MW;
     Pred = pred;
   }
 

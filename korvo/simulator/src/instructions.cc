@@ -864,7 +864,10 @@ namespace korvo
   {
     // A retry while the method's transfer is in flight only waits.
     if (s.Instr_cache.load_waits(base))
+    {
       s.pipeline_stall(SMW);
+      s.Waited = true;
+    }
     else if (s.Instr_cache.load_method(s, base, (word_t)(address - base)))
     {
       if (!s.is_stalling(SMW))

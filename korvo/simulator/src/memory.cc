@@ -311,9 +311,7 @@ namespace korvo
       return;
     }
 
-    if (Num_posted_writes != 0 && Requests.size() <= Num_posted_writes &&
-        std::all_of(Requests.begin(), Requests.end(),
-                    [](const request_info_t &r) { return r.Is_posted; }))
+    if (only_posted_writes())
       Num_posted_write_cycles++;
 
     request_info_t &first = Requests.front();
@@ -326,6 +324,13 @@ namespace korvo
       if (first.Num_ticks_remaining == 0)
         finish_first_request();
     }
+  }
+
+  void fixed_delay_memory_t::count_down(udword_t n)
+  {
+    if (only_posted_writes())
+      Num_posted_write_cycles += n;
+    Requests.front().Num_ticks_remaining -= n;
   }
 
   void fixed_delay_memory_t::finish_first_request()

@@ -8,6 +8,7 @@
 #include "stack-cache.h"
 #include "symbol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -51,8 +52,33 @@ namespace korvo
     Data_cache.flush_cache();
   }
 
+  void simulator_t::fold_fetches(decoded_bundle_t &b)
+  {
+    if (!b.Fetches)
+      return;
+    for (int slot = 0; slot < 2; slot++)
+      if (b.Records[slot].I && b.Records[slot].I->ID >= 0)
+        b.Records[slot].Stat->Num_fetched += b.Fetches;
+    if (b.Is_NOP)
+      Num_NOPs += b.Fetches;
+    b.Fetches = 0;
+  }
+
+  void simulator_t::fold_counts()
+  {
+    for (unsigned i = 0; i < DECODE_CACHE_SIZE; i++)
+      fold_fetches(Decode_cache[i]);
+    for (int slot = 0; slot < 2; slot++)
+    {
+      instruction_stat_t &b = Pipeline.Bubble_stats[slot];
+      Num_bubbles_retired[slot] += b.Num_retired + b.Num_discarded;
+      b.reset();
+    }
+  }
+
   void simulator_t::reset_stats()
   {
+    fold_counts();
     for (udword_t &n : Num_stall_cycles)
       n = 0;
     for (instruction_stats_t &slot : Instruction_stats)
@@ -68,7 +94,7 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
-  inline const simulator_t::decoded_bundle_t &
+  inline simulator_t::decoded_bundle_t &
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
@@ -80,6 +106,7 @@ namespace korvo
 
   void simulator_t::decode_into(decoded_bundle_t &b, const word_t *iw)
   {
+    fold_fetches(b);
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
@@ -99,7 +126,7 @@ namespace korvo
       b.Records[slot].Stat =
           b.Records[slot].I && b.Records[slot].I->ID >= 0
               ? &Instruction_stats[slot][b.Records[slot].I->ID]
-              : nullptr;
+              : &Pipeline.Bubble_stats[slot];
   }
 
   // Once per cycle: inlined into the cycle loop.
@@ -111,7 +138,8 @@ namespace korvo
     {
       fetch[0] = instruction_data_t::mk_CFLrt(*Instr_HALT, p0, 1, r0, r0);
       fetch[0].Address = 0;
-      pipeline_t::clear(fetch[1]);
+      fetch[0].Stat = &Pipeline.Bubble_stats[0];
+      Pipeline.clear(fetch[1], 1);
       return;
     }
 
@@ -119,7 +147,7 @@ namespace korvo
     if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
     {
       // IF still holds what moved on in the last cycle: a bubble waits.
-      pipeline_t::clear_row(fetch);
+      Pipeline.clear_row(fetch);
       pipeline_stall(SMW);
       return;
     }
@@ -128,26 +156,27 @@ namespace korvo
     if (Stall != SXX)
       return;
 
-    if (Delay_counter == 0 && Exception_handling_counter == 0 &&
-        Exception_handler.pending())
+    if (Exception_handler.pending() && Delay_counter == 0 &&
+        Exception_handling_counter == 0)
     {
       exception_t e = Exception_handler.next();
       fetch[0] = instruction_data_t::mk_CFLi(*Instr_INTR, p0, 0,
                                              (word_t)e.Address, e.Address);
       fetch[0].Address = PC;
-      pipeline_t::clear(fetch[1]);
+      fetch[0].Stat = &Pipeline.Bubble_stats[0];
+      Pipeline.clear(fetch[1], 1);
       Exception_handling_counter = 3;
       return;
     }
 
     if (Exception_handling_counter > 0)
     {
-      pipeline_t::clear_row(fetch);
+      Pipeline.clear_row(fetch);
       Exception_handling_counter--;
       return;
     }
 
-    const decoded_bundle_t &b = decode_bundle(iw);
+    decoded_bundle_t &b = decode_bundle(iw);
     pipeline_t::load(fetch[0], b.Records[0]);
     pipeline_t::load(fetch[1], b.Records[1]);
 
@@ -156,11 +185,7 @@ namespace korvo
     else
       Delay_counter--;
 
-    for (int slot = 0; slot < 2; slot++)
-      if (instruction_stat_t *st = b.Records[slot].Stat)
-        st->Num_fetched++;
-    if (b.Is_NOP)
-      Num_NOPs++;
+    b.Fetches++;
     nPC = b.Next;
   }
 
@@ -189,28 +214,18 @@ namespace korvo
 
   inline void simulator_t::track_retiring_instructions()
   {
-    if (Stall == SMW)
-      return;
     const instruction_data_t *mw = Pipeline[SMW];
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      if (instruction_stat_t *st = r.Stat)
-      {
-        if (r.DR_Pred)
-          st->Num_retired++;
-        else
-          st->Num_discarded++;
-      }
-      else
-        Num_bubbles_retired[slot]++;
+      instruction_stat_t *st = r.Stat;
+      ++*(r.DR_Pred ? &st->Num_retired : &st->Num_discarded);
     }
   }
 
-  template<bool Debug>
-  void simulator_t::cycle(udword_t, debug_format_e debug_fmt,
-                          std::ostream &debug_out, bool debug_nopc,
-                          bool collect_instr_stats)
+  template<bool Debug, bool Collect>
+  void simulator_t::cycle(debug_format_e debug_fmt, std::ostream &debug_out,
+                          bool debug_nopc)
   {
     Stall = SXX;
     if (!Disable_IF)
@@ -226,8 +241,8 @@ namespace korvo
     else
     {
       instruction_data_t *mw = Pipeline[SMW];
-      mw[0].MW(*this);
-      mw[1].MW(*this);
+      mw[0].Stage_MW(*this, mw[0]);
+      mw[1].Stage_MW(*this, mw[1]);
       instruction_data_t *ex = Pipeline[SEX];
       instruction_data_t *dr = Pipeline[SDR];
       // MW stalls again after a cycle that stalled there: EX and DR would
@@ -235,23 +250,25 @@ namespace korvo
       if (Debug || !(Stall == SMW && Stalled_in_MW && repeatable(ex) &&
             repeatable(dr)))
       {
-        ex[0].EX(*this);
-        ex[1].EX(*this);
-        dr[0].DR(*this);
-        dr[1].DR(*this);
+        ex[0].Stage_EX(*this, ex[0]);
+        ex[1].Stage_EX(*this, ex[1]);
+        dr[0].Stage_DR(*this, dr[0]);
+        dr[1].Stage_DR(*this, dr[1]);
       }
     }
 
     if (Debug && debug_fmt == DF_INSTRUCTIONS)
       print_instructions(debug_out, SEX, debug_nopc);
 
-    track_retiring_instructions();
-
-    if (Stall != SMW)
+    // Nothing past the stage operations stalls.
+    const Pipeline_t stall = Stall;
+    if (stall != SMW)
     {
+      track_retiring_instructions();
+
       const instruction_data_t &mw = Pipeline[SMW][0];
-      if (Stall == SXX && mw.Address != 0)
-        Instr++;
+      if (stall == SXX)
+        Instr += mw.Address != 0;
 
       // A load result is not available to the bundle right behind it.
       if (mw.I && mw.I->Load)
@@ -268,9 +285,9 @@ namespace korvo
           }
       }
 
-      Pipeline.shift(Stall);
+      Pipeline.shift(stall);
 
-      if (Stall == SXX)
+      if (stall == SXX)
       {
         if (nPC == Flush_Cache_PC && nPC != PC)
           flush_caches();
@@ -279,14 +296,14 @@ namespace korvo
       }
     }
 
-    if (Stall == SEX || Stall == SMW)
+    if (stall == SEX || stall == SMW)
     {
       Pipeline[SEX][0].GPR_EX_Rd.Active = false;
       Pipeline[SEX][1].GPR_EX_Rd.Active = false;
     }
 
-    if (Stall != SXX)
-      Num_stall_cycles[Stall]++;
+    if (stall != SXX)
+      Num_stall_cycles[stall]++;
 
     // Components whose tick does nothing are not called.
     if (Local_memory.ticks_in(Cycle))
@@ -301,7 +318,7 @@ namespace korvo
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);
 
-    if (collect_instr_stats && Stall != SMW)
+    if (Collect && stall != SMW)
       for (int slot = 0; slot < 2; slot++)
       {
         const instruction_data_t &r = Pipeline[SMW][slot];
@@ -309,8 +326,65 @@ namespace korvo
           decoder_t::get_instruction(r.I->ID).collect_stats(*this, r);
       }
 
-    Stalled_in_MW = Stall == SMW;
+    Stalled_in_MW = stall == SMW;
     Cycle++;
+  }
+
+  template<bool Collect>
+  void simulator_t::run_plain(udword_t n)
+  {
+    for (udword_t i = 0; i < n; i++)
+    {
+      cycle<false, Collect>(DF_DEFAULT, std::cerr, false);
+      if (Waited)
+        i += repeat_wait(n - i - 1);
+    }
+  }
+
+  udword_t simulator_t::repeat_wait(udword_t limit)
+  {
+    // Each such cycle fetches nothing, runs the MW of the waiting store or
+    // control-flow instruction only to wait again (once waited, the other
+    // effects of their MW are not repeated), skips EX and DR, counts a
+    // stall at MW and ticks the main memory, which counts down without
+    // finishing a request, and the instruction cache, which at most counts
+    // a stall.
+    Waited = false;
+    const instruction_data_t *mw = Pipeline[SMW];
+    const instruction_data_t &w = mw[0];
+    if (Stall != SMW || !Disable_IF || mw[1].I || !w.I ||
+        !repeatable(Pipeline[SEX]) || !repeatable(Pipeline[SDR]) ||
+        !Instr_cache.ticks_only_count() || Stack_cache.ticks() ||
+        !Memory.ticks_in(Cycle) || Local_memory.ticks_in(Cycle))
+      return 0;
+    memory_t *store = nullptr;
+    if (w.I->Store)
+    {
+      // A store that is done or predicated off does not wait.
+      const i_stt_t &i = static_cast<const i_stt_t &>(*w.I);
+      store = &i.store_memory(*this);
+      if (!w.DR_Pred || w.MW_Discard ||
+          store->waits_for((uword_t)w.EX_Address, i.store_size()) != &Memory)
+        return 0;
+    }
+    else
+    {
+      // The method load that the instruction waited for in this cycle.
+      if (!Instr_cache.load_in_flight(Memory))
+        return 0;
+    }
+    udword_t n = std::min(Memory.countdown_ticks(),
+                          Local_memory.quiet_until() - Cycle);
+    n = std::min(n, limit);
+    if (n == 0)
+      return 0;
+    if (store)
+      store->count_waits(n);
+    Instr_cache.count_ticks(n);
+    Memory.count_down(n);
+    Num_stall_cycles[SMW] += n;
+    Cycle += n;
+    return n;
   }
 
   void simulator_t::run(word_t entry, udword_t debug_cycle,
@@ -330,22 +404,28 @@ namespace korvo
     try
     {
       // The cycles before the first one with debug output, then the rest.
-      Stalled_in_MW = false;
-      udword_t i = 0;
-      for (; i < max_cycles && Cycle < debug_cycle; i++)
-        cycle<false>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                     collect_instr_stats);
-      for (; i < max_cycles; i++)
-        cycle<true>(debug_cycle, debug_fmt, debug_out, debug_nopc,
-                    collect_instr_stats);
+      Stalled_in_MW = Waited = false;
+      udword_t plain =
+          debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
+      if (collect_instr_stats)
+        run_plain<true>(plain);
+      else
+        run_plain<false>(plain);
+      for (udword_t i = plain; i < max_cycles; i++)
+        if (collect_instr_stats)
+          cycle<true, true>(debug_fmt, debug_out, debug_nopc);
+        else
+          cycle<true, false>(debug_fmt, debug_out, debug_nopc);
     }
     catch (simulation_exception_t &e)
     {
+      fold_counts();
       Profiling.finalize(Cycle);
       simulation_exception_t copy(e);
       copy.set_cycle((uword_t)Cycle, PC);
       throw copy;
     }
+    fold_counts();
     Profiling.finalize(Cycle);
   }
 }

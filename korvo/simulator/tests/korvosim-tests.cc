@@ -391,6 +391,100 @@ handler:
     EXPECT_EQ(r.status, 255);
   }
 
+  /// Raw image of several methods, each introduced by its size word.
+  std::string methods_image(const std::string &src)
+  {
+    std::istringstream in(src);
+    std::ostringstream img, out, err;
+    unsigned errors = korvo::assemble_source(in, img, out, err);
+    EXPECT_EQ(errors, 0u) << out.str() << err.str();
+    return img.str();
+  }
+
+  /// A method that adds 1 to r7 n times and returns.
+  std::string adding_method(const std::string &name, unsigned n)
+  {
+    std::string m = "        .word " + name + "_end - " + name + "\n" + name +
+                    ":\n";
+    for (unsigned i = 0; i < n; i++)
+      m += "        addi r7 = r7, 1\n";
+    return m + "        ret\n        nop\n        nop\n        nop\n" +
+           name + "_end:\n";
+  }
+
+  TEST_F(Korvosim, WaitsForTheMemoryCountAsCyclesOneByOne)
+  {
+    // Write-through stores and method loads wait for the main memory in
+    // runs of cycles; the timer interrupt falls into one of the runs. Every
+    // figure is that of the cycles simulated one at a time under the debug
+    // trace.
+    std::string stores = program(
+        "stores.bin", timer_program(16, R"(
+        addi r9 = r0, 301
+        swl [r8 + 1] = r9
+        swl [r8 + 0] = r0
+        addl r10 = r0, 0x10000
+store:  swc [r10 + 0] = r9
+        addi r9 = r9, 1
+        swc [r10 + 1] = r9
+        brnd store)",
+                                    "        lwl r1 = [r6 + 3]\n        nop"));
+    // Two methods that do not fit in the method cache together.
+    std::string calls = dir.write("calls.bin", methods_image(R"(
+        .word main_end - main
+main:   addi r11 = r0, 0
+loop:   call f
+        nop
+        nop
+        nop
+        call g
+        nop
+        nop
+        nop
+        addi r11 = r11, 1
+        cmpineq p1 = r11, 20
+        nop
+        (p1) brnd loop
+        addi r1 = r0, 9
+        halt
+        nop
+        nop
+        nop
+main_end:
+)" + adding_method("f", 40) + adding_method("g", 40)));
+    struct
+    {
+      std::string prog;
+      std::vector<std::string> args;
+      int status;
+    } cases[] = {
+      {stores, {}, 16},
+      {stores, {"--posted=1"}, 16},
+      {stores, {"--posted=2", "--gtime=7"}, 16},
+      {stores, {"--cores=2"}, 16},
+      {stores, {"--maxc=250"}, 255},
+      {stores, {"--maxc=263"}, 255},
+      {calls, {"--ispmsize=0", "--mcsize=256"}, 9},
+      {calls, {"--ispmsize=0", "--mcsize=256", "--mckind=lru"}, 9},
+      {calls, {"--ispmsize=0", "--mcsize=256", "--cores=3"}, 9},
+      {calls, {"--ispmsize=0", "--mcsize=256", "--maxc=1111"}, 255},
+    };
+    std::string trace = dir.path() + "/trace";
+    for (auto &c : cases)
+    {
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {"-V", "--stats-file=-", c.prog});
+      run_result_t plain = sim(args);
+      args.insert(args.begin(), {"--debug=0", "--debug-file=" + trace});
+      run_result_t stepped = sim(args);
+      std::string what = c.prog + " " + std::to_string(c.args.size());
+      EXPECT_EQ(plain.status, c.status) << what << plain.err;
+      EXPECT_EQ(stepped.status, c.status) << what;
+      EXPECT_EQ(plain.out, stepped.out) << what;
+      EXPECT_NE(plain.out.find("Stall Cycles:"), std::string::npos);
+    }
+  }
+
   TEST_F(Korvosim, MicrosecondInterruptCycle)
   {
     // Arm the microsecond interrupt at 7 us and spin; the handler halts
