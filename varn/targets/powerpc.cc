@@ -524,6 +524,19 @@ class Output_data_got_powerpc : public Output_data_got<size, big_endian>
     return Base::add_constant_pair(c1, c2);
   }
 
+  // Code of clang's small-model PIC finds the GOT by calling a blrl in
+  // the word before the header.
+  void
+  set_needs_blrl()
+  {
+    if (size == 32 && this->header_ent_cnt_ != 0)
+      this->needs_blrl_ = true;
+  }
+
+  bool
+  needs_blrl() const
+  { return this->needs_blrl_; }
+
   // The byte offset of the header.
   unsigned int
   g_o_t() const
@@ -569,7 +582,8 @@ class Output_data_got_powerpc : public Output_data_got<size, big_endian>
   {
     if (this->header_ent_cnt_ == 0)
       return;
-    if (this->num_entries() + cnt > this->header_index_)
+    if (this->num_entries() + cnt + (this->needs_blrl_ ? 1 : 0)
+	> this->header_index_)
       this->make_header();
   }
 
@@ -577,6 +591,8 @@ class Output_data_got_powerpc : public Output_data_got<size, big_endian>
   make_header()
   {
     this->header_ent_cnt_ = 0;
+    if (this->needs_blrl_)
+      Base::add_constant(0x4e800021);
     this->header_index_ = this->num_entries();
     if (size == 32)
       {
@@ -604,6 +620,7 @@ class Output_data_got_powerpc : public Output_data_got<size, big_endian>
   Layout* layout_;
   unsigned int header_ent_cnt_;
   unsigned int header_index_;
+  bool needs_blrl_ = false;
 };
 
 // ---- The PLT and the IPLT: tables of data. A 32-bit PLT entry starts
@@ -1690,6 +1707,18 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
 
   if (this->copy_relocs_.any_saved_relocs())
     this->copy_relocs_.emit(this->rela_dyn_section(layout));
+
+  // The blrl before the GOT header is executed: the GOT and its
+  // writable segment become executable.
+  if (this->got_ != NULL && this->got_->needs_blrl())
+    {
+      this->got_->output_section()->update_flags_for_input_section(
+	  elfcpp::SHF_EXECINSTR);
+      for (Output_segment* seg : layout->segment_list())
+	if (seg->type() == elfcpp::PT_LOAD
+	    && (seg->flags() & elfcpp::PF_W) != 0)
+	  seg->update_flags_for_output_section(elfcpp::PF_X);
+    }
 }
 
 // Where the unwind data of the linker's code lies.
@@ -2939,6 +2968,9 @@ Target_powerpc<size, big_endian>::Scan::global(
       if (r_type == R_PPC_LOCAL24PC && !is_ifunc)
 	target->push_branch(ppc_object, data_shndx, r_offset, r_type, r_sym,
 			    addend);
+      if (size == 32 && r_type == R_PPC_LOCAL24PC
+	  && strcmp(gsym->name(), "_GLOBAL_OFFSET_TABLE_") == 0)
+	target->got_section(symtab, layout)->set_needs_blrl();
       if (r_type == R_POWERPC_TPREL16 || r_type == R_POWERPC_TPREL16_LO
 	  || r_type == R_POWERPC_TPREL16_HI || r_type == R_POWERPC_TPREL16_HA)
 	layout->set_has_static_tls();
