@@ -1282,6 +1282,16 @@ class Target_powerpc : public Sized_target<size, big_endian>
 		  unsigned char* reloc_view,
 		  section_size_type reloc_view_size);
 
+  void
+  relocate_special_relocatable(const Relocate_info<size, big_endian>* relinfo,
+			       unsigned int sh_type,
+			       const unsigned char* preloc_in, size_t relnum,
+			       Output_section* output_section,
+			       Offset offset_in_output_section,
+			       unsigned char* view, Address view_address,
+			       section_size_type view_size,
+			       unsigned char* preloc_out);
+
   class Track_tls;
   class Scan;
   class Relocate;
@@ -4116,6 +4126,58 @@ Target_powerpc<size, big_endian>::relocate_relocs(
       relinfo, prelocs, reloc_count, output_section,
       offset_in_output_section, rr, view, view_address, view_size,
       reloc_view, reloc_view_size);
+}
+
+// A call through the PLT from a PIC object: an addend of 0x8000 or more
+// is the offset of the caller's PIC register in its .got2, which moves
+// by that section's place in the output .got2.
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::relocate_special_relocatable(
+    const Relocate_info<size, big_endian>* relinfo, unsigned int,
+    const unsigned char* preloc_in, size_t, Output_section* output_section,
+    Offset offset_in_output_section, unsigned char*, Address,
+    section_size_type, unsigned char* preloc_out)
+{
+  Powerpc_relobj<size, big_endian>* object
+    = static_cast<Powerpc_relobj<size, big_endian>*>(relinfo->object);
+  const elfcpp::Rela<size, big_endian> reloc(preloc_in);
+  const typename elfcpp::Elf_types<size>::Elf_WXword r_info
+    = reloc.get_r_info();
+  const unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
+  const unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
+  const Symbol* gsym = object->global_symbol(r_sym);
+  varn_assert(gsym != NULL);
+  if (gsym->is_forwarder())
+    gsym = relinfo->symtab->resolve_forwards(gsym);
+  varn_assert(gsym->has_symtab_index());
+  Address offset = reloc.get_r_offset();
+  if (offset_in_output_section != static_cast<Offset>(invalid_address))
+    offset += offset_in_output_section;
+  else
+    {
+      section_offset_type o
+	= output_section->output_offset(object, relinfo->data_shndx,
+					static_cast<section_offset_type>(
+					    offset));
+      varn_assert(o != -1);
+      offset = o;
+    }
+  Address addend = reloc.get_r_addend();
+  if (size == 32
+      && static_cast<typename elfcpp::Elf_types<size>::Elf_Swxword>(addend)
+	 >= 32768
+      && object->got2_shndx() != 0)
+    {
+      const uint64_t got2_off
+	= object->output_section_offset(object->got2_shndx());
+      varn_assert(got2_off != invalid_address);
+      addend += got2_off;
+    }
+  elfcpp::Rela_write<size, big_endian> out(preloc_out);
+  out.put_r_offset(offset);
+  out.put_r_info(elfcpp::elf_r_info<size>(gsym->symtab_index(), r_type));
+  out.put_r_addend(addend);
 }
 
 // The selectors; the first matching input instantiates the target.
