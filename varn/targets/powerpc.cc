@@ -1283,6 +1283,11 @@ class Target_powerpc : public Sized_target<size, big_endian>
 		  section_size_type reloc_view_size);
 
   void
+  emit_tls_relocs(const Relocate_info<size, big_endian>* relinfo,
+		  const unsigned char* prelocs, size_t reloc_count,
+		  const Relocatable_relocs* rr, unsigned char* reloc_view);
+
+  void
   relocate_special_relocatable(const Relocate_info<size, big_endian>* relinfo,
 			       unsigned int sh_type,
 			       const unsigned char* preloc_in, size_t relnum,
@@ -4126,6 +4131,142 @@ Target_powerpc<size, big_endian>::relocate_relocs(
       relinfo, prelocs, reloc_count, output_section,
       offset_in_output_section, rr, view, view_address, view_size,
       reloc_view, reloc_view_size);
+  if (!parameters->options().relocatable()
+      && !parameters->options().shared())
+    this->emit_tls_relocs(relinfo, prelocs, reloc_count, rr, reloc_view);
+}
+
+// The relocations --emit-relocs writes follow the thread-local rewrites
+// of application; the call after a rewritten marker becomes NONE.
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::emit_tls_relocs(
+    const Relocate_info<size, big_endian>* relinfo,
+    const unsigned char* prelocs, size_t reloc_count,
+    const Relocatable_relocs* rr, unsigned char* reloc_view)
+{
+  const int reloc_size = elfcpp::Elf_sizes<size>::rela_size;
+  const Sized_relobj_file<size, big_endian>* object = relinfo->object;
+  const unsigned int local_count = object->local_symbol_count();
+  const Address be = big_endian ? 2 : 0;
+  unsigned char* pwrite = reloc_view;
+  bool zap_next = false;
+  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+    {
+      if (rr->strategy(i) == Relocatable_relocs::RELOC_DISCARD)
+	continue;
+      elfcpp::Rela<size, big_endian> in(prelocs);
+      elfcpp::Rela<size, big_endian> out(pwrite);
+      elfcpp::Rela_write<size, big_endian> w(pwrite);
+      pwrite += reloc_size;
+      const typename elfcpp::Elf_types<size>::Elf_WXword info
+	= out.get_r_info();
+      unsigned int r_sym = elfcpp::elf_r_sym<size>(info);
+      unsigned int r_type = elfcpp::elf_r_type<size>(info);
+      Address offset = out.get_r_offset();
+      if (zap_next)
+	{
+	  w.put_r_info(elfcpp::elf_r_info<size>(r_sym, R_POWERPC_NONE));
+	  zap_next = false;
+	  continue;
+	}
+      const unsigned int in_sym
+	= elfcpp::elf_r_sym<size>(in.get_r_info());
+      bool final = true;
+      if (in_sym >= local_count)
+	{
+	  const Symbol* gsym = object->global_symbol(in_sym);
+	  final = gsym != NULL && gsym->final_value_is_known();
+	}
+      // The first section of the TLS segment, for local-dynamic.
+      auto tls_base = [&]() -> bool
+      {
+	Output_segment* seg = relinfo->layout->tls_segment();
+	if (seg == NULL || seg->first_section() == NULL
+	    || !seg->first_section()->needs_symtab_index())
+	  return false;
+	r_sym = seg->first_section()->symtab_index();
+	w.put_r_addend(dtp_offset);
+	return true;
+      };
+      const bool gd_marker = (size == 32 ? r_type == R_PPC_TLSGD
+			      : r_type == R_PPC64_TLSGD);
+      const bool ld_marker = (size == 32 ? r_type == R_PPC_TLSLD
+			      : r_type == R_PPC64_TLSLD);
+      bool changed = true;
+      switch (r_type)
+	{
+	case R_POWERPC_GOT_TLSGD16:
+	case R_POWERPC_GOT_TLSGD16_LO:
+	  r_type = final ? R_POWERPC_TPREL16_HA : r_type + 8;
+	  break;
+	case R_POWERPC_GOT_TLSGD16_HI:
+	case R_POWERPC_GOT_TLSGD16_HA:
+	  if (final)
+	    {
+	      r_type = R_POWERPC_NONE;
+	      offset -= be;
+	    }
+	  else
+	    r_type += 8;
+	  break;
+	case R_POWERPC_GOT_TLSLD16:
+	case R_POWERPC_GOT_TLSLD16_LO:
+	  if (tls_base())
+	    r_type = R_POWERPC_TPREL16_HA;
+	  break;
+	case R_POWERPC_GOT_TLSLD16_HI:
+	case R_POWERPC_GOT_TLSLD16_HA:
+	case R_POWERPC_GOT_TPREL16_HI:
+	case R_POWERPC_GOT_TPREL16_HA:
+	  if (r_type <= R_POWERPC_GOT_TLSLD16_HA || final)
+	    {
+	      r_type = R_POWERPC_NONE;
+	      offset -= be;
+	    }
+	  break;
+	case R_POWERPC_GOT_TPREL16:
+	case R_POWERPC_GOT_TPREL16_LO:
+	  if (final)
+	    r_type = R_POWERPC_TPREL16_HA;
+	  break;
+	case R_POWERPC_TLS:
+	  if (final)
+	    {
+	      r_type = R_POWERPC_TPREL16_LO;
+	      offset += be;
+	    }
+	  break;
+	default:
+	  if (gd_marker)
+	    {
+	      if (final)
+		{
+		  r_type = R_POWERPC_TPREL16_LO;
+		  offset += be;
+		}
+	      else
+		r_type = R_POWERPC_NONE;
+	      zap_next = true;
+	    }
+	  else if (ld_marker)
+	    {
+	      if (tls_base())
+		{
+		  r_type = R_POWERPC_TPREL16_LO;
+		  offset += be;
+		}
+	      zap_next = true;
+	    }
+	  else
+	    changed = false;
+	  break;
+	}
+      if (!changed)
+	continue;
+      w.put_r_offset(offset);
+      w.put_r_info(elfcpp::elf_r_info<size>(r_sym, r_type));
+    }
 }
 
 // A call through the PLT from a PIC object: an addend of 0x8000 or more

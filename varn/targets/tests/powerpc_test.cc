@@ -657,6 +657,25 @@ TEST_F(Powerpc, ThreadLocalRewrites)
     EXPECT_EQ(want[i], word_at(img, s + 4 * i)) << i;
   // No PLT entry for the skipped calls.
   EXPECT_EQ(0u, img.sections.count(".plt"));
+
+  // --emit-relocs writes the relocations the rewrites left: the markers
+  // move two bytes on to the low halves, and the calls become NONE.
+  this->link({"--emit-relocs", "-o", "tlse", o});
+  Host_image e(this->path("tlse"));
+  const std::vector<Rela> rel = relocs(e, ".rela.text");
+  const struct
+  {
+    uint64_t offset;
+    uint32_t type;
+  } want_rel[] = {{2, 72}, {6, 70}, {4, 0}, {10, 72}, {14, 70}, {12, 0},
+		  {18, 74}, {22, 72}, {26, 70}, {30, 72}, {34, 70}};
+  ASSERT_EQ(11u, rel.size());
+  for (size_t i = 0; i < rel.size(); ++i)
+    {
+      EXPECT_EQ(s + want_rel[i].offset, rel[i].offset) << i;
+      EXPECT_EQ(want_rel[i].type, rel[i].type) << i;
+    }
+  EXPECT_EQ(0x8000, rel[3].addend);
 }
 
 // -r moves an addend of 0x8000 by the object's .got2 offset in the
