@@ -960,6 +960,14 @@ class Stub_table : public Output_relaxed_input_section
   plt_size() const
   { return this->plt_size_; }
 
+  size_t
+  plt_call_stub_count() const
+  { return this->plt_call_stubs_.size(); }
+
+  size_t
+  long_branch_stub_count() const
+  { return this->long_branch_stubs_.size(); }
+
   section_size_type
   branch_size() const
   { return this->branch_size_; }
@@ -2337,6 +2345,21 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
 	    off += is.current_data_size();
 	}
       os->clear_section_offsets_need_adjustment();
+    }
+
+  if (!again && parameters->options().stats())
+    {
+      size_t plt_stubs = 0, branch_stubs = 0;
+      for (const Stubs* t : this->stub_tables_)
+	{
+	  plt_stubs += t->plt_call_stub_count();
+	  branch_stubs += t->long_branch_stub_count();
+	}
+      fprintf(stderr, _("%s: relaxation passes: %d\n"), program_name, pass);
+      fprintf(stderr, _("%s: stub tables: %zu, PLT call stubs: %zu, "
+			"long-branch stubs: %zu\n"),
+	      program_name, this->stub_tables_.size(), plt_stubs,
+	      branch_stubs);
     }
   return again;
 }

@@ -200,6 +200,35 @@ TEST_F(Powerpc, CProgramsRun)
     }
 }
 
+// An IFUNC symbol called and taken as a pointer: an IPLT entry with its
+// IRELATIVE relocation, in a static program and in a PIE.
+TEST_F(Powerpc, IfuncRuns)
+{
+  NEED_RUN(ppc());
+  const std::string o = this->cc(
+      ppc(), "ifn.c",
+      "#include <stdio.h>\n"
+      "static int impl(int x) { return x * 6; }\n"
+      "static void *resolve(void) { return (void *)impl; }\n"
+      "int twice(int) __attribute__((ifunc(\"resolve\")));\n"
+      "int (*ptr)(int) = twice;\n"
+      "int main(void) { printf(\"%d %d\\n\", twice(7), ptr(2));"
+      " return 0; }\n",
+      false, {"-fpie", "-O1"});
+  for (cross::Link kind : {cross::Link::static_, cross::Link::pie})
+    {
+      this->link(cross::link_args(ppc(), kind, "ifn", {o}));
+      Result r = this->exec(ppc(), "ifn");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("42 12\n", r.out);
+      Host_image img(this->path("ifn"));
+      int irelative = 0;
+      for (const Rela& x : relocs(img, ".rela.dyn"))
+	irelative += x.type == 248;
+      EXPECT_LE(1, irelative);
+    }
+}
+
 // A C++ exception thrown through two frames is caught in each form.
 TEST_F(Powerpc, CxxThrowCatchRuns)
 {
@@ -813,6 +842,15 @@ TEST_F(Powerpc, Reports)
 				"bind=global\n"
 				"reloc .text 0 tv 67\n")},
       "tls optimization is not supported for 0x38600000 instruction", "ie");
+  // Objects of different ABI versions.
+  this->expect_error(
+      {"-o", "abi", this->object("abi1", "flags 1\nsection .text progbits "
+				 "flags=ax align=4 hex=60000000\n"
+				 "symbol _start section=.text bind=global\n"),
+       this->object("abi2", "flags 2\nsection .text progbits flags=ax "
+		    "align=4 hex=60000000\n")},
+      "abi2.o: ABI version 2 is not compatible with ABI version 1 output",
+      "abi");
   // An executable type only with --just-symbols.
   this->expect_error(
       {"-o", "ex", this->object("ex", "type 2\nsection .text progbits "
