@@ -975,9 +975,7 @@ class Stub_table : public Output_relaxed_input_section
   bool
   size_update()
   {
-    Output_section* os = this->output_section();
-    if (os->addralign() < stub_align)
-      os->set_addralign(stub_align);
+    this->output_section()->raise_addralign_for_relaxation(stub_align);
     if (this->plt_size_ != this->last_plt_size_
 	|| this->branch_size_ != this->last_branch_size_)
       {
