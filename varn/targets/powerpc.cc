@@ -3,7 +3,8 @@
 // data with its glink code, relocation scanning and application with the
 // thread-local rewrites, stub tables with their groups and the
 // relaxation passes, and relocatable output. The 32-bit instances are
-// complete; the 64-bit ones share the structure.
+// complete; the 64-bit ones share the structure but report their
+// relocations as unsupported.
 
 #include <algorithm>
 #include <cstring>
@@ -2681,6 +2682,12 @@ Target_powerpc<size, big_endian>::Scan::local(
     const elfcpp::Rela<size, big_endian>& reloc, unsigned int r_type,
     const elfcpp::Sym<size, big_endian>& lsym, bool is_discarded)
 {
+  // The 64-bit relocations (TOC, descriptors) are not linked yet.
+  if (size == 64)
+    {
+      unsupported_reloc_local(object, r_type);
+      return;
+    }
   this->maybe_skip_tls_get_addr_call(r_type, NULL);
   if ((size == 64 && (r_type == R_PPC64_TLSGD || r_type == R_PPC64_TLSLD))
       || (size == 32 && (r_type == R_PPC_TLSGD || r_type == R_PPC_TLSLD)))
@@ -2914,6 +2921,11 @@ Target_powerpc<size, big_endian>::Scan::global(
     const elfcpp::Rela<size, big_endian>& reloc, unsigned int r_type,
     Symbol* gsym)
 {
+  if (size == 64)
+    {
+      unsupported_reloc_global(object, r_type, gsym);
+      return;
+    }
   if (this->maybe_skip_tls_get_addr_call(r_type, gsym) == Track_tls::SKIP)
     return;
   if ((size == 64 && (r_type == R_PPC64_TLSGD || r_type == R_PPC64_TLSLD))

@@ -769,6 +769,35 @@ TEST_F(Powerpc, LittleEndianWordsAreSwapped)
     }
 }
 
+// clang's little-endian objects link into a shared library with its
+// GOT header, PLT and stubs in their byte order.
+TEST_F(Powerpc, LittleEndianClangObjectsLink)
+{
+  NEED_CLANG();
+  const cross::Target& le = *cross::find("powerpcle");
+  const std::string o = this->cc(
+      le, "le.c",
+      "__thread int gd = 1;\nstatic __thread int ld = 2;\n"
+      "extern int ext(int);\nint counter;\n"
+      "int get(int i) { return gd + ld + ext(i) + counter; }\n",
+      false, {"-fpic", "-O1"});
+  this->link({"-shared", "-o", "le.so", o});
+  Host_image img(this->path("le.so"));
+  EXPECT_FALSE(img.big_endian);
+  EXPECT_EQ(20u, img.machine);
+  const uint64_t g = dynamic_tag(img, 0x70000000);
+  EXPECT_EQ(img.symbols["_GLOBAL_OFFSET_TABLE_"], g);
+  EXPECT_EQ(img.sections[".dynamic"].addr, word_at(img, g));
+  // Two PLT words (ext and __tls_get_addr) point at glink + 0 and 4;
+  // the position-independent resolver follows 16 bytes on.
+  const uint64_t plt = img.sections[".plt"].addr;
+  ASSERT_EQ(8u, img.sections[".plt"].size);
+  const uint64_t glink = word_at(img, plt);
+  EXPECT_EQ(glink + 4, word_at(img, plt + 4));
+  EXPECT_EQ(0x7c0802a6u, word_at(img, glink + 16 + 4));
+  EXPECT_EQ(0x429f0005u, word_at(img, glink + 16 + 8));
+}
+
 // The reports.
 TEST_F(Powerpc, Reports)
 {
@@ -851,6 +880,16 @@ TEST_F(Powerpc, Reports)
 		    "align=4 hex=60000000\n")},
       "abi2.o: ABI version 2 is not compatible with ABI version 1 output",
       "abi");
+  // 64-bit relocations are not linked yet.
+  this->expect_error(
+      {"-o", "p64", korvo_test::write_elf_object(
+			this->path("p64.o"),
+			"class 64\ndata msb\nmachine 21\n"
+			"section .data progbits flags=wa align=8 "
+			"hex=0000000000000000\n"
+			"symbol l section=.data bind=local\n"
+			"reloc .data 0 l 38\n") ? "p64.o" : ""},
+      "unsupported reloc 38 against local symbol", "p64");
   // An executable type only with --just-symbols.
   this->expect_error(
       {"-o", "ex", this->object("ex", "type 2\nsection .text progbits "
