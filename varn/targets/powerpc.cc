@@ -2507,6 +2507,35 @@ class Target_powerpc<size, big_endian>::Scan : protected Track_tls
   void
   check_non_pic(Relobj* object, unsigned int r_type);
 
+  // The TOC and local-dynamic types, alike for local and global symbols;
+  // false for other types.
+  bool
+  common(Symbol_table* symtab, Layout* layout, Target_powerpc* target,
+	 Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
+	 Output_section* output_section, Address r_offset,
+	 unsigned int r_type);
+
+  static void
+  mark_small_toc(Powerpc_relobj<size, big_endian>* object,
+		 unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case R_POWERPC_GOT16:
+      case R_PPC64_TOC16:
+      case R_PPC64_GOT16_DS:
+      case R_PPC64_TOC16_DS:
+      case R_POWERPC_GOT_TLSGD16:
+      case R_POWERPC_GOT_TLSLD16:
+      case R_POWERPC_GOT_TPREL16:
+      case R_POWERPC_GOT_DTPREL16:
+	object->set_has_small_toc_reloc();
+	break;
+      default:
+	break;
+      }
+  }
+
   bool issued_non_pic_error_;
 };
 
@@ -2674,6 +2703,53 @@ Target_powerpc<size, big_endian>::Scan::check_non_pic(Relobj* object,
 }
 
 template<int size, bool big_endian>
+bool
+Target_powerpc<size, big_endian>::Scan::common(
+    Symbol_table* symtab, Layout* layout, Target_powerpc* target,
+    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
+    Output_section* output_section, Address r_offset, unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case R_PPC64_TOC16:
+    case R_PPC64_TOC16_LO:
+    case R_PPC64_TOC16_HI:
+    case R_PPC64_TOC16_HA:
+    case R_PPC64_TOC16_DS:
+    case R_PPC64_TOC16_LO_DS:
+      target->got_section(symtab, layout);
+      return true;
+
+    case R_PPC64_TOC:
+      {
+	Got* got = target->got_section(symtab, layout);
+	if (parameters->options().output_is_position_independent())
+	  target->rela_dyn_section(layout)->add_output_section_relative(
+	      got->output_section(), R_POWERPC_RELATIVE, output_section,
+	      object, data_shndx, r_offset, 0x8000);
+      }
+      return true;
+
+    case R_POWERPC_GOT_TLSLD16:
+    case R_POWERPC_GOT_TLSLD16_LO:
+    case R_POWERPC_GOT_TLSLD16_HI:
+    case R_POWERPC_GOT_TLSLD16_HA:
+      if (parameters->options().shared())
+	target->tlsld_got_offset(symtab, layout, object);
+      else if (parameters->options().emit_relocs())
+	{
+	  Output_segment* tls_segment = layout->tls_segment();
+	  if (tls_segment != NULL && tls_segment->first_section() != NULL)
+	    tls_segment->first_section()->set_needs_symtab_index();
+	}
+      return true;
+
+    default:
+      return false;
+    }
+}
+
+template<int size, bool big_endian>
 void
 Target_powerpc<size, big_endian>::Scan::local(
     Symbol_table* symtab, Layout* layout, Target_powerpc* target,
@@ -2822,25 +2898,6 @@ Target_powerpc<size, big_endian>::Scan::local(
       }
       break;
 
-    case R_PPC64_TOC16:
-    case R_PPC64_TOC16_LO:
-    case R_PPC64_TOC16_HI:
-    case R_PPC64_TOC16_HA:
-    case R_PPC64_TOC16_DS:
-    case R_PPC64_TOC16_LO_DS:
-      target->got_section(symtab, layout);
-      break;
-
-    case R_PPC64_TOC:
-      {
-	Got* got = target->got_section(symtab, layout);
-	if (pic)
-	  target->rela_dyn_section(layout)->add_output_section_relative(
-	      got->output_section(), R_POWERPC_RELATIVE, output_section,
-	      object, data_shndx, r_offset, 0x8000);
-      }
-      break;
-
     case R_POWERPC_GOT_TLSGD16:
     case R_POWERPC_GOT_TLSGD16_LO:
     case R_POWERPC_GOT_TLSGD16_HI:
@@ -2849,20 +2906,6 @@ Target_powerpc<size, big_endian>::Scan::local(
 	target->got_section(symtab, layout)->add_local_tls_pair(
 	    object, r_sym, GOT_TYPE_TLSGD, target->rela_dyn_section(layout),
 	    R_POWERPC_DTPMOD);
-      break;
-
-    case R_POWERPC_GOT_TLSLD16:
-    case R_POWERPC_GOT_TLSLD16_LO:
-    case R_POWERPC_GOT_TLSLD16_HI:
-    case R_POWERPC_GOT_TLSLD16_HA:
-      if (shared)
-	target->tlsld_got_offset(symtab, layout, object);
-      else if (parameters->options().emit_relocs())
-	{
-	  Output_segment* tls_segment = layout->tls_segment();
-	  if (tls_segment != NULL && tls_segment->first_section() != NULL)
-	    tls_segment->first_section()->set_needs_symtab_index();
-	}
       break;
 
     case R_POWERPC_GOT_TPREL16:
@@ -2889,27 +2932,16 @@ Target_powerpc<size, big_endian>::Scan::local(
       break;
 
     default:
+      if (this->common(symtab, layout, target, object, data_shndx,
+		       output_section, r_offset, r_type))
+	break;
       if ((r_type >= 95 && r_type <= 109) || (r_type >= 112 && r_type <= 115))
 	break;
       unsupported_reloc_local(object, r_type);
       break;
     }
 
-  switch (r_type)
-    {
-    case R_POWERPC_GOT16:
-    case R_PPC64_TOC16:
-    case R_PPC64_GOT16_DS:
-    case R_PPC64_TOC16_DS:
-    case R_POWERPC_GOT_TLSGD16:
-    case R_POWERPC_GOT_TLSLD16:
-    case R_POWERPC_GOT_TPREL16:
-    case R_POWERPC_GOT_DTPREL16:
-      ppc_object->set_has_small_toc_reloc();
-      break;
-    default:
-      break;
-    }
+  mark_small_toc(ppc_object, r_type);
 }
 
 template<int size, bool big_endian>
@@ -3153,25 +3185,6 @@ Target_powerpc<size, big_endian>::Scan::global(
       }
       break;
 
-    case R_PPC64_TOC16:
-    case R_PPC64_TOC16_LO:
-    case R_PPC64_TOC16_HI:
-    case R_PPC64_TOC16_HA:
-    case R_PPC64_TOC16_DS:
-    case R_PPC64_TOC16_LO_DS:
-      target->got_section(symtab, layout);
-      break;
-
-    case R_PPC64_TOC:
-      {
-	Got* got = target->got_section(symtab, layout);
-	if (pic)
-	  target->rela_dyn_section(layout)->add_output_section_relative(
-	      got->output_section(), R_POWERPC_RELATIVE, output_section,
-	      object, data_shndx, r_offset, 0x8000);
-      }
-      break;
-
     case R_POWERPC_GOT_TLSGD16:
     case R_POWERPC_GOT_TLSGD16_LO:
     case R_POWERPC_GOT_TLSGD16_HI:
@@ -3184,20 +3197,6 @@ Target_powerpc<size, big_endian>::Scan::global(
 	{
 	  layout->set_has_static_tls();
 	  tprel_entry();
-	}
-      break;
-
-    case R_POWERPC_GOT_TLSLD16:
-    case R_POWERPC_GOT_TLSLD16_LO:
-    case R_POWERPC_GOT_TLSLD16_HI:
-    case R_POWERPC_GOT_TLSLD16_HA:
-      if (shared)
-	target->tlsld_got_offset(symtab, layout, object);
-      else if (parameters->options().emit_relocs())
-	{
-	  Output_segment* tls_segment = layout->tls_segment();
-	  if (tls_segment != NULL && tls_segment->first_section() != NULL)
-	    tls_segment->first_section()->set_needs_symtab_index();
 	}
       break;
 
@@ -3228,27 +3227,16 @@ Target_powerpc<size, big_endian>::Scan::global(
       break;
 
     default:
+      if (this->common(symtab, layout, target, object, data_shndx,
+		       output_section, r_offset, r_type))
+	break;
       if ((r_type >= 95 && r_type <= 108) || (r_type >= 112 && r_type <= 115))
 	break;
       unsupported_reloc_global(object, r_type, gsym);
       break;
     }
 
-  switch (r_type)
-    {
-    case R_POWERPC_GOT16:
-    case R_PPC64_TOC16:
-    case R_PPC64_GOT16_DS:
-    case R_PPC64_TOC16_DS:
-    case R_POWERPC_GOT_TLSGD16:
-    case R_POWERPC_GOT_TLSLD16:
-    case R_POWERPC_GOT_TPREL16:
-    case R_POWERPC_GOT_DTPREL16:
-      ppc_object->set_has_small_toc_reloc();
-      break;
-    default:
-      break;
-    }
+  mark_small_toc(ppc_object, r_type);
 }
 
 template<int size, bool big_endian>
