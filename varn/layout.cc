@@ -220,6 +220,7 @@ Layout::~Layout()
   for (Output_data* od : this->relax_output_list_)
     delete od;
   delete this->section_headers_;
+  this->free_relaxation_states();
 }
 
 void

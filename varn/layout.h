@@ -594,6 +594,10 @@ class Layout
   void
   clean_up_after_relaxation();
 
+  // Frees the snapshot and the debug check.
+  void
+  free_relaxation_states();
+
   // Records (pass 0) or verifies (later passes) the section placement.
   void
   check_relaxation_pass(int pass);

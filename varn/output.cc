@@ -431,6 +431,10 @@ class Output_section::Checkpoint_output_section
   addralign() const
   { return this->addralign_; }
 
+  void
+  set_addralign(uint64_t v)
+  { this->addralign_ = v; }
+
   elfcpp::Elf_Xword
   flags() const
   { return this->flags_; }
@@ -1611,6 +1615,15 @@ Output_section::restore_states()
   this->attached_input_sections_are_sorted_
     = checkpoint->attached_input_sections_are_sorted();
   this->lookup_maps_->invalidate();
+}
+
+void
+Output_section::raise_addralign_for_relaxation(uint64_t align)
+{
+  if (this->addralign_ < align)
+    this->addralign_ = align;
+  if (this->checkpoint_ != NULL && this->checkpoint_->addralign() < align)
+    this->checkpoint_->set_addralign(align);
 }
 
 void

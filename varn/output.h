@@ -1521,6 +1521,10 @@ class Output_section : public Output_data
   void
   discard_states();
 
+  // Raises the alignment, and the one a pass restores, to ALIGN.
+  void
+  raise_addralign_for_relaxation(uint64_t align);
+
   bool
   has_checkpoint() const
   { return this->checkpoint_ != NULL; }

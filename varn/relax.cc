@@ -114,6 +114,20 @@ Layout::prepare_for_relaxation()
 }
 
 void
+Layout::free_relaxation_states()
+{
+  if (this->segment_states_ != NULL)
+    {
+      for (auto& p : *this->segment_states_)
+	delete p.second;
+      delete this->segment_states_;
+      this->segment_states_ = NULL;
+    }
+  delete this->relaxation_debug_check_;
+  this->relaxation_debug_check_ = NULL;
+}
+
+void
 Layout::save_segments(Segment_states* segment_states)
 {
   for (const Output_segment* segment : this->segment_list_)

@@ -1156,13 +1156,6 @@ class Symbol_table
   version_script_lookup(const char* name, std::string* pversion,
 			bool* pis_global) const;
 
-  enum Compute_final_value_status
-  {
-    CFVS_OK,
-    CFVS_UNSUPPORTED_SYMBOL_SECTION,
-    CFVS_NO_OUTPUT_SECTION
-  };
-
   template<int size>
   off_t
   sized_finalize(off_t off, Stringpool* pool, unsigned int* plocal_symcount);
@@ -1171,10 +1164,21 @@ class Symbol_table
   bool
   sized_finalize_symbol(Symbol* sym);
 
+ public:
+  // A symbol's final value; back ends measure branches with it.
+  enum Compute_final_value_status
+  {
+    CFVS_OK,
+    CFVS_UNSUPPORTED_SYMBOL_SECTION,
+    CFVS_NO_OUTPUT_SECTION
+  };
+
   template<int size>
   typename Sized_symbol<size>::Value_type
   compute_final_value(const Sized_symbol<size>* sym,
 		      Compute_final_value_status* pstatus) const;
+
+ private:
 
   void
   add_to_final_symtab(Symbol* sym, Stringpool* pool, unsigned int* pindex,

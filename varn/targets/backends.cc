@@ -111,10 +111,6 @@ class Selector_placeholder : public Base
     NULL, 0, 0x1000, 0x1000, false, 0, 0, 0, 0, 0, NULL, NULL, "_start"	\
   }
 
-PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
-PLACEHOLDER_INFO(ppc32l_info, 32, false, EM_PPC);
-PLACEHOLDER_INFO(ppc64b_info, 64, true, EM_PPC64);
-PLACEHOLDER_INFO(ppc64l_info, 64, false, EM_PPC64);
 PLACEHOLDER_INFO(arml_info, 32, false, EM_ARM);
 PLACEHOLDER_INFO(armb_info, 32, true, EM_ARM);
 PLACEHOLDER_INFO(tilegx64l_info, 64, false, EM_TILEGX);
@@ -128,19 +124,6 @@ PLACEHOLDER_INFO(tilegx32b_info, 32, true, EM_TILEGX);
 } // End anonymous namespace.
 
 // Selectors are created once and live until exit.
-
-void
-register_target_powerpc()
-{
-  new Selector_placeholder<32, true>(elfcpp::EM_PPC, "elf32-powerpc",
-				     "elf32ppc", &ppc32b_info);
-  new Selector_placeholder<32, false>(elfcpp::EM_PPC, "elf32-powerpcle",
-				      "elf32lppc", &ppc32l_info);
-  new Selector_placeholder<64, true>(elfcpp::EM_PPC64, "elf64-powerpc",
-				     "elf64ppc", &ppc64b_info);
-  new Selector_placeholder<64, false>(elfcpp::EM_PPC64, "elf64-powerpcle",
-				      "elf64lppc", &ppc64l_info);
-}
 
 void
 register_target_arm()
