@@ -34,20 +34,17 @@
 namespace varn_fuzz
 {
 
+  // The link of INPUT, opened and locked with TASK, holding DATA.
   template <int size, bool big_endian>
-  inline void link(const uint8_t *data, size_t len)
+  inline void link_input(Fuzz_task &task, varn::Input_file &input,
+                         const uint8_t *data, size_t len)
   {
-    varn::parameters_clear_target();
     const int errors_before = varn::parameters->errors()->error_count();
-    varn_fuzz::Fuzz_task task;
-    varn::Input_file input("fuzz.o");
-    input.file().open(&task, "fuzz.o", data, len);
     varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
                                               len < 64 ? len : 64, nullptr);
     if (obj == nullptr || obj->is_dynamic())
       {
         delete obj;
-        input.file().unlock(&task);
         return;
       }
     // The object goes after the link's state, which refers to it.
@@ -98,6 +95,18 @@ namespace varn_fuzz
     }
     layout->write_sections_after_input_sections(&of);
     of.close();
+  }
+
+  template <int size, bool big_endian>
+  inline void link(const uint8_t *data, size_t len)
+  {
+    varn::parameters_clear_target();
+    Fuzz_task task;
+    varn::Input_file input("fuzz.o");
+    input.file().open(&task, "fuzz.o", data, len);
+    until_fatal(&task, &input, [&]() {
+      link_input<size, big_endian>(task, input, data, len);
+    });
   }
 
   // Links the object DATA of SIZE bytes when it is a linkable x86-64,

@@ -689,7 +689,9 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
     return;
 
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
-  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  // Symbol 0 names no function, whatever its type says.
+  const bool is_ifunc = (r_sym != 0
+			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC);
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
 
@@ -874,7 +876,10 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 				  const elfcpp::Rela<size, false>& reloc,
 				  unsigned int r_type, Symbol* gsym)
 {
-  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  // A reference typed IFUNC that nothing defines is an ordinary undefined
+  // symbol: a static program has no dynamic entry for it.
+  const bool is_ifunc = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			 && !gsym->is_undefined());
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_plt_entry(symtab, layout, gsym);
 
