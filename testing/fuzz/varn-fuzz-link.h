@@ -44,7 +44,7 @@ namespace varn_fuzz
           return false;
         elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
         unsigned shnum = ef.shnum();
-        if (shnum > 256 || ef.shstrndx() >= shnum)
+        if (shnum > 256)
           return false;
         file.view(ef.shoff(), static_cast<off_t>(shnum) *
                                   elfcpp::Elf_sizes<size>::shdr_size);
@@ -60,7 +60,9 @@ namespace varn_fuzz
             if (ef.section_addralign(i) > 4096)
               return false;
           }
-        ef.section_name(0);
+        // A name table index past the sections is the reader's to report.
+        if (ef.shstrndx() < shnum)
+          ef.section_name(0);
         return true;
       }
     catch (const std::out_of_range &)
