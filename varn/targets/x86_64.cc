@@ -1310,6 +1310,13 @@ Target_x86_64<size>::Relocate::relocate(
     case elfcpp::R_X86_64_REX_GOTPCRELX:
     case elfcpp::R_X86_64_GOTPCREL64:
       {
+	// A place that scanning did not see has no entry.
+	if (!this->has_got_entry(relinfo, gsym, r_sym, GOT_TYPE_STANDARD))
+	  {
+	    varn_error_at_location(relinfo, relnum, r_offset,
+				   _("GOT relocation without GOT entry"));
+	    break;
+	  }
 	// GOT offsets count from _GLOBAL_OFFSET_TABLE_, the start of
 	// .got.plt.
 	const uint64_t entry = this->got_entry_address(relinfo, gsym, r_sym,
