@@ -1,9 +1,10 @@
 // What the whole-link fuzz targets share: a link of one x86-64, Korvo or
-// SPARC relocatable object read from arbitrary bytes, under the options already
-// installed (a final or a relocatable link): layout, reading and scanning
-// the relocations, finalisation, the headers and symbol tables, copying
-// the sections into the image and applying or copying their relocations,
-// with the output image kept in memory.
+// SPARC relocatable object read from arbitrary bytes, under the options
+// already installed (a final or a relocatable link, with or without
+// section collection): layout, reading and scanning the relocations,
+// finalisation, the headers and symbol tables, copying the sections into
+// the image and applying or copying their relocations, with the output
+// image kept in memory.
 #ifndef TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 #define TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 
@@ -12,6 +13,7 @@
 #include "elf-mem-file.h"
 #include "errors.h"
 #include "fileread.h"
+#include "gc.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -54,6 +56,10 @@ namespace varn_fuzz
     varn::Layout *layout = &state.layout;
     varn::Symbol_table *symtab = &state.symtab;
     varn::Input_objects *objects = &state.objects;
+    const bool gc_sections = varn::parameters->options().gc_sections();
+    varn::Garbage_collection gc;
+    if (gc_sections)
+      symtab->set_gc(&gc);
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);
@@ -66,13 +72,39 @@ namespace varn_fuzz
     if (!varn::parameters->options().relocatable())
       varn::parameters->sized_target<size, big_endian>()
           ->define_standard_symbols(symtab, layout);
-    {
-      varn::Read_relocs_data rd;
-      relobj->read_relocs(&rd);
-      relobj->scan_relocs(symtab, layout, &rd);
-    }
+    // The relocations' views go while the object is locked.
+    std::unique_ptr<varn::Read_relocs_data> rd(new varn::Read_relocs_data);
+    relobj->read_relocs(rd.get());
+    if (!gc_sections)
+      {
+        relobj->scan_relocs(symtab, layout, rd.get());
+        rd.reset();
+      }
+    else
+      {
+        // Collection from the entry symbol and the undefined ones, then
+        // the second layout pass, as in a link.
+        relobj->gc_process_relocs(symtab, layout, rd.get());
+        input.file().unlock(&task);
+        varn::Symbol *entry = symtab->lookup(varn::parameters->entry());
+        if (entry != nullptr)
+          symtab->gc_mark_symbol(entry);
+        symtab->gc_mark_undef_symbols(layout);
+        gc.do_transitive_closure();
+        varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+        relobj->layout(symtab, layout, nullptr);
+        for (varn::Section_relocs &sr : rd->relocs)
+          {
+            sr.output_section = relobj->output_section(sr.data_shndx);
+            sr.needs_special_offset_handling =
+                relobj->is_output_section_offset_invalid(sr.data_shndx);
+          }
+        relobj->scan_relocs(symtab, layout, rd.get());
+        rd.reset();
+      }
     // As in a link, the later phases lock the object themselves.
-    input.file().unlock(&task);
+    if (input.file().is_locked())
+      input.file().unlock(&task);
     // As in a link, errors found while reading stop it before the output
     // is laid out.
     if (varn::parameters->errors()->error_count() > errors_before)
