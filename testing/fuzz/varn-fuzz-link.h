@@ -22,8 +22,15 @@ namespace varn_fuzz
   // output sections the layout makes live for the program, as in a link.
   struct Link_state
   {
+    // SCRIPT, when given, holds the link's scripts in place of the
+    // state's own empty options.
+    explicit Link_state(varn::Script_options *script = nullptr)
+        : layout(1, script != nullptr ? script : &script_options)
+    {
+    }
+
     varn::Script_options script_options;
-    varn::Layout layout{1, &script_options};
+    varn::Layout layout;
     varn::Version_script_info no_script;
     varn::Symbol_table symtab{64, no_script};
     varn::Input_objects objects;

@@ -53,6 +53,13 @@ namespace varn_fuzz
       input->file().unlock(task);
   }
 
+  // The command line that install_args processed, or null.
+  inline varn::Command_line *&installed_command_line()
+  {
+    static varn::Command_line *cmdline;
+    return cmdline;
+  }
+
   // Installs the diagnostics and the options of the command line ARGS
   // (the words after the program name; they must outlive the process).
   inline void install_args(int argc, const char **args)
@@ -66,6 +73,7 @@ namespace varn_fuzz
     varn::Command_line *cmdline = new varn::Command_line();
     cmdline->process(argc, args);
     varn::set_parameters_options(&cmdline->options());
+    installed_command_line() = cmdline;
   }
 
   // Installs the diagnostics and the options of a link of INPUT.

@@ -36,10 +36,12 @@
 namespace varn_fuzz
 {
 
-  // The link of INPUT, opened and locked with TASK, holding DATA.
+  // The link of INPUT, opened and locked with TASK, holding DATA, under
+  // the scripts SCRIPT when given.
   template <int size, bool big_endian>
   inline void link_input(Fuzz_task &task, varn::Input_file &input,
-                         const uint8_t *data, size_t len)
+                         const uint8_t *data, size_t len,
+                         varn::Script_options *script)
   {
     const int errors_before = varn::parameters->errors()->error_count();
     varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
@@ -52,7 +54,7 @@ namespace varn_fuzz
     // The object goes after the link's state, which refers to it.
     std::unique_ptr<varn::Object> owner(obj);
 
-    Link_state state;
+    Link_state state(script);
     varn::Layout *layout = &state.layout;
     varn::Symbol_table *symtab = &state.symtab;
     varn::Input_objects *objects = &state.objects;
@@ -68,6 +70,13 @@ namespace varn_fuzz
     }
     objects->add_object(obj);
     varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    // As in a link, the scripts' sections and symbols once every symbol
+    // was read.
+    if (script != nullptr)
+      {
+        script->create_script_sections(layout);
+        script->add_symbols_to_table(symtab);
+      }
     // As in a final link, the target defines its symbols before scanning.
     if (!varn::parameters->options().relocatable())
       varn::parameters->sized_target<size, big_endian>()
@@ -130,20 +139,23 @@ namespace varn_fuzz
   }
 
   template <int size, bool big_endian>
-  inline void link(const uint8_t *data, size_t len)
+  inline void link(const uint8_t *data, size_t len,
+                   varn::Script_options *script)
   {
     varn::parameters_clear_target();
     Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", data, len);
     until_fatal(&task, &input, [&]() {
-      link_input<size, big_endian>(task, input, data, len);
+      link_input<size, big_endian>(task, input, data, len, script);
     });
   }
 
   // Links the object DATA of SIZE bytes when it is a linkable x86-64,
-  // Korvo or SPARC relocatable object; anything else is ignored.
-  inline void link_object(const uint8_t *data, size_t size)
+  // Korvo or SPARC relocatable object, under the scripts SCRIPT when
+  // given; anything else is ignored.
+  inline void link_object(const uint8_t *data, size_t size,
+                          varn::Script_options *script = nullptr)
   {
     int elf_size = 0;
     bool big_endian = false;
@@ -161,15 +173,15 @@ namespace varn_fuzz
       }
     if (elf_size == 64 && !big_endian &&
         linkable<64, false>(data, size, elfcpp::EM_X86_64))
-      link<64, false>(data, size);
+      link<64, false>(data, size, script);
     else if (elf_size == 32 && big_endian &&
              (linkable<32, true>(data, size, elfcpp::EM_KORVO) ||
               linkable<32, true>(data, size, elfcpp::EM_SPARC) ||
               linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS)))
-      link<32, true>(data, size);
+      link<32, true>(data, size, script);
     else if (elf_size == 64 && big_endian &&
              linkable<64, true>(data, size, elfcpp::EM_SPARCV9))
-      link<64, true>(data, size);
+      link<64, true>(data, size, script);
   }
 }
 
