@@ -125,16 +125,25 @@ namespace varn_fuzz
     varn::Output_file of("fuzz.out");
     of.set_is_temporary();
     of.open(file_size);
-    layout->write_output_sections(&of);
-    layout->write_data(symtab, &of);
-    symtab->write_globals(layout->sympool(), layout->dynpool(),
-                          layout->symtab_xindex(), layout->dynsym_xindex(),
-                          &of);
-    {
-      varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-      relobj->relocate(symtab, layout, &of);
-    }
-    layout->write_sections_after_input_sections(&of);
+    // The image goes whether the link ends or a fatal error stops it.
+    try
+      {
+        layout->write_output_sections(&of);
+        layout->write_data(symtab, &of);
+        symtab->write_globals(layout->sympool(), layout->dynpool(),
+                              layout->symtab_xindex(),
+                              layout->dynsym_xindex(), &of);
+        {
+          varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+          relobj->relocate(symtab, layout, &of);
+        }
+        layout->write_sections_after_input_sections(&of);
+      }
+    catch (const Fatal_error &)
+      {
+        of.close();
+        throw;
+      }
     of.close();
   }
 
