@@ -281,3 +281,13 @@ add_dependencies(varn_location_test varn)
 korvo_add_fuzz_target(gc-icf-link
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/gc-icf-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# A whole link with --gc-sections of one object read from arbitrary bytes.
+korvo_add_fuzz_target(gc-sections-link
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/gc-sections-link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
+# A whole link under a -T script read from arbitrary bytes, with INCLUDEs.
+korvo_add_fuzz_target(script-link
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/script-link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)

@@ -17,6 +17,8 @@ namespace varn
 
 const int Errors::max_undefined_error_report;
 
+void (*fatal_error_hook)() = NULL;
+
 Errors::Errors(const char* program_name)
   : program_name_(program_name), lock_(NULL), initialize_lock_(&this->lock_),
     error_count_(0), warning_count_(0), undefined_symbols_()
@@ -50,6 +52,8 @@ Errors::fatal(const char* format, va_list args)
   fprintf(stderr, _("%s: fatal error: "), this->program_name_);
   vfprintf(stderr, format, args);
   fputc('\n', stderr);
+  if (fatal_error_hook != NULL)
+    fatal_error_hook();
   varn_exit(VARN_ERR);
 }
 
@@ -59,6 +63,8 @@ Errors::fallback(const char* format, va_list args)
   fprintf(stderr, _("%s: fatal error: "), this->program_name_);
   vfprintf(stderr, format, args);
   fputc('\n', stderr);
+  if (fatal_error_hook != NULL)
+    fatal_error_hook();
   varn_exit(VARN_FALLBACK);
 }
 

@@ -15,6 +15,10 @@ namespace varn
 
 class Symbol;
 
+// When set, called after a fatal error is printed, in place of ending the
+// process (a fuzz harness throws from it to get its input back).
+extern void (*fatal_error_hook)();
+
 // The one diagnostics object of a link, reached through the parameters.
 
 class Errors

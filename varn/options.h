@@ -772,20 +772,22 @@ class Input_argument
  public:
   explicit Input_argument(const Input_file_argument& file)
     : is_file_(true), file_(file), group_(NULL), lib_(NULL),
-      script_info_(NULL)
+      script_info_(NULL), parent_(NULL), parent_file_(0, 0)
   { }
 
   explicit Input_argument(Input_file_argument&& file)
     : is_file_(true), file_(std::move(file)), group_(NULL), lib_(NULL),
-      script_info_(NULL)
+      script_info_(NULL), parent_(NULL), parent_file_(0, 0)
   { }
 
   explicit Input_argument(Input_file_group* group)
-    : is_file_(false), file_(), group_(group), lib_(NULL), script_info_(NULL)
+    : is_file_(false), file_(), group_(group), lib_(NULL), script_info_(NULL),
+      parent_(NULL), parent_file_(0, 0)
   { }
 
   explicit Input_argument(Input_file_lib* lib)
-    : is_file_(false), file_(), group_(NULL), lib_(lib), script_info_(NULL)
+    : is_file_(false), file_(), group_(NULL), lib_(lib), script_info_(NULL),
+      parent_(NULL), parent_file_(0, 0)
   { }
 
   bool
@@ -831,12 +833,30 @@ class Input_argument
   set_script_info(Script_info* info)
   { this->script_info_ = info; }
 
+  // The argument of the input script that named this one, or null, and
+  // that script's file as device and inode numbers.
+  const Input_argument*
+  parent() const
+  { return this->parent_; }
+
+  const std::pair<uint64_t, uint64_t>&
+  parent_file() const
+  { return this->parent_file_; }
+
+  // Sets the parent of this argument and of the files of its group or
+  // library.
+  void
+  set_parent(const Input_argument* parent,
+	     const std::pair<uint64_t, uint64_t>& parent_file);
+
  private:
   bool is_file_;
   Input_file_argument file_;
   Input_file_group* group_;
   Input_file_lib* lib_;
   Script_info* script_info_;
+  const Input_argument* parent_;
+  std::pair<uint64_t, uint64_t> parent_file_;
 };
 
 typedef std::vector<Input_argument> Input_argument_list;
@@ -868,6 +888,14 @@ class Input_file_list
   size() const
   { return this->files_.size(); }
 
+  void
+  set_parent(const Input_argument* parent,
+	     const std::pair<uint64_t, uint64_t>& parent_file)
+  {
+    for (Input_argument& arg : this->files_)
+      arg.set_parent(parent, parent_file);
+  }
+
  private:
   Input_argument_list files_;
 };
@@ -894,6 +922,18 @@ class Input_file_lib : public Input_file_list
  private:
   Position_dependent_options options_;
 };
+
+inline void
+Input_argument::set_parent(const Input_argument* parent,
+			   const std::pair<uint64_t, uint64_t>& parent_file)
+{
+  this->parent_ = parent;
+  this->parent_file_ = parent_file;
+  if (this->group_ != NULL)
+    this->group_->set_parent(parent, parent_file);
+  if (this->lib_ != NULL)
+    this->lib_->set_parent(parent, parent_file);
+}
 
 // The ordered inputs of the command line.
 
@@ -964,6 +1004,15 @@ class Input_arguments
   unsigned int
   number_of_input_files() const
   { return this->file_count_; }
+
+  // Sets the parent of every argument (see Input_argument::set_parent).
+  void
+  set_parent(const Input_argument* parent,
+	     const std::pair<uint64_t, uint64_t>& parent_file)
+  {
+    for (Input_argument& arg : this->input_argument_list_)
+      arg.set_parent(parent, parent_file);
+  }
 
  private:
   Input_argument_list input_argument_list_;

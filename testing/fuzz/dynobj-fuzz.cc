@@ -14,6 +14,7 @@
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -34,22 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.so");
   input.file().open(&task, "fuzz.so", data, size);
-  varn::Object *obj = varn::make_elf_object("fuzz.so", &input, 0, data, 64,
-                                            nullptr);
-  if (obj != nullptr && obj->is_dynamic())
-    {
-      varn::Version_script_info no_script;
-      varn::Symbol_table symtab(64, no_script);
-      varn::Read_symbols_data sd;
-      obj->read_symbols(&sd);
-      obj->layout(&symtab, nullptr, &sd);
-      obj->add_symbols(&symtab, &sd, nullptr);
-      varn::Dynobj *dynobj = obj->dynobj();
-      for (const std::string &name : dynobj->needed())
-        (void) name.size();
-      (void) dynobj->soname();
-    }
-  delete obj;
-  input.file().unlock(&task);
+  varn_fuzz::until_fatal(&task, &input, [&]() {
+    varn::Object *obj = varn::make_elf_object("fuzz.so", &input, 0, data, 64,
+                                              nullptr);
+    std::unique_ptr<varn::Object> owner(obj);
+    if (obj != nullptr && obj->is_dynamic())
+      {
+        varn::Version_script_info no_script;
+        varn::Symbol_table symtab(64, no_script);
+        varn::Read_symbols_data sd;
+        obj->read_symbols(&sd);
+        obj->layout(&symtab, nullptr, &sd);
+        obj->add_symbols(&symtab, &sd, nullptr);
+        varn::Dynobj *dynobj = obj->dynobj();
+        for (const std::string &name : dynobj->needed())
+          (void) name.size();
+        (void) dynobj->soname();
+      }
+  });
   return 0;
 }

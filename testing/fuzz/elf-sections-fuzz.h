@@ -27,7 +27,7 @@ namespace varn_fuzz
         elfcpp::Ehdr<size, big_endian> ehdr(data);
         elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
         unsigned shnum = ef.shnum();
-        if (shnum > 4096 || ef.shstrndx() >= shnum)
+        if (shnum > 4096)
           return false;
         file.view(ef.shoff(), static_cast<off_t>(shnum) *
                                   elfcpp::Elf_sizes<size>::shdr_size);
@@ -37,7 +37,9 @@ namespace varn_fuzz
               typename Bounded_file::Location loc = ef.section_contents(i);
               file.view(loc.file_offset, loc.data_size);
             }
-        ef.section_name(0);
+        // A name table index past the sections is the reader's to report.
+        if (ef.shstrndx() < shnum)
+          ef.section_name(0);
         return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
                                    big_endian, data[elfcpp::EI_OSABI],
                                    data[elfcpp::EI_ABIVERSION]) != nullptr;

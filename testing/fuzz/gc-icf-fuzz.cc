@@ -22,25 +22,25 @@
 #include "varn-fuzz-support.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace
 {
 
-  void collect_and_fold(const uint8_t *data, size_t len)
+  void collect_and_fold_input(varn_fuzz::Fuzz_task &task,
+                              varn::Input_file &input, const uint8_t *data,
+                              size_t len)
   {
-    varn::parameters_clear_target();
-    varn_fuzz::Fuzz_task task;
-    varn::Input_file input("fuzz.o");
-    input.file().open(&task, "fuzz.o", data, len);
     varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
                                               len < 64 ? len : 64, nullptr);
     if (obj == nullptr || obj->is_dynamic())
       {
         delete obj;
-        input.file().unlock(&task);
         return;
       }
+    // The object goes after the link's state, which refers to it.
+    std::unique_ptr<varn::Object> owner(obj);
 
     varn_fuzz::Link_state state;
     varn::Layout *layout = &state.layout;
@@ -75,6 +75,17 @@ namespace
       varn::Task_lock_obj<varn::Object> tlo(&task, obj);
       relobj->layout(symtab, layout, nullptr);
     }
+  }
+
+  void collect_and_fold(const uint8_t *data, size_t len)
+  {
+    varn::parameters_clear_target();
+    varn_fuzz::Fuzz_task task;
+    varn::Input_file input("fuzz.o");
+    input.file().open(&task, "fuzz.o", data, len);
+    varn_fuzz::until_fatal(&task, &input, [&]() {
+      collect_and_fold_input(task, input, data, len);
+    });
   }
 
 }

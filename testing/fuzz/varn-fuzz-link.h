@@ -22,8 +22,15 @@ namespace varn_fuzz
   // output sections the layout makes live for the program, as in a link.
   struct Link_state
   {
+    // SCRIPT, when given, holds the link's scripts in place of the
+    // state's own empty options.
+    explicit Link_state(varn::Script_options *script = nullptr)
+        : layout(1, script != nullptr ? script : &script_options)
+    {
+    }
+
     varn::Script_options script_options;
-    varn::Layout layout{1, &script_options};
+    varn::Layout layout;
     varn::Version_script_info no_script;
     varn::Symbol_table symtab{64, no_script};
     varn::Input_objects objects;
@@ -44,7 +51,7 @@ namespace varn_fuzz
           return false;
         elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
         unsigned shnum = ef.shnum();
-        if (shnum > 256 || ef.shstrndx() >= shnum)
+        if (shnum > 256)
           return false;
         file.view(ef.shoff(), static_cast<off_t>(shnum) *
                                   elfcpp::Elf_sizes<size>::shdr_size);
@@ -60,7 +67,9 @@ namespace varn_fuzz
             if (ef.section_addralign(i) > 4096)
               return false;
           }
-        ef.section_name(0);
+        // A name table index past the sections is the reader's to report.
+        if (ef.shstrndx() < shnum)
+          ef.section_name(0);
         return true;
       }
     catch (const std::out_of_range &)

@@ -4,6 +4,7 @@
 #define TESTING_FUZZ_VARN_FUZZ_SUPPORT_H
 
 #include "errors.h"
+#include "fileread.h"
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
@@ -23,6 +24,42 @@ namespace varn_fuzz
     std::string get_name() const override { return "fuzz"; }
   };
 
+  // What a fatal error of the linker throws in a fuzz run: the harness
+  // catches it and takes the next input.
+  struct Fatal_error
+  {
+  };
+
+  [[noreturn]] inline void throw_fatal_error()
+  {
+    throw Fatal_error();
+  }
+
+  // Runs READ over INPUT, which the caller opened and locked with TASK;
+  // a fatal error ends READ, and INPUT is left unlocked either way.
+  template <typename Read>
+  void until_fatal(Fuzz_task *task, varn::Input_file *input, Read read)
+  {
+    varn::fatal_error_hook = throw_fatal_error;
+    try
+      {
+        read();
+      }
+    catch (const Fatal_error &)
+      {
+      }
+    varn::fatal_error_hook = nullptr;
+    if (input->file().is_locked())
+      input->file().unlock(task);
+  }
+
+  // The command line that install_args processed, or null.
+  inline varn::Command_line *&installed_command_line()
+  {
+    static varn::Command_line *cmdline;
+    return cmdline;
+  }
+
   // Installs the diagnostics and the options of the command line ARGS
   // (the words after the program name; they must outlive the process).
   inline void install_args(int argc, const char **args)
@@ -36,6 +73,7 @@ namespace varn_fuzz
     varn::Command_line *cmdline = new varn::Command_line();
     cmdline->process(argc, args);
     varn::set_parameters_options(&cmdline->options());
+    installed_command_line() = cmdline;
   }
 
   // Installs the diagnostics and the options of a link of INPUT.

@@ -1,10 +1,10 @@
 // What the whole-link fuzz targets share: a link of one x86-64, Korvo,
-// SPARC or 32-bit PowerPC relocatable object read from arbitrary bytes,
-// under the options already
-// installed (a final or a relocatable link): layout, reading and scanning
-// the relocations, finalisation, the headers and symbol tables, copying
-// the sections into the image and applying or copying their relocations,
-// with the output image kept in memory.
+// SPARC or 32-bit PowerPC relocatable object read from arbitrary bytes, under the options
+// already installed (a final or a relocatable link, with or without
+// section collection): layout, reading and scanning the relocations,
+// finalisation, the headers and symbol tables, copying the sections into
+// the image and applying or copying their relocations, with the output
+// image kept in memory.
 #ifndef TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 #define TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 
@@ -13,6 +13,7 @@
 #include "elf-mem-file.h"
 #include "errors.h"
 #include "fileread.h"
+#include "gc.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -35,29 +36,32 @@
 namespace varn_fuzz
 {
 
+  // The link of INPUT, opened and locked with TASK, holding DATA, under
+  // the scripts SCRIPT when given.
   template <int size, bool big_endian>
-  inline void link(const uint8_t *data, size_t len)
+  inline void link_input(Fuzz_task &task, varn::Input_file &input,
+                         const uint8_t *data, size_t len,
+                         varn::Script_options *script)
   {
-    varn::parameters_clear_target();
     const int errors_before = varn::parameters->errors()->error_count();
-    varn_fuzz::Fuzz_task task;
-    varn::Input_file input("fuzz.o");
-    input.file().open(&task, "fuzz.o", data, len);
     varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0, data,
                                               len < 64 ? len : 64, nullptr);
     if (obj == nullptr || obj->is_dynamic())
       {
         delete obj;
-        input.file().unlock(&task);
         return;
       }
     // The object goes after the link's state, which refers to it.
     std::unique_ptr<varn::Object> owner(obj);
 
-    Link_state state;
+    Link_state state(script);
     varn::Layout *layout = &state.layout;
     varn::Symbol_table *symtab = &state.symtab;
     varn::Input_objects *objects = &state.objects;
+    const bool gc_sections = varn::parameters->options().gc_sections();
+    varn::Garbage_collection gc;
+    if (gc_sections)
+      symtab->set_gc(&gc);
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);
@@ -66,17 +70,50 @@ namespace varn_fuzz
     }
     objects->add_object(obj);
     varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
+    // As in a link, the scripts' sections and symbols once every symbol
+    // was read.
+    if (script != nullptr)
+      {
+        script->create_script_sections(layout);
+        script->add_symbols_to_table(symtab);
+      }
     // As in a final link, the target defines its symbols before scanning.
     if (!varn::parameters->options().relocatable())
       varn::parameters->sized_target<size, big_endian>()
           ->define_standard_symbols(symtab, layout);
-    {
-      varn::Read_relocs_data rd;
-      relobj->read_relocs(&rd);
-      relobj->scan_relocs(symtab, layout, &rd);
-    }
+    // The relocations' views go while the object is locked.
+    std::unique_ptr<varn::Read_relocs_data> rd(new varn::Read_relocs_data);
+    relobj->read_relocs(rd.get());
+    if (!gc_sections)
+      {
+        relobj->scan_relocs(symtab, layout, rd.get());
+        rd.reset();
+      }
+    else
+      {
+        // Collection from the entry symbol and the undefined ones, then
+        // the second layout pass, as in a link.
+        relobj->gc_process_relocs(symtab, layout, rd.get());
+        input.file().unlock(&task);
+        varn::Symbol *entry = symtab->lookup(varn::parameters->entry());
+        if (entry != nullptr)
+          symtab->gc_mark_symbol(entry);
+        symtab->gc_mark_undef_symbols(layout);
+        gc.do_transitive_closure();
+        varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+        relobj->layout(symtab, layout, nullptr);
+        for (varn::Section_relocs &sr : rd->relocs)
+          {
+            sr.output_section = relobj->output_section(sr.data_shndx);
+            sr.needs_special_offset_handling =
+                relobj->is_output_section_offset_invalid(sr.data_shndx);
+          }
+        relobj->scan_relocs(symtab, layout, rd.get());
+        rd.reset();
+      }
     // As in a link, the later phases lock the object themselves.
-    input.file().unlock(&task);
+    if (input.file().is_locked())
+      input.file().unlock(&task);
     // As in a link, errors found while reading stop it before the output
     // is laid out.
     if (varn::parameters->errors()->error_count() > errors_before)
@@ -88,23 +125,47 @@ namespace varn_fuzz
     varn::Output_file of("fuzz.out");
     of.set_is_temporary();
     of.open(file_size);
-    layout->write_output_sections(&of);
-    layout->write_data(symtab, &of);
-    symtab->write_globals(layout->sympool(), layout->dynpool(),
-                          layout->symtab_xindex(), layout->dynsym_xindex(),
-                          &of);
-    {
-      varn::Task_lock_obj<varn::Object> tlo(&task, obj);
-      relobj->relocate(symtab, layout, &of);
-    }
-    layout->write_sections_after_input_sections(&of);
+    // The image goes whether the link ends or a fatal error stops it.
+    try
+      {
+        layout->write_output_sections(&of);
+        layout->write_data(symtab, &of);
+        symtab->write_globals(layout->sympool(), layout->dynpool(),
+                              layout->symtab_xindex(),
+                              layout->dynsym_xindex(), &of);
+        {
+          varn::Task_lock_obj<varn::Object> tlo(&task, obj);
+          relobj->relocate(symtab, layout, &of);
+        }
+        layout->write_sections_after_input_sections(&of);
+      }
+    catch (const Fatal_error &)
+      {
+        of.close();
+        throw;
+      }
     of.close();
   }
 
+  template <int size, bool big_endian>
+  inline void link(const uint8_t *data, size_t len,
+                   varn::Script_options *script = nullptr)
+  {
+    varn::parameters_clear_target();
+    Fuzz_task task;
+    varn::Input_file input("fuzz.o");
+    input.file().open(&task, "fuzz.o", data, len);
+    until_fatal(&task, &input, [&]() {
+      link_input<size, big_endian>(task, input, data, len, script);
+    });
+  }
+
   // Links the object DATA of SIZE bytes when it is a linkable x86-64,
-  // Korvo, SPARC or 32-bit PowerPC relocatable object; anything else is
-  // ignored.
-  inline void link_object(const uint8_t *data, size_t size)
+  // Korvo, SPARC or 32-bit PowerPC relocatable object, under the scripts
+  // SCRIPT when
+  // given; anything else is ignored.
+  inline void link_object(const uint8_t *data, size_t size,
+                          varn::Script_options *script = nullptr)
   {
     int elf_size = 0;
     bool big_endian = false;
@@ -122,19 +183,19 @@ namespace varn_fuzz
       }
     if (elf_size == 64 && !big_endian &&
         linkable<64, false>(data, size, elfcpp::EM_X86_64))
-      link<64, false>(data, size);
+      link<64, false>(data, size, script);
     else if (elf_size == 32 && big_endian &&
              (linkable<32, true>(data, size, elfcpp::EM_KORVO) ||
               linkable<32, true>(data, size, elfcpp::EM_SPARC) ||
               linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS) ||
               linkable<32, true>(data, size, elfcpp::EM_PPC)))
-      link<32, true>(data, size);
+      link<32, true>(data, size, script);
     else if (elf_size == 32 && !big_endian &&
              linkable<32, false>(data, size, elfcpp::EM_PPC))
-      link<32, false>(data, size);
+      link<32, false>(data, size, script);
     else if (elf_size == 64 && big_endian &&
              linkable<64, true>(data, size, elfcpp::EM_SPARCV9))
-      link<64, true>(data, size);
+      link<64, true>(data, size, script);
   }
 }
 

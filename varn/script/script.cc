@@ -805,6 +805,23 @@ read_input_script(Workqueue* workqueue, Symbol_table* symtab, Layout* layout,
 {
   *used_next_blocker = false;
 
+  // A script that names itself, directly or through other scripts,
+  // would be read for ever.
+  std::pair<uint64_t, uint64_t> id(0, 0);
+  struct stat st;
+  if (fstat(input_file->file().descriptor(), &st) == 0)
+    id = std::make_pair(static_cast<uint64_t>(st.st_dev),
+			static_cast<uint64_t>(st.st_ino));
+  for (const Input_argument* a = input_argument;
+       a != NULL && id.second != 0;
+       a = a->parent())
+    if (a->parent() != NULL && a->parent_file() == id)
+      {
+	varn_error(_("%s: script includes itself"),
+		   input_file->filename().c_str());
+	return true;
+      }
+
   std::string input_string;
   Lex::read_file(input_file, &input_string);
 
@@ -853,6 +870,8 @@ read_input_script(Workqueue* workqueue, Symbol_table* symtab, Layout* layout,
       delete inputs;
       return true;
     }
+
+  inputs->set_parent(input_argument, id);
 
   // The inputs are added in order, the last one releasing the script's
   // place in the chain; the reading tasks refer to the list for the rest

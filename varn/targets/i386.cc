@@ -817,7 +817,9 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 {
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
   const bool pic = parameters->options().output_is_position_independent();
-  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  // Symbol 0 names no function, whatever its type says.
+  const bool is_ifunc = (r_sym != 0
+			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC);
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
 
@@ -1013,7 +1015,10 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 			  const elfcpp::Rel<32, false>& reloc,
 			  unsigned int r_type, Symbol* gsym)
 {
-  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  // A reference typed IFUNC that nothing defines is an ordinary undefined
+  // symbol: a static program has no dynamic entry for it.
+  const bool is_ifunc = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			 && !gsym->is_undefined());
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type)
       && !gsym->has_plt_offset())
     target->make_plt_entry(symtab, layout, gsym);

@@ -1263,7 +1263,9 @@ Target_sparc<size, big_endian>::Scan::local(
     return;
   const unsigned int r_type = orig_r_type & 0xff;
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
-  const bool is_ifunc = (lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
+  // Symbol 0 names no function, whatever its type says.
+  const bool is_ifunc = (r_sym != 0
+			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
 			 && reloc_needs_plt_for_ifunc(object, r_type));
   if (is_ifunc)
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
@@ -1451,7 +1453,10 @@ Target_sparc<size, big_endian>::Scan::global(
       && strcmp(gsym->name(), "_GLOBAL_OFFSET_TABLE_") == 0)
     target->got_section(symtab, layout);
 
-  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  // A reference typed IFUNC that nothing defines is an ordinary undefined
+  // symbol: a static program has no dynamic entry for it.
+  const bool is_ifunc = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			 && !gsym->is_undefined());
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_plt_entry(symtab, layout, gsym);
 

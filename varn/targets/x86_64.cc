@@ -689,7 +689,9 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
     return;
 
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
-  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  // Symbol 0 names no function, whatever its type says.
+  const bool is_ifunc = (r_sym != 0
+			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC);
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
 
@@ -874,7 +876,10 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 				  const elfcpp::Rela<size, false>& reloc,
 				  unsigned int r_type, Symbol* gsym)
 {
-  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  // A reference typed IFUNC that nothing defines is an ordinary undefined
+  // symbol: a static program has no dynamic entry for it.
+  const bool is_ifunc = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			 && !gsym->is_undefined());
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_plt_entry(symtab, layout, gsym);
 
@@ -1305,6 +1310,13 @@ Target_x86_64<size>::Relocate::relocate(
     case elfcpp::R_X86_64_REX_GOTPCRELX:
     case elfcpp::R_X86_64_GOTPCREL64:
       {
+	// A place that scanning did not see has no entry.
+	if (!this->has_got_entry(relinfo, gsym, r_sym, GOT_TYPE_STANDARD))
+	  {
+	    varn_error_at_location(relinfo, relnum, r_offset,
+				   _("GOT relocation without GOT entry"));
+	    break;
+	  }
 	// GOT offsets count from _GLOBAL_OFFSET_TABLE_, the start of
 	// .got.plt.
 	const uint64_t entry = this->got_entry_address(relinfo, gsym, r_sym,

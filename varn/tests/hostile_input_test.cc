@@ -195,6 +195,29 @@ TEST_F(Hostile_input, ScriptIncludeCycle)
   EXPECT_EQ(std::string::npos, r.err.find("includes itself")) << r.err;
 }
 
+// An input script whose GROUP names the script itself, directly or
+// through another script, and a -T script doing so.
+TEST_F(Hostile_input, ScriptGroupCycle)
+{
+  this->object("a", varn_test::hi_source, {"-O1", "-fno-pic"});
+  this->dir_.write("self.t", "GROUP(self.t)\n");
+  this->dir_.write("one.t", "GROUP(two.t)\n");
+  this->dir_.write("two.t", "INPUT(one.t)\n");
+  this->dir_.write("t.t", "SECTIONS { .text : { *(.text) } }\n"
+		   "GROUP(t.t)\n");
+  expect_reported({{"-o", "out", "a.o", "self.t"}},
+		  "self.t: script includes itself");
+  expect_reported({{"-o", "out", "a.o", "one.t"}},
+		  "one.t: script includes itself");
+  expect_reported({{"-o", "out", "-T", "t.t", "a.o"}},
+		  "t.t: script includes itself");
+  // One script named twice, one after the other, is no cycle.
+  this->dir_.write("lib.t", "GROUP(a.o)\n");
+  this->dir_.write("twice.t", "INPUT(lib.t)\nINPUT(lib.t)\n");
+  run_result_t r = this->run({"-o", "out", "twice.t"});
+  EXPECT_EQ(std::string::npos, r.err.find("includes itself")) << r.err;
+}
+
 // Help and version text that cannot be written is a failure.
 TEST_F(Hostile_input, FullStandardOutput)
 {

@@ -982,6 +982,47 @@ TEST_F(Sparc, AbiDefinedSymbols)
   EXPECT_NE(std::string::npos, r.err.find("__tls_get_addr")) << r.err;
 }
 
+// Calls and words naming an IFUNC type that nothing defines link as plain
+// references in a static program: a weak undefined symbol so typed, and
+// symbol 0 so typed.
+TEST_F(Sparc, IfuncTypeWithoutDefinition)
+{
+  for (int size : {32, 64})
+    for (bool null_symbol : {false, true})
+      {
+	SCOPED_TRACE(std::to_string(size) + (null_symbol ? " null" : " weak"));
+	const std::string sym = null_symbol ? "-" : "ext";
+	const std::string word = size == 64 ? "32" : "3";
+	const std::string obj = "it" + std::to_string(size)
+	  + (null_symbol ? "n.o" : "w.o");
+	ASSERT_TRUE(korvo_test::write_elf_object(
+	    this->path(obj),
+	    "class " + std::to_string(size) + "\ndata msb\nmachine "
+	    + (size == 64 ? "43" : "2") + "\n"
+	    "section .text progbits flags=ax align=4 hex=4000000001000000\n"
+	    "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+	    "symbol _start section=.text bind=global\n"
+	    "symbol ext type=10 bind=weak\n"
+	    "reloc .text 0 " + sym + " 7\nreloc .data 0 " + sym + " " + word
+	    + "\n"));
+	if (null_symbol)
+	  {
+	    // Symbol 0's type byte.
+	    Host_image in(this->path(obj));
+	    std::string bytes = korvo::testing::read_file(this->path(obj));
+	    bytes[in.sections[".symtab"].offset + (size == 64 ? 4 : 12)] = 10;
+	    this->dir_.write(obj, bytes);
+	  }
+	const std::string out = obj.substr(0, obj.size() - 2);
+	this->link({"-static", "-o", out, obj});
+	Host_image img(this->path(out));
+	EXPECT_EQ(0u, img.sections.count(".plt"));
+	EXPECT_EQ(0u, img.sections.count(".rela.plt"));
+	EXPECT_EQ(0u, img.sections.count(".rela.dyn"));
+	EXPECT_EQ(0u, img.get(img.sections[".data"].offset, size / 8));
+      }
+}
+
 // A REL section of a non-allocated section is reported, once.
 TEST_F(Sparc, RelSectionReported)
 {

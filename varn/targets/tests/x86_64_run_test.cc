@@ -418,4 +418,48 @@ TEST_F(X86_64_run, AddressPastMergedStrings)
 			      0, 4));
 }
 
+// Calls and words naming an IFUNC type that nothing defines link as plain
+// references in a static program, on both x86 back ends: a weak undefined
+// symbol so typed, and symbol 0 so typed.
+TEST_F(X86_64_run, IfuncTypeWithoutDefinition)
+{
+  for (bool is64 : {true, false})
+    for (bool null_symbol : {false, true})
+      {
+	const std::string name = std::string(is64 ? "w64" : "w32")
+	  + (null_symbol ? "n" : "w");
+	SCOPED_TRACE(name);
+	std::string obj = this->cc(
+	    name + ".s",
+	    "\t.text\n\t.globl _start\n\t.weak ext\n"
+	    "\t.type ext, @gnu_indirect_function\n"
+	    "_start:\n\tcall ext\n\t.data\n\t.long ext\n",
+	    {is64 ? "-m64" : "-m32"});
+	if (null_symbol)
+	  {
+	    // Every relocation names symbol 0, whose type becomes IFUNC.
+	    Host_image in(this->dir_.file(obj));
+	    std::string bytes = korvo::testing::read_file(this->dir_.file(obj));
+	    bytes[in.sections[".symtab"].offset + (is64 ? 4 : 12)] = 10;
+	    for (const auto& s : in.sections)
+	      if (s.second.type == (is64 ? 4u : 9u))
+		for (uint64_t o = 0; o < s.second.size; o += is64 ? 24 : 8)
+		  {
+		    const uint64_t info = s.second.offset + o + (is64 ? 8 : 4);
+		    for (int i = is64 ? 4 : 1; i < (is64 ? 8 : 4); ++i)
+		      bytes[info + i] = 0;
+		  }
+	    this->dir_.write(obj, bytes);
+	  }
+	Result r = this->run({"-static", "-o", name, obj});
+	ASSERT_EQ(0, r.status) << r.err;
+	EXPECT_EQ("", r.err);
+	Host_image img(this->dir_.file(name));
+	EXPECT_EQ(0u, img.sections.count(".plt"));
+	EXPECT_EQ(0u, img.sections.count(".rela.plt"));
+	EXPECT_EQ(0u, img.sections.count(".rel.plt"));
+	EXPECT_EQ(0u, img.get(img.sections[".data"].offset, 4));
+      }
+}
+
 } // End anonymous namespace.
