@@ -162,8 +162,7 @@ namespace varn_fuzz
 
   // Links the object DATA of SIZE bytes when it is a linkable x86-64,
   // Korvo, SPARC or 32-bit PowerPC relocatable object, under the scripts
-  // SCRIPT when
-  // given; anything else is ignored.
+  // SCRIPT when given; anything else is ignored.
   inline void link_object(const uint8_t *data, size_t size,
                           varn::Script_options *script = nullptr)
   {
