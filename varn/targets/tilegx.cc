@@ -268,6 +268,14 @@ struct Howto_table
   }
 };
 
+// A branch's row: its offset must fit.
+inline Tilegx_howto
+branch_howto(Tilegx_howto h)
+{
+  h.overflow = 1;
+  return h;
+}
+
 inline bool
 fits_signed(int64_t v, int bits)
 {
@@ -1288,8 +1296,15 @@ Target_tilegx<size, big_endian>::tls_get_addr_plt_entry(
       symtab->add_undefined_reference("__tls_get_addr");
       this->tls_get_addr_sym_defined_ = true;
       Symbol* sym = symtab->lookup("__tls_get_addr");
+      // Referenced from an object as a -u symbol is not: it may take a
+      // dynamic symbol.
       if (sym != NULL)
-	sym->set_in_reg();
+	{
+	  sym->set_in_reg();
+	  sym->set_in_real_elf();
+	  if (sym->is_undefined() && sym->dynsym_index() == -1U)
+	    sym->set_dynsym_index(0);
+	}
     }
   Symbol* sym = symtab->lookup("__tls_get_addr");
   if (sym != NULL)
@@ -2042,7 +2057,7 @@ Target_tilegx<size, big_endian>::Relocate::relocate(
 	  return true;
 	}
       ok = Funcs::imm_x_pcrel_general(view, psymval->value(object, addend),
-				      address, howto);
+				      address, branch_howto(howto));
       break;
     default:
       if (in_range(r_type, 50, 63) || in_range(r_type, 66, 71)
@@ -2092,7 +2107,7 @@ Target_tilegx<size, big_endian>::Relocate::relocate(
 		}
 	      ok = Funcs::imm_x_pcrel_general(
 		  view, target->plt_address_for_global(sym) + addend,
-		  address, howto);
+		  address, branch_howto(howto));
 	      break;
 	    }
 	  unsigned int got_type = GOT_TYPE_STANDARD;

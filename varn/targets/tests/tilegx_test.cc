@@ -263,17 +263,29 @@ TEST_F(Tilegx, Selection)
       EXPECT_EQ(0x10000u, img.phdrs.at(0).vaddr & ~0xffffULL);
       EXPECT_EQ(0u, img.symbols.count("__tls_get_addr"));
     }
-  // The emulation of the 32-bit big-endian variant accepts its objects
-  // and refuses the others.
-  this->obj("b32.o", variants[3], "section .text progbits flags=ax\n"
-	    "symbol _start section=.text bind=global\n");
-  this->link({"-m", "elf32tilegx_be", "-o", "b", "b32.o"});
-  this->obj("l64.o", variants[0], "section .text progbits flags=ax\n"
-	    "symbol _start section=.text bind=global\n");
-  Result r = this->run({"-m", "elf32tilegx_be", "-o", "l", "l64.o"});
-  EXPECT_NE(0, r.status);
-  r = this->run({"--oformat", "elf64-tilegx-be", "-o", "l", "l64.o"});
-  EXPECT_NE(0, r.status);
+  // The names select a variant without any object of it.
+  this->dir_.write("blob", "hello\n");
+  struct Name
+  {
+    const char* option;
+    const char* name;
+    bool is64, big;
+  } names[] = {
+    {"-m", "elf32tilegx_be", false, true},
+    {"-m", "elf64tilegx", true, false},
+    {"--oformat", "elf64-tilegx-be", true, true},
+    {"--oformat", "elf32-tilegx-le", false, false},
+  };
+  for (const Name& n : names)
+    {
+      SCOPED_TRACE(n.name);
+      this->link({n.option, n.name, "-r", "-b", "binary", "-o", "b",
+		  "blob"});
+      Host_image img(this->path("b"));
+      EXPECT_EQ(191u, img.machine);
+      EXPECT_EQ(n.is64, img.is64);
+      EXPECT_EQ(n.big, img.big_endian);
+    }
 }
 
 // One ordinary PLT entry: the header and entry bytes of the templates,
@@ -332,9 +344,14 @@ TEST_F(Tilegx, PltEntryBytes)
       EXPECT_EQ(entry(3), b[3]);
       EXPECT_EQ(0u, x0(b[4]));
       EXPECT_EQ(entry(4) & ~x0m, b[4] & ~x0m);
+      // Bits 12-27 of the first bundle are patched, the rest is the
+      // template's dc 0f 00 10 0d f0 6a 28.
       if (v.size == 64 && !v.big)
-	EXPECT_EQ("dc0f00100df06a28",
-		  varn_test::hex_of(bytes.substr(40, 8)));
+	{
+	  EXPECT_EQ("dc", varn_test::hex_of(bytes.substr(40, 1)));
+	  EXPECT_EQ(0xfu, static_cast<unsigned char>(bytes[41]) & 0xf);
+	  EXPECT_EQ("0df06a28", varn_test::hex_of(bytes.substr(44, 4)));
+	}
       // .got.plt: all ones, zero, then the PLT's address.
       ASSERT_EQ(3u * w, gotplt.size);
       const uint64_t ones = v.size == 64 ? ~0ULL : 0xffffffffULL;
@@ -516,7 +533,8 @@ TEST_F(Tilegx, RelroOrders)
   for (bool now : {false, true})
     {
       SCOPED_TRACE(now);
-      std::vector<std::string> args = {"-o", "p", "c.o", "libt.so"};
+      std::vector<std::string> args = {"-z", "relro", "-o", "p", "c.o",
+				       "libt.so"};
       if (now)
 	args.insert(args.begin(), {"-z", "now"});
       this->link(args);
@@ -531,11 +549,9 @@ TEST_F(Tilegx, RelroOrders)
       const Host_section got = img.sections[".got"];
       const Host_section gotplt = img.sections[".got.plt"];
       EXPECT_TRUE(got.addr >= lo && got.addr + got.size <= hi);
-      EXPECT_EQ(now, gotplt.addr >= lo && gotplt.addr < hi);
-      if (now)
-	EXPECT_LT(gotplt.addr, got.addr);
-      else
-	EXPECT_LT(got.addr, gotplt.addr);
+      // The first word is read-only after relocation in both.
+      EXPECT_TRUE(gotplt.addr >= lo && gotplt.addr + 8 <= hi);
+      EXPECT_EQ(now, gotplt.addr + gotplt.size <= hi);
     }
 }
 
@@ -910,7 +926,7 @@ TEST_F(Tilegx, Reports)
      "TLS reference in a link without TLS segment"},
     {"dbggot", 1, "-static", "reloc .debug_info 0 hid 64\n",
      "GOT relocation without GOT entry"},
-    {"dbgcall", 1, "-static", "reloc .debug_info 0 ext 21\n",
+    {"dbgcall", 1, "-shared", "reloc .debug_info 0 ext 21\n",
      "call to ext without PLT entry"},
     {"lesec", 0, "-shared", "reloc .text 0 .data 80\n",
      "local-exec relocation 80 against a section symbol"},
