@@ -710,9 +710,10 @@ Output_data_plt_tilegx<size, big_endian>::add_entry(Symbol_table* symtab,
   if (this->is_data_size_fixed())
     {
       // An update's .got.plt has no room for IRELATIVE words.
+      // Free pieces are whole entries; the rounding of an alignment
+      // of 40 would miss them.
       off_t plt_offset = (irelative ? -1
-			  : this->free_list_.allocate(plt_entry_size,
-						      plt_entry_size, 0));
+			  : this->free_list_.allocate(plt_entry_size, 8, 0));
       if (plt_offset == -1)
 	varn_fallback(_("out of patch space (PLT); "
 			"relink with --incremental-full"));
@@ -2235,8 +2236,8 @@ Target_tilegx<size, big_endian>::init_got_plt_for_update(
 {
   varn_assert(this->got_ == NULL);
 
-  this->got_ = new Output_data_got<size, big_endian>((got_count + 1)
-						     * word);
+  // The recorded count includes the reserved word 0.
+  this->got_ = new Output_data_got<size, big_endian>(got_count * word);
   layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
 				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
 				  this->got_, ORDER_RELRO_LAST, true);
@@ -2345,14 +2346,15 @@ Target_tilegx<size, big_endian>::reserve_global_got_entry(
 					     false);
       break;
     case GOT_TYPE_TLS_OFFSET:
-      // The relocations name the symbol, as scanning's do.
-      this->got_->reserve_global(got_index, gsym, got_type, true);
+      // The relocations name the symbol, as scanning's do; the words'
+      // contents do not matter beside their RELA addends.
+      this->got_->reserve_global(got_index, gsym, got_type, false);
       gsym->set_needs_dynsym_entry();
       this->rela_dyn_->add_global(gsym, tpoff_type, this->got_, got_offset,
 				  0);
       break;
     case GOT_TYPE_TLS_PAIR:
-      this->got_->reserve_global(got_index, gsym, got_type, true);
+      this->got_->reserve_global(got_index, gsym, got_type, false);
       if (got_index + 1 >= this->got_->num_entries())
 	incremental_base_cannot_carry_over();
       this->got_->reserve_slot(got_index + 1);

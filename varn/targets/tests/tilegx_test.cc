@@ -1049,4 +1049,88 @@ TEST_F(Tilegx, GcAndFolding)
   EXPECT_EQ(img.symbols["fb"], img.symbols["fc"]);
 }
 
+// Incremental updates keep the GOT and PLT at their sizes: the GOT words
+// and PLT entries still used keep their slots and relocations, a new
+// call takes the slot of one no longer made, and one more call than the
+// table holds stops the update.
+TEST_F(Tilegx, IncrementalUpdate)
+{
+  for (const Variant& v : {variants[0], variants[3]})
+    {
+      SCOPED_TRACE(v.name);
+      const int w = v.size / 8;
+      this->library(v, "libt.so");
+      // f3 is in the base's dynamic symbols through a GOT word.
+      this->obj("m.o", v,
+		"section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+		+ bundle(v, 0) + bundle(v, 0) + bundle(v, 0) + "\n"
+		"symbol _start section=.text bind=global\n"
+		"symbol f bind=global\nsymbol f3 bind=global\n"
+		"symbol d bind=global\nsymbol tv bind=global type=tls\n"
+		"reloc .text 0 f 22\nreloc .text 8 d 64\n"
+		"reloc .text 16 tv 92\nreloc .text 24 f3 64\n");
+      auto a = [&](const std::string& calls) {
+	std::string d = "section .text progbits flags=ax align=8 hex="
+			+ bundle(v, 0) + bundle(v, 0) + "\n"
+			"symbol a section=.text bind=global\n";
+	int off = 0;
+	for (const char* f : {"f2", "f3"})
+	  if (calls.find(f) != std::string::npos)
+	    {
+	      d += std::string("symbol ") + f + " bind=global\nreloc .text "
+		   + std::to_string(off) + " " + f + " 22\n";
+	      off += 8;
+	    }
+	this->obj("a.o", v, d);
+      };
+      const std::vector<std::string> args = {"-o", "p", "a.o", "m.o",
+					     "libt.so"};
+      a("f2");
+      std::vector<std::string> full = args;
+      full.insert(full.begin(), "--incremental-full");
+      this->link(full);
+      Host_image base(this->path("p"));
+      // Words 0, d, f3 and tv; entries f2 and f.
+      EXPECT_EQ(4u * w, base.sections[".got"].size);
+      EXPECT_EQ(120u, base.sections[".plt"].size);
+      uint64_t f2_word = 0;
+      for (const Rela& r : relocs(base, ".rela.plt"))
+	if (r.type == R_JMP_SLOT && f2_word == 0)
+	  f2_word = r.offset;
+
+      std::vector<std::string> update = args;
+      update.insert(update.begin(), "--incremental");
+      a("f3");
+      this->link(update);
+      Host_image img(this->path("p"));
+      for (const char* name : {".got", ".got.plt", ".plt"})
+	EXPECT_EQ(base.sections[name].size, img.sections[name].size)
+	  << name;
+      EXPECT_EQ(base.sections[".plt"].addr, img.sections[".plt"].addr);
+      std::vector<Rela> plt = relocs(img, ".rela.plt");
+      ASSERT_EQ(2u, plt.size());
+      // The kept entry first, then the new one in the freed word.
+      EXPECT_EQ(f2_word + w, plt[0].offset);
+      EXPECT_EQ(f2_word, plt[1].offset);
+      // The new entry is the first slot, its call reaches it.
+      const uint64_t as = img.symbols["a"];
+      const uint64_t pa = img.sections[".plt"].addr;
+      EXPECT_EQ(((pa + 40 - as) >> 3) & 0x7ffffff,
+		(bundle_at(img, as) >> 31) & 0x7ffffff);
+      std::vector<Rela> dyn = relocs(img, ".rela.dyn");
+      EXPECT_EQ(2, count_type(dyn, R_GLOB_DAT));
+      EXPECT_EQ(1, count_type(dyn, v.size == 64 ? R_TPOFF64 : R_TPOFF32));
+      const std::string updated = korvo::testing::read_file(this->path("p"));
+
+      // Two calls where one slot is free.
+      a("f2 f3");
+      Result r = this->run(update);
+      EXPECT_EQ(2, r.status);
+      EXPECT_NE(std::string::npos,
+		r.err.find("out of patch space (PLT); relink with "
+			   "--incremental-full")) << r.err;
+      EXPECT_TRUE(updated == korvo::testing::read_file(this->path("p")));
+    }
+}
+
 } // End anonymous namespace.
