@@ -1,5 +1,5 @@
-// What the whole-link fuzz targets share: a link of one x86-64, Korvo or
-// SPARC relocatable object read from arbitrary bytes, under the options already
+// What the whole-link fuzz targets share: a link of one x86-64, Korvo,
+// SPARC or TILE-Gx relocatable object read from arbitrary bytes, under the options already
 // installed (a final or a relocatable link): layout, reading and scanning
 // the relocations, finalisation, the headers and symbol tables, copying
 // the sections into the image and applying or copying their relocations,
@@ -101,7 +101,7 @@ namespace varn_fuzz
   }
 
   // Links the object DATA of SIZE bytes when it is a linkable x86-64,
-  // Korvo or SPARC relocatable object; anything else is ignored.
+  // Korvo, SPARC or TILE-Gx relocatable object; anything else is ignored.
   inline void link_object(const uint8_t *data, size_t size)
   {
     int elf_size = 0;
@@ -119,15 +119,21 @@ namespace varn_fuzz
         static_set = true;
       }
     if (elf_size == 64 && !big_endian &&
-        linkable<64, false>(data, size, elfcpp::EM_X86_64))
+        (linkable<64, false>(data, size, elfcpp::EM_X86_64) ||
+         linkable<64, false>(data, size, elfcpp::EM_TILEGX)))
       link<64, false>(data, size);
+    else if (elf_size == 32 && !big_endian &&
+             linkable<32, false>(data, size, elfcpp::EM_TILEGX))
+      link<32, false>(data, size);
     else if (elf_size == 32 && big_endian &&
              (linkable<32, true>(data, size, elfcpp::EM_KORVO) ||
               linkable<32, true>(data, size, elfcpp::EM_SPARC) ||
-              linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS)))
+              linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS) ||
+              linkable<32, true>(data, size, elfcpp::EM_TILEGX)))
       link<32, true>(data, size);
     else if (elf_size == 64 && big_endian &&
-             linkable<64, true>(data, size, elfcpp::EM_SPARCV9))
+             (linkable<64, true>(data, size, elfcpp::EM_SPARCV9) ||
+              linkable<64, true>(data, size, elfcpp::EM_TILEGX)))
       link<64, true>(data, size);
   }
 }

@@ -13,6 +13,7 @@
 #include "gc.h"
 #include "gc-relocs.h"
 #include "incremental.h"
+#include "incremental-reader.h"
 #include "layout.h"
 #include "mapfile.h"
 #include "object.h"
@@ -1089,6 +1090,10 @@ class Target_tilegx : public Sized_target<size, big_endian>
   do_can_check_for_function_pointers() const
   { return true; }
 
+  bool
+  do_has_ehframe_datarel_base() const
+  { return this->global_offset_table_ != NULL; }
+
   uint64_t
   do_ehframe_datarel_base() const
   {
@@ -1101,6 +1106,30 @@ class Target_tilegx : public Sized_target<size, big_endian>
  private:
   void
   make_plt_section(Symbol_table* symtab, Layout* layout);
+
+  // Defines _TILEGX_DYNAMIC_ at .dynamic with GOT word 0; an update's
+  // GOT comes before the dynamic section and gets it later.
+  void
+  define_tilegx_dynamic(Symbol_table* symtab, Layout* layout)
+  {
+    if (layout->dynamic_section() == NULL)
+      return;
+    this->tilegx_dynamic_
+      = symtab->define_in_output_data("_TILEGX_DYNAMIC_", NULL,
+				      Symbol_table::PREDEFINED,
+				      layout->dynamic_section(), 0, 0,
+				      elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
+				      elfcpp::STV_HIDDEN, 0, false, false);
+    if (this->got_->is_data_size_fixed())
+      {
+	if (this->got_->num_entries() == 0)
+	  incremental_base_cannot_carry_over();
+	this->got_->reserve_global(0, this->tilegx_dynamic_,
+				   GOT_TYPE_STANDARD);
+      }
+    else
+      this->got_->add_global(this->tilegx_dynamic_, GOT_TYPE_STANDARD);
+  }
 
   // Makes __tls_get_addr an undefined reference once and gives it a PLT
   // entry.
@@ -1118,6 +1147,8 @@ class Target_tilegx : public Sized_target<size, big_endian>
   Copy_relocs<elfcpp::SHT_RELA, size, big_endian> copy_relocs_;
   unsigned int got_mod_index_offset_;
   bool tls_get_addr_sym_defined_;
+  // The layout of an incremental update, for the entries it keeps.
+  Layout* update_layout_ = NULL;
 };
 
 // ---- The GOT, the PLT and the dynamic relocation sections.
@@ -1144,6 +1175,9 @@ Target_tilegx<size, big_endian>::do_define_standard_symbols(
 	  R_TILEGX_COPY);
       this->tls_get_addr_sym_defined_ = false;
     }
+  else if (parameters->options().shared() && this->got_ != NULL
+	   && this->tilegx_dynamic_ == NULL)
+    this->define_tilegx_dynamic(symtab, layout);
 
   Output_section* feedback = layout->find_output_section(".feedback");
   if (feedback != NULL)
@@ -1175,15 +1209,7 @@ Target_tilegx<size, big_endian>::got_section(Symbol_table* symtab,
 				    elfcpp::STV_HIDDEN, 0, false, false);
 
   if (parameters->options().shared())
-    {
-      this->tilegx_dynamic_
-	= symtab->define_in_output_data("_TILEGX_DYNAMIC_", NULL,
-					Symbol_table::PREDEFINED,
-					layout->dynamic_section(), 0, 0,
-					elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
-					elfcpp::STV_HIDDEN, 0, false, false);
-      this->got_->add_global(this->tilegx_dynamic_, GOT_TYPE_STANDARD);
-    }
+    this->define_tilegx_dynamic(symtab, layout);
   else
     // Word 0 is reserved.
     this->got_->add_constant(0);
@@ -2235,6 +2261,7 @@ Target_tilegx<size, big_endian>::init_got_plt_for_update(
     unsigned int plt_count)
 {
   varn_assert(this->got_ == NULL);
+  this->update_layout_ = layout;
 
   // The recorded count includes the reserved word 0.
   this->got_ = new Output_data_got<size, big_endian>(got_count * word);
@@ -2246,16 +2273,10 @@ Target_tilegx<size, big_endian>::init_got_plt_for_update(
 				    Symbol_table::PREDEFINED, this->got_, 0,
 				    0, elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
 				    elfcpp::STV_HIDDEN, 0, false, false);
+  // A shared object's word 0 is _TILEGX_DYNAMIC_'s, defined once the
+  // dynamic section exists.
   if (parameters->options().shared())
-    {
-      this->tilegx_dynamic_
-	= symtab->define_in_output_data("_TILEGX_DYNAMIC_", NULL,
-					Symbol_table::PREDEFINED,
-					layout->dynamic_section(), 0, 0,
-					elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
-					elfcpp::STV_HIDDEN, 0, false, false);
-      this->got_->add_global(this->tilegx_dynamic_, GOT_TYPE_STANDARD);
-    }
+    this->define_tilegx_dynamic(symtab, layout);
 
   this->got_plt_ = new Output_data_space((plt_count + 2) * word, word,
 					 "** GOT PLT");
@@ -2293,24 +2314,31 @@ Target_tilegx<size, big_endian>::reserve_local_got_entry(
   if (got_type == GOT_TYPE_TLS_DESC)
     varn_fatal(_("TLS_DESC not yet supported for incremental linking"));
   this->got_->reserve_local(got_index, obj, r_sym, got_type);
+  // The object is unchanged, and so is the value its base relocation
+  // gave the word.
+  const uint64_t address = this->got_->address() + got_offset;
   switch (got_type)
     {
     case GOT_TYPE_STANDARD:
       if (parameters->options().output_is_position_independent())
-	this->rela_dyn_->add_local_relative(obj, r_sym, R_TILEGX_RELATIVE,
-					    this->got_, got_offset, 0, false);
+	this->rela_dyn_->add_relative(
+	    R_TILEGX_RELATIVE, this->got_, got_offset,
+	    base_dynamic_reloc_addend<size, big_endian>(
+		this->update_layout_, address, R_TILEGX_RELATIVE));
       break;
     case GOT_TYPE_TLS_OFFSET:
-      // As scanning makes it.
-      this->rela_dyn_->add_symbolless_local_addend(obj, r_sym, tpoff_type,
-						   this->got_, got_offset, 0);
+      // Symbolless, as scanning makes it.
+      this->rela_dyn_->add_absolute(
+	  tpoff_type, this->got_, got_offset,
+	  base_dynamic_reloc_addend<size, big_endian>(this->update_layout_,
+						      address, tpoff_type));
       break;
     case GOT_TYPE_TLS_PAIR:
       if (got_index + 1 >= this->got_->num_entries())
 	incremental_base_cannot_carry_over();
       this->got_->reserve_slot(got_index + 1);
-      this->rela_dyn_->add_local(obj, r_sym, dtpmod_type, this->got_,
-				 got_offset, 0);
+      // The module of this output: no symbol.
+      this->rela_dyn_->add_absolute(dtpmod_type, this->got_, got_offset, 0);
       break;
     default:
       varn_unreachable();

@@ -1133,4 +1133,48 @@ TEST_F(Tilegx, IncrementalUpdate)
     }
 }
 
+// An update of a shared object keeps GOT word 0 at .dynamic, the local
+// word's RELATIVE and the thread-local pair naming its symbol.
+TEST_F(Tilegx, IncrementalUpdateOfSharedObject)
+{
+  const Variant& v = variants[1];
+  this->library(v, "libt.so");
+  this->obj("m.o", v,
+	    "section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+	    + bundle(v, 0) + bundle(v, 0) + bundle(v, 0) + "\n"
+	    "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+	    "symbol loc section=.data value=4 bind=local\n"
+	    "symbol m section=.text bind=global\n"
+	    "symbol f bind=global\nsymbol f3 bind=global\n"
+	    "symbol tv bind=global type=tls\n"
+	    "reloc .text 0 f 22\nreloc .text 8 loc 64\n"
+	    "reloc .text 16 tv 78\nreloc .text 24 f3 64\n");
+  auto a = [&](const char* f) {
+    this->obj("a.o", v,
+	      "section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+	      + "\nsymbol a section=.text bind=global\n"
+	      "symbol " + f + " bind=global\nreloc .text 0 " + f + " 22\n");
+  };
+  a("f2");
+  this->link({"--incremental-full", "-shared", "-o", "l.so", "a.o", "m.o",
+	      "libt.so"});
+  Host_image base(this->path("l.so"));
+  a("f3");
+  this->link({"--incremental", "-shared", "-o", "l.so", "a.o", "m.o",
+	      "libt.so"});
+  Host_image img(this->path("l.so"));
+  for (const char* name : {".got", ".got.plt", ".plt"})
+    EXPECT_EQ(base.sections[name].size, img.sections[name].size) << name;
+  const Host_section got = img.sections[".got"];
+  EXPECT_EQ(img.sections[".dynamic"].addr, word_at(img, got.addr));
+  std::vector<Rela> dyn = relocs(img, ".rela.dyn");
+  EXPECT_EQ(1, count_type(dyn, R_RELATIVE));
+  EXPECT_EQ(1, count_type(dyn, R_DTPMOD32));
+  EXPECT_EQ(1, count_type(dyn, R_DTPOFF32));
+  for (const Rela& r : dyn)
+    if (r.type == R_DTPMOD32 || r.type == R_DTPOFF32)
+      EXPECT_NE(0u, r.sym);
+  EXPECT_EQ(2u, relocs(img, ".rela.plt").size());
+}
+
 } // End anonymous namespace.
