@@ -21,6 +21,7 @@
 #include "output-got.h"
 #include "output-reloc.h"
 #include "parameters.h"
+#include "rela-target.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
@@ -759,15 +760,11 @@ class Target_sparc : public Sized_target<size, big_endian>
 
   class Scan;
   class Relocate;
+  typedef Rela_only_hooks<size, big_endian, Target_sparc, Scan, Relocate>
+    Rela_hooks;
 
   // The size of the field of a relocation; RELA input never asks.
-  class Relocatable_size_for_reloc
-  {
-   public:
-    static unsigned int
-    get_size_for_reloc(unsigned int, Relobj*)
-    { varn_unreachable(); }
-  };
+  typedef Rela_only_size_for_reloc Relocatable_size_for_reloc;
 
  protected:
   void
@@ -1113,35 +1110,22 @@ class Target_sparc<size, big_endian>::Scan
   static bool
   reloc_needs_plt_for_ifunc(Relobj* object, unsigned int r_type)
   {
-    const int flags = get_reference_flags(r_type);
-    if ((flags & Symbol::TLS_REF) != 0)
-      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
-		 object->name().c_str(), r_type);
-    return flags != 0;
+    return varn::reloc_needs_plt_for_ifunc(object, r_type,
+					   get_reference_flags(r_type));
   }
 
   static void
   unsupported_reloc_local(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unsupported reloc %u against local symbol"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unsupported_reloc_local(object, r_type); }
 
   static void
   unsupported_reloc_global(Relobj* object, unsigned int r_type,
 			   Symbol* gsym)
-  {
-    varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-	       object->name().c_str(), r_type,
-	       gsym->demangled_name().c_str());
-  }
+  { report_unsupported_reloc_global(object, r_type, gsym); }
 
   static void
   unexpected_reloc(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unexpected reloc %u in object file"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unexpected_reloc(object, r_type); }
 
   // Gives "__tls_get_addr" its PLT entry for a GD or LDM call.
   static void
@@ -1702,14 +1686,10 @@ Target_sparc<size, big_endian>::gc_process_relocs(
     Output_section* output_section, bool needs_special_offset_handling,
     size_t local_symbol_count, const unsigned char* plocal_symbols)
 {
-  // REL sections are reported when scanned.
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::gc_process_relocs<size, big_endian, Target_sparc, elfcpp::SHT_RELA,
-			  Scan, Relocatable_size_for_reloc>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
+  Rela_hooks::gc_process_relocs(
+      this, symtab, layout, object, data_shndx, sh_type, prelocs,
+      reloc_count, output_section, needs_special_offset_handling,
+      local_symbol_count, plocal_symbols);
 }
 
 template<int size, bool big_endian>
@@ -1721,16 +1701,10 @@ Target_sparc<size, big_endian>::scan_relocs(
     Output_section* output_section, bool needs_special_offset_handling,
     size_t local_symbol_count, const unsigned char* plocal_symbols)
 {
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocs<size, big_endian, Target_sparc, elfcpp::SHT_RELA, Scan>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
+  Rela_hooks::scan_relocs(
+      this, symtab, layout, object, data_shndx, sh_type, prelocs,
+      reloc_count, output_section, needs_special_offset_handling,
+      local_symbol_count, plocal_symbols);
 }
 
 // ---- Application.
@@ -1803,24 +1777,13 @@ class Target_sparc<size, big_endian>::Relocate
 	     const elfcpp::Rela<size, big_endian>& rela,
 	     section_size_type view_size);
 
-  // The GOT offset of the symbol's entry of GOT_TYPE in *OFFSET; false
-  // after a report when it has none, as in a section that scanning did
-  // not see.
   static bool
   got_offset(const Relocate_info<size, big_endian>* relinfo, size_t relnum,
 	     Address r_offset, const Sized_symbol<size>* gsym,
 	     unsigned int r_sym, unsigned int got_type, unsigned int* offset)
   {
-    if (gsym != NULL ? gsym->has_got_offset(got_type)
-	: relinfo->object->local_has_got_offset(r_sym, got_type))
-      {
-	*offset = (gsym != NULL ? gsym->got_offset(got_type)
-		   : relinfo->object->local_got_offset(r_sym, got_type));
-	return true;
-      }
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("GOT relocation without GOT entry"));
-    return false;
+    return relocation_got_offset(relinfo, relnum, r_offset, gsym, r_sym,
+				 got_type, offset);
   }
 
   // Whether scanning gave an R_SPARC_32 at R_OFFSET of this section an
@@ -2492,18 +2455,8 @@ Target_sparc<size, big_endian>::relocate_section(
     unsigned char* view, Address view_address, section_size_type view_size,
     const Reloc_symbol_changes* reloc_symbol_changes)
 {
-  // Scanning reports the REL sections it sees; a non-allocated one it
-  // never saw is reported here.
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
-	varn_error(_("%s: unsupported REL reloc section"),
-		   relinfo->object->name().c_str());
-      return;
-    }
-  varn::relocate_section<size, big_endian, Target_sparc, Relocate,
-			 elfcpp::SHT_RELA>(
-      relinfo, this, prelocs, reloc_count, output_section,
+  Rela_hooks::relocate_section(
+      this, relinfo, sh_type, prelocs, reloc_count, output_section,
       needs_special_offset_handling, view, view_address, view_size,
       reloc_symbol_changes);
 }
@@ -2520,16 +2473,8 @@ Target_sparc<size, big_endian>::scan_relocatable_relocs(
     size_t local_symbol_count, const unsigned char* plocal_symbols,
     Relocatable_relocs* rr)
 {
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocatable_relocs<size, big_endian, elfcpp::SHT_RELA,
-    Default_scan_relocatable_relocs<elfcpp::SHT_RELA,
-				    Relocatable_size_for_reloc> >(
-      symtab, layout, object, data_shndx, prelocs, reloc_count,
+  Rela_hooks::scan_relocatable_relocs(
+      symtab, layout, object, data_shndx, sh_type, prelocs, reloc_count,
       output_section, needs_special_offset_handling, local_symbol_count,
       plocal_symbols, rr);
 }
@@ -2544,10 +2489,8 @@ Target_sparc<size, big_endian>::relocate_relocs(
     section_size_type view_size, unsigned char* reloc_view,
     section_size_type reloc_view_size)
 {
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::relocate_relocs<size, big_endian, elfcpp::SHT_RELA>(
-      relinfo, prelocs, reloc_count, output_section,
+  Rela_hooks::relocate_relocs(
+      relinfo, sh_type, prelocs, reloc_count, output_section,
       offset_in_output_section, rr, view, view_address, view_size,
       reloc_view, reloc_view_size);
 }

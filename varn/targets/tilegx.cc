@@ -22,6 +22,7 @@
 #include "output-got.h"
 #include "output-reloc.h"
 #include "parameters.h"
+#include "rela-target.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
@@ -522,33 +523,21 @@ patch_imm16(unsigned char* bundle, int at, uint64_t value)
   elfcpp::Swap_unaligned<64, big_endian>::writeval(bundle, w);
 }
 
-const Target::Target_info tilegx32l_info =
+// The description of a variant: 64 KiB pages, no common sections.
+constexpr Target::Target_info
+tilegx_info_record(int size, bool big_endian)
 {
-  32, false, elfcpp::EM_TILEGX, false, false, false, true, false, '\0',
-  "/lib32/ld.so.1", 0x10000, 0x10000, 0x10000, false, 0, elfcpp::SHN_UNDEF,
-  elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
-};
+  return Target::Target_info{
+    size, big_endian, elfcpp::EM_TILEGX, false, false, false, true, false,
+    '\0', size == 64 ? "/lib/ld.so.1" : "/lib32/ld.so.1", 0x10000, 0x10000,
+    0x10000, false, 0, elfcpp::SHN_UNDEF, elfcpp::SHN_UNDEF, 0, 0, NULL,
+    NULL, "_start"};
+}
 
-const Target::Target_info tilegx32b_info =
-{
-  32, true, elfcpp::EM_TILEGX, false, false, false, true, false, '\0',
-  "/lib32/ld.so.1", 0x10000, 0x10000, 0x10000, false, 0, elfcpp::SHN_UNDEF,
-  elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
-};
-
-const Target::Target_info tilegx64l_info =
-{
-  64, false, elfcpp::EM_TILEGX, false, false, false, true, false, '\0',
-  "/lib/ld.so.1", 0x10000, 0x10000, 0x10000, false, 0, elfcpp::SHN_UNDEF,
-  elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
-};
-
-const Target::Target_info tilegx64b_info =
-{
-  64, true, elfcpp::EM_TILEGX, false, false, false, true, false, '\0',
-  "/lib/ld.so.1", 0x10000, 0x10000, 0x10000, false, 0, elfcpp::SHN_UNDEF,
-  elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
-};
+constexpr Target::Target_info tilegx32l_info = tilegx_info_record(32, false);
+constexpr Target::Target_info tilegx32b_info = tilegx_info_record(32, true);
+constexpr Target::Target_info tilegx64l_info = tilegx_info_record(64, false);
+constexpr Target::Target_info tilegx64b_info = tilegx_info_record(64, true);
 
 template<int size, bool big_endian>
 const Target::Target_info*
@@ -1039,15 +1028,11 @@ class Target_tilegx : public Sized_target<size, big_endian>
 
   class Scan;
   class Relocate;
+  typedef Rela_only_hooks<size, big_endian, Target_tilegx, Scan, Relocate>
+    Rela_hooks;
 
   // The size of the field of a relocation; RELA input never asks.
-  class Relocatable_size_for_reloc
-  {
-   public:
-    static unsigned int
-    get_size_for_reloc(unsigned int, Relobj*)
-    { varn_unreachable(); }
-  };
+  typedef Rela_only_size_for_reloc Relocatable_size_for_reloc;
 
  protected:
   bool
@@ -1470,35 +1455,22 @@ class Target_tilegx<size, big_endian>::Scan
   static bool
   reloc_needs_plt_for_ifunc(Relobj* object, unsigned int r_type)
   {
-    const int flags = get_reference_flags(r_type);
-    if ((flags & Symbol::TLS_REF) != 0)
-      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
-		 object->name().c_str(), r_type);
-    return flags != 0;
+    return varn::reloc_needs_plt_for_ifunc(object, r_type,
+					   get_reference_flags(r_type));
   }
 
   static void
   unsupported_reloc_local(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unsupported reloc %u against local symbol"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unsupported_reloc_local(object, r_type); }
 
   static void
   unsupported_reloc_global(Relobj* object, unsigned int r_type,
 			   Symbol* gsym)
-  {
-    varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-	       object->name().c_str(), r_type,
-	       gsym->demangled_name().c_str());
-  }
+  { report_unsupported_reloc_global(object, r_type, gsym); }
 
   static void
   unexpected_reloc(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unexpected reloc %u in object file"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unexpected_reloc(object, r_type); }
 
   bool issued_non_pic_error_;
 };
@@ -1899,14 +1871,10 @@ Target_tilegx<size, big_endian>::gc_process_relocs(
     Output_section* output_section, bool needs_special_offset_handling,
     size_t local_symbol_count, const unsigned char* plocal_symbols)
 {
-  // REL sections are reported when scanned.
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::gc_process_relocs<size, big_endian, Target_tilegx, elfcpp::SHT_RELA,
-			  Scan, Relocatable_size_for_reloc>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
+  Rela_hooks::gc_process_relocs(
+      this, symtab, layout, object, data_shndx, sh_type, prelocs,
+      reloc_count, output_section, needs_special_offset_handling,
+      local_symbol_count, plocal_symbols);
 }
 
 template<int size, bool big_endian>
@@ -1918,17 +1886,10 @@ Target_tilegx<size, big_endian>::scan_relocs(
     Output_section* output_section, bool needs_special_offset_handling,
     size_t local_symbol_count, const unsigned char* plocal_symbols)
 {
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocs<size, big_endian, Target_tilegx, elfcpp::SHT_RELA,
-		    Scan>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
+  Rela_hooks::scan_relocs(
+      this, symtab, layout, object, data_shndx, sh_type, prelocs,
+      reloc_count, output_section, needs_special_offset_handling,
+      local_symbol_count, plocal_symbols);
 }
 
 // ---- Application.
@@ -1970,24 +1931,13 @@ class Target_tilegx<size, big_endian>::Relocate
 	   Address address, section_size_type view_size);
 
  private:
-  // The GOT offset of the symbol's entry of GOT_TYPE in *OFFSET; false
-  // after a report when it has none, as in a section that scanning did
-  // not see.
   static bool
   got_offset(const Relocate_info<size, big_endian>* relinfo, size_t relnum,
 	     Address r_offset, const Sized_symbol<size>* gsym,
 	     unsigned int r_sym, unsigned int got_type, unsigned int* offset)
   {
-    if (gsym != NULL ? gsym->has_got_offset(got_type)
-	: relinfo->object->local_has_got_offset(r_sym, got_type))
-      {
-	*offset = (gsym != NULL ? gsym->got_offset(got_type)
-		   : relinfo->object->local_got_offset(r_sym, got_type));
-	return true;
-      }
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("GOT relocation without GOT entry"));
-    return false;
+    return relocation_got_offset(relinfo, relnum, r_offset, gsym, r_sym,
+				 got_type, offset);
   }
 };
 
@@ -2191,18 +2141,8 @@ Target_tilegx<size, big_endian>::relocate_section(
     unsigned char* view, Address view_address, section_size_type view_size,
     const Reloc_symbol_changes* reloc_symbol_changes)
 {
-  // Scanning reports the REL sections it sees; a non-allocated one it
-  // never saw is reported here.
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
-	varn_error(_("%s: unsupported REL reloc section"),
-		   relinfo->object->name().c_str());
-      return;
-    }
-  varn::relocate_section<size, big_endian, Target_tilegx, Relocate,
-			 elfcpp::SHT_RELA>(
-      relinfo, this, prelocs, reloc_count, output_section,
+  Rela_hooks::relocate_section(
+      this, relinfo, sh_type, prelocs, reloc_count, output_section,
       needs_special_offset_handling, view, view_address, view_size,
       reloc_symbol_changes);
 }
@@ -2219,16 +2159,8 @@ Target_tilegx<size, big_endian>::scan_relocatable_relocs(
     size_t local_symbol_count, const unsigned char* plocal_symbols,
     Relocatable_relocs* rr)
 {
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocatable_relocs<size, big_endian, elfcpp::SHT_RELA,
-    Default_scan_relocatable_relocs<elfcpp::SHT_RELA,
-				    Relocatable_size_for_reloc> >(
-      symtab, layout, object, data_shndx, prelocs, reloc_count,
+  Rela_hooks::scan_relocatable_relocs(
+      symtab, layout, object, data_shndx, sh_type, prelocs, reloc_count,
       output_section, needs_special_offset_handling, local_symbol_count,
       plocal_symbols, rr);
 }
@@ -2243,11 +2175,8 @@ Target_tilegx<size, big_endian>::relocate_relocs(
     section_size_type view_size, unsigned char* reloc_view,
     section_size_type reloc_view_size)
 {
-  // Reported by scan_relocatable_relocs.
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::relocate_relocs<size, big_endian, elfcpp::SHT_RELA>(
-      relinfo, prelocs, reloc_count, output_section,
+  Rela_hooks::relocate_relocs(
+      relinfo, sh_type, prelocs, reloc_count, output_section,
       offset_in_output_section, rr, view, view_address, view_size,
       reloc_view, reloc_view_size);
 }
