@@ -1,7 +1,7 @@
 // rela-target.h -- what back ends whose relocation sections are RELA
-// only share: the hooks that route RELA sections into the generic walks
-// and report REL ones, the reports of scanning, and the GOT entry lookup
-// of application.
+// only share: a base that routes RELA sections into the generic walks
+// and reports REL ones, the reports of scanning, and the GOT entry
+// lookup of application.
 
 #ifndef VARN_TARGETS_RELA_TARGET_H
 #define VARN_TARGETS_RELA_TARGET_H
@@ -13,6 +13,7 @@
 #include "reloc.h"
 #include "symtab.h"
 #include "target-reloc.h"
+#include "target.h"
 #include "target-relocatable.h"
 
 namespace varn
@@ -28,18 +29,19 @@ class Rela_only_size_for_reloc
   { varn_unreachable(); }
 };
 
-// The hooks of TARGET (of type Target_type, with its Scan and Relocate
-// classes); a REL section is reported once, by scanning, or by
+// A back end DERIVED (with its Scan and Relocate classes) whose
+// relocation sections are RELA only: its hooks route them into the
+// generic walks; a REL section is reported once, by scanning, or by
 // application or -r when scanning never saw it.
-template<int size, bool big_endian, typename Target_type, typename Scan,
-	 typename Relocate>
-struct Rela_only_hooks
+template<int size, bool big_endian, typename Derived>
+class Rela_only_target : public Sized_target<size, big_endian>
 {
+ public:
   typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+  typedef typename elfcpp::Elf_types<size>::Elf_Off Offset;
 
-  static void
-  gc_process_relocs(Target_type* target, Symbol_table* symtab,
-		    Layout* layout,
+  void
+  gc_process_relocs(Symbol_table* symtab, Layout* layout,
 		    Sized_relobj_file<size, big_endian>* object,
 		    unsigned int data_shndx, unsigned int sh_type,
 		    const unsigned char* prelocs, size_t reloc_count,
@@ -50,15 +52,16 @@ struct Rela_only_hooks
   {
     if (sh_type == elfcpp::SHT_REL)
       return;
-    varn::gc_process_relocs<size, big_endian, Target_type, elfcpp::SHT_RELA,
-			    Scan, Rela_only_size_for_reloc>(
-	symtab, layout, target, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols);
+    varn::gc_process_relocs<size, big_endian, Derived, elfcpp::SHT_RELA,
+			    typename Derived::Scan,
+			    Rela_only_size_for_reloc>(
+	symtab, layout, this->derived(), object, data_shndx, prelocs,
+	reloc_count, output_section, needs_special_offset_handling,
+	local_symbol_count, plocal_symbols);
   }
 
-  static void
-  scan_relocs(Target_type* target, Symbol_table* symtab, Layout* layout,
+  void
+  scan_relocs(Symbol_table* symtab, Layout* layout,
 	      Sized_relobj_file<size, big_endian>* object,
 	      unsigned int data_shndx, unsigned int sh_type,
 	      const unsigned char* prelocs, size_t reloc_count,
@@ -72,16 +75,15 @@ struct Rela_only_hooks
 		   object->name().c_str());
 	return;
       }
-    varn::scan_relocs<size, big_endian, Target_type, elfcpp::SHT_RELA,
-		      Scan>(
-	symtab, layout, target, object, data_shndx, prelocs, reloc_count,
-	output_section, needs_special_offset_handling, local_symbol_count,
-	plocal_symbols);
+    varn::scan_relocs<size, big_endian, Derived, elfcpp::SHT_RELA,
+		      typename Derived::Scan>(
+	symtab, layout, this->derived(), object, data_shndx, prelocs,
+	reloc_count, output_section, needs_special_offset_handling,
+	local_symbol_count, plocal_symbols);
   }
 
-  static void
-  relocate_section(Target_type* target,
-		   const Relocate_info<size, big_endian>* relinfo,
+  void
+  relocate_section(const Relocate_info<size, big_endian>* relinfo,
 		   unsigned int sh_type, const unsigned char* prelocs,
 		   size_t reloc_count, Output_section* output_section,
 		   bool needs_special_offset_handling, unsigned char* view,
@@ -97,14 +99,14 @@ struct Rela_only_hooks
 		     relinfo->object->name().c_str());
 	return;
       }
-    varn::relocate_section<size, big_endian, Target_type, Relocate,
-			   elfcpp::SHT_RELA>(
-	relinfo, target, prelocs, reloc_count, output_section,
+    varn::relocate_section<size, big_endian, Derived,
+			   typename Derived::Relocate, elfcpp::SHT_RELA>(
+	relinfo, this->derived(), prelocs, reloc_count, output_section,
 	needs_special_offset_handling, view, view_address, view_size,
 	reloc_symbol_changes);
   }
 
-  static void
+  void
   scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
 			  Sized_relobj_file<size, big_endian>* object,
 			  unsigned int data_shndx, unsigned int sh_type,
@@ -130,12 +132,11 @@ struct Rela_only_hooks
   }
 
   // A REL section was reported by scan_relocatable_relocs.
-  static void
+  void
   relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 		  unsigned int sh_type, const unsigned char* prelocs,
 		  size_t reloc_count, Output_section* output_section,
-		  typename elfcpp::Elf_types<size>::Elf_Off
-		    offset_in_output_section,
+		  Offset offset_in_output_section,
 		  const Relocatable_relocs* rr, unsigned char* view,
 		  Address view_address, section_size_type view_size,
 		  unsigned char* reloc_view,
@@ -148,6 +149,16 @@ struct Rela_only_hooks
 	offset_in_output_section, rr, view, view_address, view_size,
 	reloc_view, reloc_view_size);
   }
+
+ protected:
+  Rela_only_target(const Target::Target_info* info)
+    : Sized_target<size, big_endian>(info)
+  { }
+
+ private:
+  Derived*
+  derived()
+  { return static_cast<Derived*>(this); }
 };
 
 // Reports of scanning.

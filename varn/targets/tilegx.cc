@@ -855,10 +855,12 @@ Output_data_plt_tilegx<size, big_endian>::do_write(Output_file* of)
 } // End anonymous namespace.
 
 template<int size, bool big_endian>
-class Target_tilegx : public Sized_target<size, big_endian>
+class Target_tilegx
+  : public Rela_only_target<size, big_endian, Target_tilegx<size, big_endian> >
 {
  public:
   typedef Sized_target<size, big_endian> Base;
+  typedef Rela_only_target<size, big_endian, Target_tilegx> Rela_base;
   typedef typename Base::Address Address;
   typedef typename Base::Offset Offset;
   typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, big_endian>
@@ -869,7 +871,7 @@ class Target_tilegx : public Sized_target<size, big_endian>
   static const unsigned int word = size / 8;
 
   Target_tilegx()
-    : Base(tilegx_info<size, big_endian>()), got_(NULL), plt_(NULL),
+    : Rela_base(tilegx_info<size, big_endian>()), got_(NULL), plt_(NULL),
       got_plt_(NULL), got_irelative_(NULL), global_offset_table_(NULL),
       tilegx_dynamic_(NULL), rela_dyn_(NULL), rela_irelative_(NULL),
       copy_relocs_(R_TILEGX_COPY), got_mod_index_offset_(-1U),
@@ -949,54 +951,6 @@ class Target_tilegx : public Sized_target<size, big_endian>
   plt_entry_size() const
   { return Plt::plt_entry_size; }
 
-  void
-  gc_process_relocs(Symbol_table* symtab, Layout* layout,
-		    Sized_relobj_file<size, big_endian>* object,
-		    unsigned int data_shndx, unsigned int sh_type,
-		    const unsigned char* prelocs, size_t reloc_count,
-		    Output_section* output_section,
-		    bool needs_special_offset_handling,
-		    size_t local_symbol_count,
-		    const unsigned char* plocal_symbols);
-
-  void
-  scan_relocs(Symbol_table* symtab, Layout* layout,
-	      Sized_relobj_file<size, big_endian>* object,
-	      unsigned int data_shndx, unsigned int sh_type,
-	      const unsigned char* prelocs, size_t reloc_count,
-	      Output_section* output_section,
-	      bool needs_special_offset_handling, size_t local_symbol_count,
-	      const unsigned char* plocal_symbols);
-
-  void
-  relocate_section(const Relocate_info<size, big_endian>* relinfo,
-		   unsigned int sh_type, const unsigned char* prelocs,
-		   size_t reloc_count, Output_section* output_section,
-		   bool needs_special_offset_handling, unsigned char* view,
-		   Address view_address, section_size_type view_size,
-		   const Reloc_symbol_changes* reloc_symbol_changes);
-
-  void
-  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
-			  Sized_relobj_file<size, big_endian>* object,
-			  unsigned int data_shndx, unsigned int sh_type,
-			  const unsigned char* prelocs, size_t reloc_count,
-			  Output_section* output_section,
-			  bool needs_special_offset_handling,
-			  size_t local_symbol_count,
-			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs* rr);
-
-  void
-  relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
-		  unsigned int sh_type, const unsigned char* prelocs,
-		  size_t reloc_count, Output_section* output_section,
-		  Offset offset_in_output_section,
-		  const Relocatable_relocs* rr, unsigned char* view,
-		  Address view_address, section_size_type view_size,
-		  unsigned char* reloc_view,
-		  section_size_type reloc_view_size);
-
   // Incremental update.
   Output_data_got_base*
   init_got_plt_for_update(Symbol_table* symtab, Layout* layout,
@@ -1028,8 +982,6 @@ class Target_tilegx : public Sized_target<size, big_endian>
 
   class Scan;
   class Relocate;
-  typedef Rela_only_hooks<size, big_endian, Target_tilegx, Scan, Relocate>
-    Rela_hooks;
 
   // The size of the field of a relocation; RELA input never asks.
   typedef Rela_only_size_for_reloc Relocatable_size_for_reloc;
@@ -1862,36 +1814,6 @@ Target_tilegx<size, big_endian>::Scan::global(
     }
 }
 
-template<int size, bool big_endian>
-void
-Target_tilegx<size, big_endian>::gc_process_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols)
-{
-  Rela_hooks::gc_process_relocs(
-      this, symtab, layout, object, data_shndx, sh_type, prelocs,
-      reloc_count, output_section, needs_special_offset_handling,
-      local_symbol_count, plocal_symbols);
-}
-
-template<int size, bool big_endian>
-void
-Target_tilegx<size, big_endian>::scan_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols)
-{
-  Rela_hooks::scan_relocs(
-      this, symtab, layout, object, data_shndx, sh_type, prelocs,
-      reloc_count, output_section, needs_special_offset_handling,
-      local_symbol_count, plocal_symbols);
-}
-
 // ---- Application.
 
 template<int size, bool big_endian>
@@ -2130,55 +2052,6 @@ Target_tilegx<size, big_endian>::Relocate::relocate(
     varn_error_at_location(relinfo, relnum, r_offset,
 			   _("relocation overflow"));
   return true;
-}
-
-template<int size, bool big_endian>
-void
-Target_tilegx<size, big_endian>::relocate_section(
-    const Relocate_info<size, big_endian>* relinfo, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    unsigned char* view, Address view_address, section_size_type view_size,
-    const Reloc_symbol_changes* reloc_symbol_changes)
-{
-  Rela_hooks::relocate_section(
-      this, relinfo, sh_type, prelocs, reloc_count, output_section,
-      needs_special_offset_handling, view, view_address, view_size,
-      reloc_symbol_changes);
-}
-
-// ---- Relocatable output.
-
-template<int size, bool big_endian>
-void
-Target_tilegx<size, big_endian>::scan_relocatable_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols,
-    Relocatable_relocs* rr)
-{
-  Rela_hooks::scan_relocatable_relocs(
-      symtab, layout, object, data_shndx, sh_type, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols, rr);
-}
-
-template<int size, bool big_endian>
-void
-Target_tilegx<size, big_endian>::relocate_relocs(
-    const Relocate_info<size, big_endian>* relinfo, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, Offset offset_in_output_section,
-    const Relocatable_relocs* rr, unsigned char* view, Address view_address,
-    section_size_type view_size, unsigned char* reloc_view,
-    section_size_type reloc_view_size)
-{
-  Rela_hooks::relocate_relocs(
-      relinfo, sh_type, prelocs, reloc_count, output_section,
-      offset_in_output_section, rr, view, view_address, view_size,
-      reloc_view, reloc_view_size);
 }
 
 // ---- Incremental update.
