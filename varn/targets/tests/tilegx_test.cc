@@ -1131,9 +1131,15 @@ TEST_F(Tilegx, IncrementalUpdateOfSharedObject)
   EXPECT_EQ(1, count_type(dyn, R_RELATIVE));
   EXPECT_EQ(1, count_type(dyn, R_DTPMOD32));
   EXPECT_EQ(1, count_type(dyn, R_DTPOFF32));
+  uint64_t mod = 0, off = 0;
   for (const Rela& r : dyn)
     if (r.type == R_DTPMOD32 || r.type == R_DTPOFF32)
-      EXPECT_NE(0u, r.sym);
+      {
+	EXPECT_NE(0u, r.sym);
+	(r.type == R_DTPMOD32 ? mod : off) = r.offset;
+      }
+  EXPECT_EQ(mod + 4, off);
+  EXPECT_TRUE(mod > got.addr && off < got.addr + got.size);
   EXPECT_EQ(2u, relocs(img, ".rela.plt").size());
 }
 
