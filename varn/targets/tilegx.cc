@@ -762,6 +762,10 @@ Output_data_plt_tilegx<size, big_endian>::add_relocation(
 	  gsym, R_TILEGX_IRELATIVE, this->got_irelative_, got_offset, 0);
       return;
     }
+  // A static program has no dynamic symbols: nothing binds the entry of
+  // a symbol left undefined, which is reported where it is used.
+  if (parameters->doing_static_link())
+    return;
   gsym->set_needs_dynsym_entry();
   this->rel_->add_global(gsym, R_TILEGX_JMP_SLOT, this->got_plt_, got_offset,
 			 0);
