@@ -1663,6 +1663,15 @@ Symbol_table::add_undefined_symbols_from_command_line(Layout* layout)
     varn_unreachable();
 }
 
+void
+Symbol_table::add_undefined_reference(const char* name)
+{
+  if (parameters->target().get_size() == 32)
+    this->add_undefined_symbol_from_command_line<32>(name);
+  else
+    this->add_undefined_symbol_from_command_line<64>(name);
+}
+
 template<int size>
 void
 Symbol_table::do_add_undefined_symbols_from_command_line(Layout* layout)

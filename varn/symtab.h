@@ -972,6 +972,11 @@ class Symbol_table
   void
   add_undefined_symbols_from_command_line(Layout* layout);
 
+  // Makes NAME an undefined reference as -u NAME would, unless the table
+  // has it.
+  void
+  add_undefined_reference(const char* name);
+
   void
   force_local(Symbol* sym);
 

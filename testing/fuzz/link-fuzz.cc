@@ -1,6 +1,6 @@
 // libFuzzer target: a whole static link of one x86-64, Korvo, SPARC or
-// 32-bit PowerPC relocatable object read from arbitrary bytes, with the
-// output image kept in memory.
+// 32-bit PowerPC or TILE-Gx relocatable object read from arbitrary bytes,
+// with the output image kept in memory.
 #include "varn-link-in-memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,10 +1,10 @@
 // What the whole-link fuzz targets share: a link of one x86-64, Korvo,
-// SPARC or 32-bit PowerPC relocatable object read from arbitrary bytes, under the options
-// already installed (a final or a relocatable link, with or without
-// section collection): layout, reading and scanning the relocations,
-// finalisation, the headers and symbol tables, copying the sections into
-// the image and applying or copying their relocations, with the output
-// image kept in memory.
+// SPARC, 32-bit PowerPC or TILE-Gx relocatable object read from
+// arbitrary bytes, under the options already installed (a final or a
+// relocatable link, with or without section collection): layout, reading
+// and scanning the relocations, finalisation, the headers and symbol
+// tables, copying the sections into the image and applying or copying
+// their relocations, with the output image kept in memory.
 #ifndef TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 #define TESTING_FUZZ_VARN_LINK_IN_MEMORY_H
 
@@ -160,9 +160,43 @@ namespace varn_fuzz
     });
   }
 
-  // Links the object DATA of SIZE bytes when it is a linkable x86-64,
-  // Korvo, SPARC or 32-bit PowerPC relocatable object, under the scripts
-  // SCRIPT when given; anything else is ignored.
+  // The machines linked, each with its class and byte order.
+  struct Linked_machine
+  {
+    int size;
+    bool big_endian;
+    int machine;
+  };
+  inline const Linked_machine linked_machines[] = {
+    {64, false, elfcpp::EM_X86_64},
+    {32, true, elfcpp::EM_KORVO},
+    {32, true, elfcpp::EM_SPARC},
+    {32, true, elfcpp::EM_SPARC32PLUS},
+    {64, true, elfcpp::EM_SPARCV9},
+    {32, true, elfcpp::EM_PPC},
+    {32, false, elfcpp::EM_PPC},
+    {64, false, elfcpp::EM_TILEGX},
+    {32, false, elfcpp::EM_TILEGX},
+    {64, true, elfcpp::EM_TILEGX},
+    {32, true, elfcpp::EM_TILEGX},
+  };
+
+  template <int size, bool big_endian>
+  inline void link_if_linked(const uint8_t *data, size_t len,
+                             varn::Script_options *script)
+  {
+    for (const Linked_machine &m : linked_machines)
+      if (m.size == size && m.big_endian == big_endian &&
+          linkable<size, big_endian>(data, len, m.machine))
+        {
+          link<size, big_endian>(data, len, script);
+          return;
+        }
+  }
+
+  // Links the object DATA of SIZE bytes when it is a linkable relocatable
+  // object of one of the machines above, under the scripts SCRIPT when
+  // given; anything else is ignored.
   inline void link_object(const uint8_t *data, size_t size,
                           varn::Script_options *script = nullptr)
   {
@@ -180,21 +214,14 @@ namespace varn_fuzz
         varn::set_parameters_doing_static_link(true);
         static_set = true;
       }
-    if (elf_size == 64 && !big_endian &&
-        linkable<64, false>(data, size, elfcpp::EM_X86_64))
-      link<64, false>(data, size, script);
-    else if (elf_size == 32 && big_endian &&
-             (linkable<32, true>(data, size, elfcpp::EM_KORVO) ||
-              linkable<32, true>(data, size, elfcpp::EM_SPARC) ||
-              linkable<32, true>(data, size, elfcpp::EM_SPARC32PLUS) ||
-              linkable<32, true>(data, size, elfcpp::EM_PPC)))
-      link<32, true>(data, size, script);
-    else if (elf_size == 32 && !big_endian &&
-             linkable<32, false>(data, size, elfcpp::EM_PPC))
-      link<32, false>(data, size, script);
-    else if (elf_size == 64 && big_endian &&
-             linkable<64, true>(data, size, elfcpp::EM_SPARCV9))
-      link<64, true>(data, size, script);
+    if (elf_size == 64 && !big_endian)
+      link_if_linked<64, false>(data, size, script);
+    else if (elf_size == 64)
+      link_if_linked<64, true>(data, size, script);
+    else if (!big_endian)
+      link_if_linked<32, false>(data, size, script);
+    else
+      link_if_linked<32, true>(data, size, script);
   }
 }
 

@@ -181,6 +181,25 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
       target->emit_copy_reloc(symtab, c.symbol, c.output_section, c.offset);
 }
 
+template<int size, bool big_endian>
+int64_t
+base_dynamic_reloc_addend(Layout* layout, uint64_t address,
+			  unsigned int r_type)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  varn_assert(ibase != NULL);
+  Output_file* of = ibase->output_file();
+  const uint64_t file_size = of->filesize();
+  const unsigned char* image = of->get_input_view(0, file_size);
+  int64_t addend = 0;
+  const bool found = find_base_dynamic_reloc<size, big_endian>(
+      image, file_size, address, r_type, &addend);
+  of->free_input_view(0, file_size, image);
+  if (!found)
+    incremental_base_cannot_carry_over();
+  return addend;
+}
+
 #define VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(SIZE, BIG)			\
   template void								\
   Sized_incremental_binary<SIZE, BIG>::process_got_plt(Symbol_table*,	\
@@ -189,7 +208,9 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
   Sized_incremental_binary<SIZE, BIG>::emit_copy_relocs(Symbol_table*); \
   template bool								\
   find_base_dynamic_reloc<SIZE, BIG>(const unsigned char*, uint64_t,	\
-				     uint64_t, unsigned int, int64_t*);
+				     uint64_t, unsigned int, int64_t*);	\
+  template int64_t							\
+  base_dynamic_reloc_addend<SIZE, BIG>(Layout*, uint64_t, unsigned int);
 
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, false)
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, true)

@@ -520,6 +520,14 @@ find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
 			uint64_t address, unsigned int r_type,
 			int64_t* addend);
 
+// The addend of the dynamic relocation of type R_TYPE at ADDRESS in the
+// base output of LAYOUT's update; a base without one cannot be carried
+// over.
+template<int size, bool big_endian>
+int64_t
+base_dynamic_reloc_addend(Layout* layout, uint64_t address,
+			  unsigned int r_type);
+
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 

@@ -113,10 +113,6 @@ class Selector_placeholder : public Base
 
 PLACEHOLDER_INFO(arml_info, 32, false, EM_ARM);
 PLACEHOLDER_INFO(armb_info, 32, true, EM_ARM);
-PLACEHOLDER_INFO(tilegx64l_info, 64, false, EM_TILEGX);
-PLACEHOLDER_INFO(tilegx32l_info, 32, false, EM_TILEGX);
-PLACEHOLDER_INFO(tilegx64b_info, 64, true, EM_TILEGX);
-PLACEHOLDER_INFO(tilegx32b_info, 32, true, EM_TILEGX);
 
 #undef PLACEHOLDER_INFO
 
@@ -132,19 +128,6 @@ register_target_arm()
 				      "armelf", &arml_info);
   new Selector_placeholder<32, true>(elfcpp::EM_ARM, "elf32-bigarm",
 				     "armelfb", &armb_info);
-}
-
-void
-register_target_tilegx()
-{
-  new Selector_placeholder<64, false>(elfcpp::EM_TILEGX, "elf64-tilegx-le",
-				      "elf64tilegx", &tilegx64l_info);
-  new Selector_placeholder<32, false>(elfcpp::EM_TILEGX, "elf32-tilegx-le",
-				      "elf32tilegx", &tilegx32l_info);
-  new Selector_placeholder<64, true>(elfcpp::EM_TILEGX, "elf64-tilegx-be",
-				     "elf64tilegx_be", &tilegx64b_info);
-  new Selector_placeholder<32, true>(elfcpp::EM_TILEGX, "elf32-tilegx-be",
-				     "elf32tilegx_be", &tilegx32b_info);
 }
 
 } // End namespace varn.

@@ -21,6 +21,7 @@
 #include "output-got.h"
 #include "output-reloc.h"
 #include "parameters.h"
+#include "rela-target.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
@@ -609,10 +610,12 @@ Output_data_plt_sparc<size, big_endian>::do_write(Output_file* of)
 } // End anonymous namespace.
 
 template<int size, bool big_endian>
-class Target_sparc : public Sized_target<size, big_endian>
+class Target_sparc
+  : public Rela_only_target<size, big_endian, Target_sparc<size, big_endian> >
 {
  public:
   typedef Sized_target<size, big_endian> Base;
+  typedef Rela_only_target<size, big_endian, Target_sparc> Rela_base;
   typedef typename Base::Address Address;
   typedef typename Base::Offset Offset;
   typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, big_endian>
@@ -620,7 +623,7 @@ class Target_sparc : public Sized_target<size, big_endian>
   typedef Output_data_plt_sparc<size, big_endian> Plt;
 
   Target_sparc()
-    : Base(size == 32 ? &sparc32_info : &sparc64_info), got_(NULL),
+    : Rela_base(size == 32 ? &sparc32_info : &sparc64_info), got_(NULL),
       plt_(NULL), rela_dyn_(NULL), rela_ifunc_(NULL),
       copy_relocs_(R_SPARC_COPY), got_mod_index_offset_(-1U),
       tls_get_addr_sym_(NULL),
@@ -709,65 +712,11 @@ class Target_sparc : public Sized_target<size, big_endian>
   plt_entry_size() const
   { return Plt::base_plt_entry_size; }
 
-  void
-  gc_process_relocs(Symbol_table* symtab, Layout* layout,
-		    Sized_relobj_file<size, big_endian>* object,
-		    unsigned int data_shndx, unsigned int sh_type,
-		    const unsigned char* prelocs, size_t reloc_count,
-		    Output_section* output_section,
-		    bool needs_special_offset_handling,
-		    size_t local_symbol_count,
-		    const unsigned char* plocal_symbols);
-
-  void
-  scan_relocs(Symbol_table* symtab, Layout* layout,
-	      Sized_relobj_file<size, big_endian>* object,
-	      unsigned int data_shndx, unsigned int sh_type,
-	      const unsigned char* prelocs, size_t reloc_count,
-	      Output_section* output_section,
-	      bool needs_special_offset_handling, size_t local_symbol_count,
-	      const unsigned char* plocal_symbols);
-
-  void
-  relocate_section(const Relocate_info<size, big_endian>* relinfo,
-		   unsigned int sh_type, const unsigned char* prelocs,
-		   size_t reloc_count, Output_section* output_section,
-		   bool needs_special_offset_handling, unsigned char* view,
-		   Address view_address, section_size_type view_size,
-		   const Reloc_symbol_changes* reloc_symbol_changes);
-
-  void
-  scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
-			  Sized_relobj_file<size, big_endian>* object,
-			  unsigned int data_shndx, unsigned int sh_type,
-			  const unsigned char* prelocs, size_t reloc_count,
-			  Output_section* output_section,
-			  bool needs_special_offset_handling,
-			  size_t local_symbol_count,
-			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs* rr);
-
-  void
-  relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
-		  unsigned int sh_type, const unsigned char* prelocs,
-		  size_t reloc_count, Output_section* output_section,
-		  Offset offset_in_output_section,
-		  const Relocatable_relocs* rr, unsigned char* view,
-		  Address view_address, section_size_type view_size,
-		  unsigned char* reloc_view,
-		  section_size_type reloc_view_size);
-
   class Scan;
   class Relocate;
 
   // The size of the field of a relocation; RELA input never asks.
-  class Relocatable_size_for_reloc
-  {
-   public:
-    static unsigned int
-    get_size_for_reloc(unsigned int, Relobj*)
-    { varn_unreachable(); }
-  };
+  typedef Rela_only_size_for_reloc Relocatable_size_for_reloc;
 
  protected:
   void
@@ -1113,35 +1062,22 @@ class Target_sparc<size, big_endian>::Scan
   static bool
   reloc_needs_plt_for_ifunc(Relobj* object, unsigned int r_type)
   {
-    const int flags = get_reference_flags(r_type);
-    if ((flags & Symbol::TLS_REF) != 0)
-      varn_error(_("%s: unsupported TLS reloc %u for IFUNC symbol"),
-		 object->name().c_str(), r_type);
-    return flags != 0;
+    return varn::reloc_needs_plt_for_ifunc(object, r_type,
+					   get_reference_flags(r_type));
   }
 
   static void
   unsupported_reloc_local(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unsupported reloc %u against local symbol"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unsupported_reloc_local(object, r_type); }
 
   static void
   unsupported_reloc_global(Relobj* object, unsigned int r_type,
 			   Symbol* gsym)
-  {
-    varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-	       object->name().c_str(), r_type,
-	       gsym->demangled_name().c_str());
-  }
+  { report_unsupported_reloc_global(object, r_type, gsym); }
 
   static void
   unexpected_reloc(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unexpected reloc %u in object file"),
-	       object->name().c_str(), r_type);
-  }
+  { report_unexpected_reloc(object, r_type); }
 
   // Gives "__tls_get_addr" its PLT entry for a GD or LDM call.
   static void
@@ -1698,46 +1634,6 @@ Target_sparc<size, big_endian>::Scan::global(
     }
 }
 
-template<int size, bool big_endian>
-void
-Target_sparc<size, big_endian>::gc_process_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols)
-{
-  // REL sections are reported when scanned.
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::gc_process_relocs<size, big_endian, Target_sparc, elfcpp::SHT_RELA,
-			  Scan, Relocatable_size_for_reloc>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
-}
-
-template<int size, bool big_endian>
-void
-Target_sparc<size, big_endian>::scan_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols)
-{
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocs<size, big_endian, Target_sparc, elfcpp::SHT_RELA, Scan>(
-      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols);
-}
-
 // ---- Application.
 
 template<int size, bool big_endian>
@@ -1808,24 +1704,13 @@ class Target_sparc<size, big_endian>::Relocate
 	     const elfcpp::Rela<size, big_endian>& rela,
 	     section_size_type view_size);
 
-  // The GOT offset of the symbol's entry of GOT_TYPE in *OFFSET; false
-  // after a report when it has none, as in a section that scanning did
-  // not see.
   static bool
   got_offset(const Relocate_info<size, big_endian>* relinfo, size_t relnum,
 	     Address r_offset, const Sized_symbol<size>* gsym,
 	     unsigned int r_sym, unsigned int got_type, unsigned int* offset)
   {
-    if (gsym != NULL ? gsym->has_got_offset(got_type)
-	: relinfo->object->local_has_got_offset(r_sym, got_type))
-      {
-	*offset = (gsym != NULL ? gsym->got_offset(got_type)
-		   : relinfo->object->local_got_offset(r_sym, got_type));
-	return true;
-      }
-    varn_error_at_location(relinfo, relnum, r_offset,
-			   _("GOT relocation without GOT entry"));
-    return false;
+    return relocation_got_offset(relinfo, relnum, r_offset, gsym, r_sym,
+				 got_type, offset);
   }
 
   // Whether scanning gave an R_SPARC_32 at R_OFFSET of this section an
@@ -2486,75 +2371,6 @@ Target_sparc<size, big_endian>::Relocate::relax_call(
 	  && ry != 0 && ry != 15 && ry == rs1)
 	put_insn(view + 4, sparc_nop);
     }
-}
-
-template<int size, bool big_endian>
-void
-Target_sparc<size, big_endian>::relocate_section(
-    const Relocate_info<size, big_endian>* relinfo, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    unsigned char* view, Address view_address, section_size_type view_size,
-    const Reloc_symbol_changes* reloc_symbol_changes)
-{
-  // Scanning reports the REL sections it sees; a non-allocated one it
-  // never saw is reported here.
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
-	varn_error(_("%s: unsupported REL reloc section"),
-		   relinfo->object->name().c_str());
-      return;
-    }
-  varn::relocate_section<size, big_endian, Target_sparc, Relocate,
-			 elfcpp::SHT_RELA>(
-      relinfo, this, prelocs, reloc_count, output_section,
-      needs_special_offset_handling, view, view_address, view_size,
-      reloc_symbol_changes);
-}
-
-// ---- Relocatable output.
-
-template<int size, bool big_endian>
-void
-Target_sparc<size, big_endian>::scan_relocatable_relocs(
-    Symbol_table* symtab, Layout* layout,
-    Sized_relobj_file<size, big_endian>* object, unsigned int data_shndx,
-    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, bool needs_special_offset_handling,
-    size_t local_symbol_count, const unsigned char* plocal_symbols,
-    Relocatable_relocs* rr)
-{
-  if (sh_type == elfcpp::SHT_REL)
-    {
-      varn_error(_("%s: unsupported REL reloc section"),
-		 object->name().c_str());
-      return;
-    }
-  varn::scan_relocatable_relocs<size, big_endian, elfcpp::SHT_RELA,
-    Default_scan_relocatable_relocs<elfcpp::SHT_RELA,
-				    Relocatable_size_for_reloc> >(
-      symtab, layout, object, data_shndx, prelocs, reloc_count,
-      output_section, needs_special_offset_handling, local_symbol_count,
-      plocal_symbols, rr);
-}
-
-template<int size, bool big_endian>
-void
-Target_sparc<size, big_endian>::relocate_relocs(
-    const Relocate_info<size, big_endian>* relinfo, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count,
-    Output_section* output_section, Offset offset_in_output_section,
-    const Relocatable_relocs* rr, unsigned char* view, Address view_address,
-    section_size_type view_size, unsigned char* reloc_view,
-    section_size_type reloc_view_size)
-{
-  if (sh_type == elfcpp::SHT_REL)
-    return;
-  varn::relocate_relocs<size, big_endian, elfcpp::SHT_RELA>(
-      relinfo, prelocs, reloc_count, output_section,
-      offset_in_output_section, rr, view, view_address, view_size,
-      reloc_view, reloc_view_size);
 }
 
 namespace

@@ -1801,19 +1801,8 @@ int64_t
 Target_x86_64<size>::base_got_addend(Layout* layout, unsigned int got_index,
 				     unsigned int r_type) const
 {
-  Incremental_binary* ibase = layout->incremental_base();
-  varn_assert(ibase != NULL);
-  Output_file* of = ibase->output_file();
-  const uint64_t file_size = of->filesize();
-  const unsigned char* image = of->get_input_view(0, file_size);
-  int64_t addend = 0;
-  const bool found = find_base_dynamic_reloc<size, false>(
-      image, file_size, this->got_->address() + got_index * 8, r_type,
-      &addend);
-  of->free_input_view(0, file_size, image);
-  if (!found)
-    incremental_base_cannot_carry_over();
-  return addend;
+  return base_dynamic_reloc_addend<size, false>(
+      layout, this->got_->address() + got_index * 8, r_type);
 }
 
 // Keeps the second word of a two-word entry at GOT_INDEX; a record whose

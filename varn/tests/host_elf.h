@@ -170,6 +170,59 @@ struct Host_image
   }
 };
 
+// A RELA record of an output.
+struct Host_rela
+{
+  uint64_t offset;
+  uint32_t type;
+  uint32_t sym;
+  int64_t addend;
+};
+
+// The RELA records of section NAME of IMG.
+inline std::vector<Host_rela>
+host_relas(const Host_image& img, const std::string& name)
+{
+  std::vector<Host_rela> v;
+  auto p = img.sections.find(name);
+  if (p == img.sections.end())
+    return v;
+  const unsigned es = img.is64 ? 24 : 12;
+  for (uint64_t o = 0; o + es <= p->second.size; o += es)
+    {
+      const uint64_t at = p->second.offset + o;
+      Host_rela r;
+      if (img.is64)
+	{
+	  r.offset = img.get(at, 8);
+	  const uint64_t info = img.get(at + 8, 8);
+	  r.sym = info >> 32;
+	  r.type = info & 0xffffffff;
+	  r.addend = static_cast<int64_t>(img.get(at + 16, 8));
+	}
+      else
+	{
+	  r.offset = img.get(at, 4);
+	  const uint32_t info = img.get(at + 4, 4);
+	  r.sym = info >> 8;
+	  r.type = info & 0xff;
+	  r.addend = static_cast<int32_t>(img.get(at + 8, 4));
+	}
+      v.push_back(r);
+    }
+  return v;
+}
+
+// How many of V have type TYPE.
+inline int
+count_type(const std::vector<Host_rela>& v, uint32_t type)
+{
+  int n = 0;
+  for (const Host_rela& r : v)
+    n += r.type == type;
+  return n;
+}
+
 // Bytes written as hexadecimal digits, for readable comparisons.
 inline std::string
 hex_of(const std::string& bytes)

@@ -33,13 +33,7 @@ sparc64()
 { return *cross::find("sparc64"); }
 
 // A relocation record of an output.
-struct Rela
-{
-  uint64_t offset;
-  uint32_t type;
-  uint32_t sym;
-  int64_t addend;
-};
+using Rela = varn_test::Host_rela;
 
 class Sparc : public varn_test::Varn_program_test
 {
@@ -96,45 +90,11 @@ class Sparc : public varn_test::Varn_program_test
   // The RELA records of section NAME.
   static std::vector<Rela>
   relocs(const Host_image& img, const std::string& name)
-  {
-    std::vector<Rela> v;
-    auto p = img.sections.find(name);
-    if (p == img.sections.end())
-      return v;
-    const unsigned es = img.is64 ? 24 : 12;
-    for (uint64_t o = 0; o + es <= p->second.size; o += es)
-      {
-	const uint64_t at = p->second.offset + o;
-	Rela r;
-	if (img.is64)
-	  {
-	    r.offset = img.get(at, 8);
-	    const uint64_t info = img.get(at + 8, 8);
-	    r.sym = info >> 32;
-	    r.type = info & 0xffffffff;
-	    r.addend = static_cast<int64_t>(img.get(at + 16, 8));
-	  }
-	else
-	  {
-	    r.offset = img.get(at, 4);
-	    const uint32_t info = img.get(at + 4, 4);
-	    r.sym = info >> 8;
-	    r.type = info & 0xff;
-	    r.addend = static_cast<int32_t>(img.get(at + 8, 4));
-	  }
-	v.push_back(r);
-      }
-    return v;
-  }
+  { return varn_test::host_relas(img, name); }
 
   static int
   count_type(const std::vector<Rela>& v, uint32_t type)
-  {
-    int n = 0;
-    for (const Rela& r : v)
-      n += r.type == type;
-    return n;
-  }
+  { return varn_test::count_type(v, type); }
 
   // A shared library of SPARC functions NAMES.
   std::string
