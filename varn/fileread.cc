@@ -379,16 +379,12 @@ File_read::find_or_make_view(off_t offset, off_t start,
 				: this->make_view(0, this->size_, 0, cache));
     }
 
-  if (aligned && byteshift != 0)
-    {
-      Member_sizes::const_iterator m = this->member_sizes_.find(offset);
-      if (m != this->member_sizes_.end()
-	  && start >= 0
-	  && ssize <= m->second - start
-	  && this->is_inside(offset, m->second))
-	return this->find_or_make_member_view(offset, m->second, byteshift,
-					      cache);
-    }
+  // Archive members are read in place: every reader of their contents
+  // copes with unaligned data.
+  if (aligned
+      && byteshift != 0
+      && this->member_sizes_.find(offset) != this->member_sizes_.end())
+    aligned = false;
 
   off_t poff = offset + start;
   View* vshifted;
@@ -411,35 +407,6 @@ File_read::find_or_make_view(off_t offset, off_t start,
 	 vshifted->size());
   v = new View(vshifted->start(), vshifted->size(), pbytes, byteshift, cache,
 	       DATA_ALLOCATED_ARRAY);
-  this->add_view(v);
-  return v;
-}
-
-// The shifted copy of a whole archive member; its key starts at the
-// member, which no page-based view shares.
-
-File_read::View*
-File_read::find_or_make_member_view(off_t offset, off_t size,
-				    unsigned int byteshift, bool cache)
-{
-  Views::const_iterator p = this->views_.find(View_key(offset, byteshift));
-  if (p != this->views_.end()
-      && static_cast<off_t>(p->second->size()) >= size)
-    {
-      View* v = p->second;
-      v->set_accessed();
-      if (cache)
-	v->set_cache();
-      return v;
-    }
-
-  section_size_type msize = static_cast<section_size_type>(size);
-  unsigned char* pbytes = allocate_bytes(msize + byteshift);
-  memset(pbytes, 0, byteshift);
-  if (msize > 0)
-    this->do_read(offset, msize, pbytes + byteshift);
-  View* v = new View(offset, msize, pbytes, byteshift, cache,
-		     DATA_ALLOCATED_ARRAY);
   this->add_view(v);
   return v;
 }

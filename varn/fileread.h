@@ -90,9 +90,8 @@ class File_read
   remove_object()
   { --this->object_count_; }
 
-  // Records that an archive member of SIZE bytes starts at OFFSET: an
-  // aligned view into a member at an unaligned offset then copies the
-  // whole member once instead of the pages of each request.
+  // Records that an archive member of SIZE bytes starts at OFFSET: views
+  // into it are taken from the file in place, whatever their alignment.
   void
   set_member_size(off_t offset, off_t size)
   { this->member_sizes_[offset] = size; }
@@ -291,10 +290,6 @@ class File_read
   View*
   find_or_make_view(off_t offset, off_t start, section_size_type size,
 		    bool aligned, bool cache);
-
-  View*
-  find_or_make_member_view(off_t offset, off_t size, unsigned int byteshift,
-			   bool cache);
 
   void
   do_read(off_t start, section_size_type size, void* p);
