@@ -9,14 +9,15 @@
 # program runs (--version, one Korvo assembly compared byte for byte with
 # BUILD_DIR's clang) and whether both linkers wrote the same bytes.
 #   varn/bench/static-clang-bench.sh BUILD_DIR [BASELINE_VARN]
-# BASELINE_VARN defaults to $VARN_BASELINE, else BUILD_DIR/bin/varn.
+# BASELINE_VARN defaults to $VARN_BASELINE, else BUILD_DIR/bin/varn; the
+# current linker is $VARN, else BUILD_DIR/bin/varn.
 # VARIANTS=1 also links with --gc-sections, --icf=all, --build-id=sha1
 # and, when DEBUG_BUILD names a build directory configured with
 # CMAKE_BUILD_TYPE=Debug (the same objects built there), its link with
 # and without --gdb-index.
 set -euo pipefail
 build=$(CDPATH= cd -- "${1:?usage: $0 BUILD_DIR [BASELINE_VARN]}" && pwd)
-cur="$build/bin/varn"
+cur=${VARN:-$build/bin/varn}
 base=${2:-${VARN_BASELINE:-$cur}}
 runs=${RUNS:-5}
 [ -x "$cur" ] || { echo "missing $cur (build varn first)" >&2; exit 1; }
