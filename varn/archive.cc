@@ -450,6 +450,8 @@ Archive::get_elf_object_for_member(off_t off, bool* punconfigured)
   const unsigned char* ehdr;
   int read_size;
   Object* obj = NULL;
+  if (memoff != 0 && memsize > 0)
+    input_file->file().set_member_size(memoff, memsize);
   bool is_elf = (memsize > 0 && memoff + memsize
 		 <= input_file->file().filesize()
 		 && is_elf_object(input_file, memoff, &ehdr, &read_size));

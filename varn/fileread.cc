@@ -379,6 +379,13 @@ File_read::find_or_make_view(off_t offset, off_t start,
 				: this->make_view(0, this->size_, 0, cache));
     }
 
+  // Archive members are read in place: every reader of their contents
+  // copes with unaligned data.
+  if (aligned
+      && byteshift != 0
+      && this->member_sizes_.find(offset) != this->member_sizes_.end())
+    aligned = false;
+
   off_t poff = offset + start;
   View* vshifted;
   View* v = this->find_view(poff, size,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "varn.h"
@@ -88,6 +89,12 @@ class File_read
   void
   remove_object()
   { --this->object_count_; }
+
+  // Records that an archive member of SIZE bytes starts at OFFSET: views
+  // into it are taken from the file in place, whatever their alignment.
+  void
+  set_member_size(off_t offset, off_t size)
+  { this->member_sizes_[offset] = size; }
 
   void
   lock(const Task* task);
@@ -303,6 +310,7 @@ class File_read
 
   typedef std::pair<off_t, unsigned int> View_key;
   typedef std::map<View_key, View*> Views;
+  typedef std::unordered_map<off_t, off_t> Member_sizes;
   typedef std::list<View*> Saved_views;
 
   std::string name_;
@@ -316,6 +324,8 @@ class File_read
   section_size_type mapped_bytes_;
   bool released_;
   View* whole_file_view_;
+  // Sizes of the archive members read from this file, by their offset.
+  Member_sizes member_sizes_;
 
   static unsigned long long total_mapped_bytes;
   static unsigned long long current_mapped_bytes;

@@ -35,6 +35,56 @@ is_section_foldable_candidate(const std::string& name)
 namespace
 {
 
+// Eight tables for eight bytes a step: table[0] is the bytewise one,
+// table[k][i] the CRC of byte i followed by k zero bytes.
+struct Crc_tables
+{
+  uint32_t t[8][256];
+
+  Crc_tables()
+  {
+    for (uint32_t i = 0; i < 256; ++i)
+      {
+	uint32_t c = i << 24;
+	for (int b = 0; b < 8; ++b)
+	  c = (c & 0x80000000U) ? (c << 1) ^ 0x04c11db7U : c << 1;
+	this->t[0][i] = c;
+      }
+    for (int k = 1; k < 8; ++k)
+      for (uint32_t i = 0; i < 256; ++i)
+	{
+	  uint32_t c = this->t[k - 1][i];
+	  this->t[k][i] = (c << 8) ^ this->t[0][c >> 24];
+	}
+  }
+};
+
+} // End anonymous namespace.
+
+uint32_t
+icf_checksum(const unsigned char* p, size_t len)
+{
+  static const Crc_tables tables;
+  const uint32_t (*t)[256] = tables.t;
+  uint32_t crc = 0xffffffffU;
+  for (; len >= 8; p += 8, len -= 8)
+    {
+      uint32_t w = ((static_cast<uint32_t>(p[0]) << 24)
+		    | (static_cast<uint32_t>(p[1]) << 16)
+		    | (static_cast<uint32_t>(p[2]) << 8)
+		    | p[3]) ^ crc;
+      crc = (t[7][w >> 24] ^ t[6][(w >> 16) & 0xff]
+	     ^ t[5][(w >> 8) & 0xff] ^ t[4][w & 0xff]
+	     ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+  for (; len > 0; ++p, --len)
+    crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
+  return crc;
+}
+
+namespace
+{
+
 // Reading sections runs in the one middle-phase task, which has no
 // task to lock for: the locks are held for a stand-in.
 const Task*
@@ -57,7 +107,7 @@ is_function_ctor_or_dtor(const std::string& name)
 
 uint32_t
 checksum(const unsigned char* p, size_t len)
-{ return xcrc32(p, static_cast<int>(len), 0xffffffff); }
+{ return icf_checksum(p, len); }
 
 // Whether a relocation against GSYM can be bound elsewhere at run time.
 bool

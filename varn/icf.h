@@ -113,6 +113,12 @@ class Icf
 bool
 is_section_foldable_candidate(const std::string& name);
 
+// The checksum of LEN bytes at P that sorts sections into candidate
+// classes: the most-significant-bit-first CRC-32 of polynomial 0x04c11db7
+// started from 0xffffffff, without a final inversion.
+uint32_t
+icf_checksum(const unsigned char* p, size_t len);
+
 } // End namespace varn.
 
 #endif // !defined(VARN_ICF_H)

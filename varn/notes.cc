@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 // <cstring> already declares basename.
@@ -19,12 +20,6 @@
 #include "token.h"
 #include "workqueue.h"
 
-// The digests of the system's libiberty (it installs no header for them).
-extern "C"
-{
-void* md5_buffer(const char* buffer, size_t len, void* resblock);
-void* sha1_buffer(const char* buffer, size_t len, void* resblock);
-}
 
 namespace varn
 {
@@ -37,6 +32,24 @@ const int NT_GNU_VARN_VERSION = 4;
 
 const size_t md5_size = 16;
 const size_t sha1_size = 20;
+
+// One-shot MD5 and SHA-1 digests of LEN bytes at P into OUT.
+void
+one_shot_digest(const EVP_MD* md, const void* p, size_t len,
+		unsigned char* out)
+{
+  unsigned int n = 0;
+  bool ok = EVP_Digest(p, len, out, &n, md, NULL) == 1;
+  varn_assert(ok && n == static_cast<unsigned int>(EVP_MD_get_size(md)));
+}
+
+void
+md5_buffer(const void* p, size_t len, unsigned char* out)
+{ one_shot_digest(EVP_md5(), p, len, out); }
+
+void
+sha1_buffer(const void* p, size_t len, unsigned char* out)
+{ one_shot_digest(EVP_sha1(), p, len, out); }
 
 // One share of the chunk digests of a tree build ID.
 
@@ -294,8 +307,8 @@ Layout::hash_tree_chunks(Output_file* of, unsigned int index,
     {
       uint64_t start = c * chunk_size;
       uint64_t len = std::min(chunk_size, size - start);
-      md5_buffer(reinterpret_cast<const char*>(this->input_view_ + start),
-		 len, this->array_of_hashes_ + md5_size * c);
+      md5_buffer(this->input_view_ + start, len,
+		 this->array_of_hashes_ + md5_size * c);
     }
 }
 
@@ -312,8 +325,8 @@ Layout::write_build_id(Output_file* of)
 
   if (this->array_of_hashes_ != NULL)
     {
-      sha1_buffer(reinterpret_cast<const char*>(this->array_of_hashes_),
-		  this->size_of_array_of_hashes_, digest);
+      sha1_buffer(this->array_of_hashes_, this->size_of_array_of_hashes_,
+		  digest);
       delete[] this->array_of_hashes_;
       this->array_of_hashes_ = NULL;
       of->free_input_view(0, this->output_file_size_, this->input_view_);

@@ -649,9 +649,22 @@ Sized_relobj_file<size, big_endian>::do_find_special_sections(
 			   sd->section_names->data()));
   section_size_type names_size = sd->section_names_size;
 
-  if (this->template find_shdr<size, big_endian>(pshdrs, ".eh_frame", names,
-					names_size, NULL) != NULL)
+  // Each header's name is compared once; a table that starts with the
+  // name counts too, as for find_shdr.
+  static const char eh_frame[] = ".eh_frame";
+  const size_t eh_len = sizeof eh_frame;
+  if (names_size >= eh_len && memcmp(names, eh_frame, eh_len) == 0)
     this->has_eh_frame_ = true;
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  for (unsigned int i = 1; i < this->shnum() && !this->has_eh_frame_; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> shdr(pshdrs + i * shdr_size);
+      section_size_type sh_name = shdr.get_sh_name();
+      if (sh_name < names_size
+	  && names_size - sh_name >= eh_len
+	  && memcmp(names + sh_name, eh_frame, eh_len) == 0)
+	this->has_eh_frame_ = true;
+    }
 
   this->compressed_sections_ =
     build_compressed_section_map<size, big_endian>(pshdrs, this->shnum(),

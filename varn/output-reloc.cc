@@ -513,19 +513,31 @@ Output_data_reloc_base<sh_type, dynamic, size, big_endian>::do_write(
     }
   unsigned char* const oview = of->get_output_view(off, oview_size);
 
+  unsigned char* pov = oview;
   if (this->sort_relocs())
     {
       varn_assert(dynamic);
-      std::sort(this->relocs_.begin(), this->relocs_.end(),
-		Sort_relocs_comparison());
+      // Each entry's key is computed once, not at every comparison.
+      varn_assert(this->relocs_.size() < 0xffffffffU);
+      std::vector<Output_reloc_sort_key> keys(this->relocs_.size());
+      for (size_t i = 0; i < keys.size(); ++i)
+	{
+	  this->relocs_[i].sort_key(&keys[i]);
+	  keys[i].index = i;
+	}
+      std::sort(keys.begin(), keys.end());
+      for (const Output_reloc_sort_key& key : keys)
+	{
+	  this->relocs_[key.index].write(pov);
+	  pov += reloc_size;
+	}
     }
-
-  unsigned char* pov = oview;
-  for (const Output_reloc_type& reloc : this->relocs_)
-    {
-      reloc.write(pov);
-      pov += reloc_size;
-    }
+  else
+    for (const Output_reloc_type& reloc : this->relocs_)
+      {
+	reloc.write(pov);
+	pov += reloc_size;
+      }
   varn_assert(pov - oview == oview_size);
 
   of->write_output_view(off, oview_size, oview);

@@ -17,6 +17,33 @@ class Output_section;
 template<int size, bool big_endian>
 class Sized_relobj;
 
+// The order of a sorted dynamic relocation section, computed once for
+// each entry: relative entries first, then by symbol index, address,
+// type and addend; ties keep the input order.
+
+struct Output_reloc_sort_key
+{
+  int64_t address;
+  uint64_t addend;
+  uint32_t sym;
+  uint32_t type;
+  uint32_t index;
+
+  bool
+  operator<(const Output_reloc_sort_key& k) const
+  {
+    if (this->sym != k.sym)
+      return this->sym < k.sym;
+    if (this->address != k.address)
+      return this->address < k.address;
+    if (this->type != k.type)
+      return this->type < k.type;
+    if (this->addend != k.addend)
+      return this->addend < k.addend;
+    return this->index < k.index;
+  }
+};
+
 // One relocation entry of the output; SH_TYPE is SHT_REL or SHT_RELA,
 // DYNAMIC chooses the dynamic or the static symbol table.
 
@@ -156,6 +183,19 @@ class Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>
   sort_before(const Output_reloc& r2) const
   { return this->compare(r2) < 0; }
 
+  // The fields that compare orders by.
+  void
+  sort_key(Output_reloc_sort_key* key) const
+  {
+    unsigned int sym_index = this->is_relative_ ? 0 : this->get_symbol_index();
+    varn_assert(sym_index < 0xffffffffU);
+    key->sym = this->is_relative_ ? 0 : 1 + sym_index;
+    key->address = static_cast<int64_t>(static_cast<uint64_t>(
+	this->get_address()));
+    key->type = this->type_;
+    key->addend = 0;
+  }
+
  private:
   static const unsigned int GSYM_CODE = -1U;
   static const unsigned int SECTION_CODE = -2U;
@@ -293,6 +333,13 @@ class Output_reloc<elfcpp::SHT_RELA, dynamic, size, big_endian>
     return this->addend_ < r2.addend_;
   }
 
+  void
+  sort_key(Output_reloc_sort_key* key) const
+  {
+    this->rel_.sort_key(key);
+    key->addend = this->addend_;
+  }
+
  private:
   Rel rel_;
   Addend addend_;
@@ -389,14 +436,6 @@ class Output_data_reloc_base : public Output_data_reloc_generic
 
  private:
   typedef std::vector<Output_reloc_type> Relocs;
-
-  struct Sort_relocs_comparison
-  {
-    bool
-    operator()(const Output_reloc_type& r1,
-	       const Output_reloc_type& r2) const
-    { return r1.sort_before(r2); }
-  };
 
   Relocs relocs_;
 };

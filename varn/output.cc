@@ -1237,7 +1237,7 @@ class Output_section::Input_section_sort_entry
     : input_section_(input_section), index_(index),
       section_has_name_(input_section.is_input_section()
 			|| input_section.is_relaxed_input_section()),
-      section_name_()
+      section_name_(), special_ordering_(-1)
   {
     if (this->section_has_name_ && must_sort)
       {
@@ -1247,8 +1247,15 @@ class Output_section::Input_section_sort_entry
 	Relobj* relobj = input_section.relobj();
 	Task_lock_obj<Object> tl(sorting_task, relobj);
 	this->section_name_ = relobj->section_name(input_section.shndx());
+	this->special_ordering_ = Layout::special_ordering_of_input_section(
+	    this->section_name_.c_str());
       }
   }
+
+  // The ".text" group of the name, computed once: -1 for none.
+  int
+  special_ordering() const
+  { return this->special_ordering_; }
 
   const Input_section&
   input_section() const
@@ -1362,6 +1369,7 @@ class Output_section::Input_section_sort_entry
   unsigned int index_;
   bool section_has_name_;
   std::string section_name_;
+  int special_ordering_;
 };
 
 
@@ -1482,10 +1490,8 @@ class Output_section::Input_section_sort_section_prefix_special_ordering_compare
     if (Input_section_sort_entry::names_decide(s1, s2, &result))
       return result;
 
-    int o1 = Layout::special_ordering_of_input_section(
-	s1.section_name().c_str());
-    int o2 = Layout::special_ordering_of_input_section(
-	s2.section_name().c_str());
+    int o1 = s1.special_ordering();
+    int o2 = s2.special_ordering();
     if (o1 != o2)
       {
 	if (o1 < 0)

@@ -16,7 +16,7 @@ namespace varn
 
 template<typename Stringpool_char>
 Stringpool_template<Stringpool_char>::Stringpool_template(uint64_t addralign)
-  : string_set_(), key_to_offset_(), strings_(), strtab_size_(0),
+  : entries_(), slots_(), key_to_offset_(), strings_(), strtab_size_(0),
     zero_null_(true), optimize_(false), offset_(sizeof(Stringpool_char)),
     addralign_(addralign)
 {
@@ -40,14 +40,15 @@ Stringpool_template<Stringpool_char>::clear()
     ::operator delete(*p);
   this->strings_.clear();
   this->key_to_offset_.clear();
-  this->string_set_.clear();
+  Entries().swap(this->entries_);
+  Slots().swap(this->slots_);
 }
 
 template<typename Stringpool_char>
 void
 Stringpool_template<Stringpool_char>::set_no_zero_null()
 {
-  varn_assert(this->string_set_.empty()
+  varn_assert(this->entries_.empty()
 	      && this->offset_ == sizeof(Stringpool_char));
   this->zero_null_ = false;
   this->offset_ = 0;
@@ -58,9 +59,67 @@ void
 Stringpool_template<Stringpool_char>::reserve(unsigned int n)
 {
   this->key_to_offset_.reserve(n);
-  String_set_type new_set(this->string_set_.size() + n);
-  new_set.insert(this->string_set_.begin(), this->string_set_.end());
-  this->string_set_.swap(new_set);
+  this->entries_.reserve(this->entries_.size() + n);
+  this->resize_slots(this->entries_.size() + n);
+}
+
+template<typename Stringpool_char>
+void
+Stringpool_template<Stringpool_char>::resize_slots(size_t n)
+{
+  size_t want = 16;
+  while (want < 2 * n)
+    want *= 2;
+  if (want <= this->slots_.size())
+    return;
+  Slots slots(want, Slot{0, 0});
+  size_t mask = want - 1;
+  for (const Slot& old : this->slots_)
+    {
+      if (old.key == 0)
+	continue;
+      size_t i = old.hash_code & mask;
+      while (slots[i].key != 0)
+	i = (i + 1) & mask;
+      slots[i] = old;
+    }
+  this->slots_.swap(slots);
+}
+
+template<typename Stringpool_char>
+typename Stringpool_template<Stringpool_char>::Slot*
+Stringpool_template<Stringpool_char>::find_slot(const Hashkey& hk) const
+{
+  if (this->slots_.empty())
+    return NULL;
+  size_t mask = this->slots_.size() - 1;
+  size_t i = hk.hash_code & mask;
+  Slot* slots = const_cast<Slot*>(this->slots_.data());
+  while (slots[i].key != 0)
+    {
+      if (slots[i].hash_code == static_cast<uint32_t>(hk.hash_code)
+	  && equal_keys(this->entries_[slots[i].key - 1], hk))
+	return &slots[i];
+      i = (i + 1) & mask;
+    }
+  return &slots[i];
+}
+
+template<typename Stringpool_char>
+void
+Stringpool_template<Stringpool_char>::insert_entry(Slot* slot,
+						   const Hashkey& hk)
+{
+  this->entries_.push_back(hk);
+  Key k = this->entries_.size();
+  if (2 * this->entries_.size() > this->slots_.size())
+    {
+      this->resize_slots(this->entries_.size());
+      slot = this->find_slot(hk);
+    }
+  varn_assert(k <= 0xffffffffU);
+  slot->hash_code = static_cast<uint32_t>(hk.hash_code);
+  slot->key = static_cast<uint32_t>(k);
 }
 
 template<typename Stringpool_char>
@@ -110,8 +169,8 @@ Stringpool_template<Stringpool_char>::is_suffix(const Stringpool_char* s1,
 
 template<typename Stringpool_char>
 bool
-Stringpool_template<Stringpool_char>::Stringpool_eq::operator()(
-    const Hashkey& h1, const Hashkey& h2) const
+Stringpool_template<Stringpool_char>::equal_keys(const Hashkey& h1,
+						 const Hashkey& h2)
 {
   return (h1.hash_code == h2.hash_code
 	  && h1.length == h2.length
@@ -196,33 +255,22 @@ Stringpool_template<Stringpool_char>::add_with_length(
     const Stringpool_char* s, size_t length, bool copy, Key* pkey)
 {
   Key k = this->key_to_offset_.size() + 1;
-
-  if (!copy)
-    {
-      std::pair<typename String_set_type::iterator, bool> ins =
-	this->string_set_.insert(std::make_pair(Hashkey(s, length), k));
-      if (ins.second)
-	this->new_key_offset(length);
-      if (pkey != NULL)
-	*pkey = ins.first->second;
-      return ins.first->first.string;
-    }
-
   // The hash is computed once: copying does not change the characters.
   Hashkey hk(s, length);
-  typename String_set_type::const_iterator p = this->string_set_.find(hk);
-  if (p != this->string_set_.end())
+  if (this->slots_.empty())
+    this->resize_slots(1);
+  Slot* slot = this->find_slot(hk);
+  if (slot->key != 0)
     {
       if (pkey != NULL)
-	*pkey = p->second;
-      return p->first.string;
+	*pkey = slot->key;
+      return this->entries_[slot->key - 1].string;
     }
-
+  varn_assert(k == this->entries_.size() + 1);
   this->new_key_offset(length);
-  hk.string = this->add_string(s, length);
-  std::pair<typename String_set_type::iterator, bool> ins =
-    this->string_set_.insert(std::make_pair(hk, k));
-  varn_assert(ins.second);
+  if (copy)
+    hk.string = this->add_string(s, length);
+  this->insert_entry(slot, hk);
   if (pkey != NULL)
     *pkey = k;
   return hk.string;
@@ -233,13 +281,12 @@ const Stringpool_char*
 Stringpool_template<Stringpool_char>::find(const Stringpool_char* s,
 					  Key* pkey) const
 {
-  typename String_set_type::const_iterator p =
-    this->string_set_.find(Hashkey(s));
-  if (p == this->string_set_.end())
+  const Slot* slot = this->find_slot(Hashkey(s));
+  if (slot == NULL || slot->key == 0)
     return NULL;
   if (pkey != NULL)
-    *pkey = p->second;
-  return p->first.string;
+    *pkey = slot->key;
+  return this->entries_[slot->key - 1].string;
 }
 
 // Strings compared from their ends: at the first difference the greater
@@ -254,8 +301,8 @@ Stringpool_template<Stringpool_char>::Stringpool_sort_comparison::operator()(
   // Characters of the char pool compare as signed bytes.
   typedef typename std::conditional<sizeof(Stringpool_char) == 1,
 				    signed char, Stringpool_char>::type Cmp;
-  const Hashkey& h1(sort_info1->first);
-  const Hashkey& h2(sort_info2->first);
+  const Hashkey& h1(*sort_info1);
+  const Hashkey& h2(*sort_info2);
   const Stringpool_char* s1 = h1.string;
   const Stringpool_char* s2 = h2.string;
   size_t len1 = h1.length;
@@ -289,32 +336,30 @@ Stringpool_template<Stringpool_char>::set_string_offsets()
     }
 
   std::vector<Stringpool_sort_info> v;
-  v.reserve(this->string_set_.size());
-  for (typename String_set_type::iterator p = this->string_set_.begin();
-       p != this->string_set_.end();
-       ++p)
-    v.push_back(p);
+  v.reserve(this->entries_.size());
+  for (const Hashkey& h : this->entries_)
+    v.push_back(&h);
   std::sort(v.begin(), v.end(), Stringpool_sort_comparison());
 
   section_offset_type offset = this->zero_null_ ? charsize : 0;
   section_offset_type last_offset = 0;
   for (size_t i = 0; i < v.size(); ++i)
     {
-      const Hashkey& h(v[i]->first);
+      const Hashkey& h(*v[i]);
       section_offset_type this_offset;
       if (this->zero_null_ && h.length == 0)
 	this_offset = 0;
       else if (i > 0
-	       && is_suffix(h.string, h.length, v[i - 1]->first.string,
-			    v[i - 1]->first.length))
+	       && is_suffix(h.string, h.length, v[i - 1]->string,
+			    v[i - 1]->length))
 	this_offset = (last_offset
-		       + (v[i - 1]->first.length - h.length) * charsize);
+		       + (v[i - 1]->length - h.length) * charsize);
       else
 	{
 	  this_offset = this->aligned(offset);
 	  offset = this_offset + (h.length + 1) * charsize;
 	}
-      this->key_to_offset_[v[i]->second - 1] = this_offset;
+      this->key_to_offset_[v[i] - this->entries_.data()] = this_offset;
       last_offset = this_offset;
     }
 
@@ -335,10 +380,9 @@ Stringpool_template<Stringpool_char>::get_offset_with_length(
     const Stringpool_char* s, size_t length) const
 {
   varn_assert(this->strtab_size_ != 0);
-  typename String_set_type::const_iterator p =
-    this->string_set_.find(Hashkey(s, length));
-  varn_assert(p != this->string_set_.end());
-  return this->key_to_offset_[p->second - 1];
+  const Slot* slot = this->find_slot(Hashkey(s, length));
+  varn_assert(slot != NULL && slot->key != 0);
+  return this->key_to_offset_[slot->key - 1];
 }
 
 template<typename Stringpool_char>
@@ -350,15 +394,14 @@ Stringpool_template<Stringpool_char>::write_to_buffer(
   varn_assert(bufsize >= this->strtab_size_);
   // Alignment gaps are zero, never stale bytes of the buffer.
   memset(buffer, 0, this->strtab_size_);
-  for (typename String_set_type::const_iterator p = this->string_set_.begin();
-       p != this->string_set_.end();
-       ++p)
+  for (size_t i = 0; i < this->entries_.size(); ++i)
     {
-      const size_t bytes = (p->first.length + 1) * sizeof(Stringpool_char);
-      const section_offset_type offset = this->key_to_offset_[p->second - 1];
+      const Hashkey& h(this->entries_[i]);
+      const size_t bytes = (h.length + 1) * sizeof(Stringpool_char);
+      const section_offset_type offset = this->key_to_offset_[i];
       varn_assert(static_cast<section_size_type>(offset) + bytes
 		  <= this->strtab_size_);
-      memcpy(buffer + offset, p->first.string, bytes);
+      memcpy(buffer + offset, h.string, bytes);
     }
 }
 
@@ -377,8 +420,8 @@ void
 Stringpool_template<Stringpool_char>::print_stats(const char* name) const
 {
   fprintf(stderr, _("%s: %s entries: %zu; buckets: %zu\n"),
-	  program_name, name, this->string_set_.size(),
-	  this->string_set_.bucket_count());
+	  program_name, name, this->entries_.size(),
+	  this->slots_.size());
   fprintf(stderr, _("%s: %s Stringdata structures: %zu\n"),
 	  program_name, name, this->strings_.size());
 }

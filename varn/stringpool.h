@@ -219,24 +219,20 @@ class Stringpool_template
     size_t hash_code;
   };
 
-  struct Stringpool_hash
+  // The set of distinct strings: entry k-1 holds the string with key k;
+  // an open-addressing table of entry numbers with their hash codes finds
+  // them.  A slot with key 0 is empty.
+  struct Slot
   {
-    size_t
-    operator()(const Hashkey& key) const
-    { return key.hash_code; }
+    uint32_t hash_code;
+    uint32_t key;
   };
 
-  struct Stringpool_eq
-  {
-    bool
-    operator()(const Hashkey& h1, const Hashkey& h2) const;
-  };
-
-  typedef std::unordered_map<Hashkey, Key, Stringpool_hash, Stringpool_eq>
-    String_set_type;
   typedef Chunked_vector<section_offset_type> Key_to_offset;
   typedef std::list<Stringdata*> Stringdata_list;
-  typedef typename String_set_type::iterator Stringpool_sort_info;
+  typedef std::vector<Hashkey> Entries;
+  typedef std::vector<Slot> Slots;
+  typedef const Hashkey* Stringpool_sort_info;
 
   struct Stringpool_sort_comparison
   {
@@ -244,6 +240,21 @@ class Stringpool_template
     operator()(const Stringpool_sort_info& i1,
 	       const Stringpool_sort_info& i2) const;
   };
+
+  // The slot of the string of HK, or the empty slot where it would go.
+  Slot*
+  find_slot(const Hashkey& hk) const;
+
+  // Room for N entries without growing past half full.
+  void
+  resize_slots(size_t n);
+
+  // Enters HK as the entry of the next key into the empty slot SLOT.
+  void
+  insert_entry(Slot* slot, const Hashkey& hk);
+
+  static bool
+  equal_keys(const Hashkey& h1, const Hashkey& h2);
 
   // The provisional offset of a new string of LENGTH characters.
   void
@@ -264,7 +275,8 @@ class Stringpool_template
 
   static const size_t buffer_size = 1000;
 
-  String_set_type string_set_;
+  Entries entries_;
+  Slots slots_;
   Key_to_offset key_to_offset_;
   Stringdata_list strings_;
   section_size_type strtab_size_;

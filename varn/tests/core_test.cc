@@ -20,6 +20,7 @@
 #include "dynobj.h"
 #include "errors.h"
 #include "fileread.h"
+#include "icf.h"
 #include "object.h"
 #include "options.h"
 #include "output.h"
@@ -992,3 +993,23 @@ TEST(Timer, Version)
 }
 
 } // End anonymous namespace.
+
+extern "C" unsigned int xcrc32(const unsigned char*, int, unsigned int);
+
+// The folding checksum is the library's CRC-32, eight bytes a step: the
+// same value for every length and alignment, including the byte tail.
+TEST(IcfChecksum, MatchesBytewiseCrc)
+{
+  std::vector<unsigned char> data(1000);
+  uint32_t x = 12345;
+  for (unsigned char& c : data)
+    {
+      x = x * 1103515245 + 12345;
+      c = static_cast<unsigned char>(x >> 16);
+    }
+  for (size_t start : {0, 1, 3, 7})
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 500, 993})
+      EXPECT_EQ(xcrc32(data.data() + start, static_cast<int>(len), 0xffffffff),
+		varn::icf_checksum(data.data() + start, len))
+	  << "start " << start << " length " << len;
+}
