@@ -115,8 +115,6 @@ PLACEHOLDER_INFO(ppc32b_info, 32, true, EM_PPC);
 PLACEHOLDER_INFO(ppc32l_info, 32, false, EM_PPC);
 PLACEHOLDER_INFO(ppc64b_info, 64, true, EM_PPC64);
 PLACEHOLDER_INFO(ppc64l_info, 64, false, EM_PPC64);
-PLACEHOLDER_INFO(arml_info, 32, false, EM_ARM);
-PLACEHOLDER_INFO(armb_info, 32, true, EM_ARM);
 PLACEHOLDER_INFO(tilegx64l_info, 64, false, EM_TILEGX);
 PLACEHOLDER_INFO(tilegx32l_info, 32, false, EM_TILEGX);
 PLACEHOLDER_INFO(tilegx64b_info, 64, true, EM_TILEGX);
@@ -140,15 +138,6 @@ register_target_powerpc()
 				     "elf64ppc", &ppc64b_info);
   new Selector_placeholder<64, false>(elfcpp::EM_PPC64, "elf64-powerpcle",
 				      "elf64lppc", &ppc64l_info);
-}
-
-void
-register_target_arm()
-{
-  new Selector_placeholder<32, false>(elfcpp::EM_ARM, "elf32-littlearm",
-				      "armelf", &arml_info);
-  new Selector_placeholder<32, true>(elfcpp::EM_ARM, "elf32-bigarm",
-				     "armelfb", &armb_info);
 }
 
 void
