@@ -2251,6 +2251,15 @@ make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
 	       ? elfcpp::Ehdr<64, true>(p).get_e_machine()
 	       : elfcpp::Ehdr<64, false>(p).get_e_machine());
 
+  // An ELF --oformat names the target before the first input does, so
+  // that a variant named only there (NaCl) is the one the inputs find.
+  if (!parameters->target_valid()
+      && parameters->options_valid()
+      && parameters->options().user_set_oformat()
+      && (parameters->options().oformat_enum()
+	  == General_options::OBJECT_FORMAT_ELF))
+    parameters_force_valid_target();
+
   Target* target = select_target(input_file, offset, machine, size,
 				 big_endian, p[elfcpp::EI_OSABI],
 				 p[elfcpp::EI_ABIVERSION]);
