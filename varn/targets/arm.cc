@@ -926,7 +926,8 @@ class Target_arm : public Sized_target<32, big_endian>
   static const size_t fake_relnum_for_stubs = static_cast<size_t>(-1);
 
   Target_arm(const Target::Target_info* info = &Arm_info<big_endian>::arm_info)
-    : Base(info), attributes_section_data_(NULL), fix_cortex_a8_(false)
+    : Base(info), attributes_section_data_(NULL), fix_cortex_a8_(false),
+      flags_set_(false)
   { }
 
   ~Target_arm()
@@ -1217,11 +1218,13 @@ class Target_arm : public Sized_target<32, big_endian>
   int
   do_attributes_order(int num) const;
 
+  // The table is made once; a later link in the same process reads the
+  // same one.
   void
   do_select_as_default_target()
   {
-    varn_assert(arm_reloc_property_table == NULL);
-    arm_reloc_property_table = new Arm_reloc_property_table();
+    if (arm_reloc_property_table == NULL)
+      arm_reloc_property_table = new Arm_reloc_property_table();
   }
 
   void
@@ -1239,6 +1242,9 @@ class Target_arm : public Sized_target<32, big_endian>
   // The merged attributes; null until the first input with attributes.
   Attributes_section_data* attributes_section_data_;
   bool fix_cortex_a8_;
+  // Whether this link's flags are set; a target may serve several links
+  // of one process.
+  bool flags_set_;
 };
 
 // The NaCl variant: another description.
@@ -1375,7 +1381,8 @@ Target_arm<big_endian>::do_adjust_elf_header(unsigned char* view, int len)
 {
   varn_assert(len == elfcpp::Elf_sizes<32>::ehdr_size);
   elfcpp::Ehdr<32, big_endian> ehdr(view);
-  elfcpp::Elf_Word flags = this->processor_specific_flags();
+  elfcpp::Elf_Word flags =
+    this->flags_set_ ? this->processor_specific_flags() : 0;
   unsigned char e_ident[elfcpp::EI_NIDENT];
   memcpy(e_ident, ehdr.get_e_ident(), elfcpp::EI_NIDENT);
 
@@ -1401,6 +1408,7 @@ Target_arm<big_endian>::do_adjust_elf_header(unsigned char* view, int len)
 	flags |= ef_arm_abi_float_soft;
     }
   this->set_processor_specific_flags(flags);
+  this->flags_set_ = true;
   oehdr.put_e_flags(flags);
 }
 
@@ -1411,6 +1419,11 @@ void
 Target_arm<big_endian>::do_finalize_sections(
     Layout* layout, const Input_objects* input_objects, Symbol_table*)
 {
+  // A target may serve several links of one process: each merges anew.
+  delete this->attributes_section_data_;
+  this->attributes_section_data_ = NULL;
+  this->flags_set_ = false;
+
   bool merged_any = false;
 
   // Flags and attributes of the relocatable objects, then of the shared
@@ -1531,11 +1544,14 @@ void
 Target_arm<big_endian>::merge_processor_specific_flags(
     const std::string& name, elfcpp::Elf_Word flags)
 {
-  if (!this->are_processor_specific_flags_set())
+  if (!this->flags_set_)
     {
       // The first flags give the output its EABI version.
       if (flags != 0)
-	this->set_processor_specific_flags(flags & ef_arm_eabimask);
+	{
+	  this->set_processor_specific_flags(flags & ef_arm_eabimask);
+	  this->flags_set_ = true;
+	}
       return;
     }
 
