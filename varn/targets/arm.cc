@@ -476,12 +476,13 @@ Arm_relobj<big_endian>::do_read_symbols(Read_symbols_data* sd)
 {
   Base::do_read_symbols(sd);
 
+  // A raw binary input has no flags or attributes; any other is ELF
+  // (files opened in memory carry no format).
   if (this->input_file()->format() == Input_file::FORMAT_BINARY)
     {
       this->merge_flags_and_attributes_ = false;
       return;
     }
-  varn_assert(this->input_file()->format() == Input_file::FORMAT_ELF);
 
   const unsigned char* pehdr =
     this->get_view(0, elfcpp::Elf_sizes<32>::ehdr_size, true, false);
