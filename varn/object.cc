@@ -719,17 +719,12 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
   off_t readoff = need_local_symbols ? dataoff : extoff;
   section_size_type readsize = need_local_symbols ? datasize : extsize;
 
-  if (readsize == 0)
-    return;
-
-  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
-					       false);
-
+  // The names are checked even without symbols to read now: the local
+  // symbols are read through them later.
   unsigned int strtab_shndx = this->adjust_shndx(symtabshdr.get_sh_link());
   if (strtab_shndx >= this->shnum())
     {
       this->error(_("invalid symbol table name index: %u"), strtab_shndx);
-      delete fvsymtab;
       return;
     }
   elfcpp::Shdr<size, big_endian> strtabshdr(pshdrs + strtab_shndx * shdr_size);
@@ -737,9 +732,14 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
     {
       this->error(_("symbol table name section has wrong type: %u"),
 		  static_cast<unsigned int>(strtabshdr.get_sh_type()));
-      delete fvsymtab;
       return;
     }
+
+  if (readsize == 0)
+    return;
+
+  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
+					       false);
 
   File_view* fvstrtab = this->get_lasting_view(strtabshdr.get_sh_offset(),
 					       strtabshdr.get_sh_size(),

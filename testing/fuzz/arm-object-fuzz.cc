@@ -29,6 +29,7 @@ namespace
   void read(const std::vector<uint8_t> &bytes)
   {
     varn::parameters_clear_target();
+    const int errors_before = varn::parameters->errors()->error_count();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", bytes.data(), bytes.size());
@@ -43,9 +44,14 @@ namespace
             varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
             const unsigned shnum = obj->shnum();
             relobj->output_sections().assign(shnum, nullptr);
-            varn::Stringpool pool;
-            varn::Stringpool dynpool;
-            relobj->count_local_symbols(&pool, &dynpool);
+            // As in a link, errors found while reading stop it before
+            // the local symbols are counted.
+            if (varn::parameters->errors()->error_count() == errors_before)
+              {
+                varn::Stringpool pool;
+                varn::Stringpool dynpool;
+                relobj->count_local_symbols(&pool, &dynpool);
+              }
             varn::Version_script_info no_script;
             varn::Symbol_table symtab(64, no_script);
             obj->add_symbols(&symtab, &sd, nullptr);

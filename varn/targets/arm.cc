@@ -31,6 +31,7 @@
 #include "script.h"
 #include "symtab.h"
 #include "target.h"
+#include "target-reloc.h"
 #include "target-select.h"
 
 namespace varn
@@ -659,23 +660,20 @@ void
 Arm_relobj<big_endian>::do_count_local_symbols(
     Stringpool_template<char>* pool, Stringpool_template<char>* dynpool)
 {
-  Base::do_count_local_symbols(pool, dynpool);
-
-  const unsigned int loccount = this->local_symbol_count();
-  if (loccount == 0)
-    return;
-  this->local_symbol_is_thumb_function_.assign(loccount, false);
-
   const unsigned int shnum = this->shnum();
   const unsigned int symtab_shndx = this->symtab_shndx();
-  varn_assert(symtab_shndx != 0 && symtab_shndx < shnum);
+  if (symtab_shndx == 0 || symtab_shndx >= shnum)
+    {
+      Base::do_count_local_symbols(pool, dynpool);
+      return;
+    }
+
+  // The names of the symbol table, checked before the common counting
+  // reads them.
   const unsigned char* pshdrs =
     this->get_view(this->elf_file()->shoff(), shnum * shdr_size, true,
 		   true);
   elfcpp::Shdr<32, big_endian> symshdr(pshdrs + symtab_shndx * shdr_size);
-  varn_assert(symshdr.get_sh_type() == elfcpp::SHT_SYMTAB
-	      && symshdr.get_sh_info() == loccount);
-
   const unsigned int strtab_shndx = this->adjust_shndx(symshdr.get_sh_link());
   if (strtab_shndx >= shnum)
     {
@@ -689,6 +687,15 @@ Arm_relobj<big_endian>::do_count_local_symbols(
 		  static_cast<unsigned int>(strshdr.get_sh_type()));
       return;
     }
+
+  Base::do_count_local_symbols(pool, dynpool);
+
+  const unsigned int loccount = this->local_symbol_count();
+  if (loccount == 0)
+    return;
+  this->local_symbol_is_thumb_function_.assign(loccount, false);
+  varn_assert(symshdr.get_sh_type() == elfcpp::SHT_SYMTAB
+	      && symshdr.get_sh_info() == loccount);
 
   const unsigned char* psyms =
     this->file_bytes(symshdr.get_sh_offset(),
@@ -1319,7 +1326,8 @@ template<bool big_endian>
 void
 Target_arm<big_endian>::scan_relocs(
     Symbol_table*, Layout*, Sized_relobj_file<32, big_endian>* object,
-    unsigned int, unsigned int sh_type, const unsigned char* prelocs,
+    unsigned int data_shndx, unsigned int sh_type,
+    const unsigned char* prelocs,
     size_t reloc_count, Output_section*, bool, size_t local_symbol_count,
     const unsigned char*)
 {
@@ -1331,7 +1339,8 @@ Target_arm<big_endian>::scan_relocs(
       elfcpp::Rel<32, big_endian> reloc(prelocs);
       const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
       const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
-      if (r_type == 0)
+      if (r_type == 0
+	  || !reloc_symbol_in_range(object, data_shndx, r_sym, true))
 	continue;
       if (r_sym < local_symbol_count)
 	object->error(_("unsupported reloc %u against local symbol"), r_type);
@@ -1339,7 +1348,8 @@ Target_arm<big_endian>::scan_relocs(
 	{
 	  Symbol* gsym = object->global_symbol(r_sym);
 	  object->error(_("unsupported reloc %u against global symbol %s"),
-			r_type, gsym == NULL ? "" : gsym->demangled_name().c_str());
+			r_type,
+			gsym == NULL ? "" : gsym->demangled_name().c_str());
 	}
     }
 }
