@@ -14,6 +14,7 @@
 
 #include "arm-reloc-property.h"
 #include "attributes.h"
+#include "copy-relocs.h"
 #include "backends.h"
 #include "dynobj.h"
 #include "elfcpp.h"
@@ -26,6 +27,7 @@
 #include "object.h"
 #include "options.h"
 #include "output.h"
+#include "output-reloc.h"
 #include "parameters.h"
 #include "reloc.h"
 #include "script.h"
@@ -336,6 +338,15 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   void
   set_output_local_symbol_count_needs_update()
   { this->output_local_symbol_count_needs_update_ = true; }
+
+  // Section SHNDX is replaced by a relaxed section that gives its place;
+  // its relocations are applied once the sections are written.
+  void
+  convert_input_section_to_relaxed_section(unsigned int shndx)
+  {
+    this->set_section_offset(shndx, Base::invalid_address);
+    this->set_relocs_must_follow_section_writes();
+  }
 
   // Recounts the local symbols that reach the output after EXIDX
   // sections were dropped or merged.
@@ -921,6 +932,8 @@ class Target_arm : public Sized_target<32, big_endian>
   typedef typename Base::Address Address;
   typedef typename Base::Offset Offset;
   typedef uint32_t Arm_address;
+  typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, big_endian>
+    Reloc_section;
 
   enum Got_type
   {
@@ -934,9 +947,30 @@ class Target_arm : public Sized_target<32, big_endian>
   static const size_t fake_relnum_for_stubs = static_cast<size_t>(-1);
 
   Target_arm(const Target::Target_info* info = &Arm_info<big_endian>::arm_info)
-    : Base(info), attributes_section_data_(NULL), fix_cortex_a8_(false),
-      flags_set_(false)
+    : Base(info), rel_dyn_(NULL), copy_relocs_(R_ARM_COPY),
+      got_mod_index_offset_(-1U), tls_base_symbol_defined_(false),
+      should_force_pic_veneer_(false), attributes_section_data_(NULL),
+      fix_cortex_a8_(false), flags_set_(false)
   { }
+
+  // The dynamic relocation section ".rel.dyn", made on first use.
+  Reloc_section*
+  rel_dyn_section(Layout* layout)
+  {
+    if (this->rel_dyn_ == NULL)
+      {
+	varn_assert(layout != NULL);
+	this->rel_dyn_ = new Reloc_section(parameters->options().combreloc());
+	layout->add_output_section_data(".rel.dyn", elfcpp::SHT_REL,
+					elfcpp::SHF_ALLOC, this->rel_dyn_,
+					ORDER_DYNAMIC_RELOCS, false);
+      }
+    return this->rel_dyn_;
+  }
+
+  bool
+  should_force_pic_veneer() const
+  { return this->should_force_pic_veneer_; }
 
   ~Target_arm()
   { delete this->attributes_section_data_; }
@@ -1247,6 +1281,14 @@ class Target_arm : public Sized_target<32, big_endian>
   static void
   report_unknown_attribute(const char* name, int tag);
 
+  // Dynamic relocations and copy relocations; the GOT, the PLT, the stub
+  // tables and the Cortex-A8 records join them with relocation scanning
+  // and relaxation.
+  Reloc_section* rel_dyn_;
+  Copy_relocs<elfcpp::SHT_REL, 32, big_endian> copy_relocs_;
+  unsigned int got_mod_index_offset_;
+  bool tls_base_symbol_defined_;
+  bool should_force_pic_veneer_;
   // The merged attributes; null until the first input with attributes.
   Attributes_section_data* attributes_section_data_;
   bool fix_cortex_a8_;
@@ -1361,6 +1403,12 @@ void
 Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
 						   Layout* layout)
 {
+  // Called once per link before scanning: a target that serves another
+  // link of the process starts without sections.
+  this->rel_dyn_ = NULL;
+  this->got_mod_index_offset_ = -1U;
+  this->tls_base_symbol_defined_ = false;
+
   Output_section* exidx = layout->find_output_section(".ARM.exidx");
   if (exidx != NULL)
     {
@@ -1486,7 +1534,11 @@ Target_arm<big_endian>::do_finalize_sections(
     varn_error(_("unable to provide V4BX reloc interworking fix up; "
 		 "the target profile does not support BX instruction"));
 
-  layout->add_target_dynamic_tags(true, NULL, NULL, NULL, true, false);
+  layout->add_target_dynamic_tags(true, NULL, NULL, this->rel_dyn_, true,
+				  false);
+
+  if (this->copy_relocs_.any_saved_relocs())
+    this->copy_relocs_.emit(this->rel_dyn_section(layout));
 
   if (!options.relocatable())
     {

@@ -682,6 +682,25 @@ TEST_F(Arm, InputObjectKinds)
 		       "has EABI version 2."))
     << r.err;
 
+  // A shared object's attributes come from its last attributes section.
+  const std::string v1 = hex(attributes_section(tag(6, 1)));
+  const std::string v7 = hex(attributes_section(tag(6, 10)));
+  for (bool last_is_v4 : {true, false})
+    {
+      this->with_attributes("m.o", tag(6, 11));
+      this->build("two.so", "type 3\nflags 0x05000000\n"
+		  "section .ARM.attributes 0x70000003 hex="
+		  + (last_is_v4 ? v7 : v1) + "\n"
+		  "section .ARM.attributes 0x70000003 hex="
+		  + (last_is_v4 ? v1 : v7) + "\n");
+      r = this->link({"-o", "x", "-e", "m.o_sym", "m.o", "two.so"});
+      EXPECT_EQ(last_is_v4 ? 1 : 0, r.status) << r.err;
+      EXPECT_EQ(last_is_v4,
+		r.err.find("two.so: conflicting CPU architectures 11/1")
+		!= std::string::npos)
+	<< r.err;
+    }
+
   // Two attributes sections: the first is kept, the second reported.
   this->build("two.o", "flags 0x05000000\n"
 	      "section .text progbits flags=ax hex=00f020e3\n"
