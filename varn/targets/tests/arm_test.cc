@@ -597,6 +597,18 @@ TEST_F(Arm, NaclVariant)
 	  EXPECT_EQ(c.page, img.get(phoff + i * 32 + 28, 4));
     }
 
+  // The note check reads the input's headers and reports bad sizes.
+  for (const char* h : {"e_shentsize=32", "e_ehsize=40"})
+    {
+      this->build("bad.o", std::string(obj) + "header " + h + "\n");
+      Result r = this->link({"-o", "out", "bad.o"});
+      EXPECT_EQ(1, r.status);
+      const char* message = (h[2] == 's'
+			     ? "error: bad.o: bad e_shentsize (32 != 40)"
+			     : "error: bad.o: bad e_ehsize (40 != 52)");
+      EXPECT_NE(std::string::npos, r.err.find(message)) << r.err;
+    }
+
   // The NaCl dynamic linker, named in a dynamic program.
   this->build("lib.o",
 	      "flags 0x05000000\n"
