@@ -1697,7 +1697,10 @@ Target_arm<big_endian>::tag_cpu_arch_combine(const char* name, int oldtag,
     { v6t2, v6k, v7, v6_m, v6s_m, v7e_m, v4t_plus_v6_m };
 #undef T
 
-  if (oldtag > MAX_TAG_CPU_ARCH || newtag > MAX_TAG_CPU_ARCH)
+  // A negative value (the -1 of an earlier conflict) is no architecture
+  // either.
+  if (static_cast<unsigned int>(oldtag) > MAX_TAG_CPU_ARCH
+      || static_cast<unsigned int>(newtag) > MAX_TAG_CPU_ARCH)
     {
       varn_error(_("%s: unknown CPU architecture"), name);
       return -1;

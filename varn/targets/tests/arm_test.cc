@@ -24,6 +24,7 @@ namespace cross = korvo::testing::cross;
 using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
 using varn_test::Host_section;
+using varn_test::hex_of;
 
 const cross::Target&
 armhf()
@@ -104,19 +105,6 @@ attributes_section(const std::string& body, bool big_endian = false)
   const uint32_t vendor_len = 4 + 6 + file_len;
   return ("A" + u32(vendor_len, big_endian) + std::string("aeabi\0", 6)
 	  + "\x01" + u32(file_len, big_endian) + body);
-}
-
-std::string
-hex(const std::string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : bytes)
-    {
-      s += digits[c >> 4];
-      s += digits[c & 15];
-    }
-  return s;
 }
 
 // The body of the first file subsection of an attributes section.
@@ -220,7 +208,7 @@ class Arm : public varn_test::Varn_program_test
 		       "section .text progbits flags=ax align=4 "
 		       "hex=00f020e3\n"
 		       "section .ARM.attributes 0x70000003 hex="
-		       + hex(attributes_section(body)) + "\n"
+		       + hex_of(attributes_section(body)) + "\n"
 		       "symbol " + name + "_sym type=func section=.text "
 		       "bind=global\n");
   }
@@ -278,8 +266,8 @@ TEST_F(Arm, FreestandingProgramRunsInBothByteOrders)
   // adds its VFP tag and the architecture's name.
   Host_image le_in(this->path(start_le));
   Host_image be_in(this->path(start_be));
-  EXPECT_EQ(hex(be_in.contents(".ARM.attributes")),
-	    hex(be.contents(".ARM.attributes")));
+  EXPECT_EQ(hex_of(be_in.contents(".ARM.attributes")),
+	    hex_of(be.contents(".ARM.attributes")));
   std::string body = attributes_body(le_in.contents(".ARM.attributes"));
   std::map<int, std::string> in_tags = parse_body(body);
   ASSERT_EQ("10", in_tags[6]);
@@ -288,8 +276,8 @@ TEST_F(Arm, FreestandingProgramRunsInBothByteOrders)
   // Tag_ABI_VFP_args (28) goes before Tag_CPU_unaligned_access (34).
   const size_t at34 = expected.rfind('\x22');
   expected.insert(at34, tag(28, 1));
-  EXPECT_EQ(hex(attributes_section(expected)),
-	    hex(le.contents(".ARM.attributes")));
+  EXPECT_EQ(hex_of(attributes_section(expected)),
+	    hex_of(le.contents(".ARM.attributes")));
 
   NEED_RUN(armhf());
   Result run = cross::run(armhf(), this->path("le"), this->dir_.path());
@@ -442,6 +430,16 @@ TEST_F(Arm, AttributeMerges)
 	}
     }
 
+  // A third object meets the conflict's result as an unknown
+  // architecture.
+  this->with_attributes("a.o", tag(6, 11));
+  this->with_attributes("b.o", tag(6, 1));
+  this->with_attributes("c.o", tag(6, 10));
+  Result r3 = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "b.o", "c.o"});
+  EXPECT_EQ(1, r3.status);
+  EXPECT_NE(std::string::npos, r3.err.find("c.o: unknown CPU architecture"))
+    << r3.err;
+
   // The architecture errors are reported whatever --no-warn-mismatch.
   this->with_attributes("a.o", tag(6, 11));
   this->with_attributes("b.o", tag(6, 1));
@@ -457,9 +455,9 @@ TEST_F(Arm, AttributeMerges)
   r = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "b.o"});
   ASSERT_EQ(0, r.status) << r.err;
   // Tag_CPU_arch 0 is named too.
-  EXPECT_EQ(hex(std::string("\x43" "2.09\0" "\x40\x00", 8)
+  EXPECT_EQ(hex_of(std::string("\x43" "2.09\0" "\x40\x00", 8)
 		+ std::string("\x05" "Pre v4\0", 8) + tag(8, 1)),
-	    hex(this->merged("x")));
+	    hex_of(this->merged("x")));
 }
 
 // An EXIDX section: its segment, its link, the symbols at its ends.
@@ -544,8 +542,8 @@ TEST_F(Arm, GcKeepsExidxWithItsText)
   Result r = this->link({"-o", "g", "--gc-sections", "g.o"});
   ASSERT_EQ(0, r.status) << r.err;
   Host_image img(this->path("g"));
-  EXPECT_EQ(hex(std::string("\0\0\0\0\1\0\0\0", 8)),
-	    hex(img.contents(".ARM.exidx")));
+  EXPECT_EQ(hex_of(std::string("\0\0\0\0\1\0\0\0", 8)),
+	    hex_of(img.contents(".ARM.exidx")));
 }
 
 // The NaCl variant, by output format or by an input's note.
@@ -695,8 +693,8 @@ TEST_F(Arm, InputObjectKinds)
     << r.err;
 
   // A shared object's attributes come from its last attributes section.
-  const std::string v1 = hex(attributes_section(tag(6, 1)));
-  const std::string v7 = hex(attributes_section(tag(6, 10)));
+  const std::string v1 = hex_of(attributes_section(tag(6, 1)));
+  const std::string v7 = hex_of(attributes_section(tag(6, 10)));
   for (bool last_is_v4 : {true, false})
     {
       this->with_attributes("m.o", tag(6, 11));
@@ -717,9 +715,9 @@ TEST_F(Arm, InputObjectKinds)
   this->build("two.o", "flags 0x05000000\n"
 	      "section .text progbits flags=ax hex=00f020e3\n"
 	      "section .ARM.attributes 0x70000003 hex="
-	      + hex(attributes_section(tag(6, 10))) + "\n"
+	      + hex_of(attributes_section(tag(6, 10))) + "\n"
 	      "section .ARM.attributes 0x70000003 hex="
-	      + hex(attributes_section(tag(6, 1))) + "\n");
+	      + hex_of(attributes_section(tag(6, 1))) + "\n");
   r = this->link({"-o", "x", "main.o", "two.o"});
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("error: two.o: more than one "
