@@ -448,6 +448,20 @@ TEST_F(Arm, AttributeMerges)
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("conflicting CPU architectures"));
 
+  // V4BX interworking needs BX: v4T or later.
+  for (unsigned arch : {1u, 2u})
+    {
+      this->with_attributes("a.o", tag(6, arch));
+      r = this->link({"-o", "x", "-e", "a.o_sym", "--fix-v4bx-interworking",
+		      "a.o"});
+      EXPECT_EQ(arch == 1 ? 1 : 0, r.status) << r.err;
+      EXPECT_EQ(arch == 1,
+		r.err.find("error: unable to provide V4BX reloc interworking "
+			   "fix up; the target profile does not support BX "
+			   "instruction") != std::string::npos)
+	<< r.err;
+    }
+
   // The output's order: Tag_conformance, Tag_nodefaults, the others.
   this->with_attributes("a.o", tag(8, 1) + std::string("\x40\x00", 2)
 			+ std::string("\x43" "2.09\0", 6));
