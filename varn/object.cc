@@ -760,17 +760,12 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
   off_t readoff = need_local_symbols ? dataoff : extoff;
   section_size_type readsize = need_local_symbols ? datasize : extsize;
 
-  if (readsize == 0)
-    return;
-
-  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
-					       false);
-
+  // The names are checked even without symbols to read now: the local
+  // symbols are read through them later.
   unsigned int strtab_shndx = this->adjust_shndx(symtabshdr.get_sh_link());
   if (strtab_shndx >= this->shnum())
     {
       this->error(_("invalid symbol table name index: %u"), strtab_shndx);
-      delete fvsymtab;
       return;
     }
   elfcpp::Shdr<size, big_endian> strtabshdr(pshdrs + strtab_shndx * shdr_size);
@@ -778,9 +773,14 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
     {
       this->error(_("symbol table name section has wrong type: %u"),
 		  static_cast<unsigned int>(strtabshdr.get_sh_type()));
-      delete fvsymtab;
       return;
     }
+
+  if (readsize == 0)
+    return;
+
+  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
+					       false);
 
   File_view* fvstrtab = this->get_lasting_view(strtabshdr.get_sh_offset(),
 					       strtabshdr.get_sh_size(),
@@ -2301,6 +2301,15 @@ make_elf_object(const std::string& name, Input_file* input_file, off_t offset,
     machine = (big_endian
 	       ? elfcpp::Ehdr<64, true>(p).get_e_machine()
 	       : elfcpp::Ehdr<64, false>(p).get_e_machine());
+
+  // An ELF --oformat names the target before the first input does, so
+  // that a variant named only there (NaCl) is the one the inputs find.
+  if (!parameters->target_valid()
+      && parameters->options_valid()
+      && parameters->options().user_set_oformat()
+      && (parameters->options().oformat_enum()
+	  == General_options::OBJECT_FORMAT_ELF))
+    parameters_force_valid_target();
 
   Target* target = select_target(input_file, offset, machine, size,
 				 big_endian, p[elfcpp::EI_OSABI],

@@ -599,10 +599,12 @@ Output_section::add_input_section(Layout* layout,
   this->update_flags_for_input_section(sh_flags);
   this->set_entsize(entsize);
 
+  // A section without contents (SHT_NOBITS) has nothing to merge.
   const Target& target = parameters->target();
   if ((sh_flags & elfcpp::SHF_MERGE) != 0
       && reloc_shndx == 0
       && shdr.get_sh_size() != 0
+      && shdr.get_sh_type() != elfcpp::SHT_NOBITS
       && !parameters->incremental())
     {
       bool keeps_input_sections = (this->always_keeps_input_sections_

@@ -831,7 +831,8 @@ TEST(Selection, ListOrder)
   supported_emulation_names(&names);
   std::vector<std::string> emulations(names.begin(), names.end());
   EXPECT_EQ((Names{"", "elf32tilegx_be", "elf64tilegx_be", "elf32tilegx",
-		   "elf64tilegx", "armelfb", "armelf", "elf64lppc",
+		   "elf64tilegx", "armelfb", "armelfb_nacl", "armelf",
+		   "armelf_nacl", "elf64lppc",
 		   "elf64ppc", "elf32lppc", "elf32ppc", "elf64_sparc",
 		   "elf32_sparc", "elf32_x86_64", "elf32_x86_64_nacl",
 		   "elf_x86_64", "elf_x86_64_nacl", "elf_i386",
@@ -839,13 +840,14 @@ TEST(Selection, ListOrder)
 	    emulations);
   names.clear();
   supported_target_names(&names);
-  ASSERT_EQ(22u, names.size());
+  ASSERT_EQ(24u, names.size());
   EXPECT_STREQ("elf32-korvo", names[0]);
-  EXPECT_STREQ("elf64-sparc", names[11]);
-  EXPECT_STREQ("elf32-x86-64-nacl", names[15]);
-  EXPECT_STREQ("elf32-i386", names[19]);
-  EXPECT_STREQ("elf32-i386-freebsd", names[20]);
-  EXPECT_STREQ("elf32-i386-nacl", names[21]);
+  EXPECT_STREQ("elf32-bigarm-nacl", names[6]);
+  EXPECT_STREQ("elf64-sparc", names[13]);
+  EXPECT_STREQ("elf32-x86-64-nacl", names[17]);
+  EXPECT_STREQ("elf32-i386", names[21]);
+  EXPECT_STREQ("elf32-i386-freebsd", names[22]);
+  EXPECT_STREQ("elf32-i386-nacl", names[23]);
 }
 
 TEST(Selection, SearchesFindTheRightSelector)

@@ -1,0 +1,869 @@
+// The ARM back end, either byte order: a freestanding ARM and Thumb
+// program run under the emulators, the header flags and the merged build
+// attributes, exception-index sections and their segment, the NaCl
+// variant, the input objects' checks and messages, and the kit's real
+// objects and libraries.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cross-kit.h"
+#include "elf-builder.h"
+#include "host_elf.h"
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace
+{
+
+namespace cross = korvo::testing::cross;
+using Result = korvo::testing::run_result_t;
+using varn_test::Host_image;
+using varn_test::Host_section;
+using varn_test::hex_of;
+
+const cross::Target&
+armhf()
+{ return *cross::find("armhf"); }
+
+const cross::Target&
+armeb()
+{ return *cross::find("armeb"); }
+
+bool
+have_clang()
+{ return !korvo::testing::read_file(cross::clang()).empty(); }
+
+#define NEED_CLANG()							\
+  do									\
+    {									\
+      if (!have_clang())						\
+	GTEST_SKIP() << "clang is not built";				\
+    }									\
+  while (0)
+
+#define NEED_RUN(t)							\
+  do									\
+    {									\
+      const std::string lacking_ = cross::missing(t);			\
+      if (!lacking_.empty())						\
+	GTEST_SKIP() << lacking_;					\
+    }									\
+  while (0)
+
+// ARM code that enters Thumb code, which exits with the word at "value".
+const char* const start_s =
+  "\t.syntax unified\n"
+  "\t.text\n"
+  "\t.arm\n"
+  "\t.globl _start\n"
+  "\t.type _start, %function\n"
+  "_start:\n"
+  "\tadr r0, thumb_part + 1\n"
+  "\tbx r0\n"
+  "\t.thumb\n"
+  "\t.type thumb_part, %function\n"
+  "thumb_part:\n"
+  "\tadr r1, value\n"
+  "\tldr r0, [r1]\n"
+  "\tmovs r7, #1\n"
+  "\tsvc #0\n"
+  "\t.align 2\n"
+  "value:\n"
+  "\t.word 42\n";
+
+// A second object that passes floating-point arguments in registers.
+const char* const vfp_s =
+  "\t.syntax unified\n"
+  "\t.eabi_attribute 28, 1\n"
+  "\t.text\n"
+  "\t.thumb\n"
+  "\t.globl helper\n"
+  "\t.type helper, %function\n"
+  "helper:\n"
+  "\tbx lr\n";
+
+std::string
+u32(uint32_t v, bool big_endian)
+{
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    s[big_endian ? 3 - i : i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+// A build-attributes section of the "aeabi" vendor with one file
+// subsection holding BODY (tags and values already encoded).
+std::string
+attributes_section(const std::string& body, bool big_endian = false)
+{
+  const uint32_t file_len = 1 + 4 + body.size();
+  const uint32_t vendor_len = 4 + 6 + file_len;
+  return ("A" + u32(vendor_len, big_endian) + std::string("aeabi\0", 6)
+	  + "\x01" + u32(file_len, big_endian) + body);
+}
+
+// The body of the first file subsection of an attributes section.
+std::string
+attributes_body(const std::string& section, bool big_endian = false)
+{
+  if (section.size() < 16 || section[0] != 'A')
+    return "<none>";
+  const uint64_t len = (big_endian ? varn_test::get_be(section, 12, 4)
+			: varn_test::get_le(section, 12, 4));
+  return section.substr(16, len - 5);
+}
+
+// The tags of an ARM attributes body: integers as decimal text, strings
+// as themselves.
+std::map<int, std::string>
+parse_body(const std::string& body)
+{
+  std::map<int, std::string> tags;
+  size_t i = 0;
+  auto uleb = [&]() {
+    unsigned v = 0, shift = 0;
+    while (i < body.size())
+      {
+	unsigned char c = body[i++];
+	v |= (c & 0x7f) << shift;
+	shift += 7;
+	if ((c & 0x80) == 0)
+	  break;
+      }
+    return v;
+  };
+  auto str = [&]() {
+    size_t e = body.find('\0', i);
+    std::string s = body.substr(i, e - i);
+    i = e + 1;
+    return s;
+  };
+  while (i < body.size())
+    {
+      int tag = uleb();
+      if (tag == 4 || tag == 5 || (tag > 32 && (tag & 1) != 0))
+	tags[tag] = str();
+      else if (tag == 32)
+	{
+	  std::string v = std::to_string(uleb());
+	  tags[tag] = v + ":" + str();
+	}
+      else
+	tags[tag] = std::to_string(uleb());
+    }
+  return tags;
+}
+
+// One tag with a small integer value.
+std::string
+tag(int t, unsigned v)
+{ return std::string(1, static_cast<char>(t)) + static_cast<char>(v); }
+
+class Arm : public varn_test::Varn_program_test
+{
+ protected:
+  Arm()
+    : Varn_program_test("varn-arm")
+  { }
+
+  // Assembles SOURCE for T into NAME.o.
+  std::string
+  as(const cross::Target& t, const std::string& name,
+     const std::string& source)
+  {
+    const std::string src = this->dir_.write(name + ".s", source);
+    const std::string obj = name + ".o";
+    Result r = cross::compile(t, src, this->path(obj), false,
+			      {"-ffreestanding", "-nostdlib",
+			       "-Wno-unused-command-line-argument"});
+    EXPECT_EQ(0, r.status) << name << ": " << r.err;
+    return obj;
+  }
+
+  // An object of the ELF builder from DESCRIPTION (32-bit ARM lines
+  // first), as NAME.
+  std::string
+  build(const std::string& name, const std::string& description,
+	bool big_endian = false)
+  {
+    std::string head = std::string("class 32\nmachine 40\ndata ")
+		       + (big_endian ? "msb" : "lsb") + "\n";
+    EXPECT_TRUE(korvo_test::write_elf_object(this->path(name),
+					     head + description));
+    return name;
+  }
+
+  // An object with code and the build attributes of BODY.
+  std::string
+  with_attributes(const std::string& name, const std::string& body,
+		  const std::string& flags = "0x05000000")
+  {
+    return this->build(name,
+		       "flags " + flags + "\n"
+		       "section .text progbits flags=ax align=4 "
+		       "hex=00f020e3\n"
+		       "section .ARM.attributes 0x70000003 hex="
+		       + hex_of(attributes_section(body)) + "\n"
+		       "symbol " + name + "_sym type=func section=.text "
+		       "bind=global\n");
+  }
+
+  Result
+  link(const std::vector<std::string>& args)
+  { return this->run(args); }
+
+  // The merged attributes body of output OUT.
+  std::string
+  merged(const std::string& out)
+  {
+    Host_image img(this->path(out));
+    return attributes_body(img.contents(".ARM.attributes"),
+			   img.big_endian);
+  }
+
+  // The name of section INDEX of IMG.
+  static std::string
+  section_name(const Host_image& img, uint32_t index)
+  {
+    const uint64_t shoff = img.get(0x20, 4);
+    const uint64_t strtab = img.get(shoff + img.get(0x32, 2) * 40 + 16, 4);
+    return img.data.c_str() + strtab + img.get(shoff + index * 40, 4);
+  }
+};
+
+TEST_F(Arm, FreestandingProgramRunsInBothByteOrders)
+{
+  NEED_CLANG();
+  // Little-endian: two objects, the second with VFP register arguments.
+  const std::string start_le = this->as(armhf(), "start-le", start_s);
+  const std::string vfp_le = this->as(armhf(), "vfp-le", vfp_s);
+  Result r = this->link({"-o", "le", start_le, vfp_le});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  // Big-endian: one soft-float object.
+  const std::string start_be = this->as(armeb(), "start-be", start_s);
+  r = this->link({"-o", "be", start_be});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+
+  Host_image le(this->path("le"));
+  Host_image be(this->path("be"));
+  ASSERT_TRUE(le.ok() && be.ok());
+  EXPECT_FALSE(le.big_endian);
+  EXPECT_TRUE(be.big_endian);
+  EXPECT_EQ(40u, le.machine);
+  EXPECT_EQ(0x05000400u, le.flags);
+  EXPECT_EQ(0x05000200u, be.flags);
+  EXPECT_EQ(0, le.data[7]);
+  EXPECT_EQ(0, be.data[7]);
+
+  // A single input's attributes come out unchanged; the second input
+  // adds its VFP tag and the architecture's name.
+  Host_image le_in(this->path(start_le));
+  Host_image be_in(this->path(start_be));
+  EXPECT_EQ(hex_of(be_in.contents(".ARM.attributes")),
+	    hex_of(be.contents(".ARM.attributes")));
+  std::string body = attributes_body(le_in.contents(".ARM.attributes"));
+  std::map<int, std::string> in_tags = parse_body(body);
+  ASSERT_EQ("10", in_tags[6]);
+  ASSERT_EQ(0u, in_tags.count(28));
+  std::string expected = std::string("\x05" "ARM v7", 8) + body;
+  // Tag_ABI_VFP_args (28) goes before Tag_CPU_unaligned_access (34).
+  const size_t at34 = expected.rfind('\x22');
+  expected.insert(at34, tag(28, 1));
+  EXPECT_EQ(hex_of(attributes_section(expected)),
+	    hex_of(le.contents(".ARM.attributes")));
+
+  NEED_RUN(armhf());
+  Result run = cross::run(armhf(), this->path("le"), this->dir_.path());
+  EXPECT_EQ(42, run.status) << run.err;
+  NEED_RUN(armeb());
+  run = cross::run(armeb(), this->path("be"), this->dir_.path());
+  EXPECT_EQ(42, run.status) << run.err;
+}
+
+// EABI version 0 marks the header with the ARM OS/ABI; a relocatable
+// output gets no float bit.
+TEST_F(Arm, HeaderOfOtherEabiVersionsAndRelocatableOutput)
+{
+  this->build("v0.o", "flags 0\n"
+	      "section .text progbits flags=ax hex=00f020e3\n"
+	      "symbol _start type=func section=.text bind=global\n");
+  Result r = this->link({"-o", "v0", "v0.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image v0(this->path("v0"));
+  EXPECT_EQ(97, v0.data[7]);
+  EXPECT_EQ(0u, v0.flags);
+
+  this->with_attributes("r.o", tag(28, 1));
+  r = this->link({"-r", "-o", "r-out.o", "r.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image ro(this->path("r-out.o"));
+  EXPECT_EQ(0x05000000u, ro.flags);
+  EXPECT_EQ(0, ro.data[7]);
+
+  // Flags of 0 leave the output's unset: the next object's version wins.
+  this->build("zero.o", "flags 0\n"
+	      "section .data progbits flags=aw hex=01000000\n"
+	      "symbol z type=object section=.data bind=global\n");
+  this->build("v4.o", "flags 0x04000000\n"
+	      "section .text progbits flags=ax hex=00f020e3\n"
+	      "symbol _start type=func section=.text bind=global\n");
+  r = this->link({"-o", "v4", "zero.o", "v4.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0x04000000u, Host_image(this->path("v4")).flags);
+}
+
+TEST_F(Arm, EabiVersionMismatch)
+{
+  this->with_attributes("a.o", "", "0x05000000");
+  this->with_attributes("b.o", "", "0x02000000");
+  this->with_attributes("c.o", "", "0x04000000");
+  Result r = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "c.o", "b.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: Source object b.o has EABI version 2 but "
+		       "output has EABI version 5."))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("c.o")) << r.err;
+  r = this->link({"-o", "x", "-e", "a.o_sym", "--no-warn-mismatch", "a.o",
+		  "b.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+}
+
+// Attribute merges: the output's attributes after the first object, then
+// the second; the messages of each case.
+TEST_F(Arm, AttributeMerges)
+{
+  struct Case
+  {
+    const char* what;
+    std::string out, in;
+    std::map<int, std::string> expect;
+    const char* message;
+  };
+  const std::string aw7 = tag(6, 10) + std::string("\x05" "Cortex-A9", 11);
+  const Case cases[] =
+  {
+    { "v5TE into v7", aw7, tag(6, 4),
+      { {6, "10"}, {5, "Cortex-A9"} }, nullptr },
+    { "v6KZ with v6T2", tag(6, 7), tag(6, 8),
+      { {6, "10"}, {5, "ARM v7"} }, nullptr },
+    { "v6-M with v4", tag(6, 11), tag(6, 1), {},
+      "error: b.o: conflicting CPU architectures 11/1" },
+    { "v6-M with v4T", tag(6, 11), tag(6, 2),
+      { {6, "9"}, {5, "ARM v6K"} }, nullptr },
+    { "v4T+v6-M pair", tag(6, 2) + std::string("\x41\x06\x0b\x00", 4),
+      tag(6, 11) + std::string("\x41\x06\x02\x00", 4),
+      { {6, "2"}, {65, "\x06\x0b"} }, nullptr },
+    { "profiles S+A", tag(7, 'S'), tag(7, 'A'), { {7, "65"} }, nullptr },
+    { "profiles A+M", tag(7, 'A'), tag(7, 'M'), { {7, "65"} },
+      "error: conflicting architecture profiles M/A" },
+    { "FP 3 with 6", tag(10, 3), tag(10, 6), { {10, "5"} }, nullptr },
+    { "FP above the table", tag(10, 9), tag(10, 2), { {10, "9"} },
+      nullptr },
+    { "GOT_use 2 into 1", tag(17, 1), tag(17, 2), { {17, "1"} }, nullptr },
+    { "GOT_use 1 into 2", tag(17, 2), tag(17, 1), { {17, "1"} }, nullptr },
+    { "HardFP 1+2", tag(27, 1), tag(27, 2), { {27, "3"} }, nullptr },
+    { "VFP args, output has a number model", tag(23, 1), tag(28, 1),
+      { {28, ""} }, nullptr },
+    { "VFP args, output without number model", tag(8, 1), tag(28, 1),
+      { {28, "1"} }, nullptr },
+    { "VFP args conflict", tag(23, 1), tag(28, 1) + tag(23, 1), {},
+      "error: b.o uses VFP register arguments, output does not" },
+    { "unknown tag 40", tag(8, 1), tag(40, 1), {},
+      "error: b.o: unknown mandatory EABI object attribute 40" },
+    { "unknown tag 69", tag(8, 1), std::string("\x45" "x\0", 3), {},
+      "warning: b.o: unknown EABI object attribute 69" },
+    { "R9 use", tag(14, 0), tag(14, 1), {},
+      "error: b.o: conflicting use of R9" },
+    { "wchar_t", tag(18, 4), tag(18, 2), {},
+      "warning: b.o uses 2-byte wchar_t yet the output is to use 4-byte "
+      "wchar_t; use of wchar_t values across objects may fail" },
+    { "enum size", tag(26, 2), tag(26, 1), {},
+      "warning: b.o uses variable-size enums yet the output is to use "
+      "32-bit enums; use of enum values across objects may fail" },
+    { "legacy MP extension", tag(8, 1), tag(42, 1) + tag(70, 2), {},
+      "error: b.o has has both the current and legacy Tag_MPextension_use "
+      "attributes" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      this->with_attributes("a.o", c.out);
+      this->with_attributes("b.o", c.in);
+      Result r = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "b.o"});
+      if (c.message != nullptr)
+	{
+	  EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	  const bool is_error = std::string(c.message).rfind("error", 0) == 0;
+	  EXPECT_EQ(is_error ? 1 : 0, r.status) << r.err;
+	}
+      else
+	{
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("", r.err);
+	}
+      if (r.status != 0)
+	continue;
+      std::map<int, std::string> tags = parse_body(this->merged("x"));
+      for (const auto& e : c.expect)
+	EXPECT_EQ(e.second, tags[e.first]) << "tag " << e.first;
+      // Messages of mismatches need --no-warn-mismatch off.
+      if (c.message != nullptr)
+	{
+	  r = this->link({"-o", "x", "-e", "a.o_sym", "--no-warn-mismatch",
+			  "a.o", "b.o"});
+	  if (std::string(c.what) == "legacy MP extension")
+	    EXPECT_EQ(1, r.status);
+	  else
+	    {
+	      EXPECT_EQ(0, r.status) << r.err;
+	      EXPECT_EQ("", r.err);
+	    }
+	}
+    }
+
+  // A third object meets the conflict's result as an unknown
+  // architecture.
+  this->with_attributes("a.o", tag(6, 11));
+  this->with_attributes("b.o", tag(6, 1));
+  this->with_attributes("c.o", tag(6, 10));
+  Result r3 = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "b.o", "c.o"});
+  EXPECT_EQ(1, r3.status);
+  EXPECT_NE(std::string::npos, r3.err.find("c.o: unknown CPU architecture"))
+    << r3.err;
+
+  // The architecture errors are reported whatever --no-warn-mismatch.
+  this->with_attributes("a.o", tag(6, 11));
+  this->with_attributes("b.o", tag(6, 1));
+  Result r = this->link({"-o", "x", "-e", "a.o_sym", "--no-warn-mismatch",
+			 "a.o", "b.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("conflicting CPU architectures"));
+
+  // V4BX interworking needs BX: v4T or later.
+  for (unsigned arch : {1u, 2u})
+    {
+      this->with_attributes("a.o", tag(6, arch));
+      r = this->link({"-o", "x", "-e", "a.o_sym", "--fix-v4bx-interworking",
+		      "a.o"});
+      EXPECT_EQ(arch == 1 ? 1 : 0, r.status) << r.err;
+      EXPECT_EQ(arch == 1,
+		r.err.find("error: unable to provide V4BX reloc interworking "
+			   "fix up; the target profile does not support BX "
+			   "instruction") != std::string::npos)
+	<< r.err;
+    }
+
+  // The output's order: Tag_conformance, Tag_nodefaults, the others.
+  this->with_attributes("a.o", tag(8, 1) + std::string("\x40\x00", 2)
+			+ std::string("\x43" "2.09\0", 6));
+  this->with_attributes("b.o", tag(8, 1) + std::string("\x43" "2.09\0", 6));
+  r = this->link({"-o", "x", "-e", "a.o_sym", "a.o", "b.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  // Tag_CPU_arch 0 is named too.
+  EXPECT_EQ(hex_of(std::string("\x43" "2.09\0" "\x40\x00", 8)
+		+ std::string("\x05" "Pre v4\0", 8) + tag(8, 1)),
+	    hex_of(this->merged("x")));
+}
+
+// An EXIDX section: its segment, its link, the symbols at its ends.
+TEST_F(Arm, ExidxSegmentLinkAndSymbols)
+{
+  const char* const exidx_obj =
+    "flags 0x05000000\n"
+    "section .text progbits flags=ax align=4 hex=00f020e31eff2fe1\n"
+    "section .ARM.exidx 0x70000001 flags=0x82 align=4 link=.text "
+    "hex=0000000001000000\n"
+    "symbol _start type=func section=.text bind=global\n"
+    "symbol __exidx_start bind=global section=undef\n"
+    "symbol __exidx_end bind=global section=undef\n";
+  for (bool big_endian : {false, true})
+    {
+      SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+      this->build("e.o", exidx_obj, big_endian);
+      Result r = this->link({"-o", "e", "e.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->path("e"));
+      auto ex = img.sections.find(".ARM.exidx");
+      ASSERT_NE(img.sections.end(), ex);
+      EXPECT_EQ(0x70000001u, ex->second.type);
+      EXPECT_EQ(0x82u, ex->second.flags);
+      EXPECT_EQ(".text", section_name(img, ex->second.link));
+      int segments = 0;
+      for (const auto& ph : img.phdrs)
+	if (ph.type == 0x70000001)
+	  {
+	    ++segments;
+	    EXPECT_EQ(ex->second.addr, ph.vaddr);
+	    EXPECT_EQ(ex->second.offset, ph.offset);
+	    EXPECT_EQ(8u, ph.filesz);
+	    EXPECT_EQ(4u, ph.flags);
+	  }
+      EXPECT_EQ(1, segments);
+      EXPECT_EQ(ex->second.addr, img.symbols["__exidx_start"]);
+      EXPECT_EQ(ex->second.addr + 8, img.symbols["__exidx_end"]);
+    }
+
+  // A PHDRS clause makes the segments itself.
+  this->dir_.write("phdrs.t",
+		   "PHDRS { text PT_LOAD FILEHDR PHDRS; }\n"
+		   "SECTIONS { . = 0x10000 + SIZEOF_HEADERS;\n"
+		   "  .text : { *(.text) } :text\n"
+		   "  .ARM.exidx : { *(.ARM.exidx) } :text }\n");
+  this->build("e.o", exidx_obj);
+  Result r = this->link({"-o", "p", "-T", "phdrs.t", "e.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image p(this->path("p"));
+  ASSERT_TRUE(p.ok());
+  for (const auto& ph : p.phdrs)
+    EXPECT_NE(0x70000001u, ph.type);
+
+  // Without an EXIDX section the two symbols are 0.
+  this->build("n.o",
+	      "section .text progbits flags=ax hex=00f020e3\n"
+	      "symbol _start type=func section=.text bind=global\n"
+	      "symbol __exidx_start bind=global section=undef\n"
+	      "symbol __exidx_end bind=global section=undef\n");
+  r = this->link({"-o", "n", "n.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image n(this->path("n"));
+  EXPECT_EQ(1u, n.symbols.count("__exidx_start"));
+  EXPECT_EQ(0u, n.symbols["__exidx_start"]);
+  EXPECT_EQ(0u, n.symbols["__exidx_end"]);
+}
+
+// With --gc-sections an EXIDX section lives exactly as long as its text.
+TEST_F(Arm, GcKeepsExidxWithItsText)
+{
+  this->build("g.o",
+	      "flags 0x05000000\n"
+	      "section .text.keep progbits flags=ax align=4 hex=00f020e3\n"
+	      "section .text.drop progbits flags=ax align=4 hex=00f020e3\n"
+	      "section .ARM.exidx.keep 0x70000001 flags=0x82 align=4 "
+	      "link=.text.keep hex=0000000001000000\n"
+	      "section .ARM.exidx.drop 0x70000001 flags=0x82 align=4 "
+	      "link=.text.drop hex=0000000002000000\n"
+	      "symbol _start type=func section=.text.keep bind=global\n");
+  Result r = this->link({"-o", "g", "--gc-sections", "g.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->path("g"));
+  EXPECT_EQ(hex_of(std::string("\0\0\0\0\1\0\0\0", 8)),
+	    hex_of(img.contents(".ARM.exidx")));
+}
+
+// The NaCl variant, by output format or by an input's note.
+TEST_F(Arm, NaclVariant)
+{
+  const char* const obj =
+    "flags 0x05000000\n"
+    "section .text progbits flags=ax align=4 hex=00f020e3\n"
+    "symbol _start type=func section=.text bind=global\n";
+  // The note: namesz 5, descsz 4, type 1, "NaCl", "arm".
+  const std::string note =
+    "section .note.NaCl.ABI.arm note flags=a align=4 "
+    "hex=0500000004000000010000004e61436c0000000061726d00\n";
+  this->build("plain.o", obj);
+  this->build("nacl.o", std::string(obj) + note);
+
+  struct Case
+  {
+    std::vector<std::string> args;
+    uint64_t text_base, page;
+  };
+  const Case cases[] =
+  {
+    { {"plain.o"}, 0x8000, 0x1000 },
+    { {"--oformat", "elf32-littlearm", "plain.o"}, 0x8000, 0x1000 },
+    { {"--oformat", "elf32-littlearm-nacl", "plain.o"}, 0x20000, 0x10000 },
+    { {"nacl.o"}, 0x20000, 0x10000 },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.args.back() + " " + c.args.front());
+      std::vector<std::string> args = {"-o", "out"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      Result r = this->link(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image img(this->path("out"));
+      ASSERT_FALSE(img.phdrs.empty());
+      uint64_t first_load = 0;
+      for (const auto& ph : img.phdrs)
+	if (ph.type == 1)
+	  {
+	    first_load = ph.vaddr;
+	    break;
+	  }
+      EXPECT_EQ(c.text_base, first_load);
+      const uint64_t phoff = img.get(0x1c, 4);
+      for (size_t i = 0; i < img.phdrs.size(); ++i)
+	if (img.phdrs[i].type == 1)
+	  EXPECT_EQ(c.page, img.get(phoff + i * 32 + 28, 4));
+    }
+
+  // The note check reads the input's headers and reports bad sizes.
+  for (const char* h : {"e_shentsize=32", "e_ehsize=40"})
+    {
+      this->build("bad.o", std::string(obj) + "header " + h + "\n");
+      Result r = this->link({"-o", "out", "bad.o"});
+      EXPECT_EQ(1, r.status);
+      const char* message = (h[2] == 's'
+			     ? "error: bad.o: bad e_shentsize (32 != 40)"
+			     : "error: bad.o: bad e_ehsize (40 != 52)");
+      EXPECT_NE(std::string::npos, r.err.find(message)) << r.err;
+    }
+
+  // The NaCl dynamic linker, named in a dynamic program.
+  this->build("lib.o",
+	      "flags 0x05000000\n"
+	      "section .text progbits flags=ax align=4 hex=1eff2fe1\n"
+	      "symbol f type=func section=.text bind=global\n");
+  Result r = this->link({"-shared", "-o", "libf.so", "lib.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link({"--oformat", "elf32-littlearm-nacl", "-o", "dyn",
+		  "plain.o", "libf.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string("/lib/ld-nacl-arm.so.1\0", 22),
+	    Host_image(this->path("dyn")).contents(".interp"));
+
+  r = this->link({"-V"});
+  for (const char* name : {"elf32-littlearm", "elf32-bigarm",
+			   "elf32-littlearm-nacl", "elf32-bigarm-nacl",
+			   "armelf", "armelfb", "armelf_nacl",
+			   "armelfb_nacl"})
+    EXPECT_NE(std::string::npos, r.out.find(std::string("   ") + name + "\n"))
+      << name;
+  // The output-format names choose; the NaCl emulations name no target.
+  r = this->link({"--oformat", "elf32-bigarm-nacl", "--print-output-format"});
+  EXPECT_EQ("elf32-bigarm-nacl\n", r.out);
+  r = this->link({"-m", "armelfb", "--print-output-format"});
+  EXPECT_EQ("elf32-bigarm\n", r.out);
+  r = this->link({"-m", "armelf_nacl", "--print-output-format"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("unrecognized emulation armelf_nacl")) << r.err;
+}
+
+// Which inputs become objects, and which take part in the merge.
+TEST_F(Arm, InputObjectKinds)
+{
+  this->build("main.o", "flags 0x05000000\n"
+	      "section .text progbits flags=ax align=4 hex=00f020e3\n"
+	      "symbol _start type=func section=.text bind=global\n");
+  struct Case
+  {
+    const char* type;
+    bool just_symbols;
+    const char* message;
+  };
+  const Case cases[] =
+  {
+    { "2", false, "error: e.o: unsupported ELF file type 2" },
+    { "4", false, "error: e.o: unsupported ELF file type 4" },
+    { "2", true, nullptr },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.type);
+      this->build("e.o", std::string("type ") + c.type + "\n"
+		  "flags 0x05000000\n"
+		  "section .data progbits flags=aw addr=0x40000 "
+		  "hex=01000000\n"
+		  "symbol ext type=object section=.data value=0x40000 "
+		  "bind=global\n");
+      std::vector<std::string> args = {"-o", "x", "main.o"};
+      args.push_back(c.just_symbols ? "--just-symbols=e.o" : "e.o");
+      Result r = this->link(args);
+      if (c.message == nullptr)
+	EXPECT_EQ(0, r.status) << r.err;
+      else
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	}
+    }
+
+  // An object with only string tables and an empty symbol table is left
+  // out of the merge; with one symbol it takes part.
+  this->build("empty.o", "flags 0x02000000\nnosymtab\n");
+  Result r = this->link({"-o", "x", "empty.o", "main.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0x05000000u, Host_image(this->path("x")).flags & 0xff000000);
+  this->build("one.o", "flags 0x02000000\n"
+	      "symbol one value=1 section=abs bind=global\n");
+  r = this->link({"-o", "x", "one.o", "main.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("Source object main.o has EABI version 5 but output "
+		       "has EABI version 2."))
+    << r.err;
+
+  // A shared object's attributes come from its last attributes section.
+  const std::string v1 = hex_of(attributes_section(tag(6, 1)));
+  const std::string v7 = hex_of(attributes_section(tag(6, 10)));
+  for (bool last_is_v4 : {true, false})
+    {
+      this->with_attributes("m.o", tag(6, 11));
+      this->build("two.so", "type 3\nflags 0x05000000\n"
+		  "section .ARM.attributes 0x70000003 hex="
+		  + (last_is_v4 ? v7 : v1) + "\n"
+		  "section .ARM.attributes 0x70000003 hex="
+		  + (last_is_v4 ? v1 : v7) + "\n");
+      r = this->link({"-o", "x", "-e", "m.o_sym", "m.o", "two.so"});
+      EXPECT_EQ(last_is_v4 ? 1 : 0, r.status) << r.err;
+      EXPECT_EQ(last_is_v4,
+		r.err.find("two.so: conflicting CPU architectures 11/1")
+		!= std::string::npos)
+	<< r.err;
+    }
+
+  // Two attributes sections: the first is kept, the second reported.
+  this->build("two.o", "flags 0x05000000\n"
+	      "section .text progbits flags=ax hex=00f020e3\n"
+	      "section .ARM.attributes 0x70000003 hex="
+	      + hex_of(attributes_section(tag(6, 10))) + "\n"
+	      "section .ARM.attributes 0x70000003 hex="
+	      + hex_of(attributes_section(tag(6, 1))) + "\n");
+  r = this->link({"-o", "x", "main.o", "two.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("error: two.o: more than one "
+					  "attributes section"))
+    << r.err;
+}
+
+// Local Thumb functions reach the output with bit 0 set; other functions
+// keep their values.
+TEST_F(Arm, LocalThumbFunctions)
+{
+  this->build("t.o", "flags 0x05000000\n"
+	      "section .text progbits flags=ax align=4 "
+	      "hex=00f020e300f020e300f020e300f020e3\n"
+	      "symbol tfunc type=13 value=4 section=.text bind=local\n"
+	      "symbol even type=func value=8 section=.text bind=local\n"
+	      "symbol odd type=func value=13 section=.text bind=local\n"
+	      "symbol $d value=12 section=.text bind=local\n"
+	      "symbol $d.foo value=12 section=.text bind=local\n"
+	      "symbol $data value=12 section=.text bind=local\n"
+	      "symbol $x value=12 section=.text bind=local\n"
+	      "symbol _start type=func section=.text bind=global\n");
+  Result r = this->link({"-o", "t", "t.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->path("t"));
+  const uint64_t text = img.sections[".text"].addr;
+  EXPECT_EQ(text + 5, img.symbols["tfunc"]);
+  EXPECT_EQ(text + 8, img.symbols["even"]);
+  EXPECT_EQ(text + 13, img.symbols["odd"]);
+}
+
+// The registration of EXIDX sections and its messages.
+TEST_F(Arm, ExidxRegistrationMessages)
+{
+  struct Case
+  {
+    const char* what;
+    std::string description;
+    const char* message;
+    int status;
+  };
+  const std::string text =
+    "flags 0x05000000\n"
+    "section .text progbits flags=ax align=4 hex=00f020e3\n";
+  const std::string start =
+    "symbol _start type=func section=.text bind=global\n";
+  const Case cases[] =
+  {
+    { "invalid link",
+      text + "section .ARM.exidx 0x70000001 flags=0x82 link=99 "
+      "hex=0000000001000000\n" + start,
+      "error: EXIDX section .ARM.exidx(2) links to invalid section 99 in "
+      "x.o", 1 },
+    { "two sections, one text",
+      text + "section .ARM.exidx 0x70000001 flags=0x82 link=.text "
+      "hex=0000000001000000\n"
+      "section .ARM.exidx.b 0x70000001 flags=0x82 link=.text "
+      "hex=0000000001000000\n" + start,
+      "error: EXIDX sections .ARM.exidx.b(3) and .ARM.exidx(2) both link "
+      "to text section.text(1) in x.o", 1 },
+    { "non-allocated text",
+      text + "section .note.x progbits hex=00\n"
+      "section .ARM.exidx 0x70000001 flags=0x82 link=.note.x "
+      "hex=0000000001000000\n" + start,
+      "error: EXIDX section .ARM.exidx(3) links to non-allocated section "
+      ".note.x(2)  in x.o", 1 },
+    { "non-executable text",
+      text + "section .rodata progbits flags=a hex=00000000\n"
+      "section .ARM.exidx 0x70000001 flags=0x82 link=.rodata "
+      "hex=0000000001000000\n" + start,
+      "warning: EXIDX section .ARM.exidx(3) links to non-executable "
+      "section .rodata(2) in x.o", 0 },
+    { "no SHF_LINK_ORDER",
+      text + "section .ARM.exidx 0x70000001 flags=a link=.text "
+      "hex=0000000001000000\n" + start,
+      "warning: SHF_LINK_ORDER not set in EXIDX section .ARM.exidx of x.o",
+      0 },
+    // Linked through its first PREL31 relocation: to section 5.
+    { "deferred",
+      "flags 0x05000000\nfill 3\n"
+      "section .text progbits flags=ax align=4 hex=00f020e3\n"
+      "section .rodata progbits flags=a hex=00000000\n"
+      "section .ARM.exidx 0x70000001 flags=0x82 hex=0000000001000000\n"
+      "symbol .rodata type=section section=.rodata bind=local\n"
+      "symbol .text type=section section=.text bind=local\n"
+      "relkind rel\n"
+      "reloc .ARM.exidx 4 .text 42\n"
+      "reloc .ARM.exidx 0 - 42\n"
+      "reloc .ARM.exidx 0 .rodata 42\n"
+      "reloc .ARM.exidx 0 .text 42\n" + start,
+      "warning: EXIDX section .ARM.exidx(6) links to non-executable "
+      "section .rodata(5) in x.o", 1 },
+    { "deferred without a relocation",
+      text + "section .ARM.exidx 0x70000001 flags=0x82 "
+      "hex=0000000001000000\n" + start,
+      "error: EXIDX section .ARM.exidx(2) links to invalid section 0 in "
+      "x.o", 1 },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      this->build("x.o", c.description);
+      Result r = this->link({"-o", "x", "x.o"});
+      EXPECT_EQ(c.status, r.status) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    }
+}
+
+// The kit's objects, start files and libraries read cleanly: a program
+// linked against the C and C++ libraries, the start files given for
+// their symbols.
+TEST_F(Arm, KitInputsReadCleanly)
+{
+  NEED_CLANG();
+  const cross::Target& t = armhf();
+  const std::string lib = t.libdir;
+  if (korvo::testing::read_file(lib + "/libc.so.6").empty())
+    GTEST_SKIP() << "no " << lib << "/libc.so.6";
+  const std::string start = this->as(t, "start", start_s);
+  std::vector<std::string> args = {"-o", "dyn", start};
+  for (const char* f : {"crt1.o", "crti.o", "crtn.o"})
+    args.push_back("--just-symbols=" + lib + "/" + f);
+  args.push_back(lib + "/libc.so.6");
+  args.push_back(lib + "/libstdc++.so.6");
+  Result r = this->link(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Host_image img(this->path("dyn"));
+  EXPECT_EQ(0x05000400u, img.flags);
+  std::map<int, std::string> tags =
+    parse_body(attributes_body(img.contents(".ARM.attributes")));
+  EXPECT_EQ("1", tags[28]);
+}
+
+} // End anonymous namespace.
