@@ -5,6 +5,7 @@
 // outputs, -r, section GC, incremental updates, and the reports.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1090,6 +1091,77 @@ TEST_F(Tilegx, IncrementalUpdate)
 		r.err.find("out of patch space (PLT); relink with "
 			   "--incremental-full")) << r.err;
       EXPECT_TRUE(updated == korvo::testing::read_file(this->path("p")));
+    }
+}
+
+// An update re-creates the dynamic relocations of the GOT words it keeps:
+// GLOB_DAT for an IFUNC the output defines, the thread-local pair at
+// words 4 and 5 naming its symbol, and a local pair's module word only.
+TEST_F(Tilegx, IncrementalUpdateKeepsGotRelocations)
+{
+  for (const Variant& v : {variants[0], variants[3]})
+    {
+      SCOPED_TRACE(v.name);
+      const int w = v.size / 8;
+      const bool b64 = v.size == 64;
+      this->library(v, "libt.so");
+      // Words 0 .dynamic, 1 ifn, 2 d, 3 f3, 4 and 5 tv, 6 and 7 lt.
+      this->obj("m.o", v,
+		"section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+		+ bundle(v, 0) + bundle(v, 0) + bundle(v, 0) + bundle(v, 0)
+		+ "\n"
+		"section .tdata progbits flags=waT align=8 "
+		"hex=0000000000000000\n"
+		"symbol lt section=.tdata value=4 type=tls bind=local\n"
+		"symbol ifn section=.text value=8 type=10 bind=global\n"
+		"symbol d bind=global\nsymbol f3 bind=global\n"
+		"symbol tv bind=global type=tls\n"
+		"reloc .text 0 ifn 64\nreloc .text 8 d 64\n"
+		"reloc .text 16 f3 64\nreloc .text 24 tv 78\n"
+		"reloc .text 32 lt 78\n");
+      // Word 8 in the base only.
+      auto a = [&](const std::string& refs) {
+	this->obj("a.o", v,
+		  "section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+		  + "\nsymbol a section=.text bind=global\n" + refs);
+      };
+      a("symbol f2 bind=global\nreloc .text 0 f2 64\n");
+      const std::vector<std::string> args = {"-shared", "-o", "l.so", "m.o",
+					     "a.o", "libt.so"};
+      std::vector<std::string> full = args;
+      full.insert(full.begin(), "--incremental-full");
+      this->link(full);
+      a("");
+      std::vector<std::string> update = args;
+      update.insert(update.begin(), "--incremental");
+      this->link(update);
+
+      Host_image img(this->path("l.so"));
+      const Host_section got = img.sections[".got"];
+      // Updated in place: the GOT keeps its size; lt's offset stays.
+      EXPECT_EQ(9u * w, got.size);
+      EXPECT_EQ(4u, word_at(img, got.addr + 7 * w));
+      const Host_section dynsym = img.sections[".dynsym"];
+      auto name = [&](uint32_t sym) {
+	const uint64_t at = dynsym.offset + sym * (b64 ? 24 : 16);
+	return std::string(img.data.c_str() + img.sections[".dynstr"].offset
+			   + img.get(at, 4));
+      };
+      std::map<uint64_t, std::pair<uint32_t, std::string>> words;
+      for (const Rela& r : relocs(img, ".rela.dyn"))
+	{
+	  EXPECT_EQ(0, r.addend);
+	  words[(r.offset - got.addr) / w] = {r.type, name(r.sym)};
+	}
+      const std::map<uint64_t, std::pair<uint32_t, std::string>> want = {
+	{1, {R_GLOB_DAT, "ifn"}},
+	{2, {R_GLOB_DAT, "d"}},
+	{3, {R_GLOB_DAT, "f3"}},
+	{4, {b64 ? R_DTPMOD64 : R_DTPMOD32, "tv"}},
+	{5, {b64 ? R_DTPOFF64 : R_DTPOFF32, "tv"}},
+	{6, {b64 ? R_DTPMOD64 : R_DTPMOD32, ""}},
+      };
+      EXPECT_EQ(want, words);
     }
 }
 
