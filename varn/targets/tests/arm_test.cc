@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cross-kit.h"
+#include "cross_program_test.h"
 #include "elf-builder.h"
 #include "host_elf.h"
 #include "korvo-run.h"
@@ -33,27 +34,6 @@ armhf()
 const cross::Target&
 armeb()
 { return *cross::find("armeb"); }
-
-bool
-have_clang()
-{ return !korvo::testing::read_file(cross::clang()).empty(); }
-
-#define NEED_CLANG()							\
-  do									\
-    {									\
-      if (!have_clang())						\
-	GTEST_SKIP() << "clang is not built";				\
-    }									\
-  while (0)
-
-#define NEED_RUN(t)							\
-  do									\
-    {									\
-      const std::string lacking_ = cross::missing(t);			\
-      if (!lacking_.empty())						\
-	GTEST_SKIP() << lacking_;					\
-    }									\
-  while (0)
 
 // ARM code that enters Thumb code, which exits with the word at "value".
 const char* const start_s =

@@ -14,6 +14,7 @@
 #include "cross-kit.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "cross_program_test.h"
 #include "korvo-run.h"
 
 namespace
@@ -22,53 +23,21 @@ namespace
 namespace cross = korvo::testing::cross;
 using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
+using varn_test::hello_c;
 
 const cross::Target&
 ppc()
 { return *cross::find("powerpc"); }
 
-struct Rela
-{
-  uint64_t offset;
-  uint32_t type;
-  uint32_t sym;
-  int64_t addend;
-};
+// A relocation record of an output.
+using Rela = varn_test::Host_rela;
 
-class Powerpc : public varn_test::Varn_program_test
+class Powerpc : public varn_test::Cross_program_test
 {
  protected:
   Powerpc()
-    : Varn_program_test("varn-powerpc")
+    : Cross_program_test("varn-powerpc")
   { }
-
-  static bool
-  have_clang()
-  { return !korvo::testing::read_file(cross::clang()).empty(); }
-
-  std::string
-  cc(const cross::Target& t, const std::string& name,
-     const std::string& source, bool cxx = false,
-     const std::vector<std::string>& flags = {})
-  {
-    const std::string src = this->dir_.write(name, source);
-    const std::string obj = name + ".o";
-    Result r = cross::compile(t, src, this->path(obj), cxx, flags);
-    EXPECT_EQ(0, r.status) << name << ": " << r.err;
-    return obj;
-  }
-
-  void
-  link(const std::vector<std::string>& args)
-  {
-    Result r = this->run(args);
-    ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
-  }
-
-  Result
-  exec(const cross::Target& t, const std::string& name)
-  { return cross::run(t, this->path(name), this->dir_.path()); }
 
   // An object of the builder's description, with the PowerPC header.
   std::string
@@ -81,27 +50,6 @@ class Powerpc : public varn_test::Varn_program_test
 	std::string("class 32\ndata ") + (big_endian ? "msb" : "lsb")
 	+ "\nmachine 20\n" + body));
     return obj;
-  }
-
-  static uint32_t
-  word_at(const Host_image& img, uint64_t addr)
-  { return img.get_in(img.bytes_at(addr, 4), 0, 4); }
-
-  static std::vector<Rela>
-  relocs(const Host_image& img, const std::string& name)
-  {
-    std::vector<Rela> v;
-    auto p = img.sections.find(name);
-    if (p == img.sections.end())
-      return v;
-    for (uint64_t o = 0; o + 12 <= p->second.size; o += 12)
-      {
-	const uint64_t at = p->second.offset + o;
-	const uint32_t info = img.get(at + 4, 4);
-	v.push_back(Rela{img.get(at, 4), info & 0xff, info >> 8,
-			 static_cast<int32_t>(img.get(at + 8, 4))});
-      }
-    return v;
   }
 
   // The value of dynamic tag TAG of IMG, or all ones.
@@ -130,39 +78,6 @@ class Powerpc : public varn_test::Varn_program_test
     EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
   }
 };
-
-#define NEED_RUN(t)							\
-  do									\
-    {									\
-      const std::string lacking_ = cross::missing(t);			\
-      if (!lacking_.empty())						\
-	GTEST_SKIP() << lacking_;					\
-    }									\
-  while (0)
-
-#define NEED_CLANG()							\
-  do									\
-    {									\
-      if (!have_clang())						\
-	GTEST_SKIP() << "clang is not built";				\
-    }									\
-  while (0)
-
-const char* const hello_c =
-  "#include <stdio.h>\n"
-  "#include <stdlib.h>\n"
-  "#include <string.h>\n"
-  "static int table[] = { 10, 20, 30 };\n"
-  "int *second = &table[1];\n"
-  "const char *names[] = { \"zero\", \"one\" };\n"
-  "int main(int argc, char **argv)\n"
-  "{\n"
-  "  char *p = malloc(32);\n"
-  "  strcpy(p, names[argc]);\n"
-  "  printf(\"%s %d %s\\n\", p, *second + argc, argv[0] ? \"ok\" : \"no\");\n"
-  "  free(p);\n"
-  "  return 3;\n"
-  "}\n";
 
 // clang's default objects (large-model PIC through .got2) link static and
 // dynamic; small-model PIC objects link PIE. All run.

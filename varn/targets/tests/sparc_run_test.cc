@@ -14,6 +14,7 @@
 #include "cross-kit.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "cross_program_test.h"
 #include "korvo-run.h"
 
 namespace
@@ -23,6 +24,7 @@ namespace cross = korvo::testing::cross;
 using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
 using varn_test::Host_section;
+using varn_test::hello_c;
 
 const cross::Target&
 sparc32()
@@ -35,42 +37,12 @@ sparc64()
 // A relocation record of an output.
 using Rela = varn_test::Host_rela;
 
-class Sparc : public varn_test::Varn_program_test
+class Sparc : public varn_test::Cross_program_test
 {
  protected:
   Sparc()
-    : Varn_program_test("varn-sparc")
+    : Cross_program_test("varn-sparc")
   { }
-
-  static bool
-  have_clang()
-  { return !korvo::testing::read_file(cross::clang()).empty(); }
-
-  // Compiles or assembles (NAME ending in .s) SOURCE for T into NAME.o.
-  std::string
-  cc(const cross::Target& t, const std::string& name,
-     const std::string& source, bool cxx = false,
-     const std::vector<std::string>& flags = {})
-  {
-    const std::string src = this->dir_.write(name, source);
-    const std::string obj = name + ".o";
-    Result r = cross::compile(t, src, this->path(obj), cxx, flags);
-    EXPECT_EQ(0, r.status) << name << ": " << r.err;
-    return obj;
-  }
-
-  // Links, expecting success without diagnostics.
-  void
-  link(const std::vector<std::string>& args)
-  {
-    Result r = this->run(args);
-    ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
-  }
-
-  Result
-  exec(const cross::Target& t, const std::string& name)
-  { return cross::run(t, this->path(name), this->dir_.path()); }
 
   // The word at offset OFF of section NAME of IMG.
   static uint32_t
@@ -81,16 +53,6 @@ class Sparc : public varn_test::Varn_program_test
       return 0xdeadbeef;
     return img.get(p->second.offset + off, 4);
   }
-
-  // The word at address ADDR of IMG.
-  static uint32_t
-  word_at(const Host_image& img, uint64_t addr)
-  { return img.get_in(img.bytes_at(addr, 4), 0, 4); }
-
-  // The RELA records of section NAME.
-  static std::vector<Rela>
-  relocs(const Host_image& img, const std::string& name)
-  { return varn_test::host_relas(img, name); }
 
   static int
   count_type(const std::vector<Rela>& v, uint32_t type)
@@ -110,39 +72,6 @@ class Sparc : public varn_test::Varn_program_test
     return name + ".so";
   }
 };
-
-#define NEED_RUN(t)							\
-  do									\
-    {									\
-      const std::string lacking_ = cross::missing(t);			\
-      if (!lacking_.empty())						\
-	GTEST_SKIP() << lacking_;					\
-    }									\
-  while (0)
-
-#define NEED_CLANG()							\
-  do									\
-    {									\
-      if (!have_clang())						\
-	GTEST_SKIP() << "clang is not built";				\
-    }									\
-  while (0)
-
-const char* const hello_c =
-  "#include <stdio.h>\n"
-  "#include <stdlib.h>\n"
-  "#include <string.h>\n"
-  "static int table[] = { 10, 20, 30 };\n"
-  "int *second = &table[1];\n"
-  "const char *names[] = { \"zero\", \"one\" };\n"
-  "int main(int argc, char **argv)\n"
-  "{\n"
-  "  char *p = malloc(32);\n"
-  "  strcpy(p, names[argc]);\n"
-  "  printf(\"%s %d %s\\n\", p, *second + argc, argv[0] ? \"ok\" : \"no\");\n"
-  "  free(p);\n"
-  "  return 3;\n"
-  "}\n";
 
 // C programs of both sizes link static, dynamic and PIE and run; every
 // 32-bit link mixes EM_SPARC and EM_SPARC32PLUS inputs.

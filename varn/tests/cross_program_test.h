@@ -1,0 +1,118 @@
+// A scratch directory for programs of other machines: compiled by the
+// project's clang, linked by varn and run under the emulator.
+
+#ifndef VARN_TESTS_CROSS_PROGRAM_TEST_H
+#define VARN_TESTS_CROSS_PROGRAM_TEST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cross-kit.h"
+#include "host_elf.h"
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace varn_test
+{
+
+// Whether the project's clang is built.
+inline bool
+have_clang()
+{
+  return !korvo::testing::read_file(korvo::testing::cross::clang()).empty();
+}
+
+class Cross_program_test : public Varn_program_test
+{
+ protected:
+  using Result = korvo::testing::run_result_t;
+  using Target = korvo::testing::cross::Target;
+
+  explicit Cross_program_test(const char* dir_prefix)
+    : Varn_program_test(dir_prefix)
+  { }
+
+  // Compiles or assembles (NAME ending in .s) SOURCE for T into NAME.o.
+  std::string
+  cc(const Target& t, const std::string& name, const std::string& source,
+     bool cxx = false, const std::vector<std::string>& flags = {})
+  {
+    const std::string src = this->dir_.write(name, source);
+    const std::string obj = name + ".o";
+    Result r = korvo::testing::cross::compile(t, src, this->path(obj), cxx,
+					      flags);
+    EXPECT_EQ(0, r.status) << name << ": " << r.err;
+    return obj;
+  }
+
+  // Links, expecting success without diagnostics.
+  void
+  link(const std::vector<std::string>& args)
+  {
+    Result r = this->run(args);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+  }
+
+  // Runs program NAME of the scratch directory under T's emulator.
+  Result
+  exec(const Target& t, const std::string& name)
+  {
+    return korvo::testing::cross::run(t, this->path(name),
+				      this->dir_.path());
+  }
+
+  // The word at address ADDR of IMG.
+  static uint32_t
+  word_at(const Host_image& img, uint64_t addr)
+  { return img.get_in(img.bytes_at(addr, 4), 0, 4); }
+
+  // The RELA records of section NAME.
+  static std::vector<Host_rela>
+  relocs(const Host_image& img, const std::string& name)
+  { return host_relas(img, name); }
+};
+
+// A C program that allocates, copies and prints through the C library,
+// with data that needs relocating; it exits with 3.
+inline const char* const hello_c =
+  "#include <stdio.h>\n"
+  "#include <stdlib.h>\n"
+  "#include <string.h>\n"
+  "static int table[] = { 10, 20, 30 };\n"
+  "int *second = &table[1];\n"
+  "const char *names[] = { \"zero\", \"one\" };\n"
+  "int main(int argc, char **argv)\n"
+  "{\n"
+  "  char *p = malloc(32);\n"
+  "  strcpy(p, names[argc]);\n"
+  "  printf(\"%s %d %s\\n\", p, *second + argc, argv[0] ? \"ok\" : \"no\");\n"
+  "  free(p);\n"
+  "  return 3;\n"
+  "}\n";
+
+} // End namespace varn_test.
+
+// Skips a test when T's emulator or libraries are missing.
+#define NEED_RUN(t)							\
+  do									\
+    {									\
+      const std::string lacking_ = korvo::testing::cross::missing(t);	\
+      if (!lacking_.empty())						\
+	GTEST_SKIP() << lacking_;					\
+    }									\
+  while (0)
+
+// Skips a test when the project's clang is not built.
+#define NEED_CLANG()							\
+  do									\
+    {									\
+      if (!varn_test::have_clang())					\
+	GTEST_SKIP() << "clang is not built";				\
+    }									\
+  while (0)
+
+#endif // !defined(VARN_TESTS_CROSS_PROGRAM_TEST_H)
