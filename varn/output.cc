@@ -970,7 +970,14 @@ Output_section::is_input_address_mapped(const Relobj* object,
     {
       bool found = posd->output_offset(object, shndx, offset,
 				       &output_offset);
-      varn_assert(found);
+      if (!found)
+	{
+	  // A damaged object can name a place its merged contents lack.
+	  object->error(_("section %u: offset %lld lies outside its merged "
+			  "contents"),
+			shndx, static_cast<long long>(offset));
+	  return false;
+	}
       return output_offset != -1;
     }
 

@@ -1330,7 +1330,7 @@ TEST(OutputSection, FixedLayoutAndFreeSpaceFill)
 }
 
 // A merge section of 200 bytes that keeps its inputs and drops offsets
-// from 100 on.
+// from 100 on; it has no place for an offset past its contents.
 class Test_merge : public Output_merge_base
 {
  public:
@@ -1353,7 +1353,8 @@ class Test_merge : public Output_merge_base
 		   section_offset_type offset,
 		   section_offset_type* poutput) const
   {
-    if (object != this->first_relobj() || shndx != this->first_shndx())
+    if (object != this->first_relobj() || shndx != this->first_shndx()
+	|| offset >= 200)
       return false;
     *poutput = offset >= 100 ? -1 : offset * 2;
     return true;
@@ -1407,6 +1408,14 @@ TEST(OutputSection, MergeAndRelaxedLookups)
 	EXPECT_EQ(-1ULL, os.output_address(&obj, 1, 150)) << address_known;
 	EXPECT_EQ(0x4000u + 20, os.output_address(&obj, 1, 10));
 	EXPECT_FALSE(os.is_input_address_mapped(&obj, 1, 150));
+	{
+	  // A damaged object's place past the merged contents is an
+	  // error, and not mapped.
+	  Stderr_capture capture;
+	  EXPECT_FALSE(os.is_input_address_mapped(&obj, 1, 300));
+	  EXPECT_EQ("varn: error: a.o: section 1: offset 300 lies outside its "
+		    "merged contents\n", capture.text());
+	}
 	EXPECT_TRUE(os.is_input_address_mapped(&obj, 1, 10));
 	EXPECT_TRUE(os.is_input_address_mapped(&obj, 7, 0));
 	uint64_t start = 0;
