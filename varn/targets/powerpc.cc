@@ -28,6 +28,7 @@
 #include "output-got.h"
 #include "output-reloc.h"
 #include "parameters.h"
+#include "rela-target.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
@@ -2488,22 +2489,6 @@ class Target_powerpc<size, big_endian>::Scan : protected Track_tls
 			    bool report_err);
 
  private:
-  static void
-  unsupported_reloc_local(Relobj* object, unsigned int r_type)
-  {
-    varn_error(_("%s: unsupported reloc %u against local symbol"),
-	       object->name().c_str(), r_type);
-  }
-
-  static void
-  unsupported_reloc_global(Relobj* object, unsigned int r_type,
-			   Symbol* gsym)
-  {
-    varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-	       object->name().c_str(), r_type,
-	       gsym->demangled_name().c_str());
-  }
-
   void
   check_non_pic(Relobj* object, unsigned int r_type);
 
@@ -2761,7 +2746,7 @@ Target_powerpc<size, big_endian>::Scan::local(
   // The 64-bit relocations (TOC, descriptors) are not linked yet.
   if (size == 64)
     {
-      unsupported_reloc_local(object, r_type);
+      report_unsupported_reloc_local(object, r_type);
       return;
     }
   this->maybe_skip_tls_get_addr_call(r_type, NULL);
@@ -2937,7 +2922,7 @@ Target_powerpc<size, big_endian>::Scan::local(
 	break;
       if ((r_type >= 95 && r_type <= 109) || (r_type >= 112 && r_type <= 115))
 	break;
-      unsupported_reloc_local(object, r_type);
+      report_unsupported_reloc_local(object, r_type);
       break;
     }
 
@@ -2955,7 +2940,7 @@ Target_powerpc<size, big_endian>::Scan::global(
 {
   if (size == 64)
     {
-      unsupported_reloc_global(object, r_type, gsym);
+      report_unsupported_reloc_global(object, r_type, gsym);
       return;
     }
   if (this->maybe_skip_tls_get_addr_call(r_type, gsym) == Track_tls::SKIP)
@@ -3232,7 +3217,7 @@ Target_powerpc<size, big_endian>::Scan::global(
 	break;
       if ((r_type >= 95 && r_type <= 108) || (r_type >= 112 && r_type <= 115))
 	break;
-      unsupported_reloc_global(object, r_type, gsym);
+      report_unsupported_reloc_global(object, r_type, gsym);
       break;
     }
 
