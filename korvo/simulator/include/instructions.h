@@ -41,15 +41,17 @@ namespace korvo
   {
   public:
     /// Register read in EX, taking results forwarded from the MW stage
-    /// (slot 1 wins over slot 0).
+    /// (slot 1 wins over slot 0). An entry that is not active holds r0 and
+    /// 0 (GPR_by_pass_t::clear), which is what r0 reads: the index alone
+    /// decides.
     static word_t read_GPR_EX(const simulator_t &s, const GPR_op_t &op)
     {
       word_t v = op.Value;
       const GPR_by_pass_t &b0 = s.Pipeline[SMW][0].GPR_EX_Rd;
       const GPR_by_pass_t &b1 = s.Pipeline[SMW][1].GPR_EX_Rd;
-      if (b0.Active && b0.Operand.Index == op.Index)
+      if (b0.Operand.Index == op.Index)
         v = b0.Operand.Value;
-      if (b1.Active && b1.Operand.Index == op.Index)
+      if (b1.Operand.Index == op.Index)
         v = b1.Operand.Value;
       return v;
     }

@@ -76,6 +76,15 @@ namespace korvo
       Operand = register_operand_t<I, D>(index, value);
     }
 
+    /// Not active, holding index 0 and value 0 as when constructed: the
+    /// core's forwarding then need not test Active (index 0 is r0, which
+    /// reads 0 and is never forwarded).
+    void clear()
+    {
+      Active = false;
+      Operand = register_operand_t<I, D>((I)0, (D)0);
+    }
+
     register_operand_t<I, D> get(const register_operand_t<I, D> &op) const
     {
       return (Active && Operand.Index == op.Index) ? Operand : op;

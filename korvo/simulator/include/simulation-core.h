@@ -82,7 +82,7 @@ namespace korvo
       r.Address = 0;
       r.Pred = pn0;
       r.DR_Pred = false;
-      r.GPR_EX_Rd.Active = false;
+      r.GPR_EX_Rd.clear();
     }
 
     /// Make both records of a row bubbles.

@@ -298,8 +298,8 @@ namespace korvo
 
     if (stall == SEX || stall == SMW)
     {
-      Pipeline[SEX][0].GPR_EX_Rd.Active = false;
-      Pipeline[SEX][1].GPR_EX_Rd.Active = false;
+      Pipeline[SEX][0].GPR_EX_Rd.clear();
+      Pipeline[SEX][1].GPR_EX_Rd.clear();
     }
 
     if (stall != SXX)
