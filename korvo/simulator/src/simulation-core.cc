@@ -218,8 +218,12 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      instruction_stat_t *st = r.Stat;
-      ++*(r.DR_Pred ? &st->Num_retired : &st->Num_discarded);
+      // The count chosen by an offset: no branch, no select of addresses.
+      constexpr size_t retired = offsetof(instruction_stat_t, Num_retired);
+      constexpr size_t step =
+          offsetof(instruction_stat_t, Num_discarded) - retired;
+      char *st = reinterpret_cast<char *>(r.Stat);
+      ++*reinterpret_cast<udword_t *>(st + retired + step * !r.DR_Pred);
     }
   }
 
