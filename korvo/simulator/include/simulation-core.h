@@ -291,9 +291,11 @@ namespace korvo
     /// again.
     struct decoded_bundle_t
     {
+      /// An empty entry holds an address that belongs to another entry
+      /// (no_address), so that no fetch finds it.
       uword_t Address = 0;
       word_t Words[2] = {0, 0};
-      /// Words the bundle takes; 0 for an empty entry.
+      /// Words the bundle takes.
       unsigned Size = 0;
       /// Fetches not yet added to the statistics (see fold_counts).
       udword_t Fetches = 0;
@@ -307,6 +309,11 @@ namespace korvo
     };
     static const unsigned DECODE_CACHE_SIZE = 4096;
     std::unique_ptr<decoded_bundle_t[]> Decode_cache;
+    /// An address that no fetch finds at entry i: one of the next entry.
+    static uword_t no_address(unsigned i)
+    {
+      return ((i + 1) % DECODE_CACHE_SIZE) << 2;
+    }
 
     /// Decode the fetched words for PC into the IF records.
     decoded_bundle_t &decode_bundle(const word_t *iw);

@@ -42,6 +42,8 @@ namespace korvo
     unsigned n = decoder_t::get_num_instructions();
     Instruction_stats[0].resize(n);
     Instruction_stats[1].resize(n);
+    for (unsigned i = 0; i < DECODE_CACHE_SIZE; i++)
+      Decode_cache[i].Address = no_address(i);
   }
 
   simulator_t::~simulator_t() {}
@@ -98,7 +100,7 @@ namespace korvo
   simulator_t::decode_bundle(const word_t *iw)
   {
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
-    if (b.Address == PC && std::memcmp(b.Words, iw, 8) == 0 && b.Size)
+    if (b.Address == PC && std::memcmp(b.Words, iw, 8) == 0)
       return b;
     decode_into(b, iw);
     return b;
@@ -110,6 +112,7 @@ namespace korvo
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
+      b.Address = no_address((PC >> 2) % DECODE_CACHE_SIZE);
       const unsigned char *w = reinterpret_cast<const unsigned char *>(iw);
       simulation_exception_t::illegal(((uword_t)w[0] << 24) |
                                       ((uword_t)w[1] << 16) |
@@ -180,10 +183,9 @@ namespace korvo
     pipeline_t::load(fetch[0], b.Records[0]);
     pipeline_t::load(fetch[1], b.Records[1]);
 
-    if (b.Intr_delay >= Delay_counter)
-      Delay_counter = b.Intr_delay;
-    else
-      Delay_counter--;
+    // The bundle's delay if at least the counter, else the counter less 1.
+    int counted = (int)Delay_counter - 1;
+    Delay_counter = (int)b.Intr_delay > counted ? b.Intr_delay : counted;
 
     b.Fetches++;
     nPC = b.Next;
