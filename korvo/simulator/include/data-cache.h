@@ -35,7 +35,7 @@ namespace korvo
     explicit ideal_data_cache_t(memory_t &memory)
       : Memory(memory), Peek(memory)
     {
-      Ticking = false;
+      set_ticking(false);
     }
 
     bool read(core_view_t &s, uword_t address, byte_t *value, uword_t size,

@@ -99,7 +99,7 @@ namespace korvo
       : Memory(memory), Base_address(base_address),
         High_address(high_address)
     {
-      Ticking = memory.ticks();
+      set_ticking(memory.ticks());
     }
 
     void add_device(mapped_device_t &device);

@@ -116,10 +116,25 @@ namespace korvo
   protected:
     /// MMU used for address translation by the ideal memory, if installed.
     address_translation_t *Mmu;
+  private:
     /// False for a class whose tick does nothing.
     bool Ticking = true;
     /// The tick does nothing in cycles before this one.
     udword_t Quiet_until = 0;
+    /// Quiet_until while Ticking, else never: one compare for ticks_in.
+    udword_t Tick_from = 0;
+
+  protected:
+    void set_ticking(bool ticking)
+    {
+      Ticking = ticking;
+      Tick_from = ticking ? Quiet_until : ~(udword_t)0;
+    }
+    void set_quiet_until(udword_t cycle)
+    {
+      Quiet_until = cycle;
+      Tick_from = Ticking ? cycle : ~(udword_t)0;
+    }
 
     /// Called when the MMU is set or replaced.
     virtual void mmu_changed() {}
@@ -153,15 +168,9 @@ namespace korvo
     /// call otherwise.
     bool ticks() const { return Ticking; }
     /// Whether tick does anything in the given cycle.
-    bool ticks_in(udword_t cycle) const
-    {
-      return Ticking && cycle >= Quiet_until;
-    }
+    bool ticks_in(udword_t cycle) const { return cycle >= Tick_from; }
     /// The first cycle from which tick may do anything.
-    udword_t quiet_until() const
-    {
-      return Ticking ? Quiet_until : ~(udword_t)0;
-    }
+    udword_t quiet_until() const { return Tick_from; }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;

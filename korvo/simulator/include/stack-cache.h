@@ -18,7 +18,7 @@ namespace korvo
   class stack_cache_t : public memory_t
   {
   public:
-    stack_cache_t() { Ticking = false; }
+    stack_cache_t() { set_ticking(false); }
 
     virtual word_t prepare_reserve(core_view_t &s, uword_t size,
                                    uword_t &stack_spill,

@@ -36,7 +36,7 @@ namespace korvo
     if (device.needs_tick())
     {
       Ticked_devices.push_back(&device);
-      Ticking = true;
+      set_ticking(true);
     }
     Device_map.emplace_back(first, first + device.get_num_mapped_bytes() - 1);
   }
@@ -63,7 +63,8 @@ namespace korvo
     if (!in_io_range(address))
       return Memory.write(s, address, value, size);
     // The write may change when the device needs its next tick.
-    Next_device_tick = Quiet_until = 0;
+    Next_device_tick = 0;
+    set_quiet_until(0);
     return find_device(address).write(s, address, value, size);
   }
 
@@ -92,7 +93,7 @@ namespace korvo
     }
     Next_device_tick = next;
     if (!Memory.ticks())
-      Quiet_until = next;
+      set_quiet_until(next);
   }
 
   void memory_map_t::tick(core_view_t &s)

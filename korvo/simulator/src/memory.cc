@@ -30,7 +30,7 @@ namespace korvo
       Init_vector(memchk != MCK_NONE ? new byte_t[memory_size] : nullptr),
       Randomize(randomize), Mem_check(memchk)
   {
-    Ticking = false;
+    set_ticking(false);
     update_plain_ends();
   }
 
@@ -167,7 +167,7 @@ namespace korvo
     std::string error = config_error(num_bytes_per_burst);
     if (!error.empty())
       throw std::invalid_argument(error);
-    Ticking = true;
+    set_ticking(true);
     Requests.reserve(num_posted_writes + 4);
     reset_stats();
   }
@@ -231,7 +231,7 @@ namespace korvo
         get_transfer_ticks(aligned_address, aligned_size, is_load, is_posted);
     Requests.push_back(request_info_t{address, size, is_load, is_posted,
                                       ticks});
-    Quiet_until = 0;
+    set_quiet_until(0);
 
     Num_max_queue_size =
         std::max(Num_max_queue_size, (unsigned int)Requests.size());
@@ -307,7 +307,7 @@ namespace korvo
     if (Requests.empty())
     {
       // Nothing to do until the next request.
-      Quiet_until = ~(udword_t)0;
+      set_quiet_until(~(udword_t)0);
       return;
     }
 
@@ -531,6 +531,6 @@ namespace korvo
       Is_Transferring = !Requests.empty();
     fixed_delay_memory_t::tick(s);
     // The rounds go on without requests.
-    Quiet_until = 0;
+    set_quiet_until(0);
   }
 }
