@@ -71,10 +71,11 @@ namespace korvo
     uword_t get_pending() const { return Pending; }
     uword_t get_source() const { return Source; }
 
-    /// An enabled interrupt waits.
+    /// An enabled interrupt waits. Asked every cycle: what is rarely
+    /// true comes first.
     bool pending() const
     {
-      return Enable_interrupts && (Status & 1) && (Pending & Mask);
+      return (Pending & Mask) && (Status & 1) && Enable_interrupts;
     }
 
     /// Take the lowest pending, enabled exception and enter its handler.

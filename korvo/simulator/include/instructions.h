@@ -647,6 +647,27 @@ namespace korvo
 
     virtual bool load(simulator_t &s, word_t address, word_t &value) const = 0;
     virtual word_t peek(simulator_t &s, word_t address) const = 0;
+
+  protected:
+    /// MW with the load f; the leaves pass their own, inline.
+    template<typename F>
+    static void MW_load(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      if (!ops.DR_Pred || ops.MW_Discard)
+        return;
+      word_t v = 0;
+      if (!f(s, ops.EX_Address, v))
+      {
+        s.pipeline_stall(SMW);
+        return;
+      }
+      if (!s.Debug_mem_address.empty())
+        print_load(s, ops.EX_Address, v);
+      store_GPR_MW_result(s, ops, ops.OPS.LDT.Rd, v);
+      ops.MW_Discard = 1;
+    }
+    /// The line of a watched address.
+    static void print_load(const simulator_t &s, word_t address, word_t v);
   };
 
   /// A load of Size bytes (sign- or zero-extended) from memory M.
@@ -658,6 +679,13 @@ namespace korvo
     {
       ops.EX_Address = (word_t)((uword_t)read_GPR_EX(s, ops.DR_Rs1) +
                                 (uword_t)ops.OPS.LDT.Imm * Size);
+    }
+
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      MW_load(s, ops, [this](simulator_t &s, word_t address, word_t &v) {
+        return i_ldt_kind_t::load(s, address, v);
+      });
     }
 
     bool load(simulator_t &s, word_t address, word_t &value) const override
@@ -759,6 +787,25 @@ namespace korvo
     /// The memory that store writes to, and the bytes it writes.
     virtual memory_t &store_memory(simulator_t &s) const = 0;
     virtual unsigned store_size() const = 0;
+
+  protected:
+    /// MW with the store f; the leaves pass their own, inline.
+    template<typename F>
+    static void MW_store(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      if (!ops.DR_Pred || ops.MW_Discard)
+        return;
+      if (!f(s, ops.EX_Address, ops.EX_Rs))
+      {
+        s.pipeline_stall(SMW);
+        return;
+      }
+      if (!s.Debug_mem_address.empty())
+        print_store(s, ops.EX_Address, ops.EX_Rs);
+      ops.MW_Discard = 1;
+    }
+    /// The line of a watched address.
+    static void print_store(const simulator_t &s, word_t address, word_t v);
   };
 
   /// A store of the low Size bytes of a register to memory M.
@@ -771,6 +818,13 @@ namespace korvo
       ops.EX_Address = (word_t)((uword_t)read_GPR_EX(s, ops.DR_Rs1) +
                                 (uword_t)ops.OPS.STT.Imm2 * Size);
       ops.EX_Rs = read_GPR_EX(s, ops.DR_Rs2);
+    }
+
+    void MW(simulator_t &s, instruction_data_t &ops) const override
+    {
+      MW_store(s, ops, [this](simulator_t &s, word_t address, word_t v) {
+        return i_stt_kind_t::store(s, address, v);
+      });
     }
 
     bool store(simulator_t &s, word_t address, word_t value) const override

@@ -506,23 +506,20 @@ namespace korvo
        << s.Cycle << ")" << std::endl;
   }
 
-  void i_ldt_t::MW(simulator_t &s, instruction_data_t &ops) const
+  void i_ldt_t::print_load(const simulator_t &s, word_t address, word_t v)
   {
-    if (!ops.DR_Pred || ops.MW_Discard)
-      return;
-    word_t v = 0;
-    if (!load(s, ops.EX_Address, v))
-    {
-      s.pipeline_stall(SMW);
-      return;
-    }
-    if (is_watched(s, ops.EX_Address))
+    if (is_watched(s, address))
     {
       std::cerr << "*** Load: " << v << " = ";
-      print_watched(s, ops.EX_Address);
+      print_watched(s, address);
     }
-    store_GPR_MW_result(s, ops, ops.OPS.LDT.Rd, v);
-    ops.MW_Discard = 1;
+  }
+
+  void i_ldt_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    MW_load(s, ops, [this](simulator_t &s, word_t address, word_t &v) {
+      return load(s, address, v);
+    });
   }
 
   void i_stt_t::print(std::ostream &os, const instruction_data_t &ops,
@@ -570,21 +567,20 @@ namespace korvo
           % cnt_zero_offset;
   }
 
-  void i_stt_t::MW(simulator_t &s, instruction_data_t &ops) const
+  void i_stt_t::print_store(const simulator_t &s, word_t address, word_t v)
   {
-    if (!ops.DR_Pred || ops.MW_Discard)
-      return;
-    if (!store(s, ops.EX_Address, ops.EX_Rs))
-    {
-      s.pipeline_stall(SMW);
-      return;
-    }
-    if (is_watched(s, ops.EX_Address))
+    if (is_watched(s, address))
     {
       std::cerr << "*** Store: ";
-      print_watched(s, ops.EX_Address, &ops.EX_Rs);
+      print_watched(s, address, &v);
     }
-    ops.MW_Discard = 1;
+  }
+
+  void i_stt_t::MW(simulator_t &s, instruction_data_t &ops) const
+  {
+    MW_store(s, ops, [this](simulator_t &s, word_t address, word_t v) {
+      return store(s, address, v);
+    });
   }
 
   // -------------------------------------------------------------------
