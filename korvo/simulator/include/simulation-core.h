@@ -137,6 +137,17 @@ namespace korvo
     /// bubbles in both slots, every later stage the records of the stage
     /// before it; the records of MW leave. Without a stall the bubbles for
     /// IF are left to the caller: the next fetch fills IF in any case.
+    /// shift without a stall: the rows move on by one, the freed row of MW
+    /// becomes IF's.
+    void shift_all()
+    {
+      instruction_data_t *freed = Row[3];
+      Row[3] = Row[2];
+      Row[2] = Row[1];
+      Row[1] = Row[0];
+      Row[0] = freed;
+    }
+
     void shift(int stall)
     {
       static_assert(NUM_STAGES == 4, "the rows are moved one by one");
@@ -338,6 +349,8 @@ namespace korvo
     void pipeline_invoke(Pipeline_t pst,
                          void (instruction_data_t::*f)(simulator_t &));
     void track_retiring_instructions();
+    /// Fail on a load in MW whose result EX reads.
+    void check_load_use();
     /// Simulate at once up to limit further cycles that would repeat the
     /// last one, a stall at MW of a store or a method load waiting for the
     /// main memory; returns their number.

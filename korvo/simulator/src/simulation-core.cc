@@ -214,7 +214,8 @@ namespace korvo
     os << "\n";
   }
 
-  inline void simulator_t::track_retiring_instructions()
+  inline __attribute__((always_inline)) void
+  simulator_t::track_retiring_instructions()
   {
     const instruction_data_t *mw = Pipeline[SMW];
     for (int slot = 0; slot < 2; slot++)
@@ -226,6 +227,25 @@ namespace korvo
           offsetof(instruction_stat_t, Num_discarded) - retired;
       char *st = reinterpret_cast<char *>(r.Stat);
       ++*reinterpret_cast<udword_t *>(st + retired + step * !r.DR_Pred);
+    }
+  }
+
+  inline __attribute__((always_inline)) void simulator_t::check_load_use()
+  {
+    // A load result is not available to the bundle right behind it.
+    const instruction_data_t &mw = Pipeline[SMW][0];
+    if (mw.I && mw.I->Load)
+    {
+      GPR_e rd = mw.I->get_dst_reg(mw);
+      if (rd != r0)
+        for (int slot = 0; slot < 2; slot++)
+        {
+          const instruction_data_t &ex = Pipeline[SEX][slot];
+          if (ex.I && (ex.I->get_src1_reg(ex) == rd ||
+                       ex.I->get_src2_reg(ex) == rd))
+            simulation_exception_t::illegal(
+                "Use of load result without delay slot!");
+        }
     }
   }
 
@@ -248,7 +268,8 @@ namespace korvo
     {
       instruction_data_t *mw = Pipeline[SMW];
       mw[0].Stage_MW(*this, mw[0]);
-      mw[1].Stage_MW(*this, mw[1]);
+      if (mw[1].I)
+        mw[1].Stage_MW(*this, mw[1]);
       instruction_data_t *ex = Pipeline[SEX];
       instruction_data_t *dr = Pipeline[SDR];
       // MW stalls again after a cycle that stalled there: EX and DR would
@@ -257,9 +278,11 @@ namespace korvo
             repeatable(dr)))
       {
         ex[0].Stage_EX(*this, ex[0]);
-        ex[1].Stage_EX(*this, ex[1]);
+        if (ex[1].I)
+          ex[1].Stage_EX(*this, ex[1]);
         dr[0].Stage_DR(*this, dr[0]);
-        dr[1].Stage_DR(*this, dr[1]);
+        if (dr[1].I)
+          dr[1].Stage_DR(*this, dr[1]);
       }
     }
 
@@ -268,48 +291,32 @@ namespace korvo
 
     // Nothing past the stage operations stalls.
     const Pipeline_t stall = Stall;
-    if (stall != SMW)
+    if (stall == SXX)
     {
       track_retiring_instructions();
-
-      const instruction_data_t &mw = Pipeline[SMW][0];
-      if (stall == SXX)
-        Instr += mw.Address != 0;
-
-      // A load result is not available to the bundle right behind it.
-      if (mw.I && mw.I->Load)
-      {
-        GPR_e rd = mw.I->get_dst_reg(mw);
-        if (rd != r0)
-          for (int slot = 0; slot < 2; slot++)
-          {
-            const instruction_data_t &ex = Pipeline[SEX][slot];
-            if (ex.I && (ex.I->get_src1_reg(ex) == rd ||
-                         ex.I->get_src2_reg(ex) == rd))
-              simulation_exception_t::illegal(
-                  "Use of load result without delay slot!");
-          }
-      }
-
-      Pipeline.shift(stall);
-
-      if (stall == SXX)
-      {
-        if (nPC == Flush_Cache_PC && nPC != PC)
-          flush_caches();
-        PC = nPC;
-        Disable_IF = false;
-      }
+      Instr += Pipeline[SMW][0].Address != 0;
+      check_load_use();
+      Pipeline.shift_all();
+      if (nPC == Flush_Cache_PC && nPC != PC)
+        flush_caches();
+      PC = nPC;
+      Disable_IF = false;
     }
-
-    if (stall == SEX || stall == SMW)
+    else
     {
-      Pipeline[SEX][0].GPR_EX_Rd.clear();
-      Pipeline[SEX][1].GPR_EX_Rd.clear();
-    }
-
-    if (stall != SXX)
+      if (stall != SMW)
+      {
+        track_retiring_instructions();
+        check_load_use();
+        Pipeline.shift(stall);
+      }
+      if (stall == SEX || stall == SMW)
+      {
+        Pipeline[SEX][0].GPR_EX_Rd.clear();
+        Pipeline[SEX][1].GPR_EX_Rd.clear();
+      }
       Num_stall_cycles[stall]++;
+    }
 
     // Components whose tick does nothing are not called.
     if (Local_memory.ticks_in(Cycle))
