@@ -125,6 +125,7 @@ namespace korvo
     udword_t Tick_from = 0;
 
   protected:
+    /// While the object is built (before a core runs it).
     void set_ticking(bool ticking)
     {
       Ticking = ticking;

@@ -338,6 +338,8 @@ namespace korvo
     void fold_fetches(decoded_bundle_t &b);
     /// The last cycle stalled at MW.
     bool Stalled_in_MW = false;
+    /// Stack_cache.ticks(), which is set when the cache is built.
+    bool Stack_cache_ticks = false;
     /// Both records of a row are bubbles or repeatable instructions.
     static bool repeatable(const instruction_data_t *row)
     {

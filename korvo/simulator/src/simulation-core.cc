@@ -325,7 +325,7 @@ namespace korvo
       Memory.tick(*this);
     if (Instr_cache.ticks())
       Instr_cache.tick(*this);
-    if (Stack_cache.ticks())
+    if (Stack_cache_ticks)
       Stack_cache.tick(*this);
 
     if (Debug)
@@ -418,6 +418,7 @@ namespace korvo
     {
       // The cycles before the first one with debug output, then the rest.
       Stalled_in_MW = Waited = false;
+      Stack_cache_ticks = Stack_cache.ticks();
       udword_t plain =
           debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
       if (collect_instr_stats)
