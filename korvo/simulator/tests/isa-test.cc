@@ -694,6 +694,12 @@ TEST(Pipeline, BubblesDoNothingAndForwardingPrefersSlot1)
   s.Pipeline[SEX][1].GPR_EX_Rd.set(r4, 30);
   EXPECT_EQ(20, i_pred_t::read_GPR_EX(s, op));
   EXPECT_EQ(7, i_pred_t::read_GPR_EX(s, GPR_op_t(r5, 7)));
+  // A cleared entry (a stall, a bubble) forwards nothing, r0 included.
+  s.Pipeline[SMW][1].GPR_EX_Rd.clear();
+  EXPECT_EQ(10, i_pred_t::read_GPR_EX(s, op));
+  s.Pipeline[SMW][0].GPR_EX_Rd.clear();
+  EXPECT_EQ(1, i_pred_t::read_GPR_EX(s, op));
+  EXPECT_EQ(0, i_pred_t::read_GPR_EX(s, GPR_op_t(r0, 0)));
 }
 
 TEST(Statistics, ImmediateAluCounters)
