@@ -803,7 +803,7 @@ TEST_F(Arm, ExidxRegistrationMessages)
       "reloc .ARM.exidx 0 .rodata 42\n"
       "reloc .ARM.exidx 0 .text 42\n" + start,
       "warning: EXIDX section .ARM.exidx(6) links to non-executable "
-      "section .rodata(5) in x.o", 1 },
+      "section .rodata(5) in x.o", 0 },
     { "deferred without a relocation",
       text + "section .ARM.exidx 0x70000001 flags=0x82 "
       "hex=0000000001000000\n" + start,
