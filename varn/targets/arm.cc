@@ -2851,6 +2851,9 @@ Target_arm<big_endian>::Scan::local(
     case R_ARM_ABS8: case R_ARM_BASE_ABS: case R_ARM_MOVW_ABS_NC:
     case R_ARM_MOVT_ABS: case R_ARM_THM_MOVW_ABS_NC:
     case R_ARM_THM_MOVT_ABS:
+      // Without a global symbol BASE_ABS is relative to the GOT.
+      if (r_type == R_ARM_BASE_ABS)
+	target->got_section(symtab, layout);
       if (pic)
 	{
 	  this->check_non_pic(object, r_type);
