@@ -1435,4 +1435,46 @@ TEST_F(Arm, RelocationMessages)
     }
 }
 
+// ARM and Thumb code calling each other through BL turned BLX, and
+// calling a weak undefined function, which runs as a NOP: static and
+// freestanding, in both byte orders.
+TEST_F(Arm, InterworkingAndWeakUndefinedCallsRun)
+{
+  const char* const source =
+    "\t.syntax unified\n"
+    "\t.weak missing\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #5\n"
+    "\tbl missing\n"
+    "\tbl thumb_part\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type arm_part, %function\n"
+    "arm_part:\n"
+    "\tadd r0, r0, #10\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type thumb_part, %function\n"
+    "thumb_part:\n"
+    "\tpush {r4, lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl missing\n"
+    "\tbl arm_part\n"
+    "\tpop {r4, pc}\n";
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    {
+      SCOPED_TRACE(t->name);
+      NEED_RUN(*t);
+      const std::string o = this->as(*t, std::string("calls-") + t->name,
+				     source);
+      this->link_ok({"-static", "-o", "calls", o});
+      Result r = this->exec(*t, "calls");
+      EXPECT_EQ(17, r.status) << r.err;
+    }
+}
+
 } // End anonymous namespace.
