@@ -1063,7 +1063,13 @@ Arm_output_data_got<big_endian>::do_write(Output_file* of)
 
   varn_assert(parameters->doing_static_link());
   Output_segment* tls_segment = this->layout_->tls_segment();
-  varn_assert(tls_segment != NULL);
+  if (tls_segment == NULL)
+    {
+      // Thread-local GOT entries of symbols that are not thread-local.
+      varn_error(_("thread-local GOT entries without a thread-local "
+		   "segment"));
+      return;
+    }
   const uint64_t tls_align = tls_segment->maximum_alignment();
   const uint32_t tcb_size =
     tls_align > arm_tcb_size ? static_cast<uint32_t>(tls_align) : arm_tcb_size;
@@ -2341,6 +2347,12 @@ class Target_arm : public Sized_target<32, big_endian>
 				  this->rel_dyn_section(layout));
   }
 
+  bool
+  has_scanned_parts(const Layout* layout, unsigned int r_type,
+		    const Symbol* gsym,
+		    const Sized_relobj_file<32, big_endian>* object,
+		    unsigned int r_sym) const;
+
   // What branches may become on the output's architecture.
   Arm_branch_caps
   branch_caps() const
@@ -2758,6 +2770,56 @@ Target_arm<big_endian>::got_mod_index_entry(
       this->got_mod_index_offset_ = got_offset;
     }
   return this->got_mod_index_offset_;
+}
+
+// Whether what applying R_TYPE against GSYM (or local R_SYM of OBJECT)
+// reads exists: the GOT and its entries, the module pair, the TLS
+// segment.
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::has_scanned_parts(
+    const Layout* layout, unsigned int r_type, const Symbol* gsym,
+    const Sized_relobj_file<32, big_endian>* object, unsigned int r_sym) const
+{
+  const Arm_reloc_property* p =
+    arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
+  unsigned int got_type = -1U;
+  bool uses_got = (p->uses_got_origin() || p->uses_got_entry()
+		   || p->relative_address_base() == Arm_reloc_property::RAB_GOT_ORG
+		   || (r_type == R_ARM_BASE_ABS && gsym == NULL));
+  switch (r_type)
+    {
+    case R_ARM_GOT_BREL:
+    case R_ARM_GOT_PREL:
+      got_type = GOT_TYPE_STANDARD;
+      break;
+    case R_ARM_TLS_GD32:
+      got_type = GOT_TYPE_TLS_PAIR;
+      break;
+    case R_ARM_TLS_IE32:
+      got_type = GOT_TYPE_TLS_OFFSET;
+      break;
+    case R_ARM_TLS_LDM32:
+      uses_got = true;
+      if (this->got_mod_index_offset_ == -1U)
+	return false;
+      break;
+    case R_ARM_TLS_LE32:
+      if (!parameters->options().shared() && layout->tls_segment() == NULL)
+	return false;
+      break;
+    default:
+      break;
+    }
+  if (got_type != -1U)
+    {
+      uses_got = true;
+      if (gsym != NULL ? !gsym->has_got_offset(got_type)
+	  : !object->local_has_got_offset(r_sym, got_type))
+	return false;
+    }
+  return !uses_got || (this->got_ != NULL && this->got_plt_ != NULL);
 }
 
 // ---- Scanning.
@@ -3277,6 +3339,18 @@ Target_arm<big_endian>::Relocate::relocate(
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(rel.get_r_info());
   const bool is_stub = relnum == Target_arm::fake_relnum_for_stubs;
 
+  // Sections outside the image were not scanned: what scanning makes
+  // may be missing there.
+  if (!target->has_scanned_parts(relinfo->layout, r_type, gsym, object,
+				 r_sym))
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("cannot relocate %s in object file"),
+			     arm_reloc_property_table
+			       ->reloc_name_in_error_message(r_type).c_str());
+      return true;
+    }
+
   uint32_t thumb_bit = 0;
   bool is_weakly_undefined_without_plt = false;
   bool have_got_offset = false;
@@ -3288,16 +3362,9 @@ Target_arm<big_endian>::Relocate::relocate(
       if (r_type == R_ARM_GOT_BREL || r_type == R_ARM_GOT_PREL)
 	{
 	  if (gsym != NULL)
-	    {
-	      varn_assert(gsym->has_got_offset(GOT_TYPE_STANDARD));
-	      got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
-	    }
+	    got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
 	  else
-	    {
-	      varn_assert(object->local_has_got_offset(r_sym,
-						       GOT_TYPE_STANDARD));
-	      got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
-	    }
+	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
 	  got_offset -= target->got_size();
 	  have_got_offset = true;
 	}
@@ -3527,12 +3594,6 @@ Target_arm<big_endian>::Relocate::relocate(
     case R_ARM_THM_CALL:
     case R_ARM_THM_JUMP24:
       {
-	varn_assert(gsym == NULL
-		    || is_weakly_undefined_without_plt
-		    || gsym->has_plt_offset()
-		    || gsym->final_value_is_known()
-		    || (gsym->is_defined() && !gsym->is_from_dynobj()
-			&& !gsym->is_preemptible()));
 	if (r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24)
 	  status = Funcs::thumb_branch_common(r_type, view, object, psymval,
 					      address, thumb_bit,
@@ -3673,15 +3734,9 @@ Target_arm<big_endian>::Relocate::relocate_tls(
 	  got_type = GOT_TYPE_TLS_OFFSET;
 	unsigned int got_offset;
 	if (gsym != NULL)
-	  {
-	    varn_assert(gsym->has_got_offset(got_type));
-	    got_offset = gsym->got_offset(got_type);
-	  }
+	  got_offset = gsym->got_offset(got_type);
 	else
-	  {
-	    varn_assert(object->local_has_got_offset(r_sym, got_type));
-	    got_offset = object->local_got_offset(r_sym, got_type);
-	  }
+	  got_offset = object->local_got_offset(r_sym, got_type);
 	const uint32_t e = got_offset - target->got_size();
 	Funcs::wr32(view, field + (got_org + e) - address);
       }
@@ -3703,7 +3758,6 @@ Target_arm<big_endian>::Relocate::relocate_tls(
       if (!parameters->options().shared())
 	{
 	  Output_segment* tls_segment = relinfo->layout->tls_segment();
-	  varn_assert(tls_segment != NULL);
 	  const uint64_t a = tls_segment->maximum_alignment();
 	  const uint32_t tcb = (a == 0 ? arm_tcb_size
 				: static_cast<uint32_t>((arm_tcb_size + a - 1)

@@ -1407,6 +1407,8 @@ TEST_F(Arm, RelocationMessages)
       "error: cannot relocate dynamic reloc R_ARM_COPY in object file" },
     { "PC24 outside the image", text + "reloc .note.x 0 f 1\n", {},
       "error: cannot relocate reloc R_ARM_PC24 in object file" },
+    { "GOT_PREL outside the image, no GOT", text + "reloc .note.x 0 f 96\n",
+      {}, "error: cannot relocate reloc R_ARM_GOT_PREL in object file" },
     { "bad offset", text + "reloc .text 8 f 2\n", {},
       "error: reloc has bad offset 8" },
     { "MOVW_ABS_NC in a shared object, once per section",
