@@ -2492,12 +2492,19 @@ class Target_arm : public Sized_target<32, big_endian>
   {
    public:
     unsigned int
-    get_size_for_reloc(unsigned int r_type, Relobj*)
+    get_size_for_reloc(unsigned int r_type, Relobj* object)
     {
+      r_type = get_real_reloc_type(r_type);
       const Arm_reloc_property* p =
 	arm_reloc_property_table->get_implemented_static_reloc_property(
-	    get_real_reloc_type(r_type));
-      return p == NULL ? 0 : p->size();
+	    r_type);
+      if (p != NULL)
+	return p->size();
+      varn_error(_("%s: unexpected %s in object file"),
+		 object->name().c_str(),
+		 arm_reloc_property_table->reloc_name_in_error_message(r_type)
+		   .c_str());
+      return 0;
     }
   };
 
@@ -2786,7 +2793,8 @@ Target_arm<big_endian>::has_scanned_parts(
     arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
   unsigned int got_type = -1U;
   bool uses_got = (p->uses_got_origin() || p->uses_got_entry()
-		   || p->relative_address_base() == Arm_reloc_property::RAB_GOT_ORG
+		   || (p->relative_address_base()
+		       == Arm_reloc_property::RAB_GOT_ORG)
 		   || (r_type == R_ARM_BASE_ABS && gsym == NULL));
   switch (r_type)
     {

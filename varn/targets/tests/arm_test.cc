@@ -1164,7 +1164,8 @@ TEST_F(Arm, FieldAndBranchOperations)
 	  "symbol f " + symbol + "\n"
 	  "reloc .text " + std::to_string(c.offset) + " f "
 	  + std::to_string(c.type) + "\n");
-      std::vector<std::string> args = {"-o", "out", "--section-start", ".text=0x10000"};
+      std::vector<std::string> args = {"-o", "out", "--section-start",
+				       ".text=0x10000"};
       args.insert(args.end(), c.args.begin(), c.args.end());
       args.push_back("x.o");
       Result r = this->link(args);
@@ -1271,6 +1272,19 @@ TEST_F(Arm, DynamicRelocationsAndPlt)
 		    word_at(img, text + 12) + text + 12);
 	}
     }
+
+  // With -z now the whole ".got" is read-only after relocation.
+  this->link_ok({"-z", "now", "-z", "relro", "-o", "x",
+		 "--dynamic-linker", "/lib/ld-linux-armhf.so.3", "x.o",
+		 "lib.so"});
+  Host_image img(this->path("x"));
+  const Host_section& got = img.sections[".got"];
+  bool covered = false;
+  for (const auto& ph : img.phdrs)
+    if (ph.type == 0x6474e552)
+      covered = (ph.vaddr <= got.addr
+		 && got.addr + got.size <= ph.vaddr + ph.memsz);
+  EXPECT_TRUE(covered);
 }
 
 // The NaCl PLT: a 64-byte first entry and 16-byte entries that branch to
