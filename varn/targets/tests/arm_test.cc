@@ -26,6 +26,8 @@ using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
 using varn_test::Host_section;
 using varn_test::hex_of;
+using varn_test::count_type;
+using Rela = varn_test::Host_rela;
 
 const cross::Target&
 armhf()
@@ -139,13 +141,6 @@ parse_body(const std::string& body)
   return tags;
 }
 
-// A REL record of an output.
-struct Rel
-{
-  uint64_t offset;
-  uint32_t type, sym;
-};
-
 // WORDS as the bytes of a section of either byte order.
 std::string
 words(const std::vector<uint32_t>& words, bool big_endian)
@@ -218,33 +213,6 @@ class Arm : public varn_test::Cross_program_test
   void
   link_ok(const std::vector<std::string>& args)
   { this->Cross_program_test::link(args); }
-
-  // The REL records of section NAME of IMG.
-  static std::vector<Rel>
-  rels(const Host_image& img, const std::string& name)
-  {
-    std::vector<Rel> v;
-    auto p = img.sections.find(name);
-    if (p == img.sections.end())
-      return v;
-    for (uint64_t o = 0; o + 8 <= p->second.size; o += 8)
-      {
-	const uint64_t info = img.get(p->second.offset + o + 4, 4);
-	v.push_back({img.get(p->second.offset + o, 4),
-		     static_cast<uint32_t>(info & 0xff),
-		     static_cast<uint32_t>(info >> 8)});
-      }
-    return v;
-  }
-
-  static int
-  count(const std::vector<Rel>& v, uint32_t type)
-  {
-    int n = 0;
-    for (const Rel& r : v)
-      n += r.type == type;
-    return n;
-  }
 
   // An object of BODY with build attributes naming architecture ARCH.
   std::string
@@ -942,11 +910,11 @@ TEST_F(Arm, ProgramsRun)
 
       Host_image img(this->path(l.name));
       const Host_section& plt = img.sections[".plt"];
-      const std::vector<Rel> slots = rels(img, ".rel.plt");
+      const std::vector<Rela> slots = relocs(img, ".rel.plt");
       ASSERT_FALSE(slots.empty());
       EXPECT_EQ(20 + 12 * slots.size(), plt.size);
       EXPECT_EQ(0xe52de004u, word_at(img, plt.addr));
-      for (const Rel& s : slots)
+      for (const Rela& s : slots)
 	{
 	  EXPECT_EQ(22u, s.type);
 	  EXPECT_EQ(plt.addr, word_at(img, s.offset));
@@ -1028,12 +996,12 @@ TEST_F(Arm, ThreadLocalLibraryRuns)
   EXPECT_EQ("6 13 14 20 42\n", r.out);
 
   Host_image so(this->path("libt.so"));
-  const std::vector<Rel> dyn = rels(so, ".rel.dyn");
+  const std::vector<Rela> dyn = relocs(so, ".rel.dyn");
   // The pair of gd_var, the module of the local-dynamic block, and the
   // offsets of both initial-exec variables.
-  EXPECT_EQ(2, count(dyn, 17));
-  EXPECT_EQ(1, count(dyn, 18));
-  EXPECT_LE(1, count(dyn, 19));
+  EXPECT_EQ(2, count_type(dyn, 17));
+  EXPECT_EQ(1, count_type(dyn, 18));
+  EXPECT_LE(1, count_type(dyn, 19));
 }
 
 // Field and branch operations, one relocation each at .text + OFFSET of
@@ -1230,18 +1198,18 @@ TEST_F(Arm, DynamicRelocationsAndPlt)
 	  ASSERT_EQ(0, r.status) << r.err;
 	  EXPECT_EQ("", r.err);
 	  Host_image img(this->path("x"));
-	  const std::vector<Rel> dyn = rels(img, ".rel.dyn");
-	  const std::vector<Rel> plt = rels(img, ".rel.plt");
+	  const std::vector<Rela> dyn = relocs(img, ".rel.dyn");
+	  const std::vector<Rela> plt = relocs(img, ".rel.plt");
 	  // One PLT entry, for g; none for the hidden h.
 	  ASSERT_EQ(1u, plt.size());
 	  EXPECT_EQ(22u, plt[0].type);
 	  // One GOT entry for both GOT loads.
-	  EXPECT_EQ(1, count(dyn, 21));
+	  EXPECT_EQ(1, count_type(dyn, 21));
 	  // d is copied into the executable; a PIE refers to it and to g.
-	  EXPECT_EQ(pie ? 0 : 1, count(dyn, 20));
-	  EXPECT_EQ(pie ? 2 : 0, count(dyn, 2));
+	  EXPECT_EQ(pie ? 0 : 1, count_type(dyn, 20));
+	  EXPECT_EQ(pie ? 2 : 0, count_type(dyn, 2));
 	  // The local address is relative only in a PIE.
-	  EXPECT_EQ(pie ? 1 : 0, count(dyn, 23));
+	  EXPECT_EQ(pie ? 1 : 0, count_type(dyn, 23));
 
 	  // A 32-byte PLT; the GOT's PLT part is 16 bytes and its fourth
 	  // word holds the PLT's address.
@@ -1339,7 +1307,7 @@ TEST_F(Arm, ThreadLocalWords)
 	  "reloc .text 8 tv 108\n");
       this->link_ok({"-static", "-o", "t", "t.o"});
       Host_image img(this->path("t"));
-      EXPECT_TRUE(rels(img, ".rel.dyn").empty());
+      EXPECT_TRUE(relocs(img, ".rel.dyn").empty());
       const uint64_t text = img.sections[".text"].addr;
       const uint32_t tcb = align == 16 ? 16 : 8;
       const uint64_t ie = word_at(img, text) + text;
@@ -1353,7 +1321,7 @@ TEST_F(Arm, ThreadLocalWords)
   this->link_ok({"-shared", "-o", "t.so", "t.o"});
   Host_image so(this->path("t.so"));
   EXPECT_EQ(0u, word_at(so, so.sections[".text"].addr + 8));
-  EXPECT_EQ(2, count(rels(so, ".rel.dyn"), 19));
+  EXPECT_EQ(2, count_type(relocs(so, ".rel.dyn"), 19));
 }
 
 // GOT-relative values and sections outside the image: BASE_ABS of
