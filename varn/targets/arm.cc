@@ -3006,13 +3006,10 @@ Target_arm<big_endian>::Scan::local(
 	  target->got_section(symtab, layout);
 	if (is_static)
 	  {
-	    if (!object->local_has_got_offset(r_sym, GOT_TYPE_TLS_OFFSET))
-	      {
-		got->add_local(object, r_sym, GOT_TYPE_TLS_OFFSET);
-		got->add_static_reloc(
-		    object->local_got_offset(r_sym, GOT_TYPE_TLS_OFFSET),
-		    R_ARM_TLS_TPOFF32, object, r_sym);
-	      }
+	    if (got->add_local(object, r_sym, GOT_TYPE_TLS_OFFSET))
+	      got->add_static_reloc(
+		  object->local_got_offset(r_sym, GOT_TYPE_TLS_OFFSET),
+		  R_ARM_TLS_TPOFF32, object, r_sym);
 	  }
 	else
 	  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_OFFSET,
@@ -3173,12 +3170,9 @@ Target_arm<big_endian>::Scan::global(
 	  target->got_section(symtab, layout);
 	if (is_static)
 	  {
-	    if (!gsym->has_got_offset(GOT_TYPE_TLS_OFFSET))
-	      {
-		got->add_global(gsym, GOT_TYPE_TLS_OFFSET);
-		got->add_static_reloc(gsym->got_offset(GOT_TYPE_TLS_OFFSET),
-				      R_ARM_TLS_TPOFF32, gsym);
-	      }
+	    if (got->add_global(gsym, GOT_TYPE_TLS_OFFSET))
+	      got->add_static_reloc(gsym->got_offset(GOT_TYPE_TLS_OFFSET),
+				    R_ARM_TLS_TPOFF32, gsym);
 	  }
 	else
 	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
