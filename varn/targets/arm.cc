@@ -2401,13 +2401,7 @@ class Target_arm : public Sized_target<32, big_endian>
 			  bool needs_special_offset_handling,
 			  size_t local_symbol_count,
 			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs*)
-  {
-    this->scan_relocs(symtab, layout, object, data_shndx, sh_type, prelocs,
-		      reloc_count, output_section,
-		      needs_special_offset_handling, local_symbol_count,
-		      plocal_symbols);
-  }
+			  Relocatable_relocs*);
 
   void
   relocate_relocs(const Relocate_info<32, big_endian>*, unsigned int,
@@ -3271,6 +3265,41 @@ Target_arm<big_endian>::scan_relocs(
       symtab, layout, this, object, data_shndx, prelocs, reloc_count,
       output_section, needs_special_offset_handling, local_symbol_count,
       plocal_symbols);
+}
+
+// Relocatable output does not carry ARM relocations yet: each one is
+// reported, so that no output is written with unapplied fields.
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::scan_relocatable_relocs(
+    Symbol_table*, Layout*, Sized_relobj_file<32, big_endian>* object,
+    unsigned int data_shndx, unsigned int sh_type,
+    const unsigned char* prelocs, size_t reloc_count, Output_section*, bool,
+    size_t local_symbol_count, const unsigned char*, Relocatable_relocs*)
+{
+  const int reloc_size = (sh_type == elfcpp::SHT_REL
+			  ? elfcpp::Elf_sizes<32>::rel_size
+			  : elfcpp::Elf_sizes<32>::rela_size);
+  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+    {
+      elfcpp::Rel<32, big_endian> reloc(prelocs);
+      const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
+      const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+      if (r_type == R_ARM_NONE
+	  || !reloc_symbol_in_range(object, data_shndx, r_sym, true))
+	continue;
+      if (r_sym < local_symbol_count)
+	varn_error(_("%s: unsupported reloc %u against local symbol"),
+		   object->name().c_str(), r_type);
+      else
+	{
+	  Symbol* gsym = object->global_symbol(r_sym);
+	  varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		     object->name().c_str(), r_type,
+		     gsym == NULL ? "" : gsym->demangled_name().c_str());
+	}
+    }
 }
 
 // ---- Applying relocations.

@@ -1397,6 +1397,8 @@ TEST_F(Arm, RelocationMessages)
       text + "reloc .text 0 f 43\nreloc .text 4 f 43\n", {"-shared"},
       "error: x.o: requires unsupported dynamic reloc R_ARM_MOVW_ABS_NC; "
       "recompile with -fPIC" },
+    { "relocatable output", text + "reloc .text 0 f 2\n", {"-r"},
+      "error: x.o: unsupported reloc 2 against global symbol f" },
     { "RELA", "relkind rela\n" + text + "reloc .text 0 f 2\n", {},
       "error: x.o: unsupported RELA reloc section" },
     { "RELA outside the image", "relkind rela\n" + text
