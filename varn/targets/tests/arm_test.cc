@@ -875,8 +875,8 @@ TEST_F(Arm, KitInputsReadCleanly)
   EXPECT_EQ("1", tags[28]);
 }
 
-// C programs of ARM and of Thumb objects, and a C++ program that throws
-// and catches, link dynamic and PIE against the kit's libraries and run;
+// C programs of ARM and of Thumb objects, and C++ programs of either
+// that throw and catch, link dynamic and PIE against the kit's libraries and run;
 // their calls go through the standard PLT, whose GOT words all hold the
 // PLT's address.
 TEST_F(Arm, ProgramsRun)
@@ -928,29 +928,32 @@ TEST_F(Arm, ProgramsRun)
       EXPECT_EQ(got.addr + got.size, slots.back().offset + 4);
     }
 
-  const std::string x = this->cc(
-      t, "throw.cc",
-      "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
-      "__attribute__((noinline)) void thrower(int n)\n"
-      "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
-      "                                     std::to_string(n)); }\n"
-      "__attribute__((noinline)) int middle(int n)\n"
-      "{ std::string keep(\"x\"); thrower(n); return n; }\n"
-      "int main(int argc, char**)\n"
-      "{\n"
-      "  try { middle(argc + 2); }\n"
-      "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
-      "                                               e.what()); }\n"
-      "  return 0;\n"
-      "}\n",
-      true, {"-fpie"});
-  for (cross::Link kind : {cross::Link::dynamic, cross::Link::pie})
-    {
-      this->link_ok(cross::link_args(t, kind, "throw", {x}, true));
-      Result r = this->exec(t, "throw");
-      EXPECT_EQ(0, r.status) << r.err;
-      EXPECT_EQ("caught deep 3\n", r.out);
-    }
+  const std::string throw_cc =
+    "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
+    "__attribute__((noinline)) void thrower(int n)\n"
+    "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
+    "                                     std::to_string(n)); }\n"
+    "__attribute__((noinline)) int middle(int n)\n"
+    "{ std::string keep(\"x\"); thrower(n); return n; }\n"
+    "int main(int argc, char**)\n"
+    "{\n"
+    "  try { middle(argc + 2); }\n"
+    "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
+    "                                               e.what()); }\n"
+    "  return 0;\n"
+    "}\n";
+  const std::string x = this->cc(t, "throw.cc", throw_cc, true, {"-fpie"});
+  const std::string xt = this->cc(t, "throw-t.cc", throw_cc, true,
+				  {"--target=thumbv7-linux-gnueabihf",
+				   "-fno-optimize-sibling-calls", "-fpie"});
+  for (const std::string& o : {x, xt})
+    for (cross::Link kind : {cross::Link::dynamic, cross::Link::pie})
+      {
+	this->link_ok(cross::link_args(t, kind, "throw", {o}, true));
+	Result r = this->exec(t, "throw");
+	EXPECT_EQ(0, r.status) << r.err;
+	EXPECT_EQ("caught deep 3\n", r.out);
+      }
 }
 
 // A varn-built shared library with general-dynamic, local-dynamic and
