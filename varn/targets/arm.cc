@@ -3728,7 +3728,8 @@ Target_arm<big_endian>::Relocate::relocate(
 	if (gsym != NULL)
 	  name = gsym->demangled_name();
 	else
-	  name = object->name() + ":" + std::to_string(r_sym);
+	  name = ("local symbol " + std::to_string(r_sym) + " in "
+		  + object->name());
 	varn_error_at_location(relinfo, relnum, r_offset,
 			       _("branch to %s cannot switch instruction set "
 				 "without a stub"), name.c_str());
