@@ -3194,7 +3194,8 @@ Target_arm<big_endian>::Scan::global(
     default:
       {
 	const int flags = get_reference_flags(r_type);
-	if (flags == (Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF))
+	if (flags == (Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF)
+	    || r_type == R_ARM_SBREL31)
 	  {
 	    // A branch goes through the PLT unless the symbol binds here.
 	    if (gsym->final_value_is_known()
