@@ -928,22 +928,9 @@ TEST_F(Arm, ProgramsRun)
       EXPECT_EQ(got.addr + got.size, slots.back().offset + 4);
     }
 
-  const std::string throw_cc =
-    "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
-    "__attribute__((noinline)) void thrower(int n)\n"
-    "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
-    "                                     std::to_string(n)); }\n"
-    "__attribute__((noinline)) int middle(int n)\n"
-    "{ std::string keep(\"x\"); thrower(n); return n; }\n"
-    "int main(int argc, char**)\n"
-    "{\n"
-    "  try { middle(argc + 2); }\n"
-    "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
-    "                                               e.what()); }\n"
-    "  return 0;\n"
-    "}\n";
-  const std::string x = this->cc(t, "throw.cc", throw_cc, true, {"-fpie"});
-  const std::string xt = this->cc(t, "throw-t.cc", throw_cc, true,
+  const std::string x = this->cc(t, "throw.cc", varn_test::throw_cc, true,
+				 {"-fpie"});
+  const std::string xt = this->cc(t, "throw-t.cc", varn_test::throw_cc, true,
 				  {"--target=thumbv7-linux-gnueabihf",
 				   "-fno-optimize-sibling-calls", "-fpie"});
   for (const std::string& o : {x, xt})
