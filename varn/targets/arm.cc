@@ -83,6 +83,16 @@ enum
 // block.
 const unsigned int arm_tcb_size = 8;
 
+// The offset of the executable's TLS block from the thread pointer: the
+// control block rounded up to the segment's alignment.
+inline uint32_t
+arm_tcb_offset(Output_segment* tls_segment)
+{
+  const uint64_t a = tls_segment->maximum_alignment();
+  return (a <= arm_tcb_size ? arm_tcb_size
+	  : static_cast<uint32_t>((arm_tcb_size + a - 1) & ~(a - 1)));
+}
+
 // Header flags.
 const elfcpp::Elf_Word ef_arm_eabimask = 0xff000000;
 const elfcpp::Elf_Word ef_arm_eabi_unknown = 0;
@@ -1070,9 +1080,7 @@ Arm_output_data_got<big_endian>::do_write(Output_file* of)
 		   "segment"));
       return;
     }
-  const uint64_t tls_align = tls_segment->maximum_alignment();
-  const uint32_t tcb_size =
-    tls_align > arm_tcb_size ? static_cast<uint32_t>(tls_align) : arm_tcb_size;
+  const uint32_t tcb_size = arm_tcb_offset(tls_segment);
 
   const off_t offset = this->offset();
   const section_size_type oview_size = this->data_size();
@@ -3790,12 +3798,8 @@ Target_arm<big_endian>::Relocate::relocate_tls(
     case R_ARM_TLS_LE32:
       if (!parameters->options().shared())
 	{
-	  Output_segment* tls_segment = relinfo->layout->tls_segment();
-	  const uint64_t a = tls_segment->maximum_alignment();
-	  const uint32_t tcb = (a == 0 ? arm_tcb_size
-				: static_cast<uint32_t>((arm_tcb_size + a - 1)
-							& ~(a - 1)));
-	  Funcs::wr32(view, field + value + tcb);
+	  Funcs::wr32(view, (field + value
+			     + arm_tcb_offset(relinfo->layout->tls_segment())));
 	}
       break;
 
