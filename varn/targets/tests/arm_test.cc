@@ -2,7 +2,9 @@
 // program run under the emulators, the header flags and the merged build
 // attributes, exception-index sections and their segment, the NaCl
 // variant, the input objects' checks and messages, and the kit's real
-// objects and libraries.
+// objects and libraries; C and C++ programs and a thread-local library
+// run against the kit's libraries, the GOT and both PLTs, what scanning
+// makes, the field and branch operations and the relocation reports.
 
 #include <cstdint>
 #include <map>
