@@ -303,11 +303,13 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
     this->stub_tables_[shndx] = stub_table;
   }
 
+  // Symbols past the marks are those of a symbol table that was
+  // reported unreadable.
   bool
   local_symbol_is_thumb_function(unsigned int r_sym) const
   {
-    varn_assert(r_sym < this->local_symbol_is_thumb_function_.size());
-    return this->local_symbol_is_thumb_function_[r_sym];
+    return (r_sym < this->local_symbol_is_thumb_function_.size()
+	    && this->local_symbol_is_thumb_function_[r_sym]);
   }
 
   elfcpp::Elf_Word
