@@ -179,6 +179,8 @@ namespace varn_fuzz
     {32, false, elfcpp::EM_TILEGX},
     {64, true, elfcpp::EM_TILEGX},
     {32, true, elfcpp::EM_TILEGX},
+    {32, false, elfcpp::EM_ARM},
+    {32, true, elfcpp::EM_ARM},
   };
 
   template <int size, bool big_endian>

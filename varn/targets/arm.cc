@@ -2,7 +2,8 @@
 // with a NaCl variant: descriptions and selectors, the ARM input objects
 // with their flags, build attributes, exception-index sections, mapping
 // symbols and Thumb marks, the merge of flags and attributes, the output
-// header and section finalisation.
+// header and section finalisation, the GOT and the PLT, relocation
+// scanning and the field operations that apply relocations.
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +28,9 @@
 #include "object.h"
 #include "options.h"
 #include "output.h"
+#include "output-got.h"
 #include "output-reloc.h"
+#include "mapfile.h"
 #include "parameters.h"
 #include "reloc.h"
 #include "script.h"
@@ -42,17 +45,53 @@ namespace varn
 namespace
 {
 
-// Relocation codes read here.
+// Relocation codes.
 enum
 {
-  R_ARM_ABS32 = 2,
-  R_ARM_COPY = 20,
-  R_ARM_TARGET1 = 38,
-  R_ARM_SBREL31 = 39,
-  R_ARM_TARGET2 = 41,
-  R_ARM_PREL31 = 42,
-  R_ARM_GOT_PREL = 96
+  R_ARM_NONE = 0, R_ARM_PC24 = 1, R_ARM_ABS32 = 2, R_ARM_REL32 = 3,
+  R_ARM_LDR_PC_G0 = 4, R_ARM_ABS16 = 5, R_ARM_ABS12 = 6,
+  R_ARM_THM_ABS5 = 7, R_ARM_ABS8 = 8, R_ARM_SBREL32 = 9,
+  R_ARM_THM_CALL = 10, R_ARM_THM_PC8 = 11, R_ARM_TLS_DTPMOD32 = 17,
+  R_ARM_TLS_DTPOFF32 = 18, R_ARM_TLS_TPOFF32 = 19, R_ARM_COPY = 20,
+  R_ARM_GLOB_DAT = 21, R_ARM_JUMP_SLOT = 22, R_ARM_RELATIVE = 23,
+  R_ARM_GOTOFF32 = 24, R_ARM_BASE_PREL = 25, R_ARM_GOT_BREL = 26,
+  R_ARM_PLT32 = 27, R_ARM_CALL = 28, R_ARM_JUMP24 = 29,
+  R_ARM_THM_JUMP24 = 30, R_ARM_BASE_ABS = 31, R_ARM_TARGET1 = 38,
+  R_ARM_SBREL31 = 39, R_ARM_V4BX = 40, R_ARM_TARGET2 = 41,
+  R_ARM_PREL31 = 42, R_ARM_MOVW_ABS_NC = 43, R_ARM_MOVT_ABS = 44,
+  R_ARM_MOVW_PREL_NC = 45, R_ARM_MOVT_PREL = 46,
+  R_ARM_THM_MOVW_ABS_NC = 47, R_ARM_THM_MOVT_ABS = 48,
+  R_ARM_THM_MOVW_PREL_NC = 49, R_ARM_THM_MOVT_PREL = 50,
+  R_ARM_THM_JUMP19 = 51, R_ARM_THM_JUMP6 = 52,
+  R_ARM_THM_ALU_PREL_11_0 = 53, R_ARM_THM_PC12 = 54, R_ARM_ABS32_NOI = 55,
+  R_ARM_REL32_NOI = 56, R_ARM_ALU_PC_G0_NC = 57, R_ARM_ALU_PC_G2 = 61,
+  R_ARM_LDR_PC_G1 = 62, R_ARM_LDR_PC_G2 = 63, R_ARM_LDRS_PC_G0 = 64,
+  R_ARM_LDRS_PC_G2 = 66, R_ARM_LDC_PC_G0 = 67, R_ARM_LDC_PC_G2 = 69,
+  R_ARM_ALU_SB_G0_NC = 70, R_ARM_ALU_SB_G2 = 74, R_ARM_LDR_SB_G0 = 75,
+  R_ARM_LDR_SB_G2 = 77, R_ARM_LDRS_SB_G0 = 78, R_ARM_LDRS_SB_G2 = 80,
+  R_ARM_LDC_SB_G0 = 81, R_ARM_LDC_SB_G2 = 83, R_ARM_MOVW_BREL_NC = 84,
+  R_ARM_MOVT_BREL = 85, R_ARM_MOVW_BREL = 86, R_ARM_THM_MOVW_BREL_NC = 87,
+  R_ARM_THM_MOVT_BREL = 88, R_ARM_THM_MOVW_BREL = 89,
+  R_ARM_TLS_GOTDESC = 90, R_ARM_GOT_ABS = 95, R_ARM_GOT_PREL = 96,
+  R_ARM_GOTOFF12 = 98, R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
+  R_ARM_THM_JUMP11 = 102, R_ARM_THM_JUMP8 = 103, R_ARM_TLS_GD32 = 104,
+  R_ARM_TLS_LDM32 = 105, R_ARM_TLS_LDO32 = 106, R_ARM_TLS_IE32 = 107,
+  R_ARM_TLS_LE32 = 108
 };
+
+// The size of the thread control block before the executable's TLS
+// block.
+const unsigned int arm_tcb_size = 8;
+
+// The offset of the executable's TLS block from the thread pointer: the
+// control block rounded up to the segment's alignment.
+inline uint32_t
+arm_tcb_offset(Output_segment* tls_segment)
+{
+  const uint64_t a = tls_segment->maximum_alignment();
+  return (a <= arm_tcb_size ? arm_tcb_size
+	  : static_cast<uint32_t>((arm_tcb_size + a - 1) & ~(a - 1)));
+}
 
 // Header flags.
 const elfcpp::Elf_Word ef_arm_eabimask = 0xff000000;
@@ -264,11 +303,13 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
     this->stub_tables_[shndx] = stub_table;
   }
 
+  // Symbols past the marks are those of a symbol table that was
+  // reported unreadable.
   bool
   local_symbol_is_thumb_function(unsigned int r_sym) const
   {
-    varn_assert(r_sym < this->local_symbol_is_thumb_function_.size());
-    return this->local_symbol_is_thumb_function_[r_sym];
+    return (r_sym < this->local_symbol_is_thumb_function_.size()
+	    && this->local_symbol_is_thumb_function_[r_sym]);
   }
 
   elfcpp::Elf_Word
@@ -895,6 +936,1145 @@ class Arm_output_section : public Output_section
   }
 };
 
+// ---- The GOT and the PLT.
+
+// The GOT: the core's entries, and in a static link the thread-local
+// words the link fills itself when the GOT is written.
+
+template<bool big_endian>
+class Arm_output_data_got : public Output_data_got<32, big_endian>
+{
+ public:
+  typedef Output_data_got<32, big_endian> Base;
+
+  Arm_output_data_got(Symbol_table* symtab, Layout* layout)
+    : Base(), symbol_table_(symtab), layout_(layout), static_relocs_()
+  { }
+
+  void
+  add_static_reloc(unsigned int got_offset, unsigned int r_type, Symbol* gsym)
+  { this->static_relocs_.push_back(Static_reloc(got_offset, r_type, gsym)); }
+
+  void
+  add_static_reloc(unsigned int got_offset, unsigned int r_type,
+		   Sized_relobj_file<32, big_endian>* relobj,
+		   unsigned int index)
+  {
+    this->static_relocs_.push_back(Static_reloc(got_offset, r_type, relobj,
+						index));
+  }
+
+  // A static link's general-dynamic pair: the executable's module 1 and
+  // the offset, filled when the GOT is written.
+  void
+  add_tls_gd32_with_static_reloc(unsigned int got_type, Symbol* gsym)
+  {
+    if (gsym->has_got_offset(got_type))
+      return;
+    const unsigned int got_offset = this->add_constant(1);
+    gsym->set_got_offset(got_type, got_offset);
+    this->add_static_reloc(this->add_constant(0), R_ARM_TLS_DTPOFF32, gsym);
+  }
+
+  void
+  add_tls_gd32_with_static_reloc(unsigned int got_type,
+				 Sized_relobj_file<32, big_endian>* relobj,
+				 unsigned int index)
+  {
+    if (relobj->local_has_got_offset(index, got_type))
+      return;
+    const unsigned int got_offset = this->add_constant(1);
+    relobj->set_local_got_offset(index, got_type, got_offset);
+    this->add_static_reloc(this->add_constant(0), R_ARM_TLS_DTPOFF32, relobj,
+			   index);
+  }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+ private:
+  class Static_reloc
+  {
+   public:
+    Static_reloc(unsigned int got_offset, unsigned int r_type, Symbol* gsym)
+      : got_offset_(got_offset), r_type_(r_type), symbol_is_global_(true)
+    { this->u_.global.symbol = gsym; }
+
+    Static_reloc(unsigned int got_offset, unsigned int r_type,
+		 Sized_relobj_file<32, big_endian>* relobj, unsigned int index)
+      : got_offset_(got_offset), r_type_(r_type), symbol_is_global_(false)
+    {
+      this->u_.local.relobj = relobj;
+      this->u_.local.index = index;
+    }
+
+    unsigned int
+    got_offset() const
+    { return this->got_offset_; }
+
+    unsigned int
+    r_type() const
+    { return this->r_type_; }
+
+    bool
+    symbol_is_global() const
+    { return this->symbol_is_global_; }
+
+    Symbol*
+    symbol() const
+    {
+      varn_assert(this->symbol_is_global_);
+      return this->u_.global.symbol;
+    }
+
+    Sized_relobj_file<32, big_endian>*
+    relobj() const
+    {
+      varn_assert(!this->symbol_is_global_);
+      return this->u_.local.relobj;
+    }
+
+    unsigned int
+    index() const
+    {
+      varn_assert(!this->symbol_is_global_);
+      return this->u_.local.index;
+    }
+
+   private:
+    unsigned int got_offset_;
+    unsigned int r_type_;
+    bool symbol_is_global_;
+    union
+    {
+      struct
+      {
+	Symbol* symbol;
+      } global;
+      struct
+      {
+	Sized_relobj_file<32, big_endian>* relobj;
+	unsigned int index;
+      } local;
+    } u_;
+  };
+
+  Symbol_table* symbol_table_;
+  Layout* layout_;
+  std::vector<Static_reloc> static_relocs_;
+};
+
+template<bool big_endian>
+void
+Arm_output_data_got<big_endian>::do_write(Output_file* of)
+{
+  Base::do_write(of);
+  if (this->static_relocs_.empty())
+    return;
+
+  varn_assert(parameters->doing_static_link());
+  Output_segment* tls_segment = this->layout_->tls_segment();
+  if (tls_segment == NULL)
+    {
+      // Thread-local GOT entries of symbols that are not thread-local.
+      varn_error(_("thread-local GOT entries without a thread-local "
+		   "segment"));
+      return;
+    }
+  const uint32_t tcb_size = arm_tcb_offset(tls_segment);
+
+  const off_t offset = this->offset();
+  const section_size_type oview_size = this->data_size();
+  unsigned char* const oview = of->get_output_view(offset, oview_size);
+
+  for (const Static_reloc& reloc : this->static_relocs_)
+    {
+      uint32_t value;
+      if (!reloc.symbol_is_global())
+	{
+	  Sized_relobj_file<32, big_endian>* object = reloc.relobj();
+	  const Symbol_value<32>* psymval =
+	    object->local_symbol(reloc.index());
+	  bool is_ordinary;
+	  const unsigned int shndx = psymval->input_shndx(&is_ordinary);
+	  if (shndx == elfcpp::SHN_UNDEF
+	      || (is_ordinary
+		  && (shndx >= object->shnum()
+		      || (object->output_section(shndx) == NULL
+			  && !this->symbol_table_->is_section_folded(object,
+								     shndx)))))
+	    {
+	      varn_error(_("undefined or discarded local symbol %u from "
+			   " object %s in GOT"),
+			 reloc.index(), object->name().c_str());
+	      continue;
+	    }
+	  value = psymval->value(object, 0);
+	}
+      else
+	{
+	  const Symbol* gsym = reloc.symbol();
+	  if (gsym->is_forwarder())
+	    gsym = this->symbol_table_->resolve_forwards(gsym);
+	  if ((gsym->is_undefined() || gsym->is_defined_in_discarded_section())
+	      && !gsym->is_weak_undefined())
+	    {
+	      varn_error(_("undefined or discarded symbol %s in GOT"),
+			 gsym->name());
+	      continue;
+	    }
+	  value = (gsym->is_weak_undefined() ? 0
+		   : static_cast<const Sized_symbol<32>*>(gsym)->value());
+	}
+
+      const unsigned int got_offset = reloc.got_offset();
+      varn_assert(got_offset + 4 <= oview_size);
+      unsigned char* wv = oview + got_offset;
+      switch (reloc.r_type())
+	{
+	case R_ARM_TLS_DTPOFF32:
+	  elfcpp::Swap_unaligned<32, big_endian>::writeval(wv, value);
+	  break;
+	case R_ARM_TLS_TPOFF32:
+	  elfcpp::Swap_unaligned<32, big_endian>::writeval(wv,
+							   value + tcb_size);
+	  break;
+	default:
+	  varn_unreachable();
+	}
+    }
+
+  of->write_output_view(offset, oview_size, oview);
+}
+
+// The PLT: a first entry that enters the dynamic linker, then one entry
+// per symbol that jumps through its word of the GOT's PLT part.
+
+template<bool big_endian>
+class Output_data_plt_arm : public Output_section_data
+{
+ public:
+  typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, big_endian>
+    Reloc_section;
+
+  Output_data_plt_arm(Layout* layout, uint64_t addralign,
+		      Output_data_space* got_plt)
+    : Output_section_data(addralign), rel_(new Reloc_section(false)),
+      got_plt_(got_plt), count_(0), symbols_()
+  {
+    layout->add_output_section_data(".rel.plt", elfcpp::SHT_REL,
+				    elfcpp::SHF_ALLOC, this->rel_,
+				    ORDER_DYNAMIC_PLT_RELOCS, false);
+  }
+
+  void
+  add_entry(Symbol* gsym)
+  {
+    varn_assert(!gsym->has_plt_offset());
+    gsym->set_plt_offset(this->count_ * this->get_plt_entry_size()
+			 + this->first_plt_entry_offset());
+    ++this->count_;
+    this->symbols_.push_back(gsym);
+    const section_offset_type got_offset =
+      this->got_plt_->current_data_size();
+    this->got_plt_->set_current_data_size(got_offset + 4);
+    this->rel_->add_global(gsym, R_ARM_JUMP_SLOT, this->got_plt_, got_offset);
+    gsym->set_needs_dynsym_entry();
+  }
+
+  const Reloc_section*
+  rel_plt() const
+  { return this->rel_; }
+
+  unsigned int
+  entry_count() const
+  { return this->count_; }
+
+  unsigned int
+  first_plt_entry_offset() const
+  { return this->do_first_plt_entry_offset(); }
+
+  unsigned int
+  get_plt_entry_size() const
+  { return this->do_get_plt_entry_size(); }
+
+ protected:
+  virtual unsigned int
+  do_first_plt_entry_offset() const = 0;
+
+  virtual unsigned int
+  do_get_plt_entry_size() const = 0;
+
+  virtual void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address,
+			  uint32_t plt_address) = 0;
+
+  // Fills one entry; false when it cannot reach its GOT word.
+  virtual bool
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    uint32_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset) = 0;
+
+  void
+  do_write(Output_file* of);
+
+  void
+  set_final_data_size()
+  {
+    this->set_data_size(this->first_plt_entry_offset()
+			+ this->count_ * this->get_plt_entry_size());
+  }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** PLT")); }
+
+  void
+  do_adjust_output_section(Output_section* os)
+  { os->set_entsize(0); }
+
+  static void
+  put(unsigned char* p, uint32_t v)
+  { elfcpp::Swap_unaligned<32, big_endian>::writeval(p, v); }
+
+ private:
+  Reloc_section* rel_;
+  Output_data_space* got_plt_;
+  unsigned int count_;
+  // The symbol of each entry.
+  std::vector<Symbol*> symbols_;
+};
+
+template<bool big_endian>
+void
+Output_data_plt_arm<big_endian>::do_write(Output_file* of)
+{
+  const off_t offset = this->offset();
+  const section_size_type oview_size = this->data_size();
+  unsigned char* const oview = of->get_output_view(offset, oview_size);
+  const off_t got_file_offset = this->got_plt_->offset();
+  const section_size_type got_size = this->got_plt_->data_size();
+  unsigned char* const got_view = of->get_output_view(got_file_offset,
+						      got_size);
+
+  const uint32_t plt_address = this->address();
+  const uint32_t got_address = this->got_plt_->address();
+  this->do_fill_first_plt_entry(oview, got_address, plt_address);
+  memset(got_view, 0, 12);
+
+  unsigned char* pov = oview + this->first_plt_entry_offset();
+  unsigned char* got_pov = got_view + 12;
+  for (unsigned int i = 0; i < this->count_; ++i)
+    {
+      const unsigned int plt_offset = (this->first_plt_entry_offset()
+				       + i * this->get_plt_entry_size());
+      if (!this->do_fill_plt_entry(pov, got_address, plt_address, 12 + 4 * i,
+				   plt_offset))
+	{
+	varn_error(_("PLT entry for %s cannot reach its GOT slot"),
+		   this->symbols_[i]->name());
+	}
+      put(got_pov, plt_address);
+      pov += this->get_plt_entry_size();
+      got_pov += 4;
+    }
+  varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
+  varn_assert(static_cast<section_size_type>(got_pov - got_view) == got_size);
+
+  of->write_output_view(offset, oview_size, oview);
+  of->write_output_view(got_file_offset, got_size, got_view);
+}
+
+// The standard PLT: a 20-byte first entry and 12-byte entries.
+
+template<bool big_endian>
+class Output_data_plt_arm_standard : public Output_data_plt_arm<big_endian>
+{
+ public:
+  Output_data_plt_arm_standard(Layout* layout, Output_data_space* got_plt)
+    : Output_data_plt_arm<big_endian>(layout, 4, got_plt)
+  { }
+
+ protected:
+  unsigned int
+  do_first_plt_entry_offset() const
+  { return 20; }
+
+  unsigned int
+  do_get_plt_entry_size() const
+  { return 12; }
+
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address,
+			  uint32_t plt_address)
+  {
+    static const uint32_t first_plt_entry[4] =
+    {
+      0xe52de004,	// str lr, [sp, #-4]!
+      0xe59fe004,	// ldr lr, [pc, #4]
+      0xe08fe00e,	// add lr, pc, lr
+      0xe5bef008,	// ldr pc, [lr, #8]!
+    };
+    for (int i = 0; i < 4; ++i)
+      this->put(pov + 4 * i, first_plt_entry[i]);
+    this->put(pov + 16, got_address - (plt_address + 16));
+  }
+
+  bool
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    uint32_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset)
+  {
+    const uint32_t slot = got_address + got_offset;
+    const uint32_t pc = plt_address + plt_offset + 8;
+    const uint32_t offset = slot - pc;
+    this->put(pov, 0xe28fc600 | ((offset >> 20) & 0xff));
+    this->put(pov + 4, 0xe28cca00 | ((offset >> 12) & 0xff));
+    this->put(pov + 8, 0xe5bcf000 | (offset & 0xfff));
+    // The entry reaches only forwards, through 28 bits.
+    return slot >= pc && offset <= 0x0ffffffe;
+  }
+};
+
+// The NaCl PLT: bundles of 16 bytes that mask the jump target.
+
+template<bool big_endian>
+class Output_data_plt_arm_nacl : public Output_data_plt_arm<big_endian>
+{
+ public:
+  Output_data_plt_arm_nacl(Layout* layout, Output_data_space* got_plt)
+    : Output_data_plt_arm<big_endian>(layout, 16, got_plt)
+  { }
+
+ protected:
+  static uint32_t
+  arm_movw_immediate(uint32_t value)
+  { return (value & 0x00000fff) | ((value & 0x0000f000) << 4); }
+
+  static uint32_t
+  arm_movt_immediate(uint32_t value)
+  { return ((value & 0x0fff0000) >> 16) | ((value & 0xf0000000) >> 12); }
+
+  unsigned int
+  do_first_plt_entry_offset() const
+  { return 64; }
+
+  unsigned int
+  do_get_plt_entry_size() const
+  { return 16; }
+
+  void
+  do_fill_first_plt_entry(unsigned char* pov, uint32_t got_address,
+			  uint32_t plt_address)
+  {
+    static const uint32_t first_plt_entry[16] =
+    {
+      0xe300c000,	// movw ip, #:lower16:&GOT[2]-.+8
+      0xe340c000,	// movt ip, #:upper16:&GOT[2]-.+8
+      0xe08cc00f,	// add ip, ip, pc
+      0xe52dc008,	// str ip, [sp, #-8]!
+      0xe3ccc103,	// bic ip, ip, #0xc0000000
+      0xe59cc000,	// ldr ip, [ip]
+      0xe3ccc13f,	// bic ip, ip, #0xc000000f
+      0xe12fff1c,	// bx ip
+      0xe320f000,	// nop
+      0xe320f000,	// nop
+      0xe320f000,	// nop
+      0xe50dc004,	// str ip, [sp, #-4]: the tail of every entry
+      0xe3ccc103,	// bic ip, ip, #0xc0000000
+      0xe59cc000,	// ldr ip, [ip]
+      0xe3ccc13f,	// bic ip, ip, #0xc000000f
+      0xe12fff1c,	// bx ip
+    };
+    const uint32_t v0 = got_address - (plt_address + 8);
+    this->put(pov, first_plt_entry[0] | arm_movw_immediate(v0));
+    this->put(pov + 4, first_plt_entry[1] | arm_movt_immediate(v0));
+    for (int i = 2; i < 16; ++i)
+      this->put(pov + 4 * i, first_plt_entry[i]);
+  }
+
+  bool
+  do_fill_plt_entry(unsigned char* pov, uint32_t got_address,
+		    uint32_t plt_address, unsigned int got_offset,
+		    unsigned int plt_offset)
+  {
+    const uint32_t v = (got_address + got_offset
+			- (plt_address + plt_offset + 16));
+    const int32_t tail = 24 - static_cast<int32_t>(plt_offset);
+    varn_assert((tail & 3) == 0 && (tail >> 2) >= -0x800000
+		&& (tail >> 2) <= 0x7fffff);
+    this->put(pov, 0xe300c000 | arm_movw_immediate(v));
+    this->put(pov + 4, 0xe340c000 | arm_movt_immediate(v));
+    this->put(pov + 8, 0xe08cc00f);
+    this->put(pov + 12, 0xea000000 | ((tail >> 2) & 0x00ffffff));
+    return true;
+  }
+};
+
+// ---- Relocation field operations.
+
+// What the output's architecture allows a branch to become.
+struct Arm_branch_caps
+{
+  bool may_use_blx;
+  bool thumb2;
+  bool thumb2_nop;
+  bool arm_nop;
+};
+
+// Each operation reads the addend from the field at VIEW, writes the
+// relocated field and returns a status; the caller reports it.
+
+template<bool big_endian>
+class Arm_relocate_functions
+{
+ public:
+  typedef uint32_t Arm_address;
+
+  enum Status
+  {
+    STATUS_OKAY,
+    STATUS_OVERFLOW,	// relocation overflow
+    STATUS_BAD_RELOC,	// not an instruction the relocation patches
+    STATUS_NEEDS_STUB	// a state change the instruction cannot make
+  };
+
+  static int32_t
+  sext(uint32_t v, int bits)
+  { return static_cast<int32_t>(v << (32 - bits)) >> (32 - bits); }
+
+  static uint32_t
+  rd16(const unsigned char* p)
+  { return elfcpp::Swap_unaligned<16, big_endian>::readval(p); }
+
+  static void
+  wr16(unsigned char* p, uint32_t v)
+  { elfcpp::Swap_unaligned<16, big_endian>::writeval(p, v); }
+
+  static uint32_t
+  rd32(const unsigned char* p)
+  { return elfcpp::Swap_unaligned<32, big_endian>::readval(p); }
+
+  static void
+  wr32(unsigned char* p, uint32_t v)
+  { elfcpp::Swap_unaligned<32, big_endian>::writeval(p, v); }
+
+  // A Thumb-2 instruction as (first halfword << 16) | second halfword.
+  static uint32_t
+  rd_thumb32(const unsigned char* p)
+  { return (rd16(p) << 16) | rd16(p + 2); }
+
+  static void
+  wr_thumb32(unsigned char* p, uint32_t v)
+  {
+    wr16(p, v >> 16);
+    wr16(p + 2, v & 0xffff);
+  }
+
+  static uint32_t
+  abs32s(int32_t x)
+  { return x < 0 ? -static_cast<uint32_t>(x) : static_cast<uint32_t>(x); }
+
+  // S + A.
+  static Arm_address
+  sa(const Sized_relobj_file<32, big_endian>* object,
+     const Symbol_value<32>* psymval, int32_t addend)
+  { return psymval->value(object, static_cast<Arm_address>(addend)); }
+
+  // ---- Encoding helpers.
+
+  static int32_t
+  extract_arm_movw_movt_addend(uint32_t val)
+  { return sext(((val >> 4) & 0xf000) | (val & 0xfff), 16); }
+
+  static uint32_t
+  insert_val_arm_movw_movt(uint32_t val, uint32_t x)
+  { return (val & ~0x000f0fffU) | (x & 0xfff) | ((x << 4) & 0xf0000); }
+
+  static int32_t
+  extract_thumb_movw_movt_addend(uint32_t val)
+  {
+    return sext(((val >> 4) & 0xf000) | ((val >> 15) & 0x0800)
+		| ((val >> 4) & 0x0700) | (val & 0xff), 16);
+  }
+
+  static uint32_t
+  insert_val_thumb_movw_movt(uint32_t val, uint32_t x)
+  {
+    return ((val & 0xfbf08f00) | ((x & 0xf000) << 4) | ((x & 0x0800) << 15)
+	    | ((x & 0x0700) << 4) | (x & 0xff));
+  }
+
+  static int32_t
+  thumb32_branch_offset(uint32_t upper, uint32_t lower)
+  {
+    const uint32_t s = (upper >> 10) & 1;
+    const uint32_t j1 = (lower >> 13) & 1;
+    const uint32_t j2 = (lower >> 11) & 1;
+    const uint32_t i1 = (j1 ^ s) ^ 1;
+    const uint32_t i2 = (j2 ^ s) ^ 1;
+    return sext((s << 24) | (i1 << 23) | (i2 << 22) | ((upper & 0x3ff) << 12)
+		| ((lower & 0x7ff) << 1), 25);
+  }
+
+  static uint32_t
+  thumb32_branch_upper(uint32_t upper, int32_t offset)
+  {
+    const uint32_t s = offset < 0 ? 1 : 0;
+    return (upper & 0xf800) | (s << 10) | ((offset >> 12) & 0x3ff);
+  }
+
+  static uint32_t
+  thumb32_branch_lower(uint32_t lower, int32_t offset)
+  {
+    const uint32_t s = offset < 0 ? 1 : 0;
+    const uint32_t j1 = ((offset >> 23) & 1) ^ (s ^ 1);
+    const uint32_t j2 = ((offset >> 22) & 1) ^ (s ^ 1);
+    return ((lower & 0xd000) | (j1 << 13) | (j2 << 11)
+	    | ((offset >> 1) & 0x7ff));
+  }
+
+  static int32_t
+  thumb32_cond_branch_offset(uint32_t upper, uint32_t lower)
+  {
+    const uint32_t s = (upper >> 10) & 1;
+    const uint32_t j1 = (lower >> 13) & 1;
+    const uint32_t j2 = (lower >> 11) & 1;
+    return sext((s << 20) | (j2 << 19) | (j1 << 18) | ((upper & 0x3f) << 12)
+		| ((lower & 0x7ff) << 1), 21);
+  }
+
+  static uint32_t
+  thumb32_cond_branch_upper(uint32_t upper, int32_t offset)
+  {
+    const uint32_t s = offset < 0 ? 1 : 0;
+    return (upper & 0xfbc0) | (s << 10) | ((offset >> 12) & 0x3f);
+  }
+
+  static uint32_t
+  thumb32_cond_branch_lower(uint32_t lower, int32_t offset)
+  {
+    return ((lower & 0xd000) | (((offset >> 18) & 1) << 13)
+	    | (((offset >> 19) & 1) << 11) | ((offset >> 1) & 0x7ff));
+  }
+
+  // ---- Data and immediate fields.
+
+  static Status
+  abs8(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+       const Symbol_value<32>* psymval)
+  {
+    const int32_t x = sa(object, psymval, sext(*view, 8));
+    *view = x & 0xff;
+    return (x < -128 || x > 255) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  abs16(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+	const Symbol_value<32>* psymval)
+  {
+    const int32_t x = sa(object, psymval, sext(rd16(view), 16));
+    wr16(view, x & 0xffff);
+    return (x < -0x8000 || x > 0xffff) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  abs12(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+	const Symbol_value<32>* psymval)
+  {
+    const uint32_t insn = rd32(view);
+    const int32_t x = sa(object, psymval, insn & 0xfff);
+    wr32(view, (insn & ~0xfffU) | (x & 0xfff));
+    return (x < -0x800 || x > 0x7ff) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_abs5(unsigned char* view,
+	   const Sized_relobj_file<32, big_endian>* object,
+	   const Symbol_value<32>* psymval)
+  {
+    const uint32_t insn = rd16(view);
+    const int32_t x = sa(object, psymval, (insn >> 6) & 0x1f);
+    wr16(view, (insn & ~0x07c0U) | ((x & 0x1f) << 6));
+    return (x < -16 || x > 15) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  abs32(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+	const Symbol_value<32>* psymval, uint32_t thumb_bit)
+  {
+    wr32(view, sa(object, psymval, rd32(view)) | thumb_bit);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  rel32(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+	const Symbol_value<32>* psymval, Arm_address address,
+	uint32_t thumb_bit)
+  {
+    wr32(view, (sa(object, psymval, rd32(view)) | thumb_bit) - address);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  prel31(unsigned char* view,
+	 const Sized_relobj_file<32, big_endian>* object,
+	 const Symbol_value<32>* psymval, Arm_address address,
+	 uint32_t thumb_bit)
+  {
+    const uint32_t val = rd32(view);
+    const int32_t x = ((sa(object, psymval, sext(val & 0x7fffffff, 31))
+			| thumb_bit) - address);
+    wr32(view, (val & 0x80000000) | (x & 0x7fffffff));
+    return (x < -0x40000000 || x > 0x3fffffff) ? STATUS_OVERFLOW
+	    : STATUS_OKAY;
+  }
+
+  static Status
+  base_prel(unsigned char* view, Arm_address origin, Arm_address address)
+  {
+    wr32(view, rd32(view) + origin - address);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  base_abs(unsigned char* view, Arm_address origin)
+  {
+    wr32(view, rd32(view) + origin);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  got_brel(unsigned char* view, uint32_t got_offset)
+  {
+    wr32(view, rd32(view) + got_offset);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  got_prel(unsigned char* view, Arm_address got_entry, Arm_address address)
+  {
+    wr32(view, rd32(view) + got_entry - address);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  movw(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+       const Symbol_value<32>* psymval, Arm_address relative_address_base,
+       uint32_t thumb_bit, bool check_overflow)
+  {
+    const uint32_t insn = rd32(view);
+    const int32_t x = ((sa(object, psymval,
+			   extract_arm_movw_movt_addend(insn)) | thumb_bit)
+		       - relative_address_base);
+    wr32(view, insert_val_arm_movw_movt(insn, x));
+    return (check_overflow && (x < -0x8000 || x > 0x7fff)) ? STATUS_OVERFLOW
+	    : STATUS_OKAY;
+  }
+
+  static Status
+  movt(unsigned char* view, const Sized_relobj_file<32, big_endian>* object,
+       const Symbol_value<32>* psymval, Arm_address relative_address_base)
+  {
+    const uint32_t insn = rd32(view);
+    const uint32_t x = (sa(object, psymval, extract_arm_movw_movt_addend(insn))
+			- relative_address_base) >> 16;
+    wr32(view, insert_val_arm_movw_movt(insn, x));
+    return STATUS_OKAY;
+  }
+
+  static Status
+  thm_movw(unsigned char* view,
+	   const Sized_relobj_file<32, big_endian>* object,
+	   const Symbol_value<32>* psymval,
+	   Arm_address relative_address_base, uint32_t thumb_bit,
+	   bool check_overflow)
+  {
+    const uint32_t insn = rd_thumb32(view);
+    const int32_t x = ((sa(object, psymval,
+			   extract_thumb_movw_movt_addend(insn)) | thumb_bit)
+		       - relative_address_base);
+    wr_thumb32(view, insert_val_thumb_movw_movt(insn, x));
+    return (check_overflow && (x < -0x8000 || x > 0x7fff)) ? STATUS_OVERFLOW
+	    : STATUS_OKAY;
+  }
+
+  static Status
+  thm_movt(unsigned char* view,
+	   const Sized_relobj_file<32, big_endian>* object,
+	   const Symbol_value<32>* psymval,
+	   Arm_address relative_address_base)
+  {
+    const uint32_t insn = rd_thumb32(view);
+    const uint32_t x = (sa(object, psymval,
+			   extract_thumb_movw_movt_addend(insn))
+			- relative_address_base) >> 16;
+    wr_thumb32(view, insert_val_thumb_movw_movt(insn, x));
+    return STATUS_OKAY;
+  }
+
+  static Status
+  thm_pc8(unsigned char* view,
+	  const Sized_relobj_file<32, big_endian>* object,
+	  const Symbol_value<32>* psymval, Arm_address address)
+  {
+    const uint32_t insn = rd16(view);
+    const int32_t x = (sa(object, psymval, (insn & 0xff) << 2)
+		       - (address & 0xfffffffc));
+    const uint32_t v = abs32s(x);
+    wr16(view, (insn & 0xff00) | ((v & 0x3fc) >> 2));
+    return v > 0x3fc ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_pc12(unsigned char* view,
+	   const Sized_relobj_file<32, big_endian>* object,
+	   const Symbol_value<32>* psymval, Arm_address address)
+  {
+    const uint32_t insn = rd_thumb32(view);
+    const int32_t addend = ((insn & 0x00800000) != 0
+			    ? static_cast<int32_t>(insn & 0xfff)
+			    : -static_cast<int32_t>(insn & 0xfff));
+    const int32_t x = sa(object, psymval, addend) - (address & 0xfffffffc);
+    const uint32_t v = abs32s(x);
+    wr_thumb32(view, ((insn & 0xff7ff000) | (v & 0xfff)
+		      | (x >= 0 ? 0x00800000 : 0)));
+    return v > 0xfff ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_alu11(unsigned char* view,
+	    const Sized_relobj_file<32, big_endian>* object,
+	    const Symbol_value<32>* psymval, Arm_address address,
+	    uint32_t thumb_bit)
+  {
+    uint32_t insn = rd_thumb32(view);
+    const uint32_t imm = ((insn & 0x04000000) >> 15) | ((insn & 0x7000) >> 4)
+			 | (insn & 0xff);
+    const int32_t addend = ((insn & 0xf8ed0000) == 0xf0ad0000
+			    ? -static_cast<int32_t>(imm)
+			    : static_cast<int32_t>(imm));
+    const int32_t x = ((sa(object, psymval, addend) | thumb_bit)
+		       - (address & 0xfffffffc));
+    const uint32_t v = abs32s(x);
+    insn = (insn & 0xfb0f8f00) | (v & 0xff) | ((v & 0x700) << 4)
+	   | ((v & 0x800) << 15);
+    if (x < 0)
+      insn |= 0x00a00000;
+    wr_thumb32(view, insn);
+    return v > 0xfff ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_jump6(unsigned char* view,
+	    const Sized_relobj_file<32, big_endian>* object,
+	    const Symbol_value<32>* psymval, Arm_address address)
+  {
+    const uint32_t insn = rd16(view);
+    const uint32_t addend = ((insn & 0x200) >> 3) | ((insn & 0xf8) >> 2);
+    const int32_t x = sa(object, psymval, addend) - address;
+    wr16(view, (insn & 0xfd07) | ((x & 0x40) << 3) | ((x & 0x3e) << 2));
+    return (x < 0 || x > 0x7e) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_jump8(unsigned char* view,
+	    const Sized_relobj_file<32, big_endian>* object,
+	    const Symbol_value<32>* psymval, Arm_address address)
+  {
+    const uint32_t insn = rd16(view);
+    const int32_t x = (sa(object, psymval, sext((insn & 0xff) << 1, 9))
+		       - address);
+    wr16(view, (insn & 0xff00) | ((x >> 1) & 0xff));
+    return (x < -0x100 || x > 0xff) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_jump11(unsigned char* view,
+	     const Sized_relobj_file<32, big_endian>* object,
+	     const Symbol_value<32>* psymval, Arm_address address)
+  {
+    const uint32_t insn = rd16(view);
+    const int32_t x = (sa(object, psymval, sext((insn & 0x7ff) << 1, 12))
+		       - address);
+    wr16(view, (insn & 0xf800) | ((x >> 1) & 0x7ff));
+    return (x < -0x800 || x > 0x7ff) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  static Status
+  thm_jump19(unsigned char* view,
+	     const Sized_relobj_file<32, big_endian>* object,
+	     const Symbol_value<32>* psymval, Arm_address address,
+	     uint32_t thumb_bit)
+  {
+    const uint32_t upper = rd16(view);
+    const uint32_t lower = rd16(view + 2);
+    const int32_t x = (sa(object, psymval,
+			  thumb32_cond_branch_offset(upper, lower))
+		       - address);
+    if (thumb_bit == 0)
+      {
+	varn_error(_("conditional branch to PLT in THUMB-2 not supported "
+		     "yet."));
+	return STATUS_BAD_RELOC;
+      }
+    wr16(view, thumb32_cond_branch_upper(upper, x));
+    wr16(view + 2, thumb32_cond_branch_lower(lower, x));
+    return (x < -0x100000 || x > 0xfffff) ? STATUS_OVERFLOW : STATUS_OKAY;
+  }
+
+  // ---- Branches.
+
+  // Thumb BL, BLX and B.W. A branch that would need a stub fails with
+  // the field unchanged.
+  static Status
+  thumb_branch_common(unsigned int r_type, unsigned char* view,
+		      const Sized_relobj_file<32, big_endian>* object,
+		      const Symbol_value<32>* psymval, Arm_address address,
+		      uint32_t thumb_bit, bool is_weakly_undefined_without_plt,
+		      const Arm_branch_caps& caps)
+  {
+    const uint32_t upper = rd16(view);
+    uint32_t lower = rd16(view + 2);
+    varn_assert(r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24);
+    if (r_type == R_ARM_THM_JUMP24 && (lower & 0x1000) == 0)
+      return STATUS_BAD_RELOC;
+    // Both halves of a 32-bit branch.
+    if ((upper & 0xf800) != 0xf000 || (lower & 0xc000) != 0xc000)
+      {
+	if (r_type == R_ARM_THM_CALL || (lower & 0xd000) != 0x9000)
+	  return STATUS_BAD_RELOC;
+      }
+
+    if (is_weakly_undefined_without_plt)
+      {
+	if (caps.thumb2_nop)
+	  {
+	    wr16(view, 0xf3af);
+	    wr16(view + 2, 0x8000);
+	  }
+	else
+	  {
+	    wr16(view, 0xe000);
+	    wr16(view + 2, 0xbf00);
+	  }
+	return STATUS_OKAY;
+      }
+
+    const int32_t addend = thumb32_branch_offset(upper, lower);
+    Arm_address target = sa(object, psymval, addend);
+    if (thumb_bit == 0 && caps.may_use_blx)
+      target = (target & ~2U) | (address & 2);
+    const int32_t offset = target - address;
+
+    if (thumb_bit == 0
+	&& (r_type == R_ARM_THM_JUMP24 || !caps.may_use_blx))
+      return STATUS_NEEDS_STUB;
+    const bool in_reach = (caps.thumb2
+			   ? offset >= -0x1000000 && offset <= 0xffffff
+			   : offset >= -0x400000 && offset <= 0x3fffff);
+    if (!in_reach)
+      return STATUS_OVERFLOW;
+
+    if (thumb_bit == 0)
+      {
+	// A BLX to ARM code, word aligned.
+	if ((offset & 3) != 0)
+	  return STATUS_BAD_RELOC;
+	lower &= ~0x1000U;
+      }
+    else
+      lower |= 0x1000U;
+    wr16(view, thumb32_branch_upper(upper, offset));
+    wr16(view + 2, thumb32_branch_lower(lower, offset));
+    return STATUS_OKAY;
+  }
+
+  // ARM B, BL and BLX.
+  static Status
+  arm_branch_common(unsigned int r_type, unsigned char* view,
+		    const Sized_relobj_file<32, big_endian>* object,
+		    const Symbol_value<32>* psymval, Arm_address address,
+		    uint32_t thumb_bit, bool is_weakly_undefined_without_plt,
+		    const Arm_branch_caps& caps)
+  {
+    uint32_t insn = rd32(view);
+    bool ok;
+    switch (r_type)
+      {
+      case R_ARM_CALL:
+	ok = ((insn & 0xff000000) == 0xeb000000
+	      || (insn & 0xfe000000) == 0xfa000000);
+	break;
+      case R_ARM_JUMP24:
+	ok = (((insn & 0x0f000000) == 0x0a000000 && insn < 0xf0000000)
+	      || ((insn & 0x0f000000) == 0x0b000000
+		  && (insn >> 28) < 14));
+	break;
+      case R_ARM_PLT32:
+	ok = (insn & 0x0e000000) == 0x0a000000;
+	break;
+      default:
+	varn_unreachable();
+      }
+    if (!ok)
+      return STATUS_BAD_RELOC;
+
+    if (is_weakly_undefined_without_plt)
+      {
+	// A BLX immediate has no condition: it becomes an unconditional NOP.
+	const uint32_t cond = ((insn & 0xf0000000) == 0xf0000000
+			       ? 0xe0000000 : (insn & 0xf0000000));
+	wr32(view, cond | (caps.arm_nop ? 0x0320f000 : 0x01a00000));
+	return STATUS_OKAY;
+      }
+
+    const int32_t addend = sext((insn & 0xffffff) << 2, 26);
+    int32_t offset = sa(object, psymval, addend) - address;
+    if (thumb_bit != 0 && !(caps.may_use_blx && r_type == R_ARM_CALL))
+      return STATUS_NEEDS_STUB;
+    if (offset < -0x2000000 || offset > 0x1ffffff)
+      return STATUS_OVERFLOW;
+
+    if (thumb_bit != 0)
+      insn = (insn & 0xffffff) | 0xfa000000 | ((offset & 2) << 23);
+    else if ((insn & 0xfe000000) == 0xfa000000)
+      // A BLX immediate to ARM code becomes a BL.
+      insn = (insn & 0xffffff) | 0xeb000000;
+    insn = (insn & 0xff000000) | ((offset >> 2) & 0xffffff);
+    wr32(view, insn);
+    return STATUS_OKAY;
+  }
+
+  // BX Rm on a processor without BX.
+  static Status
+  v4bx(unsigned char* view)
+  {
+    const uint32_t insn = rd32(view);
+    if ((insn & 0x0ffffff0) != 0x012fff10)
+      return STATUS_BAD_RELOC;
+    wr32(view, (insn & 0xf000000f) | 0x01a0f000);
+    return STATUS_OKAY;
+  }
+
+  // ---- Group relocations.
+
+  static unsigned int
+  calc_grp_kn(uint32_t residual)
+  {
+    for (int n = 30; n >= 0; n -= 2)
+      if ((residual & (3U << n)) != 0)
+	return n >= 6 ? n - 6 : 0;
+    return 0;
+  }
+
+  static uint32_t
+  calc_grp_residual(uint32_t residual, int group)
+  {
+    for (int n = 0; n < group; ++n)
+      residual &= ~(0xffU << calc_grp_kn(residual));
+    return residual;
+  }
+
+  static uint32_t
+  calc_grp_gn(uint32_t residual, int group)
+  {
+    uint32_t gn = 0;
+    unsigned int shift = 0;
+    for (int n = 0; n <= group; ++n)
+      {
+	shift = calc_grp_kn(residual);
+	gn = residual & (0xffU << shift);
+	residual &= ~gn;
+      }
+    if (gn > 0xff)
+      return (((32 - shift) / 2) << 8) | (gn >> shift);
+    return gn;
+  }
+
+  static Status
+  arm_grp_alu(unsigned char* view,
+	      const Sized_relobj_file<32, big_endian>* object,
+	      const Symbol_value<32>* psymval, int group,
+	      Arm_address address, uint32_t thumb_bit, bool check_overflow)
+  {
+    varn_assert(group >= 0 && group < 3);
+    uint32_t insn = rd32(view);
+    const uint32_t opcode = insn & 0x01e00000;
+    if (opcode != 0x00800000 && opcode != 0x00400000)
+      return STATUS_BAD_RELOC;
+    const uint32_t imm = insn & 0xff;
+    const unsigned int rot = 2 * ((insn >> 8) & 0xf);
+    uint32_t a = rot == 0 ? imm : ((imm >> rot) | (imm << (32 - rot)));
+    const int32_t addend = (opcode == 0x00400000 ? -static_cast<int32_t>(a)
+			    : static_cast<int32_t>(a));
+    const int32_t x = (sa(object, psymval, addend) | thumb_bit) - address;
+    const uint32_t v = abs32s(x);
+    const uint32_t gn = calc_grp_gn(v, group);
+    if (check_overflow && calc_grp_residual(v, group + 1) != 0)
+      return STATUS_OVERFLOW;
+    insn = ((insn & 0xff1ff000) | (x < 0 ? 0x00400000 : 0x00800000) | gn);
+    wr32(view, insn);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  arm_grp_ldr(unsigned char* view,
+	      const Sized_relobj_file<32, big_endian>* object,
+	      const Symbol_value<32>* psymval, int group,
+	      Arm_address address)
+  {
+    varn_assert(group >= 0 && group < 3);
+    const uint32_t insn = rd32(view);
+    const int32_t sign = (insn & 0x00800000) ? 1 : -1;
+    const int32_t x = (sa(object, psymval, sign * (insn & 0xfff)) - address);
+    const uint32_t r = calc_grp_residual(abs32s(x), group);
+    if (r > 0xfff)
+      return STATUS_OVERFLOW;
+    wr32(view, (insn & 0xff7ff000) | (x >= 0 ? 0x00800000 : 0) | r);
+    return STATUS_OKAY;
+  }
+
+  static Status
+  arm_grp_ldrs(unsigned char* view,
+	       const Sized_relobj_file<32, big_endian>* object,
+	       const Symbol_value<32>* psymval, int group,
+	       Arm_address address)
+  {
+    varn_assert(group >= 0 && group < 3);
+    const uint32_t insn = rd32(view);
+    const int32_t sign = (insn & 0x00800000) ? 1 : -1;
+    const int32_t a = sign * static_cast<int32_t>(((insn >> 4) & 0xf0)
+						  | (insn & 0xf));
+    const int32_t x = sa(object, psymval, a) - address;
+    const uint32_t r = calc_grp_residual(abs32s(x), group);
+    if (r > 0xff)
+      return STATUS_OVERFLOW;
+    wr32(view, ((insn & 0xff7ff0f0) | (x >= 0 ? 0x00800000 : 0)
+		| ((r & 0xf0) << 4) | (r & 0xf)));
+    return STATUS_OKAY;
+  }
+
+  static Status
+  arm_grp_ldc(unsigned char* view,
+	      const Sized_relobj_file<32, big_endian>* object,
+	      const Symbol_value<32>* psymval, int group,
+	      Arm_address address)
+  {
+    varn_assert(group >= 0 && group < 3);
+    const uint32_t insn = rd32(view);
+    const int32_t sign = (insn & 0x00800000) ? 1 : -1;
+    const int32_t a = sign * static_cast<int32_t>((insn & 0xff) << 2);
+    const int32_t x = sa(object, psymval, a) - address;
+    const uint32_t r = calc_grp_residual(abs32s(x), group);
+    if ((r & 3) != 0 || r > 0x3ff)
+      return STATUS_OVERFLOW;
+    wr32(view, ((insn & 0xff7fff00) | (x >= 0 ? 0x00800000 : 0) | (r >> 2)));
+    return STATUS_OKAY;
+  }
+};
+
 // ---- Descriptions.
 
 template<bool big_endian>
@@ -947,7 +2127,8 @@ class Target_arm : public Sized_target<32, big_endian>
   static const size_t fake_relnum_for_stubs = static_cast<size_t>(-1);
 
   Target_arm(const Target::Target_info* info = &Arm_info<big_endian>::arm_info)
-    : Base(info), rel_dyn_(NULL), copy_relocs_(R_ARM_COPY),
+    : Base(info), got_(NULL), got_plt_(NULL), plt_(NULL), rel_dyn_(NULL),
+      copy_relocs_(R_ARM_COPY),
       got_mod_index_offset_(-1U), tls_base_symbol_defined_(false),
       should_force_pic_veneer_(false), attributes_section_data_(NULL),
       fix_cortex_a8_(false), flags_set_(false)
@@ -1110,8 +2291,90 @@ class Target_arm : public Sized_target<32, big_endian>
   attributes_forbid_div(const Object_attribute* div_attr)
   { return div_attr->int_value() == 1; }
 
-  // Relocation hooks; scanning and application come with the GOT, PLT
-  // and stubs.
+  // The GOT, made on first use with its PLT part and
+  // _GLOBAL_OFFSET_TABLE_.
+  Arm_output_data_got<big_endian>*
+  got_section(Symbol_table* symtab, Layout* layout);
+
+  Output_data_space*
+  got_plt_section() const
+  {
+    varn_assert(this->got_plt_ != NULL);
+    return this->got_plt_;
+  }
+
+  Output_data_plt_arm<big_endian>*
+  plt_section() const
+  {
+    varn_assert(this->plt_ != NULL);
+    return this->plt_;
+  }
+
+  bool
+  has_got_section() const
+  { return this->got_ != NULL; }
+
+  unsigned int
+  got_size() const
+  {
+    varn_assert(this->got_ != NULL);
+    return this->got_->data_size();
+  }
+
+  unsigned int
+  got_entry_count() const
+  { return this->got_ == NULL ? 0 : this->got_->data_size() / 4; }
+
+  unsigned int
+  plt_entry_count() const
+  { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
+
+  unsigned int
+  first_plt_entry_offset() const
+  { return this->plt_section()->first_plt_entry_offset(); }
+
+  unsigned int
+  plt_entry_size() const
+  { return this->plt_section()->get_plt_entry_size(); }
+
+  void
+  make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  // The GOT pair of the TLS module index, made once.
+  unsigned int
+  got_mod_index_entry(Symbol_table* symtab, Layout* layout,
+		      Sized_relobj_file<32, big_endian>* object);
+
+  void
+  copy_reloc(Symbol_table* symtab, Layout* layout,
+	     Sized_relobj_file<32, big_endian>* object, unsigned int shndx,
+	     Output_section* output_section, Symbol* sym,
+	     const elfcpp::Rel<32, big_endian>& reloc)
+  {
+    this->copy_relocs_.copy_reloc(symtab, layout,
+				  symtab->get_sized_symbol<32>(sym),
+				  object, shndx, output_section, reloc,
+				  this->rel_dyn_section(layout));
+  }
+
+  bool
+  has_scanned_parts(const Layout* layout, unsigned int r_type,
+		    const Symbol* gsym,
+		    const Sized_relobj_file<32, big_endian>* object,
+		    unsigned int r_sym) const;
+
+  // What branches may become on the output's architecture.
+  Arm_branch_caps
+  branch_caps() const
+  {
+    Arm_branch_caps caps;
+    caps.may_use_blx = this->may_use_v5t_interworking();
+    caps.thumb2 = this->using_thumb2();
+    caps.thumb2_nop = this->may_use_thumb2_nop();
+    caps.arm_nop = this->may_use_arm_nop();
+    return caps;
+  }
+
   void
   gc_process_relocs(Symbol_table* symtab, Layout* layout,
 		    Sized_relobj_file<32, big_endian>* object,
@@ -1132,11 +2395,12 @@ class Target_arm : public Sized_target<32, big_endian>
 	      const unsigned char* plocal_symbols);
 
   void
-  relocate_section(const Relocate_info<32, big_endian>*, unsigned int,
-		   const unsigned char*, size_t, Output_section*, bool,
-		   unsigned char*, Address, section_size_type,
-		   const Reloc_symbol_changes*)
-  { }
+  relocate_section(const Relocate_info<32, big_endian>* relinfo,
+		   unsigned int sh_type, const unsigned char* prelocs,
+		   size_t reloc_count, Output_section* output_section,
+		   bool needs_special_offset_handling, unsigned char* view,
+		   Address address, section_size_type view_size,
+		   const Reloc_symbol_changes* reloc_symbol_changes);
 
   void
   scan_relocatable_relocs(Symbol_table* symtab, Layout* layout,
@@ -1147,13 +2411,7 @@ class Target_arm : public Sized_target<32, big_endian>
 			  bool needs_special_offset_handling,
 			  size_t local_symbol_count,
 			  const unsigned char* plocal_symbols,
-			  Relocatable_relocs*)
-  {
-    this->scan_relocs(symtab, layout, object, data_shndx, sh_type, prelocs,
-		      reloc_count, output_section,
-		      needs_special_offset_handling, local_symbol_count,
-		      plocal_symbols);
-  }
+			  Relocatable_relocs*);
 
   void
   relocate_relocs(const Relocate_info<32, big_endian>*, unsigned int,
@@ -1162,8 +2420,8 @@ class Target_arm : public Sized_target<32, big_endian>
 		  section_size_type, unsigned char*, section_size_type)
   { }
 
-  // Reference flags and field sizes of relocations, as the generic walks
-  // ask for them.
+  // What each relocation needs besides its field: GOT and PLT entries,
+  // dynamic and copy relocations.
   class Scan
   {
    public:
@@ -1171,20 +2429,86 @@ class Target_arm : public Sized_target<32, big_endian>
       : issued_non_pic_error_(false)
     { }
 
+    static int
+    get_reference_flags(unsigned int r_type);
+
+    void
+    local(Symbol_table* symtab, Layout* layout, Target_arm* target,
+	  Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+	  Output_section* output_section,
+	  const elfcpp::Rel<32, big_endian>& reloc, unsigned int r_type,
+	  const elfcpp::Sym<32, big_endian>& lsym, bool is_discarded);
+
+    void
+    global(Symbol_table* symtab, Layout* layout, Target_arm* target,
+	   Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+	   Output_section* output_section,
+	   const elfcpp::Rel<32, big_endian>& reloc, unsigned int r_type,
+	   Symbol* gsym);
+
    private:
+    static bool
+    is_local_nothing(unsigned int r_type);
+
+    void
+    check_non_pic(Relobj* object, unsigned int r_type);
+
+    void
+    dynamic_reloc(Symbol_table* symtab, Layout* layout, Target_arm* target,
+		  Sized_relobj_file<32, big_endian>* object,
+		  unsigned int data_shndx, Output_section* output_section,
+		  const elfcpp::Rel<32, big_endian>& reloc,
+		  unsigned int r_type, Symbol* gsym, bool is_absolute);
+
     bool issued_non_pic_error_;
+  };
+
+  // Applies one relocation.
+  class Relocate
+  {
+   public:
+    static section_offset_type
+    field_size(unsigned int r_type);
+
+    bool
+    relocate(const Relocate_info<32, big_endian>* relinfo, Target_arm* target,
+	     Output_section* output_section, size_t relnum,
+	     const unsigned char* preloc, unsigned int r_type,
+	     const Sized_symbol<32>* gsym, const Symbol_value<32>* psymval,
+	     unsigned char* view, Address address,
+	     section_size_type view_size);
+
+   private:
+    static bool
+    should_apply_static_reloc(const Sized_symbol<32>* gsym,
+			      unsigned int r_type, bool is_32bit,
+			      Output_section* output_section);
+
+    typename Arm_relocate_functions<big_endian>::Status
+    relocate_tls(const Relocate_info<32, big_endian>* relinfo,
+		 Target_arm* target, unsigned int r_sym, unsigned int r_type,
+		 const Sized_symbol<32>* gsym,
+		 const Symbol_value<32>* psymval, unsigned char* view,
+		 Address address);
   };
 
   class Relocatable_size_for_reloc
   {
    public:
     unsigned int
-    get_size_for_reloc(unsigned int r_type, Relobj*)
+    get_size_for_reloc(unsigned int r_type, Relobj* object)
     {
+      r_type = get_real_reloc_type(r_type);
       const Arm_reloc_property* p =
 	arm_reloc_property_table->get_implemented_static_reloc_property(
-	    get_real_reloc_type(r_type));
-      return p == NULL ? 0 : p->size();
+	    r_type);
+      if (p != NULL)
+	return p->size();
+      varn_error(_("%s: unexpected %s in object file"),
+		 object->name().c_str(),
+		 arm_reloc_property_table->reloc_name_in_error_message(r_type)
+		   .c_str());
+      return 0;
     }
   };
 
@@ -1194,8 +2518,20 @@ class Target_arm : public Sized_target<32, big_endian>
 		       Symbol_table* symtab);
 
   uint64_t
-  do_dynsym_value(const Symbol*) const
-  { varn_unreachable(); }
+  do_dynsym_value(const Symbol* gsym) const
+  {
+    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    return this->plt_section()->address() + gsym->plt_offset();
+  }
+
+  uint64_t
+  do_plt_address_for_global(const Symbol* gsym) const
+  { return this->plt_section()->address() + gsym->plt_offset(); }
+
+  // The standard PLT; the NaCl variant makes its own.
+  virtual Output_data_plt_arm<big_endian>*
+  do_make_data_plt(Layout* layout, Output_data_space* got_plt)
+  { return new Output_data_plt_arm_standard<big_endian>(layout, got_plt); }
 
   bool
   do_is_defined_by_abi(const Symbol* sym) const
@@ -1284,6 +2620,9 @@ class Target_arm : public Sized_target<32, big_endian>
   // Dynamic relocations and copy relocations; the GOT, the PLT, the stub
   // tables and the Cortex-A8 records join them with relocation scanning
   // and relaxation.
+  Arm_output_data_got<big_endian>* got_;
+  Output_data_space* got_plt_;
+  Output_data_plt_arm<big_endian>* plt_;
   Reloc_section* rel_dyn_;
   Copy_relocs<elfcpp::SHT_REL, 32, big_endian> copy_relocs_;
   unsigned int got_mod_index_offset_;
@@ -1306,6 +2645,11 @@ class Target_arm_nacl : public Target_arm<big_endian>
   Target_arm_nacl()
     : Target_arm<big_endian>(&Arm_info<big_endian>::arm_nacl_info)
   { }
+
+ protected:
+  Output_data_plt_arm<big_endian>*
+  do_make_data_plt(Layout* layout, Output_data_space* got_plt)
+  { return new Output_data_plt_arm_nacl<big_endian>(layout, got_plt); }
 };
 
 // ---- Objects.
@@ -1361,17 +2705,589 @@ Target_arm<big_endian>::gc_process_relocs(
 	plocal_symbols);
 }
 
-// Relocations are not applied by this back end yet: each one is
-// reported, so that no output is written with unapplied fields.
+// ---- GOT, PLT and dynamic relocation services.
+
+template<bool big_endian>
+Arm_output_data_got<big_endian>*
+Target_arm<big_endian>::got_section(Symbol_table* symtab, Layout* layout)
+{
+  if (this->got_ != NULL)
+    return this->got_;
+  varn_assert(symtab != NULL && layout != NULL);
+
+  const bool now = parameters->options().now();
+  const Output_section_order order = now ? ORDER_RELRO_LAST : ORDER_DATA;
+  this->got_ = new Arm_output_data_got<big_endian>(symtab, layout);
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_, order, now);
+
+  // The PLT part starts with three reserved words.
+  this->got_plt_ = new Output_data_space(4, "** GOT PLT");
+  layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				  elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				  this->got_plt_, order, now);
+  this->got_plt_->set_current_data_size(12);
+
+  symtab->define_in_output_data("_GLOBAL_OFFSET_TABLE_", NULL,
+				Symbol_table::PREDEFINED, this->got_plt_, 0, 0,
+				elfcpp::STT_OBJECT, elfcpp::STB_LOCAL,
+				elfcpp::STV_HIDDEN, 0, false, false);
+  return this->got_;
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::make_plt_entry(Symbol_table* symtab, Layout* layout,
+				       Symbol* gsym)
+{
+  if (gsym->has_plt_offset())
+    return;
+  if (this->plt_ == NULL)
+    {
+      this->got_section(symtab, layout);
+      this->plt_ = this->do_make_data_plt(layout, this->got_plt_);
+      layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
+				      (elfcpp::SHF_ALLOC
+				       | elfcpp::SHF_EXECINSTR),
+				      this->plt_, ORDER_PLT, false);
+    }
+  this->plt_->add_entry(gsym);
+}
+
+template<bool big_endian>
+unsigned int
+Target_arm<big_endian>::got_mod_index_entry(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<32, big_endian>* object)
+{
+  if (this->got_mod_index_offset_ == -1U)
+    {
+      varn_assert(symtab != NULL && layout != NULL && object != NULL);
+      Arm_output_data_got<big_endian>* got = this->got_section(symtab,
+							       layout);
+      unsigned int got_offset;
+      if (parameters->doing_static_link())
+	// The executable is module 1.
+	got_offset = got->add_constant(1);
+      else
+	{
+	  got_offset = got->add_constant(0);
+	  this->rel_dyn_section(layout)->add_local(object, 0,
+						   R_ARM_TLS_DTPMOD32, got,
+						   got_offset);
+	}
+      got->add_constant(0);
+      this->got_mod_index_offset_ = got_offset;
+    }
+  return this->got_mod_index_offset_;
+}
+
+// Whether what applying R_TYPE against GSYM (or local R_SYM of OBJECT)
+// reads exists: the GOT and its entries, the module pair, the TLS
+// segment.
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::has_scanned_parts(
+    const Layout* layout, unsigned int r_type, const Symbol* gsym,
+    const Sized_relobj_file<32, big_endian>* object, unsigned int r_sym) const
+{
+  const Arm_reloc_property* p =
+    arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
+  unsigned int got_type = -1U;
+  bool uses_got = (p->uses_got_origin() || p->uses_got_entry()
+		   || (p->relative_address_base()
+		       == Arm_reloc_property::RAB_GOT_ORG)
+		   || (r_type == R_ARM_BASE_ABS && gsym == NULL));
+  switch (r_type)
+    {
+    case R_ARM_GOT_BREL:
+    case R_ARM_GOT_PREL:
+      got_type = GOT_TYPE_STANDARD;
+      break;
+    case R_ARM_TLS_GD32:
+      got_type = GOT_TYPE_TLS_PAIR;
+      break;
+    case R_ARM_TLS_IE32:
+      got_type = GOT_TYPE_TLS_OFFSET;
+      break;
+    case R_ARM_TLS_LDM32:
+      uses_got = true;
+      if (this->got_mod_index_offset_ == -1U)
+	return false;
+      break;
+    case R_ARM_TLS_LE32:
+      if (!parameters->options().shared() && layout->tls_segment() == NULL)
+	return false;
+      break;
+    default:
+      break;
+    }
+  if (got_type != -1U)
+    {
+      uses_got = true;
+      if (gsym != NULL ? !gsym->has_got_offset(got_type)
+	  : !object->local_has_got_offset(r_sym, got_type))
+	return false;
+    }
+  return !uses_got || (this->got_ != NULL && this->got_plt_ != NULL);
+}
+
+// ---- Scanning.
+
+template<bool big_endian>
+int
+Target_arm<big_endian>::Scan::get_reference_flags(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case 2: case 5: case 6: case 7: case 8: case 26: case 31: case 43:
+    case 44: case 47: case 48: case 55: case 95: case 96:
+      return Symbol::ABSOLUTE_REF;
+    case 3: case 4: case 9: case 11: case 24: case 25: case 39: case 45:
+    case 46: case 49: case 50: case 53: case 54: case 98:
+      return Symbol::RELATIVE_REF;
+    case 10: case 27: case 28: case 29: case 30: case 42: case 51: case 52:
+    case 102: case 103:
+      return Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF;
+    case 104: case 105: case 106: case 107: case 108:
+      return Symbol::TLS_REF;
+    default:
+      if (r_type >= 56 && r_type <= 89)
+	return Symbol::RELATIVE_REF;
+      return 0;
+    }
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::Scan::check_non_pic(Relobj* object,
+					    unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case R_ARM_PC24:
+    case R_ARM_ABS32:
+    case R_ARM_ABS32_NOI:
+    case R_ARM_TLS_DTPMOD32:
+    case R_ARM_TLS_DTPOFF32:
+    case R_ARM_TLS_TPOFF32:
+    case R_ARM_COPY:
+    case R_ARM_GLOB_DAT:
+    case R_ARM_JUMP_SLOT:
+    case R_ARM_RELATIVE:
+      return;
+    case R_ARM_NONE:
+      varn_unreachable();
+    default:
+      if (this->issued_non_pic_error_)
+	return;
+      {
+	const Arm_reloc_property* p =
+	  arm_reloc_property_table->get_reloc_property(r_type);
+	varn_assert(p != NULL);
+	object->error(_("requires unsupported dynamic reloc %s; "
+			"recompile with -fPIC"), p->name().c_str());
+      }
+      this->issued_non_pic_error_ = true;
+      return;
+    }
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::Scan::local(
+    Symbol_table* symtab, Layout* layout, Target_arm* target,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    Output_section* output_section, const elfcpp::Rel<32, big_endian>& reloc,
+    unsigned int r_type, const elfcpp::Sym<32, big_endian>& lsym,
+    bool is_discarded)
+{
+  if (is_discarded)
+    return;
+  r_type = get_real_reloc_type(r_type);
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  const bool pic = parameters->options().output_is_position_independent();
+  const bool is_static = parameters->doing_static_link();
+
+  switch (r_type)
+    {
+    case R_ARM_ABS32:
+    case R_ARM_ABS32_NOI:
+      if (pic)
+	target->rel_dyn_section(layout)->add_local_relative(
+	    object, r_sym, R_ARM_RELATIVE, output_section, data_shndx,
+	    reloc.get_r_offset());
+      break;
+
+    case R_ARM_ABS16: case R_ARM_ABS12: case R_ARM_THM_ABS5:
+    case R_ARM_ABS8: case R_ARM_BASE_ABS: case R_ARM_MOVW_ABS_NC:
+    case R_ARM_MOVT_ABS: case R_ARM_THM_MOVW_ABS_NC:
+    case R_ARM_THM_MOVT_ABS:
+      // Without a global symbol BASE_ABS is relative to the GOT.
+      if (r_type == R_ARM_BASE_ABS)
+	target->got_section(symtab, layout);
+      if (pic)
+	{
+	  this->check_non_pic(object, r_type);
+	  Reloc_section* rel_dyn = target->rel_dyn_section(layout);
+	  if (lsym.get_st_type() != elfcpp::STT_SECTION)
+	    rel_dyn->add_local(object, r_sym, r_type, output_section,
+			       data_shndx, reloc.get_r_offset());
+	  else
+	    {
+	      bool is_ordinary;
+	      const unsigned int shndx =
+		object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(),
+					 &is_ordinary);
+	      if (!is_ordinary)
+		object->error(_("section symbol %u has bad shndx %u"), r_sym,
+			      shndx);
+	      else if (lsym.get_st_value() != 0)
+		// A relocation against the section cannot carry the value.
+		object->error(_("reloc %u against section symbol %u with a "
+				"non-zero value"), r_type, r_sym);
+	      else
+		rel_dyn->add_local_section(object, shndx, r_type,
+					   output_section, data_shndx,
+					   reloc.get_r_offset());
+	    }
+	}
+      break;
+
+    case R_ARM_GOTOFF32:
+    case R_ARM_GOTOFF12:
+      target->got_section(symtab, layout);
+      break;
+
+    case R_ARM_GOT_BREL:
+    case R_ARM_GOT_PREL:
+      {
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (got->add_local(object, r_sym, GOT_TYPE_STANDARD) && pic)
+	  target->rel_dyn_section(layout)->add_local_relative(
+	      object, r_sym, R_ARM_RELATIVE, got,
+	      object->local_got_offset(r_sym, GOT_TYPE_STANDARD));
+      }
+      break;
+
+    case R_ARM_TLS_GD32:
+      {
+	bool is_ordinary;
+	const unsigned int shndx =
+	  object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(), &is_ordinary);
+	if (!is_ordinary)
+	  {
+	    object->error(_("local symbol %u has bad shndx %u"), r_sym, shndx);
+	    break;
+	  }
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (is_static)
+	  got->add_tls_gd32_with_static_reloc(GOT_TYPE_TLS_PAIR, object,
+					      r_sym);
+	else
+	  got->add_local_pair_with_rel(object, r_sym, shndx,
+				       GOT_TYPE_TLS_PAIR,
+				       target->rel_dyn_section(layout),
+				       R_ARM_TLS_DTPMOD32);
+      }
+      break;
+
+    case R_ARM_TLS_LDM32:
+      target->got_mod_index_entry(symtab, layout, object);
+      break;
+
+    case R_ARM_TLS_LDO32:
+      break;
+
+    case R_ARM_TLS_IE32:
+      {
+	layout->set_has_static_tls();
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (is_static)
+	  {
+	    if (got->add_local(object, r_sym, GOT_TYPE_TLS_OFFSET))
+	      got->add_static_reloc(
+		  object->local_got_offset(r_sym, GOT_TYPE_TLS_OFFSET),
+		  R_ARM_TLS_TPOFF32, object, r_sym);
+	  }
+	else
+	  got->add_local_with_rel(object, r_sym, GOT_TYPE_TLS_OFFSET,
+				  target->rel_dyn_section(layout),
+				  R_ARM_TLS_TPOFF32);
+      }
+      break;
+
+    case R_ARM_TLS_LE32:
+      layout->set_has_static_tls();
+      if (parameters->options().shared())
+	{
+	  if (lsym.get_st_type() == elfcpp::STT_SECTION)
+	    // No dynamic relocation names a section's thread-local offset.
+	    object->error(_("reloc %u against section symbol %u in a shared "
+			    "object"), r_type, r_sym);
+	  else
+	    target->rel_dyn_section(layout)->add_local(
+		object, r_sym, R_ARM_TLS_TPOFF32, output_section, data_shndx,
+		reloc.get_r_offset());
+	}
+      break;
+
+    case R_ARM_COPY:
+    case R_ARM_GLOB_DAT:
+    case R_ARM_JUMP_SLOT:
+    case R_ARM_RELATIVE:
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+      break;
+
+    default:
+      if (is_local_nothing(r_type))
+	break;
+      varn_error(_("%s: unsupported reloc %u against local symbol"),
+		 object->name().c_str(), r_type);
+      break;
+    }
+}
+
+// The codes that need nothing against a local symbol.
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::Scan::is_local_nothing(unsigned int r_type)
+{
+  switch (r_type)
+    {
+    case 0: case 3: case 4: case 9: case 10: case 11: case 25: case 27:
+    case 28: case 29: case 30: case 39: case 40: case 42: case 45: case 46:
+    case 49: case 50: case 51: case 52: case 53: case 54: case 100:
+    case 101: case 102: case 103:
+      return true;
+    default:
+      return r_type >= 56 && r_type <= 89;
+    }
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::Scan::global(
+    Symbol_table* symtab, Layout* layout, Target_arm* target,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    Output_section* output_section, const elfcpp::Rel<32, big_endian>& reloc,
+    unsigned int r_type, Symbol* gsym)
+{
+  if (target->got_ == NULL
+      && strcmp(gsym->name(), "_GLOBAL_OFFSET_TABLE_") == 0)
+    target->got_section(symtab, layout);
+
+  r_type = get_real_reloc_type(r_type);
+  const General_options& options = parameters->options();
+  const bool is_static = parameters->doing_static_link();
+
+  switch (r_type)
+    {
+    case R_ARM_NONE:
+    case R_ARM_V4BX:
+    case R_ARM_GNU_VTENTRY:
+    case R_ARM_GNU_VTINHERIT:
+      break;
+
+    case R_ARM_ABS32: case R_ARM_ABS16: case R_ARM_ABS12:
+    case R_ARM_THM_ABS5: case R_ARM_ABS8: case R_ARM_BASE_ABS:
+    case R_ARM_MOVW_ABS_NC: case R_ARM_MOVT_ABS:
+    case R_ARM_THM_MOVW_ABS_NC: case R_ARM_THM_MOVT_ABS:
+    case R_ARM_ABS32_NOI:
+      {
+	// An absolute reference to a function of another module takes
+	// its PLT entry.
+	if (!(gsym->is_undefined() && !options.shared())
+	    && !is_static
+	    && (gsym->type() == elfcpp::STT_FUNC
+		|| gsym->type() == elfcpp::STT_ARM_TFUNC)
+	    && (gsym->is_from_dynobj() || gsym->is_undefined()
+		|| gsym->is_preemptible()))
+	  {
+	    target->make_plt_entry(symtab, layout, gsym);
+	    if (gsym->is_from_dynobj() && !options.shared())
+	      gsym->set_needs_dynsym_value();
+	  }
+	this->dynamic_reloc(symtab, layout, target, object, data_shndx,
+			    output_section, reloc, r_type, gsym, true);
+      }
+      break;
+
+    case R_ARM_GOTOFF32:
+    case R_ARM_GOTOFF12:
+      target->got_section(symtab, layout);
+      break;
+
+    case R_ARM_GOT_BREL:
+    case R_ARM_GOT_ABS:
+    case R_ARM_GOT_PREL:
+      {
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (gsym->final_value_is_known())
+	  got->add_global(gsym, GOT_TYPE_STANDARD);
+	else if (gsym->is_undefined() || gsym->is_from_dynobj()
+		 || gsym->is_preemptible()
+		 || (gsym->visibility() == elfcpp::STV_PROTECTED
+		     && options.shared()))
+	  got->add_global_with_rel(gsym, GOT_TYPE_STANDARD,
+				   target->rel_dyn_section(layout),
+				   R_ARM_GLOB_DAT);
+	else if (got->add_global(gsym, GOT_TYPE_STANDARD))
+	  target->rel_dyn_section(layout)->add_global_relative(
+	      gsym, R_ARM_RELATIVE, got, gsym->got_offset(GOT_TYPE_STANDARD));
+      }
+      break;
+
+    case R_ARM_TLS_GD32:
+      {
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (is_static)
+	  got->add_tls_gd32_with_static_reloc(GOT_TYPE_TLS_PAIR, gsym);
+	else
+	  got->add_global_pair_with_rel(gsym, GOT_TYPE_TLS_PAIR,
+					target->rel_dyn_section(layout),
+					R_ARM_TLS_DTPMOD32,
+					R_ARM_TLS_DTPOFF32);
+      }
+      break;
+
+    case R_ARM_TLS_LDM32:
+      target->got_mod_index_entry(symtab, layout, object);
+      break;
+
+    case R_ARM_TLS_LDO32:
+      break;
+
+    case R_ARM_TLS_IE32:
+      {
+	layout->set_has_static_tls();
+	Arm_output_data_got<big_endian>* got =
+	  target->got_section(symtab, layout);
+	if (is_static)
+	  {
+	    if (got->add_global(gsym, GOT_TYPE_TLS_OFFSET))
+	      got->add_static_reloc(gsym->got_offset(GOT_TYPE_TLS_OFFSET),
+				    R_ARM_TLS_TPOFF32, gsym);
+	  }
+	else
+	  got->add_global_with_rel(gsym, GOT_TYPE_TLS_OFFSET,
+				   target->rel_dyn_section(layout),
+				   R_ARM_TLS_TPOFF32);
+      }
+      break;
+
+    case R_ARM_TLS_LE32:
+      layout->set_has_static_tls();
+      if (options.shared())
+	target->rel_dyn_section(layout)->add_global(
+	    gsym, R_ARM_TLS_TPOFF32, output_section, object, data_shndx,
+	    reloc.get_r_offset());
+      break;
+
+    case R_ARM_COPY:
+    case R_ARM_GLOB_DAT:
+    case R_ARM_JUMP_SLOT:
+    case R_ARM_RELATIVE:
+      varn_error(_("%s: unexpected reloc %u in object file"),
+		 object->name().c_str(), r_type);
+      break;
+
+    default:
+      {
+	const int flags = get_reference_flags(r_type);
+	if (flags == (Symbol::FUNCTION_CALL | Symbol::RELATIVE_REF)
+	    || r_type == R_ARM_SBREL31)
+	  {
+	    // A branch goes through the PLT unless the symbol binds here.
+	    if (gsym->final_value_is_known()
+		|| (gsym->is_defined() && !gsym->is_from_dynobj()
+		    && !gsym->is_preemptible()))
+	      break;
+	    target->make_plt_entry(symtab, layout, gsym);
+	  }
+	else if (flags == Symbol::RELATIVE_REF && r_type != R_ARM_GOTOFF32)
+	  this->dynamic_reloc(symtab, layout, target, object, data_shndx,
+			      output_section, reloc, r_type, gsym, false);
+	else
+	  varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		     object->name().c_str(), r_type,
+		     gsym->demangled_name().c_str());
+      }
+      break;
+    }
+}
+
+// The dynamic relocation, copy relocation or nothing that an absolute
+// (IS_ABSOLUTE) or relative reference to GSYM needs.
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::Scan::dynamic_reloc(
+    Symbol_table* symtab, Layout* layout, Target_arm* target,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    Output_section* output_section, const elfcpp::Rel<32, big_endian>& reloc,
+    unsigned int r_type, Symbol* gsym, bool is_absolute)
+{
+  if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
+    return;
+  if (gsym->may_need_copy_reloc()
+      && (is_absolute || gsym->type() != elfcpp::STT_ARM_TFUNC))
+    target->copy_reloc(symtab, layout, object, data_shndx, output_section,
+		       gsym, reloc);
+  else if ((r_type == R_ARM_ABS32 || r_type == R_ARM_ABS32_NOI)
+	   && gsym->can_use_relative_reloc(false))
+    target->rel_dyn_section(layout)->add_global_relative(
+	gsym, R_ARM_RELATIVE, output_section, object, data_shndx,
+	reloc.get_r_offset());
+  else
+    {
+      this->check_non_pic(object, r_type);
+      target->rel_dyn_section(layout)->add_global(
+	  gsym, r_type, output_section, object, data_shndx,
+	  reloc.get_r_offset());
+    }
+}
 
 template<bool big_endian>
 void
 Target_arm<big_endian>::scan_relocs(
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, bool needs_special_offset_handling,
+    size_t local_symbol_count, const unsigned char* plocal_symbols)
+{
+  if (sh_type == elfcpp::SHT_RELA)
+    {
+      varn_error(_("%s: unsupported RELA reloc section"),
+		 object->name().c_str());
+      return;
+    }
+  varn::scan_relocs<32, big_endian, Target_arm, elfcpp::SHT_REL, Scan>(
+      symtab, layout, this, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols);
+}
+
+// Relocatable output does not carry ARM relocations yet: each one is
+// reported, so that no output is written with unapplied fields.
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::scan_relocatable_relocs(
     Symbol_table*, Layout*, Sized_relobj_file<32, big_endian>* object,
     unsigned int data_shndx, unsigned int sh_type,
-    const unsigned char* prelocs,
-    size_t reloc_count, Output_section*, bool, size_t local_symbol_count,
-    const unsigned char*)
+    const unsigned char* prelocs, size_t reloc_count, Output_section*, bool,
+    size_t local_symbol_count, const unsigned char*, Relocatable_relocs*)
 {
   const int reloc_size = (sh_type == elfcpp::SHT_REL
 			  ? elfcpp::Elf_sizes<32>::rel_size
@@ -1381,19 +3297,561 @@ Target_arm<big_endian>::scan_relocs(
       elfcpp::Rel<32, big_endian> reloc(prelocs);
       const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
       const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
-      if (r_type == 0
+      if (r_type == R_ARM_NONE
 	  || !reloc_symbol_in_range(object, data_shndx, r_sym, true))
 	continue;
       if (r_sym < local_symbol_count)
-	object->error(_("unsupported reloc %u against local symbol"), r_type);
+	varn_error(_("%s: unsupported reloc %u against local symbol"),
+		   object->name().c_str(), r_type);
       else
 	{
 	  Symbol* gsym = object->global_symbol(r_sym);
-	  object->error(_("unsupported reloc %u against global symbol %s"),
-			r_type,
-			gsym == NULL ? "" : gsym->demangled_name().c_str());
+	  varn_error(_("%s: unsupported reloc %u against global symbol %s"),
+		     object->name().c_str(), r_type,
+		     gsym == NULL ? "" : gsym->demangled_name().c_str());
 	}
     }
+}
+
+// ---- Applying relocations.
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::Relocate::should_apply_static_reloc(
+    const Sized_symbol<32>* gsym, unsigned int r_type, bool is_32bit,
+    Output_section* output_section)
+{
+  // Sections outside the image were not scanned: no dynamic relocation.
+  if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
+    return true;
+  const int ref_flags = Scan::get_reference_flags(r_type);
+  if (gsym == NULL)
+    return (!parameters->options().output_is_position_independent()
+	    || (ref_flags & Symbol::ABSOLUTE_REF) == 0
+	    || is_32bit);
+  if (!gsym->needs_dynamic_reloc(ref_flags))
+    return true;
+  // A relative dynamic relocation adds to the field.
+  return ((ref_flags & Symbol::ABSOLUTE_REF) != 0
+	  && gsym->can_use_relative_reloc((ref_flags & Symbol::FUNCTION_CALL)
+					  != 0));
+}
+
+template<bool big_endian>
+section_offset_type
+Target_arm<big_endian>::Relocate::field_size(unsigned int r_type)
+{
+  const Arm_reloc_property* p =
+    arm_reloc_property_table->get_implemented_static_reloc_property(
+	get_real_reloc_type(r_type));
+  return p == NULL ? 0 : p->size();
+}
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::Relocate::relocate(
+    const Relocate_info<32, big_endian>* relinfo, Target_arm* target,
+    Output_section* output_section, size_t relnum,
+    const unsigned char* preloc, unsigned int r_type,
+    const Sized_symbol<32>* gsym, const Symbol_value<32>* psymval,
+    unsigned char* view, Address address, section_size_type)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  if (view == NULL)
+    return true;
+
+  const elfcpp::Rel<32, big_endian> rel(preloc);
+  const Address r_offset = rel.get_r_offset();
+  r_type = get_real_reloc_type(r_type);
+  const Arm_reloc_property* reloc_property =
+    arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
+  if (reloc_property == NULL)
+    {
+      const std::string name =
+	arm_reloc_property_table->reloc_name_in_error_message(r_type);
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("cannot relocate %s in object file"),
+			     name.c_str());
+      return true;
+    }
+
+  const Sized_relobj_file<32, big_endian>* object = relinfo->object;
+  Arm_relobj<big_endian>* arm_object =
+    Arm_relobj<big_endian>::as_arm_relobj(relinfo->object);
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(rel.get_r_info());
+  const bool is_stub = relnum == Target_arm::fake_relnum_for_stubs;
+
+  // Sections outside the image were not scanned: what scanning makes
+  // may be missing there.
+  if (!target->has_scanned_parts(relinfo->layout, r_type, gsym, object,
+				 r_sym))
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("cannot relocate %s in object file"),
+			     arm_reloc_property_table
+			       ->reloc_name_in_error_message(r_type).c_str());
+      return true;
+    }
+
+  uint32_t thumb_bit = 0;
+  bool is_weakly_undefined_without_plt = false;
+  bool have_got_offset = false;
+  unsigned int got_offset = 0;
+  Symbol_value<32> symval;
+
+  if (reloc_property->uses_got_entry())
+    {
+      if (r_type == R_ARM_GOT_BREL || r_type == R_ARM_GOT_PREL)
+	{
+	  if (gsym != NULL)
+	    got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
+	  else
+	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
+	  got_offset -= target->got_size();
+	  have_got_offset = true;
+	}
+    }
+  else if (!is_stub && gsym != NULL)
+    {
+      if (gsym->use_plt_offset(Scan::get_reference_flags(r_type)))
+	{
+	  symval.set_output_value(target->plt_section()->address()
+				  + gsym->plt_offset());
+	  psymval = &symval;
+	}
+      else if (gsym->is_weak_undefined())
+	is_weakly_undefined_without_plt = true;
+      else if (gsym->is_undefined() && reloc_property->uses_symbol())
+	return true;
+      else
+	thumb_bit = ((gsym->type() == elfcpp::STT_ARM_TFUNC
+		      || (gsym->type() == elfcpp::STT_FUNC
+			  && !gsym->is_undefined()
+			  && (gsym->value() & 1) != 0)) ? 1 : 0);
+    }
+  else if (!is_stub)
+    thumb_bit = arm_object->local_symbol_is_thumb_function(r_sym) ? 1 : 0;
+  else
+    thumb_bit = psymval->value(object, 0) & 1;
+
+  if (thumb_bit != 0 && reloc_property->uses_thumb_bit()
+      && (psymval->value(object, 0) & 1) != 0)
+    {
+      symval.set_output_value(psymval->value(object, 0) & ~1U);
+      psymval = &symval;
+    }
+
+  // B(S): the origin of the symbol's segment.
+  Address sym_origin = 0;
+  if (reloc_property->uses_symbol_base())
+    {
+      if (r_type == R_ARM_BASE_ABS && gsym == NULL)
+	sym_origin = target->got_plt_section()->address();
+      else if (gsym != NULL)
+	{
+	  if (gsym->source() == Symbol::IN_OUTPUT_SEGMENT)
+	    sym_origin = gsym->output_segment()->vaddr();
+	  else if (gsym->source() == Symbol::IN_OUTPUT_DATA)
+	    sym_origin = gsym->output_data()->address();
+	}
+    }
+
+  Address relative_address_base = 0;
+  switch (reloc_property->relative_address_base())
+    {
+    case Arm_reloc_property::RAB_NONE:
+    case Arm_reloc_property::RAB_TLS:
+    case Arm_reloc_property::RAB_tp:
+      break;
+    case Arm_reloc_property::RAB_B_S:
+      relative_address_base = sym_origin;
+      break;
+    case Arm_reloc_property::RAB_GOT_ORG:
+      relative_address_base = target->got_plt_section()->address();
+      break;
+    case Arm_reloc_property::RAB_P:
+      relative_address_base = address;
+      break;
+    case Arm_reloc_property::RAB_Pa:
+      relative_address_base = address & 0xfffffffc;
+      break;
+    default:
+      varn_unreachable();
+    }
+
+  const bool check_overflow = reloc_property->checks_overflow();
+  typename Funcs::Status status = Funcs::STATUS_OKAY;
+  const Arm_branch_caps caps = target->branch_caps();
+
+  switch (r_type)
+    {
+    case R_ARM_NONE:
+    case R_ARM_GNU_VTENTRY:
+    case R_ARM_GNU_VTINHERIT:
+      break;
+
+    case R_ARM_PC24:
+    case R_ARM_TLS_GOTDESC:
+      // Scanning reports these in the sections it sees.
+      if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("cannot relocate %s in object file"),
+			       arm_reloc_property_table
+				 ->reloc_name_in_error_message(r_type)
+				 .c_str());
+      break;
+
+    case R_ARM_ABS8:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::abs8(view, object, psymval);
+      break;
+
+    case R_ARM_ABS12:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::abs12(view, object, psymval);
+      break;
+
+    case R_ARM_ABS16:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::abs16(view, object, psymval);
+      break;
+
+    case R_ARM_THM_ABS5:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::thm_abs5(view, object, psymval);
+      break;
+
+    case R_ARM_ABS32:
+      if (should_apply_static_reloc(gsym, r_type, true, output_section))
+	status = Funcs::abs32(view, object, psymval, thumb_bit);
+      break;
+
+    case R_ARM_ABS32_NOI:
+      if (should_apply_static_reloc(gsym, r_type, true, output_section))
+	status = Funcs::abs32(view, object, psymval, 0);
+      break;
+
+    case R_ARM_MOVW_ABS_NC:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::movw(view, object, psymval, 0, thumb_bit,
+			     check_overflow);
+      break;
+
+    case R_ARM_MOVT_ABS:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::movt(view, object, psymval, 0);
+      break;
+
+    case R_ARM_THM_MOVW_ABS_NC:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::thm_movw(view, object, psymval, 0, thumb_bit, false);
+      break;
+
+    case R_ARM_THM_MOVT_ABS:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::thm_movt(view, object, psymval, 0);
+      break;
+
+    case R_ARM_MOVW_PREL_NC:
+    case R_ARM_MOVW_BREL_NC:
+    case R_ARM_MOVW_BREL:
+      status = Funcs::movw(view, object, psymval, relative_address_base,
+			   thumb_bit, check_overflow);
+      break;
+
+    case R_ARM_MOVT_PREL:
+    case R_ARM_MOVT_BREL:
+      status = Funcs::movt(view, object, psymval, relative_address_base);
+      break;
+
+    case R_ARM_THM_MOVW_PREL_NC:
+    case R_ARM_THM_MOVW_BREL_NC:
+    case R_ARM_THM_MOVW_BREL:
+      status = Funcs::thm_movw(view, object, psymval, relative_address_base,
+			       thumb_bit, check_overflow);
+      break;
+
+    case R_ARM_THM_MOVT_PREL:
+    case R_ARM_THM_MOVT_BREL:
+      status = Funcs::thm_movt(view, object, psymval, relative_address_base);
+      break;
+
+    case R_ARM_REL32:
+      status = Funcs::rel32(view, object, psymval, address, thumb_bit);
+      break;
+
+    case R_ARM_THM_ALU_PREL_11_0:
+      status = Funcs::thm_alu11(view, object, psymval, address, thumb_bit);
+      break;
+
+    case R_ARM_THM_PC8:
+      status = Funcs::thm_pc8(view, object, psymval, address);
+      break;
+
+    case R_ARM_THM_PC12:
+      status = Funcs::thm_pc12(view, object, psymval, address);
+      break;
+
+    case R_ARM_BASE_PREL:
+      if (gsym == NULL)
+	{
+	  // B(S) is known only for a global symbol.
+	  varn_error_at_location(relinfo, relnum, r_offset,
+				 _("%s against a local symbol"),
+				 reloc_property->name().c_str());
+	  break;
+	}
+      status = Funcs::base_prel(view, sym_origin, address);
+      break;
+
+    case R_ARM_BASE_ABS:
+      if (should_apply_static_reloc(gsym, r_type, false, output_section))
+	status = Funcs::base_abs(view, sym_origin);
+      break;
+
+    case R_ARM_GOTOFF32:
+      status = Funcs::rel32(view, object, psymval,
+			    target->got_plt_section()->address(), thumb_bit);
+      break;
+
+    case R_ARM_GOT_BREL:
+      varn_assert(have_got_offset);
+      status = Funcs::got_brel(view, got_offset);
+      break;
+
+    case R_ARM_GOT_PREL:
+      varn_assert(have_got_offset);
+      status = Funcs::got_prel(view,
+			       target->got_plt_section()->address()
+			       + got_offset, address);
+      break;
+
+    case R_ARM_PREL31:
+      status = Funcs::prel31(view, object, psymval, address, thumb_bit);
+      break;
+
+    case R_ARM_CALL:
+    case R_ARM_JUMP24:
+    case R_ARM_PLT32:
+    case R_ARM_THM_CALL:
+    case R_ARM_THM_JUMP24:
+      {
+	if (r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24)
+	  status = Funcs::thumb_branch_common(r_type, view, object, psymval,
+					      address, thumb_bit,
+					      is_weakly_undefined_without_plt,
+					      caps);
+	else
+	  status = Funcs::arm_branch_common(r_type, view, object, psymval,
+					    address, thumb_bit,
+					    is_weakly_undefined_without_plt,
+					    caps);
+      }
+      break;
+
+    case R_ARM_THM_JUMP19:
+      status = Funcs::thm_jump19(view, object, psymval, address, thumb_bit);
+      break;
+
+    case R_ARM_THM_JUMP6:
+      status = Funcs::thm_jump6(view, object, psymval, address);
+      break;
+
+    case R_ARM_THM_JUMP8:
+      status = Funcs::thm_jump8(view, object, psymval, address);
+      break;
+
+    case R_ARM_THM_JUMP11:
+      status = Funcs::thm_jump11(view, object, psymval, address);
+      break;
+
+    case R_ARM_V4BX:
+      if (target->fix_v4bx() != General_options::FIX_V4BX_NONE)
+	{
+	  // Interworking veneers come with the stubs; MOV PC, Rm serves
+	  // until then, and always for BX PC.
+	  status = Funcs::v4bx(view);
+	}
+      break;
+
+    case R_ARM_TLS_GD32:
+    case R_ARM_TLS_LDM32:
+    case R_ARM_TLS_LDO32:
+    case R_ARM_TLS_IE32:
+    case R_ARM_TLS_LE32:
+      status = this->relocate_tls(relinfo, target, r_sym, r_type, gsym,
+				  psymval, view, address);
+      break;
+
+    default:
+      if (reloc_property->group_index() >= 0)
+	{
+	  const int group = reloc_property->group_index();
+	  if ((r_type >= R_ARM_ALU_PC_G0_NC && r_type <= R_ARM_ALU_PC_G2)
+	      || (r_type >= R_ARM_ALU_SB_G0_NC && r_type <= R_ARM_ALU_SB_G2))
+	    status = Funcs::arm_grp_alu(view, object, psymval, group,
+					relative_address_base, thumb_bit,
+					check_overflow);
+	  else if (r_type == R_ARM_LDR_PC_G0 || r_type == R_ARM_LDR_PC_G1
+		   || r_type == R_ARM_LDR_PC_G2
+		   || (r_type >= R_ARM_LDR_SB_G0 && r_type <= R_ARM_LDR_SB_G2))
+	    status = Funcs::arm_grp_ldr(view, object, psymval, group,
+					relative_address_base);
+	  else if ((r_type >= R_ARM_LDRS_PC_G0 && r_type <= R_ARM_LDRS_PC_G2)
+		   || (r_type >= R_ARM_LDRS_SB_G0
+		       && r_type <= R_ARM_LDRS_SB_G2))
+	    status = Funcs::arm_grp_ldrs(view, object, psymval, group,
+					 relative_address_base);
+	  else if ((r_type >= R_ARM_LDC_PC_G0 && r_type <= R_ARM_LDC_PC_G2)
+		   || (r_type >= R_ARM_LDC_SB_G0 && r_type <= R_ARM_LDC_SB_G2))
+	    status = Funcs::arm_grp_ldc(view, object, psymval, group,
+					relative_address_base);
+	  else
+	    varn_unreachable();
+	  break;
+	}
+      // An implemented type without an operation here.
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("cannot relocate %s in object file"),
+			     arm_reloc_property_table
+			       ->reloc_name_in_error_message(r_type).c_str());
+      break;
+    }
+
+  switch (status)
+    {
+    case Funcs::STATUS_OKAY:
+      break;
+    case Funcs::STATUS_OVERFLOW:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("relocation overflow in %s"),
+			     reloc_property->name().c_str());
+      break;
+    case Funcs::STATUS_BAD_RELOC:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unexpected opcode while processing "
+			       "relocation %s"),
+			     reloc_property->name().c_str());
+      break;
+    case Funcs::STATUS_NEEDS_STUB:
+      {
+	std::string name;
+	if (gsym != NULL)
+	  name = gsym->demangled_name();
+	else
+	  name = ("local symbol " + std::to_string(r_sym) + " in "
+		  + object->name());
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("branch to %s cannot switch instruction set "
+				 "without a stub"), name.c_str());
+      }
+      break;
+    }
+  return true;
+}
+
+// Thread-local relocations, none relaxed.
+
+template<bool big_endian>
+typename Arm_relocate_functions<big_endian>::Status
+Target_arm<big_endian>::Relocate::relocate_tls(
+    const Relocate_info<32, big_endian>* relinfo, Target_arm* target,
+    unsigned int r_sym, unsigned int r_type, const Sized_symbol<32>* gsym,
+    const Symbol_value<32>* psymval, unsigned char* view, Address address)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  const Sized_relobj_file<32, big_endian>* object = relinfo->object;
+  const uint32_t value = psymval->value(object, 0);
+  const uint32_t field = Funcs::rd32(view);
+  const Address got_org = (r_type == R_ARM_TLS_LDO32
+			   || r_type == R_ARM_TLS_LE32
+			   ? 0 : target->got_plt_section()->address());
+  unsigned int got_type = GOT_TYPE_TLS_PAIR;
+
+  switch (r_type)
+    {
+    case R_ARM_TLS_GD32:
+    case R_ARM_TLS_IE32:
+      {
+	if (r_type == R_ARM_TLS_IE32)
+	  got_type = GOT_TYPE_TLS_OFFSET;
+	unsigned int got_offset;
+	if (gsym != NULL)
+	  got_offset = gsym->got_offset(got_type);
+	else
+	  got_offset = object->local_got_offset(r_sym, got_type);
+	const uint32_t e = got_offset - target->got_size();
+	Funcs::wr32(view, field + (got_org + e) - address);
+      }
+      break;
+
+    case R_ARM_TLS_LDM32:
+      {
+	const uint32_t e = (target->got_mod_index_entry(NULL, NULL, NULL)
+			    - target->got_size());
+	Funcs::wr32(view, field + (got_org + e) - address);
+      }
+      break;
+
+    case R_ARM_TLS_LDO32:
+      Funcs::wr32(view, field + value);
+      break;
+
+    case R_ARM_TLS_LE32:
+      if (!parameters->options().shared())
+	{
+	  Funcs::wr32(view, (field + value
+			     + arm_tcb_offset(relinfo->layout->tls_segment())));
+	}
+      break;
+
+    default:
+      varn_unreachable();
+    }
+  return Funcs::STATUS_OKAY;
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::relocate_section(
+    const Relocate_info<32, big_endian>* relinfo, unsigned int sh_type,
+    const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, bool needs_special_offset_handling,
+    unsigned char* view, Address address, section_size_type view_size,
+    const Reloc_symbol_changes* reloc_symbol_changes)
+{
+  if (sh_type != elfcpp::SHT_REL)
+    {
+      // Scanning reported the sections it saw.
+      if ((output_section->flags() & elfcpp::SHF_ALLOC) == 0)
+	varn_error(_("%s: unsupported RELA reloc section"),
+		   relinfo->object->name().c_str());
+      return;
+    }
+
+  if (needs_special_offset_handling)
+    {
+      const Output_relaxed_input_section* poris =
+	output_section->find_relaxed_input_section(relinfo->object,
+						   relinfo->data_shndx);
+      if (poris != NULL)
+	{
+	  const Address section_address = poris->address();
+	  const section_size_type section_size = poris->data_size();
+	  varn_assert(section_address >= address
+		      && (section_address + section_size
+			  <= address + view_size));
+	  view += section_address - address;
+	  address = section_address;
+	  view_size = section_size;
+	}
+    }
+
+  varn::relocate_section<32, big_endian, Target_arm, Relocate,
+			 elfcpp::SHT_REL>(
+      relinfo, this, prelocs, reloc_count, output_section,
+      needs_special_offset_handling, view, address, view_size,
+      reloc_symbol_changes);
 }
 
 // ---- Standard symbols and the output header.
@@ -1405,6 +3863,9 @@ Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
 {
   // Called once per link before scanning: a target that serves another
   // link of the process starts without sections.
+  this->got_ = NULL;
+  this->got_plt_ = NULL;
+  this->plt_ = NULL;
   this->rel_dyn_ = NULL;
   this->got_mod_index_offset_ = -1U;
   this->tls_base_symbol_defined_ = false;
@@ -1534,8 +3995,10 @@ Target_arm<big_endian>::do_finalize_sections(
     varn_error(_("unable to provide V4BX reloc interworking fix up; "
 		 "the target profile does not support BX instruction"));
 
-  layout->add_target_dynamic_tags(true, NULL, NULL, this->rel_dyn_, true,
-				  false);
+  layout->add_target_dynamic_tags(true, this->got_plt_,
+				  (this->plt_ == NULL ? NULL
+				   : this->plt_->rel_plt()),
+				  this->rel_dyn_, true, false);
 
   if (this->copy_relocs_.any_saved_relocs())
     this->copy_relocs_.emit(this->rel_dyn_section(layout));

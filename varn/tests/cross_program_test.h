@@ -94,6 +94,23 @@ inline const char* const hello_c =
   "  return 3;\n"
   "}\n";
 
+// A C++ program that throws an exception through two frames and catches
+// it, printing "caught deep 3".
+inline const char* const throw_cc =
+  "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
+  "__attribute__((noinline)) void thrower(int n)\n"
+  "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
+  "                                     std::to_string(n)); }\n"
+  "__attribute__((noinline)) int middle(int n)\n"
+  "{ std::string keep(\"x\"); thrower(n); return n; }\n"
+  "int main(int argc, char**)\n"
+  "{\n"
+  "  try { middle(argc + 2); }\n"
+  "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
+  "                                               e.what()); }\n"
+  "  return 0;\n"
+  "}\n";
+
 } // End namespace varn_test.
 
 // Skips a test when T's emulator or libraries are missing.

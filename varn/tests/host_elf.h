@@ -179,7 +179,8 @@ struct Host_rela
   int64_t addend;
 };
 
-// The RELA records of section NAME of IMG.
+// The RELA records of section NAME of IMG, or its REL records with
+// addend 0.
 inline std::vector<Host_rela>
 host_relas(const Host_image& img, const std::string& name)
 {
@@ -187,7 +188,8 @@ host_relas(const Host_image& img, const std::string& name)
   auto p = img.sections.find(name);
   if (p == img.sections.end())
     return v;
-  const unsigned es = img.is64 ? 24 : 12;
+  const bool rel = p->second.type == 9;
+  const unsigned es = (img.is64 ? 24 : 12) - (rel ? (img.is64 ? 8 : 4) : 0);
   for (uint64_t o = 0; o + es <= p->second.size; o += es)
     {
       const uint64_t at = p->second.offset + o;
@@ -198,7 +200,7 @@ host_relas(const Host_image& img, const std::string& name)
 	  const uint64_t info = img.get(at + 8, 8);
 	  r.sym = info >> 32;
 	  r.type = info & 0xffffffff;
-	  r.addend = static_cast<int64_t>(img.get(at + 16, 8));
+	  r.addend = rel ? 0 : static_cast<int64_t>(img.get(at + 16, 8));
 	}
       else
 	{
@@ -206,7 +208,7 @@ host_relas(const Host_image& img, const std::string& name)
 	  const uint32_t info = img.get(at + 4, 4);
 	  r.sym = info >> 8;
 	  r.type = info & 0xff;
-	  r.addend = static_cast<int32_t>(img.get(at + 8, 4));
+	  r.addend = rel ? 0 : static_cast<int32_t>(img.get(at + 8, 4));
 	}
       v.push_back(r);
     }

@@ -2,7 +2,9 @@
 // program run under the emulators, the header flags and the merged build
 // attributes, exception-index sections and their segment, the NaCl
 // variant, the input objects' checks and messages, and the kit's real
-// objects and libraries.
+// objects and libraries; C and C++ programs and a thread-local library
+// run against the kit's libraries, the GOT and both PLTs, what scanning
+// makes, the field and branch operations and the relocation reports.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +28,8 @@ using Result = korvo::testing::run_result_t;
 using varn_test::Host_image;
 using varn_test::Host_section;
 using varn_test::hex_of;
+using varn_test::count_type;
+using Rela = varn_test::Host_rela;
 
 const cross::Target&
 armhf()
@@ -139,16 +143,26 @@ parse_body(const std::string& body)
   return tags;
 }
 
+// WORDS as the bytes of a section of either byte order.
+std::string
+words(const std::vector<uint32_t>& words, bool big_endian)
+{
+  std::string s;
+  for (uint32_t w : words)
+    s += u32(w, big_endian);
+  return hex_of(s);
+}
+
 // One tag with a small integer value.
 std::string
 tag(int t, unsigned v)
 { return std::string(1, static_cast<char>(t)) + static_cast<char>(v); }
 
-class Arm : public varn_test::Varn_program_test
+class Arm : public varn_test::Cross_program_test
 {
  protected:
   Arm()
-    : Varn_program_test("varn-arm")
+    : Cross_program_test("varn-arm")
   { }
 
   // Assembles SOURCE for T into NAME.o.
@@ -196,6 +210,23 @@ class Arm : public varn_test::Varn_program_test
   Result
   link(const std::vector<std::string>& args)
   { return this->run(args); }
+
+  // Links, expecting success without diagnostics.
+  void
+  link_ok(const std::vector<std::string>& args)
+  { this->Cross_program_test::link(args); }
+
+  // An object of BODY with build attributes naming architecture ARCH.
+  std::string
+  arch_object(const std::string& name, int arch, const std::string& body,
+	      bool big_endian = false)
+  {
+    return this->build(name,
+		       "flags 0x05000000\n"
+		       "section .ARM.attributes 0x70000003 hex="
+		       + hex_of(attributes_section(tag(6, arch), big_endian))
+		       + "\nrelkind rel\n" + body, big_endian);
+  }
 
   // The merged attributes body of output OUT.
   std::string
@@ -803,7 +834,7 @@ TEST_F(Arm, ExidxRegistrationMessages)
       "reloc .ARM.exidx 0 .rodata 42\n"
       "reloc .ARM.exidx 0 .text 42\n" + start,
       "warning: EXIDX section .ARM.exidx(6) links to non-executable "
-      "section .rodata(5) in x.o", 1 },
+      "section .rodata(5) in x.o", 0 },
     { "deferred without a relocation",
       text + "section .ARM.exidx 0x70000001 flags=0x82 "
       "hex=0000000001000000\n" + start,
@@ -844,6 +875,584 @@ TEST_F(Arm, KitInputsReadCleanly)
   std::map<int, std::string> tags =
     parse_body(attributes_body(img.contents(".ARM.attributes")));
   EXPECT_EQ("1", tags[28]);
+}
+
+// C programs of ARM and of Thumb objects, and C++ programs of either
+// that throw and catch, link dynamic and PIE against the kit's libraries and run;
+// their calls go through the standard PLT, whose GOT words all hold the
+// PLT's address.
+TEST_F(Arm, ProgramsRun)
+{
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  const std::string a = this->cc(t, "hello.c", varn_test::hello_c);
+  const std::string ap = this->cc(t, "hello-pie.c", varn_test::hello_c,
+				  false, {"-fpie"});
+  const std::string th = this->cc(t, "hello-t.c", varn_test::hello_c, false,
+				  {"--target=thumbv7-linux-gnueabihf",
+				   "-fno-optimize-sibling-calls", "-fpie"});
+  struct
+  {
+    cross::Link kind;
+    const char* name;
+    std::string obj;
+  } links[] = {
+    {cross::Link::dynamic, "arm-dynamic", a},
+    {cross::Link::pie, "arm-pie", ap},
+    {cross::Link::dynamic, "thumb-dynamic", th},
+    {cross::Link::pie, "thumb-pie", th},
+  };
+  for (const auto& l : links)
+    {
+      SCOPED_TRACE(l.name);
+      this->link_ok(cross::link_args(t, l.kind, l.name, {l.obj}));
+      Result r = this->exec(t, l.name);
+      EXPECT_EQ(3, r.status) << r.err;
+      EXPECT_EQ("one 21 ok\n", r.out);
+
+      Host_image img(this->path(l.name));
+      const Host_section& plt = img.sections[".plt"];
+      const std::vector<Rela> slots = relocs(img, ".rel.plt");
+      ASSERT_FALSE(slots.empty());
+      EXPECT_EQ(20 + 12 * slots.size(), plt.size);
+      EXPECT_EQ(0xe52de004u, word_at(img, plt.addr));
+      for (const Rela& s : slots)
+	{
+	  EXPECT_EQ(22u, s.type);
+	  EXPECT_EQ(plt.addr, word_at(img, s.offset));
+	}
+      // _GLOBAL_OFFSET_TABLE_ is the first reserved word, after the GOT
+      // entries inside ".got".
+      const Host_section& got = img.sections[".got"];
+      EXPECT_EQ(slots.front().offset - 12,
+		img.symbols["_GLOBAL_OFFSET_TABLE_"]);
+      EXPECT_LT(got.addr, slots.front().offset);
+      EXPECT_EQ(got.addr + got.size, slots.back().offset + 4);
+    }
+
+  const std::string x = this->cc(t, "throw.cc", varn_test::throw_cc, true,
+				 {"-fpie"});
+  const std::string xt = this->cc(t, "throw-t.cc", varn_test::throw_cc, true,
+				  {"--target=thumbv7-linux-gnueabihf",
+				   "-fno-optimize-sibling-calls", "-fpie"});
+  for (const std::string& o : {x, xt})
+    for (cross::Link kind : {cross::Link::dynamic, cross::Link::pie})
+      {
+	this->link_ok(cross::link_args(t, kind, "throw", {o}, true));
+	Result r = this->exec(t, "throw");
+	EXPECT_EQ(0, r.status) << r.err;
+	EXPECT_EQ("caught deep 3\n", r.out);
+      }
+}
+
+// A varn-built shared library with general-dynamic, local-dynamic and
+// initial-exec accesses, and a PIE with its own thread-local variables
+// that uses the library's.
+TEST_F(Arm, ThreadLocalLibraryRuns)
+{
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  const std::string lib = this->cc(
+      t, "tlib.c",
+      "__thread int gd_var = 5;\n"
+      "static __thread int ld_var = 7;\n"
+      "__thread int ie_var __attribute__((tls_model(\"initial-exec\")))"
+      " = 9;\n"
+      "static __thread int ie_local\n"
+      "  __attribute__((tls_model(\"initial-exec\"))) = 11;\n"
+      "int lib_get(void) { return gd_var + ld_var++; }\n"
+      "int lib_ie(void) { return ie_var + ie_local; }\n",
+      false, {"-fpic"});
+  const std::string user = this->cc(
+      t, "tuser.c",
+      "#include <stdio.h>\n"
+      "extern __thread int gd_var;\n"
+      "__thread int own = 40;\n"
+      "static __thread int own_local = 2;\n"
+      "int lib_get(void); int lib_ie(void);\n"
+      "int main(void)\n"
+      "{\n"
+      "  gd_var += 1;\n"
+      "  int a = lib_get();\n"
+      "  printf(\"%d %d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie(),\n"
+      "         own + own_local++);\n"
+      "  return 0;\n"
+      "}\n",
+      false, {"-fpie"});
+  this->link_ok(cross::link_args(t, cross::Link::shared, "libt.so", {lib}));
+  this->link_ok(cross::link_args(t, cross::Link::pie, "tuser",
+				 {user, "libt.so", "-rpath",
+				  this->dir_.path()}));
+  Result r = this->exec(t, "tuser");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("6 13 14 20 42\n", r.out);
+
+  Host_image so(this->path("libt.so"));
+  const std::vector<Rela> dyn = relocs(so, ".rel.dyn");
+  // The pair of gd_var, the module of the local-dynamic block, and the
+  // offsets of both initial-exec variables.
+  EXPECT_EQ(2, count_type(dyn, 17));
+  EXPECT_EQ(1, count_type(dyn, 18));
+  EXPECT_LE(1, count_type(dyn, 19));
+}
+
+// Field and branch operations, one relocation each at .text + OFFSET of
+// a link with .text at 0x10000, against "f" (absolute unless said): the
+// bytes written or the message.
+TEST_F(Arm, FieldAndBranchOperations)
+{
+  struct Case
+  {
+    const char* what;
+    int arch;
+    const char* text;
+    unsigned offset;
+    unsigned type;
+    const char* symbol;
+    std::vector<std::string> args;
+    const char* bytes;
+    const char* message;
+  };
+  const char* const abs = "section=abs type=object";
+  const char* const arm_fn = "section=abs type=func value=0x10100";
+  const Case cases[] =
+  {
+    { "ABS8 255", 10, "00000000", 0, 8, "value=0xff", {}, "ff000000", "" },
+    { "ABS8 -128", 10, "00000000", 0, 8, "value=0xffffff80", {}, "80000000",
+      "" },
+    { "ABS8 256", 10, "00000000", 0, 8, "value=0x100", {}, "",
+      "relocation overflow in R_ARM_ABS8" },
+    { "ABS8 -129", 10, "00000000", 0, 8, "value=0xffffff7f", {}, "",
+      "relocation overflow in R_ARM_ABS8" },
+    { "THM_ABS5 keeps bit 5", 10, "28680000", 0, 7, "value=4", {},
+      "28690000", "" },
+    { "THM_JUMP8 addend -256", 10, "80d00000", 0, 103, "value=0x10010", {},
+      "88d00000", "" },
+    { "THM_JUMP11 addend -2048", 10, "00e40000", 0, 102, "value=0x10010", {},
+      "08e40000", "" },
+    { "THM_JUMP6", 10, "00b10000", 0, 52, "value=0x10044", {}, "10b30000",
+      "" },
+    { "THM_JUMP6 0x10004", 10, "00b10000", 0, 52, "value=0x20004", {}, "",
+      "relocation overflow in R_ARM_THM_JUMP6" },
+    { "THM_PC8", 10, "00480000", 0, 11, "value=0x10040", {}, "10480000", "" },
+    { "THM_PC8 0x10004", 10, "00480000", 0, 11, "value=0x20004", {}, "",
+      "relocation overflow in R_ARM_THM_PC8" },
+    { "MOVW_ABS_NC", 10, "000000e3", 0, 43, "value=0x12345678", {},
+      "780605e3", "" },
+    { "MOVT_ABS", 10, "000040e3", 0, 44, "value=0x12345678", {}, "340241e3",
+      "" },
+    { "MOVW_BREL 0x8000", 10, "000000e3", 0, 86, "value=0x8000", {}, "",
+      "relocation overflow in R_ARM_MOVW_BREL" },
+    { "MOVW_BREL_NC 0x8000", 10, "000000e3", 0, 84, "value=0x8000", {},
+      "000008e3", "" },
+    { "JUMP19 0xffffe", 10, "00f00080", 0, 51,
+      "section=abs type=func value=0x10ffff", {}, "3ff0ffaf", "" },
+    { "JUMP19 0x100000", 10, "00f00080", 0, 51,
+      "section=abs type=func value=0x110001", {}, "",
+      "relocation overflow in R_ARM_THM_JUMP19" },
+    { "JUMP19 -0x100000", 10, "00f00080", 0, 51,
+      "section=abs type=func value=0xfff10001", {}, "00f40080", "" },
+    { "JUMP19 -0x100002", 10, "00f00080", 0, 51,
+      "section=abs type=func value=0xfff0ffff", {}, "",
+      "relocation overflow in R_ARM_THM_JUMP19" },
+    { "JUMP19 to ARM code", 10, "00f00080", 0, 51, arm_fn, {}, "",
+      "conditional branch to PLT in THUMB-2 not supported yet." },
+    { "JUMP19 to ARM code, opcode", 10, "00f00080", 0, 51, arm_fn, {}, "",
+      "unexpected opcode while processing relocation R_ARM_THM_JUMP19" },
+    { "CALL to Thumb: BLX", 10, "feffffeb", 0, 28,
+      "section=abs type=func value=0x10101", {}, "3e0000fa", "" },
+    { "CALL to Thumb: BLX with H", 10, "feffffeb", 0, 28,
+      "section=abs type=func value=0x10103", {}, "3e0000fb", "" },
+    { "CALL to Thumb on v5TE", 4, "feffffeb", 0, 28,
+      "section=abs type=func value=0x10101", {}, "",
+      "branch to f cannot switch instruction set without a stub" },
+    { "CALL to Thumb on v5TE without the ARM1176 fix", 4, "feffffeb", 0, 28,
+      "section=abs type=func value=0x10101", {"--no-fix-arm1176"},
+      "3e0000fa", "" },
+    { "THM_CALL to ARM: BLX, bit 1 from the place", 10, "0000fff7feff0000",
+      2, 10, arm_fn, {}, "000000f07ee80000", "" },
+    { "JUMP24 on a BLX", 10, "000000fa", 0, 29, arm_fn, {}, "",
+      "unexpected opcode while processing relocation R_ARM_JUMP24" },
+    { "THM_JUMP24 with bit 12 clear", 10, "00f000c0", 0, 30,
+      "section=abs type=func value=0x10101", {}, "",
+      "unexpected opcode while processing relocation R_ARM_THM_JUMP24" },
+    { "weak undefined ARM call, v7", 10, "feffffeb", 0, 28, "bind=weak",
+      {"-static"}, "00f020e3", "" },
+    { "weak undefined ARM call, v4T", 2, "feffffeb", 0, 28, "bind=weak",
+      {"-static"}, "0000a0e1", "" },
+    { "weak undefined Thumb call, v7", 10, "fff7feff", 0, 10, "bind=weak",
+      {"-static"}, "aff30080", "" },
+    { "weak undefined Thumb call, v4T", 2, "fff7feff", 0, 10, "bind=weak",
+      {"-static"}, "00e000bf", "" },
+    { "ALU_PC_G0 0x1234", 10, "00008fe2", 0, 58, "value=0x11234", {}, "",
+      "relocation overflow in R_ARM_ALU_PC_G0" },
+    { "ALU_PC_G0_NC 0x1234", 10, "00008fe2", 0, 57, "value=0x11234", {},
+      "480d8fe2", "" },
+    { "ALU_PC_G1 0x1234", 10, "00008fe2", 0, 60, "value=0x11234", {},
+      "34008fe2", "" },
+    { "ALU_PC_G0 on a MOV", 10, "0000a0e3", 0, 58, "value=0x10010", {}, "",
+      "unexpected opcode while processing relocation R_ARM_ALU_PC_G0" },
+    { "V4BX ignored", 10, "13ff2fe1", 0, 40, "value=0", {}, "13ff2fe1", "" },
+    { "V4BX BX r3", 10, "13ff2fe1", 0, 40, "value=0", {"--fix-v4bx"},
+      "03f0a0e1", "" },
+    { "V4BX BX pc", 10, "1fff2fe1", 0, 40, "value=0", {"--fix-v4bx"},
+      "0ff0a0e1", "" },
+    { "ABS32 to a Thumb function", 10, "00000000", 0, 2,
+      "section=abs type=13 value=0x10100", {}, "01010100", "" },
+    { "TARGET1 as ABS32", 10, "00000000", 0, 38,
+      "section=abs type=13 value=0x10100", {}, "01010100", "" },
+    { "ABS32_NOI", 10, "00000000", 0, 55,
+      "section=abs type=13 value=0x10100", {}, "00010100", "" },
+    { "COPY, scanned", 10, "00000000", 0, 20, "value=0", {}, "",
+      "x.o: unexpected reloc 20 in object file" },
+    { "SBREL32", 10, "00000000", 0, 9, "value=0", {}, "",
+      "cannot relocate unimplemented reloc R_ARM_SBREL32 in object file" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      std::string symbol = c.symbol;
+      if (symbol.find("section=") == std::string::npos
+	  && symbol.find("bind=") == std::string::npos)
+	symbol = std::string(abs) + " " + symbol;
+      if (symbol.find("bind=") == std::string::npos)
+	symbol += " bind=global";
+      this->arch_object(
+	  "x.o", c.arch,
+	  std::string("section .text progbits flags=ax align=4 hex=") + c.text
+	  + "\nsymbol _start type=func section=.text bind=global\n"
+	  "symbol f " + symbol + "\n"
+	  "reloc .text " + std::to_string(c.offset) + " f "
+	  + std::to_string(c.type) + "\n");
+      std::vector<std::string> args = {"-o", "out", "--section-start",
+				       ".text=0x10000"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.push_back("x.o");
+      Result r = this->link(args);
+      if (*c.message != '\0')
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	  continue;
+	}
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->path("out"));
+      EXPECT_EQ(0x10000u, img.sections[".text"].addr);
+      EXPECT_EQ(c.bytes, hex_of(img.contents(".text")));
+    }
+}
+
+// What scanning makes: GOT entries, PLT entries, relative, GLOB_DAT and
+// COPY relocations, in both byte orders; and the standard PLT's words.
+TEST_F(Arm, DynamicRelocationsAndPlt)
+{
+  for (bool be : {false, true})
+    {
+      SCOPED_TRACE(be ? "big-endian" : "little-endian");
+      this->arch_object(
+	  "lib.o", 10,
+	  "section .text progbits flags=ax align=4 hex="
+	  + words({0xe12fff1e}, be) + "\n"
+	  "section .data progbits flags=wa align=4 hex=07000000\n"
+	  "symbol g type=func section=.text bind=global\n"
+	  "symbol d type=object size=4 section=.data bind=global\n", be);
+      ASSERT_EQ(0, this->link({"-shared", "-o", "lib.so", "lib.o"}).status);
+      // A call to g and to the hidden h, two GOT loads of g through
+      // GOT_PREL and TARGET2, the address of d in read-only code; the
+      // addresses of a local and of g in data.
+      this->arch_object(
+	  "x.o", 10,
+	  "section .text progbits flags=ax align=4 hex="
+	  + words({0xebfffffe, 0xebfffffe, 0, 0, 0}, be) + "\n"
+	  "section .data progbits flags=wa align=4 hex=0000000000000000\n"
+	  "symbol _start type=func section=.text bind=global\n"
+	  "symbol h type=func section=.text value=4 bind=global other=2\n"
+	  "symbol l type=object section=.data bind=local\n"
+	  "symbol g type=func bind=global\n"
+	  "symbol d type=object bind=global\n"
+	  "reloc .text 0 g 28\n"
+	  "reloc .text 4 h 28\n"
+	  "reloc .text 8 g 96\n"
+	  "reloc .text 12 g 41\n"
+	  "reloc .text 16 d 2\n"
+	  "reloc .data 0 l 2\n"
+	  "reloc .data 4 g 2\n", be);
+      for (bool pie : {false, true})
+	{
+	  SCOPED_TRACE(pie ? "PIE" : "executable");
+	  std::vector<std::string> args = {"-o", "x", "--dynamic-linker",
+					   "/lib/ld-linux-armhf.so.3", "x.o",
+					   "lib.so"};
+	  if (pie)
+	    args.insert(args.begin(), "-pie");
+	  Result r = this->link(args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("", r.err);
+	  Host_image img(this->path("x"));
+	  const std::vector<Rela> dyn = relocs(img, ".rel.dyn");
+	  const std::vector<Rela> plt = relocs(img, ".rel.plt");
+	  // One PLT entry, for g; none for the hidden h.
+	  ASSERT_EQ(1u, plt.size());
+	  EXPECT_EQ(22u, plt[0].type);
+	  // One GOT entry for both GOT loads.
+	  EXPECT_EQ(1, count_type(dyn, 21));
+	  // d is copied into the executable; a PIE refers to it and to g.
+	  EXPECT_EQ(pie ? 0 : 1, count_type(dyn, 20));
+	  EXPECT_EQ(pie ? 2 : 0, count_type(dyn, 2));
+	  // The local address is relative only in a PIE.
+	  EXPECT_EQ(pie ? 1 : 0, count_type(dyn, 23));
+
+	  // A 32-byte PLT; the GOT's PLT part is 16 bytes and its fourth
+	  // word holds the PLT's address.
+	  const Host_section& pltsec = img.sections[".plt"];
+	  EXPECT_EQ(32u, pltsec.size);
+	  const uint64_t gotplt = img.symbols["_GLOBAL_OFFSET_TABLE_"];
+	  EXPECT_EQ(gotplt + 12, plt[0].offset);
+	  EXPECT_EQ(pltsec.addr, word_at(img, gotplt + 12));
+	  const uint32_t first[] = {0xe52de004, 0xe59fe004, 0xe08fe00e,
+				    0xe5bef008};
+	  for (int i = 0; i < 4; ++i)
+	    EXPECT_EQ(first[i], word_at(img, pltsec.addr + 4 * i));
+	  EXPECT_EQ(gotplt - (pltsec.addr + 16),
+		    word_at(img, pltsec.addr + 16));
+	  const uint32_t off = gotplt + 12 - (pltsec.addr + 20 + 8);
+	  EXPECT_EQ(0xe28fc600 | ((off >> 20) & 0xff),
+		    word_at(img, pltsec.addr + 20));
+	  EXPECT_EQ(0xe28cca00 | ((off >> 12) & 0xff),
+		    word_at(img, pltsec.addr + 24));
+	  EXPECT_EQ(0xe5bcf000 | (off & 0xfff), word_at(img, pltsec.addr + 28));
+	  // The call to g is a BL to its PLT entry; the call to h reaches h.
+	  const uint64_t text = img.sections[".text"].addr;
+	  EXPECT_EQ(0xeb000000 | (((pltsec.addr + 20 - text - 8) >> 2)
+				  & 0xffffff), word_at(img, text));
+	  EXPECT_EQ(0xebfffffeu, word_at(img, text + 4));
+	  // GOT_PREL and TARGET2 name the same entry.
+	  EXPECT_EQ(word_at(img, text + 8) + text + 8,
+		    word_at(img, text + 12) + text + 12);
+	}
+    }
+
+  // With -z now the whole ".got" is read-only after relocation.
+  this->link_ok({"-z", "now", "-z", "relro", "-o", "x",
+		 "--dynamic-linker", "/lib/ld-linux-armhf.so.3", "x.o",
+		 "lib.so"});
+  Host_image img(this->path("x"));
+  const Host_section& got = img.sections[".got"];
+  bool covered = false;
+  for (const auto& ph : img.phdrs)
+    if (ph.type == 0x6474e552)
+      covered = (ph.vaddr <= got.addr
+		 && got.addr + got.size <= ph.vaddr + ph.memsz);
+  EXPECT_TRUE(covered);
+}
+
+// The NaCl PLT: a 64-byte first entry and 16-byte entries that branch to
+// its common tail at byte 44.
+TEST_F(Arm, NaclPlt)
+{
+  this->arch_object(
+      "lib.o", 10,
+      "section .text progbits flags=ax align=4 hex=1eff2fe1\n"
+      "symbol g type=func section=.text bind=global\n");
+  ASSERT_EQ(0, this->link({"-shared", "-o", "lib.so", "lib.o"}).status);
+  this->arch_object(
+      "x.o", 10,
+      "section .text progbits flags=ax align=4 hex=feffffeb\n"
+      "symbol _start type=func section=.text bind=global\n"
+      "symbol g type=func bind=global\n"
+      "reloc .text 0 g 28\n");
+  this->link_ok({"--oformat", "elf32-littlearm-nacl", "-o", "x",
+		 "--dynamic-linker", "/lib/ld-nacl-arm.so.1", "x.o",
+		 "lib.so"});
+  Host_image img(this->path("x"));
+  const Host_section& plt = img.sections[".plt"];
+  EXPECT_EQ(80u, plt.size);
+  EXPECT_EQ(0u, plt.addr % 16);
+  EXPECT_EQ(0xe08cc00fu, word_at(img, plt.addr + 8));
+  EXPECT_EQ(0xe50dc004u, word_at(img, plt.addr + 44));
+  // b to byte 44: 64 + 12 + 8 - 40.
+  EXPECT_EQ(0xeafffff6u, word_at(img, plt.addr + 76));
+  const uint64_t gotplt = img.symbols["_GLOBAL_OFFSET_TABLE_"];
+  EXPECT_EQ(plt.addr, word_at(img, gotplt + 12));
+}
+
+// Thread-local relocations: a static link fills the GOT itself (module 1,
+// offsets past the TCB rounded up to the segment's alignment) and local
+// exec adds the same; a shared object leaves local exec to its dynamic
+// relocation.
+TEST_F(Arm, ThreadLocalWords)
+{
+  for (int align : {16, 4})
+    {
+      SCOPED_TRACE(align);
+      this->arch_object(
+	  "t.o", 10,
+	  "section .text progbits flags=ax align=4 hex=000000000000000000000000\n"
+	  "section .tdata progbits flags=waT align=" + std::to_string(align)
+	  + " hex=0000000000000000000000000000000000000000000000000000000000000000"
+	  "000000000000000000000000\n"
+	  "symbol _start type=func section=.text bind=global\n"
+	  "symbol tv type=tls section=.tdata value=0x20 size=4 bind=global\n"
+	  "reloc .text 0 tv 107\n"
+	  "reloc .text 4 tv 104\n"
+	  "reloc .text 8 tv 108\n");
+      this->link_ok({"-static", "-o", "t", "t.o"});
+      Host_image img(this->path("t"));
+      EXPECT_TRUE(relocs(img, ".rel.dyn").empty());
+      const uint64_t text = img.sections[".text"].addr;
+      const uint32_t tcb = align == 16 ? 16 : 8;
+      const uint64_t ie = word_at(img, text) + text;
+      EXPECT_EQ(0x20 + tcb, word_at(img, ie));
+      const uint64_t gd = word_at(img, text + 4) + text + 4;
+      EXPECT_EQ(1u, word_at(img, gd));
+      EXPECT_EQ(0x20u, word_at(img, gd + 4));
+      EXPECT_EQ(0x20 + tcb, word_at(img, text + 8));
+    }
+
+  this->link_ok({"-shared", "-o", "t.so", "t.o"});
+  Host_image so(this->path("t.so"));
+  EXPECT_EQ(0u, word_at(so, so.sections[".text"].addr + 8));
+  EXPECT_EQ(2, count_type(relocs(so, ".rel.dyn"), 19));
+}
+
+// GOT-relative values and sections outside the image: BASE_ABS of
+// symbol 0 and GOTOFF32 measure from the GOT's PLT part; in a shared
+// object an ABS32 against a preemptible symbol is left to its dynamic
+// relocation, while a non-allocated section's is applied.
+TEST_F(Arm, GotRelativeAndUnallocated)
+{
+  this->arch_object(
+      "x.o", 10,
+      "section .text progbits flags=ax align=4 hex=1000000020000000\n"
+      "section .data progbits flags=wa align=4 hex=00000000\n"
+      "section .note.x progbits hex=00000000\n"
+      "symbol _start type=func section=.text bind=global\n"
+      "symbol p type=object section=.data bind=global size=4\n"
+      "reloc .text 0 - 31\n"
+      "reloc .text 4 p 24\n");
+  this->link_ok({"-o", "x", "x.o"});
+  Host_image img(this->path("x"));
+  const uint64_t got_org = img.symbols["_GLOBAL_OFFSET_TABLE_"];
+  const uint64_t text = img.sections[".text"].addr;
+  EXPECT_EQ(got_org + 0x10, word_at(img, text));
+  EXPECT_EQ(img.symbols["p"] + 0x20 - got_org, word_at(img, text + 4));
+
+  this->arch_object(
+      "s.o", 10,
+      "section .data progbits flags=wa align=4 hex=00000000\n"
+      "section .note.x progbits hex=00000000\n"
+      "symbol p type=object section=.data bind=global size=4\n"
+      "reloc .data 0 p 2\n"
+      "reloc .note.x 0 p 2\n");
+  this->link_ok({"-shared", "-o", "x.so", "s.o"});
+  Host_image so(this->path("x.so"));
+  EXPECT_EQ(0u, word_at(so, so.sections[".data"].addr));
+  EXPECT_EQ(so.symbols["p"], so.get(so.sections[".note.x"].offset, 4));
+}
+
+// Scanning's and application's reports.
+TEST_F(Arm, RelocationMessages)
+{
+  struct Case
+  {
+    const char* what;
+    std::string body;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::string text =
+    "section .text progbits flags=ax align=4 hex=000000e3000000e3\n"
+    "section .note.x progbits hex=00000000\n"
+    "symbol _start type=func section=.text bind=global\n"
+    "symbol l type=object section=.text bind=local\n"
+    "symbol f type=object section=.text bind=global\n";
+  const Case cases[] =
+  {
+    { "local GOT_ABS", text + "reloc .text 0 l 95\n", {},
+      "error: x.o: unsupported reloc 95 against local symbol" },
+    { "global TLS_DESC", text + "reloc .text 0 f 13\n", {},
+      "error: x.o: unsupported reloc 13 against global symbol f" },
+    { "global PC24", text + "reloc .text 0 f 1\n", {},
+      "error: x.o: unsupported reloc 1 against global symbol f" },
+    { "GLOB_DAT", text + "reloc .text 0 f 21\n", {},
+      "error: x.o: unexpected reloc 21 in object file" },
+    { "COPY outside the image", text + "reloc .note.x 0 f 20\n", {},
+      "error: cannot relocate dynamic reloc R_ARM_COPY in object file" },
+    { "PC24 outside the image", text + "reloc .note.x 0 f 1\n", {},
+      "error: cannot relocate reloc R_ARM_PC24 in object file" },
+    { "GOT_PREL outside the image, no GOT", text + "reloc .note.x 0 f 96\n",
+      {}, "error: cannot relocate reloc R_ARM_GOT_PREL in object file" },
+    { "bad offset", text + "reloc .text 8 f 2\n", {},
+      "error: reloc has bad offset 8" },
+    { "MOVW_ABS_NC in a shared object, once per section",
+      text + "reloc .text 0 f 43\nreloc .text 4 f 43\n", {"-shared"},
+      "error: x.o: requires unsupported dynamic reloc R_ARM_MOVW_ABS_NC; "
+      "recompile with -fPIC" },
+    { "relocatable output", text + "reloc .text 0 f 2\n", {"-r"},
+      "error: x.o: unsupported reloc 2 against global symbol f" },
+    { "RELA", "relkind rela\n" + text + "reloc .text 0 f 2\n", {},
+      "error: x.o: unsupported RELA reloc section" },
+    { "RELA outside the image", "relkind rela\n" + text
+      + "reloc .note.x 0 f 2\n", {},
+      "error: x.o: unsupported RELA reloc section" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      this->arch_object("x.o", 10, c.body);
+      std::vector<std::string> args = {"-o", "out"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.push_back("x.o");
+      Result r = this->link(args);
+      EXPECT_EQ(1, r.status);
+      const size_t at = r.err.find(c.message);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(c.message, at + 1)) << r.err;
+      EXPECT_TRUE(korvo::testing::read_file(this->path("out")).empty());
+    }
+}
+
+// ARM and Thumb code calling each other through BL turned BLX, and
+// calling a weak undefined function, which runs as a NOP: static and
+// freestanding, in both byte orders.
+TEST_F(Arm, InterworkingAndWeakUndefinedCallsRun)
+{
+  const char* const source =
+    "\t.syntax unified\n"
+    "\t.weak missing\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #5\n"
+    "\tbl missing\n"
+    "\tbl thumb_part\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type arm_part, %function\n"
+    "arm_part:\n"
+    "\tadd r0, r0, #10\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type thumb_part, %function\n"
+    "thumb_part:\n"
+    "\tpush {r4, lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl missing\n"
+    "\tbl arm_part\n"
+    "\tpop {r4, pc}\n";
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    {
+      SCOPED_TRACE(t->name);
+      NEED_RUN(*t);
+      const std::string o = this->as(*t, std::string("calls-") + t->name,
+				     source);
+      this->link_ok({"-static", "-o", "calls", o});
+      Result r = this->exec(*t, "calls");
+      EXPECT_EQ(17, r.status) << r.err;
+    }
 }
 
 } // End anonymous namespace.

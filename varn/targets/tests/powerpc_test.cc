@@ -148,22 +148,8 @@ TEST_F(Powerpc, IfuncRuns)
 TEST_F(Powerpc, CxxThrowCatchRuns)
 {
   NEED_RUN(ppc());
-  const std::string o = this->cc(
-      ppc(), "throw.cc",
-      "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
-      "__attribute__((noinline)) void thrower(int n)\n"
-      "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
-      "                                     std::to_string(n)); }\n"
-      "__attribute__((noinline)) int middle(int n)\n"
-      "{ std::string keep(\"x\"); thrower(n); return n; }\n"
-      "int main(int argc, char**)\n"
-      "{\n"
-      "  try { middle(argc + 2); }\n"
-      "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
-      "                                               e.what()); }\n"
-      "  return 0;\n"
-      "}\n",
-      true, {"-fpie"});
+  const std::string o = this->cc(ppc(), "throw.cc", varn_test::throw_cc,
+				 true, {"-fpie"});
   for (cross::Link kind : {cross::Link::static_, cross::Link::dynamic,
 			   cross::Link::pie})
     {

@@ -116,22 +116,8 @@ TEST_F(Sparc, CxxThrowCatchRuns)
     {
       SCOPED_TRACE(t->name);
       NEED_RUN(*t);
-      const std::string o = this->cc(
-	  *t, "throw.cc",
-	  "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
-	  "__attribute__((noinline)) void thrower(int n)\n"
-	  "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
-	  "                                     std::to_string(n)); }\n"
-	  "__attribute__((noinline)) int middle(int n)\n"
-	  "{ std::string keep(\"x\"); thrower(n); return n; }\n"
-	  "int main(int argc, char**)\n"
-	  "{\n"
-	  "  try { middle(argc + 2); }\n"
-	  "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
-	  "                                               e.what()); }\n"
-	  "  return 0;\n"
-	  "}\n",
-	  true);
+      const std::string o = this->cc(*t, "throw.cc", varn_test::throw_cc,
+				     true);
       this->link(cross::link_args(*t, cross::Link::dynamic, "throw", {o},
 				  true));
       Result r = this->exec(*t, "throw");
