@@ -795,7 +795,7 @@ TEST_F(Powerpc, Reports)
 		    "align=4 hex=60000000\n")},
       "abi2.o: ABI version 2 is not compatible with ABI version 1 output",
       "abi");
-  // 64-bit relocations are not linked yet.
+  // The 64-bit instances report through the same messages.
   this->expect_error(
       {"-o", "p64", korvo_test::write_elf_object(
 			this->path("p64.o"),
@@ -803,8 +803,8 @@ TEST_F(Powerpc, Reports)
 			"section .data progbits flags=wa align=8 "
 			"hex=0000000000000000\n"
 			"symbol l section=.data bind=local\n"
-			"reloc .data 0 l 38\n") ? "p64.o" : ""},
-      "unsupported reloc 38 against local symbol", "p64");
+			"reloc .data 0 l 45\n") ? "p64.o" : ""},
+      "unsupported reloc 45 against local symbol", "p64");
   // An executable type only with --just-symbols.
   this->expect_error(
       {"-o", "ex", this->object("ex", "type 2\nsection .text progbits "
