@@ -5,6 +5,7 @@
 // the branch lookup table; and the bytes it writes: glink code, call
 // stubs, save/restore routines, the TOC and the descriptor tables.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +211,161 @@ TEST_P(Powerpc64, ThreadLocalLibraryRuns)
       tprel += x.type == 73;
     }
   EXPECT_EQ(1, tprel);
+}
+
+// Assembly of function NAME with BODY in SECTION: on ELFv1 NAME is a
+// descriptor in .opd naming the code.
+std::string
+asm_fn(int abi, const std::string& section, const std::string& name,
+       const std::string& body)
+{
+  std::string s = "\t.section " + section + ",\"ax\",@progbits\n";
+  if (abi >= 2)
+    return (s + "\t.globl " + name + "\n\t.type " + name + ",@function\n"
+	    + name + ":\n" + body);
+  return ("\t.section .opd,\"aw\",@progbits\n\t.p2align 3\n\t.globl "
+	  + name + "\n\t.type " + name + ",@function\n" + name
+	  + ":\t.quad .L." + name + ",.TOC.@tocbase,0\n" + s + ".L." + name
+	  + ":\n" + body);
+}
+
+// Callers and callees more than 32 MiB apart run through long-branch
+// stubs that load their destination from the branch lookup table: a
+// PROGBITS ".branch_lt" of 16 bytes per destination filled by the linker
+// in a static program, NOBITS filled by relative relocations in a PIE.
+TEST_P(Powerpc64, LongBranchesRun)
+{
+  NEED_RUN(this->t());
+  const int abi = this->abi();
+  const std::string far = this->cc(
+      this->t(), "far.s",
+      asm_fn(abi, ".text.far", "far_fn", "\taddi 3,3,7\n\tblr\n")
+      + asm_fn(abi, ".text.far", "near_call",
+	       "\tmflr 0\n\tstd 0,16(1)\n\tstdu 1,-112(1)\n"
+	       "\tbl back_fn\n\tnop\n\taddi 1,1,112\n\tld 0,16(1)\n"
+	       "\tmtlr 0\n\tblr\n"));
+  const std::string back = this->cc(
+      this->t(), "back.s",
+      asm_fn(abi, ".text.back", "back_fn", "\taddi 3,3,100\n\tblr\n"));
+  const std::string gap = this->cc(
+      this->t(), "gap.s",
+      "\t.section .text.gap,\"ax\",@progbits\n\t.space 0x2400000\n");
+  const std::string main_src =
+    "#include <stdio.h>\n"
+    "int far_fn(int); int near_call(int);\n"
+    "int main(void)\n"
+    "{ printf(\"%d %d\\n\", far_fn(1), near_call(1)); return 0; }\n";
+  const std::string m = this->cc(this->t(), "lmain.c", main_src);
+  const std::string mp = this->cc(this->t(), "lmain-pie.c", main_src,
+				  false, {"-fpie"});
+  for (bool pie : {false, true})
+    {
+      SCOPED_TRACE(pie ? "pie" : "static");
+      this->link(cross::link_args(
+	  this->t(), pie ? cross::Link::pie : cross::Link::static_, "long",
+	  {pie ? mp : m, back, gap, far}));
+      Result r = this->exec(this->t(), "long");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("8 101\n", r.out);
+      Host_image img(this->path("long"));
+      // Three far destinations: far_fn and near_call from main, back_fn
+      // from near_call.
+      // far_fn and near_call from main, back_fn from near_call, and
+      // the C library's functions from the start files and main.
+      if (!pie)
+	{
+	  ASSERT_EQ(1u, img.sections.count(".branch_lt"));
+	  const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+	  EXPECT_EQ(1u, brlt.type);
+	  EXPECT_EQ(0u, brlt.size % 16);
+	  EXPECT_LE(3u * 16, brlt.size);
+	  if (abi >= 2)
+	    {
+	      std::vector<uint64_t> slots;
+	      for (uint64_t i = 0; i < brlt.size / 16; ++i)
+		slots.push_back(img.get(brlt.offset + 8 * i, 8));
+	      // The second half stays zero.
+	      EXPECT_EQ(0u, img.get(brlt.offset + brlt.size - 8, 8));
+	      for (const char* f : {"far_fn", "near_call", "back_fn"})
+		EXPECT_NE(slots.end(), std::find(slots.begin(), slots.end(),
+						 img.symbols[f])) << f;
+	    }
+	}
+      else
+	{
+	  int relative = 0;
+	  for (const Rela& x : relocs(img, ".rela.dyn"))
+	    relative += x.type == 22;
+	  EXPECT_LE(3, relative);
+	  EXPECT_EQ(0u, img.sections.count(".branch_lt"));
+	}
+    }
+}
+
+// A program that starts a thread: ELFv1 PLT call stubs then check the
+// loaded entry (cmpldi r2,0; bnectr+) before the lazy branch; ELFv2
+// stubs never do.
+TEST_P(Powerpc64, ThreadStarterRuns)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "thr.c",
+      "#include <pthread.h>\n#include <stdio.h>\n"
+      "static void *work(void *p) { *(int *)p += 5; return p; }\n"
+      "int main(void)\n"
+      "{\n"
+      "  int v = 37; pthread_t t;\n"
+      "  if (pthread_create(&t, 0, work, &v) != 0) return 1;\n"
+      "  pthread_join(t, 0);\n"
+      "  printf(\"%d\\n\", v);\n"
+      "  return 0;\n"
+      "}\n");
+  this->link(cross::link_args(this->t(), cross::Link::dynamic, "thr", {o}));
+  Result r = this->exec(this->t(), "thr");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("42\n", r.out);
+  // The stubs lie in whichever code section owns the stub table.
+  Host_image img(this->path("thr"));
+  const std::string& text = img.data;
+  bool barrier = false;
+  for (size_t i = 0; i + 8 <= text.size(); i += 4)
+    barrier |= (img.get_in(text, i, 4) == 0x28220000
+		&& img.get_in(text, i + 4, 4) == 0x4ce20420);
+  EXPECT_EQ(this->abi() == 1, barrier);
+}
+
+// Garbage collection and identical code folding through function
+// descriptors keep what the program reaches, and it runs.
+TEST_P(Powerpc64, GcAndIcfKeepReachedCode)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "gc.cc",
+      "#include <cstdio>\n#include <stdexcept>\n"
+      "__attribute__((noinline)) int twin_a(int x) { return x * 3 + 1; }\n"
+      "__attribute__((noinline)) int twin_b(int x) { return x * 3 + 1; }\n"
+      "__attribute__((noinline)) int unused_fn(int x) { return x - 99; }\n"
+      "int (*volatile pick)(int) = twin_b;\n"
+      "__attribute__((noinline)) void thrower(int n)\n"
+      "{ if (n > 0) throw std::runtime_error(\"gone\"); }\n"
+      "int main(int argc, char**)\n"
+      "{\n"
+      "  try { thrower(argc); }\n"
+      "  catch (const std::exception& e)\n"
+      "  { std::printf(\"%s %d %d\\n\", e.what(), twin_a(argc),"
+      " pick(argc + 1)); }\n"
+      "  return 0;\n"
+      "}\n",
+      true, {"-ffunction-sections", "-fdata-sections"});
+  std::vector<std::string> args
+    = cross::link_args(this->t(), cross::Link::dynamic, "gc", {o}, true);
+  args.insert(args.begin(), {"--gc-sections", "--icf=all"});
+  this->link(args);
+  Result r = this->exec(this->t(), "gc");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("gone 4 7\n", r.out);
+  Host_image img(this->path("gc"));
+  EXPECT_EQ(0u, img.symbols.count("_Z9unused_fni"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Abis, Powerpc64, ::testing::ValuesIn(abis),
