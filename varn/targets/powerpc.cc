@@ -1006,6 +1006,15 @@ class Output_data_glink : public Output_section_data
 	   : p->second;
   }
 
+  // Whether global entry stubs were added since the last call.
+  bool
+  global_entries_grew()
+  {
+    const bool grew = this->ge_size_ != this->last_ge_size_;
+    this->last_ge_size_ = this->ge_size_;
+    return grew;
+  }
+
   Address
   global_entry_address() const
   { return this->address() + align_address(this->end_branch_table_, 16); }
@@ -1029,6 +1038,7 @@ class Output_data_glink : public Output_section_data
   std::unordered_map<const Symbol*, unsigned int> global_entry_stubs_;
   unsigned int end_branch_table_;
   unsigned int ge_size_;
+  unsigned int last_ge_size_ = 0;
 };
 
 // ---- The 64-bit branch lookup table: the destinations of long
@@ -3793,6 +3803,9 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
 	this->brlt_section_->set_current_size(n_brlt);
     }
   std::vector<Output_section*> changed;
+  // New global entry stubs grow the glink code: lay out again.
+  if (this->glink_ != NULL && this->glink_->global_entries_grew())
+    again = true;
   for (Stubs* t : this->stub_tables_)
     if (t->size_update())
       {

@@ -372,4 +372,447 @@ INSTANTIATE_TEST_SUITE_P(Abis, Powerpc64, ::testing::ValuesIn(abis),
 			 [](const ::testing::TestParamInfo<const char*>& i)
 			 { return std::string(i.param); });
 
+// Links of builder objects, checked by their bytes and reports.
+class Powerpc64_bytes : public varn_test::Cross_program_test
+{
+ protected:
+  Powerpc64_bytes()
+    : Cross_program_test("varn-powerpc64-bytes")
+  { }
+
+  // An object of the builder's description with a 64-bit PowerPC header
+  // of ABI version ABI (big-endian for version 1).
+  std::string
+  object(const std::string& name, const std::string& body, int abi,
+	 bool big_endian)
+  {
+    const std::string obj = name + ".o";
+    EXPECT_TRUE(korvo_test::write_elf_object(
+	this->path(obj),
+	std::string("class 64\ndata ") + (big_endian ? "msb" : "lsb")
+	+ "\nmachine 21\nflags " + std::to_string(abi) + "\n" + body));
+    return obj;
+  }
+
+  // The builder's hex of instruction WORDS in the byte order.
+  static std::string
+  hex(bool big_endian, const std::vector<uint32_t>& words)
+  {
+    std::string out;
+    char buf[16];
+    for (uint32_t w : words)
+      {
+	if (!big_endian)
+	  w = __builtin_bswap32(w);
+	snprintf(buf, sizeof buf, "%08x", w);
+	out += buf;
+      }
+    return out;
+  }
+
+  // The destination of the branch at ADDR.
+  static uint64_t
+  branch_dest(const Host_image& img, uint64_t addr)
+  {
+    const uint32_t w = word_at(img, addr);
+    return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
+  }
+
+  // The value of dynamic tag TAG of IMG, or all ones.
+  static uint64_t
+  dynamic_tag(const Host_image& img, uint64_t tag)
+  {
+    auto p = img.sections.find(".dynamic");
+    if (p == img.sections.end())
+      return ~0ull;
+    for (uint64_t o = 0; o + 16 <= p->second.size; o += 16)
+      if (img.get(p->second.offset + o, 8) == tag)
+	return img.get(p->second.offset + o + 8, 8);
+    return ~0ull;
+  }
+
+  // Expects the link to fail with MESSAGE once and no output.
+  void
+  expect_error(const std::vector<std::string>& args,
+	       const std::string& message, const std::string& output)
+  {
+    Result r = this->run(args);
+    EXPECT_EQ(1, r.status);
+    const size_t at = r.err.find(message);
+    EXPECT_NE(std::string::npos, at) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(message, at + 1)) << r.err;
+    EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
+  }
+};
+
+// The save and restore routines of the names a link references: only
+// from the first referenced register on, falling through into the tail;
+// the split restore ranges end register 29 with its own tail.
+TEST_F(Powerpc64_bytes, SaveRestoreRoutines)
+{
+  const struct
+  {
+    const char* name;
+    std::vector<uint32_t> words;
+  } cases[] = {
+    {"_restgpr0_30",
+     {0xebc1fff0, 0xe8010010, 0xebe1fff8, 0x7c0803a6, 0x4e800020}},
+    {"_restgpr0_29",
+     {0xe8010010, 0xeba1ffe8, 0x7c0803a6, 0xebc1fff0, 0xebe1fff8,
+      0x4e800020}},
+    {"_savegpr0_14",
+     {0xf9c1ff70, 0xf9e1ff78, 0xfa01ff80, 0xfa21ff88, 0xfa41ff90,
+      0xfa61ff98, 0xfa81ffa0, 0xfaa1ffa8, 0xfac1ffb0, 0xfae1ffb8,
+      0xfb01ffc0, 0xfb21ffc8, 0xfb41ffd0, 0xfb61ffd8, 0xfb81ffe0,
+      0xfba1ffe8, 0xfbc1fff0, 0xfbe1fff8, 0xf8010010, 0x4e800020}},
+    {"_savevr_30", {0x3980ffe0, 0x7fcc01ce, 0x3980fff0, 0x7fec01ce,
+		    0x4e800020}},
+  };
+  for (const auto& c : cases)
+    for (bool be : {true, false})
+      {
+	SCOPED_TRACE(std::string(c.name) + (be ? " be" : " le"));
+	const std::string o = this->object(
+	    "sr",
+	    "section .text progbits flags=ax align=4 hex="
+	    + hex(be, {0x48000001}) + "\n"
+	    "symbol _start section=.text bind=global type=func\n"
+	    "symbol " + std::string(c.name) + " bind=global\n"
+	    "reloc .text 0 " + c.name + " 10\n", be ? 1 : 2, be);
+	this->link({"-o", "sr", o});
+	Host_image img(this->path("sr"));
+	const uint64_t at = img.symbols[c.name];
+	ASSERT_NE(0u, at);
+	EXPECT_EQ(at, branch_dest(img, img.symbols["_start"]));
+	for (size_t i = 0; i < c.words.size(); ++i)
+	  EXPECT_EQ(c.words[i], word_at(img, at + 4 * i)) << i;
+      }
+}
+
+// Calls of three shared-library functions: PLT call stubs of each ABI,
+// the TOC restore after each call, the PLT entries' offsets and the
+// glink resolver and branch table that DT_PPC64_GLINK names.
+TEST_F(Powerpc64_bytes, PltStubsAndGlink)
+{
+  const struct
+  {
+    int abi;
+    bool be;
+    std::vector<std::string> options;
+  } cases[] = {
+    {2, false, {}},
+    {1, true, {}},
+    {1, true, {"--plt-static-chain"}},
+    {1, true, {"--plt-thread-safe"}},
+    {2, true, {"--plt-align=6"}},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(std::to_string(c.abi) + (c.options.empty() ? ""
+					    : " " + c.options[0]));
+      std::string lib_body
+	= "section .text progbits flags=ax align=4 hex="
+	  + hex(c.be, {0x4e800020, 0x4e800020, 0x4e800020}) + "\n";
+      for (int i = 0; i < 3; ++i)
+	lib_body += "symbol f" + std::to_string(i) + " section=.text "
+	  "bind=global type=func value=" + std::to_string(4 * i) + "\n";
+      this->link({"-shared", "-o", "libf.so",
+		  this->object("lib", lib_body, c.abi, c.be)});
+      std::string body = "section .text progbits flags=ax align=4 hex=";
+      // Three calls, each followed by a nop or a cror.
+      body += hex(c.be, {0x48000001, 0x60000000, 0x48000001, 0x4def7b82,
+			 0x48000001, 0x4ffffb82}) + "\n"
+	"symbol _start section=.text bind=global type=func\n";
+      for (int i = 0; i < 3; ++i)
+	body += "symbol f" + std::to_string(i) + " bind=global\n"
+	  "reloc .text " + std::to_string(8 * i) + " f" + std::to_string(i)
+	  + " 10\n";
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-o", "p", "--dynamic-linker", "/lib/ld",
+			       this->object("call", body, c.abi, c.be),
+			       "libf.so"});
+      this->link(args);
+      Host_image img(this->path("p"));
+      EXPECT_EQ(static_cast<uint32_t>(c.abi), img.flags & 3);
+      const uint64_t start = img.symbols["_start"];
+      const uint32_t restore = c.abi == 1 ? 0xe8410028 : 0xe8410018;
+      const uint64_t plt = img.sections[".plt"].addr;
+      const uint64_t toc = img.sections[".got"].addr + 0x8000;
+      const unsigned first = c.abi == 1 ? 24 : 16, ent = c.abi == 1 ? 24 : 8;
+      EXPECT_EQ(first + 3 * ent, img.sections[".plt"].size);
+      EXPECT_EQ(8u, img.sections[".plt"].type);
+      const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+      const bool ts = c.abi == 1 && c.options.size() == 1
+		      && c.options[0] == "--plt-thread-safe";
+      const bool sc = c.options.size() == 1
+		      && c.options[0] == "--plt-static-chain";
+      std::vector<uint64_t> stubs;
+      for (int i = 0; i < 3; ++i)
+	{
+	  EXPECT_EQ(restore, word_at(img, start + 8 * i + 4)) << i;
+	  const uint64_t stub = branch_dest(img, start + 8 * i);
+	  stubs.push_back(stub);
+	  // Every stub is one of the stubs of a PLT entry of this link.
+	  const uint64_t off = plt + first + ent * i - toc;
+	  auto ha = [](uint64_t x) { return ((x + 0x8000) >> 16) & 0xffff; };
+	  std::vector<uint32_t> want;
+	  if (c.abi == 2)
+	    {
+	      want.push_back(0xf8410018);
+	      if (ha(off) != 0)
+		want.push_back(0x3d620000 | ha(off));
+	      want.push_back((ha(off) != 0 ? 0xe98b0000 : 0xe9820000)
+			     | (off & 0xffff));
+	      want.insert(want.end(), {0x7d8903a6, 0x4e800420});
+	    }
+	  else
+	    {
+	      ASSERT_EQ(0u, ha(off)) << "a small link keeps the PLT near";
+	      want = {0xf8410028, 0xe9820000 | uint32_t(off & 0xffff),
+		      0x7d8903a6};
+	      if (sc)
+		want.push_back(0xe9620000 | uint32_t((off + 16) & 0xffff));
+	      want.push_back(0xe8420000 | uint32_t((off + 8) & 0xffff));
+	      if (ts)
+		{
+		  const uint64_t b_at = stub + 24;
+		  const uint64_t slot = glink + 64 + 8 * i;
+		  want.insert(want.end(),
+			      {0x28220000, 0x4ce20420,
+			       0x48000000u | uint32_t((slot - b_at)
+						      & 0x3fffffc)});
+		}
+	      else
+		want.push_back(0x4e800420);
+	    }
+	  for (size_t k = 0; k < want.size(); ++k)
+	    EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << i << " " << k;
+	}
+      std::sort(stubs.begin(), stubs.end());
+      if (c.options.size() == 1 && c.options[0] == "--plt-align=6")
+	for (uint64_t st : stubs)
+	  EXPECT_EQ(0u, st % 64);
+      else
+	EXPECT_EQ(0u, stubs[0] % 32);
+      // The resolver's first words and the branch table.
+      EXPECT_EQ(plt - (glink + 16), img.get_in(img.bytes_at(glink, 8), 0, 8));
+      EXPECT_EQ(c.abi == 1 ? 0x7d8802a6u : 0x7c0802a6u,
+		word_at(img, glink + 8));
+      EXPECT_EQ(0x429f0005u, word_at(img, glink + 12));
+      uint64_t pos = 64;
+      for (uint32_t i = 0; i < 3; ++i)
+	{
+	  if (c.abi == 1)
+	    {
+	      EXPECT_EQ(0x38000000u + i, word_at(img, glink + pos));
+	      pos += 4;
+	    }
+	  EXPECT_EQ(0x48000000u | uint32_t((8 - pos) & 0x3fffffc),
+		    word_at(img, glink + pos)) << i;
+	  pos += 4;
+	}
+    }
+}
+
+// ELFv2 local entry points: a branch to a function whose st_other field
+// is 3 enters 8 bytes on; field 1 enters at the function; a data
+// reference to a shared-library function from a position-dependent
+// program goes to a global entry stub in the glink code, which is also
+// the symbol's dynamic value.
+TEST_F(Powerpc64_bytes, Elfv2EntryPoints)
+{
+  this->link({"-shared", "-o", "libg.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=" + hex(false, {0x4e800020}) + "\n"
+			   "symbol g section=.text bind=global type=func\n",
+			   2, false)});
+  const std::string o = this->object(
+      "ent",
+      "section .text progbits flags=ax align=16 hex="
+      + hex(false, {0x48000001, 0x48000001, 0x60000000, 0x4e800020,
+		    0x4e800020, 0x4e800020, 0x4e800020, 0x4e800020}) + "\n"
+      "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+      "symbol f3 section=.text value=16 type=func other=0x60 bind=local\n"
+      "symbol f1 section=.text value=20 type=func other=0x20\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol g bind=global type=func\n"
+      "reloc .text 0 f3 10\n"
+      "reloc .text 4 f1 10\n"
+      "reloc .data 0 g 38\n", 2, false);
+  this->link({"-o", "e", "--dynamic-linker", "/lib/ld", o, "libg.so"});
+  Host_image img(this->path("e"));
+  const uint64_t start = img.symbols["_start"];
+  EXPECT_EQ(start + 16 + 8, branch_dest(img, start));
+  EXPECT_EQ(start + 20, branch_dest(img, start + 4));
+  // The data word holds the global entry stub: addis r12,r12; ld r12;
+  // mtctr r12; bctr, at a 16-byte boundary after the branch table.
+  const uint64_t ge = img.get(img.sections[".data"].offset, 8);
+  EXPECT_EQ(0u, ge % 16);
+  const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+  EXPECT_EQ(glink + 64 + 16, ge);
+  const uint64_t e = img.sections[".plt"].addr + 16 - ge;
+  EXPECT_EQ(0x3d8c0000u | uint32_t(((e + 0x8000) >> 16) & 0xffff),
+	    word_at(img, ge));
+  EXPECT_EQ(0xe98c0000u | uint32_t(e & 0xffff), word_at(img, ge + 4));
+  EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
+  EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+}
+
+// The TOC: ".toc" sections join ".got"; with --toc-optimize an addis
+// from r2 whose value fits becomes a nop and the load takes r2 as its
+// base; an addis from another register is reported.
+TEST_F(Powerpc64_bytes, TocOptimize)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const std::string o = this->object(
+	  "toc",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3d220000, 0xe9290000, 0x3d220000, 0x39290000,
+		     0x4e800020}) + "\n"
+	  "section .toc progbits flags=wa align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol t section=.toc value=8\n"
+	  "reloc .text " + std::to_string(be ? 2 : 0) + " t 50\n"
+	  "reloc .text " + std::to_string(be ? 6 : 4) + " t 64\n"
+	  "reloc .text " + std::to_string(be ? 10 : 8) + " t 50\n"
+	  "reloc .text " + std::to_string(be ? 14 : 12) + " t 48\n",
+	  be ? 1 : 2, be);
+      for (bool opt : {true, false})
+	{
+	  std::vector<std::string> args = {"-o", "t", o};
+	  if (!opt)
+	    args.insert(args.begin(), "--no-toc-optimize");
+	  this->link(args);
+	  Host_image img(this->path("t"));
+	  EXPECT_EQ(0u, img.sections.count(".toc"));
+	  const uint64_t got = img.sections[".got"].addr;
+	  const uint64_t toc = got + 0x8000;
+	  // .got: the TOC pointer word, then the object's .toc.
+	  const uint64_t entry = got + 8 + 8;
+	  const uint32_t d = uint32_t(entry - toc) & 0xffff;
+	  const uint64_t start = img.symbols["_start"];
+	  if (opt)
+	    {
+	      EXPECT_EQ(0x60000000u, word_at(img, start));
+	      EXPECT_EQ(0xe9220000u | d, word_at(img, start + 4));
+	      EXPECT_EQ(0x60000000u, word_at(img, start + 8));
+	      EXPECT_EQ(0x39220000u | d, word_at(img, start + 12));
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0x3d220000u, word_at(img, start));
+	      EXPECT_EQ(0xe9290000u | d, word_at(img, start + 4));
+	      EXPECT_EQ(0x39290000u | d, word_at(img, start + 12));
+	    }
+	}
+    }
+  const std::string bad = this->object(
+      "badtoc",
+      "section .text progbits flags=ax align=4 hex=3d2c0000e9290000\n"
+      "section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol t section=.toc\n"
+      "reloc .text 2 t 50\n"
+      "reloc .text 6 t 64\n", 1, true);
+  this->expect_error({"-o", "bt", bad},
+		     "toc optimization is not supported for 0x3d2c0000 "
+		     "instruction", "bt");
+}
+
+// Reports of 64-bit inputs: descriptor tables in the wrong ABI, local
+// entry offsets in an ELFv1 object, disagreeing ABI versions, calls
+// through a stub without a nop after them.
+TEST_F(Powerpc64_bytes, Reports)
+{
+  const std::string text = "section .text progbits flags=ax align=4 "
+			   "hex=4e800020\n"
+			   "symbol _start section=.text bind=global\n";
+  this->expect_error(
+      {"-o", "o1", this->object("opd2", text + "section .opd progbits "
+				"flags=wa align=8 hex=0000000000000000\n",
+				2, true)},
+      "opd2.o: .opd invalid in abiv2", "o1");
+  this->expect_error(
+      {"-o", "o2", this->object("st1", text + "symbol l section=.text "
+				"type=func other=0x60 bind=local\n", 1,
+				true)},
+      "st1.o: local symbol 1 has invalid st_other for ABI version 1", "o2");
+  this->expect_error(
+      {"-o", "o3", this->object("v1", text, 1, true),
+       this->object("v2", "section .data progbits flags=wa hex=00\n", 2,
+		    true)},
+      "v2.o: ABI version 2 is not compatible with ABI version 1 output",
+      "o3");
+  this->link({"-shared", "-o", "libh.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=" + hex(false, {0x4e800020}) + "\n"
+			   "symbol h section=.text bind=global type=func\n"
+			   "symbol __libc_start_main section=.text "
+			   "bind=global type=func\n", 2, false)});
+  this->expect_error(
+      {"-o", "o4", "--dynamic-linker", "/lib/ld",
+       this->object("nonop", "section .text progbits flags=ax align=4 "
+		    "hex=" + hex(false, {0x48000001, 0x38600000}) + "\n"
+		    "symbol _start section=.text bind=global\n"
+		    "symbol h bind=global\n"
+		    "reloc .text 0 h 10\n", 2, false), "libh.so"},
+      "call lacks nop, can't restore toc; recompile with -fPIC", "o4");
+  // The C library's start needs no TOC back.
+  this->link({"-o", "o5", "--dynamic-linker", "/lib/ld",
+	      this->object("start", "section .text progbits flags=ax "
+			   "align=4 hex=" + hex(false, {0x48000001}) + "\n"
+			   "symbol _start section=.text bind=global\n"
+			   "symbol __libc_start_main bind=global\n"
+			   "reloc .text 0 __libc_start_main 10\n", 2, false),
+	      "libh.so"});
+}
+
+// Descriptor tables of ELFv1 objects: arrays of 16- and 24-byte
+// descriptors are regular; other relocations and irregular arrays are
+// warned about, and the link goes on.
+TEST_F(Powerpc64_bytes, OpdTables)
+{
+  const struct
+  {
+    const char* name;
+    unsigned opd_size;
+    std::vector<std::pair<unsigned, unsigned>> relocs;  // offset, type
+    const char* warning;
+  } cases[] = {
+    {"regular16", 32, {{0, 38}, {8, 51}, {16, 38}, {24, 51}}, nullptr},
+    {"regular24", 48, {{0, 38}, {8, 51}, {24, 38}, {32, 51}}, nullptr},
+    {"short", 40, {{0, 38}, {8, 51}}, ".opd is not a regular array"},
+    {"skewed", 48, {{0, 38}, {8, 51}, {16, 38}, {32, 51}},
+     ".opd is not a regular array"},
+    {"other", 32, {{0, 38}, {8, 1}}, "unexpected reloc type 1 in .opd"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string body = "section .text progbits flags=ax align=4 "
+			 "hex=4e8000204e800020\n"
+			 "section .opd progbits flags=wa align=8 hex=";
+      body += std::string(2 * c.opd_size, '0') + "\n"
+	"symbol _start section=.opd bind=global type=func\n"
+	"symbol code section=.text value=4 type=func\n";
+      for (const auto& r : c.relocs)
+	body += "reloc .opd " + std::to_string(r.first) + " "
+	  + (r.second == 38 || r.second == 1 ? "code" : "-") + " "
+	  + std::to_string(r.second) + "\n";
+      const std::string o = this->object(c.name, body, 0, true);
+      Result r = this->run({"-o", "d", o});
+      EXPECT_EQ(0, r.status) << r.err;
+      if (c.warning == nullptr)
+	EXPECT_EQ("", r.err);
+      else
+	EXPECT_NE(std::string::npos, r.err.find(c.warning)) << r.err;
+      // The object's .opd made the output ELFv1.
+      Host_image img(this->path("d"));
+      EXPECT_EQ(1u, img.flags & 3);
+    }
+}
+
 } // End anonymous namespace.
