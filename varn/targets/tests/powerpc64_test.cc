@@ -445,6 +445,37 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
   }
 };
 
+// A freestanding big-endian ELFv2 program: its start code sets up the
+// TOC pointer, the C code reaches data through the TOC and calls through
+// a pointer.
+TEST_F(Powerpc64_bytes, FreestandingElfv2BigEndianRuns)
+{
+  const cross::Target& t = *cross::find("ppc64");
+  NEED_RUN(t);
+  const std::vector<std::string> v2 = {"-mabi=elfv2", "-ffreestanding"};
+  const std::string start = this->cc(
+      t, "start.s",
+      "\t.text\n\t.globl _start\n\t.type _start,@function\n"
+      "_start:\tbcl 20,31,1f\n1:\tmflr 12\n"
+      "\taddis 2,12,(.TOC.-1b)@ha\n\taddi 2,2,(.TOC.-1b)@l\n"
+      "\tstdu 1,-64(1)\n\tbl main\n\tnop\n\tli 0,1\n\tsc\n",
+      false, v2);
+  const std::string main = this->cc(
+      t, "fs.c",
+      "static int table[] = { 3, 5, 7 };\n"
+      "int *ptr = &table[2];\n"
+      "__attribute__((noinline)) int scale(int x) { return x * 6; }\n"
+      "int (*volatile fp)(int) = scale;\n"
+      "int main(void) { return fp(*ptr) + table[0] - 3; }\n",
+      false, v2);
+  this->link({"-static", "-o", "fs", start, main});
+  Host_image img(this->path("fs"));
+  EXPECT_EQ(2u, img.flags & 3);
+  EXPECT_TRUE(img.big_endian);
+  Result r = this->exec(t, "fs");
+  EXPECT_EQ(42, r.status) << r.err;
+}
+
 // The save and restore routines of the names a link references: only
 // from the first referenced register on, falling through into the tail;
 // the split restore ranges end register 29 with its own tail.
