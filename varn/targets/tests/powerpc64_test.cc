@@ -801,6 +801,68 @@ TEST_F(Powerpc64_bytes, Reports)
 	      "libh.so"});
 }
 
+// Thread-local sequences of an executable with r13 as the thread
+// pointer: general dynamic for a variable of the program becomes local
+// exec, the call's relocation is not applied, and with --emit-relocs the
+// marker becomes R_POWERPC_TPREL16_LO on the halfword (two bytes on in
+// big-endian output) with the call's relocation zapped; initial exec
+// through ldx becomes ld with the offset as its displacement.
+TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const unsigned h = be ? 2 : 0;
+      auto at = [&](unsigned off) { return std::to_string(off + h); };
+      const std::string o = this->object(
+	  "tls",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x3d220000, 0xe9290000, 0x7d29682a, 0x4e800020,
+		     0x4e800020}) + "\n"
+	  "section .tdata progbits flags=waT align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol __tls_get_addr section=.text value=32 bind=global "
+	  "type=func\n"
+	  "symbol x section=.tdata value=8 type=tls\n"
+	  "reloc .text " + at(0) + " x 82\n"
+	  "reloc .text " + at(4) + " x 80\n"
+	  "reloc .text 8 x 107\n"
+	  "reloc .text 8 __tls_get_addr 10\n"
+	  "reloc .text " + at(16) + " x 90\n"
+	  "reloc .text " + at(20) + " x 88\n"
+	  "reloc .text 24 x 67\n", be ? 1 : 2, be);
+      this->link({"--emit-relocs", "--no-toc-optimize", "-o", "t", o});
+      Host_image img(this->path("t"));
+      const uint64_t start = img.symbols["_start"];
+      // x lies 8 bytes into the block, the thread pointer 0x7000 past
+      // its start.
+      const uint32_t off = 8 - 0x7000;
+      EXPECT_EQ(0x60000000u, word_at(img, start));
+      EXPECT_EQ(0x3c6d0000u, word_at(img, start + 4) & 0xffff0000);
+      EXPECT_EQ(0x38630000u | (off & 0xffff), word_at(img, start + 8));
+      EXPECT_EQ(0x60000000u, word_at(img, start + 12));
+      // The initial-exec high part became a nop, the GOT load addis
+      // r9,r13 and the ldx an ld.
+      EXPECT_EQ(0x60000000u, word_at(img, start + 16));
+      EXPECT_EQ(0x3d2d0000u, word_at(img, start + 20) & 0xffff0000);
+      EXPECT_EQ(0xe9290000u | (off & 0xffff), word_at(img, start + 24));
+      std::vector<Rela> rs = relocs(img, ".rela.text");
+      ASSERT_EQ(7u, rs.size());
+      EXPECT_EQ(0u, rs[0].type);
+      EXPECT_EQ(72u, rs[1].type);
+      EXPECT_EQ(70u, rs[2].type);
+      EXPECT_EQ(start + 8 + h, rs[2].offset);
+      EXPECT_EQ(0u, rs[3].type);
+      EXPECT_EQ(0u, rs[4].type);
+      EXPECT_EQ(72u, rs[5].type);
+      EXPECT_EQ(70u, rs[6].type);
+      EXPECT_EQ(start + 24 + h, rs[6].offset);
+    }
+}
+
 // Descriptor tables of ELFv1 objects: arrays of 16- and 24-byte
 // descriptors are regular; other relocations and irregular arrays are
 // warned about, and the link goes on.
