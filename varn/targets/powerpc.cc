@@ -2082,7 +2082,10 @@ Powerpc_relobj<size, big_endian>::scan_opd_relocs(
       const Address r_offset = reloc.get_r_offset();
       if (r_type == R_PPC64_ADDR64)
 	{
-	  if (r_sym < nsyms)
+	  // A word outside .opd describes nothing.
+	  if (r_offset >= this->section_size(this->opd_shndx()))
+	    regular = false;
+	  else if (r_sym < nsyms)
 	    {
 	      Address value;
 	      bool is_ordinary;

@@ -70,6 +70,9 @@ TEST_P(Powerpc64, CProgramsRun)
   const std::string o = this->cc(this->t(), "hello.c", hello_c);
   const std::string pie = this->cc(this->t(), "hello-pie.c", hello_c, false,
 				   {"-fpie"});
+  // A relocatable link of the object first keeps what the final link
+  // needs.
+  this->link({"-r", "-o", "hello-r.o", o});
   struct
   {
     cross::Link kind;
@@ -79,6 +82,7 @@ TEST_P(Powerpc64, CProgramsRun)
     {cross::Link::static_, "static", o},
     {cross::Link::dynamic, "dynamic", o},
     {cross::Link::pie, "pie", pie},
+    {cross::Link::dynamic, "from-r", "hello-r.o"},
   };
   for (const auto& l : links)
     {
