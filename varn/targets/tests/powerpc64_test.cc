@@ -649,6 +649,47 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
     }
 }
 
+// An ELFv1 glink branch table of 32769 entries: the last index no longer
+// fits li, so its slot loads it with lis/ori and the table grows by 4
+// bytes.
+TEST_F(Powerpc64_bytes, GlinkPastIndex0x7fff)
+{
+  const int n = 32769;
+  std::string lib = "section .text progbits flags=ax align=4 hex="
+		    + hex(true, std::vector<uint32_t>(n, 0x4e800020)) + "\n";
+  std::string call = "section .text progbits flags=ax align=4 hex=";
+  std::vector<uint32_t> calls;
+  for (int i = 0; i < n; ++i)
+    calls.insert(calls.end(), {0x48000001, 0x60000000});
+  call += hex(true, calls) + "\nsymbol _start section=.text bind=global\n";
+  for (int i = 0; i < n; ++i)
+    {
+      const std::string f = "f" + std::to_string(i);
+      lib += "symbol " + f + " section=.text bind=global type=func value="
+	+ std::to_string(4 * i) + "\n";
+      call += "symbol " + f + " bind=global\nreloc .text "
+	+ std::to_string(8 * i) + " " + f + " 10\n";
+    }
+  this->link({"-shared", "-o", "libn.so",
+	      this->object("libn", lib, 1, true)});
+  this->link({"-o", "n", "--dynamic-linker", "/lib/ld",
+	      this->object("calln", call, 1, true), "libn.so"});
+  Host_image img(this->path("n"));
+  const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+  // Index 0x7fff: li r0,0x7fff; index 0x8000: lis r0,0; ori r0,r0,0x8000.
+  const uint64_t last_li = glink + 64 + 8 * 0x7fff;
+  EXPECT_EQ(0x38007fffu, word_at(img, last_li));
+  const uint64_t p = glink + 64 + 8 * 0x8000;
+  EXPECT_EQ(0x3c000000u, word_at(img, p));
+  EXPECT_EQ(0x60008000u, word_at(img, p + 4));
+  EXPECT_EQ(0x48000000u | uint32_t((8 - (p + 8 - glink)) & 0x3fffffc),
+	    word_at(img, p + 8));
+  // The glink code is the last of .text: 64 + 8 * 32769 + 4 bytes,
+  // rounded up to 16.
+  const varn_test::Host_section& text = img.sections[".text"];
+  EXPECT_EQ(text.addr + text.size, glink + ((64 + 8 * n + 4 + 15) & ~15));
+}
+
 // ELFv2 local entry points: a branch to a function whose st_other field
 // is 3 enters 8 bytes on; field 1 enters at the function; a data
 // reference to a shared-library function from a position-dependent
