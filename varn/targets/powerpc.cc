@@ -1115,6 +1115,8 @@ class Output_data_brlt_powerpc : public Output_section_data_build
   Target_powerpc<size, big_endian>* targ_;
 };
 
+struct Savres_form;
+
 // ---- The out-of-line register save and restore routines of 64-bit
 // code, written for the names a link references and no input defines.
 
@@ -1150,11 +1152,8 @@ class Output_data_save_res : public Output_section_data_build
   }
 
  private:
-  typedef unsigned char* (*Writer)(unsigned char*, int);
-
   void
-  savres_define(Symbol_table* symtab, const char* name, unsigned int lo,
-		unsigned int hi, Writer write_ent, Writer write_tail);
+  savres_define(Symbol_table* symtab, const Savres_form& f);
 
   unsigned char* contents_ = NULL;
 };
@@ -3112,189 +3111,112 @@ Output_data_brlt_powerpc<size, big_endian>::do_write(Output_file* of)
   of->write_output_view(this->offset(), n, oview);
 }
 
-// The words of the save and restore routines of register R.
-template<bool big_endian>
-unsigned char*
-savres_word(unsigned char* p, uint32_t insn)
+// The save and restore routines: each register's entry stores or loads
+// it at its slot below r1 (r12 for the gpr1 forms; vector registers
+// through r12 loaded with the slot offset), and the last register of a
+// run ends in a tail that also saves or restores the link register where
+// the form does.
+enum Savres_tail
 {
-  write_insn<big_endian>(p, insn);
-  return p + 4;
-}
+  SAVRES_BLR,		// blr
+  SAVRES_SAVE_LR,	// std r0,16(r1); blr
+  SAVRES_REST_LR	// ld r0,16(r1) first; mtlr r0 after, then blr
+};
 
-inline uint32_t
-savres_d(int r)
-{ return (-8 * (32 - r)) & 0xffff; }
-
-inline uint32_t
-savres_v(int r)
-{ return (-16 * (32 - r)) & 0xffff; }
-
-template<bool big_endian>
-unsigned char*
-savegpr0(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, std_0_1 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-savegpr0_tail(unsigned char* p, int r)
+struct Savres_form
 {
-  p = savegpr0<big_endian>(p, r);
-  p = savres_word<big_endian>(p, std_0_1 + 16);
-  return savres_word<big_endian>(p, blr);
-}
+  const char* prefix;
+  unsigned int lo;
+  unsigned int hi;
+  uint32_t op;
+  bool vr;
+  Savres_tail tail;
+};
 
-template<bool big_endian>
-unsigned char*
-restgpr0(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, ld_0_1 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-restgpr0_tail(unsigned char* p, int r)
+const Savres_form savres_forms[] =
 {
-  p = savres_word<big_endian>(p, ld_0_1 + 16);
-  p = restgpr0<big_endian>(p, r);
-  p = savres_word<big_endian>(p, mtlr_0);
-  if (r == 29)
+  { "_savegpr0_", 14, 31, std_0_1, false, SAVRES_SAVE_LR },
+  { "_restgpr0_", 14, 29, ld_0_1, false, SAVRES_REST_LR },
+  { "_restgpr0_", 30, 31, ld_0_1, false, SAVRES_REST_LR },
+  { "_savegpr1_", 14, 31, std_0_12, false, SAVRES_BLR },
+  { "_restgpr1_", 14, 31, ld_0_12, false, SAVRES_BLR },
+  { "_savefpr_", 14, 31, stfd_0_1, false, SAVRES_SAVE_LR },
+  { "_restfpr_", 14, 29, lfd_0_1, false, SAVRES_REST_LR },
+  { "_restfpr_", 30, 31, lfd_0_1, false, SAVRES_REST_LR },
+  { "._savef", 14, 31, stfd_0_1, false, SAVRES_BLR },
+  { "._restf", 14, 31, lfd_0_1, false, SAVRES_BLR },
+  { "_savevr_", 20, 31, stvx_0_12_0, true, SAVRES_BLR },
+  { "_restvr_", 20, 31, lvx_0_12_0, true, SAVRES_BLR },
+};
+
+// Writes the entry of register R of form F at P, with the tail when
+// TAIL; returns the end.
+template<bool big_endian>
+unsigned char*
+write_savres(unsigned char* p, const Savres_form& f, unsigned int r,
+	     bool tail)
+{
+  auto put = [&p](uint32_t insn)
+  {
+    write_insn<big_endian>(p, insn);
+    p += 4;
+  };
+  auto entry = [&](unsigned int reg)
+  {
+    if (f.vr)
+      {
+	put(li_12_0 + ((-16 * (32 - static_cast<int>(reg))) & 0xffff));
+	put(f.op + (reg << 21));
+      }
+    else
+      put(f.op + (reg << 21) + ((-8 * (32 - static_cast<int>(reg)))
+				 & 0xffff));
+  };
+  if (!tail)
     {
-      p = restgpr0<big_endian>(p, 30);
-      p = restgpr0<big_endian>(p, 31);
+      entry(r);
+      return p;
     }
-  return savres_word<big_endian>(p, blr);
-}
-
-template<bool big_endian>
-unsigned char*
-savegpr1(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, std_0_12 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-savegpr1_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(savegpr1<big_endian>(p, r), blr); }
-
-template<bool big_endian>
-unsigned char*
-restgpr1(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, ld_0_12 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-restgpr1_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(restgpr1<big_endian>(p, r), blr); }
-
-template<bool big_endian>
-unsigned char*
-savefpr(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, stfd_0_1 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-savefpr0_tail(unsigned char* p, int r)
-{
-  p = savefpr<big_endian>(p, r);
-  p = savres_word<big_endian>(p, std_0_1 + 16);
-  return savres_word<big_endian>(p, blr);
-}
-
-template<bool big_endian>
-unsigned char*
-restfpr(unsigned char* p, int r)
-{ return savres_word<big_endian>(p, lfd_0_1 + (r << 21) + savres_d(r)); }
-
-template<bool big_endian>
-unsigned char*
-restfpr0_tail(unsigned char* p, int r)
-{
-  p = savres_word<big_endian>(p, ld_0_1 + 16);
-  p = restfpr<big_endian>(p, r);
-  p = savres_word<big_endian>(p, mtlr_0);
-  if (r == 29)
+  if (f.tail == SAVRES_REST_LR)
     {
-      p = restfpr<big_endian>(p, 30);
-      p = restfpr<big_endian>(p, 31);
+      put(ld_0_1 + 16);
+      entry(r);
+      put(mtlr_0);
+      if (r == 29)
+	{
+	  entry(30);
+	  entry(31);
+	}
     }
-  return savres_word<big_endian>(p, blr);
+  else
+    {
+      entry(r);
+      if (f.tail == SAVRES_SAVE_LR)
+	put(std_0_1 + 16);
+    }
+  put(blr);
+  return p;
 }
-
-template<bool big_endian>
-unsigned char*
-savefpr1_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(savefpr<big_endian>(p, r), blr); }
-
-template<bool big_endian>
-unsigned char*
-restfpr1_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(restfpr<big_endian>(p, r), blr); }
-
-template<bool big_endian>
-unsigned char*
-savevr(unsigned char* p, int r)
-{
-  p = savres_word<big_endian>(p, li_12_0 + savres_v(r));
-  return savres_word<big_endian>(p, stvx_0_12_0 + (r << 21));
-}
-
-template<bool big_endian>
-unsigned char*
-savevr_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(savevr<big_endian>(p, r), blr); }
-
-template<bool big_endian>
-unsigned char*
-restvr(unsigned char* p, int r)
-{
-  p = savres_word<big_endian>(p, li_12_0 + savres_v(r));
-  return savres_word<big_endian>(p, lvx_0_12_0 + (r << 21));
-}
-
-template<bool big_endian>
-unsigned char*
-restvr_tail(unsigned char* p, int r)
-{ return savres_word<big_endian>(restvr<big_endian>(p, r), blr); }
 
 template<int size, bool big_endian>
 Output_data_save_res<size, big_endian>::Output_data_save_res(
     Symbol_table* symtab)
   : Output_section_data_build(4)
 {
-  this->savres_define(symtab, "_savegpr0_", 14, 31, savegpr0<big_endian>,
-		      savegpr0_tail<big_endian>);
-  this->savres_define(symtab, "_restgpr0_", 14, 29, restgpr0<big_endian>,
-		      restgpr0_tail<big_endian>);
-  this->savres_define(symtab, "_restgpr0_", 30, 31, restgpr0<big_endian>,
-		      restgpr0_tail<big_endian>);
-  this->savres_define(symtab, "_savegpr1_", 14, 31, savegpr1<big_endian>,
-		      savegpr1_tail<big_endian>);
-  this->savres_define(symtab, "_restgpr1_", 14, 31, restgpr1<big_endian>,
-		      restgpr1_tail<big_endian>);
-  this->savres_define(symtab, "_savefpr_", 14, 31, savefpr<big_endian>,
-		      savefpr0_tail<big_endian>);
-  this->savres_define(symtab, "_restfpr_", 14, 29, restfpr<big_endian>,
-		      restfpr0_tail<big_endian>);
-  this->savres_define(symtab, "_restfpr_", 30, 31, restfpr<big_endian>,
-		      restfpr0_tail<big_endian>);
-  this->savres_define(symtab, "._savef", 14, 31, savefpr<big_endian>,
-		      savefpr1_tail<big_endian>);
-  this->savres_define(symtab, "._restf", 14, 31, restfpr<big_endian>,
-		      restfpr1_tail<big_endian>);
-  this->savres_define(symtab, "_savevr_", 20, 31, savevr<big_endian>,
-		      savevr_tail<big_endian>);
-  this->savres_define(symtab, "_restvr_", 20, 31, restvr<big_endian>,
-		      restvr_tail<big_endian>);
+  for (const Savres_form& f : savres_forms)
+    this->savres_define(symtab, f);
 }
 
 template<int size, bool big_endian>
 void
 Output_data_save_res<size, big_endian>::savres_define(
-    Symbol_table* symtab, const char* name, unsigned int lo,
-    unsigned int hi, Writer write_ent, Writer write_tail)
+    Symbol_table* symtab, const Savres_form& f)
 {
   bool writing = false;
-  for (unsigned int r = lo; r <= hi; ++r)
+  for (unsigned int r = f.lo; r <= f.hi; ++r)
     {
       char sym[16];
-      snprintf(sym, sizeof sym, "%s%02u", name, r);
+      snprintf(sym, sizeof sym, "%s%02u", f.prefix, r);
       Symbol* gsym = symtab->lookup(sym);
       const bool refd = gsym != NULL && gsym->is_undefined();
       writing = writing || refd;
@@ -3304,7 +3226,7 @@ Output_data_save_res<size, big_endian>::savres_define(
 	this->contents_ = new unsigned char[savres_max];
       const section_size_type start = this->current_data_size();
       unsigned char* p = this->contents_ + start;
-      p = (r < hi ? write_ent : write_tail)(p, r);
+      p = write_savres<big_endian>(p, f, r, r == f.hi);
       const section_size_type end = p - this->contents_;
       varn_assert(end <= savres_max);
       this->set_current_data_size(end);

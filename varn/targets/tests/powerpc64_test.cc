@@ -46,19 +46,6 @@ class Powerpc64 : public varn_test::Cross_program_test,
   int
   abi() const
   { return this->t().big_endian ? 1 : 2; }
-
-  // The value of dynamic tag TAG of IMG, or all ones.
-  static uint64_t
-  dynamic_tag(const Host_image& img, uint64_t tag)
-  {
-    auto p = img.sections.find(".dynamic");
-    if (p == img.sections.end())
-      return ~0ull;
-    for (uint64_t o = 0; o + 16 <= p->second.size; o += 16)
-      if (img.get(p->second.offset + o, 8) == tag)
-	return img.get(p->second.offset + o + 8, 8);
-    return ~0ull;
-  }
 };
 
 // C programs link static, dynamic and PIE and run; the output carries
@@ -137,22 +124,8 @@ TEST_P(Powerpc64, IfuncRuns)
 TEST_P(Powerpc64, CxxThrowCatchRuns)
 {
   NEED_RUN(this->t());
-  const std::string o = this->cc(
-      this->t(), "throw.cc",
-      "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
-      "__attribute__((noinline)) void thrower(int n)\n"
-      "{ if (n > 2) throw std::runtime_error(\"deep \" +\n"
-      "                                     std::to_string(n)); }\n"
-      "__attribute__((noinline)) int middle(int n)\n"
-      "{ std::string keep(\"x\"); thrower(n); return n; }\n"
-      "int main(int argc, char**)\n"
-      "{\n"
-      "  try { middle(argc + 2); }\n"
-      "  catch (const std::exception& e) { std::printf(\"caught %s\\n\",\n"
-      "                                               e.what()); }\n"
-      "  return 0;\n"
-      "}\n",
-      true, {"-fpie"});
+  const std::string o = this->cc(this->t(), "throw.cc", varn_test::throw_cc,
+				 true, {"-fpie"});
   for (cross::Link kind : {cross::Link::static_, cross::Link::dynamic,
 			   cross::Link::pie})
     {
@@ -420,32 +393,6 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
   {
     const uint32_t w = word_at(img, addr);
     return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
-  }
-
-  // The value of dynamic tag TAG of IMG, or all ones.
-  static uint64_t
-  dynamic_tag(const Host_image& img, uint64_t tag)
-  {
-    auto p = img.sections.find(".dynamic");
-    if (p == img.sections.end())
-      return ~0ull;
-    for (uint64_t o = 0; o + 16 <= p->second.size; o += 16)
-      if (img.get(p->second.offset + o, 8) == tag)
-	return img.get(p->second.offset + o + 8, 8);
-    return ~0ull;
-  }
-
-  // Expects the link to fail with MESSAGE once and no output.
-  void
-  expect_error(const std::vector<std::string>& args,
-	       const std::string& message, const std::string& output)
-  {
-    Result r = this->run(args);
-    EXPECT_EQ(1, r.status);
-    const size_t at = r.err.find(message);
-    EXPECT_NE(std::string::npos, at) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find(message, at + 1)) << r.err;
-    EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
   }
 };
 
