@@ -498,15 +498,11 @@ class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
   void
   add_gc_mark(Address off)
   {
+    // The table is read before collection starts: a slot beyond it
+    // holds no descriptor to keep.
     const Address i = off >> 4;
-    if (i >= this->opd_ent_.size())
-      {
-	// A descriptor beyond any table a reader could build is not one.
-	if (i > (static_cast<Address>(1) << 28))
-	  return;
-	this->opd_ent_.resize(i + 1);
-      }
-    this->opd_ent_[i].gc_mark = true;
+    if (i < this->opd_ent_.size())
+      this->opd_ent_[i].gc_mark = true;
   }
 
   void
@@ -2050,11 +2046,12 @@ Powerpc_relobj<size, big_endian>::do_read_relocs(Read_relocs_data* rd)
     if (sr.data_shndx == this->opd_shndx())
       {
 	const uint64_t opd_size = this->section_size(this->opd_shndx());
-	if (opd_size != 0 && sr.sh_type == elfcpp::SHT_RELA)
+	// A table larger than the file describes no descriptors.
+	if (opd_size != 0 && sr.sh_type == elfcpp::SHT_RELA
+	    && opd_size <= static_cast<uint64_t>(
+		   this->input_file()->file().filesize()))
 	  {
-	    // Slots past what any object could hold are not made.
-	    this->opd_ent_.resize(std::min<uint64_t>(opd_size,
-						     uint64_t(1) << 32) / 16);
+	    this->opd_ent_.resize(opd_size / 16);
 	    this->scan_opd_relocs(sr.contents->data(), sr.reloc_count);
 	  }
 	break;
