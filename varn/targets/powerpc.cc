@@ -2157,8 +2157,9 @@ Powerpc_dynobj<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
 	     & (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
 	    == (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
 	&& this->section_size(k) != 0)
-      secs.push_back(Sec_info{ this->section_address(k),
-			       this->section_size(k), k });
+      secs.push_back(Sec_info{
+	  static_cast<Address>(this->section_address(k)),
+	  static_cast<Address>(this->section_size(k)), k });
   if (secs.empty())
     return;
   std::stable_sort(secs.begin(), secs.end(),
