@@ -576,6 +576,11 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 	  EXPECT_EQ(0u, st % 64);
       else
 	EXPECT_EQ(0u, stubs[0] % 32);
+      // The glink code ends .text: the 64-byte resolver and the branch
+      // table of 3 entries, rounded up to 16 bytes.
+      const varn_test::Host_section& text_sec = img.sections[".text"];
+      EXPECT_EQ(glink + (c.abi == 1 ? 96 : 80),
+		text_sec.addr + text_sec.size);
       // The resolver's first words and the branch table.
       EXPECT_EQ(plt - (glink + 16), img.get_in(img.bytes_at(glink, 8), 0, 8));
       EXPECT_EQ(c.abi == 1 ? 0x7d8802a6u : 0x7c0802a6u,
