@@ -476,22 +476,30 @@ TEST_F(Powerpc64_bytes, SaveRestoreRoutines)
 // glink resolver and branch table that DT_PPC64_GLINK names.
 TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 {
+  // A TOC of TOC_SIZE bytes in the program puts the PLT entries past
+  // the 16-bit reach of the TOC pointer: stubs with a high part, and on
+  // ELFv1 a first entry whose TOC word lies across a 64 KiB line.
   const struct
   {
     int abi;
     bool be;
     std::vector<std::string> options;
+    unsigned toc_size;
   } cases[] = {
-    {2, false, {}},
-    {1, true, {}},
-    {1, true, {"--plt-static-chain"}},
-    {1, true, {"--plt-thread-safe"}},
-    {2, true, {"--plt-align=6"}},
+    {2, false, {}, 0},
+    {1, true, {}, 0},
+    {1, true, {"--plt-static-chain"}, 0},
+    {1, true, {"--plt-thread-safe"}, 0},
+    {2, true, {"--plt-align=6"}, 0},
+    {2, false, {}, 65496},
+    {1, true, {}, 65496},
+    {1, true, {"--plt-static-chain"}, 65488},
   };
   for (const auto& c : cases)
     {
       SCOPED_TRACE(std::to_string(c.abi) + (c.options.empty() ? ""
-					    : " " + c.options[0]));
+					    : " " + c.options[0])
+		   + " toc " + std::to_string(c.toc_size));
       std::string lib_body
 	= "section .text progbits flags=ax align=4 hex="
 	  + hex(c.be, {0x4e800020, 0x4e800020, 0x4e800020}) + "\n";
@@ -503,8 +511,11 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
       std::string body = "section .text progbits flags=ax align=4 hex=";
       // Three calls, each followed by a nop or a cror.
       body += hex(c.be, {0x48000001, 0x60000000, 0x48000001, 0x4def7b82,
-			 0x48000001, 0x4ffffb82}) + "\n"
-	"symbol _start section=.text bind=global type=func\n";
+			 0x48000001, 0x4ffffb82}) + "\n";
+      if (c.toc_size != 0)
+	body += "section .toc progbits flags=wa align=8 hex="
+	  + std::string(2 * c.toc_size, '0') + "\n";
+      body += "symbol _start section=.text bind=global type=func\n";
       for (int i = 0; i < 3; ++i)
 	body += "symbol f" + std::to_string(i) + " bind=global\n"
 	  "reloc .text " + std::to_string(8 * i) + " f" + std::to_string(i)
@@ -529,6 +540,7 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
       const bool sc = c.options.size() == 1
 		      && c.options[0] == "--plt-static-chain";
       std::vector<uint64_t> stubs;
+      bool crossed = false;
       for (int i = 0; i < 3; ++i)
 	{
 	  EXPECT_EQ(restore, word_at(img, start + 8 * i + 4)) << i;
@@ -549,15 +561,36 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 	    }
 	  else
 	    {
-	      ASSERT_EQ(0u, ha(off)) << "a small link keeps the PLT near";
-	      want = {0xf8410028, 0xe9820000 | uint32_t(off & 0xffff),
-		      0x7d8903a6};
-	      if (sc)
-		want.push_back(0xe9620000 | uint32_t((off + 16) & 0xffff));
-	      want.push_back(0xe8420000 | uint32_t((off + 8) & 0xffff));
+	      auto lo = [](uint64_t x) { return uint32_t(x & 0xffff); };
+	      const bool cross = ha(off + 8 + 8 * sc) != ha(off);
+	      crossed |= cross;
+	      const uint32_t d8 = cross ? 8 : lo(off + 8);
+	      const uint32_t d16 = cross ? 16 : lo(off + 16);
+	      want.push_back(0xf8410028);
+	      if (ha(off) != 0)
+		{
+		  want.push_back(0x3d620000 | ha(off));
+		  want.push_back(0xe98b0000 | lo(off));
+		  if (cross)
+		    want.push_back(0x396b0000 | lo(off));
+		  want.push_back(0x7d8903a6);
+		  want.push_back(0xe84b0000 | d8);
+		  if (sc)
+		    want.push_back(0xe96b0000 | d16);
+		}
+	      else
+		{
+		  want.push_back(0xe9820000 | lo(off));
+		  if (cross)
+		    want.push_back(0x38420000 | lo(off));
+		  want.push_back(0x7d8903a6);
+		  if (sc)
+		    want.push_back(0xe9620000 | d16);
+		  want.push_back(0xe8420000 | d8);
+		}
 	      if (ts)
 		{
-		  const uint64_t b_at = stub + 24;
+		  const uint64_t b_at = stub + 4 * want.size() + 8;
 		  const uint64_t slot = glink + 64 + 8 * i;
 		  want.insert(want.end(),
 			      {0x28220000, 0x4ce20420,
@@ -570,6 +603,7 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 	  for (size_t k = 0; k < want.size(); ++k)
 	    EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << i << " " << k;
 	}
+      EXPECT_EQ(c.toc_size != 0 && c.abi == 1, crossed);
       std::sort(stubs.begin(), stubs.end());
       if (c.options.size() == 1 && c.options[0] == "--plt-align=6")
 	for (uint64_t st : stubs)
