@@ -279,6 +279,54 @@ TEST_P(Powerpc64, LongBranchesRun)
     }
 }
 
+// Two destinations beyond the branch reach: a 32-byte ".branch_lt"
+// whose first half holds their addresses, and stubs that load them
+// relative to the TOC pointer.
+TEST_P(Powerpc64, BranchLookupTableBytes)
+{
+  NEED_CLANG();
+  const int abi = this->abi();
+  const std::string near = this->cc(
+      this->t(), "near.s",
+      asm_fn(abi, ".text", "_start", "\tbl far_a\n\tnop\n\tbl far_b\n"
+	     "\tnop\n\tblr\n"));
+  const std::string gap = this->cc(
+      this->t(), "gap.s",
+      "\t.section .text.gap,\"ax\",@progbits\n\t.space 0x2400000\n");
+  const std::string far = this->cc(
+      this->t(), "far.s",
+      asm_fn(abi, ".text.far", "far_a", "\tblr\n")
+      + asm_fn(abi, ".text.far", "far_b", "\tblr\n"));
+  this->link({"-static", "-o", "b", near, gap, far});
+  Host_image img(this->path("b"));
+  ASSERT_EQ(1u, img.sections.count(".branch_lt"));
+  const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+  EXPECT_EQ(32u, brlt.size);
+  const uint64_t a = img.get(brlt.offset, 8), b = img.get(brlt.offset + 8, 8);
+  EXPECT_EQ(0u, img.get(brlt.offset + 16, 8));
+  EXPECT_EQ(0u, img.get(brlt.offset + 24, 8));
+  const varn_test::Host_section& text = img.sections[".text"];
+  EXPECT_NE(a, b);
+  for (uint64_t d : {a, b})
+    EXPECT_GT(d, text.addr + 0x2400000);
+  if (abi >= 2)
+    {
+      EXPECT_EQ(img.symbols["far_a"], a);
+      EXPECT_EQ(img.symbols["far_b"], b);
+    }
+  // The first call, at the start of ".text", goes to a stub that loads
+  // its slot: addis r11,r2 then ld r12, or ld r12 from r2 directly.
+  const uint64_t start = text.addr;
+  const uint32_t w = word_at(img, start);
+  const uint64_t stub = start + (static_cast<int32_t>(w << 6) >> 6 & ~3);
+  const uint64_t off = brlt.addr - (img.sections[".got"].addr + 0x8000);
+  const uint32_t first = word_at(img, stub);
+  if (((off + 0x8000) >> 16 & 0xffff) != 0)
+    EXPECT_EQ(0x3d620000u, first & 0xffff0000);
+  else
+    EXPECT_EQ(0xe9820000u | uint32_t(off & 0xffff), first);
+}
+
 // A program that starts a thread: ELFv1 PLT call stubs then check the
 // loaded entry (cmpldi r2,0; bnectr+) before the lazy branch; ELFv2
 // stubs never do.
