@@ -5654,34 +5654,43 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       break;
     default:
       if (size == 64)
+	{
+	  // The HIGH, HIGHER and HIGHEST parts of the 64-bit address,
+	  // thread-pointer and module forms, adjusted for the A forms.
+	  int shift = 0;
+	  bool adjust = false;
+	  switch (r_type)
+	    {
+	    case 111: case 113: case 115:
+	      adjust = true;
+	      // Fall through.
+	    case 110: case 112: case 114:
+	      shift = 16;
+	      break;
+	    case 98: case 104:
+	      adjust = true;
+	      // Fall through.
+	    case 97: case 103:
+	      shift = 32;
+	      break;
+	    case 100: case 106:
+	      adjust = true;
+	      // Fall through.
+	    case 99: case 105:
+	      shift = 48;
+	      break;
+	    default:
+	      break;
+	    }
+	  if (shift != 0)
+	    {
+	      Reloc::addr16_hi(view, value + (adjust ? 0x8000 : 0), shift);
+	      return true;
+	    }
+	}
+      if (size == 64)
 	switch (r_type)
 	  {
-	  case 110:
-	  case 112:
-	  case 114:
-	    Reloc::addr16_hi(view, value, 16);
-	    return true;
-	  case 111:
-	  case 113:
-	  case 115:
-	    Reloc::addr16_hi(view, value + 0x8000, 16);
-	    return true;
-	  case 97:
-	  case 103:
-	    Reloc::addr16_hi(view, value, 32);
-	    return true;
-	  case 98:
-	  case 104:
-	    Reloc::addr16_hi(view, value + 0x8000, 32);
-	    return true;
-	  case 99:
-	  case 105:
-	    Reloc::addr16_hi(view, value, 48);
-	    return true;
-	  case 100:
-	  case 106:
-	    Reloc::addr16_hi(view, value + 0x8000, 48);
-	    return true;
 	  case 95:
 	  case 96:
 	  case 101:

@@ -768,6 +768,37 @@ TEST_F(Powerpc64_bytes, Elfv2EntryPoints)
   EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
 }
 
+// The 16-bit parts of a 64-bit address: HIGH, HIGHER and HIGHEST, and
+// their adjusted forms, which carry the sign of the part below.
+TEST_F(Powerpc64_bytes, AddressHighParts)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const std::string o = this->object(
+	  "hi",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x4e800020}) + "\n"
+	  "section .data progbits flags=wa align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol big section=abs value=0x123456789abcdef0\n"
+	  "symbol carry section=abs value=0xffff8000\n"
+	  "reloc .data 0 big 39\nreloc .data 2 big 40\n"
+	  "reloc .data 4 big 41\nreloc .data 6 big 42\n"
+	  "reloc .data 8 big 110\nreloc .data 10 big 111\n"
+	  "reloc .data 12 carry 40\nreloc .data 14 carry 39\n",
+	  be ? 1 : 2, be);
+      this->link({"-o", "hi", o});
+      Host_image img(this->path("hi"));
+      const uint64_t d = img.sections[".data"].offset;
+      const uint64_t want[] = {0x5678, 0x5678, 0x1234, 0x1234, 0x9abc,
+			       0x9abd, 0x0001, 0x0000};
+      for (int i = 0; i < 8; ++i)
+	EXPECT_EQ(want[i], img.get(d + 2 * i, 2)) << i;
+    }
+}
+
 // The TOC: ".toc" sections join ".got"; with --toc-optimize an addis
 // from r2 whose value fits becomes a nop and the load takes r2 as its
 // base; an addis from another register is reported.
