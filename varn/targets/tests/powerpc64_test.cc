@@ -96,6 +96,31 @@ TEST_P(Powerpc64, CProgramsRun)
     }
 }
 
+// Addresses of C library functions taken in a position-dependent
+// program: on ELFv2 they are the glink global entry stubs, which also
+// become the functions' dynamic values, so the library's own pointers
+// compare equal.
+TEST_P(Powerpc64, LibraryFunctionPointersRun)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "fptr.c",
+      "#include <stdio.h>\n#include <stdlib.h>\n"
+      "int (*volatile put)(const char *) = puts;\n"
+      "void *(*volatile get)(size_t) = malloc;\n"
+      "int main(void)\n"
+      "{\n"
+      "  char *p = get(8);\n"
+      "  put(p ? \"pointer\" : \"none\");\n"
+      "  free(p);\n"
+      "  return put == puts && get == malloc ? 0 : 1;\n"
+      "}\n");
+  this->link(cross::link_args(this->t(), cross::Link::dynamic, "fptr", {o}));
+  Result r = this->exec(this->t(), "fptr");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("pointer\n", r.out);
+}
+
 // An IFUNC symbol called and taken as a pointer, in a static program and
 // in a PIE.
 TEST_P(Powerpc64, IfuncRuns)
