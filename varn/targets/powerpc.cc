@@ -2389,6 +2389,10 @@ Target_powerpc<size, big_endian>::make_plt_entry(Symbol_table* symtab,
     }
   else
     {
+      // No dynamic linker fills the PLT of a static link: a symbol that
+      // a damaged input leaves unresolved there gets no entry.
+      if (parameters->doing_static_link())
+	return;
       this->make_plt_section(symtab, layout);
       this->plt_->add_entry(gsym);
     }
