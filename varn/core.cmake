@@ -227,6 +227,12 @@ varn_add_gtest(varn_dynobj_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_reloc_test.cc
   LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
 
+# 64-bit PowerPC descriptor tables of relocatable and shared objects
+# read from arbitrary bytes.
+korvo_add_fuzz_target(powerpc-opd
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/powerpc-opd-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
 # Shared libraries read from arbitrary bytes.
 korvo_add_fuzz_target(dynobj-read
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/dynobj-fuzz.cc

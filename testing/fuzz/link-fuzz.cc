@@ -1,5 +1,5 @@
-// libFuzzer target: a whole static link of one x86-64, Korvo, SPARC or
-// 32-bit PowerPC or TILE-Gx relocatable object read from arbitrary bytes,
+// libFuzzer target: a whole static link of one x86-64, Korvo, SPARC,
+// PowerPC or TILE-Gx relocatable object read from arbitrary bytes,
 // with the output image kept in memory.
 #include "varn-link-in-memory.h"
 

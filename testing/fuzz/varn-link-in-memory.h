@@ -1,5 +1,5 @@
 // What the whole-link fuzz targets share: a link of one x86-64, Korvo,
-// SPARC, 32-bit PowerPC or TILE-Gx relocatable object read from
+// SPARC, PowerPC or TILE-Gx relocatable object read from
 // arbitrary bytes, under the options already installed (a final or a
 // relocatable link, with or without section collection): layout, reading
 // and scanning the relocations, finalisation, the headers and symbol
@@ -175,6 +175,8 @@ namespace varn_fuzz
     {64, true, elfcpp::EM_SPARCV9},
     {32, true, elfcpp::EM_PPC},
     {32, false, elfcpp::EM_PPC},
+    {64, true, elfcpp::EM_PPC64},
+    {64, false, elfcpp::EM_PPC64},
     {64, false, elfcpp::EM_TILEGX},
     {32, false, elfcpp::EM_TILEGX},
     {64, true, elfcpp::EM_TILEGX},

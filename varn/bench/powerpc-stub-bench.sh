@@ -1,14 +1,19 @@
 #!/bin/sh
-# Times static 32-bit PowerPC links of N and 2N generated objects whose
-# text spans the 32 MiB branch reach several times, each object's
-# function calling four others across the span, so that the links need
-# long-branch stubs in several stub groups. Prints time, peak memory,
-# relaxation passes and stubs of each link and the 2N/N time ratio.
-# Usage: powerpc-stub-bench.sh [BUILD_DIR] [N] [PAD_BYTES]
+# Times static PowerPC links of N and 2N generated objects whose text
+# spans the 32 MiB branch reach several times, each object's function
+# calling four others across the span, so that the links need
+# long-branch stubs in several stub groups (on 64-bit targets loading
+# their destinations from the branch lookup table). Prints time, peak
+# memory, relaxation passes and stubs of each link and the 2N/N time
+# ratio.
+# Usage: powerpc-stub-bench.sh [BUILD_DIR] [N] [PAD_BYTES] [TRIPLE]
+# TRIPLE: powerpc-linux-gnu (default), powerpc64le-linux-gnu (ELFv2) or
+# powerpc64-linux-gnu (ELFv1).
 set -e
 build=${1:-build}
 n=${2:-400}
 pad=${3:-262144}
+triple=${4:-powerpc-linux-gnu}
 bin=$(cd "$build" && pwd)/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +38,7 @@ gen() {
     i=$((i + 1))
   done
   ls "$dir"/*.s | xargs -P 4 -I{} sh -c \
-    "'$bin/clang' --target=powerpc-linux-gnu -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
+    "'$bin/clang' --target=$triple -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
 }
 
 run() {

@@ -2,14 +2,15 @@
 // four instances, the input objects, the GOT with its header, the PLT as
 // data with its glink code, relocation scanning and application with the
 // thread-local rewrites, stub tables with their groups and the
-// relaxation passes, and relocatable output. The 32-bit instances are
-// complete; the 64-bit ones share the structure but report their
-// relocations as unsupported.
+// relaxation passes, and relocatable output; for 64-bit code also the
+// TOC, the function descriptors of .opd, the branch lookup table and the
+// register save and restore routines.
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "backends.h"
@@ -129,8 +130,13 @@ enum
   R_POWERPC_GOT_DTPREL16_HA = 94,
   R_PPC_TLSGD = 95,
   R_PPC_TLSLD = 96,
+  R_PPC64_TPREL16_DS = 95,
+  R_PPC64_TPREL16_LO_DS = 96,
   R_PPC64_TLSGD = 107,
   R_PPC64_TLSLD = 108,
+  R_PPC64_TOCSAVE = 109,
+  R_PPC64_ADDR16_HIGH = 110,
+  R_PPC64_ADDR16_HIGHA = 111,
   R_PPC64_JMP_IREL = 247,
   R_POWERPC_IRELATIVE = 248,
   R_POWERPC_REL16 = 249,
@@ -177,6 +183,44 @@ const uint32_t mtctr_12 = 0x7d8903a6;
 const uint32_t mtlr_0 = 0x7c0803a6;
 const uint32_t nop = 0x60000000;
 const uint32_t sub_11_11_12 = 0x7d6c5850;
+const uint32_t add_11_2_11 = 0x7d625a14;
+const uint32_t add_2_2_11 = 0x7c425a14;
+const uint32_t add_11_11_2 = 0x7d6b1214;
+const uint32_t addi_0_12 = 0x380c0000;
+const uint32_t addi_2_2 = 0x38420000;
+const uint32_t addis_11_2 = 0x3d620000;
+const uint32_t blr = 0x4e800020;
+const uint32_t bnectr_p4 = 0x4ce20420;
+const uint32_t cmpldi_2_0 = 0x28220000;
+const uint32_t cror_15_15_15 = 0x4def7b82;
+const uint32_t cror_31_31_31 = 0x4ffffb82;
+const uint32_t ld_0_1 = 0xe8010000;
+const uint32_t ld_0_12 = 0xe80c0000;
+const uint32_t ld_2_1 = 0xe8410000;
+const uint32_t ld_2_2 = 0xe8420000;
+const uint32_t ld_2_11 = 0xe84b0000;
+const uint32_t ld_11_2 = 0xe9620000;
+const uint32_t ld_11_11 = 0xe96b0000;
+const uint32_t ld_12_2 = 0xe9820000;
+const uint32_t ld_12_11 = 0xe98b0000;
+const uint32_t ld_12_12 = 0xe98c0000;
+const uint32_t lfd_0_1 = 0xc8010000;
+const uint32_t li_0_0 = 0x38000000;
+const uint32_t li_12_0 = 0x39800000;
+const uint32_t lis_0_0 = 0x3c000000;
+const uint32_t lvx_0_12_0 = 0x7c0c00ce;
+const uint32_t mflr_11 = 0x7d6802a6;
+const uint32_t mtlr_12 = 0x7d8803a6;
+const uint32_t ori_0_0_0 = 0x60000000;
+const uint32_t srdi_0_0_2 = 0x7800f082;
+const uint32_t std_0_1 = 0xf8010000;
+const uint32_t std_0_12 = 0xf80c0000;
+const uint32_t std_2_1 = 0xf8410000;
+const uint32_t stfd_0_1 = 0xd8010000;
+const uint32_t stvx_0_12_0 = 0x7c0c01ce;
+const uint32_t sub_12_12_11 = 0x7d8b6050;
+const uint32_t xor_2_12_12 = 0x7d826278;
+const uint32_t xor_11_12_12 = 0x7d8b6278;
 
 // The four descriptions.
 #define POWERPC_INFO(NAME, SIZE, BIG, MACHINE)				\
@@ -291,6 +335,25 @@ at_tls_transform(uint32_t insn, unsigned int reg)
   return 0;
 }
 
+// Whether INSN, the low part of a TOC access, may take r2 as its base.
+inline bool
+ok_lo_toc_insn(uint32_t insn)
+{
+  switch (insn >> 26)
+    {
+    case 12: case 14: case 32: case 34: case 36: case 38: case 40:
+    case 42: case 44: case 46: case 47: case 48: case 50: case 52:
+    case 54:
+      return true;
+    case 58:
+      return (insn & 3) != 1;
+    case 62:
+      return (insn & 3) == 0 || (insn & 3) == 3;
+    default:
+      return false;
+    }
+}
+
 // Unwind data of the linker's code.
 const unsigned char eh_cie_32[] =
   { 1, 'z', 'R', 0, 4, 0x7c, 0x41, 1, 0x1b, 0x0c, 1, 0 };
@@ -300,6 +363,10 @@ const unsigned char default_fde[] =
   { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 const unsigned char glink_eh_frame_fde_32[] =
   { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42, 0x09, 0x41, 0x00, 0x44, 0x06, 0x41 };
+const unsigned char glink_eh_frame_fde_64v1[] =
+  { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x09, 0x41, 0x0c, 0x44, 0x06, 0x41 };
+const unsigned char glink_eh_frame_fde_64v2[] =
+  { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x09, 0x41, 0x00, 0x44, 0x06, 0x41 };
 
 template<int size>
 const unsigned char*
@@ -314,14 +381,32 @@ class Stub_table;
 
 // ---- Input objects.
 
+// One function descriptor of .opd: the code section it names (0 for
+// none) and the code address.
+template<int size>
+struct Opd_ent
+{
+  unsigned int shndx = 0;
+  bool discard = false;
+  bool gc_mark = false;
+  typename elfcpp::Elf_types<size>::Elf_Addr off = 0;
+};
+
+// The local entry offset of st_other field value V.
+inline unsigned int
+local_entry_offset(unsigned int v)
+{ return ((1u << (v & 7)) >> 2) << 2; }
+
 template<int size, bool big_endian>
 class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
 {
  public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+
   Powerpc_relobj(const std::string& name, Input_file* input_file,
 		 off_t offset, const elfcpp::Ehdr<size, big_endian>& ehdr)
     : Sized_relobj_file<size, big_endian>(name, input_file, offset, ehdr),
-      e_flags_(ehdr.get_e_flags()), got2_section_(0)
+      e_flags_(ehdr.get_e_flags()), special_(0)
   { }
 
   // Merges VER into the object's flags and the output's ABI version.
@@ -334,7 +419,112 @@ class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
 
   unsigned int
   got2_shndx() const
-  { return this->got2_section_; }
+  { return size == 32 ? this->special_ : 0; }
+
+  unsigned int
+  opd_shndx() const
+  { return size == 64 ? this->special_ : 0; }
+
+  // The descriptor slot of .opd offset OFF; null when OFF lies beyond the
+  // table.
+  const Opd_ent<size>*
+  opd_slot(Address off) const
+  {
+    const Address i = off >> 4;
+    return i < this->opd_ent_.size() ? &this->opd_ent_[i] : NULL;
+  }
+
+  // The code section of the descriptor at .opd offset OFF and, through
+  // VALUE, its code address; 0 when no descriptor is recorded there.
+  unsigned int
+  get_opd_ent(Address off, Address* value = NULL) const
+  {
+    const Opd_ent<size>* e = this->opd_slot(off);
+    if (e == NULL || e->shndx == 0)
+      return 0;
+    if (value != NULL)
+      *value = e->off;
+    return e->shndx;
+  }
+
+  void
+  set_opd_ent(Address off, unsigned int shndx, Address value)
+  {
+    const Address i = off >> 4;
+    if (i < this->opd_ent_.size())
+      {
+	this->opd_ent_[i].shndx = shndx;
+	this->opd_ent_[i].off = value;
+      }
+  }
+
+  bool
+  get_opd_discard(Address off) const
+  {
+    const Opd_ent<size>* e = this->opd_slot(off);
+    return e != NULL && e->discard;
+  }
+
+  void
+  set_opd_discard(Address off)
+  {
+    const Address i = off >> 4;
+    if (i < this->opd_ent_.size())
+      this->opd_ent_[i].discard = true;
+  }
+
+  bool
+  opd_valid() const
+  { return this->opd_valid_; }
+
+  void
+  set_opd_valid()
+  { this->opd_valid_ = true; }
+
+  // References to descriptors met by garbage collection before the .opd
+  // table was final, by .opd offset.
+  typedef std::unordered_map<Address, std::unordered_set<Section_id,
+							 Section_id_hash> >
+    Access_from;
+
+  Access_from*
+  access_from_map()
+  { return &this->access_from_map_; }
+
+  void
+  add_reference(Relobj* src_obj, unsigned int src_shndx, Address off)
+  { this->access_from_map_[off].insert(Section_id(src_obj, src_shndx)); }
+
+  void
+  add_gc_mark(Address off)
+  {
+    // The table is read before collection starts: a slot beyond it
+    // holds no descriptor to keep.
+    const Address i = off >> 4;
+    if (i < this->opd_ent_.size())
+      this->opd_ent_[i].gc_mark = true;
+  }
+
+  void
+  process_gc_mark(Symbol_table* symtab)
+  {
+    for (const Opd_ent<size>& e : this->opd_ent_)
+      if (e.gc_mark && e.shndx != 0)
+	symtab->gc()->worklist().push(Section_id(this, e.shndx));
+  }
+
+  Address
+  toc_base_offset() const
+  { return 0x8000; }
+
+  // The local entry offset of local symbol R_SYM.
+  unsigned int
+  ppc64_local_entry_offset(unsigned int r_sym) const
+  {
+    if (r_sym >= this->st_other_.size())
+      return 0;
+    return local_entry_offset(this->st_other_[r_sym] >> 5);
+  }
 
   void
   set_stub_table(unsigned int shndx, Stub_table<size, big_endian>* t)
@@ -375,39 +565,52 @@ class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
   has_small_toc_reloc() const
   { return this->has_small_toc_reloc_; }
 
+  // Fills the descriptor table from the RELOC_COUNT relocations of .opd
+  // at PRELOCS.
+  void
+  scan_opd_relocs(const unsigned char* prelocs, size_t reloc_count);
+
  protected:
   bool
-  do_find_special_sections(Read_symbols_data* sd)
+  do_find_special_sections(Read_symbols_data* sd);
+
+  void
+  do_read_symbols(Read_symbols_data* sd);
+
+  void
+  do_read_relocs(Read_relocs_data* rd);
+
+  bool
+  do_adjust_local_symbol(Symbol_value<size>* lv) const
   {
-    const bool r
-      = Sized_relobj_file<size, big_endian>::do_find_special_sections(sd);
-    if (size == 32)
-      {
-	const unsigned char* const pshdrs = sd->section_headers->data();
-	const char* names = (sd->section_names == NULL ? ""
-			     : reinterpret_cast<const char*>(
-				 sd->section_names->data()));
-	const unsigned char* s = this->template find_shdr<size, big_endian>(
-	    pshdrs, ".got2", names, sd->section_names_size, NULL);
-	if (s != NULL)
-	  this->got2_section_
-	    = (s - pshdrs) / elfcpp::Elf_sizes<size>::shdr_size;
-      }
-    return r;
+    if (size != 64 || this->opd_shndx() == 0)
+      return true;
+    bool is_ordinary;
+    const unsigned int shndx = lv->input_shndx(&is_ordinary);
+    if (!is_ordinary || shndx != this->opd_shndx())
+      return true;
+    return !this->get_opd_discard(lv->input_value());
   }
 
  private:
   elfcpp::Elf_Word e_flags_;
-  unsigned int got2_section_;
+  // .opd on 64-bit, .got2 on 32-bit.
+  unsigned int special_;
+  bool opd_valid_ = false;
+  std::vector<Opd_ent<size> > opd_ent_;
+  Access_from access_from_map_;
   std::vector<Stub_table<size, big_endian>*> stub_table_;
   std::vector<bool> has14_;
   bool has_small_toc_reloc_ = false;
+  std::vector<unsigned char> st_other_;
 };
 
 template<int size, bool big_endian>
 class Powerpc_dynobj : public Sized_dynobj<size, big_endian>
 {
  public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+
   Powerpc_dynobj(const std::string& name, Input_file* input_file,
 		 off_t offset, const elfcpp::Ehdr<size, big_endian>& ehdr)
     : Sized_dynobj<size, big_endian>(name, input_file, offset, ehdr),
@@ -421,8 +624,34 @@ class Powerpc_dynobj : public Sized_dynobj<size, big_endian>
   abiversion() const
   { return this->e_flags_ & ef_ppc64_abi; }
 
+  unsigned int
+  opd_shndx() const
+  { return this->opd_shndx_; }
+
+  Address
+  opd_address() const
+  { return this->opd_address_; }
+
+  unsigned int
+  get_opd_ent(Address off, Address* value = NULL) const
+  {
+    const Address i = off >> 4;
+    if (i >= this->opd_ent_.size() || this->opd_ent_[i].shndx == 0)
+      return 0;
+    if (value != NULL)
+      *value = this->opd_ent_[i].off;
+    return this->opd_ent_[i].shndx;
+  }
+
+ protected:
+  void
+  do_read_symbols(Read_symbols_data* sd);
+
  private:
   elfcpp::Elf_Word e_flags_;
+  unsigned int opd_shndx_ = 0;
+  Address opd_address_ = 0;
+  std::vector<Opd_ent<size> > opd_ent_;
 };
 
 // ---- The GOT: entries reserve before they are added, so that the
@@ -745,25 +974,46 @@ template<int size, bool big_endian>
 class Output_data_glink : public Output_section_data
 {
  public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
   static const uint64_t pltresolve_size = 64;
+  static const Address invalid_address = static_cast<Address>(-1);
 
   Output_data_glink(Target_powerpc<size, big_endian>* targ)
-    : Output_section_data(16), targ_(targ), end_branch_table_(0)
+    : Output_section_data(16), targ_(targ), end_branch_table_(0),
+      ge_size_(0)
   { }
 
   void
-  add_eh_frame(Layout* layout)
+  add_eh_frame(Layout* layout);
+
+  // An ELFv2 global entry stub of GSYM.
+  void
+  add_global_entry(const Symbol* gsym)
   {
-    if (!parameters->options().ld_generated_unwind_info())
-      return;
-    layout->add_eh_frame_for_plt(this, eh_cie<size>(), 12, default_fde,
-				 sizeof default_fde);
-    if (size == 32
-	&& parameters->options().output_is_position_independent())
-      layout->add_eh_frame_for_plt(this, eh_cie<size>(), 12,
-				   glink_eh_frame_fde_32,
-				   sizeof glink_eh_frame_fde_32);
+    if (this->global_entry_stubs_.emplace(gsym, this->ge_size_).second)
+      this->ge_size_ += 16;
   }
+
+  Address
+  find_global_entry(const Symbol* gsym) const
+  {
+    auto p = this->global_entry_stubs_.find(gsym);
+    return p == this->global_entry_stubs_.end() ? invalid_address
+	   : p->second;
+  }
+
+  // Whether global entry stubs were added since the last call.
+  bool
+  global_entries_grew()
+  {
+    const bool grew = this->ge_size_ != this->last_ge_size_;
+    this->last_ge_size_ = this->ge_size_;
+    return grew;
+  }
+
+  Address
+  global_entry_address() const
+  { return this->address() + align_address(this->end_branch_table_, 16); }
 
  protected:
   void
@@ -777,8 +1027,131 @@ class Output_data_glink : public Output_section_data
   do_write(Output_file* of);
 
  private:
+  void
+  write_64(unsigned char* oview);
+
   Target_powerpc<size, big_endian>* targ_;
+  std::unordered_map<const Symbol*, unsigned int> global_entry_stubs_;
   unsigned int end_branch_table_;
+  unsigned int ge_size_;
+  unsigned int last_ge_size_ = 0;
+};
+
+// ---- The 64-bit branch lookup table: the destinations of long
+// branches, filled by the linker or, in position-independent output, by
+// relative dynamic relocations.
+
+template<int size, bool big_endian>
+class Output_data_brlt_powerpc : public Output_section_data_build
+{
+ public:
+  typedef Output_data_reloc<elfcpp::SHT_RELA, true, size, big_endian>
+    Reloc_section;
+
+  Output_data_brlt_powerpc(Target_powerpc<size, big_endian>* targ,
+			   Reloc_section* rel)
+    : Output_section_data_build(8), rel_(rel), targ_(targ)
+  { }
+
+  void
+  set_current_size(unsigned int n)
+  {
+    this->reset_address_and_file_offset();
+    this->set_current_data_size(16 * n);
+    this->finalize_data_size();
+    this->output_section()->set_section_offsets_need_adjustment();
+    if (this->rel_ != NULL)
+      {
+	this->rel_->reset_address_and_file_offset();
+	this->rel_->set_current_data_size(24 * n);
+	this->rel_->finalize_data_size();
+	this->rel_->output_section()->set_section_offsets_need_adjustment();
+      }
+  }
+
+  void
+  reset_brlt_sizes()
+  {
+    this->reset_data_size();
+    if (this->rel_ != NULL)
+      {
+	this->rel_->reset_data_size();
+	this->rel_->set_current_data_size(0);
+      }
+  }
+
+  void
+  finalize_brlt_sizes()
+  {
+    this->finalize_data_size();
+    if (this->rel_ != NULL)
+      this->rel_->finalize_data_size();
+  }
+
+  void
+  add_reloc(uint64_t to, unsigned int off)
+  {
+    this->rel_->add_relative(R_POWERPC_RELATIVE, this, off, to);
+  }
+
+ protected:
+  void
+  do_adjust_output_section(Output_section* os)
+  { os->set_entsize(0); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, "** BRLT"); }
+
+  void
+  do_write(Output_file* of);
+
+ private:
+  Reloc_section* rel_;
+  Target_powerpc<size, big_endian>* targ_;
+};
+
+struct Savres_form;
+
+// ---- The out-of-line register save and restore routines of 64-bit
+// code, written for the names a link references and no input defines.
+
+template<int size, bool big_endian>
+class Output_data_save_res : public Output_section_data_build
+{
+ public:
+  static const unsigned int savres_max = 872;
+
+  Output_data_save_res(Symbol_table* symtab);
+
+  ~Output_data_save_res()
+  { delete[] this->contents_; }
+
+  const unsigned char*
+  contents() const
+  { return this->contents_; }
+
+ protected:
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** save/restore")); }
+
+  void
+  do_write(Output_file* of)
+  {
+    const section_size_type n = this->data_size();
+    if (n == 0)
+      return;
+    unsigned char* view = of->get_output_view(this->offset(), n);
+    memcpy(view, this->contents_, n);
+    of->write_output_view(this->offset(), n, view);
+  }
+
+ private:
+  void
+  savres_define(Symbol_table* symtab, const Savres_form& f);
+
+  unsigned char* contents_ = NULL;
 };
 
 // ---- Stub tables: PLT call stubs and long-branch stubs appended to one
@@ -869,7 +1242,7 @@ class Stub_table : public Output_relaxed_input_section
     Plt_stub_ent e = key(object, gsym, r_sym, r_type, addend);
     auto p = this->plt_call_stubs_.emplace(e, this->plt_size_);
     if (p.second)
-      this->plt_size_ += 16;
+      this->plt_size_ += this->plt_call_size(e);
     return true;
   }
 
@@ -913,7 +1286,12 @@ class Stub_table : public Output_relaxed_input_section
   {
     auto p = this->long_branch_stubs_.emplace(to, this->branch_size_);
     if (p.second)
-      this->branch_size_ += this->branch_stub_size(to);
+      {
+	const unsigned int n = this->branch_stub_size(to);
+	this->branch_size_ += n;
+	if (size == 64 && n != 4)
+	  this->targ_->add_branch_lookup_table(to);
+      }
   }
 
   Address
@@ -939,7 +1317,7 @@ class Stub_table : public Output_relaxed_input_section
     off += this->orig_data_size_;
     off_t my_size = this->plt_size_ + this->branch_size_;
     if (my_size != 0)
-      off = align_address(off, stub_align);
+      off = align_address(off, stub_align());
     my_size += off - start;
     this->reset_address_and_file_offset();
     this->set_current_data_size(my_size);
@@ -951,12 +1329,12 @@ class Stub_table : public Output_relaxed_input_section
   Address
   stub_address() const
   { return align_address(this->address() + this->orig_data_size_,
-			 stub_align); }
+			 stub_align()); }
 
   off_t
   stub_offset() const
   { return align_address(this->offset() + this->orig_data_size_,
-			 stub_align); }
+			 stub_align()); }
 
   section_size_type
   plt_size() const
@@ -977,7 +1355,7 @@ class Stub_table : public Output_relaxed_input_section
   bool
   size_update()
   {
-    this->output_section()->raise_addralign_for_relaxation(stub_align);
+    this->output_section()->raise_addralign_for_relaxation(stub_align());
     if (this->plt_size_ != this->last_plt_size_
 	|| this->branch_size_ != this->last_branch_size_)
       {
@@ -1000,7 +1378,14 @@ class Stub_table : public Output_relaxed_input_section
     this->eh_frame_added_ = true;
   }
 
-  static const unsigned int stub_align = 16;
+  static unsigned int
+  stub_align()
+  {
+    if (size == 32)
+      return 16;
+    const unsigned int p2 = parameters->options().plt_align();
+    return p2 >= 5 && p2 < 31 ? 1u << p2 : 32;
+  }
 
  protected:
   void
@@ -1011,6 +1396,49 @@ class Stub_table : public Output_relaxed_input_section
   { mapfile->print_input_section(this->relobj(), this->shndx()); }
 
  private:
+  // Where the PLT entry of E lies, and whether in the IPLT.
+  Address
+  plt_off(const Plt_stub_ent& e, bool* is_iplt) const
+  {
+    if (e.sym_ != NULL)
+      {
+	*is_iplt = (e.sym_->type() == elfcpp::STT_GNU_IFUNC
+		    && e.sym_->is_defined() && !e.sym_->is_from_dynobj()
+		    && !e.sym_->is_preemptible());
+	return e.sym_->plt_offset();
+      }
+    *is_iplt = true;
+    return e.object_->local_plt_offset(e.locsym_);
+  }
+
+  void
+  write_plt_call_64(const Plt_stub_ent& e, unsigned char* p, Address at,
+		    Address plt_off);
+
+  // The PLT entry of E less the TOC pointer (64-bit).
+  Address
+  plt_toc_off(const Plt_stub_ent& e) const;
+
+  unsigned int
+  plt_call_size(const Plt_stub_ent& e) const
+  {
+    if (size == 32)
+      return 16;
+    const Address off = this->plt_toc_off(e);
+    unsigned int bytes = ha(off) != 0 ? 20 : 16;
+    if (this->targ_->abiversion() < 2)
+      {
+	const unsigned int sc = parameters->options().plt_static_chain();
+	const unsigned int ts = this->targ_->plt_thread_safe();
+	const unsigned int cross = ha(off + 8 + 8 * sc) != ha(off);
+	bytes += 4 * (1 + sc + 2 * ts + cross);
+      }
+    const unsigned int p2 = parameters->options().plt_align();
+    if (p2 > 0 && p2 < 31)
+      bytes = align_address(bytes, 1u << p2);
+    return bytes;
+  }
+
   unsigned int
   branch_stub_size(Address to)
   {
@@ -1050,6 +1478,7 @@ class Target_powerpc : public Sized_target<size, big_endian>
   typedef Output_data_glink<size, big_endian> Glink;
   typedef Stub_table<size, big_endian> Stubs;
   typedef std::vector<Stubs*> Stub_tables;
+  typedef Output_data_brlt_powerpc<size, big_endian> Brlt;
 
   static const Address invalid_address = static_cast<Address>(-1);
   static const Address tp_offset = 0x7000;
@@ -1076,9 +1505,66 @@ class Target_powerpc : public Sized_target<size, big_endian>
 
   Target_powerpc()
     : Base(powerpc_info<size, big_endian>()), got_(NULL), plt_(NULL),
-      iplt_(NULL), glink_(NULL), rela_dyn_(NULL),
+      iplt_(NULL), brlt_section_(NULL), glink_(NULL), rela_dyn_(NULL),
       copy_relocs_(R_POWERPC_COPY), tlsld_got_offset_(-1U)
   { }
+
+  // The stack offset of the saved TOC pointer.
+  unsigned int
+  stk_toc() const
+  { return this->abiversion() < 2 ? 40 : 24; }
+
+  bool
+  plt_thread_safe() const
+  { return this->plt_thread_safe_; }
+
+  Brlt*
+  brlt_section() const
+  { return this->brlt_section_; }
+
+  void
+  make_brlt_section(Layout* layout);
+
+  void
+  define_save_restore_funcs(Layout* layout, Symbol_table* symtab)
+  {
+    Output_data_save_res<size, big_endian>* savres
+      = new Output_data_save_res<size, big_endian>(symtab);
+    layout->add_output_section_data(".text", elfcpp::SHT_PROGBITS,
+				    (elfcpp::SHF_ALLOC
+				     | elfcpp::SHF_EXECINSTR),
+				    savres, ORDER_TEXT, false);
+  }
+
+  void
+  add_branch_lookup_table(Address to)
+  {
+    const unsigned int off = this->branch_lookup_table_.size() * 8;
+    this->branch_lookup_table_.emplace(to, off);
+  }
+
+  Address
+  find_branch_lookup_table(Address to) const
+  {
+    auto p = this->branch_lookup_table_.find(to);
+    return p == this->branch_lookup_table_.end() ? invalid_address
+	   : p->second;
+  }
+
+  void
+  write_branch_lookup_table(unsigned char* oview) const
+  {
+    for (const auto& e : this->branch_lookup_table_)
+      elfcpp::Swap<size, big_endian>::writeval(oview + e.second, e.first);
+  }
+
+  // The code address behind VALUE when it is a function descriptor of
+  // .opd (ELFv1), and its section in *DEST_SHNDX.
+  Address
+  symval_for_branch(const Symbol_table* symtab, Address value,
+		    const Sized_symbol<size>* gsym,
+		    Powerpc_relobj<size, big_endian>* object,
+		    unsigned int* dest_shndx) const;
 
   ~Target_powerpc()
   {
@@ -1352,9 +1838,32 @@ class Target_powerpc : public Sized_target<size, big_endian>
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    varn_assert(size == 64
+		|| (gsym->is_from_dynobj() && gsym->has_plt_offset()));
     return this->do_plt_address_for_global(gsym);
   }
+
+  const char*
+  do_output_section_name(const Relobj*, const char* name, size_t* plen) const
+  {
+    if (size == 64 && strcmp(name, ".toc") == 0)
+      {
+	*plen = 4;
+	return ".got";
+      }
+    return NULL;
+  }
+
+  void
+  do_function_location(Symbol_location* loc) const;
+
+  void
+  do_gc_mark_symbol(Symbol_table* symtab, Symbol* sym) const;
+
+  void
+  do_gc_add_reference(Symbol_table* symtab, Relobj* src_obj,
+		      unsigned int src_shndx, Relobj* dst_obj,
+		      unsigned int dst_shndx, Address dst_off) const;
 
   bool
   do_is_defined_by_abi(const Symbol* sym) const
@@ -1414,12 +1923,15 @@ class Target_powerpc : public Sized_target<size, big_endian>
   Got* got_;
   Plt* plt_;
   Plt* iplt_;
+  Brlt* brlt_section_;
   Glink* glink_;
   Reloc_section* rela_dyn_;
   Copy_relocs<elfcpp::SHT_RELA, size, big_endian> copy_relocs_;
   unsigned int tlsld_got_offset_;
   Stub_tables stub_tables_;
+  std::unordered_map<Address, unsigned int> branch_lookup_table_;
   std::vector<Branch_info> branch_info_;
+  bool plt_thread_safe_ = false;
 };
 
 // ---- Objects and the ABI version.
@@ -1460,6 +1972,225 @@ Powerpc_dynobj<size, big_endian>::set_abiversion(int ver)
 {
   this->e_flags_ |= ver;
   reconcile_abiversion<size, big_endian>(this->name(), this->abiversion());
+}
+
+template<int size, bool big_endian>
+bool
+Powerpc_relobj<size, big_endian>::do_find_special_sections(
+    Read_symbols_data* sd)
+{
+  const bool r
+    = Sized_relobj_file<size, big_endian>::do_find_special_sections(sd);
+  const unsigned char* const pshdrs = sd->section_headers->data();
+  const char* names = (sd->section_names == NULL ? ""
+		       : reinterpret_cast<const char*>(
+			   sd->section_names->data()));
+  const unsigned char* s = this->template find_shdr<size, big_endian>(
+      pshdrs, size == 32 ? ".got2" : ".opd", names, sd->section_names_size,
+      NULL);
+  if (s != NULL)
+    {
+      this->special_ = (s - pshdrs) / elfcpp::Elf_sizes<size>::shdr_size;
+      if (size == 64)
+	{
+	  if (this->abiversion() == 0)
+	    this->set_abiversion(1);
+	  else if (this->abiversion() > 1)
+	    varn_error(_("%s: .opd invalid in abiv%d"), this->name().c_str(),
+		       this->abiversion());
+	}
+    }
+  return r;
+}
+
+template<int size, bool big_endian>
+void
+Powerpc_relobj<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
+{
+  Sized_relobj_file<size, big_endian>::do_read_symbols(sd);
+  if (size != 64)
+    return;
+  const unsigned int count = this->local_symbol_count();
+  if (count == 0 || this->symtab_shndx() == 0)
+    return;
+  section_size_type symbols_size;
+  const unsigned char* syms
+    = this->section_contents(this->symtab_shndx(), &symbols_size, false);
+  const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
+  if (symbols_size / sym_size < count)
+    return;
+  this->st_other_.resize(count);
+  for (unsigned int i = 1; i < count; ++i)
+    {
+      elfcpp::Sym<size, big_endian> sym(syms + i * sym_size);
+      const unsigned char st_other = sym.get_st_other();
+      this->st_other_[i] = st_other;
+      if ((st_other & 0xe0) == 0)
+	continue;
+      if (this->abiversion() == 0)
+	this->set_abiversion(2);
+      else if (this->abiversion() < 2)
+	varn_error(_("%s: local symbol %d has invalid st_other for ABI "
+		     "version 1"), this->name().c_str(), i);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Powerpc_relobj<size, big_endian>::do_read_relocs(Read_relocs_data* rd)
+{
+  Sized_relobj_file<size, big_endian>::do_read_relocs(rd);
+  if (size != 64 || this->opd_shndx() == 0)
+    return;
+  for (const Section_relocs& sr : rd->relocs)
+    if (sr.data_shndx == this->opd_shndx())
+      {
+	const uint64_t opd_size = this->section_size(this->opd_shndx());
+	// A table larger than the file describes no descriptors.
+	if (opd_size != 0 && sr.sh_type == elfcpp::SHT_RELA
+	    && opd_size <= static_cast<uint64_t>(
+		   this->input_file()->file().filesize()))
+	  {
+	    this->opd_ent_.resize(opd_size / 16);
+	    this->scan_opd_relocs(sr.contents->data(), sr.reloc_count);
+	  }
+	break;
+      }
+}
+
+template<int size, bool big_endian>
+void
+Powerpc_relobj<size, big_endian>::scan_opd_relocs(
+    const unsigned char* prelocs, size_t reloc_count)
+{
+  const int rela_size = elfcpp::Elf_sizes<size>::rela_size;
+  Address expected = 0;
+  Address entry_size = 0;
+  bool regular = true;
+  section_size_type symbols_size = 0;
+  this->section_contents(this->symtab_shndx(), &symbols_size, false);
+  const uint64_t nsyms = symbols_size / elfcpp::Elf_sizes<size>::sym_size;
+  for (size_t i = 0; i < reloc_count; ++i, prelocs += rela_size)
+    {
+      const elfcpp::Rela<size, big_endian> reloc(prelocs);
+      const unsigned int r_type = elfcpp::elf_r_type<size>(reloc.get_r_info());
+      const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
+      const Address r_offset = reloc.get_r_offset();
+      if (r_type == R_PPC64_ADDR64)
+	{
+	  // A word outside .opd describes nothing.
+	  if (r_offset >= this->section_size(this->opd_shndx()))
+	    regular = false;
+	  else if (r_sym < nsyms)
+	    {
+	      Address value;
+	      bool is_ordinary;
+	      unsigned int shndx
+		= this->symbol_section_and_value(r_sym, &value, &is_ordinary);
+	      if (!is_ordinary)
+		shndx = 0;
+	      this->set_opd_ent(r_offset, shndx,
+				value + reloc.get_r_addend());
+	    }
+	  if (i == 2)
+	    expected = entry_size = r_offset;
+	  else if (r_offset != expected)
+	    regular = false;
+	  expected += entry_size;
+	}
+      else if (r_type == R_PPC64_TOC)
+	{
+	  if (r_offset != expected - entry_size + 8)
+	    regular = false;
+	}
+      else
+	{
+	  varn_warning(_("%s: unexpected reloc type %u in .opd section"),
+		       this->name().c_str(), r_type);
+	  regular = false;
+	}
+    }
+  if (reloc_count <= 2)
+    entry_size = this->section_size(this->opd_shndx());
+  if ((entry_size != 16 && entry_size != 24) || !regular)
+    varn_warning(_("%s: .opd is not a regular array of opd entries"),
+		 this->name().c_str());
+}
+
+template<int size, bool big_endian>
+void
+Powerpc_dynobj<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
+{
+  Sized_dynobj<size, big_endian>::do_read_symbols(sd);
+  if (size != 64)
+    return;
+  const unsigned int shnum = this->shnum();
+  unsigned int opd = 0;
+  for (unsigned int k = 1; k < shnum; ++k)
+    if (this->section_type(k) == elfcpp::SHT_PROGBITS
+	&& (this->section_flags(k) & elfcpp::SHF_ALLOC) != 0
+	&& this->section_name(k) == ".opd")
+      {
+	opd = k;
+	break;
+      }
+  if (opd == 0)
+    return;
+  if (this->abiversion() == 0)
+    this->set_abiversion(1);
+  else if (this->abiversion() > 1)
+    varn_error(_("%s: .opd invalid in abiv%d"), this->name().c_str(),
+	       this->abiversion());
+  this->opd_shndx_ = opd;
+  this->opd_address_ = this->section_address(opd);
+
+  struct Sec_info
+  {
+    Address start;
+    Address len;
+    unsigned int shndx;
+  };
+  std::vector<Sec_info> secs;
+  for (unsigned int k = 1; k < shnum; ++k)
+    if (this->section_type(k) == elfcpp::SHT_PROGBITS
+	&& ((this->section_flags(k)
+	     & (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
+	    == (elfcpp::SHF_ALLOC | elfcpp::SHF_EXECINSTR))
+	&& this->section_size(k) != 0)
+      secs.push_back(Sec_info{
+	  static_cast<Address>(this->section_address(k)),
+	  static_cast<Address>(this->section_size(k)), k });
+  if (secs.empty())
+    return;
+  std::stable_sort(secs.begin(), secs.end(),
+		   [](const Sec_info& a, const Sec_info& b)
+		   { return a.start < b.start; });
+
+  section_size_type len;
+  const unsigned char* p = this->section_contents(opd, &len, false);
+  this->opd_ent_.resize(len / 16);
+  for (section_size_type off = 0; off + 8 <= len; off += 8)
+    {
+      const Address word = elfcpp::Swap<64, big_endian>::readval(p + off);
+      if (word == 0)
+	continue;
+      auto e = std::upper_bound(secs.begin(), secs.end(), word,
+				[](Address w, const Sec_info& s)
+				{ return w < s.start; });
+      if (e == secs.begin())
+	continue;
+      --e;
+      if (word - e->start < e->len)
+	{
+	  const Address i = off >> 4;
+	  if (i < this->opd_ent_.size())
+	    {
+	      this->opd_ent_[i].shndx = e->shndx;
+	      this->opd_ent_[i].off = word;
+	    }
+	  off += 8;
+	}
+    }
 }
 
 template<int size, bool big_endian>
@@ -1506,6 +2237,9 @@ Target_powerpc<size, big_endian>::do_define_standard_symbols(
     delete t;
   this->stub_tables_.clear();
   this->branch_info_.clear();
+  this->brlt_section_ = NULL;
+  this->branch_lookup_table_.clear();
+  this->plt_thread_safe_ = false;
 
   if (size == 32)
     {
@@ -1655,6 +2389,10 @@ Target_powerpc<size, big_endian>::make_plt_entry(Symbol_table* symtab,
     }
   else
     {
+      // No dynamic linker fills the PLT of a static link: a symbol that
+      // a damaged input leaves unresolved there gets no entry.
+      if (parameters->doing_static_link())
+	return;
       this->make_plt_section(symtab, layout);
       this->plt_->add_entry(gsym);
     }
@@ -1713,6 +2451,55 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
 					   "__rela_iplt_end");
     }
 
+  if (size == 64)
+    {
+      // Globals of discarded descriptors stay out of the symbol tables.
+      symtab->for_all_symbols([](Symbol* sym)
+      {
+	if (sym->has_symtab_index() || sym->source() != Symbol::FROM_OBJECT
+	    || !sym->in_real_elf() || sym->object()->is_dynamic()
+	    || sym->object()->pluginobj() != NULL)
+	  return;
+	Powerpc_relobj<size, big_endian>* obj
+	  = static_cast<Powerpc_relobj<size, big_endian>*>(sym->object());
+	bool is_ordinary;
+	const unsigned int shndx = sym->shndx(&is_ordinary);
+	if (obj->opd_shndx() == 0 || !is_ordinary
+	    || shndx != obj->opd_shndx())
+	  return;
+	if (obj->get_opd_discard(
+		static_cast<Sized_symbol<size>*>(sym)->value()))
+	  sym->set_symtab_index(-1U);
+      });
+    }
+  if (size == 64 && !parameters->options().relocatable())
+    {
+      this->define_save_restore_funcs(layout, symtab);
+      this->got_section(symtab, layout);
+      this->make_brlt_section(layout);
+      Output_section* os = this->got_->output_section();
+      if (parameters->options().toc_sort() && os != NULL
+	  && os->input_sections().size() > 1)
+	{
+	  // The linker's data first, then the TOCs of objects with
+	  // 16-bit TOC offsets, nearest the TOC pointer.
+	  typedef Output_section::Input_section Is;
+	  auto rank = [](const Is& is) -> int
+	  {
+	    if (!is.is_input_section())
+	      return 0;
+	    return (static_cast<const Powerpc_relobj<size, big_endian>*>(
+			is.relobj())->has_small_toc_reloc() ? 1 : 2);
+	  };
+	  Output_section::Input_section_list& list
+	    = const_cast<Output_section::Input_section_list&>(
+		os->input_sections());
+	  std::stable_sort(list.begin(), list.end(),
+			   [&](const Is& a, const Is& b)
+			   { return rank(a) < rank(b); });
+	}
+    }
+
   if (layout->dynamic_data() != NULL)
     {
       layout->add_target_dynamic_tags(false, this->plt_,
@@ -1725,6 +2512,12 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
 	  layout->dynamic_data()->add_section_plus_offset(
 	      static_cast<elfcpp::DT>(dt_ppc_got), this->got_,
 	      this->got_->g_o_t());
+	}
+      if (size == 64 && this->glink_ != NULL)
+	{
+	  this->glink_->finalize_data_size();
+	  layout->dynamic_data()->add_section_plus_offset(
+	      static_cast<elfcpp::DT>(dt_ppc_got), this->glink_, 32);
 	}
     }
 
@@ -1757,8 +2550,9 @@ Target_powerpc<size, big_endian>::do_plt_fde_location(
     {
       if (size == 64)
 	{
-	  *address = a + 8;
-	  *len = l - 8;
+	  // An empty glink (a static link's IPLT only) covers nothing.
+	  *address = l >= 8 ? a + 8 : a;
+	  *len = l >= 8 ? l - 8 : 0;
 	}
       else if (!parameters->options().output_is_position_independent())
 	{
@@ -1787,6 +2581,18 @@ uint64_t
 Target_powerpc<size, big_endian>::do_plt_address_for_global(
     const Symbol* gsym) const
 {
+  if (size == 64)
+    {
+      if (this->abiversion() >= 2 && this->glink_ != NULL)
+	{
+	  const Address off = this->glink_->find_global_entry(gsym);
+	  if (off != Glink::invalid_address)
+	    return this->glink_->global_entry_address() + off;
+	}
+      varn_error(_("no global entry stub for %s"),
+		 gsym->demangled_name().c_str());
+      return 0;
+    }
   for (const Stubs* t : this->stub_tables_)
     {
       Address off = t->find_plt_call_entry(gsym);
@@ -1886,7 +2692,8 @@ Output_data_glink<size, big_endian>::set_final_data_size()
   else
     this->end_branch_table_ = (64 + 8 * count
 			       + (count > 32768 ? 4 * (count - 32768) : 0));
-  this->set_data_size(align_address(this->end_branch_table_, 16));
+  this->set_data_size(align_address(this->end_branch_table_, 16)
+		      + this->ge_size_);
 }
 
 template<int size, bool big_endian>
@@ -1895,9 +2702,15 @@ Output_data_glink<size, big_endian>::do_write(Output_file* of)
 {
   const off_t off = this->offset();
   const section_size_type oview_size = this->data_size();
-  if (oview_size == 0 || size != 32)
+  if (oview_size == 0)
     return;
   unsigned char* const oview = of->get_output_view(off, oview_size);
+  if (size == 64)
+    {
+      this->write_64(oview);
+      of->write_output_view(off, oview_size, oview);
+      return;
+    }
   const uint32_t got = this->targ_->got_section()->address()
 		       + this->targ_->got_section()->g_o_t();
   const uint32_t glink = this->address();
@@ -1951,6 +2764,112 @@ Output_data_glink<size, big_endian>::do_write(Output_file* of)
 
 template<int size, bool big_endian>
 void
+Stub_table<size, big_endian>::write_plt_call_64(const Plt_stub_ent& e,
+						unsigned char* p, Address at,
+						Address plt_off)
+{
+  const Address off = this->plt_toc_off(e);
+  if (static_cast<uint64_t>(off + 0x80008000) > 0xffffffff || (off & 7) != 0)
+    {
+      std::string file, name;
+      if (e.sym_ != NULL)
+	{
+	  file = (e.sym_->source() == Symbol::FROM_OBJECT
+		  ? e.sym_->object()->name()
+		  : parameters->options().output_file_name());
+	  name = e.sym_->demangled_name();
+	}
+      else
+	{
+	  file = e.object_->name();
+	  char buf[32];
+	  snprintf(buf, sizeof buf, "local symbol %u", e.locsym_);
+	  name = buf;
+	}
+      varn_error(_("%s: linkage table error against `%s'"), file.c_str(),
+		 name.c_str());
+    }
+  const bool has_ha = ha(off) != 0;
+  auto put = [&](uint32_t insn)
+  {
+    write_insn<big_endian>(p, insn);
+    p += 4;
+  };
+  if (this->targ_->abiversion() >= 2)
+    {
+      put(std_2_1 + 24);
+      if (has_ha)
+	{
+	  put(addis_11_2 | ha(off));
+	  put(ld_12_11 | lo(off));
+	}
+      else
+	put(ld_12_2 | lo(off));
+      put(mtctr_12);
+      put(bctr);
+      return;
+    }
+
+  const unsigned int sc = parameters->options().plt_static_chain();
+  const bool ts = this->targ_->plt_thread_safe();
+  const bool cross = ha(off + 8 + 8 * sc) != ha(off);
+  // The glink slot of the entry, for the thread-safe tail.
+  const Address i = plt_off >= 24 ? (plt_off - 24) / 24 : 0;
+  Address glink_ent = 0;
+  bool fd = false;
+  if (ts)
+    {
+      if (this->targ_->has_glink())
+	glink_ent = (this->targ_->glink_section()->address() + 64 + 8 * i
+		     + (i > 32768 ? 4 * (i - 32768) : 0));
+      const Address b_at = (at + 24 + 4 * has_ha + 4 * cross + 4 * sc);
+      fd = (glink_ent - b_at + (1 << 25) >= (static_cast<Address>(1) << 26));
+    }
+  put(std_2_1 + 40);
+  if (has_ha)
+    {
+      put(addis_11_2 | ha(off));
+      put(ld_12_11 | lo(off));
+      if (cross)
+	put(addi_11_11 | lo(off));
+      put(mtctr_12);
+      if (ts && fd)
+	{
+	  put(xor_2_12_12);
+	  put(add_11_11_2);
+	}
+      put(ld_2_11 | (cross ? 8 : lo(off + 8)));
+      if (sc)
+	put(ld_11_11 | (cross ? 16 : lo(off + 16)));
+    }
+  else
+    {
+      put(ld_12_2 | lo(off));
+      if (cross)
+	put(addi_2_2 | lo(off));
+      put(mtctr_12);
+      if (ts && fd)
+	{
+	  put(xor_11_12_12);
+	  put(add_2_2_11);
+	}
+      if (sc)
+	put(ld_11_2 | (cross ? 16 : lo(off + 16)));
+      put(ld_2_2 | (cross ? 8 : lo(off + 8)));
+    }
+  if (ts && !fd)
+    {
+      put(cmpldi_2_0);
+      put(bnectr_p4);
+      const Address here = at + 24 + 4 * has_ha + 4 * cross + 4 * sc;
+      put(b | ((glink_ent - here) & 0x3fffffc));
+    }
+  else
+    put(bctr);
+}
+
+template<int size, bool big_endian>
+void
 Stub_table<size, big_endian>::do_write(Output_file* of)
 {
   if (this->plt_call_stubs_.empty() && this->long_branch_stubs_.empty())
@@ -1982,7 +2901,10 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
 	= ((is_iplt ? this->targ_->iplt_section()->address()
 	    : this->targ_->plt_section()->address()) + plt_off);
       if (size != 32)
-	continue;
+	{
+	  this->write_plt_call_64(ent, p, stub_addr + q.second, plt_off);
+	  continue;
+	}
       if (pic)
 	{
 	  Address g;
@@ -2032,7 +2954,34 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
       if (d + (1 << 25) < (static_cast<Address>(1) << 26))
 	write_insn<big_endian>(p, b | (d & 0x3fffffc));
       else if (size != 32)
-	continue;
+	{
+	  const Address slot = this->targ_->find_branch_lookup_table(to);
+	  const Address toc
+	    = this->targ_->got_section()->output_section()->address()
+	      + 0x8000;
+	  const Address off = (slot == invalid_address ? 0
+			       : (this->targ_->brlt_section()->address()
+				  + slot - toc));
+	  if (slot == invalid_address)
+	    varn_error(_("no branch lookup table entry for %#llx"),
+		       static_cast<unsigned long long>(to));
+	  else if (static_cast<uint64_t>(off + 0x80008000) > 0xffffffff)
+	    varn_error(_("branch lookup table entry out of reach of the TOC "
+			 "pointer"));
+	  if (ha(off) != 0)
+	    {
+	      write_insn<big_endian>(p, addis_11_2 | ha(off));
+	      write_insn<big_endian>(p + 4, ld_12_11 | lo(off));
+	      write_insn<big_endian>(p + 8, mtctr_12);
+	      write_insn<big_endian>(p + 12, bctr);
+	    }
+	  else
+	    {
+	      write_insn<big_endian>(p, ld_12_2 | lo(off));
+	      write_insn<big_endian>(p + 4, mtctr_12);
+	      write_insn<big_endian>(p + 8, bctr);
+	    }
+	}
       else if (pic)
 	{
 	  write_insn<big_endian>(p, mflr_0);
@@ -2053,6 +3002,411 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
 	}
     }
   of->write_output_view(start, len, oview);
+}
+
+template<int size, bool big_endian>
+void
+Output_data_glink<size, big_endian>::add_eh_frame(Layout* layout)
+{
+  if (!parameters->options().ld_generated_unwind_info())
+    return;
+  if (size == 64)
+    {
+      layout->add_eh_frame_for_plt(this, eh_cie<size>(), 12,
+				   (this->targ_->abiversion() < 2
+				    ? glink_eh_frame_fde_64v1
+				    : glink_eh_frame_fde_64v2),
+				   sizeof glink_eh_frame_fde_64v1);
+      return;
+    }
+  layout->add_eh_frame_for_plt(this, eh_cie<size>(), 12, default_fde,
+			       sizeof default_fde);
+  if (parameters->options().output_is_position_independent())
+    layout->add_eh_frame_for_plt(this, eh_cie<size>(), 12,
+				 glink_eh_frame_fde_32,
+				 sizeof glink_eh_frame_fde_32);
+}
+
+template<int size, bool big_endian>
+void
+Output_data_glink<size, big_endian>::write_64(unsigned char* oview)
+{
+  const Address glink = this->address();
+  const bool v1 = this->targ_->abiversion() < 2;
+  unsigned char* p = oview;
+  if (this->end_branch_table_ != 0)
+    {
+      const Address plt = this->targ_->plt_section()->address();
+      elfcpp::Swap<64, big_endian>::writeval(p, plt - (glink + 16));
+      static const uint32_t w1[14] =
+	{ mflr_12, bcl_20_31, mflr_11, ld_2_11 | 0xfff0, mtlr_12,
+	  add_11_2_11, ld_12_11, ld_2_11 | 8, mtctr_12, ld_11_11 | 16,
+	  bctr, nop, nop, nop };
+      static const uint32_t w2[14] =
+	{ mflr_0, bcl_20_31, mflr_11, ld_2_11 | 0xfff0, mtlr_0,
+	  sub_12_12_11, add_11_2_11, addi_0_12 | 0xffd0, ld_12_11,
+	  srdi_0_0_2, mtctr_12, ld_11_11 | 8, bctr, nop };
+      const uint32_t* w = v1 ? w1 : w2;
+      for (int i = 0; i < 14; ++i)
+	write_insn<big_endian>(p + 8 + 4 * i, w[i]);
+      uint32_t pos = 64;
+      for (uint32_t i = 0; pos < this->end_branch_table_; ++i)
+	{
+	  if (v1)
+	    {
+	      if (i <= 0x7fff)
+		{
+		  write_insn<big_endian>(p + pos, li_0_0 + i);
+		  pos += 4;
+		}
+	      else
+		{
+		  write_insn<big_endian>(p + pos, lis_0_0 + (i >> 16));
+		  write_insn<big_endian>(p + pos + 4, ori_0_0_0 + (i & 0xffff));
+		  pos += 8;
+		}
+	    }
+	  write_insn<big_endian>(p + pos, b | ((8 - pos) & 0x3fffffc));
+	  pos += 4;
+	}
+    }
+
+  const Address ge = align_address(this->end_branch_table_, 16);
+  for (const auto& q : this->global_entry_stubs_)
+    {
+      const Symbol* gsym = q.first;
+      const bool is_iplt = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			    && gsym->is_defined()
+			    && !gsym->is_from_dynobj()
+			    && !gsym->is_preemptible());
+      const Address pltaddr
+	= ((is_iplt ? this->targ_->iplt_section()->address()
+	    : this->targ_->plt_section()->address()) + gsym->plt_offset());
+      const Address at = glink + ge + q.second;
+      const Address e = pltaddr - at;
+      if (static_cast<uint64_t>(e + 0x80008000) > 0xffffffff || (e & 3) != 0)
+	varn_error(_("%s: linkage table error against `%s'"),
+		   (gsym->source() == Symbol::FROM_OBJECT
+		    ? gsym->object()->name().c_str()
+		    : parameters->options().output_file_name()),
+		   gsym->demangled_name().c_str());
+      unsigned char* s = p + ge + q.second;
+      write_insn<big_endian>(s, addis_12_12 + ha(e));
+      write_insn<big_endian>(s + 4, ld_12_12 + lo(e));
+      write_insn<big_endian>(s + 8, mtctr_12);
+      write_insn<big_endian>(s + 12, bctr);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Output_data_brlt_powerpc<size, big_endian>::do_write(Output_file* of)
+{
+  if (parameters->options().output_is_position_independent())
+    return;
+  const section_size_type n = this->data_size();
+  if (n == 0)
+    return;
+  unsigned char* oview = of->get_output_view(this->offset(), n);
+  memset(oview, 0, n);
+  this->targ_->write_branch_lookup_table(oview);
+  of->write_output_view(this->offset(), n, oview);
+}
+
+// The save and restore routines: each register's entry stores or loads
+// it at its slot below r1 (r12 for the gpr1 forms; vector registers
+// through r12 loaded with the slot offset), and the last register of a
+// run ends in a tail that also saves or restores the link register where
+// the form does.
+enum Savres_tail
+{
+  SAVRES_BLR,		// blr
+  SAVRES_SAVE_LR,	// std r0,16(r1); blr
+  SAVRES_REST_LR	// ld r0,16(r1) first; mtlr r0 after, then blr
+};
+
+struct Savres_form
+{
+  const char* prefix;
+  unsigned int lo;
+  unsigned int hi;
+  uint32_t op;
+  bool vr;
+  Savres_tail tail;
+};
+
+const Savres_form savres_forms[] =
+{
+  { "_savegpr0_", 14, 31, std_0_1, false, SAVRES_SAVE_LR },
+  { "_restgpr0_", 14, 29, ld_0_1, false, SAVRES_REST_LR },
+  { "_restgpr0_", 30, 31, ld_0_1, false, SAVRES_REST_LR },
+  { "_savegpr1_", 14, 31, std_0_12, false, SAVRES_BLR },
+  { "_restgpr1_", 14, 31, ld_0_12, false, SAVRES_BLR },
+  { "_savefpr_", 14, 31, stfd_0_1, false, SAVRES_SAVE_LR },
+  { "_restfpr_", 14, 29, lfd_0_1, false, SAVRES_REST_LR },
+  { "_restfpr_", 30, 31, lfd_0_1, false, SAVRES_REST_LR },
+  { "._savef", 14, 31, stfd_0_1, false, SAVRES_BLR },
+  { "._restf", 14, 31, lfd_0_1, false, SAVRES_BLR },
+  { "_savevr_", 20, 31, stvx_0_12_0, true, SAVRES_BLR },
+  { "_restvr_", 20, 31, lvx_0_12_0, true, SAVRES_BLR },
+};
+
+// Writes the entry of register R of form F at P, with the tail when
+// TAIL; returns the end.
+template<bool big_endian>
+unsigned char*
+write_savres(unsigned char* p, const Savres_form& f, unsigned int r,
+	     bool tail)
+{
+  auto put = [&p](uint32_t insn)
+  {
+    write_insn<big_endian>(p, insn);
+    p += 4;
+  };
+  auto entry = [&](unsigned int reg)
+  {
+    if (f.vr)
+      {
+	put(li_12_0 + ((-16 * (32 - static_cast<int>(reg))) & 0xffff));
+	put(f.op + (reg << 21));
+      }
+    else
+      put(f.op + (reg << 21) + ((-8 * (32 - static_cast<int>(reg)))
+				 & 0xffff));
+  };
+  if (!tail)
+    {
+      entry(r);
+      return p;
+    }
+  if (f.tail == SAVRES_REST_LR)
+    {
+      put(ld_0_1 + 16);
+      entry(r);
+      put(mtlr_0);
+      if (r == 29)
+	{
+	  entry(30);
+	  entry(31);
+	}
+    }
+  else
+    {
+      entry(r);
+      if (f.tail == SAVRES_SAVE_LR)
+	put(std_0_1 + 16);
+    }
+  put(blr);
+  return p;
+}
+
+template<int size, bool big_endian>
+Output_data_save_res<size, big_endian>::Output_data_save_res(
+    Symbol_table* symtab)
+  : Output_section_data_build(4)
+{
+  for (const Savres_form& f : savres_forms)
+    this->savres_define(symtab, f);
+}
+
+template<int size, bool big_endian>
+void
+Output_data_save_res<size, big_endian>::savres_define(
+    Symbol_table* symtab, const Savres_form& f)
+{
+  bool writing = false;
+  for (unsigned int r = f.lo; r <= f.hi; ++r)
+    {
+      char sym[16];
+      snprintf(sym, sizeof sym, "%s%02u", f.prefix, r);
+      Symbol* gsym = symtab->lookup(sym);
+      const bool refd = gsym != NULL && gsym->is_undefined();
+      writing = writing || refd;
+      if (!writing)
+	continue;
+      if (this->contents_ == NULL)
+	this->contents_ = new unsigned char[savres_max];
+      const section_size_type start = this->current_data_size();
+      unsigned char* p = this->contents_ + start;
+      p = write_savres<big_endian>(p, f, r, r == f.hi);
+      const section_size_type end = p - this->contents_;
+      varn_assert(end <= savres_max);
+      this->set_current_data_size(end);
+      if (refd)
+	symtab->define_in_output_data(sym, NULL, Symbol_table::PREDEFINED,
+				      this, start, end - start,
+				      elfcpp::STT_FUNC, elfcpp::STB_GLOBAL,
+				      elfcpp::STV_HIDDEN, 0, false, false);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::make_brlt_section(Layout* layout)
+{
+  if (size != 64 || this->brlt_section_ != NULL)
+    return;
+  Reloc_section* rel = NULL;
+  const bool pic = parameters->options().output_is_position_independent();
+  if (pic)
+    {
+      this->rela_dyn_section(layout);
+      rel = new Reloc_section(false);
+      this->rela_dyn_->output_section()->add_output_section_data(rel);
+    }
+  this->brlt_section_ = new Brlt(this, rel);
+  if (pic && this->plt_ != NULL)
+    this->plt_->output_section()->add_output_section_data(
+	this->brlt_section_);
+  else
+    layout->add_output_section_data(".branch_lt",
+				    (pic ? elfcpp::SHT_NOBITS
+				     : elfcpp::SHT_PROGBITS),
+				    elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				    this->brlt_section_,
+				    (pic ? ORDER_SMALL_BSS : ORDER_SMALL_DATA),
+				    false);
+}
+
+template<int size, bool big_endian>
+typename Target_powerpc<size, big_endian>::Address
+Target_powerpc<size, big_endian>::symval_for_branch(
+    const Symbol_table* symtab, Address value,
+    const Sized_symbol<size>* gsym,
+    Powerpc_relobj<size, big_endian>* object,
+    unsigned int* dest_shndx) const
+{
+  *dest_shndx = 0;
+  if (size != 64 || this->abiversion() >= 2)
+    return value;
+  if (gsym != NULL)
+    {
+      if (gsym->source() != Symbol::FROM_OBJECT
+	  || gsym->object()->is_dynamic()
+	  || gsym->object()->pluginobj() != NULL)
+	return value;
+      object = static_cast<Powerpc_relobj<size, big_endian>*>(
+	  gsym->object());
+    }
+  const unsigned int opd = object->opd_shndx();
+  if (opd == 0 || object->is_output_section_offset_invalid(opd))
+    return value;
+  const Output_section* os = object->output_section(opd);
+  if (os == NULL)
+    return value;
+  const Address opd_addr = os->address() + object->output_section_offset(opd);
+  if (value < opd_addr || value - opd_addr >= object->section_size(opd))
+    return value;
+  Address off;
+  unsigned int shndx = object->get_opd_ent(value - opd_addr, &off);
+  // A slot without a recorded descriptor translates nothing.
+  if (shndx == 0)
+    return value;
+  Relobj* dobj = object;
+  if (symtab->is_section_folded(object, shndx))
+    {
+      Section_id folded = symtab->icf()->get_folded_section(object, shndx);
+      dobj = const_cast<Relobj*>(folded.first);
+      shndx = folded.second;
+    }
+  const Output_section* dos = dobj->output_section(shndx);
+  if (dos == NULL || dobj->is_output_section_offset_invalid(shndx))
+    return value;
+  *dest_shndx = shndx;
+  return dos->address() + dobj->output_section_offset(shndx) + off;
+}
+
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::do_function_location(
+    Symbol_location* loc) const
+{
+  if (size != 64 || loc->shndx == 0)
+    return;
+  Address value;
+  unsigned int shndx;
+  if (loc->object->is_dynamic())
+    {
+      const Powerpc_dynobj<size, big_endian>* d
+	= static_cast<const Powerpc_dynobj<size, big_endian>*>(loc->object);
+      if (loc->shndx != d->opd_shndx())
+	return;
+      shndx = d->get_opd_ent(loc->offset - d->opd_address(), &value);
+    }
+  else
+    {
+      if (loc->object->pluginobj() != NULL)
+	return;
+      const Powerpc_relobj<size, big_endian>* r
+	= static_cast<const Powerpc_relobj<size, big_endian>*>(loc->object);
+      if (loc->shndx != r->opd_shndx())
+	return;
+      shndx = r->get_opd_ent(loc->offset, &value);
+    }
+  if (shndx == 0)
+    return;
+  loc->shndx = shndx;
+  loc->offset = value;
+}
+
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::do_gc_mark_symbol(Symbol_table* symtab,
+						    Symbol* sym) const
+{
+  if (size != 64 || sym->source() != Symbol::FROM_OBJECT
+      || sym->object()->is_dynamic() || sym->object()->pluginobj() != NULL)
+    return;
+  Powerpc_relobj<size, big_endian>* obj
+    = static_cast<Powerpc_relobj<size, big_endian>*>(sym->object());
+  bool is_ordinary;
+  const unsigned int shndx = sym->shndx(&is_ordinary);
+  if (!is_ordinary || shndx == 0 || shndx != obj->opd_shndx())
+    return;
+  const Address value = symtab->get_sized_symbol<size>(sym)->value();
+  if (obj->opd_valid())
+    {
+      const unsigned int code = obj->get_opd_ent(value);
+      if (code != 0)
+	symtab->gc()->worklist().push(Section_id(obj, code));
+    }
+  else
+    obj->add_gc_mark(value);
+}
+
+template<int size, bool big_endian>
+void
+Target_powerpc<size, big_endian>::do_gc_add_reference(
+    Symbol_table* symtab, Relobj* src_obj, unsigned int src_shndx,
+    Relobj* dst_obj, unsigned int dst_shndx, Address dst_off) const
+{
+  if (size != 64 || dst_obj->is_dynamic() || dst_obj->pluginobj() != NULL)
+    return;
+  Powerpc_relobj<size, big_endian>* obj
+    = static_cast<Powerpc_relobj<size, big_endian>*>(dst_obj);
+  if (dst_shndx == 0 || dst_shndx != obj->opd_shndx())
+    return;
+  if (obj->opd_valid())
+    {
+      const unsigned int code = obj->get_opd_ent(dst_off);
+      if (code != 0)
+	symtab->gc()->add_reference(src_obj, src_shndx, dst_obj, code);
+    }
+  else
+    obj->add_reference(src_obj, src_shndx, dst_off);
+}
+
+template<int size, bool big_endian>
+typename Stub_table<size, big_endian>::Address
+Stub_table<size, big_endian>::plt_toc_off(const Plt_stub_ent& e) const
+{
+  bool is_iplt;
+  const Address off = this->plt_off(e, &is_iplt);
+  const Address plt = (is_iplt ? this->targ_->iplt_section()->address()
+		       : this->targ_->plt_section()->address());
+  const Address toc
+    = this->targ_->got_section()->output_section()->address() + 0x8000;
+  return plt + off - toc;
 }
 
 // ---- Stub groups and the relaxation passes.
@@ -2207,6 +3561,14 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
     use_plt = object->local_has_plt_offset(bi.r_sym_);
   if (use_plt)
     {
+      if (size == 64 && this->abiversion() >= 2 && sym != NULL
+	  && !parameters->options().output_is_position_independent()
+	  && !is_branch_reloc(bi.r_type_))
+	{
+	  if (this->glink_ != NULL)
+	    this->glink_->add_global_entry(sym);
+	  return;
+	}
       Stubs* t = one_table;
       if (t == NULL)
 	t = object->stub_table(bi.shndx_);
@@ -2258,8 +3620,19 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
 	return;
       to = symval.value(object, 0);
     }
+  if (size == 64)
+    to += (sym != NULL ? local_entry_offset(sym->nonvis() >> 3)
+	   : object->ppc64_local_entry_offset(bi.r_sym_));
   if (!(size == 32 && bi.r_type_ == R_PPC_PLTREL24))
     to += bi.addend_;
+  if (size == 64 && this->abiversion() < 2)
+    {
+      unsigned int dest_shndx;
+      to = this->symval_for_branch(symtab, to,
+				   (sym == NULL ? NULL
+				    : symtab->get_sized_symbol<size>(sym)),
+				   object, &dest_shndx);
+    }
   if (to - from + reach >= 2 * reach)
     {
       Stubs* t = one_table;
@@ -2282,7 +3655,42 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
 					   Layout* layout, const Task*)
 {
   if (pass == 1)
-    this->group_sections(layout);
+    {
+      this->plt_thread_safe_ = false;
+      if (size == 64 && this->abiversion() < 2)
+	{
+	  static const char* const thread_starter[] =
+	    {
+	      "pthread_create",
+	      "_ZNSt6thread15_M_start_threadESt10shared_ptrINS_10_Impl_baseEE",
+	      "aio_init", "aio_read", "aio_write", "aio_fsync", "lio_listio",
+	      "mq_notify", "create_timer", "getaddrinfo_a",
+	      "GOMP_parallel_start", "GOMP_parallel_loop_static_start",
+	      "GOMP_parallel_loop_dynamic_start",
+	      "GOMP_parallel_loop_guided_start",
+	      "GOMP_parallel_loop_runtime_start",
+	      "GOMP_parallel_sections_start",
+	    };
+	  bool ts = parameters->options().plt_thread_safe();
+	  if (!ts && !parameters->options().user_set_plt_thread_safe())
+	    {
+	      if (parameters->options().shared())
+		ts = true;
+	      else
+		for (const char* name : thread_starter)
+		  {
+		    const Symbol* sym = symtab->lookup(name, NULL);
+		    if (sym != NULL && sym->in_reg() && sym->in_real_elf())
+		      {
+			ts = true;
+			break;
+		      }
+		  }
+	    }
+	  this->plt_thread_safe_ = ts;
+	}
+      this->group_sections(layout);
+    }
 
   // Passes whose stub sizes alternate forever are stopped.
   const unsigned int limit = 2 * this->stub_tables_.size() + 16;
@@ -2298,9 +3706,13 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
       t->set_address_and_size(t->output_section(),
 			      owner->output_section_offset(shndx));
     }
+  const size_t prev_brlt = pass > 1 ? this->branch_lookup_table_.size() : 0;
   if (pass > 1)
-    for (Stubs* t : this->stub_tables_)
-      t->clear_stubs();
+    {
+      this->branch_lookup_table_.clear();
+      for (Stubs* t : this->stub_tables_)
+	t->clear_stubs();
+    }
 
   Stubs* ifunc_table = (this->stub_tables_.empty() ? NULL
 			: this->stub_tables_[0]);
@@ -2308,8 +3720,19 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
   for (const Branch_info& bi : this->branch_info_)
     this->make_stub(bi, one_table, ifunc_table, symtab);
 
-  bool again = false;
+  const size_t n_brlt = this->branch_lookup_table_.size();
+  bool again = n_brlt != prev_brlt;
+  if (size == 64)
+    {
+      if (n_brlt != 0)
+	this->make_brlt_section(layout);
+      if (again && this->brlt_section_ != NULL)
+	this->brlt_section_->set_current_size(n_brlt);
+    }
   std::vector<Output_section*> changed;
+  // New global entry stubs grow the glink code: lay out again.
+  if (this->glink_ != NULL && this->glink_->global_entries_grew())
+    again = true;
   for (Stubs* t : this->stub_tables_)
     if (t->size_update())
       {
@@ -2345,6 +3768,15 @@ Target_powerpc<size, big_endian>::do_relax(int pass, const Input_objects*,
 	    off += is.current_data_size();
 	}
       os->clear_section_offsets_need_adjustment();
+    }
+
+  if (!again && n_brlt != 0 && this->brlt_section_ != NULL
+      && parameters->options().output_is_position_independent())
+    {
+      this->brlt_section_->reset_brlt_sizes();
+      for (const auto& e : this->branch_lookup_table_)
+	this->brlt_section_->add_reloc(e.first, e.second);
+      this->brlt_section_->finalize_brlt_sizes();
     }
 
   if (!again && parameters->options().stats())
@@ -2677,6 +4109,30 @@ Target_powerpc<size, big_endian>::Scan::check_non_pic(Relobj* object,
       if (size == 32)
 	return;
       break;
+    case R_POWERPC_ADDR30:
+    case R_PPC64_ADDR64:
+    case R_PPC64_ADDR16_HIGHER:
+    case R_PPC64_ADDR16_HIGHERA:
+    case R_PPC64_ADDR16_HIGHEST:
+    case R_PPC64_ADDR16_HIGHESTA:
+    case R_PPC64_UADDR64:
+    case R_PPC64_REL64:
+    case R_PPC64_ADDR16_DS:
+    case R_PPC64_ADDR16_LO_DS:
+    case R_PPC64_TPREL16_DS:
+    case R_PPC64_TPREL16_LO_DS:
+    case 97:
+    case 98:
+    case 99:
+    case 100:
+    case R_PPC64_ADDR16_HIGH:
+    case R_PPC64_ADDR16_HIGHA:
+    case 112:
+    case 113:
+    case R_PPC64_JMP_IREL:
+      if (size == 64)
+	return;
+      break;
     default:
       break;
     }
@@ -2708,6 +4164,11 @@ Target_powerpc<size, big_endian>::Scan::common(
     case R_PPC64_TOC:
       {
 	Got* got = target->got_section(symtab, layout);
+	const Powerpc_relobj<size, big_endian>* ppc_object
+	  = static_cast<const Powerpc_relobj<size, big_endian>*>(object);
+	if (data_shndx != 0 && data_shndx == ppc_object->opd_shndx()
+	    && r_offset >= 8 && ppc_object->get_opd_discard(r_offset - 8))
+	  return true;
 	if (parameters->options().output_is_position_independent())
 	  target->rela_dyn_section(layout)->add_output_section_relative(
 	      got->output_section(), R_POWERPC_RELATIVE, output_section,
@@ -2743,12 +4204,6 @@ Target_powerpc<size, big_endian>::Scan::local(
     const elfcpp::Rela<size, big_endian>& reloc, unsigned int r_type,
     const elfcpp::Sym<size, big_endian>& lsym, bool is_discarded)
 {
-  // The 64-bit relocations (TOC, descriptors) are not linked yet.
-  if (size == 64)
-    {
-      report_unsupported_reloc_local(object, r_type);
-      return;
-    }
   this->maybe_skip_tls_get_addr_call(r_type, NULL);
   if ((size == 64 && (r_type == R_PPC64_TLSGD || r_type == R_PPC64_TLSLD))
       || (size == 32 && (r_type == R_PPC_TLSGD || r_type == R_PPC_TLSLD)))
@@ -2757,11 +4212,16 @@ Target_powerpc<size, big_endian>::Scan::local(
       if (!parameters->options().shared())
 	this->skip_next_tls_get_addr_call();
     }
-  if (is_discarded)
-    return;
-
   Powerpc_relobj<size, big_endian>* ppc_object
     = static_cast<Powerpc_relobj<size, big_endian>*>(object);
+  if (is_discarded)
+    {
+      if (size == 64 && r_type == R_PPC64_ADDR64 && data_shndx != 0
+	  && data_shndx == ppc_object->opd_shndx())
+	ppc_object->set_opd_discard(reloc.get_r_offset());
+      return;
+    }
+
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(reloc.get_r_info());
   const Address r_offset = reloc.get_r_offset();
   const Address addend = reloc.get_r_addend();
@@ -2938,11 +4398,6 @@ Target_powerpc<size, big_endian>::Scan::global(
     const elfcpp::Rela<size, big_endian>& reloc, unsigned int r_type,
     Symbol* gsym)
 {
-  if (size == 64)
-    {
-      report_unsupported_reloc_global(object, r_type, gsym);
-      return;
-    }
   if (this->maybe_skip_tls_get_addr_call(r_type, gsym) == Track_tls::SKIP)
     return;
   if ((size == 64 && (r_type == R_PPC64_TLSGD || r_type == R_PPC64_TLSLD))
@@ -3063,6 +4518,21 @@ Target_powerpc<size, big_endian>::Scan::global(
     case 110:
     case 111:
       {
+	const bool in_opd = (size == 64 && data_shndx != 0
+			     && data_shndx == ppc_object->opd_shndx());
+	if (in_opd && target->abiversion() < 2 && r_type == R_PPC64_ADDR64)
+	  {
+	    bool is_ordinary;
+	    const unsigned int shndx = gsym->shndx(&is_ordinary);
+	    if (gsym->source() != Symbol::FROM_OBJECT
+		|| gsym->object() != object
+		|| (is_ordinary && shndx != 0
+		    && object->output_section(shndx) == NULL))
+	      {
+		ppc_object->set_opd_discard(r_offset);
+		break;
+	      }
+	  }
 	if (gsym->needs_plt_entry())
 	  {
 	    bool need_ifunc_plt = false;
@@ -3090,10 +4560,15 @@ Target_powerpc<size, big_endian>::Scan::global(
 	  }
 	Reloc_section* rela_dyn
 	  = target->rela_dyn_section(symtab, layout, is_ifunc);
-	const bool relative
-	  = (r_type == (size == 32 ? R_POWERPC_ADDR32 : R_PPC64_ADDR64)
-	     && gsym->can_use_relative_reloc(false)
-	     && !(gsym->visibility() == elfcpp::STV_PROTECTED && shared));
+	bool relative;
+	if (size == 64 && target->abiversion() < 2)
+	  relative = (r_type == R_PPC64_ADDR64
+		      && (gsym->can_use_relative_reloc(false) || in_opd));
+	else
+	  relative
+	    = (r_type == (size == 32 ? R_POWERPC_ADDR32 : R_PPC64_ADDR64)
+	       && gsym->can_use_relative_reloc(false)
+	       && !(gsym->visibility() == elfcpp::STV_PROTECTED && shared));
 	if (relative)
 	  rela_dyn->add_symbolless_global_addend(
 	      gsym, is_ifunc ? R_POWERPC_IRELATIVE : R_POWERPC_RELATIVE,
@@ -3235,6 +4710,27 @@ Target_powerpc<size, big_endian>::gc_process_relocs(
 {
   if (sh_type == elfcpp::SHT_REL)
     return;
+  if (size == 64)
+    {
+      Powerpc_relobj<size, big_endian>* ppc_object
+	= static_cast<Powerpc_relobj<size, big_endian>*>(object);
+      ppc_object->set_opd_valid();
+      if (data_shndx != 0 && data_shndx == ppc_object->opd_shndx())
+	{
+	  // Replay the references parked before the table was final.
+	  for (auto& e : *ppc_object->access_from_map())
+	    {
+	      const unsigned int code = ppc_object->get_opd_ent(e.first);
+	      if (code != 0)
+		for (const Section_id& src : e.second)
+		  symtab->gc()->add_reference(const_cast<Relobj*>(src.first),
+					      src.second, object, code);
+	    }
+	  ppc_object->access_from_map()->clear();
+	  ppc_object->process_gc_mark(symtab);
+	  return;
+	}
+    }
   varn::gc_process_relocs<size, big_endian, Target_powerpc, elfcpp::SHT_RELA,
 			  Scan, Relocatable_size_for_reloc>(
       symtab, layout, this, object, data_shndx, prelocs, reloc_count,
@@ -3463,7 +4959,7 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
     Output_section* os, size_t relnum, const unsigned char* preloc,
     unsigned int r_type, const Sized_symbol<size>* gsym,
     const Symbol_value<size>* psymval, unsigned char* view,
-    Address address, section_size_type)
+    Address address, section_size_type view_size)
 {
   typedef Powerpc_relocate_functions<size, big_endian> Reloc;
   typedef typename Reloc::Overflow_check Overflow_check;
@@ -3532,8 +5028,18 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       && (!psymval->is_ifunc_symbol()
 	  || Scan::reloc_needs_plt_for_ifunc(object, r_type, false)))
     {
-      value = target->plt_call_stub_address(object, relinfo->data_shndx,
-					    gsym, r_sym, r_type, addend);
+      if (size == 64 && target->abiversion() >= 2 && gsym != NULL
+	  && !parameters->options().output_is_position_independent()
+	  && !is_branch_reloc(r_type))
+	{
+	  const Address off = (target->glink_ == NULL ? invalid_address
+			       : target->glink_->find_global_entry(gsym));
+	  value = (off == invalid_address ? invalid_address
+		   : target->glink_->global_entry_address() + off);
+	}
+      else
+	value = target->plt_call_stub_address(object, relinfo->data_shndx,
+					      gsym, r_sym, r_type, addend);
       if (value == invalid_address)
 	{
 	  if (gsym != NULL)
@@ -3742,6 +5248,55 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       break;
     }
 
+  if (size == 64 && has_plt_value && gsym != NULL
+      && r_type == R_POWERPC_REL24)
+    {
+      // The TOC pointer comes back after a call through a stub.
+      bool ok = false;
+      if (r_offset + 8 <= view_size)
+	{
+	  const uint32_t insn = read_insn<big_endian>(view);
+	  const uint32_t next = read_insn<big_endian>(view + 4);
+	  if ((insn & 1) != 0
+	      && (next == nop || next == cror_15_15_15
+		  || next == cror_31_31_31))
+	    {
+	      write_insn<big_endian>(view + 4, ld_2_1 + target->stk_toc());
+	      ok = true;
+	    }
+	}
+      if (!ok && strcmp(gsym->name(), "__libc_start_main") == 0)
+	ok = true;
+      Address dest = 0;
+      bool local_dest = false;
+      if (!ok && gsym->source() == Symbol::FROM_OBJECT
+	  && gsym->object() == object)
+	{
+	  bool is_ordinary;
+	  unsigned int dest_shndx = gsym->shndx(&is_ordinary);
+	  dest = psymval->value(object, addend);
+	  if (target->abiversion() < 2)
+	    {
+	      unsigned int opd_dest;
+	      dest = target->symval_for_branch(relinfo->symtab, dest, gsym,
+					       object, &opd_dest);
+	      if (opd_dest != 0)
+		dest_shndx = opd_dest;
+	    }
+	  local_dest = true;
+	  if (is_ordinary && dest_shndx == relinfo->data_shndx)
+	    ok = true;
+	}
+      if (!ok)
+	{
+	  varn_error_at_location(relinfo, relnum, r_offset,
+				 _("call lacks nop, can't restore toc; "
+				   "recompile with -fPIC"));
+	  if (local_dest)
+	    value = dest;
+	}
+    }
+
   if (!tls_form && !has_plt_value
       && !(r_type >= R_POWERPC_GOT16 && r_type <= R_POWERPC_GOT16_HA)
       && r_type != R_PPC64_GOT16_DS && r_type != R_PPC64_GOT16_LO_DS)
@@ -3749,6 +5304,18 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       value = psymval->value(object,
 			     (size == 32 && r_type == R_PPC_PLTREL24
 			      ? 0 : addend));
+      if (size == 64 && is_branch_reloc(r_type))
+	{
+	  if (target->abiversion() >= 2)
+	    value += (gsym != NULL ? local_entry_offset(gsym->nonvis() >> 3)
+		      : object->ppc64_local_entry_offset(r_sym));
+	  else
+	    {
+	      unsigned int dest_shndx;
+	      value = target->symval_for_branch(relinfo->symtab, value, gsym,
+						object, &dest_shndx);
+	    }
+	}
       const uint64_t reach = branch_reach(r_type);
       // A guarded call of an undefined weak function that resolves out
       // of reach branches to itself.
@@ -3817,9 +5384,13 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       value -= dtp_offset;
       break;
     default:
-      if (r_type >= 97 && r_type <= 100 && size == 64)
+      if (size == 64
+	  && ((r_type >= 95 && r_type <= 100) || r_type == 112
+	      || r_type == 113))
 	value -= tp_offset;
-      else if (r_type >= 101 && r_type <= 106 && size == 64)
+      else if (size == 64
+	       && ((r_type >= 101 && r_type <= 106) || r_type == 114
+		   || r_type == 115))
 	value -= dtp_offset;
       break;
     }
@@ -3887,6 +5458,64 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
       if (size == 64 && (r_type == 95 || r_type == 101))
 	check = Reloc::CHECK_SIGNED;
       break;
+    }
+
+  if (size == 64 && parameters->options().toc_optimize()
+      && !parameters->options().relocatable())
+    {
+      const bool fits = value + 0x8000 < 0x10000;
+      switch (r_type)
+	{
+	case R_POWERPC_GOT16_HA:
+	case R_PPC64_TOC16_HA:
+	case R_POWERPC_GOT_TLSGD16_HA:
+	case R_POWERPC_GOT_TLSLD16_HA:
+	case R_POWERPC_GOT_TPREL16_HA:
+	case R_POWERPC_GOT_DTPREL16_HA:
+	  {
+	    if (!insn_ok())
+	      return false;
+	    const uint32_t insn = read_insn<big_endian>(iview);
+	    if ((insn & 0xfc1f0000) != addis_0_2)
+	      varn_error_at_location(relinfo, relnum, r_offset,
+				     _("toc optimization is not supported "
+				       "for %#08x instruction"), insn);
+	    else if (fits)
+	      {
+		write_insn<big_endian>(iview, nop);
+		return true;
+	      }
+	  }
+	  break;
+	case R_POWERPC_GOT16_LO:
+	case R_PPC64_TOC16_LO:
+	case R_PPC64_GOT16_LO_DS:
+	case R_PPC64_TOC16_LO_DS:
+	case R_POWERPC_GOT_TLSGD16_LO:
+	case R_POWERPC_GOT_TLSLD16_LO:
+	case R_POWERPC_GOT_TPREL16_LO:
+	case R_POWERPC_GOT_DTPREL16_LO:
+	  {
+	    if (!insn_ok())
+	      return false;
+	    uint32_t insn = read_insn<big_endian>(iview);
+	    if (!ok_lo_toc_insn(insn))
+	      varn_error_at_location(relinfo, relnum, r_offset,
+				     _("toc optimization is not supported "
+				       "for %#08x instruction"), insn);
+	    else if (fits)
+	      {
+		if ((insn & 0xfc000000) == 0x30000000)
+		  insn = (insn & 0x3e0ffff) | 0x38020000;
+		else
+		  insn = (insn & 0xffe0ffff) | 0x20000;
+		write_insn<big_endian>(iview, insn);
+	      }
+	  }
+	  break;
+	default:
+	  break;
+	}
     }
 
   bool overflow = false;
@@ -4028,6 +5657,59 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
 			     _("unexpected reloc %u in object file"), r_type);
       break;
     default:
+      if (size == 64)
+	{
+	  // The HIGH, HIGHER and HIGHEST parts of the 64-bit address,
+	  // thread-pointer and module forms, adjusted for the A forms.
+	  int shift = 0;
+	  bool adjust = false;
+	  switch (r_type)
+	    {
+	    case 111: case 113: case 115:
+	      adjust = true;
+	      // Fall through.
+	    case 110: case 112: case 114:
+	      shift = 16;
+	      break;
+	    case 98: case 104:
+	      adjust = true;
+	      // Fall through.
+	    case 97: case 103:
+	      shift = 32;
+	      break;
+	    case 100: case 106:
+	      adjust = true;
+	      // Fall through.
+	    case 99: case 105:
+	      shift = 48;
+	      break;
+	    default:
+	      break;
+	    }
+	  if (shift != 0)
+	    {
+	      Reloc::addr16_hi(view, value + (adjust ? 0x8000 : 0), shift);
+	      return true;
+	    }
+	}
+      if (size == 64)
+	switch (r_type)
+	  {
+	  case 95:
+	  case 96:
+	  case 101:
+	  case 102:
+	    if (Reloc::addr16_ds(view, value, check))
+	      varn_error_at_location(relinfo, relnum, r_offset,
+				     _("relocation overflow"));
+	    return true;
+	  case R_PPC64_TLSGD:
+	  case R_PPC64_TLSLD:
+	  case R_PPC64_TOCSAVE:
+	    return true;
+	  default:
+	    break;
+	  }
       if (size == 32 && r_type >= 97 && r_type <= 100)
 	Reloc::template rela<16>(view, 0xffff, 0);
       else if (size == 32 && (r_type == R_PPC_TLSGD || r_type == R_PPC_TLSLD))

@@ -74,6 +74,33 @@ class Cross_program_test : public Varn_program_test
   static std::vector<Host_rela>
   relocs(const Host_image& img, const std::string& name)
   { return host_relas(img, name); }
+
+  // The value of dynamic tag TAG of IMG, or all ones.
+  static uint64_t
+  dynamic_tag(const Host_image& img, uint64_t tag)
+  {
+    auto p = img.sections.find(".dynamic");
+    if (p == img.sections.end())
+      return ~0ull;
+    const int w = img.is64 ? 8 : 4;
+    for (uint64_t o = 0; o + 2 * w <= p->second.size; o += 2 * w)
+      if (img.get(p->second.offset + o, w) == tag)
+	return img.get(p->second.offset + o + w, w);
+    return ~0ull;
+  }
+
+  // Expects the link to fail with MESSAGE once and no output.
+  void
+  expect_error(const std::vector<std::string>& args,
+	       const std::string& message, const std::string& output)
+  {
+    Result r = this->run(args);
+    EXPECT_EQ(1, r.status);
+    const size_t at = r.err.find(message);
+    EXPECT_NE(std::string::npos, at) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(message, at + 1)) << r.err;
+    EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
+  }
 };
 
 // A C program that allocates, copies and prints through the C library,
@@ -94,8 +121,8 @@ inline const char* const hello_c =
   "  return 3;\n"
   "}\n";
 
-// A C++ program that throws an exception through two frames and catches
-// it, printing "caught deep 3".
+// A C++ program whose exception, thrown through two frames, is caught;
+// it prints "caught deep 3" when run without arguments.
 inline const char* const throw_cc =
   "#include <cstdio>\n#include <stdexcept>\n#include <string>\n"
   "__attribute__((noinline)) void thrower(int n)\n"

@@ -52,31 +52,6 @@ class Powerpc : public varn_test::Cross_program_test
     return obj;
   }
 
-  // The value of dynamic tag TAG of IMG, or all ones.
-  static uint64_t
-  dynamic_tag(const Host_image& img, uint64_t tag)
-  {
-    auto p = img.sections.find(".dynamic");
-    if (p == img.sections.end())
-      return ~0ull;
-    for (uint64_t o = 0; o + 8 <= p->second.size; o += 8)
-      if (img.get(p->second.offset + o, 4) == tag)
-	return img.get(p->second.offset + o + 4, 4);
-    return ~0ull;
-  }
-
-  // Expects the link to fail with MESSAGE once and no output.
-  void
-  expect_error(const std::vector<std::string>& args,
-	       const std::string& message, const std::string& output)
-  {
-    Result r = this->run(args);
-    EXPECT_EQ(1, r.status);
-    const size_t at = r.err.find(message);
-    EXPECT_NE(std::string::npos, at) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find(message, at + 1)) << r.err;
-    EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
-  }
 };
 
 // clang's default objects (large-model PIC through .got2) link static and
@@ -781,7 +756,7 @@ TEST_F(Powerpc, Reports)
 		    "align=4 hex=60000000\n")},
       "abi2.o: ABI version 2 is not compatible with ABI version 1 output",
       "abi");
-  // 64-bit relocations are not linked yet.
+  // The 64-bit instances report through the same messages.
   this->expect_error(
       {"-o", "p64", korvo_test::write_elf_object(
 			this->path("p64.o"),
@@ -789,8 +764,8 @@ TEST_F(Powerpc, Reports)
 			"section .data progbits flags=wa align=8 "
 			"hex=0000000000000000\n"
 			"symbol l section=.data bind=local\n"
-			"reloc .data 0 l 38\n") ? "p64.o" : ""},
-      "unsupported reloc 38 against local symbol", "p64");
+			"reloc .data 0 l 45\n") ? "p64.o" : ""},
+      "unsupported reloc 45 against local symbol", "p64");
   // An executable type only with --just-symbols.
   this->expect_error(
       {"-o", "ex", this->object("ex", "type 2\nsection .text progbits "

@@ -1,0 +1,1046 @@
+// The 64-bit PowerPC back end: C and C++ programs of clang and the Debian
+// libraries run under the emulator in both ABIs (ELFv2 little-endian,
+// ELFv1 big-endian with function descriptors): static, dynamic, PIE,
+// thread-local storage across a shared library, long branches through
+// the branch lookup table; and the bytes it writes: glink code, call
+// stubs, save/restore routines, the TOC and the descriptor tables.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cross-kit.h"
+#include "elf-builder.h"
+#include "host_elf.h"
+#include "cross_program_test.h"
+#include "korvo-run.h"
+
+namespace
+{
+
+namespace cross = korvo::testing::cross;
+using Result = korvo::testing::run_result_t;
+using varn_test::Host_image;
+using varn_test::hello_c;
+using Rela = varn_test::Host_rela;
+
+// The two userland ABIs: ELFv2 little-endian and ELFv1 big-endian.
+const char* const abis[] = { "ppc64el", "ppc64" };
+
+class Powerpc64 : public varn_test::Cross_program_test,
+		  public ::testing::WithParamInterface<const char*>
+{
+ protected:
+  Powerpc64()
+    : Cross_program_test("varn-powerpc64")
+  { }
+
+  const cross::Target&
+  t() const
+  { return *cross::find(GetParam()); }
+
+  // The ABI version the target's objects carry.
+  int
+  abi() const
+  { return this->t().big_endian ? 1 : 2; }
+};
+
+// C programs link static, dynamic and PIE and run; the output carries
+// the objects' ABI version, and the TOC pointer word of ".got" is the
+// section's address plus 0x8000, which ".TOC." names too.
+TEST_P(Powerpc64, CProgramsRun)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(this->t(), "hello.c", hello_c);
+  const std::string pie = this->cc(this->t(), "hello-pie.c", hello_c, false,
+				   {"-fpie"});
+  // A relocatable link of the object first keeps what the final link
+  // needs.
+  this->link({"-r", "-o", "hello-r.o", o});
+  struct
+  {
+    cross::Link kind;
+    const char* name;
+    std::string obj;
+  } links[] = {
+    {cross::Link::static_, "static", o},
+    {cross::Link::dynamic, "dynamic", o},
+    {cross::Link::pie, "pie", pie},
+    {cross::Link::dynamic, "from-r", "hello-r.o"},
+  };
+  for (const auto& l : links)
+    {
+      SCOPED_TRACE(l.name);
+      this->link(cross::link_args(this->t(), l.kind, l.name, {l.obj}));
+      Result r = this->exec(this->t(), l.name);
+      EXPECT_EQ(3, r.status) << r.err;
+      EXPECT_EQ("one 21 ok\n", r.out);
+      Host_image img(this->path(l.name));
+      EXPECT_EQ(21u, img.machine);
+      EXPECT_EQ(static_cast<uint32_t>(this->abi()), img.flags & 3);
+      ASSERT_EQ(1u, img.sections.count(".got"));
+      const varn_test::Host_section& got = img.sections[".got"];
+      EXPECT_EQ(got.addr + 0x8000, img.get(got.offset, 8));
+      if (l.kind == cross::Link::dynamic)
+	{
+	  // DT_PPC64_GLINK: 32 bytes into the glink code, whose branch
+	  // table starts 32 bytes later with a branch back to offset 8.
+	  const uint64_t g = dynamic_tag(img, 0x70000000);
+	  ASSERT_NE(~0ull, g);
+	  const uint32_t w = word_at(img, g + 32 + (this->abi() == 1 ? 4 : 0));
+	  EXPECT_EQ(0x48000000u, w & 0xfc000003) << std::hex << w;
+	}
+    }
+}
+
+// Addresses of C library functions taken in a position-dependent
+// program: on ELFv2 they are the glink global entry stubs, which also
+// become the functions' dynamic values, so the library's own pointers
+// compare equal.
+TEST_P(Powerpc64, LibraryFunctionPointersRun)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "fptr.c",
+      "#include <stdio.h>\n#include <stdlib.h>\n"
+      "int (*volatile put)(const char *) = puts;\n"
+      "void *(*volatile get)(size_t) = malloc;\n"
+      "int main(void)\n"
+      "{\n"
+      "  char *p = get(8);\n"
+      "  put(p ? \"pointer\" : \"none\");\n"
+      "  free(p);\n"
+      "  return put == puts && get == malloc ? 0 : 1;\n"
+      "}\n");
+  this->link(cross::link_args(this->t(), cross::Link::dynamic, "fptr", {o}));
+  Result r = this->exec(this->t(), "fptr");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("pointer\n", r.out);
+}
+
+// An IFUNC symbol called and taken as a pointer, in a static program and
+// in a PIE.
+TEST_P(Powerpc64, IfuncRuns)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "ifn.c",
+      "#include <stdio.h>\n"
+      "static int impl(int x) { return x * 6; }\n"
+      "static void *resolve(void) { return (void *)impl; }\n"
+      "int twice(int) __attribute__((ifunc(\"resolve\")));\n"
+      "int (*ptr)(int) = twice;\n"
+      "int main(void) { printf(\"%d %d\\n\", twice(7), ptr(2));"
+      " return 0; }\n",
+      false, {"-fpie"});
+  for (cross::Link kind : {cross::Link::static_, cross::Link::pie})
+    {
+      this->link(cross::link_args(this->t(), kind, "ifn", {o}));
+      Result r = this->exec(this->t(), "ifn");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("42 12\n", r.out);
+    }
+}
+
+// A C++ exception thrown through two frames is caught.
+TEST_P(Powerpc64, CxxThrowCatchRuns)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(this->t(), "throw.cc", varn_test::throw_cc,
+				 true, {"-fpie"});
+  for (cross::Link kind : {cross::Link::static_, cross::Link::dynamic,
+			   cross::Link::pie})
+    {
+      this->link(cross::link_args(this->t(), kind, "throw", {o}, true));
+      Result r = this->exec(this->t(), "throw");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("caught deep 3\n", r.out);
+    }
+}
+
+// A varn-built shared library with general-dynamic, local-dynamic and
+// initial-exec accesses, and a program that reaches the library's
+// variable through general dynamic, rewritten to initial exec.
+TEST_P(Powerpc64, ThreadLocalLibraryRuns)
+{
+  NEED_RUN(this->t());
+  const std::string lib = this->cc(
+      this->t(), "tlib.c",
+      "__thread int gd_var = 5;\n"
+      "static __thread int ld_var = 7;\n"
+      "__thread int ie_var __attribute__((tls_model(\"initial-exec\")))"
+      " = 9;\n"
+      "int lib_get(void) { return gd_var + ld_var++; }\n"
+      "int lib_ie(void) { return ie_var; }\n",
+      false, {"-fpic"});
+  const std::string user = this->cc(
+      this->t(), "tuser.c",
+      "#include <stdio.h>\n"
+      "extern __thread int gd_var;\n"
+      "static __thread int mine = 40;\n"
+      "int lib_get(void); int lib_ie(void);\n"
+      "int main(void)\n"
+      "{\n"
+      "  gd_var += 1;\n"
+      "  int a = lib_get();\n"
+      "  printf(\"%d %d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie(),"
+      " ++mine);\n"
+      "  return 0;\n"
+      "}\n",
+      false, {"-fpie"});
+  this->link(cross::link_args(this->t(), cross::Link::shared, "libt.so",
+			      {lib}));
+  this->link(cross::link_args(this->t(), cross::Link::pie, "tuser",
+			      {user, "libt.so", "-rpath",
+			       this->dir_.path()}));
+  Result r = this->exec(this->t(), "tuser");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("6 13 14 9 41\n", r.out);
+
+  Host_image so(this->path("libt.so"));
+  int dtpmod = 0;
+  for (const Rela& x : relocs(so, ".rela.dyn"))
+    dtpmod += x.type == 68;
+  EXPECT_LE(2, dtpmod);
+  Host_image exe(this->path("tuser"));
+  int tprel = 0;
+  for (const Rela& x : relocs(exe, ".rela.dyn"))
+    {
+      EXPECT_NE(68u, x.type);
+      tprel += x.type == 73;
+    }
+  EXPECT_EQ(1, tprel);
+}
+
+// Assembly of function NAME with BODY in SECTION: on ELFv1 NAME is a
+// descriptor in .opd naming the code.
+std::string
+asm_fn(int abi, const std::string& section, const std::string& name,
+       const std::string& body)
+{
+  std::string s = "\t.section " + section + ",\"ax\",@progbits\n";
+  if (abi >= 2)
+    return (s + "\t.globl " + name + "\n\t.type " + name + ",@function\n"
+	    + name + ":\n" + body);
+  return ("\t.section .opd,\"aw\",@progbits\n\t.p2align 3\n\t.globl "
+	  + name + "\n\t.type " + name + ",@function\n" + name
+	  + ":\t.quad .L." + name + ",.TOC.@tocbase,0\n" + s + ".L." + name
+	  + ":\n" + body);
+}
+
+// Callers and callees more than 32 MiB apart run through long-branch
+// stubs that load their destination from the branch lookup table: a
+// PROGBITS ".branch_lt" of 16 bytes per destination filled by the linker
+// in a static program, NOBITS filled by relative relocations in a PIE.
+TEST_P(Powerpc64, LongBranchesRun)
+{
+  NEED_RUN(this->t());
+  const int abi = this->abi();
+  const std::string far = this->cc(
+      this->t(), "far.s",
+      asm_fn(abi, ".text.far", "far_fn", "\taddi 3,3,7\n\tblr\n")
+      + asm_fn(abi, ".text.far", "near_call",
+	       "\tmflr 0\n\tstd 0,16(1)\n\tstdu 1,-112(1)\n"
+	       "\tbl back_fn\n\tnop\n\taddi 1,1,112\n\tld 0,16(1)\n"
+	       "\tmtlr 0\n\tblr\n"));
+  const std::string back = this->cc(
+      this->t(), "back.s",
+      asm_fn(abi, ".text.back", "back_fn", "\taddi 3,3,100\n\tblr\n"));
+  const std::string gap = this->cc(
+      this->t(), "gap.s",
+      "\t.section .text.gap,\"ax\",@progbits\n\t.space 0x2400000\n");
+  const std::string main_src =
+    "#include <stdio.h>\n"
+    "int far_fn(int); int near_call(int);\n"
+    "int main(void)\n"
+    "{ printf(\"%d %d\\n\", far_fn(1), near_call(1)); return 0; }\n";
+  const std::string m = this->cc(this->t(), "lmain.c", main_src);
+  const std::string mp = this->cc(this->t(), "lmain-pie.c", main_src,
+				  false, {"-fpie"});
+  for (bool pie : {false, true})
+    {
+      SCOPED_TRACE(pie ? "pie" : "static");
+      this->link(cross::link_args(
+	  this->t(), pie ? cross::Link::pie : cross::Link::static_, "long",
+	  {pie ? mp : m, back, gap, far}));
+      Result r = this->exec(this->t(), "long");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("8 101\n", r.out);
+      Host_image img(this->path("long"));
+      // Three far destinations: far_fn and near_call from main, back_fn
+      // from near_call.
+      // far_fn and near_call from main, back_fn from near_call, and
+      // the C library's functions from the start files and main.
+      if (!pie)
+	{
+	  ASSERT_EQ(1u, img.sections.count(".branch_lt"));
+	  const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+	  EXPECT_EQ(1u, brlt.type);
+	  EXPECT_EQ(0u, brlt.size % 16);
+	  EXPECT_LE(3u * 16, brlt.size);
+	  if (abi >= 2)
+	    {
+	      std::vector<uint64_t> slots;
+	      for (uint64_t i = 0; i < brlt.size / 16; ++i)
+		slots.push_back(img.get(brlt.offset + 8 * i, 8));
+	      // The second half stays zero.
+	      EXPECT_EQ(0u, img.get(brlt.offset + brlt.size - 8, 8));
+	      for (const char* f : {"far_fn", "near_call", "back_fn"})
+		EXPECT_NE(slots.end(), std::find(slots.begin(), slots.end(),
+						 img.symbols[f])) << f;
+	    }
+	}
+      else
+	{
+	  int relative = 0;
+	  for (const Rela& x : relocs(img, ".rela.dyn"))
+	    relative += x.type == 22;
+	  EXPECT_LE(3, relative);
+	  EXPECT_EQ(0u, img.sections.count(".branch_lt"));
+	}
+    }
+}
+
+// Two destinations beyond the branch reach: a 32-byte ".branch_lt"
+// whose first half holds their addresses, and stubs that load them
+// relative to the TOC pointer.
+TEST_P(Powerpc64, BranchLookupTableBytes)
+{
+  NEED_CLANG();
+  const int abi = this->abi();
+  const std::string near = this->cc(
+      this->t(), "near.s",
+      asm_fn(abi, ".text", "_start", "\tbl far_a\n\tnop\n\tbl far_b\n"
+	     "\tnop\n\tblr\n"));
+  const std::string gap = this->cc(
+      this->t(), "gap.s",
+      "\t.section .text.gap,\"ax\",@progbits\n\t.space 0x2400000\n");
+  const std::string far = this->cc(
+      this->t(), "far.s",
+      asm_fn(abi, ".text.far", "far_a", "\tblr\n")
+      + asm_fn(abi, ".text.far", "far_b", "\tblr\n"));
+  this->link({"-static", "-o", "b", near, gap, far});
+  Host_image img(this->path("b"));
+  ASSERT_EQ(1u, img.sections.count(".branch_lt"));
+  const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+  EXPECT_EQ(32u, brlt.size);
+  const uint64_t a = img.get(brlt.offset, 8), b = img.get(brlt.offset + 8, 8);
+  EXPECT_EQ(0u, img.get(brlt.offset + 16, 8));
+  EXPECT_EQ(0u, img.get(brlt.offset + 24, 8));
+  const varn_test::Host_section& text = img.sections[".text"];
+  EXPECT_NE(a, b);
+  for (uint64_t d : {a, b})
+    EXPECT_GT(d, text.addr + 0x2400000);
+  if (abi >= 2)
+    {
+      EXPECT_EQ(img.symbols["far_a"], a);
+      EXPECT_EQ(img.symbols["far_b"], b);
+    }
+  // The first call, at the start of ".text", goes to a stub that loads
+  // its slot: addis r11,r2 then ld r12, or ld r12 from r2 directly.
+  const uint64_t start = text.addr;
+  const uint32_t w = word_at(img, start);
+  const uint64_t stub = start + (static_cast<int32_t>(w << 6) >> 6 & ~3);
+  const uint64_t off = brlt.addr - (img.sections[".got"].addr + 0x8000);
+  const uint32_t first = word_at(img, stub);
+  if (((off + 0x8000) >> 16 & 0xffff) != 0)
+    EXPECT_EQ(0x3d620000u, first & 0xffff0000);
+  else
+    EXPECT_EQ(0xe9820000u | uint32_t(off & 0xffff), first);
+}
+
+// A program that starts a thread: ELFv1 PLT call stubs then check the
+// loaded entry (cmpldi r2,0; bnectr+) before the lazy branch; ELFv2
+// stubs never do.
+TEST_P(Powerpc64, ThreadStarterRuns)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "thr.c",
+      "#include <pthread.h>\n#include <stdio.h>\n"
+      "static void *work(void *p) { *(int *)p += 5; return p; }\n"
+      "int main(void)\n"
+      "{\n"
+      "  int v = 37; pthread_t t;\n"
+      "  if (pthread_create(&t, 0, work, &v) != 0) return 1;\n"
+      "  pthread_join(t, 0);\n"
+      "  printf(\"%d\\n\", v);\n"
+      "  return 0;\n"
+      "}\n");
+  this->link(cross::link_args(this->t(), cross::Link::dynamic, "thr", {o}));
+  Result r = this->exec(this->t(), "thr");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("42\n", r.out);
+  // The stubs lie in whichever code section owns the stub table.
+  Host_image img(this->path("thr"));
+  const std::string& text = img.data;
+  bool barrier = false;
+  for (size_t i = 0; i + 8 <= text.size(); i += 4)
+    barrier |= (img.get_in(text, i, 4) == 0x28220000
+		&& img.get_in(text, i + 4, 4) == 0x4ce20420);
+  EXPECT_EQ(this->abi() == 1, barrier);
+}
+
+// Garbage collection and identical code folding through function
+// descriptors keep what the program reaches, and it runs.
+TEST_P(Powerpc64, GcAndIcfKeepReachedCode)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "gc.cc",
+      "#include <cstdio>\n#include <stdexcept>\n"
+      "__attribute__((noinline)) int twin_a(int x) { return x * 3 + 1; }\n"
+      "__attribute__((noinline)) int twin_b(int x) { return x * 3 + 1; }\n"
+      "__attribute__((noinline)) int unused_fn(int x) { return x - 99; }\n"
+      "int (*volatile pick)(int) = twin_b;\n"
+      "__attribute__((noinline)) void thrower(int n)\n"
+      "{ if (n > 0) throw std::runtime_error(\"gone\"); }\n"
+      "int main(int argc, char**)\n"
+      "{\n"
+      "  try { thrower(argc); }\n"
+      "  catch (const std::exception& e)\n"
+      "  { std::printf(\"%s %d %d\\n\", e.what(), twin_a(argc),"
+      " pick(argc + 1)); }\n"
+      "  return 0;\n"
+      "}\n",
+      true, {"-ffunction-sections", "-fdata-sections"});
+  std::vector<std::string> args
+    = cross::link_args(this->t(), cross::Link::dynamic, "gc", {o}, true);
+  args.insert(args.begin(), {"--gc-sections", "--icf=all"});
+  this->link(args);
+  Result r = this->exec(this->t(), "gc");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("gone 4 7\n", r.out);
+  Host_image img(this->path("gc"));
+  EXPECT_EQ(0u, img.symbols.count("_Z9unused_fni"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Abis, Powerpc64, ::testing::ValuesIn(abis),
+			 [](const ::testing::TestParamInfo<const char*>& i)
+			 { return std::string(i.param); });
+
+// Links of builder objects, checked by their bytes and reports.
+class Powerpc64_bytes : public varn_test::Cross_program_test
+{
+ protected:
+  Powerpc64_bytes()
+    : Cross_program_test("varn-powerpc64-bytes")
+  { }
+
+  // An object of the builder's description with a 64-bit PowerPC header
+  // of ABI version ABI (big-endian for version 1).
+  std::string
+  object(const std::string& name, const std::string& body, int abi,
+	 bool big_endian)
+  {
+    const std::string obj = name + ".o";
+    EXPECT_TRUE(korvo_test::write_elf_object(
+	this->path(obj),
+	std::string("class 64\ndata ") + (big_endian ? "msb" : "lsb")
+	+ "\nmachine 21\nflags " + std::to_string(abi) + "\n" + body));
+    return obj;
+  }
+
+  // The builder's hex of instruction WORDS in the byte order.
+  static std::string
+  hex(bool big_endian, const std::vector<uint32_t>& words)
+  {
+    std::string out;
+    char buf[16];
+    for (uint32_t w : words)
+      {
+	if (!big_endian)
+	  w = __builtin_bswap32(w);
+	snprintf(buf, sizeof buf, "%08x", w);
+	out += buf;
+      }
+    return out;
+  }
+
+  // The destination of the branch at ADDR.
+  static uint64_t
+  branch_dest(const Host_image& img, uint64_t addr)
+  {
+    const uint32_t w = word_at(img, addr);
+    return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
+  }
+};
+
+// A freestanding big-endian ELFv2 program: its start code sets up the
+// TOC pointer, the C code reaches data through the TOC and calls through
+// a pointer.
+TEST_F(Powerpc64_bytes, FreestandingElfv2BigEndianRuns)
+{
+  const cross::Target& t = *cross::find("ppc64");
+  NEED_RUN(t);
+  const std::vector<std::string> v2 = {"-mabi=elfv2", "-ffreestanding"};
+  const std::string start = this->cc(
+      t, "start.s",
+      "\t.text\n\t.globl _start\n\t.type _start,@function\n"
+      "_start:\tbcl 20,31,1f\n1:\tmflr 12\n"
+      "\taddis 2,12,(.TOC.-1b)@ha\n\taddi 2,2,(.TOC.-1b)@l\n"
+      "\tstdu 1,-64(1)\n\tbl main\n\tnop\n\tli 0,1\n\tsc\n",
+      false, v2);
+  const std::string main = this->cc(
+      t, "fs.c",
+      "static int table[] = { 3, 5, 7 };\n"
+      "int *ptr = &table[2];\n"
+      "__attribute__((noinline)) int scale(int x) { return x * 6; }\n"
+      "int (*volatile fp)(int) = scale;\n"
+      "int main(void) { return fp(*ptr) + table[0] - 3; }\n",
+      false, v2);
+  this->link({"-static", "-o", "fs", start, main});
+  Host_image img(this->path("fs"));
+  EXPECT_EQ(2u, img.flags & 3);
+  EXPECT_TRUE(img.big_endian);
+  Result r = this->exec(t, "fs");
+  EXPECT_EQ(42, r.status) << r.err;
+}
+
+// The save and restore routines of the names a link references: only
+// from the first referenced register on, falling through into the tail;
+// the split restore ranges end register 29 with its own tail.
+TEST_F(Powerpc64_bytes, SaveRestoreRoutines)
+{
+  const struct
+  {
+    const char* name;
+    std::vector<uint32_t> words;
+  } cases[] = {
+    {"_restgpr0_30",
+     {0xebc1fff0, 0xe8010010, 0xebe1fff8, 0x7c0803a6, 0x4e800020}},
+    {"_restgpr0_29",
+     {0xe8010010, 0xeba1ffe8, 0x7c0803a6, 0xebc1fff0, 0xebe1fff8,
+      0x4e800020}},
+    {"_savegpr0_14",
+     {0xf9c1ff70, 0xf9e1ff78, 0xfa01ff80, 0xfa21ff88, 0xfa41ff90,
+      0xfa61ff98, 0xfa81ffa0, 0xfaa1ffa8, 0xfac1ffb0, 0xfae1ffb8,
+      0xfb01ffc0, 0xfb21ffc8, 0xfb41ffd0, 0xfb61ffd8, 0xfb81ffe0,
+      0xfba1ffe8, 0xfbc1fff0, 0xfbe1fff8, 0xf8010010, 0x4e800020}},
+    {"_savevr_30", {0x3980ffe0, 0x7fcc01ce, 0x3980fff0, 0x7fec01ce,
+		    0x4e800020}},
+  };
+  for (const auto& c : cases)
+    for (bool be : {true, false})
+      {
+	SCOPED_TRACE(std::string(c.name) + (be ? " be" : " le"));
+	const std::string o = this->object(
+	    "sr",
+	    "section .text progbits flags=ax align=4 hex="
+	    + hex(be, {0x48000001}) + "\n"
+	    "symbol _start section=.text bind=global type=func\n"
+	    "symbol " + std::string(c.name) + " bind=global\n"
+	    "reloc .text 0 " + c.name + " 10\n", be ? 1 : 2, be);
+	this->link({"-o", "sr", o});
+	Host_image img(this->path("sr"));
+	const uint64_t at = img.symbols[c.name];
+	ASSERT_NE(0u, at);
+	EXPECT_EQ(at, branch_dest(img, img.symbols["_start"]));
+	for (size_t i = 0; i < c.words.size(); ++i)
+	  EXPECT_EQ(c.words[i], word_at(img, at + 4 * i)) << i;
+      }
+}
+
+// Calls of three shared-library functions: PLT call stubs of each ABI,
+// the TOC restore after each call, the PLT entries' offsets and the
+// glink resolver and branch table that DT_PPC64_GLINK names.
+TEST_F(Powerpc64_bytes, PltStubsAndGlink)
+{
+  // A TOC of TOC_SIZE bytes in the program puts the PLT entries past
+  // the 16-bit reach of the TOC pointer: stubs with a high part, and on
+  // ELFv1 a first entry whose TOC word lies across a 64 KiB line.
+  const struct
+  {
+    int abi;
+    bool be;
+    std::vector<std::string> options;
+    unsigned toc_size;
+  } cases[] = {
+    {2, false, {}, 0},
+    {1, true, {}, 0},
+    {1, true, {"--plt-static-chain"}, 0},
+    {1, true, {"--plt-thread-safe"}, 0},
+    {2, true, {"--plt-align=6"}, 0},
+    {2, false, {}, 65496},
+    {1, true, {}, 65496},
+    {1, true, {"--plt-static-chain"}, 65488},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(std::to_string(c.abi) + (c.options.empty() ? ""
+					    : " " + c.options[0])
+		   + " toc " + std::to_string(c.toc_size));
+      std::string lib_body
+	= "section .text progbits flags=ax align=4 hex="
+	  + hex(c.be, {0x4e800020, 0x4e800020, 0x4e800020}) + "\n";
+      for (int i = 0; i < 3; ++i)
+	lib_body += "symbol f" + std::to_string(i) + " section=.text "
+	  "bind=global type=func value=" + std::to_string(4 * i) + "\n";
+      this->link({"-shared", "-o", "libf.so",
+		  this->object("lib", lib_body, c.abi, c.be)});
+      std::string body = "section .text progbits flags=ax align=4 hex=";
+      // Three calls, each followed by a nop or a cror.
+      body += hex(c.be, {0x48000001, 0x60000000, 0x48000001, 0x4def7b82,
+			 0x48000001, 0x4ffffb82}) + "\n";
+      if (c.toc_size != 0)
+	body += "section .toc progbits flags=wa align=8 hex="
+	  + std::string(2 * c.toc_size, '0') + "\n";
+      body += "symbol _start section=.text bind=global type=func\n";
+      for (int i = 0; i < 3; ++i)
+	body += "symbol f" + std::to_string(i) + " bind=global\n"
+	  "reloc .text " + std::to_string(8 * i) + " f" + std::to_string(i)
+	  + " 10\n";
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-o", "p", "--dynamic-linker", "/lib/ld",
+			       this->object("call", body, c.abi, c.be),
+			       "libf.so"});
+      this->link(args);
+      Host_image img(this->path("p"));
+      EXPECT_EQ(static_cast<uint32_t>(c.abi), img.flags & 3);
+      const uint64_t start = img.symbols["_start"];
+      const uint32_t restore = c.abi == 1 ? 0xe8410028 : 0xe8410018;
+      const uint64_t plt = img.sections[".plt"].addr;
+      const uint64_t toc = img.sections[".got"].addr + 0x8000;
+      const unsigned first = c.abi == 1 ? 24 : 16, ent = c.abi == 1 ? 24 : 8;
+      EXPECT_EQ(first + 3 * ent, img.sections[".plt"].size);
+      EXPECT_EQ(8u, img.sections[".plt"].type);
+      const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+      const bool ts = c.abi == 1 && c.options.size() == 1
+		      && c.options[0] == "--plt-thread-safe";
+      const bool sc = c.options.size() == 1
+		      && c.options[0] == "--plt-static-chain";
+      std::vector<uint64_t> stubs;
+      bool crossed = false;
+      for (int i = 0; i < 3; ++i)
+	{
+	  EXPECT_EQ(restore, word_at(img, start + 8 * i + 4)) << i;
+	  const uint64_t stub = branch_dest(img, start + 8 * i);
+	  stubs.push_back(stub);
+	  // Every stub is one of the stubs of a PLT entry of this link.
+	  const uint64_t off = plt + first + ent * i - toc;
+	  auto ha = [](uint64_t x) { return ((x + 0x8000) >> 16) & 0xffff; };
+	  std::vector<uint32_t> want;
+	  if (c.abi == 2)
+	    {
+	      want.push_back(0xf8410018);
+	      if (ha(off) != 0)
+		want.push_back(0x3d620000 | ha(off));
+	      want.push_back((ha(off) != 0 ? 0xe98b0000 : 0xe9820000)
+			     | (off & 0xffff));
+	      want.insert(want.end(), {0x7d8903a6, 0x4e800420});
+	    }
+	  else
+	    {
+	      auto lo = [](uint64_t x) { return uint32_t(x & 0xffff); };
+	      const bool cross = ha(off + 8 + 8 * sc) != ha(off);
+	      crossed |= cross;
+	      const uint32_t d8 = cross ? 8 : lo(off + 8);
+	      const uint32_t d16 = cross ? 16 : lo(off + 16);
+	      want.push_back(0xf8410028);
+	      if (ha(off) != 0)
+		{
+		  want.push_back(0x3d620000 | ha(off));
+		  want.push_back(0xe98b0000 | lo(off));
+		  if (cross)
+		    want.push_back(0x396b0000 | lo(off));
+		  want.push_back(0x7d8903a6);
+		  want.push_back(0xe84b0000 | d8);
+		  if (sc)
+		    want.push_back(0xe96b0000 | d16);
+		}
+	      else
+		{
+		  want.push_back(0xe9820000 | lo(off));
+		  if (cross)
+		    want.push_back(0x38420000 | lo(off));
+		  want.push_back(0x7d8903a6);
+		  if (sc)
+		    want.push_back(0xe9620000 | d16);
+		  want.push_back(0xe8420000 | d8);
+		}
+	      if (ts)
+		{
+		  const uint64_t b_at = stub + 4 * want.size() + 8;
+		  const uint64_t slot = glink + 64 + 8 * i;
+		  want.insert(want.end(),
+			      {0x28220000, 0x4ce20420,
+			       0x48000000u | uint32_t((slot - b_at)
+						      & 0x3fffffc)});
+		}
+	      else
+		want.push_back(0x4e800420);
+	    }
+	  for (size_t k = 0; k < want.size(); ++k)
+	    EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << i << " " << k;
+	}
+      EXPECT_EQ(c.toc_size != 0 && c.abi == 1, crossed);
+      std::sort(stubs.begin(), stubs.end());
+      if (c.options.size() == 1 && c.options[0] == "--plt-align=6")
+	for (uint64_t st : stubs)
+	  EXPECT_EQ(0u, st % 64);
+      else
+	EXPECT_EQ(0u, stubs[0] % 32);
+      // The glink code ends .text: the 64-byte resolver and the branch
+      // table of 3 entries, rounded up to 16 bytes.
+      const varn_test::Host_section& text_sec = img.sections[".text"];
+      EXPECT_EQ(glink + (c.abi == 1 ? 96 : 80),
+		text_sec.addr + text_sec.size);
+      // The resolver's first words and the branch table.
+      EXPECT_EQ(plt - (glink + 16), img.get_in(img.bytes_at(glink, 8), 0, 8));
+      EXPECT_EQ(c.abi == 1 ? 0x7d8802a6u : 0x7c0802a6u,
+		word_at(img, glink + 8));
+      EXPECT_EQ(0x429f0005u, word_at(img, glink + 12));
+      uint64_t pos = 64;
+      for (uint32_t i = 0; i < 3; ++i)
+	{
+	  if (c.abi == 1)
+	    {
+	      EXPECT_EQ(0x38000000u + i, word_at(img, glink + pos));
+	      pos += 4;
+	    }
+	  EXPECT_EQ(0x48000000u | uint32_t((8 - pos) & 0x3fffffc),
+		    word_at(img, glink + pos)) << i;
+	  pos += 4;
+	}
+    }
+}
+
+// An ELFv1 glink branch table of 32769 entries: the last index no longer
+// fits li, so its slot loads it with lis/ori and the table grows by 4
+// bytes.
+TEST_F(Powerpc64_bytes, GlinkPastIndex0x7fff)
+{
+  const int n = 32769;
+  std::string lib = "section .text progbits flags=ax align=4 hex="
+		    + hex(true, std::vector<uint32_t>(n, 0x4e800020)) + "\n";
+  std::string call = "section .text progbits flags=ax align=4 hex=";
+  std::vector<uint32_t> calls;
+  for (int i = 0; i < n; ++i)
+    calls.insert(calls.end(), {0x48000001, 0x60000000});
+  call += hex(true, calls) + "\nsymbol _start section=.text bind=global\n";
+  for (int i = 0; i < n; ++i)
+    {
+      const std::string f = "f" + std::to_string(i);
+      lib += "symbol " + f + " section=.text bind=global type=func value="
+	+ std::to_string(4 * i) + "\n";
+      call += "symbol " + f + " bind=global\nreloc .text "
+	+ std::to_string(8 * i) + " " + f + " 10\n";
+    }
+  this->link({"-shared", "-o", "libn.so",
+	      this->object("libn", lib, 1, true)});
+  this->link({"-o", "n", "--dynamic-linker", "/lib/ld",
+	      this->object("calln", call, 1, true), "libn.so"});
+  Host_image img(this->path("n"));
+  const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+  // Index 0x7fff: li r0,0x7fff; index 0x8000: lis r0,0; ori r0,r0,0x8000.
+  const uint64_t last_li = glink + 64 + 8 * 0x7fff;
+  EXPECT_EQ(0x38007fffu, word_at(img, last_li));
+  const uint64_t p = glink + 64 + 8 * 0x8000;
+  EXPECT_EQ(0x3c000000u, word_at(img, p));
+  EXPECT_EQ(0x60008000u, word_at(img, p + 4));
+  EXPECT_EQ(0x48000000u | uint32_t((8 - (p + 8 - glink)) & 0x3fffffc),
+	    word_at(img, p + 8));
+  // The glink code is the last of .text: 64 + 8 * 32769 + 4 bytes,
+  // rounded up to 16.
+  const varn_test::Host_section& text = img.sections[".text"];
+  EXPECT_EQ(text.addr + text.size, glink + ((64 + 8 * n + 4 + 15) & ~15));
+}
+
+// ELFv2 local entry points: a branch to a function whose st_other field
+// is 3 enters 8 bytes on; field 1 enters at the function; a data
+// reference to a shared-library function from a position-dependent
+// program goes to a global entry stub in the glink code, which is also
+// the symbol's dynamic value.
+TEST_F(Powerpc64_bytes, Elfv2EntryPoints)
+{
+  this->link({"-shared", "-o", "libg.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=" + hex(false, {0x4e800020}) + "\n"
+			   "symbol g section=.text bind=global type=func\n",
+			   2, false)});
+  const std::string o = this->object(
+      "ent",
+      "section .text progbits flags=ax align=16 hex="
+      + hex(false, {0x48000001, 0x48000001, 0x60000000, 0x4e800020,
+		    0x4e800020, 0x4e800020, 0x4e800020, 0x4e800020}) + "\n"
+      "section .data progbits flags=wa align=8 hex=0000000000000000\n"
+      "symbol f3 section=.text value=16 type=func other=0x60 bind=local\n"
+      "symbol f1 section=.text value=20 type=func other=0x20\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol g bind=global type=func\n"
+      "reloc .text 0 f3 10\n"
+      "reloc .text 4 f1 10\n"
+      "reloc .data 0 g 38\n", 2, false);
+  this->link({"-o", "e", "--dynamic-linker", "/lib/ld", o, "libg.so"});
+  Host_image img(this->path("e"));
+  const uint64_t start = img.symbols["_start"];
+  EXPECT_EQ(start + 16 + 8, branch_dest(img, start));
+  EXPECT_EQ(start + 20, branch_dest(img, start + 4));
+  // The data word holds the global entry stub: addis r12,r12; ld r12;
+  // mtctr r12; bctr, at a 16-byte boundary after the branch table.
+  const uint64_t ge = img.get(img.sections[".data"].offset, 8);
+  EXPECT_EQ(0u, ge % 16);
+  const uint64_t glink = dynamic_tag(img, 0x70000000) - 32;
+  EXPECT_EQ(glink + 64 + 16, ge);
+  const uint64_t e = img.sections[".plt"].addr + 16 - ge;
+  EXPECT_EQ(0x3d8c0000u | uint32_t(((e + 0x8000) >> 16) & 0xffff),
+	    word_at(img, ge));
+  EXPECT_EQ(0xe98c0000u | uint32_t(e & 0xffff), word_at(img, ge + 4));
+  EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
+  EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+}
+
+// The 16-bit parts of a 64-bit address: HIGH, HIGHER and HIGHEST, and
+// their adjusted forms, which carry the sign of the part below.
+TEST_F(Powerpc64_bytes, AddressHighParts)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const std::string o = this->object(
+	  "hi",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x4e800020}) + "\n"
+	  "section .data progbits flags=wa align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol big section=abs value=0x123456789abcdef0\n"
+	  "symbol carry section=abs value=0xffff8000\n"
+	  "reloc .data 0 big 39\nreloc .data 2 big 40\n"
+	  "reloc .data 4 big 41\nreloc .data 6 big 42\n"
+	  "reloc .data 8 big 110\nreloc .data 10 big 111\n"
+	  "reloc .data 12 carry 40\nreloc .data 14 carry 39\n",
+	  be ? 1 : 2, be);
+      this->link({"-o", "hi", o});
+      Host_image img(this->path("hi"));
+      const uint64_t d = img.sections[".data"].offset;
+      const uint64_t want[] = {0x5678, 0x5678, 0x1234, 0x1234, 0x9abc,
+			       0x9abd, 0x0001, 0x0000};
+      for (int i = 0; i < 8; ++i)
+	EXPECT_EQ(want[i], img.get(d + 2 * i, 2)) << i;
+    }
+}
+
+// The TOC: ".toc" sections join ".got"; with --toc-optimize an addis
+// from r2 whose value fits becomes a nop and the load takes r2 as its
+// base; an addis from another register is reported.
+TEST_F(Powerpc64_bytes, TocOptimize)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const std::string o = this->object(
+	  "toc",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3d220000, 0xe9290000, 0x3d220000, 0x39290000,
+		     0x4e800020}) + "\n"
+	  "section .toc progbits flags=wa align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol t section=.toc value=8\n"
+	  "reloc .text " + std::to_string(be ? 2 : 0) + " t 50\n"
+	  "reloc .text " + std::to_string(be ? 6 : 4) + " t 64\n"
+	  "reloc .text " + std::to_string(be ? 10 : 8) + " t 50\n"
+	  "reloc .text " + std::to_string(be ? 14 : 12) + " t 48\n",
+	  be ? 1 : 2, be);
+      for (bool opt : {true, false})
+	{
+	  std::vector<std::string> args = {"-o", "t", o};
+	  if (!opt)
+	    args.insert(args.begin(), "--no-toc-optimize");
+	  this->link(args);
+	  Host_image img(this->path("t"));
+	  EXPECT_EQ(0u, img.sections.count(".toc"));
+	  const uint64_t got = img.sections[".got"].addr;
+	  const uint64_t toc = got + 0x8000;
+	  // .got: the TOC pointer word, then the object's .toc.
+	  const uint64_t entry = got + 8 + 8;
+	  const uint32_t d = uint32_t(entry - toc) & 0xffff;
+	  const uint64_t start = img.symbols["_start"];
+	  if (opt)
+	    {
+	      EXPECT_EQ(0x60000000u, word_at(img, start));
+	      EXPECT_EQ(0xe9220000u | d, word_at(img, start + 4));
+	      EXPECT_EQ(0x60000000u, word_at(img, start + 8));
+	      EXPECT_EQ(0x39220000u | d, word_at(img, start + 12));
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0x3d220000u, word_at(img, start));
+	      EXPECT_EQ(0xe9290000u | d, word_at(img, start + 4));
+	      EXPECT_EQ(0x39290000u | d, word_at(img, start + 12));
+	    }
+	}
+    }
+  const std::string bad = this->object(
+      "badtoc",
+      "section .text progbits flags=ax align=4 hex=3d2c0000e9290000\n"
+      "section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol t section=.toc\n"
+      "reloc .text 2 t 50\n"
+      "reloc .text 6 t 64\n", 1, true);
+  this->expect_error({"-o", "bt", bad},
+		     "toc optimization is not supported for 0x3d2c0000 "
+		     "instruction", "bt");
+}
+
+// Reports of 64-bit inputs: descriptor tables in the wrong ABI, local
+// entry offsets in an ELFv1 object, disagreeing ABI versions, calls
+// through a stub without a nop after them.
+TEST_F(Powerpc64_bytes, Reports)
+{
+  const std::string text = "section .text progbits flags=ax align=4 "
+			   "hex=4e800020\n"
+			   "symbol _start section=.text bind=global\n";
+  this->expect_error(
+      {"-o", "o1", this->object("opd2", text + "section .opd progbits "
+				"flags=wa align=8 hex=0000000000000000\n",
+				2, true)},
+      "opd2.o: .opd invalid in abiv2", "o1");
+  this->expect_error(
+      {"-o", "o2", this->object("st1", text + "symbol l section=.text "
+				"type=func other=0x60 bind=local\n", 1,
+				true)},
+      "st1.o: local symbol 1 has invalid st_other for ABI version 1", "o2");
+  this->expect_error(
+      {"-o", "o3", this->object("v1", text, 1, true),
+       this->object("v2", "section .data progbits flags=wa hex=00\n", 2,
+		    true)},
+      "v2.o: ABI version 2 is not compatible with ABI version 1 output",
+      "o3");
+  this->link({"-shared", "-o", "libh.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=" + hex(false, {0x4e800020}) + "\n"
+			   "symbol h section=.text bind=global type=func\n"
+			   "symbol __libc_start_main section=.text "
+			   "bind=global type=func\n", 2, false)});
+  this->expect_error(
+      {"-o", "o4", "--dynamic-linker", "/lib/ld",
+       this->object("nonop", "section .text progbits flags=ax align=4 "
+		    "hex=" + hex(false, {0x48000001, 0x38600000}) + "\n"
+		    "symbol _start section=.text bind=global\n"
+		    "symbol h bind=global\n"
+		    "reloc .text 0 h 10\n", 2, false), "libh.so"},
+      "call lacks nop, can't restore toc; recompile with -fPIC", "o4");
+  // The C library's start needs no TOC back.
+  this->link({"-o", "o5", "--dynamic-linker", "/lib/ld",
+	      this->object("start", "section .text progbits flags=ax "
+			   "align=4 hex=" + hex(false, {0x48000001}) + "\n"
+			   "symbol _start section=.text bind=global\n"
+			   "symbol __libc_start_main bind=global\n"
+			   "reloc .text 0 __libc_start_main 10\n", 2, false),
+	      "libh.so"});
+}
+
+// Thread-local sequences of an executable with r13 as the thread
+// pointer: general dynamic for a variable of the program becomes local
+// exec, the call's relocation is not applied, and with --emit-relocs the
+// marker becomes R_POWERPC_TPREL16_LO on the halfword (two bytes on in
+// big-endian output) with the call's relocation zapped; initial exec
+// through ldx becomes ld with the offset as its displacement.
+TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const unsigned h = be ? 2 : 0;
+      auto at = [&](unsigned off) { return std::to_string(off + h); };
+      const std::string o = this->object(
+	  "tls",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x3d220000, 0xe9290000, 0x7d29682a, 0x4e800020,
+		     0x4e800020}) + "\n"
+	  "section .tdata progbits flags=waT align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol __tls_get_addr section=.text value=32 bind=global "
+	  "type=func\n"
+	  "symbol x section=.tdata value=8 type=tls\n"
+	  "reloc .text " + at(0) + " x 82\n"
+	  "reloc .text " + at(4) + " x 80\n"
+	  "reloc .text 8 x 107\n"
+	  "reloc .text 8 __tls_get_addr 10\n"
+	  "reloc .text " + at(16) + " x 90\n"
+	  "reloc .text " + at(20) + " x 88\n"
+	  "reloc .text 24 x 67\n", be ? 1 : 2, be);
+      this->link({"--emit-relocs", "--no-toc-optimize", "-o", "t", o});
+      Host_image img(this->path("t"));
+      const uint64_t start = img.symbols["_start"];
+      // x lies 8 bytes into the block, the thread pointer 0x7000 past
+      // its start.
+      const uint32_t off = 8 - 0x7000;
+      EXPECT_EQ(0x60000000u, word_at(img, start));
+      EXPECT_EQ(0x3c6d0000u, word_at(img, start + 4) & 0xffff0000);
+      EXPECT_EQ(0x38630000u | (off & 0xffff), word_at(img, start + 8));
+      EXPECT_EQ(0x60000000u, word_at(img, start + 12));
+      // The initial-exec high part became a nop, the GOT load addis
+      // r9,r13 and the ldx an ld.
+      EXPECT_EQ(0x60000000u, word_at(img, start + 16));
+      EXPECT_EQ(0x3d2d0000u, word_at(img, start + 20) & 0xffff0000);
+      EXPECT_EQ(0xe9290000u | (off & 0xffff), word_at(img, start + 24));
+      std::vector<Rela> rs = relocs(img, ".rela.text");
+      ASSERT_EQ(7u, rs.size());
+      EXPECT_EQ(0u, rs[0].type);
+      EXPECT_EQ(72u, rs[1].type);
+      EXPECT_EQ(70u, rs[2].type);
+      EXPECT_EQ(start + 8 + h, rs[2].offset);
+      EXPECT_EQ(0u, rs[3].type);
+      EXPECT_EQ(0u, rs[4].type);
+      EXPECT_EQ(72u, rs[5].type);
+      EXPECT_EQ(70u, rs[6].type);
+      EXPECT_EQ(start + 24 + h, rs[6].offset);
+    }
+}
+
+// Descriptor tables of ELFv1 objects: arrays of 16- and 24-byte
+// descriptors are regular; other relocations and irregular arrays are
+// warned about, and the link goes on.
+TEST_F(Powerpc64_bytes, OpdTables)
+{
+  const struct
+  {
+    const char* name;
+    unsigned opd_size;
+    std::vector<std::pair<unsigned, unsigned>> relocs;  // offset, type
+    const char* warning;
+  } cases[] = {
+    {"regular16", 32, {{0, 38}, {8, 51}, {16, 38}, {24, 51}}, nullptr},
+    {"regular24", 48, {{0, 38}, {8, 51}, {24, 38}, {32, 51}}, nullptr},
+    {"short", 40, {{0, 38}, {8, 51}}, ".opd is not a regular array"},
+    {"skewed", 48, {{0, 38}, {8, 51}, {16, 38}, {32, 51}},
+     ".opd is not a regular array"},
+    {"other", 32, {{0, 38}, {8, 1}}, "unexpected reloc type 1 in .opd"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      std::string body = "section .text progbits flags=ax align=4 "
+			 "hex=4e8000204e800020\n"
+			 "section .opd progbits flags=wa align=8 hex=";
+      body += std::string(2 * c.opd_size, '0') + "\n"
+	"symbol _start section=.opd bind=global type=func\n"
+	"symbol code section=.text value=4 type=func\n";
+      for (const auto& r : c.relocs)
+	body += "reloc .opd " + std::to_string(r.first) + " "
+	  + (r.second == 38 || r.second == 1 ? "code" : "-") + " "
+	  + std::to_string(r.second) + "\n";
+      const std::string o = this->object(c.name, body, 0, true);
+      Result r = this->run({"-o", "d", o});
+      EXPECT_EQ(0, r.status) << r.err;
+      if (c.warning == nullptr)
+	EXPECT_EQ("", r.err);
+      else
+	EXPECT_NE(std::string::npos, r.err.find(c.warning)) << r.err;
+      // The object's .opd made the output ELFv1.
+      Host_image img(this->path("d"));
+      EXPECT_EQ(1u, img.flags & 3);
+    }
+}
+
+} // End anonymous namespace.
