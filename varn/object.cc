@@ -1789,7 +1789,7 @@ Sized_relobj_file<size, big_endian>::include_section_group(
       elfcpp::Shdr<size, big_endian> member_shdr(shdrs + shndx * shdr_size);
       if (member_shdr.get_sh_name() >= section_names_size)
 	continue;
-      std::string mname(section_names + member_shdr.get_sh_name());
+      const char* mname = section_names + member_shdr.get_sh_name();
 
       if (include_group)
 	{

@@ -14,7 +14,9 @@
 # VARIANTS=1 also links with --gc-sections, --icf=all, --build-id=sha1
 # and, when DEBUG_BUILD names a build directory configured with
 # CMAKE_BUILD_TYPE=Debug (the same objects built there), its link with
-# and without --gdb-index.
+# and without --gdb-index.  Configure that build with
+# CMAKE_CXX_FLAGS=-gdwarf-4: the index is built from DWARF 4 units only,
+# and gcc 12 writes DWARF 5 by default.
 set -euo pipefail
 build=$(CDPATH= cd -- "${1:?usage: $0 BUILD_DIR [BASELINE_VARN]}" && pwd)
 cur=${VARN:-$build/bin/varn}
@@ -132,6 +134,9 @@ if [ "${VARIANTS:-0}" = 1 ]; then
   bench --build-id=sha1 "$build" --build-id=sha1; rel
   if [ -n "${DEBUG_BUILD:-}" ]; then
     dbg=$(CDPATH= cd -- "$DEBUG_BUILD" && pwd)
+    grep -q '^CMAKE_CXX_FLAGS:STRING=.*-gdwarf-4' "$dbg/CMakeCache.txt" ||
+      echo "warning: $dbg is not built with -gdwarf-4; --gdb-index indexes" \
+        "no DWARF 5 unit" >&2
     bench debug "$dbg"
     dbg_base=$med_base dbg_cur=$med_cur
     bench "debug --gdb-index" "$dbg" --gdb-index
