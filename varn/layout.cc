@@ -1119,8 +1119,26 @@ Kept_section::Comdat_group::find_single() const
   return &first;
 }
 
+std::string_view
+Layout::save_signature(std::string_view name)
+{
+  if (name.size() > this->signature_room_)
+    {
+      const size_t block = std::max<size_t>(name.size(), 256 * 1024);
+      this->signature_blocks_.emplace_back(new char[block]);
+      this->signature_free_ = this->signature_blocks_.back().get();
+      this->signature_room_ = block;
+    }
+  char* p = this->signature_free_;
+  if (!name.empty())
+    memcpy(p, name.data(), name.size());
+  this->signature_free_ += name.size();
+  this->signature_room_ -= name.size();
+  return std::string_view(p, name.size());
+}
+
 bool
-Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
+Layout::find_or_add_kept_section(std::string_view name, Relobj* object,
 				 unsigned int shndx, bool is_comdat,
 				 bool is_group_name,
 				 Kept_section** kept_section)
@@ -1133,8 +1151,13 @@ Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
     }
 
   // A signature seen before makes no new entry.
-  std::pair<Signatures::iterator, bool> ins
-    = this->signatures_.try_emplace(name);
+  std::pair<Signatures::iterator, bool> ins(this->signatures_.find(name),
+					    false);
+  if (ins.first == this->signatures_.end())
+    ins = this->signatures_.emplace(std::piecewise_construct,
+				    std::forward_as_tuple(
+					this->save_signature(name)),
+				    std::forward_as_tuple());
   Kept_section& kept = ins.first->second;
   if (kept_section != NULL)
     *kept_section = &kept;

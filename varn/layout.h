@@ -7,7 +7,9 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -440,7 +442,7 @@ class Layout
   // ---- COMDAT groups and linkonce sections.
 
   bool
-  find_or_add_kept_section(const std::string& name, Relobj* object,
+  find_or_add_kept_section(std::string_view name, Relobj* object,
 			   unsigned int shndx, bool is_comdat,
 			   bool is_group_name, Kept_section** kept_section);
 
@@ -833,7 +835,12 @@ class Layout
 
   typedef std::unordered_map<Key, Output_section*, Hash_key>
     Section_name_map;
-  typedef std::unordered_map<std::string, Kept_section> Signatures;
+  // Keyed by copies of the names that live in signature_blocks_.
+  typedef std::unordered_map<std::string_view, Kept_section> Signatures;
+
+  // A lasting copy of NAME.
+  std::string_view
+  save_signature(std::string_view name);
 
   off_t
   set_segment_offsets(const Target* target, Output_segment* load_seg,
@@ -902,6 +909,9 @@ class Layout
   Stringpool sympool_;
   Stringpool dynpool_;
   Signatures signatures_;
+  std::vector<std::unique_ptr<char[]>> signature_blocks_;
+  char* signature_free_ = NULL;
+  size_t signature_room_ = 0;
   Section_name_map section_name_map_;
   Segment_list segment_list_;
   Section_list section_list_;
