@@ -1055,8 +1055,90 @@ Layout::find_section_order_index(const std::string& section_name)
 
 // ---- COMDAT groups and linkonce sections.
 
+// Byte order of the names of two entries.
+static int
+compare_names(const char* n1, size_t l1, const char* n2, size_t l2)
+{
+  int c = memcmp(n1, n2, std::min(l1, l2));
+  if (c != 0)
+    return c;
+  return l1 < l2 ? -1 : l1 > l2 ? 1 : 0;
+}
+
+const Kept_section::Comdat_group::Entry*
+Kept_section::Comdat_group::find(const char* name) const
+{
+  const size_t len = strlen(name);
+  // Small groups, nearly all of them, are searched in order.
+  if (this->entries_.size() <= 16)
+    {
+      for (const Entry& e : this->entries_)
+	if (this->name_is(e, name, len))
+	  return &e;
+      return NULL;
+    }
+
+  const char* names = this->names_.data();
+  if (this->sorted_.empty())
+    {
+      this->sorted_.resize(this->entries_.size());
+      for (unsigned int i = 0; i < this->sorted_.size(); ++i)
+	this->sorted_[i] = i;
+      std::stable_sort(this->sorted_.begin(), this->sorted_.end(),
+		       [this, names](unsigned int a, unsigned int b) {
+			 const Entry& ea = this->entries_[a];
+			 const Entry& eb = this->entries_[b];
+			 return compare_names(names + ea.name_offset,
+					      ea.name_length,
+					      names + eb.name_offset,
+					      eb.name_length) < 0;
+		       });
+    }
+  auto p = std::lower_bound(this->sorted_.begin(), this->sorted_.end(), name,
+			    [this, names, len](unsigned int a, const char* n) {
+			      const Entry& ea = this->entries_[a];
+			      return compare_names(names + ea.name_offset,
+						   ea.name_length, n, len) < 0;
+			    });
+  if (p == this->sorted_.end()
+      || !this->name_is(this->entries_[*p], name, len))
+    return NULL;
+  return &this->entries_[*p];
+}
+
+const Kept_section::Comdat_group::Entry*
+Kept_section::Comdat_group::find_single() const
+{
+  if (this->entries_.empty())
+    return NULL;
+  const Entry& first = this->entries_[0];
+  const char* name = this->names_.data() + first.name_offset;
+  for (const Entry& e : this->entries_)
+    if (!this->name_is(e, name, first.name_length))
+      return NULL;
+  return &first;
+}
+
+std::string_view
+Layout::save_signature(std::string_view name)
+{
+  if (name.size() > this->signature_room_)
+    {
+      const size_t block = std::max<size_t>(name.size(), 256 * 1024);
+      this->signature_blocks_.emplace_back(new char[block]);
+      this->signature_free_ = this->signature_blocks_.back().get();
+      this->signature_room_ = block;
+    }
+  char* p = this->signature_free_;
+  if (!name.empty())
+    memcpy(p, name.data(), name.size());
+  this->signature_free_ += name.size();
+  this->signature_room_ -= name.size();
+  return std::string_view(p, name.size());
+}
+
 bool
-Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
+Layout::find_or_add_kept_section(std::string_view name, Relobj* object,
 				 unsigned int shndx, bool is_comdat,
 				 bool is_group_name,
 				 Kept_section** kept_section)
@@ -1068,10 +1150,14 @@ Layout::find_or_add_kept_section(const std::string& name, Relobj* object,
       this->resized_signatures_ = true;
     }
 
-  std::pair<Signatures::iterator, bool> ins
-    = this->signatures_.emplace(std::piecewise_construct,
-				std::forward_as_tuple(name),
-				std::forward_as_tuple());
+  // A signature seen before makes no new entry.
+  std::pair<Signatures::iterator, bool> ins(this->signatures_.find(name),
+					    false);
+  if (ins.first == this->signatures_.end())
+    ins = this->signatures_.emplace(std::piecewise_construct,
+				    std::forward_as_tuple(
+					this->save_signature(name)),
+				    std::forward_as_tuple());
   Kept_section& kept = ins.first->second;
   if (kept_section != NULL)
     *kept_section = &kept;

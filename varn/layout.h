@@ -7,7 +7,9 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,19 +57,55 @@ class Sized_relobj;
 class Kept_section
 {
  public:
-  // A member of a kept group.
-  struct Comdat_section_info
+  // The members of a kept group: names, indexes and sizes in one
+  // buffer each; the first record of a name wins.
+  class Comdat_group
   {
-    unsigned int shndx;
-    uint64_t size;
+   public:
+    struct Entry
+    {
+      size_t name_offset;
+      size_t name_length;
+      unsigned int shndx;
+      uint64_t size;
+    };
 
-    Comdat_section_info(unsigned int a_shndx, uint64_t a_size)
-      : shndx(a_shndx), size(a_size)
-    { }
+    void
+    add(const char* name, unsigned int shndx, uint64_t size)
+    {
+      size_t len = strlen(name);
+      Entry e;
+      e.name_offset = this->names_.size();
+      e.name_length = len;
+      e.shndx = shndx;
+      e.size = size;
+      this->names_.append(name, len);
+      this->entries_.push_back(e);
+      this->sorted_.clear();
+    }
+
+    // The first member named NAME, or NULL.
+    const Entry*
+    find(const char* name) const;
+
+    // The one member when all members share one name, else NULL.
+    const Entry*
+    find_single() const;
+
+   private:
+    bool
+    name_is(const Entry& e, const char* name, size_t len) const
+    {
+      return (e.name_length == len
+	      && memcmp(this->names_.data() + e.name_offset, name, len) == 0);
+    }
+
+    std::string names_;
+    std::vector<Entry> entries_;
+    // For large groups: the entries' positions ordered by name, then by
+    // position; built at the first search.
+    mutable std::vector<unsigned int> sorted_;
   };
-
-  // The members of a kept group by name.
-  typedef std::map<std::string, Comdat_section_info> Comdat_group;
 
   Kept_section()
     : object_(NULL), shndx_(0), is_comdat_(false), is_group_name_(false)
@@ -133,24 +171,22 @@ class Kept_section
 
   // Records a member of the kept group; the first record of a name wins.
   void
-  add_comdat_section(const std::string& name, unsigned int shndx,
-		     uint64_t size)
+  add_comdat_section(const char* name, unsigned int shndx, uint64_t size)
   {
     varn_assert(this->is_comdat_);
-    this->u_.group_sections->insert(
-	std::make_pair(name, Comdat_section_info(shndx, size)));
+    this->u_.group_sections->add(name, shndx, size);
   }
 
   bool
-  find_comdat_section(const std::string& name, unsigned int* pshndx,
+  find_comdat_section(const char* name, unsigned int* pshndx,
 		      uint64_t* psize) const
   {
     varn_assert(this->is_comdat_);
-    Comdat_group::const_iterator p = this->u_.group_sections->find(name);
-    if (p == this->u_.group_sections->end())
+    const Comdat_group::Entry* e = this->u_.group_sections->find(name);
+    if (e == NULL)
       return false;
-    *pshndx = p->second.shndx;
-    *psize = p->second.size;
+    *pshndx = e->shndx;
+    *psize = e->size;
     return true;
   }
 
@@ -158,11 +194,11 @@ class Kept_section
   find_single_comdat_section(unsigned int* pshndx, uint64_t* psize) const
   {
     varn_assert(this->is_comdat_);
-    if (this->u_.group_sections->size() != 1)
+    const Comdat_group::Entry* e = this->u_.group_sections->find_single();
+    if (e == NULL)
       return false;
-    Comdat_group::const_iterator p = this->u_.group_sections->begin();
-    *pshndx = p->second.shndx;
-    *psize = p->second.size;
+    *pshndx = e->shndx;
+    *psize = e->size;
     return true;
   }
 
@@ -406,7 +442,7 @@ class Layout
   // ---- COMDAT groups and linkonce sections.
 
   bool
-  find_or_add_kept_section(const std::string& name, Relobj* object,
+  find_or_add_kept_section(std::string_view name, Relobj* object,
 			   unsigned int shndx, bool is_comdat,
 			   bool is_group_name, Kept_section** kept_section);
 
@@ -799,7 +835,12 @@ class Layout
 
   typedef std::unordered_map<Key, Output_section*, Hash_key>
     Section_name_map;
-  typedef std::unordered_map<std::string, Kept_section> Signatures;
+  // Keyed by copies of the names that live in signature_blocks_.
+  typedef std::unordered_map<std::string_view, Kept_section> Signatures;
+
+  // A lasting copy of NAME.
+  std::string_view
+  save_signature(std::string_view name);
 
   off_t
   set_segment_offsets(const Target* target, Output_segment* load_seg,
@@ -868,6 +909,9 @@ class Layout
   Stringpool sympool_;
   Stringpool dynpool_;
   Signatures signatures_;
+  std::vector<std::unique_ptr<char[]>> signature_blocks_;
+  char* signature_free_ = NULL;
+  size_t signature_room_ = 0;
   Section_name_map section_name_map_;
   Segment_list segment_list_;
   Section_list section_list_;

@@ -1726,9 +1726,9 @@ Sized_relobj_file<size, big_endian>::include_section_group(
     }
   const char* start = psymnames + sym.get_st_name();
   const void* end = memchr(start, '\0', strtab_size - sym.get_st_name());
-  std::string signature(start, end == NULL
-			? strtab_size - sym.get_st_name()
-			: static_cast<const char*>(end) - start);
+  std::string_view signature(start, end == NULL
+			     ? strtab_size - sym.get_st_name()
+			     : static_cast<const char*>(end) - start);
 
   if (signature.empty() && sym.get_st_type() == elfcpp::STT_SECTION)
     {
@@ -1789,7 +1789,7 @@ Sized_relobj_file<size, big_endian>::include_section_group(
       elfcpp::Shdr<size, big_endian> member_shdr(shdrs + shndx * shdr_size);
       if (member_shdr.get_sh_name() >= section_names_size)
 	continue;
-      std::string mname(section_names + member_shdr.get_sh_name());
+      const char* mname = section_names + member_shdr.get_sh_name();
 
       if (include_group)
 	{
@@ -1823,12 +1823,13 @@ Sized_relobj_file<size, big_endian>::include_section_group(
     }
 
   if (relocate_group)
-    layout->layout_group(symtab, this, index, name, signature.c_str(), shdr,
-			 flags, &shndxes);
+    layout->layout_group(symtab, this, index, name,
+			 std::string(signature).c_str(), shdr, flags,
+			 &shndxes);
 
   if (include_group && layout->incremental_inputs() != NULL)
-    layout->incremental_inputs()->report_comdat_group(this,
-						      signature.c_str());
+    layout->incremental_inputs()->report_comdat_group(
+	this, std::string(signature).c_str());
   return include_group;
 }
 

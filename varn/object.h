@@ -3,6 +3,7 @@
 #ifndef VARN_OBJECT_H
 #define VARN_OBJECT_H
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -1433,19 +1434,25 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   set_kept_comdat_section(unsigned int shndx, Relobj* kept_object,
 			  unsigned int kept_shndx)
   {
-    this->kept_comdat_sections_.insert(
-	std::make_pair(shndx, std::make_pair(kept_object, kept_shndx)));
+    Kept_comdat k = { shndx, kept_shndx, kept_object };
+    this->kept_comdat_sections_.push_back(k);
+    this->kept_comdat_sorted_ = false;
   }
 
   bool
   get_kept_comdat_section(unsigned int shndx, Relobj** kept_object,
 			  unsigned int* kept_shndx) const
   {
-    auto p = this->kept_comdat_sections_.find(shndx);
-    if (p == this->kept_comdat_sections_.end())
+    if (!this->kept_comdat_sorted_)
+      this->sort_kept_comdat_sections();
+    auto p = std::lower_bound(this->kept_comdat_sections_.begin(),
+			      this->kept_comdat_sections_.end(), shndx,
+			      [](const Kept_comdat& k, unsigned int s)
+			      { return k.shndx < s; });
+    if (p == this->kept_comdat_sections_.end() || p->shndx != shndx)
       return false;
-    *kept_object = p->second.first;
-    *kept_shndx = p->second.second;
+    *kept_object = p->kept_object;
+    *kept_shndx = p->kept_shndx;
     return true;
   }
 
@@ -1907,9 +1914,31 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   unsigned int output_local_dynsym_count_;
   Object::Symbols symbols_;
   size_t defined_count_;
-  // Discarded COMDAT members and the kept copies they map to.
-  std::map<unsigned int, std::pair<Relobj*, unsigned int> >
-    kept_comdat_sections_;
+  // Discarded COMDAT members and the kept copies they map to, sorted
+  // by member at the first search; the first record of a member wins.
+  struct Kept_comdat
+  {
+    unsigned int shndx;
+    unsigned int kept_shndx;
+    Relobj* kept_object;
+  };
+
+  void
+  sort_kept_comdat_sections() const
+  {
+    std::vector<Kept_comdat>& v = this->kept_comdat_sections_;
+    std::stable_sort(v.begin(), v.end(),
+		     [](const Kept_comdat& a, const Kept_comdat& b)
+		     { return a.shndx < b.shndx; });
+    v.erase(std::unique(v.begin(), v.end(),
+			[](const Kept_comdat& a, const Kept_comdat& b)
+			{ return a.shndx == b.shndx; }),
+	    v.end());
+    this->kept_comdat_sorted_ = true;
+  }
+
+  mutable std::vector<Kept_comdat> kept_comdat_sections_;
+  mutable bool kept_comdat_sorted_ = true;
   Local_values local_values_;
   off_t local_symbol_offset_;
   off_t local_dynsym_offset_;

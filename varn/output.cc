@@ -1486,33 +1486,6 @@ class Output_section::Input_section_sort_section_order_index_compare
   }
 };
 
-// ".text": unlikely, exit, startup, hot, then the rest, each group in
-// input order.
-class Output_section::Input_section_sort_section_prefix_special_ordering_compare
-{
- public:
-  bool
-  operator()(const Input_section_sort_entry& s1,
-	     const Input_section_sort_entry& s2) const
-  {
-    bool result;
-    if (Input_section_sort_entry::names_decide(s1, s2, &result))
-      return result;
-
-    int o1 = s1.special_ordering();
-    int o2 = s2.special_ordering();
-    if (o1 != o2)
-      {
-	if (o1 < 0)
-	  return false;
-	if (o2 < 0)
-	  return true;
-	return o1 < o2;
-      }
-    return s1.index() < s2.index();
-  }
-};
-
 // --sort-section=name.
 class Output_section::Input_section_sort_section_name_compare
 {
@@ -1541,6 +1514,38 @@ Output_section::sort_attached_input_sections()
       && !this->checkpoint_->input_sections_saved())
     this->checkpoint_->save_input_sections();
 
+  if (this->must_sort_attached_input_sections_
+      && this->type() != elfcpp::SHT_PREINIT_ARRAY
+      && this->type() != elfcpp::SHT_INIT_ARRAY
+      && this->type() != elfcpp::SHT_FINI_ARRAY
+      && strcmp(parameters->options().sort_section(), "name") != 0
+      && strcmp(this->name(), ".text") == 0)
+    {
+      // The order of ".text" is a stable grouping: named pieces by their
+      // special group (those without one after), then unnamed pieces.
+      const int ngroups = 6;
+      const size_t n = this->input_sections_.size();
+      std::vector<unsigned char> group(n);
+      size_t start[ngroups + 1] = {};
+      for (size_t j = 0; j < n; ++j)
+	{
+	  Input_section_sort_entry e(this->input_sections_[j], j, true);
+	  int o = e.special_ordering();
+	  int g = !e.section_has_name() ? 5 : o < 0 ? 4 : o;
+	  varn_assert(g < ngroups);
+	  group[j] = g;
+	  ++start[g + 1];
+	}
+      for (int g = 0; g < ngroups; ++g)
+	start[g + 1] += start[g];
+      std::vector<Input_section> sorted(n);
+      for (size_t j = 0; j < n; ++j)
+	sorted[start[group[j]]++] = this->input_sections_[j];
+      this->input_sections_.swap(sorted);
+      this->attached_input_sections_are_sorted_ = true;
+      return;
+    }
+
   std::vector<Input_section_sort_entry> sort_list;
   sort_list.reserve(this->input_sections_.size());
   unsigned int i = 0;
@@ -1558,9 +1563,6 @@ Output_section::sort_attached_input_sections()
       else if (strcmp(parameters->options().sort_section(), "name") == 0)
 	std::sort(sort_list.begin(), sort_list.end(),
 		  Input_section_sort_section_name_compare());
-      else if (strcmp(this->name(), ".text") == 0)
-	std::sort(sort_list.begin(), sort_list.end(),
-		  Input_section_sort_section_prefix_special_ordering_compare());
       else
 	std::sort(sort_list.begin(), sort_list.end(),
 		  Input_section_sort_compare());

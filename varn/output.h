@@ -1628,7 +1628,6 @@ class Output_section : public Output_data
   class Input_section_sort_compare;
   class Input_section_sort_init_fini_compare;
   class Input_section_sort_section_order_index_compare;
-  class Input_section_sort_section_prefix_special_ordering_compare;
   class Input_section_sort_section_name_compare;
   class Output_section_lookup_maps;
 

@@ -148,11 +148,29 @@ size_t
 Stringpool_template<Stringpool_char>::string_hash(const Stringpool_char* s,
 						  size_t length)
 {
+  // Eight bytes a step, each step mixed by a multiplication; the value
+  // only places strings in the table.
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-  size_t h = 5381;
-  for (size_t i = 0; i < length * sizeof(Stringpool_char); ++i)
-    h = h * 33 + p[i];
-  return h;
+  size_t n = length * sizeof(Stringpool_char);
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+  for (; n >= 8; p += 8, n -= 8)
+    {
+      uint64_t w;
+      memcpy(&w, p, 8);
+      h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+      h ^= h >> 31;
+    }
+  if (n > 0)
+    {
+      uint64_t w = 0;
+      for (size_t i = 0; i < n; ++i)
+	w |= static_cast<uint64_t>(p[i]) << (8 * i);
+      h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+      h ^= h >> 31;
+    }
+  h = (h ^ (h >> 32)) * 0x94d049bb133111ebULL;
+  h ^= h >> 29;
+  return static_cast<size_t>(h);
 }
 
 template<typename Stringpool_char>

@@ -5,7 +5,8 @@
 # installed LLVM 14 in one group, as a position-independent executable
 # with the host compiler's usual options.  Links with a saved baseline
 # varn and the current one in turn (RUNS each, default 5), prints the
-# median wall times, their ratio and the peak memory, checks that the
+# median wall and user CPU times, their ratios and the peak memory (on
+# a loaded machine the CPU times are the steadier), checks that the
 # program runs (--version, one Korvo assembly compared byte for byte with
 # BUILD_DIR's clang) and whether both linkers wrote the same bytes.
 #   varn/bench/static-clang-bench.sh BUILD_DIR [BASELINE_VARN]
@@ -14,7 +15,9 @@
 # VARIANTS=1 also links with --gc-sections, --icf=all, --build-id=sha1
 # and, when DEBUG_BUILD names a build directory configured with
 # CMAKE_BUILD_TYPE=Debug (the same objects built there), its link with
-# and without --gdb-index.
+# and without --gdb-index.  Configure that build with
+# CMAKE_CXX_FLAGS=-gdwarf-4: the index is built from DWARF 4 units only,
+# and gcc 12 writes DWARF 5 by default.
 set -euo pipefail
 build=$(CDPATH= cd -- "${1:?usage: $0 BUILD_DIR [BASELINE_VARN]}" && pwd)
 cur=${VARN:-$build/bin/varn}
@@ -88,13 +91,15 @@ bench() {
       local ld=$base
       [ $who = cur ] && ld=$cur
       # shellcheck disable=SC2086
-      /usr/bin/time -f '%e %M' -o "$tmp/time" "$ld" ${line/"$tmp/out"/"$tmp/out.$who"}
+      /usr/bin/time -f '%e %M %U' -o "$tmp/time" "$ld" ${line/"$tmp/out"/"$tmp/out.$who"}
       cat "$tmp/time" >> "$tmp/t.$who"
     done
   done
   med_base=$(cut -d' ' -f1 "$tmp/t.base" | median)
   med_cur=$(cut -d' ' -f1 "$tmp/t.cur" | median)
-  local mb mc same=no
+  local mb mc ub uc same=no
+  ub=$(cut -d' ' -f3 "$tmp/t.base" | median)
+  uc=$(cut -d' ' -f3 "$tmp/t.cur" | median)
   mb=$(cut -d' ' -f2 "$tmp/t.base" | sort -n | tail -1)
   mc=$(cut -d' ' -f2 "$tmp/t.cur" | sort -n | tail -1)
   cmp -s "$tmp/out.base" "$tmp/out.cur" && same=yes
@@ -102,6 +107,8 @@ bench() {
     "$name" "$med_base" $((mb / 1024)) "$med_cur" $((mc / 1024)) \
     "$(echo "$med_cur / $med_base" | bc -l)" \
     $(($(stat -c %s "$tmp/out.cur") / 1048576)) $same
+  printf '%-22s user CPU: baseline %6.2fs   current %6.2fs   ratio %.2f\n' \
+    "" "$ub" "$uc" "$(echo "$uc / $ub" | bc -l)"
 }
 
 # check: the current output runs and assembles Korvo code as BUILD_DIR's clang.
@@ -132,6 +139,9 @@ if [ "${VARIANTS:-0}" = 1 ]; then
   bench --build-id=sha1 "$build" --build-id=sha1; rel
   if [ -n "${DEBUG_BUILD:-}" ]; then
     dbg=$(CDPATH= cd -- "$DEBUG_BUILD" && pwd)
+    grep -q '^CMAKE_CXX_FLAGS:STRING=.*-gdwarf-4' "$dbg/CMakeCache.txt" ||
+      echo "warning: $dbg is not built with -gdwarf-4; --gdb-index indexes" \
+        "no DWARF 5 unit" >&2
     bench debug "$dbg"
     dbg_base=$med_base dbg_cur=$med_cur
     bench "debug --gdb-index" "$dbg" --gdb-index

@@ -37,14 +37,22 @@ do_recognize_nacl_file(Input_file* input_file, off_t offset,
   const size_t abi_len = strlen(abi_name) + 1;
   const section_size_type min_size = 20 + ((abi_len + 3) & ~3);
   const unsigned int shnum = elf_file.shnum();
+  if (shnum < 2)
+    return false;
+  // The section headers are read as one view.
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  Sniff_file::View headers(file.view(elf_file.shoff(),
+				     static_cast<off_t>(shnum) * shdr_size));
   for (unsigned int shndx = 1; shndx < shnum; ++shndx)
     {
-      if (elf_file.section_type(shndx) != elfcpp::SHT_NOTE)
+      elfcpp::Shdr<size, big_endian> shdr(headers.data()
+					  + shndx * shdr_size);
+      if (shdr.get_sh_type() != elfcpp::SHT_NOTE)
 	continue;
-      Sniff_file::Location loc = elf_file.section_contents(shndx);
-      if (loc.data_size < static_cast<off_t>(min_size))
+      const off_t data_size = shdr.get_sh_size();
+      if (data_size < static_cast<off_t>(min_size))
 	continue;
-      Sniff_file::View view(file.view(loc.file_offset, loc.data_size));
+      Sniff_file::View view(file.view(shdr.get_sh_offset(), data_size));
       const unsigned char* note = view.data();
       if (elfcpp::Swap<32, big_endian>::readval(note) == 5
 	  && elfcpp::Swap<32, big_endian>::readval(note + 4) == abi_len

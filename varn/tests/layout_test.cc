@@ -997,6 +997,28 @@ TEST(KeptSections, SignatureTable)
     EXPECT_EQ(10u, size);
     EXPECT_FALSE(kept->find_comdat_section(".data.f", &shndx, &size));
 
+    // A large group is searched by name; the first record of a name wins.
+    varn::Kept_section* big = NULL;
+    EXPECT_TRUE(layout.find_or_add_kept_section("big", one, 30, true, true,
+						&big));
+    for (int i = 40; i > 0; --i)
+      big->add_comdat_section((".text.m" + std::to_string(i % 20)).c_str(),
+			      100 + i, i);
+    big->add_comdat_section(".text.m", 7, 1);
+    EXPECT_FALSE(big->find_single_comdat_section(&shndx, &size));
+    struct { const char* name; bool found; unsigned int shndx; } cases[] = {
+      {".text.m0", true, 140}, {".text.m19", true, 139},
+      {".text.m1", true, 121}, {".text.m", true, 7},
+      {".text.m20", false, 0}, {".text.", false, 0}, {"", false, 0},
+    };
+    for (const auto& c : cases)
+      {
+	SCOPED_TRACE(c.name);
+	ASSERT_EQ(c.found, big->find_comdat_section(c.name, &shndx, &size));
+	if (c.found)
+	  EXPECT_EQ(c.shndx, shndx);
+      }
+
     // Linkonce symbol parts do not block each other; the full names
     // decide.  A later group of that symbol part is discarded.
     EXPECT_TRUE(layout.find_or_add_kept_section("f", one, 6, false, false,
