@@ -824,6 +824,40 @@ TEST_F(Powerpc, GroupSizeWarning)
     << r.err;
 }
 
+// Calls and words naming an IFUNC type that nothing defines link as plain
+// references in a static program: a weak undefined symbol so typed, and
+// symbol 0 so typed.
+TEST_F(Powerpc, IfuncTypeWithoutDefinition)
+{
+  for (bool null_symbol : {false, true})
+    {
+      SCOPED_TRACE(null_symbol ? "null" : "weak");
+      const std::string sym = null_symbol ? "-" : "ext";
+      const std::string obj = this->object(
+	  null_symbol ? "itn" : "itw",
+	  "section .text progbits flags=ax align=4 hex=480000014e800020\n"
+	  "section .data progbits flags=wa align=4 hex=00000000\n"
+	  "symbol _start section=.text bind=global\n"
+	  "symbol ext type=10 bind=weak\n"
+	  "reloc .text 0 " + sym + " 10\nreloc .data 0 " + sym + " 1\n");
+      if (null_symbol)
+	{
+	  // Symbol 0's type byte.
+	  Host_image in(this->path(obj));
+	  std::string bytes = korvo::testing::read_file(this->path(obj));
+	  bytes[in.sections[".symtab"].offset + 12] = 10;
+	  this->dir_.write(obj, bytes);
+	}
+      const std::string out = obj.substr(0, obj.size() - 2);
+      this->link({"-static", "-o", out, obj});
+      Host_image img(this->path(out));
+      EXPECT_EQ(0u, img.sections.count(".plt"));
+      EXPECT_EQ(0u, img.sections.count(".iplt"));
+      EXPECT_EQ(0u, img.sections.count(".rela.dyn"));
+      EXPECT_EQ(0u, img.get(img.sections[".data"].offset, 4));
+    }
+}
+
 // A stub that moves its caller closer to an aligned target takes itself
 // out of need: the stub sizes alternate and the passes stop at the bound.
 // The table goes at the end of .text.a; the bc at the start of .text.b is
