@@ -841,20 +841,9 @@ TEST_F(Powerpc, IfuncTypeWithoutDefinition)
 	  "symbol ext type=10 bind=weak\n"
 	  "reloc .text 0 " + sym + " 10\nreloc .data 0 " + sym + " 1\n");
       if (null_symbol)
-	{
-	  // Symbol 0's type byte.
-	  Host_image in(this->path(obj));
-	  std::string bytes = korvo::testing::read_file(this->path(obj));
-	  bytes[in.sections[".symtab"].offset + 12] = 10;
-	  this->dir_.write(obj, bytes);
-	}
-      const std::string out = obj.substr(0, obj.size() - 2);
-      this->link({"-static", "-o", out, obj});
-      Host_image img(this->path(out));
-      EXPECT_EQ(0u, img.sections.count(".plt"));
-      EXPECT_EQ(0u, img.sections.count(".iplt"));
-      EXPECT_EQ(0u, img.sections.count(".rela.dyn"));
-      EXPECT_EQ(0u, img.get(img.sections[".data"].offset, 4));
+	this->type_null_symbol_ifunc(obj, 32);
+      this->expect_plain_static_link(obj, 32,
+				     {".plt", ".iplt", ".rela.dyn"});
     }
 }
 
