@@ -4227,7 +4227,9 @@ Target_powerpc<size, big_endian>::Scan::local(
   const Address addend = reloc.get_r_addend();
   const bool pic = parameters->options().output_is_position_independent();
   const bool shared = parameters->options().shared();
-  const bool is_ifunc = lsym.get_st_type() == elfcpp::STT_GNU_IFUNC;
+  // Symbol 0 names no function, whatever its type says.
+  const bool is_ifunc = (r_sym != 0
+			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC);
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type, true))
     {
       target->push_branch(ppc_object, data_shndx, r_offset, r_type, r_sym,
@@ -4415,7 +4417,10 @@ Target_powerpc<size, big_endian>::Scan::global(
   const Address addend = reloc.get_r_addend();
   const bool pic = parameters->options().output_is_position_independent();
   const bool shared = parameters->options().shared();
-  const bool is_ifunc = gsym->type() == elfcpp::STT_GNU_IFUNC;
+  // A reference typed IFUNC that nothing defines is an ordinary undefined
+  // symbol: a static program has no dynamic entry for it.
+  const bool is_ifunc = (gsym->type() == elfcpp::STT_GNU_IFUNC
+			 && !gsym->is_undefined());
   bool pushed_ifunc = false;
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type, true))
     {

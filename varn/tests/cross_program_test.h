@@ -57,6 +57,30 @@ class Cross_program_test : public Varn_program_test
     EXPECT_EQ("", r.err);
   }
 
+  // Gives symbol 0 of the ELF-class-SIZE object OBJ the IFUNC type.
+  void
+  type_null_symbol_ifunc(const std::string& obj, int size)
+  {
+    Host_image in(this->path(obj));
+    std::string bytes = korvo::testing::read_file(this->path(obj));
+    bytes[in.sections[".symtab"].offset + (size == 64 ? 4 : 12)] = 10;
+    this->dir_.write(obj, bytes);
+  }
+
+  // Links OBJ static and expects none of the sections ABSENT and a zero
+  // first word (SIZE bits) of .data.
+  void
+  expect_plain_static_link(const std::string& obj, int size,
+			   const std::vector<std::string>& absent)
+  {
+    const std::string out = obj.substr(0, obj.size() - 2);
+    this->link({"-static", "-o", out, obj});
+    Host_image img(this->path(out));
+    for (const std::string& name : absent)
+      EXPECT_EQ(0u, img.sections.count(name)) << name;
+    EXPECT_EQ(0u, img.get(img.sections[".data"].offset, size / 8));
+  }
+
   // Runs program NAME of the scratch directory under T's emulator.
   Result
   exec(const Target& t, const std::string& name)

@@ -785,4 +785,62 @@ TEST_F(Powerpc, GroupSizeWarning)
     << r.err;
 }
 
+// Calls and words naming an IFUNC type that nothing defines link as plain
+// references in a static program: a weak undefined symbol so typed, and
+// symbol 0 so typed.
+TEST_F(Powerpc, IfuncTypeWithoutDefinition)
+{
+  for (bool null_symbol : {false, true})
+    {
+      SCOPED_TRACE(null_symbol ? "null" : "weak");
+      const std::string sym = null_symbol ? "-" : "ext";
+      const std::string obj = this->object(
+	  null_symbol ? "itn" : "itw",
+	  "section .text progbits flags=ax align=4 hex=480000014e800020\n"
+	  "section .data progbits flags=wa align=4 hex=00000000\n"
+	  "symbol _start section=.text bind=global\n"
+	  "symbol ext type=10 bind=weak\n"
+	  "reloc .text 0 " + sym + " 10\nreloc .data 0 " + sym + " 1\n");
+      if (null_symbol)
+	this->type_null_symbol_ifunc(obj, 32);
+      this->expect_plain_static_link(obj, 32,
+				     {".plt", ".iplt", ".rela.dyn"});
+    }
+}
+
+// A stub that moves its caller closer to an aligned target takes itself
+// out of need: the stub sizes alternate and the passes stop at the bound.
+// The table goes at the end of .text.a; the bc at the start of .text.b is
+// 0x8000 bytes from q without the 4-byte stub and in reach with it when
+// .text.c's 16-byte alignment absorbs the shift. With 4-byte alignment q
+// moves too and the stub stays.
+TEST_F(Powerpc, RelaxationBound)
+{
+  std::string fill;
+  for (int i = 1; i < 0x7ffc / 4; ++i)
+    fill += "60000000";
+  for (int align : {16, 4})
+    {
+      SCOPED_TRACE(align);
+      const std::string o = this->object(
+	  "osc",
+	  "section .text.a progbits flags=ax align=16 "
+	  "hex=4e8000204e8000204e8000204e800020\n"
+	  "section .text.b progbits flags=ax align=4 hex=41820000" + fill
+	  + "\nsection .text.c progbits flags=ax align="
+	  + std::to_string(align) + " hex=4e800020\n"
+	  "symbol _start section=.text.a bind=global\n"
+	  "symbol q section=.text.c bind=global\n"
+	  "reloc .text.b 0 q 11\n");
+      const std::vector<std::string> args = {
+	"--stub-group-size=0x100000", "-o", "osc", o};
+      if (align == 4)
+	this->link(args);
+      else
+	this->expect_error(args,
+			   "relaxation did not converge after 18 passes",
+			   "osc");
+    }
+}
+
 } // End anonymous namespace.

@@ -881,20 +881,9 @@ TEST_F(Sparc, IfuncTypeWithoutDefinition)
 	    "reloc .text 0 " + sym + " 7\nreloc .data 0 " + sym + " " + word
 	    + "\n"));
 	if (null_symbol)
-	  {
-	    // Symbol 0's type byte.
-	    Host_image in(this->path(obj));
-	    std::string bytes = korvo::testing::read_file(this->path(obj));
-	    bytes[in.sections[".symtab"].offset + (size == 64 ? 4 : 12)] = 10;
-	    this->dir_.write(obj, bytes);
-	  }
-	const std::string out = obj.substr(0, obj.size() - 2);
-	this->link({"-static", "-o", out, obj});
-	Host_image img(this->path(out));
-	EXPECT_EQ(0u, img.sections.count(".plt"));
-	EXPECT_EQ(0u, img.sections.count(".rela.plt"));
-	EXPECT_EQ(0u, img.sections.count(".rela.dyn"));
-	EXPECT_EQ(0u, img.get(img.sections[".data"].offset, size / 8));
+	  this->type_null_symbol_ifunc(obj, size);
+	this->expect_plain_static_link(obj, size,
+				       {".plt", ".rela.plt", ".rela.dyn"});
       }
 }
 
