@@ -55,7 +55,11 @@ Xindex::initialize_symtab_xindex(Object* object, unsigned int symtab_shndx)
   if (!this->symtab_xindex_.empty())
     return;
 
-  varn_assert(symtab_shndx != 0);
+  if (symtab_shndx == 0)
+    {
+      object->error(_("extended section index without a symbol table"));
+      return;
+    }
 
   // The extended-index section that links to the symbol table; usually
   // the last one.
