@@ -2666,6 +2666,42 @@ Reloc_stub::stub_type_for_reloc(unsigned int r_type, uint32_t location,
   return arm_stub_none;
 }
 
+// Replaces BX Rm on processors without BX: tst rN, #1; moveq pc, rN;
+// bx rN.
+class Arm_v4bx_stub : public Stub
+{
+ public:
+  Arm_v4bx_stub(const Stub_template* stub_template, uint32_t reg)
+    : Stub(stub_template), reg_(reg)
+  { }
+
+  uint32_t
+  reg() const
+  { return this->reg_; }
+
+ protected:
+  uint32_t
+  do_reloc_target(size_t)
+  { varn_unreachable(); }
+
+  void
+  do_write(unsigned char* view, section_size_type, bool big_endian)
+  {
+    const Insn_template* insns = this->stub_template()->insns();
+    const uint32_t w[3] = { insns[0].data() + (this->reg_ << 16),
+			    insns[1].data() + this->reg_,
+			    insns[2].data() + this->reg_ };
+    for (int i = 0; i < 3; ++i)
+      if (big_endian)
+	elfcpp::Swap_unaligned<32, true>::writeval(view + 4 * i, w[i]);
+      else
+	elfcpp::Swap_unaligned<32, false>::writeval(view + 4 * i, w[i]);
+  }
+
+ private:
+  uint32_t reg_;
+};
+
 // The instruction words of every stub kind.
 
 typedef Insn_template It;
@@ -2829,6 +2865,14 @@ class Stub_factory
     return new Reloc_stub(this->stub_templates_[type]);
   }
 
+  Arm_v4bx_stub*
+  make_arm_v4bx_stub(uint32_t reg) const
+  {
+    varn_assert(reg < 15);
+    return new Arm_v4bx_stub(this->stub_templates_[arm_stub_v4_veneer_bx],
+			     reg);
+  }
+
  private:
   Stub_factory()
   {
@@ -2878,18 +2922,41 @@ class Stub_table : public Output_relaxed_input_section
       original_size_(owner->section_size(shndx)),
       original_addralign_(owner->section_addralign(shndx)),
       reloc_stubs_(), reloc_stubs_size_(0), reloc_stubs_addralign_(1),
-      prev_data_size_(0), prev_addralign_(1)
+      arm_v4bx_stubs_(15, NULL), prev_data_size_(0), prev_addralign_(1)
   { }
 
   ~Stub_table()
   {
     for (auto& p : this->reloc_stubs_)
       delete p.second;
+    for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      delete stub;
   }
 
   bool
   empty() const
-  { return this->reloc_stubs_.empty(); }
+  {
+    if (!this->reloc_stubs_.empty())
+      return false;
+    for (const Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      if (stub != NULL)
+	return false;
+    return true;
+  }
+
+  Arm_v4bx_stub*
+  find_arm_v4bx_stub(uint32_t reg) const
+  {
+    varn_assert(reg < 15);
+    return this->arm_v4bx_stubs_[reg];
+  }
+
+  void
+  add_arm_v4bx_stub(Arm_v4bx_stub* stub)
+  {
+    varn_assert(stub != NULL && this->arm_v4bx_stubs_[stub->reg()] == NULL);
+    this->arm_v4bx_stubs_[stub->reg()] = stub;
+  }
 
   size_t
   reloc_stub_count() const
@@ -2917,15 +2984,27 @@ class Stub_table : public Output_relaxed_input_section
   }
 
   // Publishes the stubs' size and alignment; true when either changed.
+  // The BX veneers follow the relocation stubs in register order.
   bool
   update_data_size_and_addralign()
   {
-    bool changed = this->reloc_stubs_size_ != this->prev_data_size_;
-    this->prev_data_size_ = this->reloc_stubs_size_;
-    if (this->reloc_stubs_addralign_ != this->prev_addralign_)
+    off_t size = this->reloc_stubs_size_;
+    uint64_t align = this->reloc_stubs_addralign_;
+    for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      if (stub != NULL)
+	{
+	  const Stub_template* t = stub->stub_template();
+	  align = std::max<uint64_t>(align, t->alignment());
+	  size = align_address(size, t->alignment());
+	  stub->set_offset(size);
+	  size += t->size();
+	}
+    bool changed = size != this->prev_data_size_;
+    this->prev_data_size_ = size;
+    if (align != this->prev_addralign_)
       {
 	changed = true;
-	this->prev_addralign_ = this->reloc_stubs_addralign_;
+	this->prev_addralign_ = align;
 	if (this->prev_addralign_ > this->original_addralign_)
 	  this->set_addralign(this->prev_addralign_);
       }
@@ -2994,6 +3073,7 @@ class Stub_table : public Output_relaxed_input_section
   Reloc_stub_map reloc_stubs_;
   off_t reloc_stubs_size_;
   uint64_t reloc_stubs_addralign_;
+  std::vector<Arm_v4bx_stub*> arm_v4bx_stubs_;
   off_t prev_data_size_;
   uint64_t prev_addralign_;
 };
@@ -3059,6 +3139,12 @@ Stub_table<big_endian>::do_write(Output_file* of)
       stub->write(view + off, t->size(), big_endian);
       this->relocate_stub(stub, view + off, base + off);
     }
+  for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+    if (stub != NULL)
+      {
+	varn_assert(stub->offset() + 12 <= static_cast<off_t>(len));
+	stub->write(view + stub->offset(), 12, big_endian);
+      }
   of->write_output_view(start, len, view);
 }
 
@@ -3917,7 +4003,10 @@ Target_arm<big_endian>::Scan::local(
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
   // A branch to a section symbol is not told ARM from Thumb: no stub.
-  if (is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
+  if ((is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
+      || (r_type == R_ARM_V4BX
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
     Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
 	data_shndx, reloc.get_r_offset(), r_type, r_sym);
   const bool pic = parameters->options().output_is_position_independent();
@@ -4099,7 +4188,10 @@ Target_arm<big_endian>::Scan::global(
   r_type = get_real_reloc_type(r_type);
   const General_options& options = parameters->options();
   const bool is_static = parameters->doing_static_link();
-  if (is_stub_branch(r_type))
+  if (is_stub_branch(r_type)
+      || (r_type == R_ARM_V4BX
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
     Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
 	data_shndx, reloc.get_r_offset(), r_type,
 	elfcpp::elf_r_sym<32>(reloc.get_r_info()));
@@ -4710,9 +4802,28 @@ Target_arm<big_endian>::Relocate::relocate(
     case R_ARM_V4BX:
       if (target->fix_v4bx() != General_options::FIX_V4BX_NONE)
 	{
-	  // Interworking veneers come with the stubs; MOV PC, Rm serves
-	  // until then, and always for BX PC.
-	  status = Funcs::v4bx(view);
+	  // With interworking veneers a BX goes to its register's veneer;
+	  // otherwise, and always for BX PC, it becomes MOV PC, Rm.
+	  const uint32_t insn = Funcs::rd32(view);
+	  const uint32_t reg = insn & 0xf;
+	  const Stub_table<big_endian>* table
+	    = arm_object->stub_table(relinfo->data_shndx);
+	  const Arm_v4bx_stub* stub
+	    = ((target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+		&& reg != 15 && table != NULL
+		&& (insn & 0x0ffffff0) == 0x012fff10)
+	       ? table->find_arm_v4bx_stub(reg) : NULL);
+	  if (stub != NULL)
+	    {
+	      const int32_t d = table->stub_address(stub) - 8 - address;
+	      if (d < -0x2000000 || d > 0x1ffffff)
+		status = Funcs::STATUS_OVERFLOW;
+	      else
+		Funcs::wr32(view, ((insn & 0xf0000000) | 0x0a000000
+				   | ((d >> 2) & 0xffffff)));
+	    }
+	  else
+	    status = Funcs::v4bx(view);
 	}
       break;
 
@@ -5027,6 +5138,14 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
       if (b.offset > contents_size || contents_size - b.offset < 4)
 	continue;
       const unsigned char* p = contents + b.offset;
+      if (b.r_type == R_ARM_V4BX)
+	{
+	  const uint32_t reg = Funcs::rd32(p) & 0xf;
+	  if (reg != 15 && table->find_arm_v4bx_stub(reg) == NULL)
+	    table->add_arm_v4bx_stub(
+		Stub_factory::get_instance().make_arm_v4bx_stub(reg));
+	  continue;
+	}
       const bool thumb = (b.r_type == R_ARM_THM_CALL
 			  || b.r_type == R_ARM_THM_JUMP24);
       const int32_t addend

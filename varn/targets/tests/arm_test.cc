@@ -1592,4 +1592,31 @@ TEST_F(Arm, StubsCompleteBranches)
     }
 }
 
+// With interworking veneers a BX becomes a branch to its register's
+// veneer, shared by the BXs of the group; BX PC stays MOV PC, PC.
+TEST_F(Arm, V4bxInterworkingVeneers)
+{
+  // mov r0, #7; add r3, pc, #4; bx r3 (to the MOV below); bx pc (never
+  // run); mov r7, #1; svc #0.
+  const std::string text = "0700a0e304308fe213ff2fe11fff2fe10170a0e3000000ef";
+  const cross::Target& t = armhf();
+  this->arch_object(
+      "v.o", 2,
+      "section .text progbits flags=ax align=4 hex=" + text
+      + "\nsymbol _start type=func section=.text bind=global\n"
+      "reloc .text 8 _start 40\nreloc .text 12 _start 40\n");
+  this->link_ok({"-static", "-o", "v", "--fix-v4bx-interworking", "v.o"});
+  Host_image img(this->path("v"));
+  const uint64_t start = img.symbols["_start"];
+  const uint64_t veneer = arm_branch_target(img, start + 8);
+  EXPECT_EQ(0xeau, word_at(img, start + 8) >> 24);
+  EXPECT_EQ(0xe3130001u, word_at(img, veneer));
+  EXPECT_EQ(0x01a0f003u, word_at(img, veneer + 4));
+  EXPECT_EQ(0xe12fff13u, word_at(img, veneer + 8));
+  EXPECT_EQ(0xe1a0f00fu, word_at(img, start + 12));
+  NEED_RUN(t);
+  Result r = this->exec(t, "v");
+  EXPECT_EQ(7, r.status) << r.err;
+}
+
 } // End anonymous namespace.
