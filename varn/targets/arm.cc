@@ -303,6 +303,27 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
     this->stub_tables_[shndx] = stub_table;
   }
 
+  // A branch that may need a stub, recorded when relocations are scanned.
+  struct Branch
+  {
+    unsigned int shndx;
+    uint32_t offset;
+    unsigned int r_type;
+    unsigned int r_sym;
+  };
+
+  void
+  record_branch(unsigned int shndx, uint32_t offset, unsigned int r_type,
+		unsigned int r_sym)
+  {
+    Branch b = { shndx, offset, r_type, r_sym };
+    this->branches_.push_back(b);
+  }
+
+  const std::vector<Branch>&
+  branches() const
+  { return this->branches_; }
+
   // Symbols past the marks are those of a symbol table that was
   // reported unreadable.
   bool
@@ -453,6 +474,7 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   }
 
   Stub_table_list stub_tables_;
+  std::vector<Branch> branches_;
   std::vector<bool> local_symbol_is_thumb_function_;
   elfcpp::Elf_Word processor_specific_flags_;
   Attributes_section_data* attributes_section_data_;
@@ -2102,6 +2124,1040 @@ const Target::Target_info Arm_info<big_endian>::arm_nacl_info =
   "_start"
 };
 
+// ---- Stubs: veneers that complete branches which cannot reach their
+// target or cannot change instruction set themselves.
+
+enum Stub_type
+{
+  arm_stub_none,
+  arm_stub_long_branch_any_any,
+  arm_stub_long_branch_v4t_arm_thumb,
+  arm_stub_long_branch_thumb_only,
+  arm_stub_long_branch_v4t_thumb_thumb,
+  arm_stub_long_branch_v4t_thumb_arm,
+  arm_stub_short_branch_v4t_thumb_arm,
+  arm_stub_long_branch_any_arm_pic,
+  arm_stub_long_branch_any_thumb_pic,
+  arm_stub_long_branch_v4t_thumb_thumb_pic,
+  arm_stub_long_branch_v4t_arm_thumb_pic,
+  arm_stub_long_branch_v4t_thumb_arm_pic,
+  arm_stub_long_branch_thumb_only_pic,
+  arm_stub_a8_veneer_b_cond,
+  arm_stub_a8_veneer_b,
+  arm_stub_a8_veneer_bl,
+  arm_stub_a8_veneer_blx,
+  arm_stub_v4_veneer_bx,
+
+  arm_stub_reloc_first = arm_stub_long_branch_any_any,
+  arm_stub_reloc_last = arm_stub_long_branch_thumb_only_pic,
+  arm_stub_cortex_a8_first = arm_stub_a8_veneer_b_cond,
+  arm_stub_cortex_a8_last = arm_stub_a8_veneer_blx,
+  arm_stub_type_last = arm_stub_v4_veneer_bx
+};
+
+// One instruction word of a stub.
+class Insn_template
+{
+ public:
+  enum Type
+  {
+    THUMB16_TYPE = 1,
+    THUMB16_SPECIAL_TYPE,
+    THUMB32_TYPE,
+    ARM_TYPE,
+    DATA_TYPE
+  };
+
+  static Insn_template
+  thumb16_insn(uint32_t data)
+  { return Insn_template(data, THUMB16_TYPE, R_ARM_NONE, 0); }
+
+  // A 16-bit conditional branch whose condition the stub fills in.
+  static Insn_template
+  thumb16_bcond_insn(uint32_t data)
+  { return Insn_template(data, THUMB16_SPECIAL_TYPE, R_ARM_NONE, 1); }
+
+  static Insn_template
+  thumb32_insn(uint32_t data)
+  { return Insn_template(data, THUMB32_TYPE, R_ARM_NONE, 0); }
+
+  static Insn_template
+  thumb32_b_insn(uint32_t data, int32_t reloc_addend)
+  {
+    return Insn_template(data, THUMB32_TYPE, R_ARM_THM_JUMP24,
+			 reloc_addend);
+  }
+
+  static Insn_template
+  arm_insn(uint32_t data)
+  { return Insn_template(data, ARM_TYPE, R_ARM_NONE, 0); }
+
+  static Insn_template
+  arm_rel_insn(unsigned data, int32_t reloc_addend)
+  { return Insn_template(data, ARM_TYPE, R_ARM_JUMP24, reloc_addend); }
+
+  static Insn_template
+  data_word(unsigned data, unsigned int r_type, int32_t reloc_addend)
+  { return Insn_template(data, DATA_TYPE, r_type, reloc_addend); }
+
+  uint32_t
+  data() const
+  { return this->data_; }
+
+  Type
+  type() const
+  { return this->type_; }
+
+  unsigned int
+  r_type() const
+  { return this->r_type_; }
+
+  int32_t
+  reloc_addend() const
+  { return this->reloc_addend_; }
+
+  size_t
+  size() const
+  {
+    switch (this->type_)
+      {
+      case THUMB16_TYPE:
+      case THUMB16_SPECIAL_TYPE:
+	return 2;
+      case ARM_TYPE:
+      case THUMB32_TYPE:
+      case DATA_TYPE:
+	return 4;
+      default:
+	varn_unreachable();
+      }
+  }
+
+  unsigned int
+  alignment() const
+  {
+    switch (this->type_)
+      {
+      case THUMB16_TYPE:
+      case THUMB16_SPECIAL_TYPE:
+      case THUMB32_TYPE:
+	return 2;
+      case ARM_TYPE:
+      case DATA_TYPE:
+	return 4;
+      default:
+	varn_unreachable();
+      }
+  }
+
+ private:
+  Insn_template(uint32_t data, Type type, unsigned int r_type,
+		int32_t reloc_addend)
+    : data_(data), type_(type), r_type_(r_type), reloc_addend_(reloc_addend)
+  { }
+
+  uint32_t data_;
+  Type type_;
+  unsigned int r_type_;
+  int32_t reloc_addend_;
+};
+
+// The instructions of one stub kind, laid out once.
+class Stub_template
+{
+ public:
+  Stub_template(Stub_type type, const Insn_template* insns,
+		size_t insn_count)
+    : type_(type), insns_(insns), insn_count_(insn_count), size_(0),
+      alignment_(1), entry_in_thumb_mode_(false), relocs_()
+  {
+    section_offset_type offset = 0;
+    for (size_t i = 0; i < insn_count; ++i)
+      {
+	const Insn_template& insn = insns[i];
+	const unsigned int align = insn.alignment();
+	varn_assert((offset & (align - 1)) == 0);
+	if (align > this->alignment_)
+	  this->alignment_ = align;
+	switch (insn.type())
+	  {
+	  case Insn_template::THUMB16_TYPE:
+	  case Insn_template::THUMB16_SPECIAL_TYPE:
+	    if (i == 0)
+	      this->entry_in_thumb_mode_ = true;
+	    break;
+	  case Insn_template::THUMB32_TYPE:
+	    if (insn.r_type() != R_ARM_NONE)
+	      this->relocs_.push_back(Reloc(i, offset));
+	    if (i == 0)
+	      this->entry_in_thumb_mode_ = true;
+	    break;
+	  case Insn_template::ARM_TYPE:
+	    if (insn.r_type() == R_ARM_JUMP24)
+	      this->relocs_.push_back(Reloc(i, offset));
+	    break;
+	  case Insn_template::DATA_TYPE:
+	    varn_assert(i != 0);
+	    this->relocs_.push_back(Reloc(i, offset));
+	    break;
+	  default:
+	    varn_unreachable();
+	  }
+	offset += insn.size();
+      }
+    this->size_ = offset;
+  }
+
+  Stub_template(const Stub_template&) = delete;
+  Stub_template& operator=(const Stub_template&) = delete;
+
+  Stub_type
+  type() const
+  { return this->type_; }
+
+  const Insn_template*
+  insns() const
+  { return this->insns_; }
+
+  size_t
+  insn_count() const
+  { return this->insn_count_; }
+
+  size_t
+  size() const
+  { return this->size_; }
+
+  unsigned int
+  alignment() const
+  { return this->alignment_; }
+
+  bool
+  entry_in_thumb_mode() const
+  { return this->entry_in_thumb_mode_; }
+
+  size_t
+  reloc_count() const
+  { return this->relocs_.size(); }
+
+  size_t
+  reloc_insn_index(size_t i) const
+  {
+    varn_assert(i < this->relocs_.size());
+    return this->relocs_[i].first;
+  }
+
+  section_size_type
+  reloc_offset(size_t i) const
+  {
+    varn_assert(i < this->relocs_.size());
+    return this->relocs_[i].second;
+  }
+
+ private:
+  typedef std::pair<size_t, section_size_type> Reloc;
+
+  Stub_type type_;
+  const Insn_template* insns_;
+  size_t insn_count_;
+  size_t size_;
+  unsigned int alignment_;
+  bool entry_in_thumb_mode_;
+  std::vector<Reloc> relocs_;
+};
+
+// A stub in a stub table.
+class Stub
+{
+ public:
+  static const section_offset_type invalid_offset = -1;
+
+  explicit Stub(const Stub_template* stub_template)
+    : stub_template_(stub_template), offset_(invalid_offset)
+  { }
+
+  virtual ~Stub()
+  { }
+
+  Stub(const Stub&) = delete;
+  Stub& operator=(const Stub&) = delete;
+
+  const Stub_template*
+  stub_template() const
+  { return this->stub_template_; }
+
+  section_offset_type
+  offset() const
+  {
+    varn_assert(this->offset_ != invalid_offset);
+    return this->offset_;
+  }
+
+  void
+  set_offset(section_offset_type offset)
+  { this->offset_ = offset; }
+
+  // Where relocated instruction I aims, before its addend.
+  uint32_t
+  reloc_target(size_t i)
+  { return this->do_reloc_target(i); }
+
+  // Writes the template's words into VIEW in the output's byte order.
+  void
+  write(unsigned char* view, section_size_type view_size, bool big_endian)
+  { this->do_write(view, view_size, big_endian); }
+
+  uint16_t
+  thumb16_special(size_t i)
+  { return this->do_thumb16_special(i); }
+
+ protected:
+  virtual uint32_t
+  do_reloc_target(size_t i) = 0;
+
+  virtual void
+  do_write(unsigned char* view, section_size_type view_size,
+	   bool big_endian);
+
+  virtual uint16_t
+  do_thumb16_special(size_t)
+  { varn_unreachable(); }
+
+ private:
+  const Stub_template* stub_template_;
+  section_offset_type offset_;
+};
+
+void
+Stub::do_write(unsigned char* view, section_size_type view_size,
+	       bool big_endian)
+{
+  const Stub_template* t = this->stub_template_;
+  section_size_type off = 0;
+  auto put16 = [&](uint32_t v)
+  {
+    if (big_endian)
+      elfcpp::Swap_unaligned<16, true>::writeval(view + off, v);
+    else
+      elfcpp::Swap_unaligned<16, false>::writeval(view + off, v);
+    off += 2;
+  };
+  auto put32 = [&](uint32_t v)
+  {
+    if (big_endian)
+      elfcpp::Swap_unaligned<32, true>::writeval(view + off, v);
+    else
+      elfcpp::Swap_unaligned<32, false>::writeval(view + off, v);
+    off += 4;
+  };
+  for (size_t i = 0; i < t->insn_count(); ++i)
+    {
+      const Insn_template& insn = t->insns()[i];
+      switch (insn.type())
+	{
+	case Insn_template::THUMB16_TYPE:
+	  put16(insn.data() & 0xffff);
+	  break;
+	case Insn_template::THUMB16_SPECIAL_TYPE:
+	  put16(this->thumb16_special(i));
+	  break;
+	case Insn_template::THUMB32_TYPE:
+	  put16(insn.data() >> 16);
+	  put16(insn.data() & 0xffff);
+	  break;
+	case Insn_template::ARM_TYPE:
+	case Insn_template::DATA_TYPE:
+	  put32(insn.data());
+	  break;
+	default:
+	  varn_unreachable();
+	}
+    }
+  varn_assert(off == view_size);
+}
+
+// A long-branch or interworking veneer for one branch target.
+class Reloc_stub : public Stub
+{
+ public:
+  static const unsigned int invalid_index = -1U;
+  static const uint32_t invalid_address = 0xffffffff;
+
+  // What the output's architecture allows, for the stub decision.
+  struct Caps
+  {
+    bool blx;
+    bool thumb2;
+    bool thumb_only;
+    bool pic;
+  };
+
+  // One stub of a table: its kind, target and addend.
+  class Key
+  {
+   public:
+    Key(Stub_type stub_type, const Symbol* symbol, const Relobj* relobj,
+	unsigned int r_sym, int32_t addend)
+      : stub_type_(stub_type), r_sym_(invalid_index), addend_(addend)
+    {
+      if (symbol != NULL)
+	this->u_.symbol = symbol;
+      else
+	{
+	  varn_assert(relobj != NULL && r_sym != invalid_index);
+	  this->r_sym_ = r_sym;
+	  this->u_.relobj = relobj;
+	}
+    }
+
+    bool
+    eq(const Key& k) const
+    {
+      return (this->stub_type_ == k.stub_type_
+	      && this->r_sym_ == k.r_sym_
+	      && (this->r_sym_ != invalid_index
+		  ? this->u_.relobj == k.u_.relobj
+		  : this->u_.symbol == k.u_.symbol)
+	      && this->addend_ == k.addend_);
+    }
+
+    size_t
+    hash_value() const
+    {
+      const char* name = (this->r_sym_ == invalid_index
+			  ? this->u_.symbol->name()
+			  : this->u_.relobj->name().c_str());
+      size_t h = 5381;
+      for (const char* p = name; *p != '\0'; ++p)
+	h = h * 33 + static_cast<unsigned char>(*p);
+      return (this->stub_type_ ^ this->r_sym_ ^ h
+	      ^ static_cast<size_t>(static_cast<int64_t>(this->addend_)));
+    }
+
+    struct hash
+    {
+      size_t
+      operator()(const Key& k) const
+      { return k.hash_value(); }
+    };
+
+    struct equal_to
+    {
+      bool
+      operator()(const Key& a, const Key& b) const
+      { return a.eq(b); }
+    };
+
+   private:
+    Stub_type stub_type_;
+    unsigned int r_sym_;
+    union
+    {
+      const Symbol* symbol;
+      const Relobj* relobj;
+    } u_;
+    int32_t addend_;
+  };
+
+  explicit Reloc_stub(const Stub_template* stub_template)
+    : Stub(stub_template), destination_address_(invalid_address)
+  { }
+
+  uint32_t
+  destination_address() const
+  { return this->destination_address_; }
+
+  void
+  set_destination_address(uint32_t address)
+  {
+    varn_assert(address != invalid_address);
+    this->destination_address_ = address;
+  }
+
+  void
+  reset_destination_address()
+  { this->destination_address_ = invalid_address; }
+
+  // The kind of stub a branch of R_TYPE at LOCATION to DESTINATION
+  // needs, arm_stub_none when it needs none.
+  static Stub_type
+  stub_type_for_reloc(unsigned int r_type, uint32_t location,
+		      uint32_t destination, bool target_is_thumb,
+		      const Caps& caps);
+
+ protected:
+  uint32_t
+  do_reloc_target(size_t i)
+  {
+    varn_assert(i == 0);
+    return this->destination_address_;
+  }
+
+ private:
+  uint32_t destination_address_;
+};
+
+Stub_type
+Reloc_stub::stub_type_for_reloc(unsigned int r_type, uint32_t location,
+				uint32_t destination, bool target_is_thumb,
+				const Caps& caps)
+{
+  const int64_t arm_fwd = 0x2000004, arm_bwd = -0x1fffff8;
+  const int64_t thm_fwd = 0x400002, thm_bwd = -0x3ffffc;
+  const int64_t thm2_fwd = 0x1000002, thm2_bwd = -0xfffffc;
+
+  if (r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24)
+    {
+      const bool call = r_type == R_ARM_THM_CALL;
+      if (call && caps.blx && !target_is_thumb)
+	destination = (destination & ~2U) | (location & 2);
+      const int64_t offset = (static_cast<int64_t>(destination)
+			      - static_cast<int64_t>(location));
+      const bool in_thumb_range = offset >= thm_bwd && offset <= thm_fwd;
+      const bool in_reach = (caps.thumb2
+			     ? offset >= thm2_bwd && offset <= thm2_fwd
+			     : in_thumb_range);
+      if (in_reach
+	  && (target_is_thumb || (call && caps.blx)))
+	return arm_stub_none;
+      if (target_is_thumb)
+	{
+	  if (caps.thumb_only)
+	    return (caps.pic ? arm_stub_long_branch_thumb_only_pic
+		    : arm_stub_long_branch_thumb_only);
+	  if (caps.pic)
+	    return (caps.blx && call ? arm_stub_long_branch_any_thumb_pic
+		    : arm_stub_long_branch_v4t_thumb_thumb_pic);
+	  return (caps.blx && call ? arm_stub_long_branch_any_any
+		  : arm_stub_long_branch_v4t_thumb_thumb);
+	}
+      if (caps.pic)
+	return (caps.blx && call ? arm_stub_long_branch_any_arm_pic
+		: arm_stub_long_branch_v4t_thumb_arm_pic);
+      if (caps.blx && call)
+	return arm_stub_long_branch_any_any;
+      return (in_thumb_range ? arm_stub_short_branch_v4t_thumb_arm
+	      : arm_stub_long_branch_v4t_thumb_arm);
+    }
+
+  if (r_type == R_ARM_CALL || r_type == R_ARM_JUMP24
+      || r_type == R_ARM_PLT32)
+    {
+      const int64_t offset = (static_cast<int64_t>(destination)
+			      - static_cast<int64_t>(location));
+      if (target_is_thumb)
+	{
+	  if (offset > arm_fwd + 2 || offset < arm_bwd
+	      || (r_type == R_ARM_CALL && !caps.blx)
+	      || r_type == R_ARM_JUMP24 || r_type == R_ARM_PLT32)
+	    {
+	      if (caps.pic)
+		return (caps.blx ? arm_stub_long_branch_any_thumb_pic
+			: arm_stub_long_branch_v4t_arm_thumb_pic);
+	      return (caps.blx ? arm_stub_long_branch_any_any
+		      : arm_stub_long_branch_v4t_arm_thumb);
+	    }
+	  return arm_stub_none;
+	}
+      if (offset > arm_fwd || offset < arm_bwd)
+	return (caps.pic ? arm_stub_long_branch_any_arm_pic
+		: arm_stub_long_branch_any_any);
+      return arm_stub_none;
+    }
+  return arm_stub_none;
+}
+
+// Replaces BX Rm on processors without BX: tst rN, #1; moveq pc, rN;
+// bx rN.
+class Arm_v4bx_stub : public Stub
+{
+ public:
+  Arm_v4bx_stub(const Stub_template* stub_template, uint32_t reg)
+    : Stub(stub_template), reg_(reg)
+  { }
+
+  uint32_t
+  reg() const
+  { return this->reg_; }
+
+ protected:
+  uint32_t
+  do_reloc_target(size_t)
+  { varn_unreachable(); }
+
+  void
+  do_write(unsigned char* view, section_size_type, bool big_endian)
+  {
+    const Insn_template* insns = this->stub_template()->insns();
+    const uint32_t w[3] = { insns[0].data() + (this->reg_ << 16),
+			    insns[1].data() + this->reg_,
+			    insns[2].data() + this->reg_ };
+    for (int i = 0; i < 3; ++i)
+      if (big_endian)
+	elfcpp::Swap_unaligned<32, true>::writeval(view + 4 * i, w[i]);
+      else
+	elfcpp::Swap_unaligned<32, false>::writeval(view + 4 * i, w[i]);
+  }
+
+ private:
+  uint32_t reg_;
+};
+
+// The instruction words of every stub kind.
+
+typedef Insn_template It;
+
+const Insn_template elf32_arm_stub_long_branch_any_any[] =
+{
+  It::arm_insn(0xe51ff004),			// ldr pc, [pc, #-4]
+  It::data_word(0, R_ARM_ABS32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_arm_thumb[] =
+{
+  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
+  It::arm_insn(0xe12fff1c),			// bx ip
+  It::data_word(0, R_ARM_ABS32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_thumb_only[] =
+{
+  It::thumb16_insn(0xb401),			// push {r0}
+  It::thumb16_insn(0x4802),			// ldr r0, [pc, #8]
+  It::thumb16_insn(0x4684),			// mov ip, r0
+  It::thumb16_insn(0xbc01),			// pop {r0}
+  It::thumb16_insn(0x4760),			// bx ip
+  It::thumb16_insn(0xbf00),			// nop
+  It::data_word(0, R_ARM_ABS32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_thumb_thumb[] =
+{
+  It::thumb16_insn(0x4778),			// bx pc
+  It::thumb16_insn(0x46c0),			// nop
+  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
+  It::arm_insn(0xe12fff1c),			// bx ip
+  It::data_word(0, R_ARM_ABS32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_thumb_arm[] =
+{
+  It::thumb16_insn(0x4778),			// bx pc
+  It::thumb16_insn(0x46c0),			// nop
+  It::arm_insn(0xe51ff004),			// ldr pc, [pc, #-4]
+  It::data_word(0, R_ARM_ABS32, 0),
+};
+
+const Insn_template elf32_arm_stub_short_branch_v4t_thumb_arm[] =
+{
+  It::thumb16_insn(0x4778),			// bx pc
+  It::thumb16_insn(0x46c0),			// nop
+  It::arm_rel_insn(0xea000000, -8),		// b
+};
+
+const Insn_template elf32_arm_stub_long_branch_any_arm_pic[] =
+{
+  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
+  It::arm_insn(0xe08ff00c),			// add pc, pc, ip
+  It::data_word(0, R_ARM_REL32, -4),
+};
+
+const Insn_template elf32_arm_stub_long_branch_any_thumb_pic[] =
+{
+  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
+  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
+  It::arm_insn(0xe12fff1c),			// bx ip
+  It::data_word(0, R_ARM_REL32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_thumb_thumb_pic[] =
+{
+  It::thumb16_insn(0x4778),			// bx pc
+  It::thumb16_insn(0x46c0),			// nop
+  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
+  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
+  It::arm_insn(0xe12fff1c),			// bx ip
+  It::data_word(0, R_ARM_REL32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_arm_thumb_pic[] =
+{
+  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
+  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
+  It::arm_insn(0xe12fff1c),			// bx ip
+  It::data_word(0, R_ARM_REL32, 0),
+};
+
+const Insn_template elf32_arm_stub_long_branch_v4t_thumb_arm_pic[] =
+{
+  It::thumb16_insn(0x4778),			// bx pc
+  It::thumb16_insn(0x46c0),			// nop
+  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
+  It::arm_insn(0xe08cf00f),			// add pc, ip, pc
+  It::data_word(0, R_ARM_REL32, -4),
+};
+
+const Insn_template elf32_arm_stub_long_branch_thumb_only_pic[] =
+{
+  It::thumb16_insn(0xb401),			// push {r0}
+  It::thumb16_insn(0x4802),			// ldr r0, [pc, #8]
+  It::thumb16_insn(0x46fc),			// mov ip, pc
+  It::thumb16_insn(0x4484),			// add ip, r0
+  It::thumb16_insn(0xbc01),			// pop {r0}
+  It::thumb16_insn(0x4760),			// bx ip
+  It::data_word(0, R_ARM_REL32, 4),
+};
+
+const Insn_template elf32_arm_stub_a8_veneer_b_cond[] =
+{
+  It::thumb16_bcond_insn(0xd001),		// b<cond> over the next
+  It::thumb32_b_insn(0xf000b800, -4),		// b.w back after the branch
+  It::thumb32_b_insn(0xf000b800, -4),		// b.w to the destination
+};
+
+const Insn_template elf32_arm_stub_a8_veneer_b[] =
+{
+  It::thumb32_b_insn(0xf000b800, -4),		// b.w
+};
+
+const Insn_template elf32_arm_stub_a8_veneer_bl[] =
+{
+  It::thumb32_b_insn(0xf000b800, -4),		// b.w
+};
+
+const Insn_template elf32_arm_stub_a8_veneer_blx[] =
+{
+  It::arm_rel_insn(0xea000000, -8),		// b
+};
+
+const Insn_template elf32_arm_stub_v4_veneer_bx[] =
+{
+  It::arm_insn(0xe3100001),			// tst rN, #1
+  It::arm_insn(0x01a0f000),			// moveq pc, rN
+  It::arm_insn(0xe12fff10),			// bx rN
+};
+
+// Owns the templates; stubs are made here.
+class Stub_factory
+{
+ public:
+  static Stub_factory&
+  get_instance()
+  {
+    static Stub_factory singleton;
+    return singleton;
+  }
+
+  Stub_factory(const Stub_factory&) = delete;
+  Stub_factory& operator=(const Stub_factory&) = delete;
+
+  const Stub_template*
+  stub_template(Stub_type type) const
+  {
+    varn_assert(type >= arm_stub_none && type <= arm_stub_type_last);
+    return this->stub_templates_[type];
+  }
+
+  Reloc_stub*
+  make_reloc_stub(Stub_type type) const
+  {
+    varn_assert(type >= arm_stub_reloc_first
+		&& type <= arm_stub_reloc_last);
+    return new Reloc_stub(this->stub_templates_[type]);
+  }
+
+  Arm_v4bx_stub*
+  make_arm_v4bx_stub(uint32_t reg) const
+  {
+    varn_assert(reg < 15);
+    return new Arm_v4bx_stub(this->stub_templates_[arm_stub_v4_veneer_bx],
+			     reg);
+  }
+
+ private:
+  Stub_factory()
+  {
+    this->stub_templates_[arm_stub_none]
+      = new Stub_template(arm_stub_none, NULL, 0);
+#define ARM_STUB(kind)							\
+    this->stub_templates_[arm_stub_##kind]				\
+      = new Stub_template(arm_stub_##kind, elf32_arm_stub_##kind,	\
+			  (sizeof(elf32_arm_stub_##kind)		\
+			   / sizeof(elf32_arm_stub_##kind[0])))
+    ARM_STUB(long_branch_any_any);
+    ARM_STUB(long_branch_v4t_arm_thumb);
+    ARM_STUB(long_branch_thumb_only);
+    ARM_STUB(long_branch_v4t_thumb_thumb);
+    ARM_STUB(long_branch_v4t_thumb_arm);
+    ARM_STUB(short_branch_v4t_thumb_arm);
+    ARM_STUB(long_branch_any_arm_pic);
+    ARM_STUB(long_branch_any_thumb_pic);
+    ARM_STUB(long_branch_v4t_thumb_thumb_pic);
+    ARM_STUB(long_branch_v4t_arm_thumb_pic);
+    ARM_STUB(long_branch_v4t_thumb_arm_pic);
+    ARM_STUB(long_branch_thumb_only_pic);
+    ARM_STUB(a8_veneer_b_cond);
+    ARM_STUB(a8_veneer_b);
+    ARM_STUB(a8_veneer_bl);
+    ARM_STUB(a8_veneer_blx);
+    ARM_STUB(v4_veneer_bx);
+#undef ARM_STUB
+  }
+
+  const Stub_template* stub_templates_[arm_stub_type_last + 1];
+};
+
+// The stubs of one group, placed behind the group's owner section. The
+// table takes the owner's place in its output section; the owner's own
+// contents stay where the object writes them, at the table's start, and
+// the stubs follow them.
+template<bool big_endian>
+class Stub_table : public Output_relaxed_input_section
+{
+ public:
+  typedef uint32_t Arm_address;
+
+  Stub_table(Relobj* owner, unsigned int shndx)
+    : Output_relaxed_input_section(owner, shndx,
+				   owner->section_addralign(shndx)),
+      original_size_(owner->section_size(shndx)),
+      original_addralign_(owner->section_addralign(shndx)),
+      reloc_stubs_(), reloc_stubs_size_(0), reloc_stubs_addralign_(1),
+      arm_v4bx_stubs_(15, NULL), prev_data_size_(0), prev_addralign_(1)
+  { }
+
+  ~Stub_table()
+  {
+    for (auto& p : this->reloc_stubs_)
+      delete p.second;
+    for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      delete stub;
+  }
+
+  bool
+  empty() const
+  {
+    if (!this->reloc_stubs_.empty())
+      return false;
+    for (const Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      if (stub != NULL)
+	return false;
+    return true;
+  }
+
+  Arm_v4bx_stub*
+  find_arm_v4bx_stub(uint32_t reg) const
+  {
+    varn_assert(reg < 15);
+    return this->arm_v4bx_stubs_[reg];
+  }
+
+  void
+  add_arm_v4bx_stub(Arm_v4bx_stub* stub)
+  {
+    varn_assert(stub != NULL && this->arm_v4bx_stubs_[stub->reg()] == NULL);
+    this->arm_v4bx_stubs_[stub->reg()] = stub;
+  }
+
+  size_t
+  reloc_stub_count() const
+  { return this->reloc_stubs_.size(); }
+
+  Reloc_stub*
+  find_reloc_stub(const Reloc_stub::Key& key) const
+  {
+    auto p = this->reloc_stubs_.find(key);
+    return p == this->reloc_stubs_.end() ? NULL : p->second;
+  }
+
+  // Adds STUB under KEY, which is not there yet; its offset is final.
+  void
+  add_reloc_stub(Reloc_stub* stub, const Reloc_stub::Key& key)
+  {
+    const Stub_template* t = stub->stub_template();
+    this->reloc_stubs_.emplace(key, stub);
+    this->reloc_stubs_size_ = align_address(this->reloc_stubs_size_,
+					    t->alignment());
+    stub->set_offset(this->reloc_stubs_size_);
+    this->reloc_stubs_size_ += t->size();
+    if (t->alignment() > this->reloc_stubs_addralign_)
+      this->reloc_stubs_addralign_ = t->alignment();
+  }
+
+  // Publishes the stubs' size and alignment; true when either changed.
+  // The BX veneers follow the relocation stubs in register order.
+  bool
+  update_data_size_and_addralign()
+  {
+    off_t size = this->reloc_stubs_size_;
+    uint64_t align = this->reloc_stubs_addralign_;
+    for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+      if (stub != NULL)
+	{
+	  const Stub_template* t = stub->stub_template();
+	  align = std::max<uint64_t>(align, t->alignment());
+	  size = align_address(size, t->alignment());
+	  stub->set_offset(size);
+	  size += t->size();
+	}
+    bool changed = size != this->prev_data_size_;
+    this->prev_data_size_ = size;
+    if (align != this->prev_addralign_)
+      {
+	changed = true;
+	this->prev_addralign_ = align;
+	if (this->prev_addralign_ > this->original_addralign_)
+	  this->set_addralign(this->prev_addralign_);
+      }
+    return changed;
+  }
+
+  // Offset of the stubs from the owner's start.
+  off_t
+  table_offset() const
+  { return align_address(this->original_size_, this->prev_addralign_); }
+
+  Arm_address
+  stub_address(const Stub* stub) const
+  { return this->address() + this->table_offset() + stub->offset(); }
+
+  // Places the table at the owner's current position.
+  void
+  place_at_owner(Output_section* os)
+  {
+    const off_t off = this->relobj()->output_section_offset(this->shndx());
+    this->set_address_and_file_offset(os->address() + off,
+				      os->offset() + off);
+  }
+
+ protected:
+  void
+  update_data_size()
+  { this->set_current_data_size(this->size_with_stubs()); }
+
+  // The owner follows the table wherever layout puts it.
+  void
+  set_final_data_size()
+  {
+    this->set_data_size(this->size_with_stubs());
+    const Output_section* os = this->output_section();
+    if (os != NULL && this->is_address_valid())
+      this->relobj()->set_section_offset(this->shndx(),
+					 this->address() - os->address());
+  }
+
+  void
+  do_write(Output_file*);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_input_section(this->relobj(), this->shndx()); }
+
+ private:
+  typedef std::unordered_map<Reloc_stub::Key, Reloc_stub*,
+			     Reloc_stub::Key::hash,
+			     Reloc_stub::Key::equal_to> Reloc_stub_map;
+
+  off_t
+  size_with_stubs() const
+  {
+    if (this->prev_data_size_ == 0)
+      return this->original_size_;
+    return this->table_offset() + this->prev_data_size_;
+  }
+
+  void
+  relocate_stub(Stub* stub, unsigned char* view, Arm_address address);
+
+  off_t original_size_;
+  uint64_t original_addralign_;
+  Reloc_stub_map reloc_stubs_;
+  off_t reloc_stubs_size_;
+  uint64_t reloc_stubs_addralign_;
+  std::vector<Arm_v4bx_stub*> arm_v4bx_stubs_;
+  off_t prev_data_size_;
+  uint64_t prev_addralign_;
+};
+
+// Fills in the relocated words of STUB, written at VIEW for ADDRESS.
+template<bool big_endian>
+void
+Stub_table<big_endian>::relocate_stub(Stub* stub, unsigned char* view,
+				      Arm_address address)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  const Stub_template* t = stub->stub_template();
+  for (size_t i = 0; i < t->reloc_count(); ++i)
+    {
+      const Insn_template& insn = t->insns()[t->reloc_insn_index(i)];
+      const section_size_type off = t->reloc_offset(i);
+      varn_assert(off + insn.size() <= t->size());
+      unsigned char* p = view + off;
+      const Arm_address place = address + off;
+      const Arm_address target = stub->reloc_target(i) + insn.reloc_addend();
+      const int32_t d = target - place;
+      switch (insn.r_type())
+	{
+	case R_ARM_ABS32:
+	  Funcs::wr32(p, target);
+	  break;
+	case R_ARM_REL32:
+	  Funcs::wr32(p, d);
+	  break;
+	case R_ARM_JUMP24:
+	  varn_assert(d >= -0x2000000 && d <= 0x1ffffff);
+	  Funcs::wr32(p, (Funcs::rd32(p) & 0xff000000) | ((d >> 2) & 0xffffff));
+	  break;
+	case R_ARM_THM_JUMP24:
+	  varn_assert(d >= -0x1000000 && d <= 0xffffff);
+	  Funcs::wr16(p, Funcs::thumb32_branch_upper(Funcs::rd16(p), d));
+	  Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(Funcs::rd16(p + 2),
+							 d));
+	  break;
+	default:
+	  varn_unreachable();
+	}
+    }
+}
+
+template<bool big_endian>
+void
+Stub_table<big_endian>::do_write(Output_file* of)
+{
+  if (this->empty())
+    return;
+  const off_t start = this->offset() + this->table_offset();
+  const section_size_type len = this->prev_data_size_;
+  unsigned char* const view = of->get_output_view(start, len);
+  const Arm_address base = this->address() + this->table_offset();
+  for (auto& p : this->reloc_stubs_)
+    {
+      Reloc_stub* stub = p.second;
+      const Stub_template* t = stub->stub_template();
+      const section_offset_type off = stub->offset();
+      varn_assert(off + t->size() <= len
+		  && ((base + off) & (t->alignment() - 1)) == 0);
+      stub->write(view + off, t->size(), big_endian);
+      this->relocate_stub(stub, view + off, base + off);
+    }
+  for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
+    if (stub != NULL)
+      {
+	varn_assert(stub->offset() + 12 <= static_cast<off_t>(len));
+	stub->write(view + stub->offset(), 12, big_endian);
+      }
+  of->write_output_view(start, len, view);
+}
+
+// Whether a relocation of R_TYPE is a branch that a stub may complete.
+inline bool
+is_stub_branch(unsigned int r_type)
+{
+  return ((r_type == R_ARM_CALL || r_type == R_ARM_JUMP24
+	   || r_type == R_ARM_PLT32 || r_type == R_ARM_THM_CALL
+	   || r_type == R_ARM_THM_JUMP24)
+	  && !parameters->options().relocatable());
+}
+
 // ---- The target.
 
 template<bool big_endian>
@@ -2363,6 +3419,38 @@ class Target_arm : public Sized_target<32, big_endian>
 		    const Sized_relobj_file<32, big_endian>* object,
 		    unsigned int r_sym) const;
 
+  // What the stub decision reads of the output.
+  Reloc_stub::Caps
+  stub_caps() const
+  {
+    Reloc_stub::Caps caps;
+    caps.blx = this->may_use_v5t_interworking();
+    caps.thumb2 = this->using_thumb2();
+    caps.thumb_only = this->using_thumb_only();
+    caps.pic = (parameters->options().output_is_position_independent()
+		|| this->should_force_pic_veneer_);
+    return caps;
+  }
+
+  // The stub of TABLE that completes a branch of R_TYPE at ADDRESS to
+  // VALUE (Thumb bit clear) with ADDEND, or null when the branch needs
+  // none; DESTINATION receives where the branch must arrive.
+  Reloc_stub*
+  find_branch_stub(const Stub_table<big_endian>* table, unsigned int r_type,
+		   const Symbol* gsym, const Relobj* object,
+		   unsigned int r_sym, uint32_t value, bool target_is_thumb,
+		   int32_t addend, uint32_t address,
+		   uint32_t* destination) const;
+
+  // Cuts the executable output sections into stub groups.
+  void
+  group_sections(Layout* layout, uint64_t group_size,
+		 bool stubs_always_after_branch);
+
+  // Adds the stubs the recorded branches of OBJECT need.
+  void
+  scan_for_stubs(Arm_relobj<big_endian>* object, Symbol_table* symtab);
+
   // What branches may become on the output's architecture.
   Arm_branch_caps
   branch_caps() const
@@ -2590,6 +3678,10 @@ class Target_arm : public Sized_target<32, big_endian>
   do_may_relax() const
   { return !parameters->options().relocatable(); }
 
+  bool
+  do_relax(int pass, const Input_objects* input_objects,
+	   Symbol_table* symtab, Layout* layout, const Task* task);
+
   int
   do_attribute_arg_type(int tag) const;
 
@@ -2631,6 +3723,8 @@ class Target_arm : public Sized_target<32, big_endian>
   // The merged attributes; null until the first input with attributes.
   Attributes_section_data* attributes_section_data_;
   bool fix_cortex_a8_;
+  // The stub tables in creation order; each sits in its owner's place.
+  std::vector<Stub_table<big_endian>*> stub_tables_;
   // Whether this link's flags are set; a target may serve several links
   // of one process.
   bool flags_set_;
@@ -2908,6 +4002,13 @@ Target_arm<big_endian>::Scan::local(
     return;
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  // A branch to a section symbol is not told ARM from Thumb: no stub.
+  if ((is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
+      || (r_type == R_ARM_V4BX
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
+    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
+	data_shndx, reloc.get_r_offset(), r_type, r_sym);
   const bool pic = parameters->options().output_is_position_independent();
   const bool is_static = parameters->doing_static_link();
 
@@ -3087,6 +4188,13 @@ Target_arm<big_endian>::Scan::global(
   r_type = get_real_reloc_type(r_type);
   const General_options& options = parameters->options();
   const bool is_static = parameters->doing_static_link();
+  if (is_stub_branch(r_type)
+      || (r_type == R_ARM_V4BX
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
+    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
+	data_shndx, reloc.get_r_offset(), r_type,
+	elfcpp::elf_r_sym<32>(reloc.get_r_info()));
 
   switch (r_type)
     {
@@ -3636,6 +4744,32 @@ Target_arm<big_endian>::Relocate::relocate(
     case R_ARM_THM_CALL:
     case R_ARM_THM_JUMP24:
       {
+	// A branch that needs a stub goes to the stub of its group.
+	Symbol_value<32> stubval;
+	Stub_table<big_endian>* table
+	  = (is_weakly_undefined_without_plt
+	     ? NULL : arm_object->stub_table(relinfo->data_shndx));
+	if (table != NULL && is_stub_branch(r_type))
+	  {
+	    const bool thumb = (r_type == R_ARM_THM_CALL
+				|| r_type == R_ARM_THM_JUMP24);
+	    const int32_t addend
+	      = (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(view),
+						      Funcs::rd16(view + 2))
+		 : Funcs::sext((Funcs::rd32(view) & 0xffffff) << 2, 26));
+	    uint32_t destination;
+	    const Reloc_stub* stub
+	      = target->find_branch_stub(table, r_type, gsym, object, r_sym,
+					 psymval->value(object, 0),
+					 thumb_bit != 0, addend, address,
+					 &destination);
+	    if (stub != NULL)
+	      {
+		stubval.set_output_value(table->stub_address(stub));
+		psymval = &stubval;
+		thumb_bit = stub->stub_template()->entry_in_thumb_mode();
+	      }
+	  }
 	if (r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24)
 	  status = Funcs::thumb_branch_common(r_type, view, object, psymval,
 					      address, thumb_bit,
@@ -3668,9 +4802,28 @@ Target_arm<big_endian>::Relocate::relocate(
     case R_ARM_V4BX:
       if (target->fix_v4bx() != General_options::FIX_V4BX_NONE)
 	{
-	  // Interworking veneers come with the stubs; MOV PC, Rm serves
-	  // until then, and always for BX PC.
-	  status = Funcs::v4bx(view);
+	  // With interworking veneers a BX goes to its register's veneer;
+	  // otherwise, and always for BX PC, it becomes MOV PC, Rm.
+	  const uint32_t insn = Funcs::rd32(view);
+	  const uint32_t reg = insn & 0xf;
+	  const Stub_table<big_endian>* table
+	    = arm_object->stub_table(relinfo->data_shndx);
+	  const Arm_v4bx_stub* stub
+	    = ((target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+		&& reg != 15 && table != NULL
+		&& (insn & 0x0ffffff0) == 0x012fff10)
+	       ? table->find_arm_v4bx_stub(reg) : NULL);
+	  if (stub != NULL)
+	    {
+	      const int32_t d = table->stub_address(stub) - 8 - address;
+	      if (d < -0x2000000 || d > 0x1ffffff)
+		status = Funcs::STATUS_OVERFLOW;
+	      else
+		Funcs::wr32(view, ((insn & 0xf0000000) | 0x0a000000
+				   | ((d >> 2) & 0xffffff)));
+	    }
+	  else
+	    status = Funcs::v4bx(view);
 	}
       break;
 
@@ -3856,6 +5009,259 @@ Target_arm<big_endian>::relocate_section(
 
 // ---- Standard symbols and the output header.
 
+// ---- Stub groups and relaxation passes.
+
+template<bool big_endian>
+Reloc_stub*
+Target_arm<big_endian>::find_branch_stub(
+    const Stub_table<big_endian>* table, unsigned int r_type,
+    const Symbol* gsym, const Relobj* object, unsigned int r_sym,
+    uint32_t value, bool target_is_thumb, int32_t addend, uint32_t address,
+    uint32_t* destination) const
+{
+  const bool thumb = r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24;
+  *destination = value + addend + (thumb ? 4 : 8);
+  const Stub_type kind
+    = Reloc_stub::stub_type_for_reloc(r_type, address, *destination,
+				      target_is_thumb, this->stub_caps());
+  if (kind == arm_stub_none)
+    return NULL;
+  return table->find_reloc_stub(Reloc_stub::Key(kind, gsym, object, r_sym,
+						addend));
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::group_sections(Layout* layout, uint64_t group_size,
+				       bool stubs_always_after_branch)
+{
+  typedef std::pair<Relobj*, unsigned int> Member;
+  Layout::Section_list sections;
+  layout->get_executable_sections(&sections);
+  for (Output_section* os : sections)
+    {
+      enum { NO_GROUP, FINDING_STUB_SECTION, HAS_STUB_SECTION };
+      int state = NO_GROUP;
+      std::vector<Member> members;
+      // Members up to the chosen owner, and the owner's end.
+      size_t owner_count = 0;
+      off_t off = 0, group_begin = 0, stub_end = 0;
+      std::vector<Output_relaxed_input_section*> new_tables;
+
+      // Closes the open group with its table behind its member
+      // OWNER_INDEX; every member seen so far belongs to the group.
+      auto close = [&](size_t owner_index)
+      {
+	varn_assert(!members.empty() && owner_index < members.size());
+	const Member& owner = members[owner_index];
+	Stub_table<big_endian>* t
+	  = new Stub_table<big_endian>(owner.first, owner.second);
+	t->set_output_section(os);
+	this->stub_tables_.push_back(t);
+	new_tables.push_back(t);
+	for (const Member& m : members)
+	  Arm_relobj<big_endian>::as_arm_relobj(m.first)->set_stub_table(
+	      m.second, t);
+	members.clear();
+	state = NO_GROUP;
+      };
+
+      for (const Output_section::Input_section& is : os->input_sections())
+	{
+	  const uint64_t align = is.addralign();
+	  const off_t begin = align != 0 ? align_address(off, align) : off;
+	  const off_t size = is.current_data_size();
+	  const off_t end = begin + size;
+	  if (state == FINDING_STUB_SECTION
+	      && static_cast<uint64_t>(end - group_begin) >= group_size)
+	    {
+	      if (stubs_always_after_branch)
+		close(members.size() - 1);
+	      else
+		{
+		  owner_count = members.size();
+		  stub_end = off;
+		  state = HAS_STUB_SECTION;
+		}
+	    }
+	  else if (state == HAS_STUB_SECTION
+		   && static_cast<uint64_t>(end - stub_end) >= group_size)
+	    close(owner_count - 1);
+	  // Only ordinary sections own tables: later passes never regroup.
+	  if (is.is_input_section() && size != 0)
+	    {
+	      if (state == NO_GROUP)
+		{
+		  state = FINDING_STUB_SECTION;
+		  group_begin = begin;
+		}
+	      members.push_back(Member(is.relobj(), is.shndx()));
+	    }
+	  off = end;
+	}
+      if (state == FINDING_STUB_SECTION)
+	close(members.size() - 1);
+      else if (state == HAS_STUB_SECTION)
+	close(owner_count - 1);
+
+      if (!new_tables.empty())
+	{
+	  os->convert_input_sections_to_relaxed_sections(new_tables);
+	  for (Output_relaxed_input_section* t : new_tables)
+	    static_cast<Stub_table<big_endian>*>(t)->place_at_owner(os);
+	}
+    }
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
+				       Symbol_table* symtab)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  unsigned int contents_shndx = -1U;
+  const unsigned char* contents = NULL;
+  section_size_type contents_size = 0;
+  for (const typename Arm_relobj<big_endian>::Branch& b : object->branches())
+    {
+      Stub_table<big_endian>* table = object->stub_table(b.shndx);
+      if (table == NULL)
+	continue;
+      const Output_section* os = object->output_section(b.shndx);
+      if (os == NULL || object->is_output_section_offset_invalid(b.shndx))
+	continue;
+      if (b.shndx != contents_shndx)
+	{
+	  contents = object->section_contents(b.shndx, &contents_size, false);
+	  contents_shndx = b.shndx;
+	}
+      if (b.offset > contents_size || contents_size - b.offset < 4)
+	continue;
+      const unsigned char* p = contents + b.offset;
+      if (b.r_type == R_ARM_V4BX)
+	{
+	  const uint32_t reg = Funcs::rd32(p) & 0xf;
+	  if (reg != 15 && table->find_arm_v4bx_stub(reg) == NULL)
+	    table->add_arm_v4bx_stub(
+		Stub_factory::get_instance().make_arm_v4bx_stub(reg));
+	  continue;
+	}
+      const bool thumb = (b.r_type == R_ARM_THM_CALL
+			  || b.r_type == R_ARM_THM_JUMP24);
+      const int32_t addend
+	= (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(p),
+						Funcs::rd16(p + 2))
+	   : Funcs::sext((Funcs::rd32(p) & 0xffffff) << 2, 26));
+
+      Symbol* gsym = NULL;
+      uint32_t value;
+      bool target_is_thumb;
+      if (b.r_sym < object->local_symbol_count())
+	{
+	  Symbol_value<32> symval;
+	  if (object->compute_final_local_value(b.r_sym,
+						object->local_symbol(b.r_sym),
+						&symval, symtab)
+	      != Sized_relobj_file<32, big_endian>::CFLV_OK
+	      || !symval.has_output_value())
+	    continue;
+	  value = symval.value(object, 0);
+	  target_is_thumb = object->local_symbol_is_thumb_function(b.r_sym);
+	}
+      else
+	{
+	  gsym = object->global_symbol(b.r_sym);
+	  if (gsym == NULL)
+	    continue;
+	  if (gsym->is_forwarder())
+	    gsym = symtab->resolve_forwards(gsym);
+	  if (gsym->use_plt_offset(Scan::get_reference_flags(b.r_type)))
+	    {
+	      value = this->plt_section()->address() + gsym->plt_offset();
+	      target_is_thumb = false;
+	    }
+	  else if (gsym->is_undefined())
+	    continue;
+	  else
+	    {
+	      Symbol_table::Compute_final_value_status status;
+	      value = symtab->compute_final_value<32>(
+		  symtab->get_sized_symbol<32>(gsym), &status);
+	      if (status != Symbol_table::CFVS_OK)
+		continue;
+	      target_is_thumb = (gsym->type() == elfcpp::STT_ARM_TFUNC
+				 || (gsym->type() == elfcpp::STT_FUNC
+				     && (value & 1) != 0));
+	    }
+	}
+      if (target_is_thumb)
+	value &= ~1U;
+
+      const uint32_t address = (os->address()
+				+ object->output_section_offset(b.shndx)
+				+ b.offset);
+      const uint32_t destination = value + addend + (thumb ? 4 : 8);
+      const Stub_type kind
+	= Reloc_stub::stub_type_for_reloc(b.r_type, address, destination,
+					  target_is_thumb, this->stub_caps());
+      if (kind == arm_stub_none)
+	continue;
+      const Reloc_stub::Key key(kind, gsym, object, b.r_sym, addend);
+      Reloc_stub* stub = table->find_reloc_stub(key);
+      if (stub == NULL)
+	{
+	  stub = Stub_factory::get_instance().make_reloc_stub(kind);
+	  table->add_reloc_stub(stub, key);
+	}
+      stub->set_destination_address(destination | (target_is_thumb ? 1 : 0));
+    }
+}
+
+template<bool big_endian>
+bool
+Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
+				 Symbol_table* symtab, Layout* layout,
+				 const Task* task)
+{
+  varn_assert(!parameters->options().relocatable());
+  if (pass == 1)
+    {
+      const int p = parameters->options().stub_group_size();
+      bool stubs_always_after_branch = p < 0;
+      uint64_t group_size = p < 0 ? -static_cast<int64_t>(p) : p;
+      if (group_size == 1)
+	group_size = 0x3f4000;
+      if (this->fix_cortex_a8_)
+	{
+	  stubs_always_after_branch = true;
+	  group_size = std::max<uint64_t>(group_size, 0xfd000);
+	}
+      this->group_sections(layout, group_size, stubs_always_after_branch);
+    }
+
+  // One table is refreshed per pass.
+  const unsigned int limit = 2 * this->stub_tables_.size() + 16;
+  if (static_cast<unsigned int>(pass) > limit)
+    varn_fatal(_("relaxation did not converge after %u passes"),
+	       static_cast<unsigned int>(pass - 1));
+
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p)
+    {
+      Arm_relobj<big_endian>* object
+	= Arm_relobj<big_endian>::as_arm_relobj(*p);
+      if (object->branches().empty())
+	continue;
+      Task_lock_obj<Object> tl(task, object);
+      this->scan_for_stubs(object, symtab);
+    }
+
+  for (Stub_table<big_endian>* t : this->stub_tables_)
+    if (t->update_data_size_and_addralign())
+      return true;
+  return false;
+}
+
 template<bool big_endian>
 void
 Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
@@ -3869,6 +5275,9 @@ Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
   this->rel_dyn_ = NULL;
   this->got_mod_index_offset_ = -1U;
   this->tls_base_symbol_defined_ = false;
+  for (Stub_table<big_endian>* t : this->stub_tables_)
+    delete t;
+  this->stub_tables_.clear();
 
   Output_section* exidx = layout->find_output_section(".ARM.exidx");
   if (exidx != NULL)

@@ -1063,9 +1063,9 @@ TEST_F(Arm, FieldAndBranchOperations)
       "section=abs type=func value=0x10101", {}, "3e0000fa", "" },
     { "CALL to Thumb: BLX with H", 10, "feffffeb", 0, 28,
       "section=abs type=func value=0x10103", {}, "3e0000fb", "" },
-    { "CALL to Thumb on v5TE", 4, "feffffeb", 0, 28,
-      "section=abs type=func value=0x10101", {}, "",
-      "branch to f cannot switch instruction set without a stub" },
+    { "CALL to Thumb on v5TE, through a stub", 4, "feffffeb", 0, 28,
+      "section=abs type=func value=0x10101", {},
+      "ffffffeb00c09fe51cff2fe101010100", "" },
     { "CALL to Thumb on v5TE without the ARM1176 fix", 4, "feffffeb", 0, 28,
       "section=abs type=func value=0x10101", {"--no-fix-arm1176"},
       "3e0000fa", "" },
@@ -1453,6 +1453,170 @@ TEST_F(Arm, InterworkingAndWeakUndefinedCallsRun)
       Result r = this->exec(*t, "calls");
       EXPECT_EQ(17, r.status) << r.err;
     }
+}
+
+// Where an ARM B or BL at ADDR of IMG goes.
+uint64_t
+arm_branch_target(const Host_image& img, uint64_t addr)
+{
+  const uint32_t insn = img.get_in(img.bytes_at(addr, 4), 0, 4);
+  const int32_t off = static_cast<int32_t>(insn << 8) >> 6;
+  return addr + 8 + off + (((insn >> 28) == 0xf) ? ((insn >> 23) & 2) : 0);
+}
+
+// Where a Thumb-2 BL, BLX or B.W at ADDR of IMG goes.
+uint64_t
+thumb_branch_target(const Host_image& img, uint64_t addr)
+{
+  const std::string b = img.bytes_at(addr, 4);
+  const uint32_t upper = img.get_in(b, 0, 2), lower = img.get_in(b, 2, 2);
+  const uint32_t s = (upper >> 10) & 1;
+  const uint32_t i1 = ~((lower >> 13) ^ s) & 1;
+  const uint32_t i2 = ~((lower >> 11) ^ s) & 1;
+  const uint32_t v = ((s << 24) | (i1 << 23) | (i2 << 22)
+		      | ((upper & 0x3ff) << 12) | ((lower & 0x7ff) << 1));
+  const int32_t off = static_cast<int32_t>(v << 7) >> 7;
+  // A BLX lands on a word.
+  if ((lower & 0x1000) == 0)
+    return ((addr + 4) & ~3ULL) + off;
+  return addr + 4 + off;
+}
+
+// Branches that cannot switch instruction set or reach their target go
+// through stubs behind their section: the programs run, and each stub
+// holds the words of its kind aimed at the branch's target.
+TEST_F(Arm, StubsCompleteBranches)
+{
+  // v4T: neither ARM nor Thumb calls may switch state.
+  const char* const v4t =
+    "\t.syntax unified\n"
+    "\t.arch armv4t\n"
+    "\t.eabi_attribute 6, 2\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start, afunc, tfunc\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #1\n"
+    "\tbl tfunc\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type afunc, %function\n"
+    "afunc:\n"
+    "\tadd r0, r0, #4\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type tfunc, %function\n"
+    "tfunc:\n"
+    "\tpush {lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl afunc\n"
+    "\tpop {r1}\n"
+    "\tbx r1\n";
+  // v7: jumps cannot switch state, and a call 16 MiB away is too far.
+  const char* const v7 =
+    "\t.syntax unified\n"
+    "\t.arch armv7-a\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start, helper, afunc, tfunc, farfunc\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #1\n"
+    "\tbl helper\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type helper, %function\n"
+    "helper:\n"
+    "\tb tfunc\n"
+    "\t.type afunc, %function\n"
+    "afunc:\n"
+    "\tadd r0, r0, #8\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type tfunc, %function\n"
+    "tfunc:\n"
+    "\tpush {r4, lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl farfunc\n"
+    "\tpop {r4, lr}\n"
+    "\tb.w afunc\n"
+    "\t.section .text.far, \"ax\", %progbits\n"
+    "\t.space 0x1000400\n"
+    "\t.thumb\n"
+    "\t.type farfunc, %function\n"
+    "farfunc:\n"
+    "\tadds r0, r0, #4\n"
+    "\tbx lr\n";
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    {
+      SCOPED_TRACE(t->name);
+      NEED_RUN(*t);
+      const std::string n = t->name;
+      this->link_ok({"-static", "-o", "v4t-" + n,
+		     this->as(*t, "v4t-" + n, v4t)});
+      Result r = this->exec(*t, "v4t-" + n);
+      EXPECT_EQ(7, r.status) << r.err;
+      Host_image a(this->path("v4t-" + n));
+      const uint64_t start = a.symbols["_start"], tfunc = a.symbols["tfunc"];
+      const uint64_t afunc = a.symbols["afunc"];
+      // ARM to Thumb: ldr ip, [pc]; bx ip; the Thumb address.
+      const uint64_t s1 = arm_branch_target(a, start + 4);
+      EXPECT_EQ(0, s1 & 3);
+      EXPECT_EQ(0xe59fc000u, word_at(a, s1));
+      EXPECT_EQ(0xe12fff1cu, word_at(a, s1 + 4));
+      EXPECT_EQ(tfunc, word_at(a, s1 + 8));
+      // Thumb to ARM near by: bx pc; nop; b afunc.
+      const uint64_t s2 = thumb_branch_target(a, (tfunc & ~1ULL) + 4);
+      EXPECT_EQ(a.big_endian ? "477846c0" : "7847c046",
+		hex_of(a.bytes_at(s2, 4)));
+      EXPECT_EQ(afunc, arm_branch_target(a, s2 + 4));
+
+      this->link_ok({"-static", "-o", "v7-" + n,
+		     this->as(*t, "v7-" + n, v7)});
+      r = this->exec(*t, "v7-" + n);
+      EXPECT_EQ(15, r.status) << r.err;
+      Host_image b(this->path("v7-" + n));
+      // ARM jump to Thumb and Thumb call out of reach: ldr pc, [pc, #-4]
+      // and the target's address.
+      const uint64_t s3 = arm_branch_target(b, b.symbols["helper"]);
+      EXPECT_EQ(0xe51ff004u, word_at(b, s3));
+      const uint64_t tf = b.symbols["tfunc"] & ~1ULL;
+      EXPECT_EQ(tf | 1, word_at(b, s3 + 4));
+      const uint64_t s4 = thumb_branch_target(b, tf + 4);
+      EXPECT_EQ(0xe51ff004u, word_at(b, s4));
+      EXPECT_EQ(b.symbols["farfunc"], word_at(b, s4 + 4));
+      // A Thumb jump to ARM code uses the short Thumb-to-ARM stub.
+      const uint64_t s5 = thumb_branch_target(b, tf + 12);
+      EXPECT_EQ(b.symbols["afunc"], arm_branch_target(b, s5 + 4));
+    }
+}
+
+// With interworking veneers a BX becomes a branch to its register's
+// veneer, shared by the BXs of the group; BX PC stays MOV PC, PC.
+TEST_F(Arm, V4bxInterworkingVeneers)
+{
+  // mov r0, #7; add r3, pc, #4; bx r3 (to the MOV below); bx pc (never
+  // run); mov r7, #1; svc #0.
+  const std::string text = "0700a0e304308fe213ff2fe11fff2fe10170a0e3000000ef";
+  const cross::Target& t = armhf();
+  this->arch_object(
+      "v.o", 2,
+      "section .text progbits flags=ax align=4 hex=" + text
+      + "\nsymbol _start type=func section=.text bind=global\n"
+      "reloc .text 8 _start 40\nreloc .text 12 _start 40\n");
+  this->link_ok({"-static", "-o", "v", "--fix-v4bx-interworking", "v.o"});
+  Host_image img(this->path("v"));
+  const uint64_t start = img.symbols["_start"];
+  const uint64_t veneer = arm_branch_target(img, start + 8);
+  EXPECT_EQ(0xeau, word_at(img, start + 8) >> 24);
+  EXPECT_EQ(0xe3130001u, word_at(img, veneer));
+  EXPECT_EQ(0x01a0f003u, word_at(img, veneer + 4));
+  EXPECT_EQ(0xe12fff13u, word_at(img, veneer + 8));
+  EXPECT_EQ(0xe1a0f00fu, word_at(img, start + 12));
+  NEED_RUN(t);
+  Result r = this->exec(t, "v");
+  EXPECT_EQ(7, r.status) << r.err;
 }
 
 } // End anonymous namespace.
