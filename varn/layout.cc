@@ -215,6 +215,7 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
 // headers and fills finalize made go with the layout.
 Layout::~Layout()
 {
+  delete this->incremental_inputs_;
   for (Output_data* od : this->special_output_list_)
     delete od;
   for (Output_data* od : this->relax_output_list_)

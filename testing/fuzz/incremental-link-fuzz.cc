@@ -238,7 +238,8 @@ namespace
             {
               // Only b.o changes, once: a base naming another file is
               // refused before it reads it.
-              if (f.b != reader->filename() || read_b)
+              if (reader->filename() == nullptr ||
+                  f.b != reader->filename() || read_b)
                 return;
               read_b = true;
               o = read_changed(task, input, obj, len);

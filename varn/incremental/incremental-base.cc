@@ -315,6 +315,9 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
     for (unsigned int i = 0; i < reader.input_file_count(); ++i)
       {
 	Entry_reader e = reader.input_file(i);
+	// An update reads a changed input again by its name.
+	if (e.filename() == NULL)
+	  return;
 	if (e.type() != INCREMENTAL_INPUT_OBJECT
 	    && e.type() != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
 	  continue;

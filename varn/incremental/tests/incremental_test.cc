@@ -475,6 +475,18 @@ TEST_F(Incremental_test, DamagedBasesAreCorrupt)
 	EXPECT_FALSE(dynamic_cast<Base64*>(b.get())->has_incremental_info())
 	  << len;
     }
+  // An input whose name lies outside the string table: an update could
+  // not read it again.
+  std::string nameless = good;
+  memset(&nameless[inputs.sh_offset + 16], 0xff, 4);
+  EXPECT_EQ(nullptr, read_base(nameless));
+  korvo::testing::write_file(this->path("prog"), nameless);
+  set_mtime(this->path("main.o"), 100);
+  r = this->run(this->link_args("--incremental"));
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find(prefix + "corrupt incremental data")) << r.err;
+
   // Under --incremental-update a corrupt base stops the link with 2.
   korvo::testing::write_file(this->path("prog"), damaged[0]);
   r = this->run(this->link_args("--incremental-update"));
