@@ -409,6 +409,50 @@ namespace
       << r.out;
   }
 
+  // A stabs section claiming more bytes than the file holds is reported
+  // as truncated before anything is allocated for it.
+  TEST_F(DebugBinview, StabSectionPastTheEndOfTheFile)
+  {
+    assemble("big", "\t.stabs \"s.c\",100,0,0,0\n");
+    std::string o = read_file(dir.file("big.o"));
+    auto get = [&](size_t at, int n) {
+      uint64_t v = 0;
+      for (int i = 0; i < n; i++)
+        v |= (uint64_t)(uint8_t)o[at + i] << (8 * i);
+      return v;
+    };
+    uint64_t shoff = get(40, 8);
+    unsigned shnum = get(60, 2), shstrndx = get(62, 2);
+    uint64_t names = get(shoff + 64 * shstrndx + 24, 8);
+    bool patched = false;
+    for (unsigned i = 1; i < shnum; i++)
+    {
+      size_t sh = shoff + 64 * i;
+      if (o.compare(names + get(sh, 4), 6, ".stab\0", 6) != 0)
+        continue;
+      for (int b = 0; b < 8; b++)
+        o[sh + 32 + b] = (char)(0xfff00000ULL >> (8 * b));
+      patched = true;
+    }
+    ASSERT_TRUE(patched);
+    dir.write("big.o", o);
+#if defined(__SANITIZE_ADDRESS__)
+    const char limit[] = "";
+#else
+    const char limit[] = "ulimit -v 300000; ";
+#endif
+    korvo::testing::run_options_t options;
+    options.cwd = dir.path();
+    run_result_t r = korvo::testing::run_program(
+      "/bin/sh",
+      {"-c", std::string(limit) + "exec \"$0\" -g big.o",
+       korvo::testing::bin_path("binview")},
+      "", options);
+    EXPECT_NE(r.err.find("big.o: .stab: file truncated"), std::string::npos)
+      << r.err;
+    EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;
+  }
+
   // Without stabs or COFF debugging symbols, -g and -e show every DWARF
   // display instead.
   TEST_F(DebugBinview, DwarfObjectFallsBackToTheDwarfDisplays)
