@@ -487,6 +487,21 @@ TEST_F(Incremental_test, DamagedBasesAreCorrupt)
   EXPECT_NE(std::string::npos,
 	    r.err.find(prefix + "corrupt incremental data")) << r.err;
 
+  // The globals' names past the end of .strtab: an unchanged object's
+  // symbols could not be found again.
+  std::string unnamed = good;
+  {
+    const Shdr_info& st = out.by_name[".symtab"].second;
+    const uint64_t first = elfcpp::Shdr<64, false>(
+	reinterpret_cast<const unsigned char*>(good.data())
+	+ elfcpp::Ehdr<64, false>(reinterpret_cast<const unsigned char*>(
+	      good.data())).get_e_shoff()
+	+ 64 * out.by_name[".symtab"].first).get_sh_info();
+    for (uint64_t k = first; k < st.sh_size / 24; ++k)
+      memset(&unnamed[st.sh_offset + 24 * k], 0x7f, 4);
+  }
+  EXPECT_EQ(nullptr, read_base(unnamed));
+
   // Under --incremental-update a corrupt base stops the link with 2.
   korvo::testing::write_file(this->path("prog"), damaged[0]);
   r = this->run(this->link_args("--incremental-update"));
