@@ -610,11 +610,12 @@ Sized_relobj_file<size, big_endian>::find_symtab(const unsigned char* pshdrs)
 	  this->symtab_shndx_ = i - 1;
 	  if (xindex_shndx > 0 && xindex_link == this->symtab_shndx_)
 	    {
+	      // Owned by the object before it is read.
 	      Xindex* xindex =
 		new Xindex(this->elf_file_.large_shndx_offset());
+	      this->set_xindex(xindex);
 	      xindex->read_symtab_xindex<size, big_endian>(this, xindex_shndx,
 							   pshdrs);
-	      this->set_xindex(xindex);
 	    }
 	  break;
 	}
@@ -631,10 +632,11 @@ Xindex*
 Sized_relobj_file<size, big_endian>::do_initialize_xindex()
 {
   varn_assert(this->symtab_shndx_ != -1U);
-  Xindex* xindex = new Xindex(this->elf_file_.large_shndx_offset());
+  std::unique_ptr<Xindex> xindex(
+      new Xindex(this->elf_file_.large_shndx_offset()));
   xindex->initialize_symtab_xindex<size, big_endian>(this,
 						     this->symtab_shndx_);
-  return xindex;
+  return xindex.release();
 }
 
 template<int size, bool big_endian>
