@@ -2107,7 +2107,9 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
 {
   const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
   const int chdr_size = elfcpp::Elf_sizes<size>::chdr_size;
-  Compressed_section_map* uncompressed_map = new Compressed_section_map();
+  // Freed when a fatal error ends the reading and returns to a caller.
+  std::unique_ptr<Compressed_section_map> uncompressed_map(
+      new Compressed_section_map());
   const unsigned char* p = pshdrs + shdr_size;
 
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
@@ -2214,7 +2216,7 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
 	delete[] old->second.contents;
       (*uncompressed_map)[i] = info;
     }
-  return uncompressed_map;
+  return uncompressed_map.release();
 }
 
 // Input_objects.
