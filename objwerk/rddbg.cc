@@ -81,20 +81,6 @@ namespace
                     {"LC_SYMTAB.stabs", "LC_SYMTAB.stabstr"},
                     {"$GDB_SYMBOLS$", "$GDB_STRINGS$"}};
 
-  // True when the file's contents of section S, as its header places them,
-  // run past the end of the file.
-  bool past_end(bfd *abfd, asection *s)
-  {
-    if ((s->flags & SEC_HAS_CONTENTS) == 0 || (s->flags & SEC_IN_MEMORY) != 0)
-      return false;
-    ufile_ptr file_size = bfd_get_file_size(abfd);
-    bfd_size_type size = s->compress_status != COMPRESS_SECTION_NONE
-                           ? s->compressed_size
-                           : bfd_section_size(s);
-    ufile_ptr pos = s->filepos;
-    return file_size != 0 && (pos > file_size || size > file_size - pos);
-  }
-
   bool read_section_stabs_debugging_info(bfd *abfd, asymbol **syms,
                                          long symcount, void *dhandle,
                                          bool *pfound)
@@ -112,7 +98,7 @@ namespace
       // Sizes the file cannot hold are refused before anything is
       // allocated for them.
       for (asection *s : {sec, strsec})
-        if (past_end(abfd, s))
+        if (section_contents_past_end(abfd, s))
         {
           bfd_set_error(bfd_error_file_truncated);
           fprintf(stderr, "%s: %s: %s\n", bfd_get_filename(abfd),

@@ -97,6 +97,23 @@ namespace
     {
       return run("binview", args);
     }
+    // binview OPTION FILE in an address space of 300 MB (unlimited under
+    // the address sanitizer, whose reservations exceed any such limit).
+    run_result_t bv_limited(const std::string &option, const std::string &file)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+      const char limit[] = "";
+#else
+      const char limit[] = "ulimit -v 300000; ";
+#endif
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      return korvo::testing::run_program(
+        "/bin/sh",
+        {"-c", std::string(limit) + "exec \"$0\" " + option + " " + file,
+         korvo::testing::bin_path("binview")},
+        "", options);
+    }
     std::string fixture(const std::string &name, coff_test_object o)
     {
       std::string path = dir.file(name);
@@ -387,19 +404,7 @@ namespace
             "\t.stabs \"v:G(9,16777200)\",32,0,0,0\n"
             "\t.stabs \"w:G(8,16777215)\",32,0,0,0\n";
     assemble("s", text);
-    // The address sanitizer's reservations exceed any address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-    const char limit[] = "";
-#else
-    const char limit[] = "ulimit -v 300000; ";
-#endif
-    korvo::testing::run_options_t options;
-    options.cwd = dir.path();
-    run_result_t r = korvo::testing::run_program(
-      "/bin/sh",
-      {"-c", std::string(limit) + "exec \"$0\" -g s.o",
-       korvo::testing::bin_path("binview")},
-      "", options);
+    run_result_t r = bv_limited("-g", "s.o");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("s.c:\ntypedef int32 int;\nint v /* 0x0 */;\n"
                          "<undefined> w /* 0x0 */;\n"),
@@ -436,18 +441,7 @@ namespace
     }
     ASSERT_TRUE(patched);
     dir.write("big.o", o);
-#if defined(__SANITIZE_ADDRESS__)
-    const char limit[] = "";
-#else
-    const char limit[] = "ulimit -v 300000; ";
-#endif
-    korvo::testing::run_options_t options;
-    options.cwd = dir.path();
-    run_result_t r = korvo::testing::run_program(
-      "/bin/sh",
-      {"-c", std::string(limit) + "exec \"$0\" -g big.o",
-       korvo::testing::bin_path("binview")},
-      "", options);
+    run_result_t r = bv_limited("-g", "big.o");
     EXPECT_NE(r.err.find("big.o: .stab: file truncated"), std::string::npos)
       << r.err;
     EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;

@@ -498,27 +498,20 @@ TEST_F(Relocatable, SameNameSectionsKeepTheirOwnRelocations)
   // Each relocation section's target: thread-local or not, and the
   // number of records.
   std::map<uint64_t, size_t> counts;
-  elf_version(EV_CURRENT);
-  int fd = open(this->path("out.o").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  Elf* elf = elf_begin(fd, ELF_C_READ, NULL);
-  size_t shstrndx = 0;
-  elf_getshdrstrndx(elf, &shstrndx);
-  for (Elf_Scn* scn = elf_nextscn(elf, NULL); scn != NULL;
-       scn = elf_nextscn(elf, scn))
+  varn_test::Elf_image out = varn_test::read_elf_image(this->path("out.o"));
+  ASSERT_TRUE(out.ok);
+  for (size_t i = 0; i < out.headers.size(); ++i)
     {
-      GElf_Shdr sh;
-      gelf_getshdr(scn, &sh);
+      const GElf_Shdr& sh = out.headers[i];
       if (sh.sh_type != SHT_RELA)
 	continue;
-      EXPECT_STREQ(".rela.d", elf_strptr(elf, shstrndx, sh.sh_name));
-      GElf_Shdr target;
-      gelf_getshdr(elf_getscn(elf, sh.sh_info), &target);
-      EXPECT_STREQ(".d", elf_strptr(elf, shstrndx, target.sh_name));
-      counts[target.sh_flags & SHF_TLS] += sh.sh_size / sh.sh_entsize;
+      EXPECT_EQ(".rela.d", out.section_order[i]);
+      ASSERT_GE(sh.sh_info, 1u);
+      ASSERT_LE(sh.sh_info, out.headers.size());
+      EXPECT_EQ(".d", out.section_order[sh.sh_info - 1]);
+      counts[out.headers[sh.sh_info - 1].sh_flags & SHF_TLS]
+	+= sh.sh_size / sh.sh_entsize;
     }
-  elf_end(elf);
-  close(fd);
   EXPECT_EQ((std::map<uint64_t, size_t>{{0, 1}, {SHF_TLS, 2}}), counts);
 }
 
