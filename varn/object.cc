@@ -781,17 +781,13 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
   if (readsize == 0)
     return;
 
-  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
-					       false);
-
-  File_view* fvstrtab = this->get_lasting_view(strtabshdr.get_sh_offset(),
-					       strtabshdr.get_sh_size(),
-					       false, true);
-
-  sd->symbols = fvsymtab;
+  // Each view is SD's as soon as it is made, whatever stops the reading.
+  sd->symbols = this->get_lasting_view(readoff, readsize, true, false);
   sd->symbols_size = readsize;
   sd->external_symbols_offset = need_local_symbols ? locsize : 0;
-  sd->symbol_names = fvstrtab;
+  sd->symbol_names = this->get_lasting_view(strtabshdr.get_sh_offset(),
+					    strtabshdr.get_sh_size(),
+					    false, true);
   sd->symbol_names_size = strtabshdr.get_sh_size();
 }
 
