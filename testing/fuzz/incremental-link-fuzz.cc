@@ -125,7 +125,7 @@ namespace
     return {"varn", mode, "-o", f.out.c_str(), f.a.c_str(), f.b.c_str()};
   }
 
-  // The base image, linked once by varn; empty when it cannot be made.
+  // The base image, linked once by varn.
   const std::string &base()
   {
     static const std::string image = [] {
@@ -140,15 +140,27 @@ namespace
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid;
+      // A program being rebuilt cannot run for a moment: a few tries.
       int status = -1;
-      if (posix_spawn(&pid, VARN_PROGRAM, &actions, nullptr,
-                      const_cast<char *const *>(argv.data()), environ) != 0 ||
-          waitpid(pid, &status, 0) != pid)
-        status = -1;
+      for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
+        {
+          if (attempt > 0)
+            sleep(2);
+          pid_t pid;
+          if (posix_spawn(&pid, VARN_PROGRAM, &actions, nullptr,
+                          const_cast<char *const *>(argv.data()),
+                          environ) != 0 ||
+              waitpid(pid, &status, 0) != pid)
+            status = -1;
+        }
       posix_spawn_file_actions_destroy(&actions);
+      // Without its base the target would test nothing.
       if (status != 0)
-        return std::string();
+        {
+          fprintf(stderr, "incremental-link: %s did not make the base\n",
+                  VARN_PROGRAM);
+          abort();
+        }
       std::ifstream in(f.out, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     }();
