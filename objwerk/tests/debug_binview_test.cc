@@ -4,6 +4,16 @@
 #include "korvo-test-coff.h"
 #include "objwerk-test.h"
 
+// Clang tells of the address sanitizer through __has_feature only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEBUG_BINVIEW_ASAN 1
+#endif
+#endif
+#ifndef DEBUG_BINVIEW_ASAN
+#define DEBUG_BINVIEW_ASAN 0
+#endif
+
 using namespace objwerk_test;
 using namespace korvo::testing;
 
@@ -101,7 +111,7 @@ namespace
     // the address sanitizer, whose reservations exceed any such limit).
     run_result_t bv_limited(const std::string &option, const std::string &file)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || DEBUG_BINVIEW_ASAN
       const char limit[] = "";
 #else
       const char limit[] = "ulimit -v 300000; ";
