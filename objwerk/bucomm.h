@@ -59,6 +59,20 @@ bool archive_member_truncated(bfd *member);
 /// True, after "PROGRAM: ARCHIVE: file truncated", when the walk of an
 /// archive file ended after `last_member` on a member header cut short.
 bool archive_truncated_after(bfd *last_member);
+/// True when the file contents of section `s`, where its header places
+/// them (the compressed bytes of a compressed one), run past the end of
+/// the file; false for a section without file contents.
+inline bool section_contents_past_end(bfd *abfd, asection *s)
+{
+  if ((s->flags & SEC_HAS_CONTENTS) == 0 || (s->flags & SEC_IN_MEMORY) != 0)
+    return false;
+  ufile_ptr file_size = bfd_get_file_size(abfd);
+  bfd_size_type size = s->compress_status != COMPRESS_SECTION_NONE
+                         ? s->compressed_size
+                         : bfd_section_size(s);
+  ufile_ptr pos = s->filepos;
+  return file_size != 0 && (pos > file_size || size > file_size - pos);
+}
 void print_arelt_descr(FILE *stream, bfd *abfd, bool verbose);
 void mode_string(unsigned long mode, char *buffer);
 

@@ -95,6 +95,16 @@ namespace
         continue;
       bfd_size_type stabsize = bfd_section_size(sec);
       bfd_size_type strsize = bfd_section_size(strsec);
+      // Sizes the file cannot hold are refused before anything is
+      // allocated for them.
+      for (asection *s : {sec, strsec})
+        if (section_contents_past_end(abfd, s))
+        {
+          bfd_set_error(bfd_error_file_truncated);
+          fprintf(stderr, "%s: %s: %s\n", bfd_get_filename(abfd),
+                  bfd_section_name(s), bfd_errmsg(bfd_get_error()));
+          return false;
+        }
       bfd_byte *stabs = static_cast<bfd_byte *>(xmalloc(stabsize + 1));
       if (!bfd_get_section_contents(abfd, sec, stabs, 0, stabsize))
       {

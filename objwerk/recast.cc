@@ -1404,15 +1404,7 @@ namespace
   bool section_past_end(bfd *ibfd, asection *isection)
   {
     if (bfd_get_flavour(ibfd) != bfd_target_elf_flavour
-        || (isection->flags & SEC_HAS_CONTENTS) == 0
-        || (isection->flags & SEC_IN_MEMORY) != 0)
-      return false;
-    ufile_ptr file_size = bfd_get_file_size(ibfd);
-    bfd_size_type size = isection->compress_status != COMPRESS_SECTION_NONE
-                           ? isection->compressed_size
-                           : bfd_section_size(isection);
-    ufile_ptr pos = isection->filepos;
-    if (file_size == 0 || (pos <= file_size && size <= file_size - pos))
+        || !section_contents_past_end(ibfd, isection))
       return false;
     bfd_set_error(bfd_error_file_truncated);
     bfd_nonfatal_message(NULL, ibfd, isection, NULL);

@@ -661,6 +661,46 @@ void extract_file(bfd *abfd)
   if (verbose)
     printf("x - %s\n", name);
 
+  // The directories of the name are entered one at a time, never through
+  // a symbolic link: a member under one is refused.
+  int dir_fd = AT_FDCWD;
+  const char *leaf = name;
+  for (const char *slash; (slash = strchr(leaf, '/')) != NULL; leaf = slash + 1)
+  {
+    if (slash == leaf)
+      continue;
+    std::string part(leaf, slash - leaf);
+    int fd = openat(dir_fd, part.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int err = errno;
+    struct stat st;
+    bool is_link = fd < 0 && fstatat(dir_fd, part.c_str(), &st,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(st.st_mode);
+    if (dir_fd != AT_FDCWD)
+      close(dir_fd);
+    dir_fd = fd;
+    if (fd < 0)
+    {
+      if (is_link)
+        non_fatal(_("%s: not extracted: %s is a symbolic link"), name,
+                  std::string(name, slash - name).c_str());
+      else
+        non_fatal("%s: %s", name, strerror(err));
+      operation_status = 1;
+      return;
+    }
+  }
+  struct DirCloser
+  {
+    int fd;
+    ~DirCloser()
+    {
+      if (fd != AT_FDCWD)
+        close(fd);
+    }
+  } dir_closer{dir_fd};
+
   bfd_seek(abfd, 0, SEEK_SET);
   output_file = NULL;
   std::vector<char> cbuf(8192);
@@ -668,10 +708,12 @@ void extract_file(bfd *abfd)
     // A symbolic link of the member's name is replaced, never written
     // through.
     struct stat st;
-    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode))
-      unlink(name);
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+    if (fstatat(dir_fd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+      unlinkat(dir_fd, leaf, 0);
+    int fd = openat(dir_fd, leaf,
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
     output_file = fd < 0 ? NULL : fdopen(fd, "w");
     if (output_file == NULL)
     {
@@ -694,17 +736,24 @@ void extract_file(bfd *abfd)
       fatal("%s: %s", output_filename, strerror(errno));
     size -= tocopy;
   }
-  fclose(output_file);
-  output_file = NULL;
-  output_filename = NULL;
-
-  chmod(name, buf.st_mode);
+  // The mode and dates go to the file written, whatever its name now
+  // leads to.
+  fflush(output_file);
+  int out_fd = fileno(output_file);
+  fchmod(out_fd, buf.st_mode);
   if (preserve_dates)
   {
     // Both times become the member's date.
-    buf.st_atime = buf.st_mtime;
-    set_times(name, &buf);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = buf.st_mtime;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (futimens(out_fd, times) != 0)
+      non_fatal(_("%s: cannot set time: %s"), name, strerror(errno));
   }
+  if (fclose(output_file) != 0)
+    fatal("%s: %s", name, strerror(errno));
+  output_file = NULL;
+  output_filename = NULL;
 }
 
 // ------------------------------------------------------------------ main

@@ -80,9 +80,10 @@ Sized_dynobj<size, big_endian>::make_xindex(unsigned int xindex_shndx,
   // A second extended-index section for the same table is ignored.
   if (this->xindex() != NULL)
     return;
+  // Owned by the object before it is read.
   Xindex* xindex = new Xindex(this->elf_file_.large_shndx_offset());
-  xindex->read_symtab_xindex<size, big_endian>(this, xindex_shndx, pshdrs);
   this->set_xindex(xindex);
+  xindex->read_symtab_xindex<size, big_endian>(this, xindex_shndx, pshdrs);
 }
 
 template<int size, bool big_endian>
@@ -697,10 +698,11 @@ Xindex*
 Sized_dynobj<size, big_endian>::do_initialize_xindex()
 {
   varn_assert(this->dynsym_shndx_ != -1U);
-  Xindex* xindex = new Xindex(this->elf_file_.large_shndx_offset());
+  std::unique_ptr<Xindex> xindex(
+      new Xindex(this->elf_file_.large_shndx_offset()));
   xindex->initialize_symtab_xindex<size, big_endian>(this,
 						      this->dynsym_shndx_);
-  return xindex;
+  return xindex.release();
 }
 
 // Each library learns whether it needs a library the link lacks.

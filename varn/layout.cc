@@ -215,6 +215,7 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
 // headers and fills finalize made go with the layout.
 Layout::~Layout()
 {
+  delete this->incremental_inputs_;
   for (Output_data* od : this->special_output_list_)
     delete od;
   for (Output_data* od : this->relax_output_list_)
@@ -1429,12 +1430,26 @@ Layout::layout_reloc(Sized_relobj_file<size, big_endian>* object,
 	return NULL;
     }
 
+  // Output sections of one name but of other types or flags each keep
+  // their relocations in a section of their own.
+  if (os->info_section() != NULL && os->info_section() != data_section)
+    {
+      Output_section* own = NULL;
+      for (Output_section* p : this->section_list_)
+	if (p->info_section() == data_section && p->type() == os->type()
+	    && strcmp(p->name(), os->name()) == 0)
+	  own = p;
+      if (own == NULL)
+	own = this->make_output_section(os->name(), sh_type,
+					shdr.get_sh_flags(), ORDER_INVALID,
+					false);
+      os = own;
+    }
+
   if (!os->should_link_to_symtab())
     os->set_should_link_to_symtab();
   if (os->info_section() == NULL)
     os->set_info_section(data_section);
-  else
-    varn_assert(os->info_section() == data_section);
 
   Output_section_data* posd;
   if (sh_type == elfcpp::SHT_REL)

@@ -614,11 +614,12 @@ Sized_relobj_file<size, big_endian>::find_symtab(const unsigned char* pshdrs)
 	  this->symtab_shndx_ = i - 1;
 	  if (xindex_shndx > 0 && xindex_link == this->symtab_shndx_)
 	    {
+	      // Owned by the object before it is read.
 	      Xindex* xindex =
 		new Xindex(this->elf_file_.large_shndx_offset());
+	      this->set_xindex(xindex);
 	      xindex->read_symtab_xindex<size, big_endian>(this, xindex_shndx,
 							   pshdrs);
-	      this->set_xindex(xindex);
 	    }
 	  break;
 	}
@@ -635,10 +636,11 @@ Xindex*
 Sized_relobj_file<size, big_endian>::do_initialize_xindex()
 {
   varn_assert(this->symtab_shndx_ != -1U);
-  Xindex* xindex = new Xindex(this->elf_file_.large_shndx_offset());
+  std::unique_ptr<Xindex> xindex(
+      new Xindex(this->elf_file_.large_shndx_offset()));
   xindex->initialize_symtab_xindex<size, big_endian>(this,
 						     this->symtab_shndx_);
-  return xindex;
+  return xindex.release();
 }
 
 template<int size, bool big_endian>
@@ -783,17 +785,13 @@ Sized_relobj_file<size, big_endian>::do_read_symbols(Read_symbols_data* sd)
   if (readsize == 0)
     return;
 
-  File_view* fvsymtab = this->get_lasting_view(readoff, readsize, true,
-					       false);
-
-  File_view* fvstrtab = this->get_lasting_view(strtabshdr.get_sh_offset(),
-					       strtabshdr.get_sh_size(),
-					       false, true);
-
-  sd->symbols = fvsymtab;
+  // Each view is SD's as soon as it is made, whatever stops the reading.
+  sd->symbols = this->get_lasting_view(readoff, readsize, true, false);
   sd->symbols_size = readsize;
   sd->external_symbols_offset = need_local_symbols ? locsize : 0;
-  sd->symbol_names = fvstrtab;
+  sd->symbol_names = this->get_lasting_view(strtabshdr.get_sh_offset(),
+					    strtabshdr.get_sh_size(),
+					    false, true);
   sd->symbol_names_size = strtabshdr.get_sh_size();
 }
 
@@ -2110,7 +2108,9 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
 {
   const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
   const int chdr_size = elfcpp::Elf_sizes<size>::chdr_size;
-  Compressed_section_map* uncompressed_map = new Compressed_section_map();
+  // Freed when a fatal error ends the reading and returns to a caller.
+  std::unique_ptr<Compressed_section_map> uncompressed_map(
+      new Compressed_section_map());
   const unsigned char* p = pshdrs + shdr_size;
 
   for (unsigned int i = 1; i < shnum; ++i, p += shdr_size)
@@ -2217,7 +2217,7 @@ build_compressed_section_map(const unsigned char* pshdrs, unsigned int shnum,
 	delete[] old->second.contents;
       (*uncompressed_map)[i] = info;
     }
-  return uncompressed_map;
+  return uncompressed_map.release();
 }
 
 // Input_objects.

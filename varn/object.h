@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -2067,6 +2068,17 @@ class Input_objects
 extern bool
 is_elf_object(Input_file* input_file, off_t offset,
 	      const unsigned char** start, int* read_size);
+
+// OBJ, new, once set up; it is deleted when a fatal error that returns to
+// a caller (a fuzz run's) ends the setup.
+template<typename Obj>
+Obj*
+set_up_object(Obj* obj)
+{
+  std::unique_ptr<Obj> owner(obj);
+  owner->setup();
+  return owner.release();
+}
 
 // The object of the ELF image P of BYTES bytes, through the link's
 // target; NULL after an error.  With PUNCONFIGURED, an image of another

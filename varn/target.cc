@@ -106,15 +106,13 @@ Target::do_make_elf_object_implementation(
       Sized_relobj_file<size, big_endian>* obj =
 	new Sized_relobj_file<size, big_endian>(name, input_file, offset,
 						ehdr);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   else if (et == elfcpp::ET_DYN)
     {
       Sized_dynobj<size, big_endian>* obj =
 	new Sized_dynobj<size, big_endian>(name, input_file, offset, ehdr);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   else
     {

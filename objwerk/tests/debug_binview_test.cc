@@ -4,6 +4,16 @@
 #include "korvo-test-coff.h"
 #include "objwerk-test.h"
 
+// Clang tells of the address sanitizer through __has_feature only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEBUG_BINVIEW_ASAN 1
+#endif
+#endif
+#ifndef DEBUG_BINVIEW_ASAN
+#define DEBUG_BINVIEW_ASAN 0
+#endif
+
 using namespace objwerk_test;
 using namespace korvo::testing;
 
@@ -96,6 +106,23 @@ namespace
     run_result_t bv(const std::vector<std::string> &args)
     {
       return run("binview", args);
+    }
+    // binview OPTION FILE in an address space of 300 MB (unlimited under
+    // the address sanitizer, whose reservations exceed any such limit).
+    run_result_t bv_limited(const std::string &option, const std::string &file)
+    {
+#if defined(__SANITIZE_ADDRESS__) || DEBUG_BINVIEW_ASAN
+      const char limit[] = "";
+#else
+      const char limit[] = "ulimit -v 300000; ";
+#endif
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      return korvo::testing::run_program(
+        "/bin/sh",
+        {"-c", std::string(limit) + "exec \"$0\" " + option + " " + file,
+         korvo::testing::bin_path("binview")},
+        "", options);
     }
     std::string fixture(const std::string &name, coff_test_object o)
     {
@@ -387,19 +414,7 @@ namespace
             "\t.stabs \"v:G(9,16777200)\",32,0,0,0\n"
             "\t.stabs \"w:G(8,16777215)\",32,0,0,0\n";
     assemble("s", text);
-    // The address sanitizer's reservations exceed any address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-    const char limit[] = "";
-#else
-    const char limit[] = "ulimit -v 300000; ";
-#endif
-    korvo::testing::run_options_t options;
-    options.cwd = dir.path();
-    run_result_t r = korvo::testing::run_program(
-      "/bin/sh",
-      {"-c", std::string(limit) + "exec \"$0\" -g s.o",
-       korvo::testing::bin_path("binview")},
-      "", options);
+    run_result_t r = bv_limited("-g", "s.o");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("s.c:\ntypedef int32 int;\nint v /* 0x0 */;\n"
                          "<undefined> w /* 0x0 */;\n"),
@@ -407,6 +422,39 @@ namespace
       << r.out;
     EXPECT_NE(r.out.find(" h8.h:\ntypedef int t8;\n"), std::string::npos)
       << r.out;
+  }
+
+  // A stabs section claiming more bytes than the file holds is reported
+  // as truncated before anything is allocated for it.
+  TEST_F(DebugBinview, StabSectionPastTheEndOfTheFile)
+  {
+    assemble("big", "\t.stabs \"s.c\",100,0,0,0\n");
+    std::string o = read_file(dir.file("big.o"));
+    auto get = [&](size_t at, int n) {
+      uint64_t v = 0;
+      for (int i = 0; i < n; i++)
+        v |= (uint64_t)(uint8_t)o[at + i] << (8 * i);
+      return v;
+    };
+    uint64_t shoff = get(40, 8);
+    unsigned shnum = get(60, 2), shstrndx = get(62, 2);
+    uint64_t names = get(shoff + 64 * shstrndx + 24, 8);
+    bool patched = false;
+    for (unsigned i = 1; i < shnum; i++)
+    {
+      size_t sh = shoff + 64 * i;
+      if (o.compare(names + get(sh, 4), 6, ".stab\0", 6) != 0)
+        continue;
+      for (int b = 0; b < 8; b++)
+        o[sh + 32 + b] = (char)(0xfff00000ULL >> (8 * b));
+      patched = true;
+    }
+    ASSERT_TRUE(patched);
+    dir.write("big.o", o);
+    run_result_t r = bv_limited("-g", "big.o");
+    EXPECT_NE(r.err.find("big.o: .stab: file truncated"), std::string::npos)
+      << r.err;
+    EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;
   }
 
   // Without stabs or COFF debugging symbols, -g and -e show every DWARF

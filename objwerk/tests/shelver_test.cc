@@ -259,6 +259,38 @@ namespace
     }
   }
 
+  // A member under a directory: extracted into a real directory, refused
+  // under a symbolic link (nothing written where it leads).
+  TEST_F(Shelver, ExtractionNeverEntersSymbolicLinks)
+  {
+    korvo::testing::write_file(
+      dir.file("sub.a"),
+      make_archive({{"sub/long-member-name.o", "member\n"}, {"plain.o", "plain\n"}}));
+    for (const extraction &w : extractions("sub.a", "sub/long-member-name.o plain.o"))
+    {
+      SCOPED_TRACE(w.args[0]);
+      unlink(dir.file("sub").c_str());
+      ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+      run_result_t r = run("shelver", w.args, w.script);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(slurp("sub/long-member-name.o"), "member\n");
+      unlink(dir.file("sub/long-member-name.o").c_str());
+      rmdir(dir.file("sub").c_str());
+
+      mkdir(dir.file("elsewhere").c_str(), 0755);
+      ASSERT_EQ(symlink("elsewhere", dir.file("sub").c_str()), 0);
+      unlink(dir.file("plain.o").c_str());
+      r = run("shelver", w.args, w.script);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("sub/long-member-name.o: not extracted: sub is "
+                           "a symbolic link"),
+                std::string::npos)
+        << r.err;
+      EXPECT_FALSE(file_exists(dir.file("elsewhere/long-member-name.o")));
+      EXPECT_EQ(slurp("plain.o"), "plain\n");
+    }
+  }
+
   TEST_F(Shelver, ThinArchives)
   {
     run_result_t r = run("shelver", {"rc", "inner.a", "a.o", "b.o"});

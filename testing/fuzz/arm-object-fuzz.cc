@@ -19,6 +19,7 @@
 #include "varn-link-in-memory.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,32 +34,30 @@ namespace
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", bytes.data(), bytes.size());
-    varn::Object *obj = varn::make_elf_object("fuzz.o", &input, 0,
-                                              bytes.data(), 64, nullptr);
-    if (obj != nullptr)
-      {
-        varn::Read_symbols_data sd;
-        obj->read_symbols(&sd);
-        if (!obj->is_dynamic())
-          {
-            varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
-            const unsigned shnum = obj->shnum();
-            relobj->output_sections().assign(shnum, nullptr);
-            // As in a link, errors found while reading stop it before
-            // the local symbols are counted.
-            if (varn::parameters->errors()->error_count() == errors_before)
-              {
-                varn::Stringpool pool;
-                varn::Stringpool dynpool;
-                relobj->count_local_symbols(&pool, &dynpool);
-              }
-            varn::Version_script_info no_script;
-            varn::Symbol_table symtab(64, no_script);
-            obj->add_symbols(&symtab, &sd, nullptr);
-          }
-      }
-    delete obj;
-    input.file().unlock(&task);
+    varn_fuzz::until_fatal(&task, &input, [&]() {
+      std::unique_ptr<varn::Object> obj(varn::make_elf_object(
+          "fuzz.o", &input, 0, bytes.data(), 64, nullptr));
+      if (obj == nullptr)
+        return;
+      varn::Read_symbols_data sd;
+      obj->read_symbols(&sd);
+      if (obj->is_dynamic())
+        return;
+      varn::Relobj *relobj = static_cast<varn::Relobj *>(obj.get());
+      const unsigned shnum = obj->shnum();
+      relobj->output_sections().assign(shnum, nullptr);
+      // As in a link, errors found while reading stop it before the local
+      // symbols are counted.
+      if (varn::parameters->errors()->error_count() == errors_before)
+        {
+          varn::Stringpool pool;
+          varn::Stringpool dynpool;
+          relobj->count_local_symbols(&pool, &dynpool);
+        }
+      varn::Version_script_info no_script;
+      varn::Symbol_table symtab(64, no_script);
+      obj->add_symbols(&symtab, &sd, nullptr);
+    });
   }
 
 }

@@ -1,6 +1,5 @@
-// What the fuzz targets of the linker's ELF readers share: the test
-// that keeps inputs with ranges outside the file away from the readers
-// (such a range ends the link by design).
+// What the fuzz targets of the linker's ELF readers share: the test that
+// a back end takes the file's machine.
 #ifndef TESTING_FUZZ_ELF_SECTIONS_FUZZ_H
 #define TESTING_FUZZ_ELF_SECTIONS_FUZZ_H
 
@@ -15,43 +14,30 @@
 
 namespace varn_fuzz
 {
-  // True when every header, name table and section of the ELF file DATA
-  // lies in the file and a back end takes the machine.
+  // True when a back end takes the machine of the ELF file DATA, which
+  // has few enough sections to read them all quickly. Headers or sections
+  // outside the file are the reader's to report.
   template <int size, bool big_endian>
   bool elf_sections_in_file(const uint8_t *data, size_t len)
   {
     typedef korvo_test::elf_mem_file_t Bounded_file;
     Bounded_file file(data, len);
+    elfcpp::Ehdr<size, big_endian> ehdr(data);
     try
       {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
         elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
-        if (shnum > 4096)
+        if (ef.shnum() > 4096)
           return false;
-        file.view(ef.shoff(), static_cast<off_t>(shnum) *
-                                  elfcpp::Elf_sizes<size>::shdr_size);
-        for (unsigned i = 0; i < shnum; ++i)
-          if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-            {
-              typename Bounded_file::Location loc = ef.section_contents(i);
-              file.view(loc.file_offset, loc.data_size);
-            }
-        // A name table index past the sections is the reader's to report.
-        if (ef.shstrndx() < shnum)
-          ef.section_name(0);
-        return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
-                                   big_endian, data[elfcpp::EI_OSABI],
-                                   data[elfcpp::EI_ABIVERSION]) != nullptr;
       }
     catch (const std::out_of_range &)
       {
-        return false;
       }
+    return varn::select_target(nullptr, 0, ehdr.get_e_machine(), size,
+                               big_endian, data[elfcpp::EI_OSABI],
+                               data[elfcpp::EI_ABIVERSION]) != nullptr;
   }
 
-  // True when DATA is an ELF file whose headers and sections lie in it
-  // and whose machine a back end takes; *ELF_SIZE and *BIG_ENDIAN tell
+  // True when DATA is an ELF file whose machine a back end takes; *ELF_SIZE and *BIG_ENDIAN tell
   // its class and byte order.
   inline bool readable_elf(const uint8_t *data, size_t size, int *elf_size,
                            bool *big_endian)

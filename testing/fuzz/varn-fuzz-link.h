@@ -36,46 +36,51 @@ namespace varn_fuzz
     varn::Input_objects objects;
   };
 
-  // True when every header, name table and section lies in the file, the
-  // sections are small enough for an image in memory, and the machine is
-  // MACHINE.
+  // True when the object is a relocatable object of MACHINE small enough
+  // for an image in memory: few sections, little content and moderate
+  // alignments. Headers or sections outside the file are the reader's to
+  // report, as in a link.
   template <int size, bool big_endian>
   bool linkable(const uint8_t *data, size_t len, int machine)
   {
     Bounded_file file(data, len);
+    elfcpp::Ehdr<size, big_endian> ehdr(data);
+    if (ehdr.get_e_machine() != machine ||
+        ehdr.get_e_type() != elfcpp::ET_REL)
+      return false;
+    elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
+    unsigned shnum;
     try
       {
-        elfcpp::Ehdr<size, big_endian> ehdr(data);
-        if (ehdr.get_e_machine() != machine ||
-            ehdr.get_e_type() != elfcpp::ET_REL)
-          return false;
-        elfcpp::Elf_file<size, big_endian, Bounded_file> ef(&file, ehdr);
-        unsigned shnum = ef.shnum();
+        shnum = ef.shnum();
         if (shnum > 256)
           return false;
         file.view(ef.shoff(), static_cast<off_t>(shnum) *
                                   elfcpp::Elf_sizes<size>::shdr_size);
-        uint64_t total = 0;
-        for (unsigned i = 0; i < shnum; ++i)
-          {
-            Bounded_file::Location loc = ef.section_contents(i);
-            total += loc.data_size;
-            if (total > (1 << 20))
-              return false;
-            if (ef.section_type(i) != elfcpp::SHT_NOBITS)
-              file.view(loc.file_offset, loc.data_size);
-            if (ef.section_addralign(i) > 4096)
-              return false;
-          }
-        // A name table index past the sections is the reader's to report.
-        if (ef.shstrndx() < shnum)
-          ef.section_name(0);
-        return true;
       }
     catch (const std::out_of_range &)
       {
-        return false;
+        return true;
       }
+    uint64_t total = 0;
+    try
+      {
+        for (unsigned i = 0; i < shnum; ++i)
+          {
+            Bounded_file::Location loc = ef.section_contents(i);
+            bool in_file = loc.file_offset >= 0 &&
+                           static_cast<uint64_t>(loc.file_offset) <= len &&
+                           loc.data_size <= len - loc.file_offset;
+            if (ef.section_type(i) == elfcpp::SHT_NOBITS || in_file)
+              total += loc.data_size;
+            if (total > (1 << 20) || ef.section_addralign(i) > 4096)
+              return false;
+          }
+      }
+    catch (const std::out_of_range &)
+      {
+      }
+    return true;
   }
 }
 

@@ -311,15 +311,35 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   this->main_symtab_first_global_ = this->main_symtab_count_ - nwords;
   Inputs_reader reader(inputs_p, inputs_len, strtab_p, strtab_size);
   {
+    // The names of the globals in .symtab, up to the last NUL.
+    uint64_t names_size = this->main_strtab_size_;
+    const unsigned char* names = image + this->main_strtab_offset_;
+    while (names_size > 0 && names[names_size - 1] != '\0')
+      --names_size;
     std::vector<bool> is_gsym(inputs_len, false);
     for (unsigned int i = 0; i < reader.input_file_count(); ++i)
       {
 	Entry_reader e = reader.input_file(i);
+	// An update reads a changed input again by its name.
+	if (e.filename() == NULL)
+	  return;
 	if (e.type() != INCREMENTAL_INPUT_OBJECT
 	    && e.type() != INCREMENTAL_INPUT_ARCHIVE_MEMBER)
 	  continue;
 	for (unsigned int j = 0; j < e.get_global_symbol_count(); ++j)
-	  is_gsym[e.get_symbol_offset(j)] = true;
+	  {
+	    is_gsym[e.get_symbol_offset(j)] = true;
+	    // An unchanged input's global is found again by its name (empty
+	    // for some, as a SPARC register's).
+	    unsigned int symndx
+	      = e.get_global_symbol_reader(j).output_symndx();
+	    if (symndx == -1U)
+	      continue;
+	    elfcpp::Sym<size, big_endian> sym(image + this->main_symtab_offset_
+					      + symndx * Sizes::sym_size);
+	    if (sym.get_st_name() >= names_size)
+	      return;
+	  }
       }
     Incremental_symtab_reader<size, big_endian> st(symtab_p, symtab_len);
     for (unsigned int i = 0; i < nwords; ++i)

@@ -20,8 +20,12 @@ Sized_relobj_file<size, big_endian>::incremental_relocs_scan(
     return sr->output_section->is_input_address_mapped(this, sr->data_shndx,
 						       offset);
   };
-  auto count_one = [this](unsigned int symndx) {
-    this->count_incremental_reloc(symndx);
+  // A symbol index past the table is reported by the scan; it has no
+  // count.
+  const size_t globals = this->get_global_symbols()->size();
+  auto count_one = [this, globals](unsigned int symndx) {
+    if (symndx < globals)
+      this->count_incremental_reloc(symndx);
   };
   unsigned int local_count = this->local_symbol_count();
   if (sr->sh_type == elfcpp::SHT_REL)

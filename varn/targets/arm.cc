@@ -3760,15 +3760,13 @@ Target_arm<big_endian>::do_make_elf_object(
     {
       Arm_relobj<big_endian>* obj =
 	new Arm_relobj<big_endian>(name, input_file, offset, ehdr);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   if (et == elfcpp::ET_DYN)
     {
       Arm_dynobj<big_endian>* obj =
 	new Arm_dynobj<big_endian>(name, input_file, offset, ehdr);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   varn_error(_("%s: unsupported ELF file type %d"), name.c_str(), et);
   return NULL;

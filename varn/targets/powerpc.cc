@@ -2206,16 +2206,14 @@ Target_powerpc<size, big_endian>::do_make_elf_object(
       Powerpc_relobj<size, big_endian>* obj
 	= new Powerpc_relobj<size, big_endian>(name, input_file, offset, ehdr);
       obj->set_abiversion(0);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   if (et == elfcpp::ET_DYN)
     {
       Powerpc_dynobj<size, big_endian>* obj
 	= new Powerpc_dynobj<size, big_endian>(name, input_file, offset, ehdr);
       obj->set_abiversion(0);
-      obj->setup();
-      return obj;
+      return set_up_object(obj);
     }
   varn_error(_("%s: unsupported ELF file type %d"), name.c_str(), et);
   return NULL;

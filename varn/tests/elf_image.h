@@ -23,6 +23,8 @@ struct Elf_image
   std::vector<GElf_Phdr> phdrs;
   std::map<std::string, GElf_Shdr> sections;
   std::vector<std::string> section_order;
+  // Every section header after the first, in order (names may repeat).
+  std::vector<GElf_Shdr> headers;
   // Contents of the sections with file space.
   std::map<std::string, std::string> contents;
   // Named symbols of the symbol table.
@@ -82,6 +84,7 @@ read_elf_image(const std::string& path)
       std::string name = n == NULL ? "?" : n;
       img.sections[name] = sh;
       img.section_order.push_back(name);
+      img.headers.push_back(sh);
       Elf_Data* data = elf_getdata(scn, NULL);
       if (sh.sh_type != SHT_NOBITS && data != NULL && data->d_buf != NULL)
 	img.contents[name].assign(static_cast<const char*>(data->d_buf),

@@ -478,6 +478,43 @@ TEST_F(Relocatable, ScriptDiscardsRelocationSection)
   EXPECT_NE(0u, out.sections[".text"].sh_size);
 }
 
+// Two output sections of one name (one is thread-local) keep their
+// relocations apart: one ".rela.d" for each, naming it in sh_info.
+TEST_F(Relocatable, SameNameSectionsKeepTheirOwnRelocations)
+{
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("w.o"),
+    "section .d progbits flags=wa hex=0000000000000000\n"
+    "symbol x bind=global type=object section=.d\n"
+    "reloc .d 0 x 1 0\n"));
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("r.o"),
+    "section .d progbits flags=waT hex=00000000000000000000000000000000\n"
+    "symbol y bind=global type=object section=.d\n"
+    "reloc .d 0 y 1 0\n"
+    "reloc .d 8 y 1 4\n"));
+  run_result_t r = this->run({"-r", "-o", "out.o", "w.o", "r.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+
+  // Each relocation section's target: thread-local or not, and the
+  // number of records.
+  std::map<uint64_t, size_t> counts;
+  varn_test::Elf_image out = varn_test::read_elf_image(this->path("out.o"));
+  ASSERT_TRUE(out.ok);
+  for (size_t i = 0; i < out.headers.size(); ++i)
+    {
+      const GElf_Shdr& sh = out.headers[i];
+      if (sh.sh_type != SHT_RELA)
+	continue;
+      EXPECT_EQ(".rela.d", out.section_order[i]);
+      ASSERT_GE(sh.sh_info, 1u);
+      ASSERT_LE(sh.sh_info, out.headers.size());
+      EXPECT_EQ(".d", out.section_order[sh.sh_info - 1]);
+      counts[out.headers[sh.sh_info - 1].sh_flags & SHF_TLS]
+	+= sh.sh_size / sh.sh_entsize;
+    }
+  EXPECT_EQ((std::map<uint64_t, size_t>{{0, 1}, {SHF_TLS, 2}}), counts);
+}
+
 // -r with a SECTIONS clause runs the address pass: symbols assigned
 // inside an output section are relative to it.
 TEST_F(Relocatable, ScriptSymbolsSectionRelative)

@@ -475,6 +475,33 @@ TEST_F(Incremental_test, DamagedBasesAreCorrupt)
 	EXPECT_FALSE(dynamic_cast<Base64*>(b.get())->has_incremental_info())
 	  << len;
     }
+  // An input whose name lies outside the string table: an update could
+  // not read it again.
+  std::string nameless = good;
+  memset(&nameless[inputs.sh_offset + 16], 0xff, 4);
+  EXPECT_EQ(nullptr, read_base(nameless));
+  korvo::testing::write_file(this->path("prog"), nameless);
+  set_mtime(this->path("main.o"), 100);
+  r = this->run(this->link_args("--incremental"));
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find(prefix + "corrupt incremental data")) << r.err;
+
+  // The globals' names past the end of .strtab: an unchanged object's
+  // symbols could not be found again.
+  std::string unnamed = good;
+  {
+    const Shdr_info& st = out.by_name[".symtab"].second;
+    const uint64_t first = elfcpp::Shdr<64, false>(
+	reinterpret_cast<const unsigned char*>(good.data())
+	+ elfcpp::Ehdr<64, false>(reinterpret_cast<const unsigned char*>(
+	      good.data())).get_e_shoff()
+	+ 64 * out.by_name[".symtab"].first).get_sh_info();
+    for (uint64_t k = first; k < st.sh_size / 24; ++k)
+      memset(&unnamed[st.sh_offset + 24 * k], 0x7f, 4);
+  }
+  EXPECT_EQ(nullptr, read_base(unnamed));
+
   // Under --incremental-update a corrupt base stops the link with 2.
   korvo::testing::write_file(this->path("prog"), damaged[0]);
   r = this->run(this->link_args("--incremental-update"));
