@@ -62,11 +62,10 @@ struct Crc_tables
 } // End anonymous namespace.
 
 uint32_t
-icf_checksum(const unsigned char* p, size_t len)
+icf_checksum(const unsigned char* p, size_t len, uint32_t crc)
 {
   static const Crc_tables tables;
   const uint32_t (*t)[256] = tables.t;
-  uint32_t crc = 0xffffffffU;
   for (; len >= 8; p += 8, len -= 8)
     {
       uint32_t w = ((static_cast<uint32_t>(p[0]) << 24)
@@ -106,8 +105,11 @@ is_function_ctor_or_dtor(const std::string& name)
 }
 
 uint32_t
-checksum(const unsigned char* p, size_t len)
-{ return icf_checksum(p, len); }
+checksum(const std::string& s, uint32_t crc = 0xffffffffU)
+{
+  return icf_checksum(reinterpret_cast<const unsigned char*>(s.data()),
+		      s.length(), crc);
+}
 
 // Whether a relocation against GSYM can be bound elsewhere at run time.
 bool
@@ -189,16 +191,17 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// The comparison text of candidate N: the stored part B (built in the
-// first pass) followed by the references to other candidates T.
-std::string
+// The comparison text of candidate N is two parts: the part kept in
+// SECTION_CONTENTS[N] (built in the first pass) and the references to
+// other candidates, which change as candidates fold and go to *REFS.
+void
 get_section_contents(bool first_iteration, const Section_id& secn,
 		     unsigned int n, unsigned int* num_tracked_relocs,
 		     Symbol_table* symtab,
 		     const std::vector<unsigned int>& kept_section_id,
 		     std::vector<std::string>* section_contents,
 		     Icf::Reloc_info_list& reloc_info_list,
-		     Icf::Uniq_secn_id_map& section_id)
+		     Icf::Uniq_secn_id_map& section_id, std::string* refs)
 {
   Relobj* obj = const_cast<Relobj*>(secn.first);
   unsigned int shndx = secn.second;
@@ -210,7 +213,8 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     contents = obj->section_contents(shndx, &plen, false);
 
   std::string buffer;
-  std::string icf_reloc_buffer;
+  std::string& icf_reloc_buffer = *refs;
+  icf_reloc_buffer.clear();
 
   Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
   if (it != reloc_info_list.end())
@@ -318,12 +322,8 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     {
       buffer.append("Contents = ");
       buffer.append(reinterpret_cast<const char*>(contents), plen);
-      (*section_contents)[n] = buffer;
+      (*section_contents)[n] = std::move(buffer);
     }
-  else
-    buffer = (*section_contents)[n];
-
-  return buffer + icf_reloc_buffer;
 }
 
 // Marks as unique every candidate whose checksum no other shares.
@@ -345,14 +345,10 @@ preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
 	  section_size_type plen;
 	  const unsigned char* p
 	    = obj->section_contents(id_section[i].second, &plen, false);
-	  cksum = checksum(p, plen);
+	  cksum = icf_checksum(p, plen);
 	}
       else
-	{
-	  const std::string& s = (*section_contents)[i];
-	  cksum = checksum(reinterpret_cast<const unsigned char*>(s.data()),
-			   s.length());
-	}
+	cksum = checksum((*section_contents)[i]);
       auto ins = by_checksum.insert(std::make_pair(cksum, i));
       if (ins.second)
 	(*is_secn_or_group_unique)[i] = true;
@@ -383,7 +379,10 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 				 first_iteration ? NULL : section_contents);
 
   std::multimap<uint32_t, unsigned int> section_cksum;
-  std::vector<std::string> full_section_contents(id_section.size());
+  // The references part of each candidate kept in SECTION_CKSUM; its
+  // other part stays in SECTION_CONTENTS.
+  std::vector<std::string> kept_refs(id_section.size());
+  std::string refs;
   bool converged = true;
 
   for (unsigned int i = 0; i < id_section.size(); ++i)
@@ -391,13 +390,11 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
       if ((*is_secn_or_group_unique)[i])
 	continue;
 
-      std::string this_secn_contents;
       if (first_iteration)
-	this_secn_contents
-	  = get_section_contents(true, id_section[i], i,
-				 &(*num_tracked_relocs)[i], symtab,
-				 *kept_section_id, section_contents,
-				 reloc_info_list, section_id);
+	get_section_contents(true, id_section[i], i,
+			     &(*num_tracked_relocs)[i], symtab,
+			     *kept_section_id, section_contents,
+			     reloc_info_list, section_id, &refs);
       else
 	{
 	  unsigned int k = (*kept_section_id)[i];
@@ -408,21 +405,19 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 		(*kept_section_id)[i] = m;
 	      continue;
 	    }
-	  this_secn_contents
-	    = get_section_contents(false, id_section[i], i, NULL, symtab,
-				   *kept_section_id, section_contents,
-				   reloc_info_list, section_id);
+	  get_section_contents(false, id_section[i], i, NULL, symtab,
+			       *kept_section_id, section_contents,
+			       reloc_info_list, section_id, &refs);
 	}
 
-      uint32_t cksum = checksum(
-	reinterpret_cast<const unsigned char*>(this_secn_contents.data()),
-	this_secn_contents.length());
+      const std::string& own = (*section_contents)[i];
+      uint32_t cksum = checksum(refs, checksum(own));
       bool found = false;
       auto range = section_cksum.equal_range(cksum);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
-	  if (full_section_contents[j] == this_secn_contents)
+	  if ((*section_contents)[j] == own && kept_refs[j] == refs)
 	    {
 	      (*kept_section_id)[i] = j;
 	      converged = false;
@@ -433,7 +428,7 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
       if (!found)
 	{
 	  section_cksum.insert(std::make_pair(cksum, i));
-	  full_section_contents[i] = this_secn_contents;
+	  kept_refs[i].swap(refs);
 	}
 
       if (first_iteration && (*num_tracked_relocs)[i] == 0)
