@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
@@ -158,7 +159,7 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
 
   section_size_type tlen;
   const unsigned char* tdata;
-  if (obj == locked)
+  if (obj == locked || obj->is_locked())
     tdata = obj->section_contents(shndx, &tlen, false);
   else
     {
@@ -191,8 +192,9 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// The comparison text of candidate N is two parts: the part kept in
-// SECTION_CONTENTS[N] (built in the first pass) and the references to
+// The comparison text of candidate N is three parts: the section's bytes,
+// read in place; the text of its other relocations, kept in
+// SECTION_CONTENTS[N] (built in the first pass); and the references to
 // other candidates, which change as candidates fold and go to *REFS.
 void
 get_section_contents(bool first_iteration, const Section_id& secn,
@@ -319,18 +321,34 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     }
 
   if (first_iteration)
-    {
-      buffer.append("Contents = ");
-      buffer.append(reinterpret_cast<const char*>(contents), plen);
-      (*section_contents)[n] = std::move(buffer);
-    }
+    (*section_contents)[n] = std::move(buffer);
 }
 
-// Marks as unique every candidate whose checksum no other shares.
+// Whether sections A and B hold the same bytes.
+bool
+same_bytes(const Section_id& a, const Section_id& b)
+{
+  Relobj* aobj = const_cast<Relobj*>(a.first);
+  Relobj* bobj = const_cast<Relobj*>(b.first);
+  Task_lock_obj<Object> la(icf_task(), aobj);
+  std::unique_ptr<Task_lock_obj<Object>> lb;
+  // Members of one archive share its file and its lock.
+  if (!bobj->is_locked())
+    lb.reset(new Task_lock_obj<Object>(icf_task(), bobj));
+  section_size_type alen, blen;
+  const unsigned char* ap = aobj->section_contents(a.second, &alen, false);
+  const unsigned char* bp = bobj->section_contents(b.second, &blen, false);
+  return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
+}
+
+// Marks as unique every candidate whose checksum no other shares.  The
+// first pass (SECTION_CONTENTS null) sums the bytes and keeps each sum in
+// BYTES_CKSUM.
 void
 preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
 			       std::vector<bool>* is_secn_or_group_unique,
-			       const std::vector<std::string>* section_contents)
+			       const std::vector<std::string>* section_contents,
+			       std::vector<uint32_t>* bytes_cksum)
 {
   std::unordered_map<uint32_t, unsigned int> by_checksum;
   for (unsigned int i = 0; i < id_section.size(); ++i)
@@ -346,9 +364,10 @@ preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
 	  const unsigned char* p
 	    = obj->section_contents(id_section[i].second, &plen, false);
 	  cksum = icf_checksum(p, plen);
+	  (*bytes_cksum)[i] = cksum;
 	}
       else
-	cksum = checksum((*section_contents)[i]);
+	cksum = checksum((*section_contents)[i], (*bytes_cksum)[i]);
       auto ins = by_checksum.insert(std::make_pair(cksum, i));
       if (ins.second)
 	(*is_secn_or_group_unique)[i] = true;
@@ -371,12 +390,14 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 	       const std::vector<Section_id>& id_section,
 	       std::vector<bool>* is_secn_or_group_unique,
 	       std::vector<std::string>* section_contents,
+	       std::vector<uint32_t>* bytes_cksum,
 	       Icf::Reloc_info_list& reloc_info_list,
 	       Icf::Uniq_secn_id_map& section_id)
 {
   const bool first_iteration = iteration_num == 1;
   preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
-				 first_iteration ? NULL : section_contents);
+				 first_iteration ? NULL : section_contents,
+				 bytes_cksum);
 
   std::multimap<uint32_t, unsigned int> section_cksum;
   // The references part of each candidate kept in SECTION_CKSUM; its
@@ -411,13 +432,14 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 	}
 
       const std::string& own = (*section_contents)[i];
-      uint32_t cksum = checksum(refs, checksum(own));
+      uint32_t cksum = checksum(refs, checksum(own, (*bytes_cksum)[i]));
       bool found = false;
       auto range = section_cksum.equal_range(cksum);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
-	  if ((*section_contents)[j] == own && kept_refs[j] == refs)
+	  if ((*section_contents)[j] == own && kept_refs[j] == refs
+	      && same_bytes(id_section[i], id_section[j]))
 	    {
 	      (*kept_section_id)[i] = j;
 	      converged = false;
@@ -449,6 +471,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   std::vector<unsigned int> num_tracked_relocs;
   std::vector<bool> is_secn_or_group_unique;
   std::vector<std::string> section_contents;
+  std::vector<uint32_t> bytes_cksum;
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();
@@ -478,6 +501,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  num_tracked_relocs.push_back(0);
 	  is_secn_or_group_unique.push_back(false);
 	  section_contents.push_back(std::string());
+	  bytes_cksum.push_back(0);
 	}
     }
 
@@ -492,7 +516,8 @@ Icf::find_identical_sections(const Input_objects* input_objects,
       converged = match_sections(num_iterations, symtab,
 				 &num_tracked_relocs, &this->kept_section_id_,
 				 this->id_section_, &is_secn_or_group_unique,
-				 &section_contents, this->reloc_info_list_,
+				 &section_contents, &bytes_cksum,
+				 this->reloc_info_list_,
 				 this->section_id_);
     }
 
