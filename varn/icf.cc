@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
@@ -62,11 +63,10 @@ struct Crc_tables
 } // End anonymous namespace.
 
 uint32_t
-icf_checksum(const unsigned char* p, size_t len)
+icf_checksum(const unsigned char* p, size_t len, uint32_t crc)
 {
   static const Crc_tables tables;
   const uint32_t (*t)[256] = tables.t;
-  uint32_t crc = 0xffffffffU;
   for (; len >= 8; p += 8, len -= 8)
     {
       uint32_t w = ((static_cast<uint32_t>(p[0]) << 24)
@@ -106,8 +106,11 @@ is_function_ctor_or_dtor(const std::string& name)
 }
 
 uint32_t
-checksum(const unsigned char* p, size_t len)
-{ return icf_checksum(p, len); }
+checksum(const std::string& s, uint32_t crc = 0xffffffffU)
+{
+  return icf_checksum(reinterpret_cast<const unsigned char*>(s.data()),
+		      s.length(), crc);
+}
 
 // Whether a relocation against GSYM can be bound elsewhere at run time.
 bool
@@ -156,7 +159,7 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
 
   section_size_type tlen;
   const unsigned char* tdata;
-  if (obj == locked)
+  if (obj == locked || obj->is_locked())
     tdata = obj->section_contents(shndx, &tlen, false);
   else
     {
@@ -189,16 +192,18 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// The comparison text of candidate N: the stored part B (built in the
-// first pass) followed by the references to other candidates T.
-std::string
+// The comparison text of candidate N is three parts: the section's bytes,
+// read in place; the text of its other relocations, kept in
+// SECTION_CONTENTS[N] (built in the first pass); and the references to
+// other candidates, which change as candidates fold and go to *REFS.
+void
 get_section_contents(bool first_iteration, const Section_id& secn,
 		     unsigned int n, unsigned int* num_tracked_relocs,
 		     Symbol_table* symtab,
 		     const std::vector<unsigned int>& kept_section_id,
 		     std::vector<std::string>* section_contents,
 		     Icf::Reloc_info_list& reloc_info_list,
-		     Icf::Uniq_secn_id_map& section_id)
+		     Icf::Uniq_secn_id_map& section_id, std::string* refs)
 {
   Relobj* obj = const_cast<Relobj*>(secn.first);
   unsigned int shndx = secn.second;
@@ -210,7 +215,8 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     contents = obj->section_contents(shndx, &plen, false);
 
   std::string buffer;
-  std::string icf_reloc_buffer;
+  std::string& icf_reloc_buffer = *refs;
+  icf_reloc_buffer.clear();
 
   Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
   if (it != reloc_info_list.end())
@@ -315,22 +321,34 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     }
 
   if (first_iteration)
-    {
-      buffer.append("Contents = ");
-      buffer.append(reinterpret_cast<const char*>(contents), plen);
-      (*section_contents)[n] = buffer;
-    }
-  else
-    buffer = (*section_contents)[n];
-
-  return buffer + icf_reloc_buffer;
+    (*section_contents)[n] = std::move(buffer);
 }
 
-// Marks as unique every candidate whose checksum no other shares.
+// Whether sections A and B hold the same bytes.
+bool
+same_bytes(const Section_id& a, const Section_id& b)
+{
+  Relobj* aobj = const_cast<Relobj*>(a.first);
+  Relobj* bobj = const_cast<Relobj*>(b.first);
+  Task_lock_obj<Object> la(icf_task(), aobj);
+  std::unique_ptr<Task_lock_obj<Object>> lb;
+  // Members of one archive share its file and its lock.
+  if (!bobj->is_locked())
+    lb.reset(new Task_lock_obj<Object>(icf_task(), bobj));
+  section_size_type alen, blen;
+  const unsigned char* ap = aobj->section_contents(a.second, &alen, false);
+  const unsigned char* bp = bobj->section_contents(b.second, &blen, false);
+  return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
+}
+
+// Marks as unique every candidate whose checksum no other shares.  The
+// first pass (SECTION_CONTENTS null) sums the bytes and keeps each sum in
+// BYTES_CKSUM.
 void
 preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
 			       std::vector<bool>* is_secn_or_group_unique,
-			       const std::vector<std::string>* section_contents)
+			       const std::vector<std::string>* section_contents,
+			       std::vector<uint32_t>* bytes_cksum)
 {
   std::unordered_map<uint32_t, unsigned int> by_checksum;
   for (unsigned int i = 0; i < id_section.size(); ++i)
@@ -345,14 +363,11 @@ preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
 	  section_size_type plen;
 	  const unsigned char* p
 	    = obj->section_contents(id_section[i].second, &plen, false);
-	  cksum = checksum(p, plen);
+	  cksum = icf_checksum(p, plen);
+	  (*bytes_cksum)[i] = cksum;
 	}
       else
-	{
-	  const std::string& s = (*section_contents)[i];
-	  cksum = checksum(reinterpret_cast<const unsigned char*>(s.data()),
-			   s.length());
-	}
+	cksum = checksum((*section_contents)[i], (*bytes_cksum)[i]);
       auto ins = by_checksum.insert(std::make_pair(cksum, i));
       if (ins.second)
 	(*is_secn_or_group_unique)[i] = true;
@@ -375,15 +390,20 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 	       const std::vector<Section_id>& id_section,
 	       std::vector<bool>* is_secn_or_group_unique,
 	       std::vector<std::string>* section_contents,
+	       std::vector<uint32_t>* bytes_cksum,
 	       Icf::Reloc_info_list& reloc_info_list,
 	       Icf::Uniq_secn_id_map& section_id)
 {
   const bool first_iteration = iteration_num == 1;
   preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
-				 first_iteration ? NULL : section_contents);
+				 first_iteration ? NULL : section_contents,
+				 bytes_cksum);
 
   std::multimap<uint32_t, unsigned int> section_cksum;
-  std::vector<std::string> full_section_contents(id_section.size());
+  // The references part of each candidate kept in SECTION_CKSUM; its
+  // other part stays in SECTION_CONTENTS.
+  std::vector<std::string> kept_refs(id_section.size());
+  std::string refs;
   bool converged = true;
 
   for (unsigned int i = 0; i < id_section.size(); ++i)
@@ -391,13 +411,11 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
       if ((*is_secn_or_group_unique)[i])
 	continue;
 
-      std::string this_secn_contents;
       if (first_iteration)
-	this_secn_contents
-	  = get_section_contents(true, id_section[i], i,
-				 &(*num_tracked_relocs)[i], symtab,
-				 *kept_section_id, section_contents,
-				 reloc_info_list, section_id);
+	get_section_contents(true, id_section[i], i,
+			     &(*num_tracked_relocs)[i], symtab,
+			     *kept_section_id, section_contents,
+			     reloc_info_list, section_id, &refs);
       else
 	{
 	  unsigned int k = (*kept_section_id)[i];
@@ -408,21 +426,20 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 		(*kept_section_id)[i] = m;
 	      continue;
 	    }
-	  this_secn_contents
-	    = get_section_contents(false, id_section[i], i, NULL, symtab,
-				   *kept_section_id, section_contents,
-				   reloc_info_list, section_id);
+	  get_section_contents(false, id_section[i], i, NULL, symtab,
+			       *kept_section_id, section_contents,
+			       reloc_info_list, section_id, &refs);
 	}
 
-      uint32_t cksum = checksum(
-	reinterpret_cast<const unsigned char*>(this_secn_contents.data()),
-	this_secn_contents.length());
+      const std::string& own = (*section_contents)[i];
+      uint32_t cksum = checksum(refs, checksum(own, (*bytes_cksum)[i]));
       bool found = false;
       auto range = section_cksum.equal_range(cksum);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
-	  if (full_section_contents[j] == this_secn_contents)
+	  if ((*section_contents)[j] == own && kept_refs[j] == refs
+	      && same_bytes(id_section[i], id_section[j]))
 	    {
 	      (*kept_section_id)[i] = j;
 	      converged = false;
@@ -433,7 +450,7 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
       if (!found)
 	{
 	  section_cksum.insert(std::make_pair(cksum, i));
-	  full_section_contents[i] = this_secn_contents;
+	  kept_refs[i].swap(refs);
 	}
 
       if (first_iteration && (*num_tracked_relocs)[i] == 0)
@@ -454,6 +471,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   std::vector<unsigned int> num_tracked_relocs;
   std::vector<bool> is_secn_or_group_unique;
   std::vector<std::string> section_contents;
+  std::vector<uint32_t> bytes_cksum;
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();
@@ -483,6 +501,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  num_tracked_relocs.push_back(0);
 	  is_secn_or_group_unique.push_back(false);
 	  section_contents.push_back(std::string());
+	  bytes_cksum.push_back(0);
 	}
     }
 
@@ -497,7 +516,8 @@ Icf::find_identical_sections(const Input_objects* input_objects,
       converged = match_sections(num_iterations, symtab,
 				 &num_tracked_relocs, &this->kept_section_id_,
 				 this->id_section_, &is_secn_or_group_unique,
-				 &section_contents, this->reloc_info_list_,
+				 &section_contents, &bytes_cksum,
+				 this->reloc_info_list_,
 				 this->section_id_);
     }
 

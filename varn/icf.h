@@ -115,9 +115,10 @@ is_section_foldable_candidate(const std::string& name);
 
 // The checksum of LEN bytes at P that sorts sections into candidate
 // classes: the most-significant-bit-first CRC-32 of polynomial 0x04c11db7
-// started from 0xffffffff, without a final inversion.
+// started from CRC (0xffffffff for a fresh checksum; a checksum given
+// as CRC continues it over the next bytes), without a final inversion.
 uint32_t
-icf_checksum(const unsigned char* p, size_t len);
+icf_checksum(const unsigned char* p, size_t len, uint32_t crc = 0xffffffffU);
 
 } // End namespace varn.
 

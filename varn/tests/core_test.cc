@@ -1014,4 +1014,10 @@ TEST(IcfChecksum, MatchesBytewiseCrc)
       EXPECT_EQ(xcrc32(data.data() + start, static_cast<int>(len), 0xffffffff),
 		varn::icf_checksum(data.data() + start, len))
 	  << "start " << start << " length " << len;
+  // A checksum given as the start value continues over the next bytes.
+  for (size_t split : {0, 5, 8, 13, 1000})
+    EXPECT_EQ(varn::icf_checksum(data.data(), data.size()),
+	      varn::icf_checksum(data.data() + split, data.size() - split,
+				 varn::icf_checksum(data.data(), split)))
+	<< "split " << split;
 }

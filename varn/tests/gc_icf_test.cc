@@ -308,6 +308,27 @@ TEST_F(Gc_icf_test, IcfAllFoldsIdenticalFunctions)
   EXPECT_EQ(fold_status, this->run_output("t2").status);
 }
 
+// Identical functions in two members of one archive fold: the members
+// share the archive's file while both are read.
+TEST_F(Gc_icf_test, IcfFoldsAcrossMembersOfOneArchive)
+{
+  this->compile("m1", "__attribute__((noinline)) int h1(int x)"
+		" { return x * 9 + 4; }\n", false);
+  this->compile("m2", "__attribute__((noinline)) int h2(int x)"
+		" { return x * 9 + 4; }\n", false);
+  this->compile("hmain", "int h1(int); int h2(int);\n"
+		"void _start(void) { sys_exit(h1(1) + h2(2)); }\n", false);
+  Result r = korvo::testing::run_program(
+    korvo::testing::bin_path("shelver"),
+    { "rcs", this->path("libh.a"), this->path("m1.o"), this->path("m2.o") });
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->varn({"--icf=all", "--print-icf-sections", "-o", "t", "hmain.o",
+		  "libh.a"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text.h")) << r.err;
+  EXPECT_EQ(13 + 22, this->run_output("t").status);
+}
+
 // Static functions are reached through local symbols; the folded one
 // takes the kept one's address.
 TEST_F(Gc_icf_test, IcfFoldsLocalFunctions)
