@@ -1483,6 +1483,19 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
     return &this->local_values_[symndx];
   }
 
+  // Whether local symbol SYMNDX lies in a non-allocated output section,
+  // whose contents have no address while sections are still being placed.
+  bool
+  local_in_unallocated_output(unsigned int symndx) const
+  {
+    bool is_ordinary;
+    unsigned int shndx = this->local_symbol(symndx)->input_shndx(&is_ordinary);
+    if (!is_ordinary || shndx >= this->shnum())
+      return false;
+    const Output_section* os = this->output_section(shndx);
+    return os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0;
+  }
+
   unsigned int
   symtab_index(unsigned int symndx) const
   { return this->local_symbol(symndx)->output_symtab_index(); }

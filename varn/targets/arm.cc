@@ -5156,6 +5156,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
       bool target_is_thumb;
       if (b.r_sym < object->local_symbol_count())
 	{
+	  if (object->local_in_unallocated_output(b.r_sym))
+	    continue;
 	  Symbol_value<32> symval;
 	  if (object->compute_final_local_value(b.r_sym,
 						object->local_symbol(b.r_sym),

@@ -3607,6 +3607,8 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
     }
   else
     {
+      if (object->local_in_unallocated_output(bi.r_sym_))
+	return;
       Symbol_value<size> symval;
       const Symbol_value<size>* psymval = object->local_symbol(bi.r_sym_);
       typename Sized_relobj_file<size, big_endian>::
