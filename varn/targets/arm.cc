@@ -4165,6 +4165,17 @@ Target_arm<big_endian>::Scan::local(
     return;
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  // Local IFUNCs get no IFUNC entry: refuse them rather than take the
+  // resolver for the function.
+  if (lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
+      && r_type != R_ARM_NONE && r_type != R_ARM_V4BX
+      && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
+    {
+      varn_error(_("%s: reference to local IFUNC symbol %u is not "
+		   "supported"),
+		 object->name().c_str(), r_sym);
+      return;
+    }
   // A branch to a section symbol is not told ARM from Thumb: no stub.
   if ((is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
       || (r_type == R_ARM_V4BX

@@ -1028,6 +1028,27 @@ TEST_F(Arm, IfuncProgramsRun)
 	  EXPECT_EQ(rel.addr + rel.size, img.symbols["__rel_iplt_end"]);
 	}
     }
+
+  // A local IFUNC has no entry: its reference is refused, not bound to
+  // the resolver.
+  const std::string local = this->as(
+      t, "local",
+      "\t.syntax unified\n"
+      "\t.text\n"
+      "\t.arm\n"
+      "\t.type pick, %function\n"
+      "pick:\n"
+      "\tbx lr\n"
+      "\t.type get, %gnu_indirect_function\n"
+      "get:\n"
+      "\tbx lr\n"
+      "\t.globl _start\n"
+      "\t.type _start, %function\n"
+      "_start:\n"
+      "\tbl get\n"
+      "\tsvc #0\n");
+  this->expect_error({"-static", "-o", "local", local},
+		     "reference to local IFUNC symbol", "local");
 }
 
 // A varn-built shared library with general-dynamic, local-dynamic and
