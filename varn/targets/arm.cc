@@ -76,7 +76,7 @@ enum
   R_ARM_GOTOFF12 = 98, R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
   R_ARM_THM_JUMP11 = 102, R_ARM_THM_JUMP8 = 103, R_ARM_TLS_GD32 = 104,
   R_ARM_TLS_LDM32 = 105, R_ARM_TLS_LDO32 = 106, R_ARM_TLS_IE32 = 107,
-  R_ARM_TLS_LE32 = 108
+  R_ARM_TLS_LE32 = 108, R_ARM_IRELATIVE = 160
 };
 
 // The size of the thread control block before the executable's TLS
@@ -1304,6 +1304,107 @@ Output_data_plt_arm<big_endian>::do_write(Output_file* of)
   varn_assert(static_cast<section_size_type>(pov - oview) == oview_size);
   varn_assert(static_cast<section_size_type>(got_pov - got_view) == got_size);
 
+  of->write_output_view(offset, oview_size, oview);
+  of->write_output_view(got_file_offset, got_size, got_view);
+}
+
+// The IFUNC entries: PLT-form ARM entries in ".iplt", each jumping
+// through its own GOT word, which an R_ARM_IRELATIVE relocation fills
+// with what the resolver returns. The word holds the resolver's address
+// until then. In a static program the start files apply the relocations
+// between __rel_iplt_start and __rel_iplt_end.
+
+template<bool big_endian>
+class Output_data_iplt_arm : public Output_section_data
+{
+ public:
+  typedef Output_data_reloc<elfcpp::SHT_REL, true, 32, big_endian>
+    Reloc_section;
+
+  // GOT takes the words; REL the relocations.
+  Output_data_iplt_arm(Output_data_space* got, Reloc_section* rel)
+    : Output_section_data(4), got_(got), rel_(rel), symbols_()
+  { }
+
+  static const unsigned int entry_size = 12;
+
+  void
+  add_entry(Symbol* gsym)
+  {
+    varn_assert(!gsym->has_plt_offset());
+    gsym->set_plt_offset(this->symbols_.size() * entry_size);
+    const section_offset_type got_offset = this->got_->current_data_size();
+    varn_assert(got_offset
+		== static_cast<section_offset_type>(4 * this->symbols_.size()));
+    this->got_->set_current_data_size(got_offset + 4);
+    this->rel_->add_symbolless_global_addend(gsym, R_ARM_IRELATIVE,
+					     this->got_, got_offset);
+    this->symbols_.push_back(gsym);
+  }
+
+  // Whether GSYM's PLT offset is one of these entries: an IFUNC that
+  // this link defines and that nothing else may preempt.
+  static bool
+  holds(const Symbol* gsym)
+  {
+    return (gsym->type() == elfcpp::STT_GNU_IFUNC
+	    && gsym->is_defined() && !gsym->is_from_dynobj()
+	    && !(parameters->options().shared() && gsym->is_preemptible()));
+  }
+
+ protected:
+  void
+  set_final_data_size()
+  { this->set_data_size(this->symbols_.size() * entry_size); }
+
+  void
+  do_write(Output_file* of);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** IPLT")); }
+
+ private:
+  static void
+  put(unsigned char* p, uint32_t v)
+  { elfcpp::Swap_unaligned<32, big_endian>::writeval(p, v); }
+
+  Output_data_space* got_;
+  Reloc_section* rel_;
+  std::vector<Symbol*> symbols_;
+};
+
+template<bool big_endian>
+void
+Output_data_iplt_arm<big_endian>::do_write(Output_file* of)
+{
+  const off_t offset = this->offset();
+  const section_size_type oview_size = this->data_size();
+  unsigned char* const oview = of->get_output_view(offset, oview_size);
+  const off_t got_file_offset = this->got_->offset();
+  const section_size_type got_size = this->got_->data_size();
+  unsigned char* const got_view = of->get_output_view(got_file_offset,
+						      got_size);
+  const uint32_t plt_address = this->address();
+  const uint32_t got_address = this->got_->address();
+  for (size_t i = 0; i < this->symbols_.size(); ++i)
+    {
+      Symbol* gsym = this->symbols_[i];
+      unsigned char* pov = oview + i * entry_size;
+      const uint32_t slot = got_address + 4 * i;
+      const uint32_t pc = plt_address + i * entry_size + 8;
+      const uint32_t delta = slot - pc;
+      if (slot < pc || delta > 0x0ffffffe)
+	varn_error(_("PLT entry for %s cannot reach its GOT slot"),
+		   gsym->name());
+      put(pov, 0xe28fc600 | ((delta >> 20) & 0xff));	// add ip, pc, #..
+      put(pov + 4, 0xe28cca00 | ((delta >> 12) & 0xff));	// add ip, ip, #..
+      put(pov + 8, 0xe5bcf000 | (delta & 0xfff));	// ldr pc, [ip, #..]!
+      // The resolver's address, Thumb bit included.
+      const Sized_symbol<32>* ssym = static_cast<const Sized_symbol<32>*>(
+	  static_cast<const Symbol*>(gsym));
+      put(got_view + 4 * i, ssym->value());
+    }
   of->write_output_view(offset, oview_size, oview);
   of->write_output_view(got_file_offset, got_size, got_view);
 }
@@ -3183,7 +3284,8 @@ class Target_arm : public Sized_target<32, big_endian>
   static const size_t fake_relnum_for_stubs = static_cast<size_t>(-1);
 
   Target_arm(const Target::Target_info* info = &Arm_info<big_endian>::arm_info)
-    : Base(info), got_(NULL), got_plt_(NULL), plt_(NULL), rel_dyn_(NULL),
+    : Base(info), got_(NULL), got_plt_(NULL), plt_(NULL), iplt_(NULL),
+      rel_iplt_(NULL), rel_dyn_(NULL),
       copy_relocs_(R_ARM_COPY),
       got_mod_index_offset_(-1U), tls_base_symbol_defined_(false),
       should_force_pic_veneer_(false), attributes_section_data_(NULL),
@@ -3395,6 +3497,19 @@ class Target_arm : public Sized_target<32, big_endian>
 
   void
   make_plt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  // The IFUNC entry of GSYM, made once.
+  void
+  make_iplt_entry(Symbol_table* symtab, Layout* layout, Symbol* gsym);
+
+  // The address of GSYM's PLT or IFUNC entry.
+  Arm_address
+  plt_entry_address(const Symbol* gsym) const
+  {
+    if (this->iplt_ != NULL && Output_data_iplt_arm<big_endian>::holds(gsym))
+      return this->iplt_->address() + gsym->plt_offset();
+    return this->plt_section()->address() + gsym->plt_offset();
+  }
 
   // The GOT pair of the TLS module index, made once.
   unsigned int
@@ -3614,7 +3729,7 @@ class Target_arm : public Sized_target<32, big_endian>
 
   uint64_t
   do_plt_address_for_global(const Symbol* gsym) const
-  { return this->plt_section()->address() + gsym->plt_offset(); }
+  { return this->plt_entry_address(gsym); }
 
   // The standard PLT; the NaCl variant makes its own.
   virtual Output_data_plt_arm<big_endian>*
@@ -3715,6 +3830,8 @@ class Target_arm : public Sized_target<32, big_endian>
   Arm_output_data_got<big_endian>* got_;
   Output_data_space* got_plt_;
   Output_data_plt_arm<big_endian>* plt_;
+  Output_data_iplt_arm<big_endian>* iplt_;
+  Reloc_section* rel_iplt_;
   Reloc_section* rel_dyn_;
   Copy_relocs<elfcpp::SHT_REL, 32, big_endian> copy_relocs_;
   unsigned int got_mod_index_offset_;
@@ -3845,6 +3962,52 @@ Target_arm<big_endian>::make_plt_entry(Symbol_table* symtab, Layout* layout,
 				      this->plt_, ORDER_PLT, false);
     }
   this->plt_->add_entry(gsym);
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::make_iplt_entry(Symbol_table* symtab, Layout* layout,
+					Symbol* gsym)
+{
+  if (gsym->has_plt_offset())
+    return;
+  if (this->iplt_ == NULL)
+    {
+      this->got_section(symtab, layout);
+      // The words sit with the PLT's, written before any RELRO protection.
+      const bool now = parameters->options().now();
+      Output_data_space* got = new Output_data_space(4, "** GOT IPLT");
+      layout->add_output_section_data(".got", elfcpp::SHT_PROGBITS,
+				      elfcpp::SHF_ALLOC | elfcpp::SHF_WRITE,
+				      got,
+				      now ? ORDER_RELRO_LAST : ORDER_DATA,
+				      now);
+      if (parameters->doing_static_link())
+	{
+	  this->rel_iplt_ = new Reloc_section(false);
+	  layout->add_output_section_data(".rel.iplt", elfcpp::SHT_REL,
+					  elfcpp::SHF_ALLOC, this->rel_iplt_,
+					  ORDER_DYNAMIC_PLT_RELOCS, false);
+	  symtab->define_in_output_data("__rel_iplt_start", NULL,
+					Symbol_table::PREDEFINED,
+					this->rel_iplt_, 0, 0,
+					elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+					elfcpp::STV_HIDDEN, 0, false, true);
+	  symtab->define_in_output_data("__rel_iplt_end", NULL,
+					Symbol_table::PREDEFINED,
+					this->rel_iplt_, 0, 0,
+					elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
+					elfcpp::STV_HIDDEN, 0, true, true);
+	}
+      else
+	this->rel_iplt_ = this->rel_dyn_section(layout);
+      this->iplt_ = new Output_data_iplt_arm<big_endian>(got, this->rel_iplt_);
+      layout->add_output_section_data(".iplt", elfcpp::SHT_PROGBITS,
+				      (elfcpp::SHF_ALLOC
+				       | elfcpp::SHF_EXECINSTR),
+				      this->iplt_, ORDER_PLT, false);
+    }
+  this->iplt_->add_entry(gsym);
 }
 
 template<bool big_endian>
@@ -4000,6 +4163,17 @@ Target_arm<big_endian>::Scan::local(
     return;
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  // Local IFUNCs get no IFUNC entry: refuse them rather than take the
+  // resolver for the function.
+  if (lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
+      && r_type != R_ARM_NONE && r_type != R_ARM_V4BX
+      && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
+    {
+      varn_error(_("%s: reference to local IFUNC symbol %u is not "
+		   "supported"),
+		 object->name().c_str(), r_sym);
+      return;
+    }
   // A branch to a section symbol is not told ARM from Thumb: no stub.
   if ((is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
       || (r_type == R_ARM_V4BX
@@ -4186,6 +4360,12 @@ Target_arm<big_endian>::Scan::global(
   r_type = get_real_reloc_type(r_type);
   const General_options& options = parameters->options();
   const bool is_static = parameters->doing_static_link();
+  // Every reference to an IFUNC of this link takes its IFUNC entry: calls
+  // jump there, and addresses, the GOT's included, are its address.
+  if (Output_data_iplt_arm<big_endian>::holds(gsym)
+      && r_type != R_ARM_NONE && r_type != R_ARM_V4BX
+      && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
+    target->make_iplt_entry(symtab, layout, gsym);
   if (is_stub_branch(r_type)
       || (r_type == R_ARM_V4BX
 	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
@@ -4237,7 +4417,16 @@ Target_arm<big_endian>::Scan::global(
       {
 	Arm_output_data_got<big_endian>* got =
 	  target->got_section(symtab, layout);
-	if (gsym->final_value_is_known())
+	// An IFUNC's word holds its IFUNC entry's address.
+	if (Output_data_iplt_arm<big_endian>::holds(gsym))
+	  {
+	    if (got->add_global_plt(gsym, GOT_TYPE_STANDARD)
+		&& parameters->options().output_is_position_independent())
+	      target->rel_dyn_section(layout)->add_global_relative(
+		  gsym, R_ARM_RELATIVE, got,
+		  gsym->got_offset(GOT_TYPE_STANDARD));
+	  }
+	else if (gsym->final_value_is_known())
 	  got->add_global(gsym, GOT_TYPE_STANDARD);
 	else if (gsym->is_undefined() || gsym->is_from_dynobj()
 		 || gsym->is_preemptible()
@@ -4521,8 +4710,7 @@ Target_arm<big_endian>::Relocate::relocate(
     {
       if (gsym->use_plt_offset(Scan::get_reference_flags(r_type)))
 	{
-	  symval.set_output_value(target->plt_section()->address()
-				  + gsym->plt_offset());
+	  symval.set_output_value(target->plt_entry_address(gsym));
 	  psymval = &symval;
 	}
       else if (gsym->is_weak_undefined())
@@ -5177,7 +5365,7 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	    gsym = symtab->resolve_forwards(gsym);
 	  if (gsym->use_plt_offset(Scan::get_reference_flags(b.r_type)))
 	    {
-	      value = this->plt_section()->address() + gsym->plt_offset();
+	      value = this->plt_entry_address(gsym);
 	      target_is_thumb = false;
 	    }
 	  else if (gsym->is_undefined())
@@ -5272,6 +5460,8 @@ Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
   this->got_ = NULL;
   this->got_plt_ = NULL;
   this->plt_ = NULL;
+  this->iplt_ = NULL;
+  this->rel_iplt_ = NULL;
   this->rel_dyn_ = NULL;
   this->got_mod_index_offset_ = -1U;
   this->tls_base_symbol_defined_ = false;
@@ -5346,7 +5536,7 @@ Target_arm<big_endian>::do_adjust_elf_header(unsigned char* view, int len)
 template<bool big_endian>
 void
 Target_arm<big_endian>::do_finalize_sections(
-    Layout* layout, const Input_objects* input_objects, Symbol_table*)
+    Layout* layout, const Input_objects* input_objects, Symbol_table* symtab)
 {
   // A target may serve several links of one process: each merges anew.
   delete this->attributes_section_data_;
@@ -5411,6 +5601,11 @@ Target_arm<big_endian>::do_finalize_sections(
 
   if (this->copy_relocs_.any_saved_relocs())
     this->copy_relocs_.emit(this->rel_dyn_section(layout));
+
+  // A static program without IFUNC entries has an empty IRELATIVE range.
+  if (this->iplt_ == NULL)
+    this->define_empty_irelative_range(symtab, layout, "__rel_iplt_start",
+				       "__rel_iplt_end");
 
   if (!options.relocatable())
     {

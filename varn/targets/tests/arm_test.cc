@@ -945,6 +945,112 @@ TEST_F(Arm, ProgramsRun)
       }
 }
 
+// Static C programs, whose C library calls its IFUNCs, and a program's
+// own IFUNC, called and address-taken, in static and dynamic links: calls
+// and addresses go to the IFUNC entry, whose GOT word an IRELATIVE
+// relocation fills.
+TEST_F(Arm, IfuncProgramsRun)
+{
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  // The IFUNC and its user are separate objects, so that the assembler
+  // keeps every reference to the symbol.
+  const char* const own_ifunc =
+    "static int five(void) { return 5; }\n"
+    "static int (*pick(void))(void) { return five; }\n"
+    "int get(void) __attribute__((ifunc(\"pick\")));\n";
+  const char* const use_ifunc =
+    "#include <stdio.h>\n"
+    "#include <string.h>\n"
+    "extern int get(void);\n"
+    "int (*volatile fp)(void) = get;\n"
+    "int main(void)\n"
+    "{\n"
+    "  char b[16];\n"
+    "  memcpy(b, \"abc\", 4);\n"
+    "  printf(\"%d %d %d\\n\", get(), fp(), (int)strlen(b));\n"
+    "  return fp == get ? 0 : 1;\n"
+    "}\n";
+  const std::vector<std::string> thumb = {
+    "--target=thumbv7-linux-gnueabihf", "-fno-optimize-sibling-calls"};
+  const std::string a = this->cc(t, "hello.c", varn_test::hello_c);
+  const std::string th = this->cc(t, "hello-t.c", varn_test::hello_c, false,
+				  thumb);
+  const std::string f = this->cc(t, "own.c", own_ifunc);
+  const std::string ft = this->cc(t, "own-t.c", own_ifunc, false, thumb);
+  const std::string u = this->cc(t, "use.c", use_ifunc);
+  const std::string ut = this->cc(t, "use-t.c", use_ifunc, false, thumb);
+  struct
+  {
+    cross::Link kind;
+    const char* name;
+    std::vector<std::string> objs;
+    const char* out;
+    int status;
+  } links[] = {
+    {cross::Link::static_, "arm-static", {a}, "one 21 ok\n", 3},
+    {cross::Link::static_, "thumb-static", {th}, "one 21 ok\n", 3},
+    {cross::Link::static_, "own-static", {u, f}, "5 5 3\n", 0},
+    {cross::Link::static_, "own-thumb-static", {ut, ft}, "5 5 3\n", 0},
+    {cross::Link::dynamic, "own-dynamic", {u, f}, "5 5 3\n", 0},
+    {cross::Link::dynamic, "own-thumb-dynamic", {ut, ft}, "5 5 3\n", 0},
+    {cross::Link::pie, "own-pie", {u, f}, "5 5 3\n", 0},
+  };
+  for (const auto& l : links)
+    {
+      SCOPED_TRACE(l.name);
+      this->link_ok(cross::link_args(t, l.kind, l.name, l.objs));
+      Result r = this->exec(t, l.name);
+      EXPECT_EQ(l.status, r.status) << r.err;
+      EXPECT_EQ(l.out, r.out);
+
+      // Each entry's GOT word is the target of one IRELATIVE relocation
+      // and holds the resolver's address until it runs.
+      Host_image img(this->path(l.name));
+      const bool is_static = l.kind == cross::Link::static_;
+      const std::vector<Rela> irel = relocs(img, is_static ? ".rel.iplt"
+					    : ".rel.dyn");
+      const Host_section& iplt = img.sections[".iplt"];
+      size_t count = 0;
+      for (const Rela& x : irel)
+	if (x.type == 160)
+	  {
+	    ++count;
+	    EXPECT_NE(0u, word_at(img, x.offset));
+	  }
+      EXPECT_EQ(12 * count, iplt.size);
+      EXPECT_LT(0u, count);
+      if (is_static)
+	{
+	  EXPECT_EQ(irel.size(), count);
+	  const Host_section& rel = img.sections[".rel.iplt"];
+	  EXPECT_EQ(rel.addr, img.symbols["__rel_iplt_start"]);
+	  EXPECT_EQ(rel.addr + rel.size, img.symbols["__rel_iplt_end"]);
+	}
+    }
+
+  // A local IFUNC has no entry: its reference is refused, not bound to
+  // the resolver.
+  const std::string local = this->as(
+      t, "local",
+      "\t.syntax unified\n"
+      "\t.text\n"
+      "\t.arm\n"
+      "\t.type pick, %function\n"
+      "pick:\n"
+      "\tbx lr\n"
+      "\t.type get, %gnu_indirect_function\n"
+      "get:\n"
+      "\tbx lr\n"
+      "\t.globl _start\n"
+      "\t.type _start, %function\n"
+      "_start:\n"
+      "\tbl get\n"
+      "\tsvc #0\n");
+  this->expect_error({"-static", "-o", "local", local},
+		     "reference to local IFUNC symbol", "local");
+}
+
 // A varn-built shared library with general-dynamic, local-dynamic and
 // initial-exec accesses, and a PIE with its own thread-local variables
 // that uses the library's.
