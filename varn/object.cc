@@ -632,6 +632,19 @@ Sized_relobj_file<size, big_endian>::find_symtab(const unsigned char* pshdrs)
 }
 
 template<int size, bool big_endian>
+bool
+Sized_relobj_file<size, big_endian>::local_in_unallocated_output(
+    unsigned int symndx) const
+{
+  bool is_ordinary;
+  unsigned int shndx = this->local_symbol(symndx)->input_shndx(&is_ordinary);
+  if (!is_ordinary || shndx >= this->shnum())
+    return false;
+  const Output_section* os = this->output_section(shndx);
+  return os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0;
+}
+
+template<int size, bool big_endian>
 Xindex*
 Sized_relobj_file<size, big_endian>::do_initialize_xindex()
 {

@@ -1486,15 +1486,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   // Whether local symbol SYMNDX lies in a non-allocated output section,
   // whose contents have no address while sections are still being placed.
   bool
-  local_in_unallocated_output(unsigned int symndx) const
-  {
-    bool is_ordinary;
-    unsigned int shndx = this->local_symbol(symndx)->input_shndx(&is_ordinary);
-    if (!is_ordinary || shndx >= this->shnum())
-      return false;
-    const Output_section* os = this->output_section(shndx);
-    return os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0;
-  }
+  local_in_unallocated_output(unsigned int symndx) const;
 
   unsigned int
   symtab_index(unsigned int symndx) const
