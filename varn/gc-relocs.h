@@ -155,7 +155,9 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	  if (gsym->is_forwarder())
 	    gsym = symtab->resolve_forwards(gsym);
 
-	  const bool from_object = gsym->source() == Symbol::FROM_OBJECT;
+	  // Sections of shared objects are not collected.
+	  const bool from_object = (gsym->source() == Symbol::FROM_OBJECT
+				    && !gsym->object()->is_dynamic());
 	  bool is_ordinary = false;
 	  dst_obj = NULL;
 	  dst_indx = 0;
