@@ -221,6 +221,8 @@ Layout::~Layout()
   for (Output_data* od : this->relax_output_list_)
     delete od;
   delete this->section_headers_;
+  // An index never attached to its section, when the link stopped first.
+  delete this->gdb_index_data_;
   this->free_relaxation_states();
 }
 
@@ -1590,6 +1592,7 @@ Layout::attach_gdb_index()
     }
   index->set_gdb_index_section(os);
   os->add_output_section_data(index);
+  this->gdb_index_data_ = NULL;
   os->set_after_input_sections();
 }
 
