@@ -5372,6 +5372,14 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	    continue;
 	  else
 	    {
+	      // Non-allocated sections are placed only after relaxation.
+	      if (gsym->source() == Symbol::FROM_OBJECT
+		  && !gsym->object()->is_dynamic())
+		{
+		  const Output_section* gos = gsym->output_section();
+		  if (gos != NULL && (gos->flags() & elfcpp::SHF_ALLOC) == 0)
+		    continue;
+		}
 	      Symbol_table::Compute_final_value_status status;
 	      value = symtab->compute_final_value<32>(
 		  symtab->get_sized_symbol<32>(gsym), &status);

@@ -3596,6 +3596,10 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
 	  if (so->is_dynamic() || so->pluginobj() != NULL
 	      || sym->shndx(&is_ordinary) == 0)
 	    return;
+	  // Non-allocated sections are placed only after relaxation.
+	  const Output_section* sos = sym->output_section();
+	  if (sos != NULL && (sos->flags() & elfcpp::SHF_ALLOC) == 0)
+	    return;
 	}
       if (sym->is_undefined())
 	return;
