@@ -5347,6 +5347,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	  if (object->local_in_unallocated_output(b.r_sym))
 	    continue;
 	  Symbol_value<32> symval;
+	  if (object->local_symbol(b.r_sym)->is_section_symbol())
+	    symval.set_is_section_symbol();
 	  if (object->compute_final_local_value(b.r_sym,
 						object->local_symbol(b.r_sym),
 						&symval, symtab)
@@ -5620,6 +5622,7 @@ Target_arm<big_endian>::do_finalize_sections(
       Output_section* exidx = layout->find_output_section(".ARM.exidx");
       if (exidx != NULL
 	  && exidx->type() == elfcpp::SHT_ARM_EXIDX
+	  && (exidx->flags() & elfcpp::SHF_ALLOC) != 0
 	  && !layout->script_options()->saw_phdrs_clause())
 	{
 	  varn_assert(layout->find_output_segment(elfcpp::PT_ARM_EXIDX, 0, 0)
