@@ -23,6 +23,12 @@ namespace korvo
   void stage_call_EX(simulator_t &s, instruction_data_t &ops);
   void stage_call_MW(simulator_t &s, instruction_data_t &ops);
 
+  /// The stage operations of a bundle of two: those of slot 0, then those
+  /// of slot 1 (ops is the record of slot 0, the next one that of slot 1).
+  void stage_pair_DR(simulator_t &s, instruction_data_t &ops);
+  void stage_pair_EX(simulator_t &s, instruction_data_t &ops);
+  void stage_pair_MW(simulator_t &s, instruction_data_t &ops);
+
   /// Fetch and retirement counts of one instruction in one slot.
   struct instruction_stat_t
   {
@@ -57,6 +63,9 @@ namespace korvo
     stage_op_t Stage_DR = stage_call_DR;
     stage_op_t Stage_EX = stage_call_EX;
     stage_op_t Stage_MW = stage_call_MW;
+    /// Row or column of the table of bundles whose two operations run
+    /// each stage in one call; -1 for the others.
+    int Pair_index = -1;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}
@@ -99,7 +108,9 @@ namespace korvo
   public:
     /// The instruction; null for a bubble.
     const instruction_t *I;
-    /// The stage operations of I; stage_nothing for a bubble.
+    /// The stage operations the cycle loop calls on slot 0, for the whole
+    /// bundle; in slot 1 those of its own instruction (see stage_pair_DR).
+    /// stage_nothing for a bubble.
     stage_op_t Stage_DR;
     stage_op_t Stage_EX;
     stage_op_t Stage_MW;

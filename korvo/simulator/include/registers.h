@@ -97,21 +97,10 @@ namespace korvo
   class register_file_t
   {
   public:
-    D *Content;
+    /// In the object: the stages reach a register with one load.
+    D Content[N] = {};
 
-    register_file_t() : Content(new D[N]()) {}
-    register_file_t(const register_file_t &o) : Content(new D[N])
-    {
-      for (unsigned i = 0; i < N; i++)
-        Content[i] = o.Content[i];
-    }
-    register_file_t &operator=(const register_file_t &o)
-    {
-      for (unsigned i = 0; i < N; i++)
-        Content[i] = o.Content[i];
-      return *this;
-    }
-    virtual ~register_file_t() { delete[] Content; }
+    virtual ~register_file_t() {}
 
     virtual void set(I index, D value) = 0;
 

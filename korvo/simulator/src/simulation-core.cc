@@ -266,10 +266,9 @@ namespace korvo
     }
     else
     {
+      // One call a stage: slot 0 holds the operations of the bundle.
       instruction_data_t *mw = Pipeline[SMW];
       mw[0].Stage_MW(*this, mw[0]);
-      if (mw[1].I)
-        mw[1].Stage_MW(*this, mw[1]);
       instruction_data_t *ex = Pipeline[SEX];
       instruction_data_t *dr = Pipeline[SDR];
       // MW stalls again after a cycle that stalled there: EX and DR would
@@ -278,11 +277,7 @@ namespace korvo
             repeatable(dr)))
       {
         ex[0].Stage_EX(*this, ex[0]);
-        if (ex[1].I)
-          ex[1].Stage_EX(*this, ex[1]);
         dr[0].Stage_DR(*this, dr[0]);
-        if (dr[1].I)
-          dr[1].Stage_DR(*this, dr[1]);
       }
     }
 
