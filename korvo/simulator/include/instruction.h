@@ -34,8 +34,10 @@ namespace korvo
   {
     // 64-bit: long runs pass 2^32 bundles.
     udword_t Num_fetched = 0;
-    udword_t Num_retired = 0;
+    /// Right before Num_retired: retirement picks one of the two by the
+    /// guard's value.
     udword_t Num_discarded = 0;
+    udword_t Num_retired = 0;
 
     void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
   };

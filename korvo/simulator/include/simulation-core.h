@@ -340,6 +340,8 @@ namespace korvo
     bool Stalled_in_MW = false;
     /// Stack_cache.ticks(), which is set when the cache is built.
     bool Stack_cache_ticks = false;
+    /// Where Instr_cache.ticks() reads whether the cache ticks.
+    const bool *Instr_cache_ticks = nullptr;
     /// Both records of a row are bubbles or repeatable instructions.
     static bool repeatable(const instruction_data_t *row)
     {

@@ -221,12 +221,13 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      // The count chosen by an offset: no branch, no select of addresses.
-      constexpr size_t retired = offsetof(instruction_stat_t, Num_retired);
-      constexpr size_t step =
-          offsetof(instruction_stat_t, Num_discarded) - retired;
-      char *st = reinterpret_cast<char *>(r.Stat);
-      ++*reinterpret_cast<udword_t *>(st + retired + step * !r.DR_Pred);
+      // The count chosen by the guard as an index: no branch, no select.
+      constexpr size_t discarded = offsetof(instruction_stat_t, Num_discarded);
+      static_assert(offsetof(instruction_stat_t, Num_retired) ==
+                        discarded + sizeof(udword_t),
+                    "the retired count follows the discarded one");
+      char *st = reinterpret_cast<char *>(r.Stat) + discarded;
+      ++*reinterpret_cast<udword_t *>(st + sizeof(udword_t) * r.DR_Pred);
     }
   }
 
@@ -318,7 +319,7 @@ namespace korvo
       Local_memory.tick(*this);
     if (Memory.ticks_in(Cycle))
       Memory.tick(*this);
-    if (Instr_cache.ticks())
+    if (*Instr_cache_ticks)
       Instr_cache.tick(*this);
     if (Stack_cache_ticks)
       Stack_cache.tick(*this);
@@ -414,6 +415,7 @@ namespace korvo
       // The cycles before the first one with debug output, then the rest.
       Stalled_in_MW = Waited = false;
       Stack_cache_ticks = Stack_cache.ticks();
+      Instr_cache_ticks = Instr_cache.ticking_flag();
       udword_t plain =
           debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
       if (collect_instr_stats)
