@@ -111,8 +111,8 @@ namespace korvo
     /// The instruction; null for a bubble.
     const instruction_t *I;
     /// The stage operations the cycle loop calls on slot 0, for the whole
-    /// bundle; in slot 1 those of its own instruction (see stage_pair_DR).
-    /// stage_nothing for a bubble.
+    /// bundle; stage_nothing for a bubble. Not read of slot 1: a fetch
+    /// leaves Stage_EX and Stage_MW of slot 1 as they are.
     stage_op_t Stage_DR;
     stage_op_t Stage_EX;
     stage_op_t Stage_MW;

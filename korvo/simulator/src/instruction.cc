@@ -24,19 +24,22 @@ namespace korvo
   void stage_pair_DR(simulator_t &s, instruction_data_t &ops)
   {
     ops.I->Stage_DR(s, ops);
-    (&ops)[1].Stage_DR(s, (&ops)[1]);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_DR(s, (&ops)[1]);
   }
 
   void stage_pair_EX(simulator_t &s, instruction_data_t &ops)
   {
     ops.I->Stage_EX(s, ops);
-    (&ops)[1].Stage_EX(s, (&ops)[1]);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_EX(s, (&ops)[1]);
   }
 
   void stage_pair_MW(simulator_t &s, instruction_data_t &ops)
   {
     ops.I->Stage_MW(s, ops);
-    (&ops)[1].Stage_MW(s, (&ops)[1]);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_MW(s, (&ops)[1]);
   }
 
   instruction_data_t::instruction_data_t()

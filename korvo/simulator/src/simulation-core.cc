@@ -180,8 +180,8 @@ namespace korvo
     }
 
     decoded_bundle_t &b = decode_bundle(iw);
-    pipeline_t::load(fetch[0], b.Records[0]);
-    pipeline_t::load(fetch[1], b.Records[1]);
+    pipeline_t::load<0>(fetch[0], b.Records[0]);
+    pipeline_t::load<1>(fetch[1], b.Records[1]);
 
     // The bundle's delay if at least the counter, else the counter less 1.
     int counted = (int)Delay_counter - 1;
