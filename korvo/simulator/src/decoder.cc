@@ -58,15 +58,23 @@ namespace korvo
       stage_op_t DR, EX, MW;
     };
 
-    /// The table of the pairs of classes C, by Pair_index.
+    /// The family whose DR and MW a simple ALU class inherits: the
+    /// leaves differ in EX only.
+    template<class C>
+    using alu_family_t =
+        typename std::conditional<std::is_base_of<i_aluil_t, C>::value,
+                                  i_aluil_t, i_alur_t>::type;
+
+    /// The table of the pairs of simple ALU classes C, by Pair_index.
     template<class... C> struct pair_table_t
     {
       static constexpr unsigned N = sizeof...(C);
       template<class C0>
       static constexpr std::array<bundle_stages_t, N> row()
       {
-        return {{bundle_stages_t{pair_DR<C0, C>, pair_EX<C0, C>,
-                                 pair_MW<C0, C>}...}};
+        return {{bundle_stages_t{
+            pair_DR<alu_family_t<C0>, alu_family_t<C>>, pair_EX<C0, C>,
+            pair_MW<alu_family_t<C0>, alu_family_t<C>>}...}};
       }
       static constexpr std::array<std::array<bundle_stages_t, N>, N> Table =
           {{row<C>()...}};
