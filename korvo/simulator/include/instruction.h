@@ -23,13 +23,21 @@ namespace korvo
   void stage_call_EX(simulator_t &s, instruction_data_t &ops);
   void stage_call_MW(simulator_t &s, instruction_data_t &ops);
 
+  /// The stage operations of a bundle of two: those of slot 0, then those
+  /// of slot 1 (ops is the record of slot 0, the next one that of slot 1).
+  void stage_pair_DR(simulator_t &s, instruction_data_t &ops);
+  void stage_pair_EX(simulator_t &s, instruction_data_t &ops);
+  void stage_pair_MW(simulator_t &s, instruction_data_t &ops);
+
   /// Fetch and retirement counts of one instruction in one slot.
   struct instruction_stat_t
   {
     // 64-bit: long runs pass 2^32 bundles.
     udword_t Num_fetched = 0;
-    udword_t Num_retired = 0;
+    /// Right before Num_retired: retirement picks one of the two by the
+    /// guard's value.
     udword_t Num_discarded = 0;
+    udword_t Num_retired = 0;
 
     void reset() { Num_fetched = Num_retired = Num_discarded = 0; }
   };
@@ -57,6 +65,9 @@ namespace korvo
     stage_op_t Stage_DR = stage_call_DR;
     stage_op_t Stage_EX = stage_call_EX;
     stage_op_t Stage_MW = stage_call_MW;
+    /// Row or column of the table of bundles whose two operations run
+    /// each stage in one call; -1 for the others.
+    int Pair_index = -1;
 
     instruction_t() : ID(0), Name("") {}
     virtual ~instruction_t() {}
@@ -99,7 +110,9 @@ namespace korvo
   public:
     /// The instruction; null for a bubble.
     const instruction_t *I;
-    /// The stage operations of I; stage_nothing for a bubble.
+    /// The stage operations the cycle loop calls on slot 0, for the whole
+    /// bundle; stage_nothing for a bubble. Not read of slot 1: a fetch
+    /// leaves Stage_EX and Stage_MW of slot 1 as they are.
     stage_op_t Stage_DR;
     stage_op_t Stage_EX;
     stage_op_t Stage_MW;

@@ -60,34 +60,31 @@ namespace korvo
 
   typedef register_operand_t<GPR_e, word_t> GPR_op_t;
 
-  /// One forwarding entry.
+  /// One forwarding entry. Index 0 (r0, which reads 0 and is never
+  /// forwarded) marks an entry that is not active: the core's forwarding
+  /// then compares the index alone.
   template<typename I, typename D>
   class by_pass_t
   {
   public:
-    bool Active;
     register_operand_t<I, D> Operand;
 
-    by_pass_t() : Active(false), Operand((I)0, (D)0) {}
+    by_pass_t() : Operand((I)0, (D)0) {}
 
+    bool active() const { return Operand.Index != (I)0; }
+
+    /// index is not 0.
     void set(I index, D value)
     {
-      Active = true;
       Operand = register_operand_t<I, D>(index, value);
     }
 
-    /// Not active, holding index 0 and value 0 as when constructed: the
-    /// core's forwarding then need not test Active (index 0 is r0, which
-    /// reads 0 and is never forwarded).
-    void clear()
-    {
-      Active = false;
-      Operand = register_operand_t<I, D>((I)0, (D)0);
-    }
+    /// Not active, holding index 0 and value 0 as when constructed.
+    void clear() { Operand = register_operand_t<I, D>((I)0, (D)0); }
 
     register_operand_t<I, D> get(const register_operand_t<I, D> &op) const
     {
-      return (Active && Operand.Index == op.Index) ? Operand : op;
+      return (active() && Operand.Index == op.Index) ? Operand : op;
     }
   };
 
@@ -97,21 +94,10 @@ namespace korvo
   class register_file_t
   {
   public:
-    D *Content;
+    /// In the object: the stages reach a register with one load.
+    D Content[N] = {};
 
-    register_file_t() : Content(new D[N]()) {}
-    register_file_t(const register_file_t &o) : Content(new D[N])
-    {
-      for (unsigned i = 0; i < N; i++)
-        Content[i] = o.Content[i];
-    }
-    register_file_t &operator=(const register_file_t &o)
-    {
-      for (unsigned i = 0; i < N; i++)
-        Content[i] = o.Content[i];
-      return *this;
-    }
-    virtual ~register_file_t() { delete[] Content; }
+    virtual ~register_file_t() {}
 
     virtual void set(I index, D value) = 0;
 

@@ -96,7 +96,9 @@ namespace korvo
     /// address, guard and operands, and the latches read before they are
     /// written as constructed (all zero); the others are left as they are.
     /// Whole 16-byte stores: a library call or a string instruction costs
-    /// more than the record.
+    /// more than the record. Slot 1 leaves out the block of Stage_EX and
+    /// Stage_MW, which are read of slot 0 only (through I for slot 1).
+    template<int Slot>
     static void load(instruction_data_t &r, const instruction_data_t &decoded)
     {
       typedef char block_t
@@ -112,12 +114,18 @@ namespace korvo
                     "the zeroed latches come last");
       static_assert(head % 8 == 0 && head >= 16 && size - zeroed >= 16,
                     "the blocks cover the record");
+      constexpr size_t stages = offsetof(instruction_data_t, Stage_EX);
+      static_assert(stages == 16 &&
+                        offsetof(instruction_data_t, Stage_MW) == 24 &&
+                        offsetof(instruction_data_t, Stat) == 32,
+                    "Stage_EX and Stage_MW fill the second block");
       char *to = reinterpret_cast<char *>(&r);
       const char *from = reinterpret_cast<const char *>(&decoded);
 #pragma GCC unroll 16
       for (size_t i = 0; i + 16 <= head; i += 16)
-        *reinterpret_cast<block_t *>(to + i) =
-            *reinterpret_cast<const block_t *>(from + i);
+        if (Slot == 0 || i != stages)
+          *reinterpret_cast<block_t *>(to + i) =
+              *reinterpret_cast<const block_t *>(from + i);
       if (head % 16)
         *reinterpret_cast<block_t *>(to + head - 16) =
             *reinterpret_cast<const block_t *>(from + head - 16);
@@ -340,6 +348,8 @@ namespace korvo
     bool Stalled_in_MW = false;
     /// Stack_cache.ticks(), which is set when the cache is built.
     bool Stack_cache_ticks = false;
+    /// Where Instr_cache.ticks() reads whether the cache ticks.
+    const bool *Instr_cache_ticks = nullptr;
     /// Both records of a row are bubbles or repeatable instructions.
     static bool repeatable(const instruction_data_t *row)
     {

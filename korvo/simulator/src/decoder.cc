@@ -5,7 +5,9 @@
 
 #include <boost/format.hpp>
 
+#include <array>
 #include <iostream>
+#include <type_traits>
 
 namespace korvo
 {
@@ -26,6 +28,82 @@ namespace korvo
     template<class C> void stage_MW(simulator_t &s, instruction_data_t &ops)
     {
       static_cast<const C *>(ops.I)->C::MW(s, ops);
+    }
+
+    // A bundle of two simple ALU operations: each stage runs both, inline.
+    template<class C0, class C1>
+    __attribute__((flatten)) void pair_DR(simulator_t &s,
+                                          instruction_data_t &ops)
+    {
+      static_cast<const C0 *>(ops.I)->C0::DR(s, ops);
+      static_cast<const C1 *>((&ops)[1].I)->C1::DR(s, (&ops)[1]);
+    }
+    template<class C0, class C1>
+    __attribute__((flatten)) void pair_EX(simulator_t &s,
+                                          instruction_data_t &ops)
+    {
+      static_cast<const C0 *>(ops.I)->C0::EX(s, ops);
+      static_cast<const C1 *>((&ops)[1].I)->C1::EX(s, (&ops)[1]);
+    }
+    template<class C0, class C1>
+    __attribute__((flatten)) void pair_MW(simulator_t &s,
+                                          instruction_data_t &ops)
+    {
+      static_cast<const C0 *>(ops.I)->C0::MW(s, ops);
+      static_cast<const C1 *>((&ops)[1].I)->C1::MW(s, (&ops)[1]);
+    }
+
+    struct bundle_stages_t
+    {
+      stage_op_t DR, EX, MW;
+    };
+
+    /// The family whose DR and MW a simple ALU class inherits: the
+    /// leaves differ in EX only.
+    template<class C>
+    using alu_family_t =
+        typename std::conditional<std::is_base_of<i_aluil_t, C>::value,
+                                  i_aluil_t, i_alur_t>::type;
+
+    /// The table of the pairs of simple ALU classes C, by Pair_index.
+    template<class... C> struct pair_table_t
+    {
+      static constexpr unsigned N = sizeof...(C);
+      template<class C0>
+      static constexpr std::array<bundle_stages_t, N> row()
+      {
+        return {{bundle_stages_t{
+            pair_DR<alu_family_t<C0>, alu_family_t<C>>, pair_EX<C0, C>,
+            pair_MW<alu_family_t<C0>, alu_family_t<C>>}...}};
+      }
+      static constexpr std::array<std::array<bundle_stages_t, N>, N> Table =
+          {{row<C>()...}};
+      /// Index of X in C, -1 if not there.
+      template<class X> static constexpr int index()
+      {
+        int i = 0, found = -1;
+        ((std::is_same<X, C>::value ? found = i : 0, ++i), ...);
+        return found;
+      }
+    };
+
+    typedef pair_table_t<
+        i_addil_t, i_subil_t, i_xoril_t, i_slil_t, i_sril_t, i_srail_t,
+        i_oril_t, i_andil_t, i_norl_t, i_shaddl_t, i_shadd2l_t, i_add_t,
+        i_sub_t, i_xor_t, i_sl_t, i_sr_t, i_sra_t, i_or_t, i_and_t, i_nor_t,
+        i_shadd_t, i_shadd2_t>
+        alu_pairs_t;
+
+    /// Bind the stage operations of slot 0 to the whole bundle.
+    void bind_bundle(instruction_data_t *r)
+    {
+      int a = r[0].I->Pair_index, b = r[1].I->Pair_index;
+      bundle_stages_t p{stage_pair_DR, stage_pair_EX, stage_pair_MW};
+      if (a >= 0 && b >= 0)
+        p = alu_pairs_t::Table[a][b];
+      r[0].Stage_DR = p.DR;
+      r[0].Stage_EX = p.EX;
+      r[0].Stage_MW = p.MW;
     }
 
     // Decode dispatch: the major opcode (bits 26-22) selects a group; a
@@ -154,6 +232,7 @@ namespace korvo
       i->Stage_DR = stage_DR<CLASS>;                                         \
       i->Stage_EX = stage_EX<CLASS>;                                         \
       i->Stage_MW = stage_MW<CLASS>;                                         \
+      i->Pair_index = alu_pairs_t::index<CLASS>();                           \
       add(i, NAME, new FORMAT(*i, __VA_ARGS__));                             \
     }
 
@@ -323,7 +402,12 @@ namespace korvo
       return 2;
     }
     if ((uword_t)w0 & 0x80000000u)
-      return decode(w1, 0, 1, result[1]) == 1 ? 2 : 0;
+    {
+      if (decode(w1, 0, 1, result[1]) != 1)
+        return 0;
+      bind_bundle(result);
+      return 2;
+    }
 
     result[1] = instruction_data_t();
     return 1;

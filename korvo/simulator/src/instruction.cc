@@ -21,6 +21,27 @@ namespace korvo
     ops.I->MW(s, ops);
   }
 
+  void stage_pair_DR(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->Stage_DR(s, ops);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_DR(s, (&ops)[1]);
+  }
+
+  void stage_pair_EX(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->Stage_EX(s, ops);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_EX(s, (&ops)[1]);
+  }
+
+  void stage_pair_MW(simulator_t &s, instruction_data_t &ops)
+  {
+    ops.I->Stage_MW(s, ops);
+    if ((&ops)[1].I)
+      (&ops)[1].I->Stage_MW(s, (&ops)[1]);
+  }
+
   instruction_data_t::instruction_data_t()
     : I(nullptr), Stage_DR(stage_nothing), Stage_EX(stage_nothing),
       Stage_MW(stage_nothing), Stat(nullptr), Address(0), Pred(pn0), DR_Imm(0), DR_Ss(0), DR_St(0),

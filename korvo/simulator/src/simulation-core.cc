@@ -180,8 +180,8 @@ namespace korvo
     }
 
     decoded_bundle_t &b = decode_bundle(iw);
-    pipeline_t::load(fetch[0], b.Records[0]);
-    pipeline_t::load(fetch[1], b.Records[1]);
+    pipeline_t::load<0>(fetch[0], b.Records[0]);
+    pipeline_t::load<1>(fetch[1], b.Records[1]);
 
     // The bundle's delay if at least the counter, else the counter less 1.
     int counted = (int)Delay_counter - 1;
@@ -221,12 +221,13 @@ namespace korvo
     for (int slot = 0; slot < 2; slot++)
     {
       const instruction_data_t &r = mw[slot];
-      // The count chosen by an offset: no branch, no select of addresses.
-      constexpr size_t retired = offsetof(instruction_stat_t, Num_retired);
-      constexpr size_t step =
-          offsetof(instruction_stat_t, Num_discarded) - retired;
-      char *st = reinterpret_cast<char *>(r.Stat);
-      ++*reinterpret_cast<udword_t *>(st + retired + step * !r.DR_Pred);
+      // The count chosen by the guard as an index: no branch, no select.
+      constexpr size_t discarded = offsetof(instruction_stat_t, Num_discarded);
+      static_assert(offsetof(instruction_stat_t, Num_retired) ==
+                        discarded + sizeof(udword_t),
+                    "the retired count follows the discarded one");
+      char *st = reinterpret_cast<char *>(r.Stat) + discarded;
+      ++*reinterpret_cast<udword_t *>(st + sizeof(udword_t) * r.DR_Pred);
     }
   }
 
@@ -266,10 +267,9 @@ namespace korvo
     }
     else
     {
+      // One call a stage: slot 0 holds the operations of the bundle.
       instruction_data_t *mw = Pipeline[SMW];
       mw[0].Stage_MW(*this, mw[0]);
-      if (mw[1].I)
-        mw[1].Stage_MW(*this, mw[1]);
       instruction_data_t *ex = Pipeline[SEX];
       instruction_data_t *dr = Pipeline[SDR];
       // MW stalls again after a cycle that stalled there: EX and DR would
@@ -278,11 +278,7 @@ namespace korvo
             repeatable(dr)))
       {
         ex[0].Stage_EX(*this, ex[0]);
-        if (ex[1].I)
-          ex[1].Stage_EX(*this, ex[1]);
         dr[0].Stage_DR(*this, dr[0]);
-        if (dr[1].I)
-          dr[1].Stage_DR(*this, dr[1]);
       }
     }
 
@@ -323,7 +319,7 @@ namespace korvo
       Local_memory.tick(*this);
     if (Memory.ticks_in(Cycle))
       Memory.tick(*this);
-    if (Instr_cache.ticks())
+    if (*Instr_cache_ticks)
       Instr_cache.tick(*this);
     if (Stack_cache_ticks)
       Stack_cache.tick(*this);
@@ -419,6 +415,7 @@ namespace korvo
       // The cycles before the first one with debug output, then the rest.
       Stalled_in_MW = Waited = false;
       Stack_cache_ticks = Stack_cache.ticks();
+      Instr_cache_ticks = Instr_cache.ticking_flag();
       udword_t plain =
           debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
       if (collect_instr_stats)

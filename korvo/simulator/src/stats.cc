@@ -27,7 +27,7 @@ namespace korvo
       for (int slot = 0; slot < 2; slot++)
       {
         const GPR_by_pass_t &bp = s.Pipeline[SMW][slot].GPR_EX_Rd;
-        if (bp.Active && bp.Operand.Index == r)
+        if (bp.active() && bp.Operand.Index == r)
           v = bp.Operand.Value;
       }
       return v;

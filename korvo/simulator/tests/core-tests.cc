@@ -93,6 +93,13 @@ namespace
       // Forwarding: the younger slot wins; stores take the new value.
       {"addi r1 = r0, 5\nadd r1 = r1, r1", 10},
       {"addi r2 = r0, 1 || addi r2 = r0, 2\nadd r1 = r2, r0", 2},
+      // Two ALU operations in a bundle: slot 1 writes the register last; a
+      // false guard keeps a slot's result out of forwarding and registers.
+      {"addi r2 = r0, 1 || addi r2 = r0, 2\nnop\nadd r1 = r2, r0", 2},
+      {"cmpieq p1 = r0, 1\nnop\naddi r2 = r0, 3 || (p1) sub r2 = r3, r3\n"
+       "add r1 = r2, r0", 3},
+      {"cmpieq p1 = r0, 1\nnop\naddi r2 = r0, 3 || (p1) sub r2 = r3, r3\n"
+       "nop\nadd r1 = r2, r0", 3},
       {"addi r4 = r0, 7\nswm [r0 + a] = r4\nlwm r1 = [r0 + a]", 7},
       // A load in slot 1 is not checked; its user sees the old value.
       {"sres 1\nsws [r0 + 0] = r3\naddi r1 = r0, 9 || lws r1 = [r0 + 0]\n"
