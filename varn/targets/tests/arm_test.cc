@@ -1725,4 +1725,258 @@ TEST_F(Arm, V4bxInterworkingVeneers)
   EXPECT_EQ(7, r.status) << r.err;
 }
 
+// The two halfwords of a Thumb-2 B.W (BASE 0x9000), BL (0xd000) or BLX
+// (0xc000) going OFF bytes from its address plus 4.
+std::vector<uint16_t>
+thumb_branch(uint16_t base, int32_t off)
+{
+  const uint32_t s = off < 0 ? 1 : 0;
+  const uint32_t j1 = ((off >> 23) & 1) ^ s ^ 1, j2 = ((off >> 22) & 1) ^ s ^ 1;
+  return {static_cast<uint16_t>(0xf000 | (s << 10) | ((off >> 12) & 0x3ff)),
+	  static_cast<uint16_t>(base | (j1 << 13) | (j2 << 11)
+				| ((off >> 1) & 0x7ff))};
+}
+
+// A B<COND>.W going OFF bytes from its address plus 4.
+std::vector<uint16_t>
+thumb_bcond(uint32_t cond, int32_t off)
+{
+  const uint32_t s = off < 0 ? 1 : 0;
+  return {static_cast<uint16_t>(0xf000 | (s << 10) | (cond << 6)
+				| ((off >> 12) & 0x3f)),
+	  static_cast<uint16_t>(0x8000 | (((off >> 18) & 1) << 13)
+				| (((off >> 19) & 1) << 11)
+				| ((off >> 1) & 0x7ff))};
+}
+
+// SIZE bytes of Thumb NOPs with the halfwords of AT at their offsets, in
+// hex of the byte order.
+std::string
+thumb_code(uint32_t size, const std::map<uint32_t, std::vector<uint16_t>>& at,
+	   bool big_endian)
+{
+  std::vector<uint16_t> h(size / 2, 0xbf00);
+  for (const auto& p : at)
+    for (size_t i = 0; i < p.second.size(); ++i)
+      h[p.first / 2 + i] = p.second[i];
+  std::string bytes;
+  for (uint16_t v : h)
+    {
+      const char lo = static_cast<char>(v & 0xff), hi = static_cast<char>(v >> 8);
+      bytes += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+  return hex_of(bytes);
+}
+
+// Thumb-2 branches whose first halfword ends a page, after a 32-bit
+// instruction that is no branch and with a target in that page, go
+// through Cortex-A8 veneers; the others stay. The section starts a page,
+// so offsets are page offsets.
+TEST_F(Arm, CortexA8BranchesAtPageEnds)
+{
+  const std::vector<uint16_t> add_w = {0xf100, 0x0001};
+  const std::vector<uint16_t> nops = {0xbf00, 0xbf00};
+  struct Case
+  {
+    const char* name;
+    std::vector<uint16_t> before;	// at 0xffa
+    std::vector<uint16_t> branch;	// at 0xffe
+    std::string symbols;		// beside $t at 0 and _start
+    std::string relocs;
+    enum { none, b, bl, blx, bcond, reloc_stub } veneer;
+    uint32_t cond_halfword;		// the b_cond veneer's first
+  };
+  const Case cases[] = {
+    {"bl after add.w", add_w, thumb_branch(0xd000, 0x800 - 0x1002), "",
+     "", Case::bl, 0},
+    {"b.w after add.w", add_w, thumb_branch(0x9000, 0x800 - 0x1002), "",
+     "", Case::b, 0},
+    {"after a 16-bit instruction", nops, thumb_branch(0xd000, -0x802), "",
+     "", Case::none, 0},
+    {"after a branch", thumb_branch(0x9000, 0),
+     thumb_branch(0xd000, -0x802), "", "", Case::none, 0},
+    {"target in the next page", add_w, thumb_branch(0xd000, 0x10), "", "",
+     Case::none, 0},
+    {"bne.w", add_w, thumb_bcond(1, -0x802), "", "", Case::bcond, 0xd101},
+    {"blt.w", add_w, thumb_bcond(0xb, -0x802), "", "", Case::bcond, 0xdb01},
+    {"arm span", add_w, thumb_branch(0xd000, -0x802), "$a", "", Case::none,
+     0},
+    {"$d", add_w, thumb_branch(0xd000, -0x802), "$d", "", Case::none, 0},
+    {"$d.foo", add_w, thumb_branch(0xd000, -0x802), "$d.foo", "",
+     Case::none, 0},
+    {"$data", add_w, thumb_branch(0xd000, -0x802), "$data", "", Case::bl,
+     0},
+    {"$x", add_w, thumb_branch(0xd000, -0x802), "$x", "", Case::bl, 0},
+    // A B.W to ARM code needs a relocation stub, which already moves it.
+    {"relocation stub", add_w, thumb_branch(0x9000, -4), "",
+     "reloc .text 0xffe afunc 30\n", Case::reloc_stub, 0},
+    // A BL to ARM code becomes a BLX to an ARM veneer.
+    {"blx switch", add_w, thumb_branch(0xd000, -4), "",
+     "reloc .text 0xffe afunc 10\n", Case::blx, 0},
+  };
+  for (bool big_endian : {false, true})
+    for (const Case& c : cases)
+      {
+	SCOPED_TRACE(std::string(c.name) + (big_endian ? " msb" : " lsb"));
+	std::string body
+	  = ("section .text progbits flags=ax align=4096 hex="
+	     + thumb_code(0x1010, {{0xffa, c.before}, {0xffe, c.branch}},
+			  big_endian)
+	     + "\nsymbol $t section=.text value=0 bind=local\n"
+	     "symbol _start type=func section=.text value=1 bind=global\n"
+	     "symbol afunc type=func section=.text value=0x802 "
+	     "bind=global\n");
+	const std::string mark = c.symbols;
+	if (mark == "$a")
+	  body = ("section .text progbits flags=ax align=4096 hex="
+		  + thumb_code(0x1010, {{0xffa, c.before}, {0xffe, c.branch}},
+			       big_endian)
+		  + "\nsymbol $a section=.text value=0 bind=local\n"
+		  "symbol _start type=func section=.text value=1 "
+		  "bind=global\n");
+	else if (!mark.empty())
+	  body += "symbol " + mark + " section=.text value=0xf00 bind=local\n";
+	body += c.relocs;
+	const std::string n = std::string("a8-") + (big_endian ? "b" : "l");
+	this->arch_object(n + ".o", 10, body, big_endian);
+	this->link_ok({"-static", "--fix-cortex-a8", "-o", n, n + ".o"});
+	Host_image img(this->path(n));
+	const uint64_t base = img.symbols["_start"] & ~1ULL;
+	ASSERT_EQ(0u, base & 0xfff);
+	const uint64_t at = base + 0xffe;
+	const uint64_t to = thumb_branch_target(img, at);
+	const std::string b = img.bytes_at(at, 4);
+	const uint32_t upper = img.get_in(b, 0, 2);
+	const uint32_t lower = img.get_in(b, 2, 2);
+	switch (c.veneer)
+	  {
+	  case Case::none:
+	    EXPECT_EQ(hex_of(img.bytes_at(at, 4)),
+		      thumb_code(4, {{0, c.branch}}, big_endian));
+	    break;
+	  case Case::b:
+	  case Case::bl:
+	    // The branch keeps its kind and reaches a B.W to the target.
+	    EXPECT_EQ(c.branch[1] & 0xd000, lower & 0xd000);
+	    EXPECT_GE(to, base + 0x1010);
+	    EXPECT_EQ(0x9000u, img.get_in(img.bytes_at(to, 4), 2, 2) & 0xd000);
+	    EXPECT_EQ(base + 0x800, thumb_branch_target(img, to));
+	    break;
+	  case Case::bcond:
+	    {
+	      // A B.W to b<cond> +2; b.w back; b.w to the target.
+	      EXPECT_EQ(0xf000u, upper & 0xf800);
+	      EXPECT_EQ(0x9000u, lower & 0xd000);
+	      EXPECT_GE(to, base + 0x1010);
+	      EXPECT_EQ(c.cond_halfword,
+			img.get_in(img.bytes_at(to, 2), 0, 2));
+	      EXPECT_EQ(base + 0x1002, thumb_branch_target(img, to + 2));
+	      EXPECT_EQ(base + 0x800, thumb_branch_target(img, to + 6));
+	      break;
+	    }
+	  case Case::blx:
+	    {
+	      EXPECT_EQ(0xc000u, lower & 0xd000);
+	      EXPECT_EQ(0u, to & 3);
+	      EXPECT_GE(to, base + 0x1010);
+	      EXPECT_EQ(base + 0x800, arm_branch_target(img, to));
+	      break;
+	    }
+	  case Case::reloc_stub:
+	    // bx pc; nop; b afunc.
+	    EXPECT_EQ(0x4778u, img.get_in(img.bytes_at(to, 2), 0, 2));
+	    EXPECT_EQ(base + 0x800, arm_branch_target(img, to + 4));
+	    break;
+	  }
+      }
+}
+
+// Code that the veneers serve runs: a BL at a page end returns behind
+// itself, and a BNE.W at the next page end reaches both ways.
+TEST_F(Arm, CortexA8VeneersRun)
+{
+  const std::string head =
+    "\t.syntax unified\n"
+    "\t.arch armv7-a\n"
+    "\t.text\n"
+    "\t.thumb\n"
+    "\t.p2align 12\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmovs r0, #0\n"
+    "\tb.w 1f\n"
+    "\t.type func, %function\n"
+    "func:\n"
+    "\tadds r0, r0, #3\n"
+    "\tbx lr\n"
+    "\t.org 0xffa\n"
+    "1:\n"
+    "\tadd.w r0, r0, #1\n"
+    "\tbl func\n"
+    "\tb.w 2f\n"
+    "back:\n"
+    "\tadds r0, r0, #16\n"
+    "\tmovs r7, #1\n"
+    "\tsvc #0\n"
+    "\t.org 0x1ff6\n"
+    "2:\n";
+  // r0 is 4 here: 36 + 16 when the branch falls through, 20 when taken.
+  const struct
+  {
+    const char* cmp;
+    int status;
+  } runs[] = {{"\tcmp.w r0, #4\n", 52}, {"\tcmp.w r0, #5\n", 20}};
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    for (const auto& run : runs)
+      {
+	SCOPED_TRACE(std::string(t->name) + run.cmp);
+	NEED_RUN(*t);
+	const std::string n = std::string("a8run-") + t->name
+			      + std::to_string(run.status);
+	const std::string src = head + run.cmp
+				+ "\tnop.w\n"
+				  "\tbne.w back\n"
+				  "\tadds r0, r0, #32\n"
+				  "\tb.w back\n";
+	const std::string obj = this->as(*t, n, src);
+	this->link_ok({"-static", "--fix-cortex-a8", "-o", n, obj});
+	Result r = this->exec(*t, n);
+	EXPECT_EQ(run.status, r.status) << r.err;
+	Host_image img(this->path(n));
+	const uint64_t base = img.symbols["_start"] & ~1ULL;
+	const uint64_t bl = thumb_branch_target(img, base + 0xffe);
+	EXPECT_EQ(img.symbols["func"] & ~1ULL, thumb_branch_target(img, bl));
+	const uint64_t bne = thumb_branch_target(img, base + 0x1ffe);
+	EXPECT_EQ(0xd101u, img.get_in(img.bytes_at(bne, 2), 0, 2));
+	// Without the fix the branches stay where they are.
+	this->link_ok({"-static", "--no-fix-cortex-a8", "-o", n + "-no", obj});
+	Host_image plain(this->path(n + "-no"));
+	EXPECT_EQ(plain.symbols["func"] & ~1ULL,
+		  thumb_branch_target(plain, base + 0xffe));
+      }
+}
+
+// An executable section that crosses a page without mapping symbols
+// cannot be scanned; the link says so and goes on.
+TEST_F(Arm, CortexA8SectionWithoutMappingSymbols)
+{
+  this->arch_object(
+      "nomap.o", 10,
+      "section .text progbits flags=ax align=4096 hex="
+      + thumb_code(0x1010, {{0xffa, {0xf100, 0x0001}},
+			    {0xffe, thumb_branch(0xd000, -0x802)}}, false)
+      + "\nsymbol _start type=func section=.text value=1 bind=global\n");
+  Result r = this->link({"-static", "--fix-cortex-a8", "-o", "nomap",
+			 "nomap.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot scan executable section 2 of nomap.o for "
+		       "Cortex-A8 erratum because it has no mapping "
+		       "symbols.")) << r.err;
+  Host_image img(this->path("nomap"));
+  const uint64_t base = img.symbols["_start"] & ~1ULL;
+  EXPECT_EQ(base + 0x800, thumb_branch_target(img, base + 0xffe));
+}
+
 } // End anonymous namespace.
