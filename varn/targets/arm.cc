@@ -4388,10 +4388,19 @@ Target_arm<big_endian>::Scan::local(
     unsigned int r_type, const elfcpp::Sym<32, big_endian>& lsym,
     bool is_discarded)
 {
-  if (is_discarded)
-    return;
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  // A branch to a section symbol is not told ARM from Thumb: it gets no
+  // stub, but the Cortex-A8 scan reads its destination. A branch into a
+  // discarded section goes where relocation will send it.
+  if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
+      || (r_type == R_ARM_V4BX && !is_discarded
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
+    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
+	data_shndx, reloc.get_r_offset(), r_type, r_sym);
+  if (is_discarded)
+    return;
   // Local IFUNCs get no IFUNC entry: refuse them rather than take the
   // resolver for the function.
   if (lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
@@ -4403,14 +4412,6 @@ Target_arm<big_endian>::Scan::local(
 		 object->name().c_str(), r_sym);
       return;
     }
-  // A branch to a section symbol is not told ARM from Thumb: it gets no
-  // stub, but the Cortex-A8 scan reads its destination.
-  if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
-      || (r_type == R_ARM_V4BX
-	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
-	  && !parameters->options().relocatable()))
-    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
-	data_shndx, reloc.get_r_offset(), r_type, r_sym);
   const bool pic = parameters->options().output_is_position_independent();
   const bool is_static = parameters->doing_static_link();
 
@@ -5613,6 +5614,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	      if (object->local_in_unallocated_output(b.r_sym))
 		continue;
 	      Symbol_value<32> symval;
+	      if (lv->is_section_symbol())
+		symval.set_is_section_symbol();
 	      if (object->compute_final_local_value(b.r_sym, lv, &symval,
 						    symtab)
 		  != Sized_relobj_file<32, big_endian>::CFLV_OK)
@@ -5685,8 +5688,12 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	      value = object->map_to_kept_section(discarded_shndx, &found);
 	      value = found ? value + discarded_input_value : 0;
 	    }
-	  gsym = NULL;
-	  known_state = false;
+	  // A discarded global's state is not known.
+	  if (gsym != NULL)
+	    {
+	      gsym = NULL;
+	      known_state = false;
+	    }
 	}
       if (target_is_thumb)
 	value &= ~1U;

@@ -1979,4 +1979,87 @@ TEST_F(Arm, CortexA8SectionWithoutMappingSymbols)
   EXPECT_EQ(base + 0x800, thumb_branch_target(img, base + 0xffe));
 }
 
+// What the stub scan makes of unusual targets: a branch into a discarded
+// COMDAT copy goes through the kept copy from a debugging-named section
+// and to 0 from others; a branch to a section of merged strings is an
+// error; a PLT entry is ARM code.
+TEST_F(Arm, StubScanTargets)
+{
+  // The group of signature "sig" with the Thumb function f; sections 2
+  // and 3 after the attributes.
+  const std::string group =
+    "section .group group link=.symtab info=SIG hex=0100000003000000\n"
+    "section .text.f progbits flags=axG align=4 hex=70470000\n"
+    "symbol f type=func section=.text.f value=1 bind=local\n";
+  auto with_sig = [&](const std::string& index)
+  {
+    std::string g = group;
+    g.replace(g.find("SIG"), 3, index);
+    return g;
+  };
+  // ARM v4T: BLs to Thumb code need stubs.
+  this->arch_object("kept.o", 2,
+		    with_sig("3")
+		    + "section .text progbits flags=ax align=4 "
+		      "hex=0700a0e30170a0e3000000ef\n"
+		      "symbol _start type=func section=.text bind=global\n"
+		      "symbol sig section=.text.f bind=global\n");
+  this->arch_object("dropped.o", 2,
+		    with_sig("2")
+		    + "section .stab.code progbits flags=ax align=4 "
+		      "hex=feffffeb\n"
+		      "section .text.b progbits flags=ax align=4 "
+		      "hex=feffffeb\n"
+		      "symbol sig section=.text.f bind=global\n"
+		      "reloc .stab.code 0 f 28\nreloc .text.b 0 f 28\n");
+  Result r = this->link({"-static", "-o", "comdat", "kept.o", "dropped.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  const std::string warning = "warning: relocation refers to discarded "
+			      "section";
+  const size_t w = r.err.find(warning);
+  EXPECT_NE(std::string::npos, w) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find(warning, w + 1)) << r.err;
+  Host_image img(this->path("comdat"));
+  const uint64_t kept_f = img.sections[".text"].addr;
+  // ldr ip, [pc]; bx ip; the kept f, then the same to 0.
+  const uint64_t s1 = arm_branch_target(img, img.sections[".stab.code"].addr);
+  EXPECT_EQ(0xe59fc000u, word_at(img, s1));
+  EXPECT_EQ(kept_f | 1, word_at(img, s1 + 8));
+  const uint64_t s2 = arm_branch_target(img, kept_f + 16);
+  EXPECT_EQ(0xe59fc000u, word_at(img, s2));
+  EXPECT_EQ(1u, word_at(img, s2 + 8));
+
+  this->arch_object(
+      "merged.o", 2,
+      "section .text progbits flags=ax align=4 hex=feffffeb\n"
+      "section .rodata.str progbits flags=aMS entsize=1 hex=6162630000\n"
+      "symbol l type=section section=.rodata.str bind=local\n"
+      "symbol _start type=func section=.text bind=global\n"
+      "reloc .text 0 l 28\n");
+  this->expect_error({"-static", "-o", "merged", "merged.o"},
+		     "error: merged.o: cannot handle branch to local 1 in a "
+		     "merged section .rodata.str", "merged");
+
+  // A Thumb BL to a library function reaches its PLT entry through a
+  // Thumb-to-ARM stub.
+  this->arch_object("lib.o", 2,
+		    "section .text progbits flags=ax align=4 hex=1eff2fe1\n"
+		    "symbol libf type=func section=.text bind=global\n");
+  this->link_ok({"-shared", "-o", "lib.so", "lib.o"});
+  this->arch_object(
+      "caller.o", 2,
+      "section .text progbits flags=ax align=4 hex=fff7feff7047\n"
+      "symbol _start type=func section=.text value=1 bind=global\n"
+      "symbol libf type=func bind=global section=undef\n"
+      "reloc .text 0 libf 10\n");
+  this->link_ok({"-o", "caller", "caller.o", "lib.so"});
+  Host_image c(this->path("caller"));
+  const uint64_t stub = thumb_branch_target(c, c.symbols["_start"] & ~1ULL);
+  EXPECT_EQ("7847c046", hex_of(c.bytes_at(stub, 4)));
+  const Host_section plt = c.sections[".plt"];
+  const uint64_t entry = arm_branch_target(c, stub + 4);
+  EXPECT_GE(entry, plt.addr + 20);
+  EXPECT_LT(entry, plt.addr + plt.size);
+}
+
 } // End anonymous namespace.
