@@ -2062,4 +2062,174 @@ TEST_F(Arm, StubScanTargets)
   EXPECT_LT(entry, plt.addr + plt.size);
 }
 
+// Callers and callees more than 32 MiB (ARM) and 16 MiB (Thumb-2) apart,
+// both ways, run through long-branch stubs: absolute ones in a static
+// program, position-independent ones in a PIE.
+TEST_F(Arm, LongBranchStubsRun)
+{
+  const char* const far_s =
+    "\t.syntax unified\n"
+    "\t.arch armv7-a\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #0\n"
+    "\tbl far_arm\n"
+    "\tbl thumb_caller\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type near_arm, %function\n"
+    "near_arm:\n"
+    "\tadd r0, r0, #2\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type thumb_caller, %function\n"
+    "thumb_caller:\n"
+    "\tpush {r4, lr}\n"
+    "\tbl far_thumb\n"
+    "\tpop {r4, pc}\n"
+    "\t.type near_thumb, %function\n"
+    "near_thumb:\n"
+    "\tadds r0, r0, #8\n"
+    "\tbx lr\n"
+    "\t.section .text.pad, \"ax\", %progbits\n"
+    "\tnop\n"
+    "\t.space 0x2000100\n"
+    "\t.section .text.far, \"ax\", %progbits\n"
+    "\t.arm\n"
+    "\t.type far_arm, %function\n"
+    "far_arm:\n"
+    "\tpush {r4, lr}\n"
+    "\tadd r0, r0, #1\n"
+    "\tbl near_arm\n"
+    "\tpop {r4, pc}\n"
+    "\t.thumb\n"
+    "\t.type far_thumb, %function\n"
+    "far_thumb:\n"
+    "\tpush {r4, lr}\n"
+    "\tadds r0, r0, #4\n"
+    "\tbl near_thumb\n"
+    "\tpop {r4, pc}\n";
+  struct Link
+  {
+    const cross::Target* t;
+    bool pie;
+  };
+  for (const Link& l : {Link{&armhf(), false}, Link{&armeb(), false},
+			Link{&armhf(), true}})
+    {
+      const std::string n = std::string("far-") + l.t->name
+			    + (l.pie ? "-pie" : "");
+      SCOPED_TRACE(n);
+      NEED_RUN(*l.t);
+      const std::string obj = this->as(*l.t, n, far_s);
+      if (l.pie)
+	this->link_ok({"-pie", "--dynamic-linker", l.t->dynamic_linker, "-o",
+		       n, obj});
+      else
+	this->link_ok({"-static", "-o", n, obj});
+      Result r = this->exec(*l.t, n);
+      EXPECT_EQ(15, r.status) << r.err;
+      Host_image img(this->path(n));
+      const uint64_t start = img.symbols["_start"];
+      const uint64_t far_arm = img.symbols["far_arm"];
+      const uint64_t far_thumb = img.symbols["far_thumb"] & ~1ULL;
+      const uint64_t near_arm = img.symbols["near_arm"];
+      ASSERT_GT(far_arm - start, 0x2000000u);
+      // ARM to ARM, forwards and backwards.
+      for (const uint64_t bl : {start + 4, far_arm + 8})
+	{
+	  const uint64_t stub = arm_branch_target(img, bl);
+	  const uint64_t to = bl == start + 4 ? far_arm : near_arm;
+	  if (l.pie)
+	    {
+	      // ldr ip, [pc]; add pc, pc, ip; the distance from the add.
+	      EXPECT_EQ(0xe59fc000u, word_at(img, stub));
+	      EXPECT_EQ(0xe08ff00cu, word_at(img, stub + 4));
+	      EXPECT_EQ(to, (stub + 12 + word_at(img, stub + 8)) & 0xffffffff);
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0xe51ff004u, word_at(img, stub));
+	      EXPECT_EQ(to, word_at(img, stub + 4));
+	    }
+	}
+      // Thumb to Thumb: the BL becomes a BLX to an ARM stub.
+      const uint64_t caller = img.symbols["thumb_caller"] & ~1ULL;
+      for (const uint64_t bl : {caller + 2, far_thumb + 4})
+	{
+	  const uint64_t stub = thumb_branch_target(img, bl);
+	  const uint64_t to = (bl == caller + 2
+			       ? far_thumb : img.symbols["near_thumb"] & ~1ULL);
+	  EXPECT_EQ(0u, stub & 3);
+	  if (l.pie)
+	    {
+	      // ldr ip, [pc, #4]; add ip, pc, ip; bx ip; the distance.
+	      EXPECT_EQ(0xe59fc004u, word_at(img, stub));
+	      EXPECT_EQ(0xe12fff1cu, word_at(img, stub + 8));
+	      EXPECT_EQ(to | 1,
+			(stub + 12 + word_at(img, stub + 12)) & 0xffffffff);
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0xe51ff004u, word_at(img, stub));
+	      EXPECT_EQ(to | 1, word_at(img, stub + 4));
+	    }
+	}
+    }
+}
+
+// An ARMv4T PIE with ARM and Thumb calls runs through the
+// position-independent v4T stubs.
+TEST_F(Arm, V4tPieStubsRun)
+{
+  const char* const v4t =
+    "\t.syntax unified\n"
+    "\t.arch armv4t\n"
+    "\t.eabi_attribute 6, 2\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start, afunc, tfunc\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #1\n"
+    "\tbl tfunc\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type afunc, %function\n"
+    "afunc:\n"
+    "\tadd r0, r0, #4\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type tfunc, %function\n"
+    "tfunc:\n"
+    "\tpush {lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl afunc\n"
+    "\tpop {r1}\n"
+    "\tbx r1\n";
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  this->link_ok({"-pie", "--dynamic-linker", t.dynamic_linker, "-o",
+		 "v4t-pie", this->as(t, "v4t-pie", v4t)});
+  Result r = this->exec(t, "v4t-pie");
+  EXPECT_EQ(7, r.status) << r.err;
+  Host_image img(this->path("v4t-pie"));
+  const uint64_t tfunc = img.symbols["tfunc"] & ~1ULL;
+  // ARM to Thumb: ldr ip, [pc, #4]; add ip, pc, ip; bx ip; the distance.
+  const uint64_t s1 = arm_branch_target(img, img.symbols["_start"] + 4);
+  EXPECT_EQ(0xe59fc004u, word_at(img, s1));
+  EXPECT_EQ(0xe08fc00cu, word_at(img, s1 + 4));
+  EXPECT_EQ(tfunc | 1, (s1 + 12 + word_at(img, s1 + 12)) & 0xffffffff);
+  // Thumb to ARM: bx pc; nop; ldr ip, [pc]; add pc, ip, pc; the distance.
+  const uint64_t s2 = thumb_branch_target(img, tfunc + 4);
+  EXPECT_EQ("7847c046", hex_of(img.bytes_at(s2, 4)));
+  EXPECT_EQ(0xe59fc000u, word_at(img, s2 + 4));
+  EXPECT_EQ(0xe08cf00fu, word_at(img, s2 + 8));
+  EXPECT_EQ(img.symbols["afunc"],
+	    (s2 + 16 + word_at(img, s2 + 12)) & 0xffffffff);
+}
+
 } // End anonymous namespace.
