@@ -5920,6 +5920,20 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
   if (this->fix_cortex_a8_)
     for (Stub_table<big_endian>* t : this->stub_tables_)
       t->mark_cortex_a8_sections();
+  if (parameters->options().stats())
+    {
+      size_t reloc_stubs = 0, cortex_a8_stubs = 0;
+      for (const Stub_table<big_endian>* t : this->stub_tables_)
+	{
+	  reloc_stubs += t->reloc_stub_count();
+	  cortex_a8_stubs += t->cortex_a8_stub_count();
+	}
+      fprintf(stderr, _("%s: relaxation passes: %d\n"), program_name, pass);
+      fprintf(stderr, _("%s: stub tables: %zu, relocation stubs: %zu, "
+			"Cortex-A8 stubs: %zu\n"),
+	      program_name, this->stub_tables_.size(), reloc_stubs,
+	      cortex_a8_stubs);
+    }
   return false;
 }
 

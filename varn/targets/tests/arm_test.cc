@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2230,6 +2231,79 @@ TEST_F(Arm, V4tPieStubsRun)
   EXPECT_EQ(0xe08cf00fu, word_at(img, s2 + 8));
   EXPECT_EQ(img.symbols["afunc"],
 	    (s2 + 16 + word_at(img, s2 + 12)) & 0xffffffff);
+}
+
+// Seven 1 MiB code sections, each with an ARM call to Thumb code that
+// needs a v4T stub: every call reaches the one stub of its group's table,
+// which follows the group's owner.
+TEST_F(Arm, StubGroups)
+{
+  std::string src =
+    "\t.syntax unified\n"
+    "\t.arch armv4t\n"
+    "\t.eabi_attribute 6, 2\n";
+  for (int i = 1; i <= 7; ++i)
+    {
+      const std::string n = std::to_string(i);
+      src += "\t.section .text.s" + n + ", \"ax\", %progbits\n"
+	     "\t.arm\n\t.globl s" + n + "\n\t.type s" + n + ", %function\n"
+	     "s" + n + ":\n\tbl tfunc\n";
+      if (i == 1)
+	src += "\t.thumb\n\t.globl tfunc\n\t.type tfunc, %function\n"
+	       "tfunc:\n\tbx lr\n";
+      src += "\t.org 0x100000\n";
+    }
+  const struct
+  {
+    std::vector<std::string> args;
+    std::vector<int> owners;	// of s1 to s7
+  } cases[] = {
+    {{}, {3, 3, 3, 3, 3, 3, 7}},
+    {{"--stub-group-size=-1"}, {3, 3, 3, 6, 6, 6, 7}},
+    {{"--fix-cortex-a8"}, {3, 3, 3, 6, 6, 6, 7}},
+    {{"--fix-cortex-a8", "--stub-group-size=65536"}, {1, 2, 3, 4, 5, 6, 7}},
+  };
+  const std::string obj = this->as(armhf(), "groups", src);
+  for (const auto& c : cases)
+    {
+      std::vector<std::string> args = {"--stats", "-static", "-e", "s1",
+				       "-o", "g", obj};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+      Result r = this->link(args);
+      EXPECT_EQ(0, r.status) << r.err;
+      // A pass publishes only the first table that grew.
+      const size_t tables
+	= std::set<int>(c.owners.begin(), c.owners.end()).size();
+      EXPECT_NE(std::string::npos,
+		r.err.find("relaxation passes: " + std::to_string(tables + 1)
+			   + "\n")) << r.err;
+      Host_image img(this->path("g"));
+      for (int i = 1; i <= 7; ++i)
+	{
+	  const uint64_t owner = img.symbols["s" + std::to_string(c.owners[i - 1])];
+	  const uint64_t stub
+	    = arm_branch_target(img, img.symbols["s" + std::to_string(i)]);
+	  EXPECT_EQ(owner + 0x100000, stub) << "s" << i;
+	  EXPECT_EQ(0xe59fc000u, word_at(img, stub));
+	}
+    }
+}
+
+// Without stubs relaxation takes one pass.
+TEST_F(Arm, RelaxationPassWithoutStubs)
+{
+  const std::string plain = this->arch_object(
+      "plain.o", 2,
+      "section .text progbits flags=ax align=4 hex=0700a0e30170a0e3000000ef\n"
+      "symbol _start type=func section=.text bind=global\n");
+  Result r = this->link({"--stats", "-static", "-o", "plain", plain});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("relaxation passes: 1\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("stub tables: 1, relocation stubs: 0, "
+		       "Cortex-A8 stubs: 0\n")) << r.err;
 }
 
 } // End anonymous namespace.
