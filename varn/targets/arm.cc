@@ -4061,12 +4061,14 @@ class Target_arm : public Sized_target<32, big_endian>
   bool fix_cortex_a8_;
   // A branch at the end of a page that this pass's relocation scan saw:
   // its relocation stub or null, its type, and its destination with the
-  // Thumb bit.
+  // Thumb bit, unless the scan could not tell where it goes (an undefined
+  // symbol, an unplaced section).
   struct Cortex_a8_reloc
   {
     const Reloc_stub* reloc_stub;
     unsigned int r_type;
     uint32_t destination;
+    bool unresolved;
   };
   std::unordered_map<uint32_t, Cortex_a8_reloc> cortex_a8_relocs_info_;
   // The stub tables in creation order; each sits in its owner's place.
@@ -5578,6 +5580,16 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 			      && (address & 0xfff) == 0xffe);
       if (!is_stub_branch(b.r_type) && !a8_record)
 	continue;
+      if (a8_record)
+	{
+	  // Until its target is known the branch is left alone: relocation
+	  // may yet make a NOP of it.
+	  Cortex_a8_reloc& r = this->cortex_a8_relocs_info_[address];
+	  r.reloc_stub = NULL;
+	  r.r_type = b.r_type;
+	  r.destination = 0;
+	  r.unresolved = true;
+	}
       int32_t addend;
       if (b.r_type == R_ARM_THM_JUMP19)
 	addend = arm_cortex_a8::cond_branch_offset((Funcs::rd16(p) << 16)
@@ -5724,6 +5736,7 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	  r.reloc_stub = stub;
 	  r.r_type = b.r_type;
 	  r.destination = destination | (target_is_thumb ? 1 : 0);
+	  r.unresolved = false;
 	}
     }
 }
@@ -5806,8 +5819,9 @@ Target_arm<big_endian>::scan_span_for_cortex_a8_erratum(
       bool force_arm = false, force_thumb = false;
       if (r != this->cortex_a8_relocs_info_.end())
 	{
-	  // A relocation stub already takes the branch elsewhere.
-	  if (r->second.reloc_stub != NULL)
+	  // A relocation stub already takes the branch elsewhere; a branch
+	  // whose target is not known stays.
+	  if (r->second.reloc_stub != NULL || r->second.unresolved)
 	    continue;
 	  const bool target_is_thumb = (r->second.destination & 1) != 0;
 	  if (r->second.r_type == R_ARM_THM_CALL)

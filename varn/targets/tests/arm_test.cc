@@ -1784,7 +1784,7 @@ TEST_F(Arm, CortexA8BranchesAtPageEnds)
     std::vector<uint16_t> branch;	// at 0xffe
     std::string symbols;		// beside $t at 0 and _start
     std::string relocs;
-    enum { none, b, bl, blx, bcond, reloc_stub } veneer;
+    enum { none, b, bl, blx, bcond, reloc_stub, nop } veneer;
     uint32_t cond_halfword;		// the b_cond veneer's first
   };
   const Case cases[] = {
@@ -1814,6 +1814,10 @@ TEST_F(Arm, CortexA8BranchesAtPageEnds)
     // A BL to ARM code becomes a BLX to an ARM veneer.
     {"blx switch", add_w, thumb_branch(0xd000, -4), "",
      "reloc .text 0xffe afunc 10\n", Case::blx, 0},
+    // A call of an undefined weak symbol becomes a NOP and stays one.
+    {"weak undefined", add_w, thumb_branch(0xd000, -4), "",
+     "symbol w bind=weak section=undef\nreloc .text 0xffe w 10\n",
+     Case::nop, 0},
   };
   for (bool big_endian : {false, true})
     for (const Case& c : cases)
@@ -1883,6 +1887,10 @@ TEST_F(Arm, CortexA8BranchesAtPageEnds)
 	      EXPECT_EQ(base + 0x800, arm_branch_target(img, to));
 	      break;
 	    }
+	  case Case::nop:
+	    EXPECT_EQ(thumb_code(4, {{0, {0xf3af, 0x8000}}}, big_endian),
+		      hex_of(b));
+	    break;
 	  case Case::reloc_stub:
 	    // bx pc; nop; b afunc.
 	    EXPECT_EQ(0x4778u, img.get_in(img.bytes_at(to, 2), 0, 2));
