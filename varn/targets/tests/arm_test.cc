@@ -2298,12 +2298,16 @@ TEST_F(Arm, StubGroups)
     }
 }
 
-// Without stubs relaxation takes one pass.
+// Without stubs relaxation takes one pass. Empty sections open no group:
+// an output section of empty code sections has no stub table.
 TEST_F(Arm, RelaxationPassWithoutStubs)
 {
   const std::string plain = this->arch_object(
       "plain.o", 2,
       "section .text progbits flags=ax align=4 hex=0700a0e30170a0e3000000ef\n"
+      "section .empty progbits flags=ax align=4\n"
+      "section .empty.b progbits flags=ax align=4\n"
+      "section .text.e progbits flags=ax align=4\n"
       "symbol _start type=func section=.text bind=global\n");
   Result r = this->link({"--stats", "-static", "-o", "plain", plain});
   EXPECT_EQ(0, r.status) << r.err;
