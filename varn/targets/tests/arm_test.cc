@@ -1898,6 +1898,26 @@ TEST_F(Arm, CortexA8BranchesAtPageEnds)
 	    break;
 	  }
       }
+
+  // The 10 bytes of a conditional veneer, then a BX veneer on a word.
+  this->arch_object(
+      "a8bx.o", 10,
+      "section .text progbits flags=ax align=4096 hex="
+      + thumb_code(0x1010, {{0xffa, add_w}, {0xffe, thumb_bcond(1, -0x802)}},
+		   false)
+      + "\nsection .text.arm progbits flags=ax align=4 hex=13ff2fe1\n"
+      "symbol $t section=.text value=0 bind=local\n"
+      "symbol $a section=.text.arm value=0 bind=local\n"
+      "symbol _start type=func section=.text value=1 bind=global\n"
+      "symbol bx3 type=func section=.text.arm value=0 bind=global\n"
+      "reloc .text.arm 0 _start 40\n");
+  this->link_ok({"-static", "--fix-cortex-a8", "--fix-v4bx-interworking",
+		 "-o", "a8bx", "a8bx.o"});
+  Host_image img(this->path("a8bx"));
+  const uint64_t veneer
+    = thumb_branch_target(img, (img.symbols["_start"] & ~1ULL) + 0xffe);
+  EXPECT_EQ(veneer + 12, arm_branch_target(img, img.symbols["bx3"]));
+  EXPECT_EQ(0xe3130001u, word_at(img, veneer + 12));
 }
 
 // Code that the veneers serve runs: a BL at a page end returns behind
@@ -1958,6 +1978,8 @@ TEST_F(Arm, CortexA8VeneersRun)
 	EXPECT_EQ(img.symbols["func"] & ~1ULL, thumb_branch_target(img, bl));
 	const uint64_t bne = thumb_branch_target(img, base + 0x1ffe);
 	EXPECT_EQ(0xd101u, img.get_in(img.bytes_at(bne, 2), 0, 2));
+	// The veneers in branch order: the BL's four bytes first.
+	EXPECT_EQ(bl + 4, bne);
 	// Without the fix the branches stay where they are.
 	this->link_ok({"-static", "--no-fix-cortex-a8", "-o", n + "-no", obj});
 	Host_image plain(this->path(n + "-no"));
