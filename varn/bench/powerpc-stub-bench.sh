@@ -41,29 +41,6 @@ gen() {
     "'$bin/clang' --target=$triple -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
 }
 
-run() {
-  count=$1
-  dir=$work/$count
-  best=""
-  for r in 1 2 3; do
-    /usr/bin/time -f '%e %M' -o "$work/time" \
-      "$bin/varn" --stats -static -o "$work/out" "$dir"/*.o \
-      2> "$work/stats"
-    set -- $(cat "$work/time")
-    ms=$(echo "$1" | awk '{ printf "%d", $1 * 1000 }')
-    kb=$2
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; mem=$kb; fi
-  done
-  passes=$(sed -n 's/.*relaxation passes: //p' "$work/stats")
-  stubs=$(sed -n 's/.*: stub tables: /stub tables: /p' "$work/stats")
-  text=$(( count * (pad + 20) / 1048576 ))
-  echo "varn: $count objects, ${text} MiB of text: best of 3 ${best} ms," \
-    "peak ${mem} KiB, $passes relaxation passes, $stubs" >&2
-  echo "$best"
-}
-
-gen "$n"
-gen $((2 * n))
-t1=$(run "$n")
-t2=$(run $((2 * n)))
-echo "varn: 2N/N time ratio $(echo "$t2 $t1" | awk '{ printf "%.2f", $1 / $2 }')"
+insn_bytes=20
+. "$(dirname "$0")/stub-bench-run.sh"
+run_both
