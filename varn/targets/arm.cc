@@ -3136,7 +3136,8 @@ class Stub_table : public Output_relaxed_input_section
       original_size_(owner->section_size(shndx)),
       original_addralign_(owner->section_addralign(shndx)),
       reloc_stubs_(), reloc_stubs_size_(0), reloc_stubs_addralign_(1),
-      cortex_a8_stubs_(), arm_v4bx_stubs_(15, NULL), prev_data_size_(0), prev_addralign_(1)
+      cortex_a8_stubs_(), arm_v4bx_stubs_(15, NULL), prev_data_size_(0),
+      prev_addralign_(1)
   { }
 
   ~Stub_table()
@@ -4394,8 +4395,10 @@ Target_arm<big_endian>::Scan::local(
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
   // A branch to a section symbol is not told ARM from Thumb: it gets no
   // stub, but the Cortex-A8 scan reads its destination. A branch into a
-  // discarded section goes where relocation will send it.
-  if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
+  // discarded section goes where relocation will send it; one to a local
+  // IFUNC is refused below.
+  if (((is_stub_branch(r_type) || is_cortex_a8_branch(r_type))
+       && lsym.get_st_type() != elfcpp::STT_GNU_IFUNC)
       || (r_type == R_ARM_V4BX && !is_discarded
 	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
 	  && !parameters->options().relocatable()))

@@ -1735,7 +1735,8 @@ std::vector<uint16_t>
 thumb_branch(uint16_t base, int32_t off)
 {
   const uint32_t s = off < 0 ? 1 : 0;
-  const uint32_t j1 = ((off >> 23) & 1) ^ s ^ 1, j2 = ((off >> 22) & 1) ^ s ^ 1;
+  const uint32_t j1 = ((off >> 23) & 1) ^ s ^ 1;
+  const uint32_t j2 = ((off >> 22) & 1) ^ s ^ 1;
   return {static_cast<uint16_t>(0xf000 | (s << 10) | ((off >> 12) & 0x3ff)),
 	  static_cast<uint16_t>(base | (j1 << 13) | (j2 << 11)
 				| ((off >> 1) & 0x7ff))};
@@ -1766,7 +1767,8 @@ thumb_code(uint32_t size, const std::map<uint32_t, std::vector<uint16_t>>& at,
   std::string bytes;
   for (uint16_t v : h)
     {
-      const char lo = static_cast<char>(v & 0xff), hi = static_cast<char>(v >> 8);
+      const char lo = static_cast<char>(v & 0xff);
+      const char hi = static_cast<char>(v >> 8);
       bytes += big_endian ? std::string{hi, lo} : std::string{lo, hi};
     }
   return hex_of(bytes);
