@@ -1631,6 +1631,11 @@ Layout::attach_allocated_section_to_segment(const Target* target,
   if (this->script_options_->saw_sections_clause())
     return;
 
+  // A section made without SHF_ALLOC that an allocated input joined later
+  // has no order yet.
+  if (os->order() == ORDER_INVALID)
+    os->set_order(this->default_section_order(os, false));
+
   elfcpp::Elf_Word seg_flags = Layout::section_flags_to_segment(flags);
   seg_flags |= os->extra_segment_flags();
 

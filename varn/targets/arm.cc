@@ -6116,6 +6116,7 @@ Target_arm<big_endian>::do_finalize_sections(
       Output_section* exidx = layout->find_output_section(".ARM.exidx");
       if (exidx != NULL
 	  && exidx->type() == elfcpp::SHT_ARM_EXIDX
+	  && (exidx->flags() & elfcpp::SHF_ALLOC) != 0
 	  && !layout->script_options()->saw_phdrs_clause())
 	{
 	  varn_assert(layout->find_output_segment(elfcpp::PT_ARM_EXIDX, 0, 0)

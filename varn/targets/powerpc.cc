@@ -3613,8 +3613,10 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
     {
       if (object->local_in_unallocated_output(bi.r_sym_))
 	return;
-      Symbol_value<size> symval;
       const Symbol_value<size>* psymval = object->local_symbol(bi.r_sym_);
+      Symbol_value<size> symval;
+      if (psymval->is_section_symbol())
+	symval.set_is_section_symbol();
       typename Sized_relobj_file<size, big_endian>::
 	Compute_final_local_value_status status
 	= object->compute_final_local_value(bi.r_sym_, psymval, &symval,
