@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "arm-cortex-a8.h"
 #include "arm-reloc-property.h"
+#include "arm-cortex-a8.h"
 #include "attributes.h"
 #include "copy-relocs.h"
 #include "backends.h"
