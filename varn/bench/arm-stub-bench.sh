@@ -15,31 +15,17 @@ bin=$(cd "$build" && pwd)/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-gen() {
-  count=$1
-  dir=$work/$count
-  mkdir -p "$dir"
-  i=0
-  while [ $i -lt "$count" ]; do
-    a=$(( (i + 1) % count ))
-    b=$(( (i + count / 2) % count ))
-    c=$(( (i + count / 3) % count ))
-    d=$(( (i + count - 1) % count ))
-    if [ $((i % 2)) -eq 0 ]; then mode=arm; else mode=thumb; fi
-    {
-      printf '\t.syntax unified\n\t.arch armv7-a\n'
-      printf '\t.section .text.f%d,"ax",%%progbits\n\t.%s\n' $i $mode
-      printf '\t.globl f%d\n\t.type f%d,%%function\nf%d:\n' $i $i $i
-      if [ $i -eq 0 ]; then printf '\t.globl _start\n_start:\n'; fi
-      printf '\tpush {r4, lr}\n'
-      printf '\tbl f%d\n\tbl f%d\n\tbl f%d\n\tbl f%d\n' $a $b $c $d
-      printf '\tpop {r4, pc}\n'
-      printf '\t.space %d\n' "$pad"
-    } > "$dir/f$i.s"
-    i=$((i + 1))
-  done
-  ls "$dir"/*.s | xargs -P 4 -I{} sh -c \
-    "'$bin/clang' --target=armv7a-linux-gnueabihf -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
+triple=armv7a-linux-gnueabihf
+emit() {
+  if [ $(($1 % 2)) -eq 0 ]; then mode=arm; else mode=thumb; fi
+  printf '\t.syntax unified\n\t.arch armv7-a\n'
+  printf '\t.section .text.f%d,"ax",%%progbits\n\t.%s\n' $1 $mode
+  printf '\t.globl f%d\n\t.type f%d,%%function\nf%d:\n' $1 $1 $1
+  if [ $1 -eq 0 ]; then printf '\t.globl _start\n_start:\n'; fi
+  printf '\tpush {r4, lr}\n'
+  printf '\tbl f%d\n\tbl f%d\n\tbl f%d\n\tbl f%d\n' $2 $3 $4 $5
+  printf '\tpop {r4, pc}\n'
+  printf '\t.space %d\n' "$pad"
 }
 
 insn_bytes=24

@@ -18,27 +18,12 @@ bin=$(cd "$build" && pwd)/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-gen() {
-  count=$1
-  dir=$work/$count
-  mkdir -p "$dir"
-  i=0
-  while [ $i -lt "$count" ]; do
-    a=$(( (i + 1) % count ))
-    b=$(( (i + count / 2) % count ))
-    c=$(( (i + count / 3) % count ))
-    d=$(( (i + count - 1) % count ))
-    {
-      printf '\t.section .text.f%d,"ax",@progbits\n' $i
-      printf '\t.globl f%d\n\t.type f%d,@function\nf%d:\n' $i $i $i
-      if [ $i -eq 0 ]; then printf '\t.globl _start\n_start:\n'; fi
-      printf '\tbl f%d\n\tbl f%d\n\tbl f%d\n\tbl f%d\n\tblr\n' $a $b $c $d
-      printf '\t.space %d\n' "$pad"
-    } > "$dir/f$i.s"
-    i=$((i + 1))
-  done
-  ls "$dir"/*.s | xargs -P 4 -I{} sh -c \
-    "'$bin/clang' --target=$triple -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
+emit() {
+  printf '\t.section .text.f%d,"ax",@progbits\n' $1
+  printf '\t.globl f%d\n\t.type f%d,@function\nf%d:\n' $1 $1 $1
+  if [ $1 -eq 0 ]; then printf '\t.globl _start\n_start:\n'; fi
+  printf '\tbl f%d\n\tbl f%d\n\tbl f%d\n\tbl f%d\n\tblr\n' $2 $3 $4 $5
+  printf '\t.space %d\n' "$pad"
 }
 
 insn_bytes=20

@@ -1,8 +1,29 @@
-# Sourced by the stub benchmarks: times the static links of the objects
-# that gen made for COUNT, best of 3. Reads bin, work, pad, insn_bytes
-# (bytes of code beside the padding in each object) and extra (more link
-# options); prints the figures of the link to stderr and the best time in
-# milliseconds.
+# Sourced by the stub benchmarks, which set bin, work, pad, triple,
+# insn_bytes (bytes of code beside the padding in each object), extra
+# (more link options) and emit (prints the source of object I calling
+# A, B, C and D).
+
+# Assembles the COUNT objects of a link, each calling four others across
+# the span.
+gen() {
+  count=$1
+  dir=$work/$count
+  mkdir -p "$dir"
+  i=0
+  while [ $i -lt "$count" ]; do
+    a=$(( (i + 1) % count ))
+    b=$(( (i + count / 2) % count ))
+    c=$(( (i + count / 3) % count ))
+    d=$(( (i + count - 1) % count ))
+    emit $i $a $b $c $d > "$dir/f$i.s"
+    i=$((i + 1))
+  done
+  ls "$dir"/*.s | xargs -P 4 -I{} sh -c \
+    "'$bin/clang' --target=$triple -c {} -o \$(echo {} | sed 's/\.s\$/.o/')"
+}
+
+# Times the static links of the objects of COUNT, best of 3; prints the
+# figures of the link to stderr and the best time in milliseconds.
 run() {
   count=$1
   dir=$work/$count
