@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arm-reloc-property.h"
+#include "arm-cortex-a8.h"
 #include "attributes.h"
 #include "copy-relocs.h"
 #include "backends.h"
@@ -442,6 +443,12 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   do_count_local_symbols(Stringpool_template<char>* pool,
 			 Stringpool_template<char>* dynpool);
 
+  // Relocates, then points the branches that Cortex-A8 stubs moved to
+  // their stubs.
+  void
+  do_relocate(const Symbol_table* symtab, const Layout* layout,
+	      Output_file* of);
+
  private:
   static const int shdr_size = elfcpp::Elf_sizes<32>::shdr_size;
   static const int sym_size = elfcpp::Elf_sizes<32>::sym_size;
@@ -835,6 +842,34 @@ Arm_relobj<big_endian>::do_gc_process_relocs(Symbol_table* symtab,
       if (!exidx->has_errors())
 	symtab->gc()->add_reference(this, exidx->link(), this,
 				    exidx->shndx());
+    }
+}
+
+template<bool big_endian>
+void
+Arm_relobj<big_endian>::do_relocate(const Symbol_table* symtab,
+				    const Layout* layout, Output_file* of)
+{
+  Base::do_relocate(symtab, layout, of);
+  if (this->section_has_cortex_a8_workaround_ == NULL
+      || parameters->options().relocatable())
+    return;
+  const unsigned int shnum = this->shnum();
+  for (unsigned int i = 1; i < shnum; ++i)
+    {
+      if (!this->section_has_cortex_a8_workaround(i))
+	continue;
+      Output_section* os = this->output_section(i);
+      const Stub_table<big_endian>* table = this->stub_table(i);
+      varn_assert(os != NULL && table != NULL
+		  && !this->is_output_section_offset_invalid(i)
+		  && !os->requires_postprocessing());
+      const uint64_t offset = this->output_section_offset(i);
+      const section_size_type size = this->section_size(i);
+      unsigned char* view = of->get_output_view(os->offset() + offset, size);
+      table->apply_cortex_a8_workaround_to_address_range(
+	  view, os->address() + offset, size);
+      of->write_output_view(os->offset() + offset, size, view);
     }
 }
 
@@ -2803,6 +2838,73 @@ class Arm_v4bx_stub : public Stub
   uint32_t reg_;
 };
 
+// Moves a 32-bit Thumb branch away from the end of a page: the branch
+// goes to the stub, which jumps on to the destination.
+class Cortex_a8_stub : public Stub
+{
+ public:
+  Cortex_a8_stub(const Stub_template* stub_template, Relobj* relobj,
+		 unsigned int shndx, uint32_t source_address,
+		 uint32_t destination_address, uint32_t original_insn)
+    : Stub(stub_template), relobj_(relobj), shndx_(shndx),
+      source_address_(source_address | 1),
+      destination_address_(destination_address),
+      original_insn_(original_insn)
+  { }
+
+  Relobj*
+  relobj() const
+  { return this->relobj_; }
+
+  unsigned int
+  shndx() const
+  { return this->shndx_; }
+
+  uint32_t
+  source_address() const
+  { return this->source_address_; }
+
+  uint32_t
+  destination_address() const
+  { return this->destination_address_; }
+
+  uint32_t
+  original_insn() const
+  { return this->original_insn_; }
+
+ protected:
+  // A conditional stub's first branch returns behind the moved branch.
+  uint32_t
+  do_reloc_target(size_t i)
+  {
+    if (this->stub_template()->type() == arm_stub_a8_veneer_b_cond)
+      {
+	varn_assert(i <= 1);
+	return i == 0 ? this->source_address_ + 4 : this->destination_address_;
+      }
+    varn_assert(i == 0);
+    return this->destination_address_;
+  }
+
+  // The B<cond> takes the moved branch's condition.
+  uint16_t
+  do_thumb16_special(size_t i)
+  {
+    varn_assert(this->stub_template()->type() == arm_stub_a8_veneer_b_cond
+		&& i == 0);
+    const uint32_t data = this->stub_template()->insns()[i].data();
+    varn_assert((data & 0xff00) == 0xd000);
+    return data | (((this->original_insn_ >> 22) & 0xf) << 8);
+  }
+
+ private:
+  Relobj* relobj_;
+  unsigned int shndx_;
+  uint32_t source_address_;
+  uint32_t destination_address_;
+  uint32_t original_insn_;
+};
+
 // The instruction words of every stub kind.
 
 typedef Insn_template It;
@@ -2966,6 +3068,17 @@ class Stub_factory
     return new Reloc_stub(this->stub_templates_[type]);
   }
 
+  Cortex_a8_stub*
+  make_cortex_a8_stub(Stub_type type, Relobj* relobj, unsigned int shndx,
+		      uint32_t source, uint32_t destination,
+		      uint32_t original_insn) const
+  {
+    varn_assert(type >= arm_stub_cortex_a8_first
+		&& type <= arm_stub_cortex_a8_last);
+    return new Cortex_a8_stub(this->stub_templates_[type], relobj, shndx,
+			      source, destination, original_insn);
+  }
+
   Arm_v4bx_stub*
   make_arm_v4bx_stub(uint32_t reg) const
   {
@@ -3023,7 +3136,8 @@ class Stub_table : public Output_relaxed_input_section
       original_size_(owner->section_size(shndx)),
       original_addralign_(owner->section_addralign(shndx)),
       reloc_stubs_(), reloc_stubs_size_(0), reloc_stubs_addralign_(1),
-      arm_v4bx_stubs_(15, NULL), prev_data_size_(0), prev_addralign_(1)
+      cortex_a8_stubs_(), arm_v4bx_stubs_(15, NULL), prev_data_size_(0),
+      prev_addralign_(1)
   { }
 
   ~Stub_table()
@@ -3032,12 +3146,13 @@ class Stub_table : public Output_relaxed_input_section
       delete p.second;
     for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
       delete stub;
+    this->remove_all_cortex_a8_stubs();
   }
 
   bool
   empty() const
   {
-    if (!this->reloc_stubs_.empty())
+    if (!this->reloc_stubs_.empty() || !this->cortex_a8_stubs_.empty())
       return false;
     for (const Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
       if (stub != NULL)
@@ -3063,6 +3178,38 @@ class Stub_table : public Output_relaxed_input_section
   reloc_stub_count() const
   { return this->reloc_stubs_.size(); }
 
+  size_t
+  cortex_a8_stub_count() const
+  { return this->cortex_a8_stubs_.size(); }
+
+  // Adds STUB for the branch at ADDRESS; an earlier stub there stays.
+  void
+  add_cortex_a8_stub(uint32_t address, Cortex_a8_stub* stub)
+  {
+    if (!this->cortex_a8_stubs_.emplace(address, stub).second)
+      delete stub;
+  }
+
+  // The Cortex-A8 stubs are found again on every pass.
+  void
+  remove_all_cortex_a8_stubs()
+  {
+    for (auto& p : this->cortex_a8_stubs_)
+      delete p.second;
+    this->cortex_a8_stubs_.clear();
+  }
+
+  // Marks the sections whose branches the Cortex-A8 stubs move.
+  void
+  mark_cortex_a8_sections() const;
+
+  // Points the moved branches in [ADDRESS, ADDRESS + SIZE), written at
+  // VIEW, to their stubs.
+  void
+  apply_cortex_a8_workaround_to_address_range(unsigned char* view,
+					      uint32_t address,
+					      section_size_type size) const;
+
   Reloc_stub*
   find_reloc_stub(const Reloc_stub::Key& key) const
   {
@@ -3085,21 +3232,26 @@ class Stub_table : public Output_relaxed_input_section
   }
 
   // Publishes the stubs' size and alignment; true when either changed.
-  // The BX veneers follow the relocation stubs in register order.
+  // The Cortex-A8 stubs follow the relocation stubs in branch order,
+  // then the BX veneers in register order.
   bool
   update_data_size_and_addralign()
   {
     off_t size = this->reloc_stubs_size_;
     uint64_t align = this->reloc_stubs_addralign_;
+    auto place = [&](Stub* stub)
+    {
+      const Stub_template* t = stub->stub_template();
+      align = std::max<uint64_t>(align, t->alignment());
+      size = align_address(size, t->alignment());
+      stub->set_offset(size);
+      size += t->size();
+    };
+    for (auto& p : this->cortex_a8_stubs_)
+      place(p.second);
     for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
       if (stub != NULL)
-	{
-	  const Stub_template* t = stub->stub_template();
-	  align = std::max<uint64_t>(align, t->alignment());
-	  size = align_address(size, t->alignment());
-	  stub->set_offset(size);
-	  size += t->size();
-	}
+	place(stub);
     bool changed = size != this->prev_data_size_;
     this->prev_data_size_ = size;
     if (align != this->prev_addralign_)
@@ -3174,6 +3326,7 @@ class Stub_table : public Output_relaxed_input_section
   Reloc_stub_map reloc_stubs_;
   off_t reloc_stubs_size_;
   uint64_t reloc_stubs_addralign_;
+  std::map<uint32_t, Cortex_a8_stub*> cortex_a8_stubs_;
   std::vector<Arm_v4bx_stub*> arm_v4bx_stubs_;
   off_t prev_data_size_;
   uint64_t prev_addralign_;
@@ -3240,6 +3393,16 @@ Stub_table<big_endian>::do_write(Output_file* of)
       stub->write(view + off, t->size(), big_endian);
       this->relocate_stub(stub, view + off, base + off);
     }
+  for (auto& p : this->cortex_a8_stubs_)
+    {
+      Cortex_a8_stub* stub = p.second;
+      const Stub_template* t = stub->stub_template();
+      const section_offset_type off = stub->offset();
+      varn_assert(off + t->size() <= len
+		  && ((base + off) & (t->alignment() - 1)) == 0);
+      stub->write(view + off, t->size(), big_endian);
+      this->relocate_stub(stub, view + off, base + off);
+    }
   for (Arm_v4bx_stub* stub : this->arm_v4bx_stubs_)
     if (stub != NULL)
       {
@@ -3247,6 +3410,42 @@ Stub_table<big_endian>::do_write(Output_file* of)
 	stub->write(view + stub->offset(), 12, big_endian);
       }
   of->write_output_view(start, len, view);
+}
+
+template<bool big_endian>
+void
+Stub_table<big_endian>::mark_cortex_a8_sections() const
+{
+  for (const auto& p : this->cortex_a8_stubs_)
+    Arm_relobj<big_endian>::as_arm_relobj(p.second->relobj())
+      ->mark_section_for_cortex_a8_workaround(p.second->shndx());
+}
+
+template<bool big_endian>
+void
+Stub_table<big_endian>::apply_cortex_a8_workaround_to_address_range(
+    unsigned char* view, uint32_t address, section_size_type size) const
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  for (auto p = this->cortex_a8_stubs_.lower_bound(address);
+       p != this->cortex_a8_stubs_.end() && p->first - address < size;
+       ++p)
+    {
+      const Cortex_a8_stub* stub = p->second;
+      const uint32_t offset = p->first - address;
+      varn_assert(offset + 4 <= size);
+      unsigned char* insn = view + offset;
+      uint16_t upper = Funcs::rd16(insn), lower = Funcs::rd16(insn + 2);
+      const Stub_type kind = stub->stub_template()->type();
+      varn_assert(kind >= arm_stub_cortex_a8_first
+		  && kind <= arm_stub_cortex_a8_last);
+      const int32_t d = this->stub_address(stub) - (p->first + 4);
+      const bool ok = arm_cortex_a8::redirect_branch(
+	  kind == arm_stub_a8_veneer_b_cond, &upper, &lower, d);
+      varn_assert(ok);
+      Funcs::wr16(insn, upper);
+      Funcs::wr16(insn + 2, lower);
+    }
 }
 
 // Whether a relocation of R_TYPE is a branch that a stub may complete.
@@ -3257,6 +3456,14 @@ is_stub_branch(unsigned int r_type)
 	   || r_type == R_ARM_PLT32 || r_type == R_ARM_THM_CALL
 	   || r_type == R_ARM_THM_JUMP24)
 	  && !parameters->options().relocatable());
+}
+
+// Whether R_TYPE is a Thumb branch that the Cortex-A8 scan looks at
+// beside the stub branches.
+inline bool
+is_cortex_a8_branch(unsigned int r_type)
+{
+  return r_type == R_ARM_THM_JUMP19 && !parameters->options().relocatable();
 }
 
 // ---- The target.
@@ -3566,6 +3773,19 @@ class Target_arm : public Sized_target<32, big_endian>
   void
   scan_for_stubs(Arm_relobj<big_endian>* object, Symbol_table* symtab);
 
+  // Adds Cortex-A8 stubs for the branches of OBJECT's Thumb code that
+  // end a page.
+  void
+  scan_for_cortex_a8_erratum(Arm_relobj<big_endian>* object);
+
+  void
+  scan_span_for_cortex_a8_erratum(Arm_relobj<big_endian>* object,
+				  unsigned int shndx, uint32_t span_start,
+				  uint32_t span_end,
+				  const unsigned char* view,
+				  section_size_type view_size,
+				  uint32_t address);
+
   // What branches may become on the output's architecture.
   Arm_branch_caps
   branch_caps() const
@@ -3840,6 +4060,18 @@ class Target_arm : public Sized_target<32, big_endian>
   // The merged attributes; null until the first input with attributes.
   Attributes_section_data* attributes_section_data_;
   bool fix_cortex_a8_;
+  // A branch at the end of a page that this pass's relocation scan saw:
+  // its relocation stub or null, its type, and its destination with the
+  // Thumb bit, unless the scan could not tell where it goes (an undefined
+  // symbol, an unplaced section).
+  struct Cortex_a8_reloc
+  {
+    const Reloc_stub* reloc_stub;
+    unsigned int r_type;
+    uint32_t destination;
+    bool unresolved;
+  };
+  std::unordered_map<uint32_t, Cortex_a8_reloc> cortex_a8_relocs_info_;
   // The stub tables in creation order; each sits in its owner's place.
   std::vector<Stub_table<big_endian>*> stub_tables_;
   // Whether this link's flags are set; a target may serve several links
@@ -4159,10 +4391,21 @@ Target_arm<big_endian>::Scan::local(
     unsigned int r_type, const elfcpp::Sym<32, big_endian>& lsym,
     bool is_discarded)
 {
-  if (is_discarded)
-    return;
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  // A branch to a section symbol is not told ARM from Thumb: it gets no
+  // stub, but the Cortex-A8 scan reads its destination. A branch into a
+  // discarded section goes where relocation will send it; one to a local
+  // IFUNC is refused below.
+  if (((is_stub_branch(r_type) || is_cortex_a8_branch(r_type))
+       && lsym.get_st_type() != elfcpp::STT_GNU_IFUNC)
+      || (r_type == R_ARM_V4BX && !is_discarded
+	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
+	  && !parameters->options().relocatable()))
+    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
+	data_shndx, reloc.get_r_offset(), r_type, r_sym);
+  if (is_discarded)
+    return;
   // Local IFUNCs get no IFUNC entry: refuse them rather than take the
   // resolver for the function.
   if (lsym.get_st_type() == elfcpp::STT_GNU_IFUNC
@@ -4174,13 +4417,6 @@ Target_arm<big_endian>::Scan::local(
 		 object->name().c_str(), r_sym);
       return;
     }
-  // A branch to a section symbol is not told ARM from Thumb: no stub.
-  if ((is_stub_branch(r_type) && lsym.get_st_type() != elfcpp::STT_SECTION)
-      || (r_type == R_ARM_V4BX
-	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
-	  && !parameters->options().relocatable()))
-    Arm_relobj<big_endian>::as_arm_relobj(object)->record_branch(
-	data_shndx, reloc.get_r_offset(), r_type, r_sym);
   const bool pic = parameters->options().output_is_position_independent();
   const bool is_static = parameters->doing_static_link();
 
@@ -4366,7 +4602,7 @@ Target_arm<big_endian>::Scan::global(
       && r_type != R_ARM_NONE && r_type != R_ARM_V4BX
       && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
     target->make_iplt_entry(symtab, layout, gsym);
-  if (is_stub_branch(r_type)
+  if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
       || (r_type == R_ARM_V4BX
 	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING
 	  && !parameters->options().relocatable()))
@@ -5308,6 +5544,10 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
   unsigned int contents_shndx = -1U;
   const unsigned char* contents = NULL;
   section_size_type contents_size = 0;
+  // What a reference to a discarded section means here, by the name of
+  // the section that makes it.
+  unsigned int comdat_shndx = -1U;
+  Comdat_behavior comdat_behavior = CB_UNDETERMINED;
   for (const typename Arm_relobj<big_endian>::Branch& b : object->branches())
     {
       Stub_table<big_endian>* table = object->stub_table(b.shndx);
@@ -5333,29 +5573,77 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	  continue;
 	}
       const bool thumb = (b.r_type == R_ARM_THM_CALL
-			  || b.r_type == R_ARM_THM_JUMP24);
-      const int32_t addend
-	= (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(p),
-						Funcs::rd16(p + 2))
-	   : Funcs::sext((Funcs::rd32(p) & 0xffffff) << 2, 26));
+			  || b.r_type == R_ARM_THM_JUMP24
+			  || b.r_type == R_ARM_THM_JUMP19);
+      const uint32_t address = (os->address()
+				+ object->output_section_offset(b.shndx)
+				+ b.offset);
+      // Only branches at the end of a page matter to the Cortex-A8 scan.
+      const bool a8_record = (thumb && this->fix_cortex_a8_
+			      && (address & 0xfff) == 0xffe);
+      if (!is_stub_branch(b.r_type) && !a8_record)
+	continue;
+      if (a8_record)
+	{
+	  // Until its target is known the branch is left alone: relocation
+	  // may yet make a NOP of it.
+	  Cortex_a8_reloc& r = this->cortex_a8_relocs_info_[address];
+	  r.reloc_stub = NULL;
+	  r.r_type = b.r_type;
+	  r.destination = 0;
+	  r.unresolved = true;
+	}
+      int32_t addend;
+      if (b.r_type == R_ARM_THM_JUMP19)
+	addend = arm_cortex_a8::cond_branch_offset((Funcs::rd16(p) << 16)
+						   | Funcs::rd16(p + 2));
+      else if (thumb)
+	addend = Funcs::thumb32_branch_offset(Funcs::rd16(p),
+					      Funcs::rd16(p + 2));
+      else
+	addend = Funcs::sext((Funcs::rd32(p) & 0xffffff) << 2, 26);
 
       Symbol* gsym = NULL;
       uint32_t value;
-      bool target_is_thumb;
+      bool target_is_thumb = false;
+      // Whether ARM and Thumb targets are told apart: not for sections.
+      bool known_state = true;
+      bool discarded = false;
+      unsigned int discarded_shndx = 0;
+      uint32_t discarded_input_value = 0;
       if (b.r_sym < object->local_symbol_count())
 	{
-	  if (object->local_in_unallocated_output(b.r_sym))
-	    continue;
-	  Symbol_value<32> symval;
-	  if (object->local_symbol(b.r_sym)->is_section_symbol())
-	    symval.set_is_section_symbol();
-	  if (object->compute_final_local_value(b.r_sym,
-						object->local_symbol(b.r_sym),
-						&symval, symtab)
-	      != Sized_relobj_file<32, big_endian>::CFLV_OK
-	      || !symval.has_output_value())
-	    continue;
-	  value = symval.value(object, 0);
+	  const Symbol_value<32>* lv = object->local_symbol(b.r_sym);
+	  bool is_ordinary;
+	  const unsigned int shndx = lv->input_shndx(&is_ordinary);
+	  known_state = !lv->is_section_symbol();
+	  if (is_local_section_discarded(symtab, object, shndx, is_ordinary))
+	    {
+	      discarded = true;
+	      discarded_shndx = shndx;
+	      discarded_input_value = lv->input_value();
+	      value = 0;
+	    }
+	  else
+	    {
+	      if (object->local_in_unallocated_output(b.r_sym))
+		continue;
+	      Symbol_value<32> symval;
+	      if (lv->is_section_symbol())
+		symval.set_is_section_symbol();
+	      if (object->compute_final_local_value(b.r_sym, lv, &symval,
+						    symtab)
+		  != Sized_relobj_file<32, big_endian>::CFLV_OK)
+		continue;
+	      if (!symval.has_output_value())
+		{
+		  object->error(_("cannot handle branch to local %u in a "
+				  "merged section %s"),
+				b.r_sym, object->section_name(shndx).c_str());
+		  continue;
+		}
+	      value = symval.value(object, 0);
+	    }
 	  target_is_thumb = object->local_symbol_is_thumb_function(b.r_sym);
 	}
       else
@@ -5367,8 +5655,15 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	    gsym = symtab->resolve_forwards(gsym);
 	  if (gsym->use_plt_offset(Scan::get_reference_flags(b.r_type)))
 	    {
+	      // A PLT entry is ARM code.
 	      value = this->plt_entry_address(gsym);
 	      target_is_thumb = false;
+	    }
+	  else if (gsym->is_defined_in_discarded_section()
+		   && gsym->is_undefined())
+	    {
+	      discarded = true;
+	      value = 0;
 	    }
 	  else if (gsym->is_undefined())
 	    continue;
@@ -5392,26 +5687,197 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 				     && (value & 1) != 0));
 	    }
 	}
+      if (discarded)
+	{
+	  // As relocation will resolve it: the kept copy for debugging
+	  // sections, 0 otherwise (relocation warns).
+	  if (comdat_shndx != b.shndx)
+	    {
+	      comdat_shndx = b.shndx;
+	      comdat_behavior = Default_comdat_behavior().get(
+		  object->section_name(b.shndx).c_str());
+	    }
+	  if (comdat_behavior == CB_PRETEND)
+	    {
+	      bool found;
+	      value = object->map_to_kept_section(discarded_shndx, &found);
+	      value = found ? value + discarded_input_value : 0;
+	    }
+	  // A discarded global's state is not known.
+	  if (gsym != NULL)
+	    {
+	      gsym = NULL;
+	      known_state = false;
+	    }
+	}
       if (target_is_thumb)
 	value &= ~1U;
 
-      const uint32_t address = (os->address()
-				+ object->output_section_offset(b.shndx)
-				+ b.offset);
       const uint32_t destination = value + addend + (thumb ? 4 : 8);
+      Reloc_stub* stub = NULL;
       const Stub_type kind
-	= Reloc_stub::stub_type_for_reloc(b.r_type, address, destination,
-					  target_is_thumb, this->stub_caps());
-      if (kind == arm_stub_none)
-	continue;
-      const Reloc_stub::Key key(kind, gsym, object, b.r_sym, addend);
-      Reloc_stub* stub = table->find_reloc_stub(key);
-      if (stub == NULL)
+	= (known_state && is_stub_branch(b.r_type)
+	   ? Reloc_stub::stub_type_for_reloc(b.r_type, address, destination,
+					     target_is_thumb,
+					     this->stub_caps())
+	   : arm_stub_none);
+      if (kind != arm_stub_none)
 	{
-	  stub = Stub_factory::get_instance().make_reloc_stub(kind);
-	  table->add_reloc_stub(stub, key);
+	  const Reloc_stub::Key key(kind, gsym, object, b.r_sym, addend);
+	  stub = table->find_reloc_stub(key);
+	  if (stub == NULL)
+	    {
+	      stub = Stub_factory::get_instance().make_reloc_stub(kind);
+	      table->add_reloc_stub(stub, key);
+	    }
+	  stub->set_destination_address(destination
+					| (target_is_thumb ? 1 : 0));
 	}
-      stub->set_destination_address(destination | (target_is_thumb ? 1 : 0));
+      if (a8_record)
+	{
+	  Cortex_a8_reloc& r = this->cortex_a8_relocs_info_[address];
+	  r.reloc_stub = stub;
+	  r.r_type = b.r_type;
+	  r.destination = destination | (target_is_thumb ? 1 : 0);
+	  r.unresolved = false;
+	}
+    }
+}
+
+// The no-mapping-symbol warning is given on every pass that meets the
+// section, as the section may cross a page only in some passes.
+template<bool big_endian>
+void
+Target_arm<big_endian>::scan_for_cortex_a8_erratum(
+    Arm_relobj<big_endian>* object)
+{
+  typedef typename Arm_relobj<big_endian>::Mapping_symbols_info Msi;
+  const Msi& msi = object->mapping_symbols_info();
+  const unsigned int shnum = object->shnum();
+  for (unsigned int shndx = 1; shndx < shnum; ++shndx)
+    {
+      Stub_table<big_endian>* table = object->stub_table(shndx);
+      const Output_section* os = object->output_section(shndx);
+      if (table == NULL || os == NULL
+	  || object->is_output_section_offset_invalid(shndx))
+	continue;
+      const uint64_t size = object->section_size(shndx);
+      const uint64_t flags = object->section_flags(shndx);
+      if (size == 0 || size > 0xffffffffULL
+	  || (flags & elfcpp::SHF_ALLOC) == 0
+	  || object->section_type(shndx) != elfcpp::SHT_PROGBITS)
+	continue;
+      const uint32_t address = (os->address()
+				+ object->output_section_offset(shndx));
+      if ((address & ~0xfffU) == ((address + size - 1) & ~0xfffU))
+	continue;
+
+      auto p = msi.lower_bound(std::make_pair(shndx, 0U));
+      if (p == msi.end() || p->first.first != shndx)
+	{
+	  if ((flags & elfcpp::SHF_EXECINSTR) != 0)
+	    varn_warning(_("cannot scan executable section %u of %s for "
+			   "Cortex-A8 erratum because it has no mapping "
+			   "symbols."),
+			 shndx, object->name().c_str());
+	  continue;
+	}
+
+      section_size_type view_size;
+      const unsigned char* view
+	= object->section_contents(shndx, &view_size, false);
+      for (; p != msi.end() && p->first.first == shndx; ++p)
+	{
+	  auto next = std::next(p);
+	  const uint32_t span_start = p->first.second;
+	  const uint32_t span_end
+	    = (next != msi.end() && next->first.first == shndx
+	       ? next->first.second : static_cast<uint32_t>(size));
+	  if (p->second != 't' || span_start >= span_end
+	      || ((address + span_start) & ~0xfffU)
+		 == ((address + span_end - 1) & ~0xfffU))
+	    continue;
+	  this->scan_span_for_cortex_a8_erratum(object, shndx, span_start,
+						span_end, view, view_size,
+						address);
+	}
+    }
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::scan_span_for_cortex_a8_erratum(
+    Arm_relobj<big_endian>* object, unsigned int shndx, uint32_t span_start,
+    uint32_t span_end, const unsigned char* view,
+    section_size_type view_size, uint32_t address)
+{
+  namespace a8 = arm_cortex_a8;
+  std::vector<a8::Candidate> candidates;
+  a8::scan_span(view, view_size, big_endian, span_start, span_end, address,
+		&candidates);
+  for (const a8::Candidate& c : candidates)
+    {
+      const uint32_t branch_address = address + c.offset;
+      auto r = this->cortex_a8_relocs_info_.find(branch_address);
+      bool force_arm = false, force_thumb = false;
+      if (r != this->cortex_a8_relocs_info_.end())
+	{
+	  // A relocation stub already takes the branch elsewhere; a branch
+	  // whose target is not known stays.
+	  if (r->second.reloc_stub != NULL || r->second.unresolved)
+	    continue;
+	  const bool target_is_thumb = (r->second.destination & 1) != 0;
+	  if (r->second.r_type == R_ARM_THM_CALL)
+	    {
+	      force_arm = !target_is_thumb;
+	      force_thumb = target_is_thumb;
+	    }
+	}
+
+      Stub_type kind;
+      int32_t offset;
+      switch (c.kind)
+	{
+	case a8::b_cond_w:
+	  kind = arm_stub_a8_veneer_b_cond;
+	  offset = a8::cond_branch_offset(c.insn);
+	  break;
+	case a8::b_w:
+	  kind = arm_stub_a8_veneer_b;
+	  offset = a8::branch_offset(c.insn);
+	  break;
+	case a8::bl:
+	  kind = arm_stub_a8_veneer_bl;
+	  offset = a8::branch_offset(c.insn);
+	  break;
+	default:
+	  kind = arm_stub_a8_veneer_blx;
+	  offset = a8::branch_offset(c.insn) & ~3;
+	  break;
+	}
+
+      uint32_t pc = branch_address + 4;
+      if (this->may_use_v5t_interworking() && force_arm
+	  && kind == arm_stub_a8_veneer_bl)
+	kind = arm_stub_a8_veneer_blx;
+      else if (force_thumb && kind == arm_stub_a8_veneer_blx)
+	kind = arm_stub_a8_veneer_bl;
+      const bool is_blx = kind == arm_stub_a8_veneer_blx;
+      if (is_blx)
+	pc &= ~3U;
+      if (r != this->cortex_a8_relocs_info_.end())
+	offset = r->second.destination - pc;
+      uint32_t target = pc + offset;
+      if (!is_blx)
+	target |= 1;
+      if ((branch_address & ~0xfffU) != (target & ~0xfffU))
+	continue;
+      Stub_table<big_endian>* table = object->stub_table(shndx);
+      varn_assert(table != NULL);
+      table->add_cortex_a8_stub(
+	  branch_address,
+	  Stub_factory::get_instance().make_cortex_a8_stub(
+	      kind, object, shndx, branch_address, target, c.insn));
     }
 }
 
@@ -5443,20 +5909,48 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
     varn_fatal(_("relaxation did not converge after %u passes"),
 	       static_cast<unsigned int>(pass - 1));
 
+  // Moved code may move branches across pages: the Cortex-A8 work of
+  // each pass starts afresh.
+  if (this->fix_cortex_a8_)
+    {
+      this->cortex_a8_relocs_info_.clear();
+      for (Stub_table<big_endian>* t : this->stub_tables_)
+	t->remove_all_cortex_a8_stubs();
+    }
+
   for (auto p = input_objects->relobj_begin();
        p != input_objects->relobj_end(); ++p)
     {
       Arm_relobj<big_endian>* object
 	= Arm_relobj<big_endian>::as_arm_relobj(*p);
-      if (object->branches().empty())
+      if (object->branches().empty() && !this->fix_cortex_a8_)
 	continue;
       Task_lock_obj<Object> tl(task, object);
       this->scan_for_stubs(object, symtab);
+      if (this->fix_cortex_a8_)
+	this->scan_for_cortex_a8_erratum(object);
     }
 
   for (Stub_table<big_endian>* t : this->stub_tables_)
     if (t->update_data_size_and_addralign())
       return true;
+  if (this->fix_cortex_a8_)
+    for (Stub_table<big_endian>* t : this->stub_tables_)
+      t->mark_cortex_a8_sections();
+  if (parameters->options().stats())
+    {
+      size_t reloc_stubs = 0, cortex_a8_stubs = 0;
+      for (const Stub_table<big_endian>* t : this->stub_tables_)
+	{
+	  reloc_stubs += t->reloc_stub_count();
+	  cortex_a8_stubs += t->cortex_a8_stub_count();
+	}
+      fprintf(stderr, _("%s: relaxation passes: %d\n"), program_name, pass);
+      fprintf(stderr, _("%s: stub tables: %zu, relocation stubs: %zu, "
+			"Cortex-A8 stubs: %zu\n"),
+	      program_name, this->stub_tables_.size(), reloc_stubs,
+	      cortex_a8_stubs);
+    }
   return false;
 }
 

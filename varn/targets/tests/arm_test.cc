@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1588,37 +1589,40 @@ thumb_branch_target(const Host_image& img, uint64_t addr)
   return addr + 4 + off;
 }
 
+// ARMv4T code whose ARM and Thumb functions call each other; exits with 7.
+const char* const v4t_calls_s =
+  "\t.syntax unified\n"
+  "\t.arch armv4t\n"
+  "\t.eabi_attribute 6, 2\n"
+  "\t.text\n"
+  "\t.arm\n"
+  "\t.globl _start, afunc, tfunc\n"
+  "\t.type _start, %function\n"
+  "_start:\n"
+  "\tmov r0, #1\n"
+  "\tbl tfunc\n"
+  "\tmov r7, #1\n"
+  "\tsvc #0\n"
+  "\t.type afunc, %function\n"
+  "afunc:\n"
+  "\tadd r0, r0, #4\n"
+  "\tbx lr\n"
+  "\t.thumb\n"
+  "\t.type tfunc, %function\n"
+  "tfunc:\n"
+  "\tpush {lr}\n"
+  "\tadds r0, r0, #2\n"
+  "\tbl afunc\n"
+  "\tpop {r1}\n"
+  "\tbx r1\n";
+
 // Branches that cannot switch instruction set or reach their target go
 // through stubs behind their section: the programs run, and each stub
 // holds the words of its kind aimed at the branch's target.
 TEST_F(Arm, StubsCompleteBranches)
 {
   // v4T: neither ARM nor Thumb calls may switch state.
-  const char* const v4t =
-    "\t.syntax unified\n"
-    "\t.arch armv4t\n"
-    "\t.eabi_attribute 6, 2\n"
-    "\t.text\n"
-    "\t.arm\n"
-    "\t.globl _start, afunc, tfunc\n"
-    "\t.type _start, %function\n"
-    "_start:\n"
-    "\tmov r0, #1\n"
-    "\tbl tfunc\n"
-    "\tmov r7, #1\n"
-    "\tsvc #0\n"
-    "\t.type afunc, %function\n"
-    "afunc:\n"
-    "\tadd r0, r0, #4\n"
-    "\tbx lr\n"
-    "\t.thumb\n"
-    "\t.type tfunc, %function\n"
-    "tfunc:\n"
-    "\tpush {lr}\n"
-    "\tadds r0, r0, #2\n"
-    "\tbl afunc\n"
-    "\tpop {r1}\n"
-    "\tbx r1\n";
+  const char* const v4t = v4t_calls_s;
   // v7: jumps cannot switch state, and a call 16 MiB away is too far.
   const char* const v7 =
     "\t.syntax unified\n"
@@ -1723,6 +1727,598 @@ TEST_F(Arm, V4bxInterworkingVeneers)
   NEED_RUN(t);
   Result r = this->exec(t, "v");
   EXPECT_EQ(7, r.status) << r.err;
+}
+
+// The two halfwords of a Thumb-2 B.W (BASE 0x9000), BL (0xd000) or BLX
+// (0xc000) going OFF bytes from its address plus 4.
+std::vector<uint16_t>
+thumb_branch(uint16_t base, int32_t off)
+{
+  const uint32_t s = off < 0 ? 1 : 0;
+  const uint32_t j1 = ((off >> 23) & 1) ^ s ^ 1;
+  const uint32_t j2 = ((off >> 22) & 1) ^ s ^ 1;
+  return {static_cast<uint16_t>(0xf000 | (s << 10) | ((off >> 12) & 0x3ff)),
+	  static_cast<uint16_t>(base | (j1 << 13) | (j2 << 11)
+				| ((off >> 1) & 0x7ff))};
+}
+
+// A B<COND>.W going OFF bytes from its address plus 4.
+std::vector<uint16_t>
+thumb_bcond(uint32_t cond, int32_t off)
+{
+  const uint32_t s = off < 0 ? 1 : 0;
+  return {static_cast<uint16_t>(0xf000 | (s << 10) | (cond << 6)
+				| ((off >> 12) & 0x3f)),
+	  static_cast<uint16_t>(0x8000 | (((off >> 18) & 1) << 13)
+				| (((off >> 19) & 1) << 11)
+				| ((off >> 1) & 0x7ff))};
+}
+
+// SIZE bytes of Thumb NOPs with the halfwords of AT at their offsets, in
+// hex of the byte order.
+std::string
+thumb_code(uint32_t size, const std::map<uint32_t, std::vector<uint16_t>>& at,
+	   bool big_endian)
+{
+  std::vector<uint16_t> h(size / 2, 0xbf00);
+  for (const auto& p : at)
+    for (size_t i = 0; i < p.second.size(); ++i)
+      h[p.first / 2 + i] = p.second[i];
+  std::string bytes;
+  for (uint16_t v : h)
+    {
+      const char lo = static_cast<char>(v & 0xff);
+      const char hi = static_cast<char>(v >> 8);
+      bytes += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+  return hex_of(bytes);
+}
+
+// Thumb-2 branches whose first halfword ends a page, after a 32-bit
+// instruction that is no branch and with a target in that page, go
+// through Cortex-A8 veneers; the others stay. The section starts a page,
+// so offsets are page offsets.
+TEST_F(Arm, CortexA8BranchesAtPageEnds)
+{
+  const std::vector<uint16_t> add_w = {0xf100, 0x0001};
+  const std::vector<uint16_t> nops = {0xbf00, 0xbf00};
+  struct Case
+  {
+    const char* name;
+    std::vector<uint16_t> before;	// at 0xffa
+    std::vector<uint16_t> branch;	// at 0xffe
+    std::string symbols;		// beside $t at 0 and _start
+    std::string relocs;
+    enum { none, b, bl, blx, bcond, reloc_stub, nop } veneer;
+    uint32_t cond_halfword;		// the b_cond veneer's first
+  };
+  const Case cases[] = {
+    {"bl after add.w", add_w, thumb_branch(0xd000, 0x800 - 0x1002), "",
+     "", Case::bl, 0},
+    {"b.w after add.w", add_w, thumb_branch(0x9000, 0x800 - 0x1002), "",
+     "", Case::b, 0},
+    {"after a 16-bit instruction", nops, thumb_branch(0xd000, -0x802), "",
+     "", Case::none, 0},
+    {"after a branch", thumb_branch(0x9000, 0),
+     thumb_branch(0xd000, -0x802), "", "", Case::none, 0},
+    {"target in the next page", add_w, thumb_branch(0xd000, 0x10), "", "",
+     Case::none, 0},
+    {"bne.w", add_w, thumb_bcond(1, -0x802), "", "", Case::bcond, 0xd101},
+    {"blt.w", add_w, thumb_bcond(0xb, -0x802), "", "", Case::bcond, 0xdb01},
+    {"arm span", add_w, thumb_branch(0xd000, -0x802), "$a", "", Case::none,
+     0},
+    {"$d", add_w, thumb_branch(0xd000, -0x802), "$d", "", Case::none, 0},
+    {"$d.foo", add_w, thumb_branch(0xd000, -0x802), "$d.foo", "",
+     Case::none, 0},
+    {"$data", add_w, thumb_branch(0xd000, -0x802), "$data", "", Case::bl,
+     0},
+    {"$x", add_w, thumb_branch(0xd000, -0x802), "$x", "", Case::bl, 0},
+    // A B.W to ARM code needs a relocation stub, which already moves it.
+    {"relocation stub", add_w, thumb_branch(0x9000, -4), "",
+     "reloc .text 0xffe afunc 30\n", Case::reloc_stub, 0},
+    // A BL to ARM code becomes a BLX to an ARM veneer.
+    {"blx switch", add_w, thumb_branch(0xd000, -4), "",
+     "reloc .text 0xffe afunc 10\n", Case::blx, 0},
+    // A call of an undefined weak symbol becomes a NOP and stays one.
+    {"weak undefined", add_w, thumb_branch(0xd000, -4), "",
+     "symbol w bind=weak section=undef\nreloc .text 0xffe w 10\n",
+     Case::nop, 0},
+  };
+  for (bool big_endian : {false, true})
+    for (const Case& c : cases)
+      {
+	SCOPED_TRACE(std::string(c.name) + (big_endian ? " msb" : " lsb"));
+	std::string body
+	  = ("section .text progbits flags=ax align=4096 hex="
+	     + thumb_code(0x1010, {{0xffa, c.before}, {0xffe, c.branch}},
+			  big_endian)
+	     + "\nsymbol $t section=.text value=0 bind=local\n"
+	     "symbol _start type=func section=.text value=1 bind=global\n"
+	     "symbol afunc type=func section=.text value=0x802 "
+	     "bind=global\n");
+	const std::string mark = c.symbols;
+	if (mark == "$a")
+	  body = ("section .text progbits flags=ax align=4096 hex="
+		  + thumb_code(0x1010, {{0xffa, c.before}, {0xffe, c.branch}},
+			       big_endian)
+		  + "\nsymbol $a section=.text value=0 bind=local\n"
+		  "symbol _start type=func section=.text value=1 "
+		  "bind=global\n");
+	else if (!mark.empty())
+	  body += "symbol " + mark + " section=.text value=0xf00 bind=local\n";
+	body += c.relocs;
+	const std::string n = std::string("a8-") + (big_endian ? "b" : "l");
+	this->arch_object(n + ".o", 10, body, big_endian);
+	this->link_ok({"-static", "--fix-cortex-a8", "-o", n, n + ".o"});
+	Host_image img(this->path(n));
+	const uint64_t base = img.symbols["_start"] & ~1ULL;
+	ASSERT_EQ(0u, base & 0xfff);
+	const uint64_t at = base + 0xffe;
+	const uint64_t to = thumb_branch_target(img, at);
+	const std::string b = img.bytes_at(at, 4);
+	const uint32_t upper = img.get_in(b, 0, 2);
+	const uint32_t lower = img.get_in(b, 2, 2);
+	switch (c.veneer)
+	  {
+	  case Case::none:
+	    EXPECT_EQ(hex_of(img.bytes_at(at, 4)),
+		      thumb_code(4, {{0, c.branch}}, big_endian));
+	    break;
+	  case Case::b:
+	  case Case::bl:
+	    // The branch keeps its kind and reaches a B.W to the target.
+	    EXPECT_EQ(c.branch[1] & 0xd000, lower & 0xd000);
+	    EXPECT_GE(to, base + 0x1010);
+	    EXPECT_EQ(0x9000u, img.get_in(img.bytes_at(to, 4), 2, 2) & 0xd000);
+	    EXPECT_EQ(base + 0x800, thumb_branch_target(img, to));
+	    break;
+	  case Case::bcond:
+	    {
+	      // A B.W to b<cond> +2; b.w back; b.w to the target.
+	      EXPECT_EQ(0xf000u, upper & 0xf800);
+	      EXPECT_EQ(0x9000u, lower & 0xd000);
+	      EXPECT_GE(to, base + 0x1010);
+	      EXPECT_EQ(c.cond_halfword,
+			img.get_in(img.bytes_at(to, 2), 0, 2));
+	      EXPECT_EQ(base + 0x1002, thumb_branch_target(img, to + 2));
+	      EXPECT_EQ(base + 0x800, thumb_branch_target(img, to + 6));
+	      break;
+	    }
+	  case Case::blx:
+	    {
+	      EXPECT_EQ(0xc000u, lower & 0xd000);
+	      EXPECT_EQ(0u, to & 3);
+	      EXPECT_GE(to, base + 0x1010);
+	      EXPECT_EQ(base + 0x800, arm_branch_target(img, to));
+	      break;
+	    }
+	  case Case::nop:
+	    EXPECT_EQ(thumb_code(4, {{0, {0xf3af, 0x8000}}}, big_endian),
+		      hex_of(b));
+	    break;
+	  case Case::reloc_stub:
+	    // bx pc; nop; b afunc.
+	    EXPECT_EQ(0x4778u, img.get_in(img.bytes_at(to, 2), 0, 2));
+	    EXPECT_EQ(base + 0x800, arm_branch_target(img, to + 4));
+	    break;
+	  }
+      }
+
+  // The 10 bytes of a conditional veneer, then a BX veneer on a word.
+  this->arch_object(
+      "a8bx.o", 10,
+      "section .text progbits flags=ax align=4096 hex="
+      + thumb_code(0x1010, {{0xffa, add_w}, {0xffe, thumb_bcond(1, -0x802)}},
+		   false)
+      + "\nsection .text.arm progbits flags=ax align=4 hex=13ff2fe1\n"
+      "symbol $t section=.text value=0 bind=local\n"
+      "symbol $a section=.text.arm value=0 bind=local\n"
+      "symbol _start type=func section=.text value=1 bind=global\n"
+      "symbol bx3 type=func section=.text.arm value=0 bind=global\n"
+      "reloc .text.arm 0 _start 40\n");
+  this->link_ok({"-static", "--fix-cortex-a8", "--fix-v4bx-interworking",
+		 "-o", "a8bx", "a8bx.o"});
+  Host_image img(this->path("a8bx"));
+  const uint64_t veneer
+    = thumb_branch_target(img, (img.symbols["_start"] & ~1ULL) + 0xffe);
+  EXPECT_EQ(veneer + 12, arm_branch_target(img, img.symbols["bx3"]));
+  EXPECT_EQ(0xe3130001u, word_at(img, veneer + 12));
+}
+
+// Code that the veneers serve runs: a BL at a page end returns behind
+// itself, and a BNE.W at the next page end reaches both ways.
+TEST_F(Arm, CortexA8VeneersRun)
+{
+  const std::string head =
+    "\t.syntax unified\n"
+    "\t.arch armv7-a\n"
+    "\t.text\n"
+    "\t.thumb\n"
+    "\t.p2align 12\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmovs r0, #0\n"
+    "\tb.w 1f\n"
+    "\t.type func, %function\n"
+    "func:\n"
+    "\tadds r0, r0, #3\n"
+    "\tbx lr\n"
+    "\t.org 0xffa\n"
+    "1:\n"
+    "\tadd.w r0, r0, #1\n"
+    "\tbl func\n"
+    "\tb.w 2f\n"
+    "back:\n"
+    "\tadds r0, r0, #16\n"
+    "\tmovs r7, #1\n"
+    "\tsvc #0\n"
+    "\t.org 0x1ff6\n"
+    "2:\n";
+  // r0 is 4 here: 36 + 16 when the branch falls through, 20 when taken.
+  const struct
+  {
+    const char* cmp;
+    int status;
+  } runs[] = {{"\tcmp.w r0, #4\n", 52}, {"\tcmp.w r0, #5\n", 20}};
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    for (const auto& run : runs)
+      {
+	SCOPED_TRACE(std::string(t->name) + run.cmp);
+	NEED_RUN(*t);
+	const std::string n = std::string("a8run-") + t->name
+			      + std::to_string(run.status);
+	const std::string src = head + run.cmp
+				+ "\tnop.w\n"
+				  "\tbne.w back\n"
+				  "\tadds r0, r0, #32\n"
+				  "\tb.w back\n";
+	const std::string obj = this->as(*t, n, src);
+	this->link_ok({"-static", "--fix-cortex-a8", "-o", n, obj});
+	Result r = this->exec(*t, n);
+	EXPECT_EQ(run.status, r.status) << r.err;
+	Host_image img(this->path(n));
+	const uint64_t base = img.symbols["_start"] & ~1ULL;
+	const uint64_t bl = thumb_branch_target(img, base + 0xffe);
+	EXPECT_EQ(img.symbols["func"] & ~1ULL, thumb_branch_target(img, bl));
+	const uint64_t bne = thumb_branch_target(img, base + 0x1ffe);
+	EXPECT_EQ(0xd101u, img.get_in(img.bytes_at(bne, 2), 0, 2));
+	// The veneers in branch order: the BL's four bytes first.
+	EXPECT_EQ(bl + 4, bne);
+	// Without the fix the branches stay where they are.
+	this->link_ok({"-static", "--no-fix-cortex-a8", "-o", n + "-no", obj});
+	Host_image plain(this->path(n + "-no"));
+	EXPECT_EQ(plain.symbols["func"] & ~1ULL,
+		  thumb_branch_target(plain, base + 0xffe));
+      }
+}
+
+// An executable section that crosses a page without mapping symbols
+// cannot be scanned; the link says so and goes on.
+TEST_F(Arm, CortexA8SectionWithoutMappingSymbols)
+{
+  this->arch_object(
+      "nomap.o", 10,
+      "section .text progbits flags=ax align=4096 hex="
+      + thumb_code(0x1010, {{0xffa, {0xf100, 0x0001}},
+			    {0xffe, thumb_branch(0xd000, -0x802)}}, false)
+      + "\nsymbol _start type=func section=.text value=1 bind=global\n");
+  Result r = this->link({"-static", "--fix-cortex-a8", "-o", "nomap",
+			 "nomap.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("cannot scan executable section 2 of nomap.o for "
+		       "Cortex-A8 erratum because it has no mapping "
+		       "symbols.")) << r.err;
+  Host_image img(this->path("nomap"));
+  const uint64_t base = img.symbols["_start"] & ~1ULL;
+  EXPECT_EQ(base + 0x800, thumb_branch_target(img, base + 0xffe));
+}
+
+// What the stub scan makes of unusual targets: a branch into a discarded
+// COMDAT copy goes through the kept copy from a debugging-named section
+// and to 0 from others; a branch to a section of merged strings is an
+// error; a PLT entry is ARM code.
+TEST_F(Arm, StubScanTargets)
+{
+  // The group of signature "sig" with the Thumb function f; sections 2
+  // and 3 after the attributes.
+  const std::string group =
+    "section .group group link=.symtab info=SIG hex=0100000003000000\n"
+    "section .text.f progbits flags=axG align=4 hex=70470000\n"
+    "symbol f type=func section=.text.f value=1 bind=local\n";
+  auto with_sig = [&](const std::string& index)
+  {
+    std::string g = group;
+    g.replace(g.find("SIG"), 3, index);
+    return g;
+  };
+  // ARM v4T: BLs to Thumb code need stubs.
+  this->arch_object("kept.o", 2,
+		    with_sig("3")
+		    + "section .text progbits flags=ax align=4 "
+		      "hex=0700a0e30170a0e3000000ef\n"
+		      "symbol _start type=func section=.text bind=global\n"
+		      "symbol sig section=.text.f bind=global\n");
+  this->arch_object("dropped.o", 2,
+		    with_sig("2")
+		    + "section .stab.code progbits flags=ax align=4 "
+		      "hex=feffffeb\n"
+		      "section .text.b progbits flags=ax align=4 "
+		      "hex=feffffeb\n"
+		      "symbol sig section=.text.f bind=global\n"
+		      "reloc .stab.code 0 f 28\nreloc .text.b 0 f 28\n");
+  Result r = this->link({"-static", "-o", "comdat", "kept.o", "dropped.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+  const std::string warning = "warning: relocation refers to discarded "
+			      "section";
+  const size_t w = r.err.find(warning);
+  EXPECT_NE(std::string::npos, w) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find(warning, w + 1)) << r.err;
+  Host_image img(this->path("comdat"));
+  const uint64_t kept_f = img.sections[".text"].addr;
+  // ldr ip, [pc]; bx ip; the kept f, then the same to 0.
+  const uint64_t s1 = arm_branch_target(img, img.sections[".stab.code"].addr);
+  EXPECT_EQ(0xe59fc000u, word_at(img, s1));
+  EXPECT_EQ(kept_f | 1, word_at(img, s1 + 8));
+  const uint64_t s2 = arm_branch_target(img, kept_f + 16);
+  EXPECT_EQ(0xe59fc000u, word_at(img, s2));
+  EXPECT_EQ(1u, word_at(img, s2 + 8));
+
+  this->arch_object(
+      "merged.o", 2,
+      "section .text progbits flags=ax align=4 hex=feffffeb\n"
+      "section .rodata.str progbits flags=aMS entsize=1 hex=6162630000\n"
+      "symbol l type=section section=.rodata.str bind=local\n"
+      "symbol _start type=func section=.text bind=global\n"
+      "reloc .text 0 l 28\n");
+  this->expect_error({"-static", "-o", "merged", "merged.o"},
+		     "error: merged.o: cannot handle branch to local 1 in a "
+		     "merged section .rodata.str", "merged");
+
+  // A Thumb BL to a library function reaches its PLT entry through a
+  // Thumb-to-ARM stub.
+  this->arch_object("lib.o", 2,
+		    "section .text progbits flags=ax align=4 hex=1eff2fe1\n"
+		    "symbol libf type=func section=.text bind=global\n");
+  this->link_ok({"-shared", "-o", "lib.so", "lib.o"});
+  this->arch_object(
+      "caller.o", 2,
+      "section .text progbits flags=ax align=4 hex=fff7feff7047\n"
+      "symbol _start type=func section=.text value=1 bind=global\n"
+      "symbol libf type=func bind=global section=undef\n"
+      "reloc .text 0 libf 10\n");
+  this->link_ok({"-o", "caller", "caller.o", "lib.so"});
+  Host_image c(this->path("caller"));
+  const uint64_t stub = thumb_branch_target(c, c.symbols["_start"] & ~1ULL);
+  EXPECT_EQ("7847c046", hex_of(c.bytes_at(stub, 4)));
+  const Host_section plt = c.sections[".plt"];
+  const uint64_t entry = arm_branch_target(c, stub + 4);
+  EXPECT_GE(entry, plt.addr + 20);
+  EXPECT_LT(entry, plt.addr + plt.size);
+}
+
+// Callers and callees more than 32 MiB (ARM) and 16 MiB (Thumb-2) apart,
+// both ways, run through long-branch stubs: absolute ones in a static
+// program, position-independent ones in a PIE.
+TEST_F(Arm, LongBranchStubsRun)
+{
+  const char* const far_s =
+    "\t.syntax unified\n"
+    "\t.arch armv7-a\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #0\n"
+    "\tbl far_arm\n"
+    "\tbl thumb_caller\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type near_arm, %function\n"
+    "near_arm:\n"
+    "\tadd r0, r0, #2\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type thumb_caller, %function\n"
+    "thumb_caller:\n"
+    "\tpush {r4, lr}\n"
+    "\tbl far_thumb\n"
+    "\tpop {r4, pc}\n"
+    "\t.type near_thumb, %function\n"
+    "near_thumb:\n"
+    "\tadds r0, r0, #8\n"
+    "\tbx lr\n"
+    "\t.section .text.pad, \"ax\", %progbits\n"
+    "\tnop\n"
+    "\t.space 0x2000100\n"
+    "\t.section .text.far, \"ax\", %progbits\n"
+    "\t.arm\n"
+    "\t.type far_arm, %function\n"
+    "far_arm:\n"
+    "\tpush {r4, lr}\n"
+    "\tadd r0, r0, #1\n"
+    "\tbl near_arm\n"
+    "\tpop {r4, pc}\n"
+    "\t.thumb\n"
+    "\t.type far_thumb, %function\n"
+    "far_thumb:\n"
+    "\tpush {r4, lr}\n"
+    "\tadds r0, r0, #4\n"
+    "\tbl near_thumb\n"
+    "\tpop {r4, pc}\n";
+  struct Link
+  {
+    const cross::Target* t;
+    bool pie;
+  };
+  for (const Link& l : {Link{&armhf(), false}, Link{&armeb(), false},
+			Link{&armhf(), true}})
+    {
+      const std::string n = std::string("far-") + l.t->name
+			    + (l.pie ? "-pie" : "");
+      SCOPED_TRACE(n);
+      NEED_RUN(*l.t);
+      const std::string obj = this->as(*l.t, n, far_s);
+      if (l.pie)
+	this->link_ok({"-pie", "--dynamic-linker", l.t->dynamic_linker, "-o",
+		       n, obj});
+      else
+	this->link_ok({"-static", "-o", n, obj});
+      Result r = this->exec(*l.t, n);
+      EXPECT_EQ(15, r.status) << r.err;
+      Host_image img(this->path(n));
+      const uint64_t start = img.symbols["_start"];
+      const uint64_t far_arm = img.symbols["far_arm"];
+      const uint64_t far_thumb = img.symbols["far_thumb"] & ~1ULL;
+      const uint64_t near_arm = img.symbols["near_arm"];
+      ASSERT_GT(far_arm - start, 0x2000000u);
+      // ARM to ARM, forwards and backwards.
+      for (const uint64_t bl : {start + 4, far_arm + 8})
+	{
+	  const uint64_t stub = arm_branch_target(img, bl);
+	  const uint64_t to = bl == start + 4 ? far_arm : near_arm;
+	  if (l.pie)
+	    {
+	      // ldr ip, [pc]; add pc, pc, ip; the distance from the add.
+	      EXPECT_EQ(0xe59fc000u, word_at(img, stub));
+	      EXPECT_EQ(0xe08ff00cu, word_at(img, stub + 4));
+	      EXPECT_EQ(to, (stub + 12 + word_at(img, stub + 8)) & 0xffffffff);
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0xe51ff004u, word_at(img, stub));
+	      EXPECT_EQ(to, word_at(img, stub + 4));
+	    }
+	}
+      // Thumb to Thumb: the BL becomes a BLX to an ARM stub.
+      const uint64_t caller = img.symbols["thumb_caller"] & ~1ULL;
+      for (const uint64_t bl : {caller + 2, far_thumb + 4})
+	{
+	  const uint64_t stub = thumb_branch_target(img, bl);
+	  const uint64_t to = (bl == caller + 2
+			       ? far_thumb : img.symbols["near_thumb"] & ~1ULL);
+	  EXPECT_EQ(0u, stub & 3);
+	  if (l.pie)
+	    {
+	      // ldr ip, [pc, #4]; add ip, pc, ip; bx ip; the distance.
+	      EXPECT_EQ(0xe59fc004u, word_at(img, stub));
+	      EXPECT_EQ(0xe12fff1cu, word_at(img, stub + 8));
+	      EXPECT_EQ(to | 1,
+			(stub + 12 + word_at(img, stub + 12)) & 0xffffffff);
+	    }
+	  else
+	    {
+	      EXPECT_EQ(0xe51ff004u, word_at(img, stub));
+	      EXPECT_EQ(to | 1, word_at(img, stub + 4));
+	    }
+	}
+    }
+}
+
+// An ARMv4T PIE with ARM and Thumb calls runs through the
+// position-independent v4T stubs.
+TEST_F(Arm, V4tPieStubsRun)
+{
+  const char* const v4t = v4t_calls_s;
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  this->link_ok({"-pie", "--dynamic-linker", t.dynamic_linker, "-o",
+		 "v4t-pie", this->as(t, "v4t-pie", v4t)});
+  Result r = this->exec(t, "v4t-pie");
+  EXPECT_EQ(7, r.status) << r.err;
+  Host_image img(this->path("v4t-pie"));
+  const uint64_t tfunc = img.symbols["tfunc"] & ~1ULL;
+  // ARM to Thumb: ldr ip, [pc, #4]; add ip, pc, ip; bx ip; the distance.
+  const uint64_t s1 = arm_branch_target(img, img.symbols["_start"] + 4);
+  EXPECT_EQ(0xe59fc004u, word_at(img, s1));
+  EXPECT_EQ(0xe08fc00cu, word_at(img, s1 + 4));
+  EXPECT_EQ(tfunc | 1, (s1 + 12 + word_at(img, s1 + 12)) & 0xffffffff);
+  // Thumb to ARM: bx pc; nop; ldr ip, [pc]; add pc, ip, pc; the distance.
+  const uint64_t s2 = thumb_branch_target(img, tfunc + 4);
+  EXPECT_EQ("7847c046", hex_of(img.bytes_at(s2, 4)));
+  EXPECT_EQ(0xe59fc000u, word_at(img, s2 + 4));
+  EXPECT_EQ(0xe08cf00fu, word_at(img, s2 + 8));
+  EXPECT_EQ(img.symbols["afunc"],
+	    (s2 + 16 + word_at(img, s2 + 12)) & 0xffffffff);
+}
+
+// Seven 1 MiB code sections, each with an ARM call to Thumb code that
+// needs a v4T stub: every call reaches the one stub of its group's table,
+// which follows the group's owner.
+TEST_F(Arm, StubGroups)
+{
+  std::string src =
+    "\t.syntax unified\n"
+    "\t.arch armv4t\n"
+    "\t.eabi_attribute 6, 2\n";
+  for (int i = 1; i <= 7; ++i)
+    {
+      const std::string n = std::to_string(i);
+      src += "\t.section .text.s" + n + ", \"ax\", %progbits\n"
+	     "\t.arm\n\t.globl s" + n + "\n\t.type s" + n + ", %function\n"
+	     "s" + n + ":\n\tbl tfunc\n";
+      if (i == 1)
+	src += "\t.thumb\n\t.globl tfunc\n\t.type tfunc, %function\n"
+	       "tfunc:\n\tbx lr\n";
+      src += "\t.org 0x100000\n";
+    }
+  const struct
+  {
+    std::vector<std::string> args;
+    std::vector<int> owners;	// of s1 to s7
+  } cases[] = {
+    {{}, {3, 3, 3, 3, 3, 3, 7}},
+    {{"--stub-group-size=-1"}, {3, 3, 3, 6, 6, 6, 7}},
+    {{"--fix-cortex-a8"}, {3, 3, 3, 6, 6, 6, 7}},
+    {{"--fix-cortex-a8", "--stub-group-size=65536"}, {1, 2, 3, 4, 5, 6, 7}},
+  };
+  const std::string obj = this->as(armhf(), "groups", src);
+  for (const auto& c : cases)
+    {
+      std::vector<std::string> args = {"--stats", "-static", "-e", "s1",
+				       "-o", "g", obj};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+      Result r = this->link(args);
+      EXPECT_EQ(0, r.status) << r.err;
+      // A pass publishes only the first table that grew.
+      const size_t tables
+	= std::set<int>(c.owners.begin(), c.owners.end()).size();
+      EXPECT_NE(std::string::npos,
+		r.err.find("relaxation passes: " + std::to_string(tables + 1)
+			   + "\n")) << r.err;
+      Host_image img(this->path("g"));
+      for (int i = 1; i <= 7; ++i)
+	{
+	  const uint64_t owner = img.symbols["s" + std::to_string(c.owners[i - 1])];
+	  const uint64_t stub
+	    = arm_branch_target(img, img.symbols["s" + std::to_string(i)]);
+	  EXPECT_EQ(owner + 0x100000, stub) << "s" << i;
+	  EXPECT_EQ(0xe59fc000u, word_at(img, stub));
+	}
+    }
+}
+
+// Without stubs relaxation takes one pass. Empty sections open no group:
+// an output section of empty code sections has no stub table.
+TEST_F(Arm, RelaxationPassWithoutStubs)
+{
+  const std::string plain = this->arch_object(
+      "plain.o", 2,
+      "section .text progbits flags=ax align=4 hex=0700a0e30170a0e3000000ef\n"
+      "section .empty progbits flags=ax align=4\n"
+      "section .empty.b progbits flags=ax align=4\n"
+      "section .text.e progbits flags=ax align=4\n"
+      "symbol _start type=func section=.text bind=global\n");
+  Result r = this->link({"--stats", "-static", "-o", "plain", plain});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("relaxation passes: 1\n"))
+    << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("stub tables: 1, relocation stubs: 0, "
+		       "Cortex-A8 stubs: 0\n")) << r.err;
 }
 
 } // End anonymous namespace.
