@@ -3434,10 +3434,17 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
   enum { NO_GROUP, FINDING_STUB_SECTION, HAS_STUB_SECTION };
   int state = NO_GROUP;
   uint64_t group_end = 0;
+  // Where the open group's table goes: the end of its owner.
+  uint64_t owner_end = 0;
   Powerpc_relobj<size, big_endian>* owner = NULL;
   unsigned int owner_shndx = 0;
   Output_section* owner_os = NULL;
-  typedef std::pair<Powerpc_relobj<size, big_endian>*, unsigned int> Member;
+  struct Member
+  {
+    Powerpc_relobj<size, big_endian>* obj;
+    unsigned int shndx;
+    Output_section* os;
+  };
   std::vector<Member> members;
 
   // Closes the open group: its table goes at the end of the owner.
@@ -3445,23 +3452,22 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
   {
     if (members.empty())
       return;
-    Stubs* t;
-    if (owner != NULL
-	&& owner->stub_table(owner_shndx) == NULL)
+    if (owner != NULL && owner->stub_table(owner_shndx) != NULL)
       {
-	t = new Stubs(this, owner, owner_shndx);
-	this->stub_tables_.push_back(t);
-	t->init(owner_os);
+	// The owner carries the previous table: the last group is the
+	// refused section alone, which takes the table itself, in its
+	// own reach.
+	const Member& m = members.back();
+	owner = m.obj;
+	owner_shndx = m.shndx;
+	owner_os = m.os;
       }
-    else
-      {
-	// The owner already carries the previous table: the group joins
-	// it.
-	varn_assert(!this->stub_tables_.empty());
-	t = this->stub_tables_.back();
-      }
+    varn_assert(owner != NULL && owner->stub_table(owner_shndx) == NULL);
+    Stubs* t = new Stubs(this, owner, owner_shndx);
+    this->stub_tables_.push_back(t);
+    t->init(owner_os);
     for (const Member& m : members)
-      m.first->set_stub_table(m.second, t);
+      m.obj->set_stub_table(m.shndx, t);
     members.clear();
   };
 
@@ -3503,6 +3509,7 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	      owner = obj;
 	      owner_shndx = shndx;
 	      owner_os = os;
+	      owner_end = end;
 	    }
 	  bool accept;
 	  if (state == NO_GROUP)
@@ -3513,8 +3520,10 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	    }
 	  else if (group_end - start < gsize)
 	    accept = true;
+	  // Sections below the table join while the table stays in their
+	  // reach, also across a gap.
 	  else if (state == FINDING_STUB_SECTION && !always_before
-		   && !toobig)
+		   && !toobig && owner_end - start <= gsize)
 	    {
 	      state = HAS_STUB_SECTION;
 	      group_end = end;
@@ -3529,7 +3538,7 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	  // measured from the next section.
 	  if (!accept)
 	    close();
-	  members.push_back(Member(obj, shndx));
+	  members.push_back(Member{obj, shndx, os});
 	}
     }
   close();

@@ -231,6 +231,26 @@ asm_fn(int abi, const std::string& section, const std::string& name,
 	  + ":\n" + body);
 }
 
+// A linker script that puts the sections PLACED (name, address) where
+// it says, after a program's code and, on the next 64 KiB page, its
+// data, TOC and branch lookup table at the usual addresses.
+std::string
+sparse_script(const std::vector<std::pair<std::string, std::string>>& placed)
+{
+  std::string s = "SECTIONS\n{\n  . = 0x10000000 + SIZEOF_HEADERS;\n"
+		  "  .text : { *(.text) }\n  . = ALIGN(0x10000);\n"
+		  "  .data : { *(.data) }\n  .got : { *(.got) }\n";
+  bool brlt = false;
+  for (const auto& p : placed)
+    brlt |= p.first == ".branch_lt";
+  if (!brlt)
+    s += "  .branch_lt : { *(.branch_lt) }\n";
+  for (const auto& p : placed)
+    s += ("  . = " + p.second + ";\n  " + p.first + " : { *(" + p.first
+	  + ") }\n");
+  return s + "}\n";
+}
+
 // Callers and callees more than 32 MiB apart run through long-branch
 // stubs that load their destination from the branch lookup table: a
 // PROGBITS ".branch_lt" of 16 bytes per destination filled by the linker
@@ -350,6 +370,32 @@ TEST_P(Powerpc64, BranchLookupTableBytes)
     EXPECT_EQ(0x3d620000u, first & 0xffff0000);
   else
     EXPECT_EQ(0xe9820000u | uint32_t(off & 0xffff), first);
+}
+
+// A function 8 GiB above its caller, placed by a linker script, is
+// reached through the branch lookup table, and the program runs.
+TEST_P(Powerpc64, FarBranchRuns)
+{
+  NEED_RUN(this->t());
+  const int abi = this->abi();
+  // ELFv1 takes the TOC pointer from the entry's descriptor.
+  const std::string toc = abi >= 2
+    ? "\t.abiversion 2\n\tbcl 20,31,1f\n1:\tmflr 12\n"
+      "\taddis 2,12,(.TOC.-1b)@ha\n\taddi 2,2,(.TOC.-1b)@l\n"
+    : "";
+  const std::string o = this->cc(
+      this->t(), "farrun.s",
+      asm_fn(abi, ".text", "_start", toc + "\tli 3,1\n\tbl far_fn\n"
+	     "\tnop\n\tli 0,1\n\tsc\n")
+      + asm_fn(abi, "far", "far_fn", "\taddi 3,3,41\n\tblr\n"));
+  this->dir_.write("far.t", sparse_script({{"far", "0x200000000"}}));
+  this->link({"-static", "-T", "far.t", "-o", "farrun", o});
+  Host_image img(this->path("farrun"));
+  EXPECT_EQ(static_cast<uint32_t>(abi), img.flags & 3);
+  EXPECT_LE(0x200000000u, img.sections["far"].addr);
+  ASSERT_EQ(16u, img.sections[".branch_lt"].size);
+  Result r = this->exec(this->t(), "farrun");
+  EXPECT_EQ(42, r.status) << r.err;
 }
 
 // A program that starts a thread: ELFv1 PLT call stubs then check the
@@ -1040,6 +1086,112 @@ TEST_F(Powerpc64_bytes, OpdTables)
       // The object's .opd made the output ELFv1.
       Host_image img(this->path("d"));
       EXPECT_EQ(1u, img.flags & 3);
+    }
+}
+
+// Linkage-table entries beyond the ±2 GiB reach of the code that loads
+// them, the linker script placing ".plt" 16 GiB up: an ELFv2 global
+// entry stub of a function whose address a position-dependent program
+// takes, and the PLT call stubs of both ABIs, each name the symbol's
+// file and the symbol; the link fails. In reach, the script's ".text"
+// puts the global entry stub, which grows the glink code in relaxation,
+// before the program's code, and neither overwrites the other.
+TEST_F(Powerpc64_bytes, LinkageTableOutOfReach)
+{
+  const struct
+  {
+    const char* name;
+    int abi;
+    bool be;
+    const char* reloc;
+  } cases[] = {
+    {"global-entry", 2, false, "reloc .data 0 g 38\n"},
+    {"call-v2", 2, false, "reloc .text 0 g 10\n"},
+    {"call-v1", 1, true, "reloc .text 0 g 10\n"},
+  };
+  this->dir_.write("near.t", sparse_script({{".plt", "."}}));
+  this->dir_.write("far.t", sparse_script({{".plt", "0x400000000"}}));
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      this->link({"-shared", "-o", "libg.so",
+		  this->object("lib", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(c.be, {0x4e800020}) + "\n"
+			       "symbol g section=.text bind=global type=func\n",
+			       c.abi, c.be)});
+      const std::vector<uint32_t> code = {0x48000001, 0x60000000,
+					  0x4e800020};
+      const std::string o = this->object(
+	  "far",
+	  "section .text progbits flags=ax align=4 hex=" + hex(c.be, code)
+	  + "\nsection .data progbits flags=wa align=8 "
+	  "hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol g bind=global type=func\n" + c.reloc, c.abi, c.be);
+      this->link({"-T", "near.t", "-o", "near", "--dynamic-linker",
+		  "/lib/ld", o, "libg.so"});
+      Host_image img(this->path("near"));
+      const uint64_t start = img.symbols["_start"];
+      if (c.reloc[8] == 'd')
+	{
+	  const uint64_t ge = img.get(img.sections[".data"].offset, 8);
+	  EXPECT_EQ(dynamic_tag(img, 0x70000000) - 32 + 64 + 16, ge);
+	  EXPECT_LE(ge + 16, start);
+	  EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
+	  EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+	  for (size_t k = 0; k < code.size(); ++k)
+	    EXPECT_EQ(code[k], word_at(img, start + 4 * k)) << k;
+	}
+      this->expect_error({"-T", "far.t", "-o", "far", "--dynamic-linker",
+			  "/lib/ld", o, "libg.so"},
+			 "libg.so: linkage table error against `g'", "far");
+    }
+}
+
+// A destination gigabytes away is reached through the branch lookup
+// table: the stub loads the slot relative to the TOC pointer. A slot
+// itself beyond ±2 GiB of the TOC pointer is an error.
+TEST_F(Powerpc64_bytes, BranchLookupTableFar)
+{
+  this->dir_.write("far.t", sparse_script({{"far", "0x200000000"}}));
+  this->dir_.write("away.t", sparse_script({{".branch_lt", "0x500000000"},
+					    {"far", "0x200000000"}}));
+  for (int abi : {1, 2})
+    {
+      SCOPED_TRACE(abi);
+      const bool be = abi == 1;
+      const std::string o = this->object(
+	  "fb",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x48000001, 0x60000000, 0x4e800020}) + "\n"
+	  "section far progbits flags=ax align=4 hex="
+	  + hex(be, {0x4e800020}) + "\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol far_fn section=far bind=global type=func\n"
+	  "reloc .text 0 far_fn 10\n", abi, be);
+      this->link({"-T", "far.t", "-o", "fb", o});
+      Host_image img(this->path("fb"));
+      const uint64_t dest = img.symbols["far_fn"];
+      EXPECT_EQ(0x200000000u, dest);
+      const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+      EXPECT_EQ(1u, brlt.type);
+      ASSERT_EQ(16u, brlt.size);
+      EXPECT_EQ(dest, img.get(brlt.offset, 8));
+      const uint64_t stub = branch_dest(img, img.symbols["_start"]);
+      const uint64_t off = brlt.addr - (img.sections[".got"].addr + 0x8000);
+      const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+      std::vector<uint32_t> want;
+      if (ha != 0)
+	want = {0x3d620000 | ha, 0xe98b0000 | uint32_t(off & 0xffff),
+		0x7d8903a6, 0x4e800420};
+      else
+	want = {0xe9820000 | uint32_t(off & 0xffff), 0x7d8903a6, 0x4e800420};
+      for (size_t k = 0; k < want.size(); ++k)
+	EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << k;
+
+      this->expect_error({"-T", "away.t", "-o", "fb", o},
+			 "branch lookup table entry out of reach of the TOC "
+			 "pointer", "fb");
     }
 }
 
