@@ -5255,7 +5255,9 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
 	      return true;
 	    }
 	  write_insn<big_endian>(view, n);
-	  r_type = R_POWERPC_TPREL16_LO;
+	  // A DS-form keeps the two low bits of its opcode.
+	  const bool ds = size == 64 && ((n >> 26) == 58 || (n >> 26) == 62);
+	  r_type = ds ? R_PPC64_TPREL16_LO_DS : R_POWERPC_TPREL16_LO;
 	  value = psymval->value(object, addend);
 	  view += big_endian ? 2 : 0;
 	}

@@ -934,6 +934,82 @@ TEST_F(Powerpc64_bytes, TocOptimize)
 		     "instruction", "bt");
 }
 
+// The low parts --toc-optimize rebases on r2 after a high part from r2
+// became a nop: an addic becomes an addi, D- and DS-forms take RA 2;
+// forms that update their base register, and others, are reported.
+TEST_F(Powerpc64_bytes, TocOptimizeLowParts)
+{
+  const struct
+  {
+    uint32_t insn;
+    unsigned type;
+    uint32_t want;  // 0: reported
+  } cases[] = {
+    {0x31290000, 48, 0x39220000},  // addic r9,r9 -> addi r9,r2
+    {0x81290000, 48, 0x81220000},  // lwz
+    {0xd9290000, 48, 0xd9220000},  // stfd
+    {0xe9290002, 64, 0xe9220002},  // lwa
+    {0xf9290000, 64, 0xf9220000},  // std
+    {0xe9290001, 64, 0},	   // ldu
+    {0xf9290001, 64, 0},	   // stdu
+    {0x1d290000, 48, 0},	   // mulli
+  };
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const unsigned h = be ? 2 : 0;
+      for (bool good : {true, false})
+	{
+	  std::vector<uint32_t> words;
+	  std::string relocs;
+	  for (const auto& c : cases)
+	    if ((c.want != 0) == good)
+	      {
+		const unsigned at = 4 * words.size() + h;
+		relocs += "reloc .text " + std::to_string(at) + " t 50\n"
+		  "reloc .text " + std::to_string(at + 4) + " t "
+		  + std::to_string(c.type) + "\n";
+		words.insert(words.end(), {0x3d220000, c.insn});
+	      }
+	  const std::string o = this->object(
+	      good ? "lo" : "lobad",
+	      "section .text progbits flags=ax align=4 hex=" + hex(be, words)
+	      + "\nsection .toc progbits flags=wa align=8 "
+	      "hex=0000000000000000\n"
+	      "symbol _start section=.text bind=global type=func\n"
+	      "symbol t section=.toc\n" + relocs, be ? 1 : 2, be);
+	  if (!good)
+	    {
+	      Result r = this->run({"-o", "lobad", o});
+	      EXPECT_EQ(1, r.status);
+	      for (const auto& c : cases)
+		if (c.want == 0)
+		  {
+		    char msg[80];
+		    snprintf(msg, sizeof msg, "toc optimization is not "
+			     "supported for %#08x instruction", c.insn);
+		    EXPECT_NE(std::string::npos, r.err.find(msg)) << r.err;
+		  }
+	      continue;
+	    }
+	  this->link({"-o", "lo", o});
+	  Host_image img(this->path("lo"));
+	  const uint64_t got = img.sections[".got"].addr;
+	  const uint32_t d = uint32_t(got + 8 - (got + 0x8000)) & 0xffff;
+	  const uint64_t start = img.symbols["_start"];
+	  size_t i = 0;
+	  for (const auto& c : cases)
+	    if (c.want != 0)
+	      {
+		EXPECT_EQ(0x60000000u, word_at(img, start + 8 * i));
+		EXPECT_EQ(c.want | d, word_at(img, start + 8 * i + 4))
+		  << std::hex << c.insn;
+		++i;
+	      }
+	}
+    }
+}
+
 // Reports of 64-bit inputs: descriptor tables in the wrong ABI, local
 // entry offsets in an ELFv1 object, disagreeing ABI versions, calls
 // through a stub without a nop after them.
@@ -1041,6 +1117,139 @@ TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
       EXPECT_EQ(72u, rs[5].type);
       EXPECT_EQ(70u, rs[6].type);
       EXPECT_EQ(start + 24 + h, rs[6].offset);
+    }
+}
+
+// An executable's general-dynamic access to a variable of a shared
+// library becomes initial exec: the TLS GOT pair's load becomes an ld of
+// a thread-pointer offset word that R_POWERPC_TPREL fills, the call an
+// add of r13. Local dynamic becomes local exec: r3 is the thread pointer
+// plus 0x1000, from which module offsets keep their 0x8000 bias.
+TEST_F(Powerpc64_bytes, ThreadLocalToExecModels)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const int abi = be ? 1 : 2;
+      const unsigned h = be ? 2 : 0;
+      auto at = [&](unsigned off) { return std::to_string(off + h); };
+      this->link({"-shared", "-o", "libv.so",
+		  this->object("libv", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(be, {0x4e800020}) + "\n"
+			       "section .tdata progbits flags=waT align=8 "
+			       "hex=0000000000000000\n"
+			       "symbol v section=.tdata bind=global type=tls\n"
+			       "symbol __tls_get_addr section=.text "
+			       "bind=global type=func\n", abi, be)});
+      const std::string o = this->object(
+	  "gd",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x39230000, 0x4e800020}) + "\n"
+	  "section .tdata progbits flags=waT align=8 "
+	  "hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol y section=.tdata value=4 type=tls\n"
+	  "symbol v bind=global type=tls\n"
+	  "symbol __tls_get_addr bind=global\n"
+	  "reloc .text " + at(0) + " v 82\n"
+	  "reloc .text " + at(4) + " v 80\n"
+	  "reloc .text 8 v 107\n"
+	  "reloc .text 8 __tls_get_addr 10\n"
+	  "reloc .text " + at(16) + " y 86\n"
+	  "reloc .text " + at(20) + " y 84\n"
+	  "reloc .text 24 y 108\n"
+	  "reloc .text 24 __tls_get_addr 10\n"
+	  "reloc .text " + at(32) + " y 75\n", abi, be);
+      this->link({"--no-toc-optimize", "-o", "gd", "--dynamic-linker",
+		  "/lib/ld", o, "libv.so"});
+      Host_image img(this->path("gd"));
+      const uint64_t start = img.symbols["_start"];
+      std::vector<Rela> tprel;
+      for (const Rela& r : relocs(img, ".rela.dyn"))
+	if (r.type == 73)
+	  tprel.push_back(r);
+      ASSERT_EQ(1u, tprel.size());
+      EXPECT_EQ(0, tprel[0].addend);
+      const uint64_t off = tprel[0].offset - (img.sections[".got"].addr
+					      + 0x8000);
+      const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+      const uint32_t want[] = {
+	0x3c620000 | ha, 0xe8630000 | uint32_t(off & 0xffff), 0x7c636a14,
+	0x60000000,
+	0x60000000, 0x3c6d0000, 0x38631000, 0x60000000,
+	0x39230000 | ((4 - 0x8000) & 0xffff), 0x4e800020};
+      for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i)
+	EXPECT_EQ(want[i], word_at(img, start + 4 * i)) << i;
+      // No linkage for the rewritten calls.
+      EXPECT_EQ(0u, img.sections.count(".plt"));
+    }
+}
+
+// The X-form accesses that add the thread pointer r13 (as RB, or as RA
+// with the base moved into RA) become the D- and DS-forms with the
+// variable's offset as the displacement in an executable; DS-forms keep
+// their two low opcode bits. An instruction without r13 is reported.
+TEST_F(Powerpc64_bytes, ThreadPointerForms)
+{
+  // x lies 8 bytes into the block, the thread pointer 0x7000 past its
+  // start.
+  const uint32_t d = (8 - 0x7000) & 0xffff;
+  const struct
+  {
+    const char* name;
+    uint32_t insn, want;
+  } cases[] = {
+    {"add", 0x7c636a14, 0x38630000 | d},    // addi r3,r3
+    {"lwzx", 0x7c89682e, 0x80890000 | d},   // lwz r4,(r9)
+    {"stwx", 0x7c8d492e, 0x90890000 | d},   // r13 as RA: stw r4,(r9)
+    {"stbx", 0x7c8969ae, 0x98890000 | d},
+    {"lhax", 0x7c896aae, 0xa8890000 | d},
+    {"lfdx", 0x7c896cae, 0xc8890000 | d},
+    {"stfdx", 0x7c896dae, 0xd8890000 | d},
+    {"ldx", 0x7c89682a, 0xe8890000 | d},
+    {"ldux", 0x7c89686a, 0xe8890001 | d},
+    {"stdx", 0x7c89692a, 0xf8890000 | d},
+    {"lwax", 0x7c896aaa, 0xe8890002 | d},
+  };
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      std::vector<uint32_t> words;
+      std::string relocs;
+      for (const auto& c : cases)
+	{
+	  relocs += "reloc .text " + std::to_string(4 * words.size())
+	    + " x 67\n";
+	  words.push_back(c.insn);
+	}
+      words.push_back(0x4e800020);
+      const std::string tls_data =
+	"section .tdata progbits flags=waT align=8 "
+	"hex=00000000000000000000000000000000\n"
+	"symbol x section=.tdata value=8 type=tls\n";
+      const std::string o = this->object(
+	  "tpf", "section .text progbits flags=ax align=4 hex="
+	  + hex(be, words) + "\n" + tls_data
+	  + "symbol _start section=.text bind=global type=func\n" + relocs,
+	  be ? 1 : 2, be);
+      this->link({"-o", "tpf", o});
+      Host_image img(this->path("tpf"));
+      const uint64_t start = img.symbols["_start"];
+      for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+	EXPECT_EQ(cases[i].want, word_at(img, start + 4 * i))
+	  << cases[i].name << std::hex << " " << word_at(img, start + 4 * i);
+
+      // lwzx r4,r9,r10 has no thread pointer.
+      const std::string bad = this->object(
+	  "tpbad", "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x7c89502e}) + "\n" + tls_data
+	  + "symbol _start section=.text bind=global type=func\n"
+	  "reloc .text 0 x 67\n", be ? 1 : 2, be);
+      this->expect_error({"-o", "tpbad", bad},
+			 "tls optimization is not supported for 0x7c89502e "
+			 "instruction", "tpbad");
     }
 }
 
