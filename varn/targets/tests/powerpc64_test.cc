@@ -513,6 +513,38 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
     const uint32_t w = word_at(img, addr);
     return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
   }
+
+  // A symbol of IMG's ".symtab": value, size, st_info and st_other.
+  struct Sym
+  {
+    uint64_t value = 0, size = 0;
+    unsigned info = 0, other = 0;
+    bool found = false;
+  };
+
+  static Sym
+  symbol(const Host_image& img, const std::string& name)
+  {
+    Sym r;
+    auto p = img.sections.find(".symtab");
+    if (p == img.sections.end())
+      return r;
+    const varn_test::Host_section& st = p->second;
+    uint64_t names = 0;
+    for (const auto& q : img.sections)
+      if (q.first == ".strtab")
+	names = q.second.offset;
+    for (uint64_t o = 24; o + 24 <= st.size; o += 24)
+      if (name == img.data.c_str() + names + img.get(st.offset + o, 4))
+	{
+	  r.info = static_cast<unsigned char>(img.data[st.offset + o + 4]);
+	  r.other = static_cast<unsigned char>(img.data[st.offset + o + 5]);
+	  r.value = img.get(st.offset + o + 8, 8);
+	  r.size = img.get(st.offset + o + 16, 8);
+	  r.found = true;
+	}
+    return r;
+  }
 };
 
 // A freestanding big-endian ELFv2 program: its start code sets up the
@@ -588,6 +620,138 @@ TEST_F(Powerpc64_bytes, SaveRestoreRoutines)
 	for (size_t i = 0; i < c.words.size(); ++i)
 	  EXPECT_EQ(c.words[i], word_at(img, at + 4 * i)) << i;
       }
+}
+
+// The save and restore routines' symbols: hidden functions sized
+// by their entry or, for the last register of a range, their tail. One
+// referenced name writes only its run; all of them write 872 bytes.
+TEST_F(Powerpc64_bytes, SaveRestoreSymbols)
+{
+  const struct
+  {
+    const char* prefix;
+    int first, last;
+  } ranges[] = {
+    {"_savegpr0_", 14, 31}, {"_restgpr0_", 14, 31}, {"_savegpr1_", 14, 31},
+    {"_restgpr1_", 14, 31}, {"_savefpr_", 14, 31}, {"_restfpr_", 14, 31},
+    {"._savef", 14, 31}, {"._restf", 14, 31}, {"_savevr_", 20, 31},
+    {"_restvr_", 20, 31},
+  };
+  std::string all;
+  for (const auto& r : ranges)
+    for (int i = r.first; i <= r.last; ++i)
+      all += "symbol " + std::string(r.prefix) + std::to_string(i)
+	+ " bind=global\n";
+  const std::string start = "section .text progbits flags=ax align=4 "
+			    "hex=4e800020\n"
+			    "symbol _start section=.text bind=global "
+			    "type=func\n";
+  for (bool alone : {true, false})
+    {
+      SCOPED_TRACE(alone ? "alone" : "all");
+      this->link({"-o", "srs",
+		  this->object("srs", start + (alone ? "symbol _restgpr0_30 "
+					       "bind=global\n" : all),
+			       1, true)});
+      Host_image img(this->path("srs"));
+      const varn_test::Host_section& text = img.sections[".text"];
+      const uint64_t base = text.addr + 4;
+      EXPECT_EQ(4u + (alone ? 20 : 872), text.size);
+      const Sym r30 = symbol(img, "_restgpr0_30");
+      // A hidden function, which the output keeps local.
+      EXPECT_EQ(2u, r30.info & 0xf);
+      EXPECT_EQ(2u, r30.other);
+      EXPECT_EQ(4u, r30.size);
+      if (alone)
+	{
+	  EXPECT_EQ(base, r30.value);
+	  EXPECT_FALSE(symbol(img, "_restgpr0_31").found);
+	  continue;
+	}
+      const struct
+      {
+	const char* name;
+	uint64_t size;
+      } sizes[] = {
+	{"_savegpr0_14", 4}, {"_savegpr0_31", 12}, {"_restgpr0_29", 24},
+	{"_restgpr0_31", 16}, {"_restfpr_29", 24}, {"._restf31", 8},
+	{"_savevr_20", 8}, {"_restvr_31", 12},
+      };
+      for (const auto& z : sizes)
+	EXPECT_EQ(z.size, symbol(img, z.name).size) << z.name;
+      EXPECT_EQ(base, symbol(img, "_savegpr0_14").value);
+      // Each routine follows the one before; the last ends the data.
+      uint64_t at = base;
+      for (const auto& r : ranges)
+	for (int i = r.first; i <= r.last; ++i)
+	  {
+	    const std::string n = r.prefix + std::to_string(i);
+	    const Sym y = symbol(img, n);
+	    EXPECT_EQ(at, y.value) << n;
+	    at = y.value + y.size;
+	  }
+      EXPECT_EQ(base + 872, at);
+    }
+}
+
+// --stub-group-size splits the code into groups that each get their own
+// stub table: calls to one library function from sections 0x100 bytes
+// apart reach one PLT call stub by default, and stubs of their own
+// groups with a group size of 0x180. A section larger than the group
+// size is warned about.
+TEST_F(Powerpc64_bytes, StubGroupSize)
+{
+  for (int abi : {1, 2})
+    {
+      SCOPED_TRACE(abi);
+      const bool be = abi == 1;
+      this->link({"-shared", "-o", "libs.so",
+		  this->object("libs", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(be, {0x4e800020}) + "\n"
+			       "symbol f section=.text bind=global type=func\n",
+			       abi, be)});
+      std::vector<uint32_t> sec(0x40, 0x60000000);
+      sec[0] = 0x48000001;
+      sec.back() = 0x4e800020;
+      std::string body;
+      for (const char* n : {"a", "b", "c"})
+	body += std::string("section .text.") + n + " progbits flags=ax "
+	  "align=4 hex=" + hex(be, sec) + "\nreloc .text." + n + " 0 f 10\n"
+	  "symbol s" + n + " section=.text." + n + " bind=global\n";
+      const std::string o = this->object(
+	  "grp", body + "symbol _start section=.text.a bind=global "
+	  "type=func\nsymbol f bind=global\n", abi, be);
+      for (const char* size : {"1", "0x180"})
+	{
+	  SCOPED_TRACE(size);
+	  this->link({std::string("--stub-group-size=") + size, "-o", "grp",
+		      "--dynamic-linker", "/lib/ld", o, "libs.so"});
+	  Host_image img(this->path("grp"));
+	  std::vector<uint64_t> stubs;
+	  for (const char* n : {"sa", "sb", "sc"})
+	    stubs.push_back(branch_dest(img, img.symbols[n]));
+	  if (size[0] == '1')
+	    EXPECT_TRUE(stubs[0] == stubs[1] && stubs[1] == stubs[2]);
+	  else
+	    {
+	      // Two groups: the top two sections, whose table follows the
+	      // middle one, and the lowest, with its own table.
+	      EXPECT_EQ(stubs[1], stubs[2]);
+	      EXPECT_NE(stubs[0], stubs[1]);
+	      EXPECT_GT(stubs[1], img.symbols["sb"]);
+	      EXPECT_LT(stubs[1], img.symbols["sc"]);
+	      EXPECT_GT(stubs[0], img.symbols["sa"]);
+	      EXPECT_LT(stubs[0], img.symbols["sb"]);
+	    }
+	}
+      Result r = this->run({"--stub-group-size=0x80", "-o", "grp",
+			    "--dynamic-linker", "/lib/ld", o, "libs.so"});
+      EXPECT_EQ(0, r.status) << r.err;
+      for (const char* n : {"a", "b", "c"})
+	EXPECT_NE(std::string::npos,
+		  r.err.find(std::string("grp.o:.text.") + n
+			     + " exceeds group size")) << r.err;
+    }
 }
 
 // Calls of three shared-library functions: PLT call stubs of each ABI,
