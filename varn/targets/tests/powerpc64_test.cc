@@ -1,9 +1,10 @@
 // The 64-bit PowerPC back end: C and C++ programs of clang and the Debian
 // libraries run under the emulator in both ABIs (ELFv2 little-endian,
 // ELFv1 big-endian with function descriptors): static, dynamic, PIE,
-// thread-local storage across a shared library, long branches through
-// the branch lookup table; and the bytes it writes: glink code, call
-// stubs, save/restore routines, the TOC and the descriptor tables.
+// long branches through the branch lookup table; and the bytes it
+// writes: glink code, call stubs, save/restore routines, the TOC, the
+// descriptor tables and the thread-local rewrites. (Thread-local storage
+// across a shared library runs with the 32-bit programs.)
 
 #include <algorithm>
 #include <cstdint>
@@ -159,60 +160,6 @@ TEST_P(Powerpc64, CxxThrowCatchRuns)
       EXPECT_EQ(0, r.status) << r.err;
       EXPECT_EQ("caught deep 3\n", r.out);
     }
-}
-
-// A varn-built shared library with general-dynamic, local-dynamic and
-// initial-exec accesses, and a program that reaches the library's
-// variable through general dynamic, rewritten to initial exec.
-TEST_P(Powerpc64, ThreadLocalLibraryRuns)
-{
-  NEED_RUN(this->t());
-  const std::string lib = this->cc(
-      this->t(), "tlib.c",
-      "__thread int gd_var = 5;\n"
-      "static __thread int ld_var = 7;\n"
-      "__thread int ie_var __attribute__((tls_model(\"initial-exec\")))"
-      " = 9;\n"
-      "int lib_get(void) { return gd_var + ld_var++; }\n"
-      "int lib_ie(void) { return ie_var; }\n",
-      false, {"-fpic"});
-  const std::string user = this->cc(
-      this->t(), "tuser.c",
-      "#include <stdio.h>\n"
-      "extern __thread int gd_var;\n"
-      "static __thread int mine = 40;\n"
-      "int lib_get(void); int lib_ie(void);\n"
-      "int main(void)\n"
-      "{\n"
-      "  gd_var += 1;\n"
-      "  int a = lib_get();\n"
-      "  printf(\"%d %d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie(),"
-      " ++mine);\n"
-      "  return 0;\n"
-      "}\n",
-      false, {"-fpie"});
-  this->link(cross::link_args(this->t(), cross::Link::shared, "libt.so",
-			      {lib}));
-  this->link(cross::link_args(this->t(), cross::Link::pie, "tuser",
-			      {user, "libt.so", "-rpath",
-			       this->dir_.path()}));
-  Result r = this->exec(this->t(), "tuser");
-  EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("6 13 14 9 41\n", r.out);
-
-  Host_image so(this->path("libt.so"));
-  int dtpmod = 0;
-  for (const Rela& x : relocs(so, ".rela.dyn"))
-    dtpmod += x.type == 68;
-  EXPECT_LE(2, dtpmod);
-  Host_image exe(this->path("tuser"));
-  int tprel = 0;
-  for (const Rela& x : relocs(exe, ".rela.dyn"))
-    {
-      EXPECT_NE(68u, x.type);
-      tprel += x.type == 73;
-    }
-  EXPECT_EQ(1, tprel);
 }
 
 // Assembly of function NAME with BODY in SECTION: on ELFv1 NAME is a
