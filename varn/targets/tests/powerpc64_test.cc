@@ -461,7 +461,46 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
     return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
   }
 
-  // A symbol of IMG's ".symtab": value, size, st_info and st_other.
+  // An FDE of IMG's ".eh_frame": its code range and call-frame
+  // instructions (augmentation data skipped).
+  struct Fde
+  {
+    uint64_t begin = 0, range = 0;
+    std::string insns;
+  };
+
+  static std::vector<Fde>
+  fdes(const Host_image& img)
+  {
+    std::vector<Fde> v;
+    auto p = img.sections.find(".eh_frame");
+    if (p == img.sections.end())
+      return v;
+    const varn_test::Host_section& eh = p->second;
+    for (uint64_t o = 0; o + 8 <= eh.size;)
+      {
+	const uint64_t len = img.get(eh.offset + o, 4);
+	if (len == 0)
+	  break;
+	if (img.get(eh.offset + o + 4, 4) != 0)
+	  {
+	    // pc-relative signed 4-byte pointers, as the linker's CIEs say.
+	    Fde f;
+	    const uint64_t at = eh.offset + o + 8;
+	    f.begin = (eh.addr + o + 8
+		       + static_cast<int32_t>(img.get(at, 4)));
+	    f.range = img.get(at + 4, 4);
+	    const uint64_t aug = static_cast<unsigned char>(img.data[at + 8]);
+	    f.insns = img.data.substr(at + 9 + aug, len - 13 - aug);
+	    v.push_back(f);
+	  }
+	o += 4 + len;
+      }
+    return v;
+  }
+
+  // A symbol of IMG's TABLE (".symtab" or ".dynsym"): value, size,
+  // st_info and st_other.
   struct Sym
   {
     uint64_t value = 0, size = 0;
@@ -470,17 +509,16 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
   };
 
   static Sym
-  symbol(const Host_image& img, const std::string& name)
+  symbol(const Host_image& img, const std::string& name,
+	 const std::string& table = ".symtab")
   {
     Sym r;
-    auto p = img.sections.find(".symtab");
-    if (p == img.sections.end())
+    auto p = img.sections.find(table);
+    auto q = img.sections.find(table == ".symtab" ? ".strtab" : ".dynstr");
+    if (p == img.sections.end() || q == img.sections.end())
       return r;
     const varn_test::Host_section& st = p->second;
-    uint64_t names = 0;
-    for (const auto& q : img.sections)
-      if (q.first == ".strtab")
-	names = q.second.offset;
+    const uint64_t names = q->second.offset;
     for (uint64_t o = 24; o + 24 <= st.size; o += 24)
       if (name == img.data.c_str() + names + img.get(st.offset + o, 4))
 	{
@@ -862,7 +900,69 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 		    word_at(img, glink + pos)) << i;
 	  pos += 4;
 	}
+      // Unwind information: the glink code from the resolver's first
+      // instruction on, LR saved in r12 (ELFv1) or r0 (ELFv2) after 4
+      // bytes and restored 16 bytes later; the stubs from the first on.
+      const std::vector<Fde> f = fdes(img);
+      auto find = [&](uint64_t begin)
+      {
+	for (const Fde& x : f)
+	  if (x.begin == begin)
+	    return x;
+	return Fde();
+      };
+      const Fde g = find(glink + 8);
+      EXPECT_EQ(text_sec.addr + text_sec.size - (glink + 8), g.range);
+      EXPECT_EQ(std::string(c.abi == 1 ? "4109410c440641" : "41094100440641"),
+		varn_test::hex_of(g.insns.substr(0, 7)));
+      const Fde st = find(stubs[0]);
+      EXPECT_LT(stubs[2], st.begin + st.range);
     }
+}
+
+// A thread-safe ELFv1 stub whose lazy glink entry lies beyond the branch
+// reach (the caller's section placed 8 GiB above ".text") orders its
+// loads by a dependency (xor and add) and ends in bctr.
+TEST_F(Powerpc64_bytes, ThreadSafeStubFarFromGlink)
+{
+  this->link({"-shared", "-o", "libt.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=4e800020\n"
+			   "symbol f section=.text bind=global type=func\n",
+			   1, true)});
+  const std::string o = this->object(
+      "tsf",
+      "section .text progbits flags=ax align=4 hex=4e800020\n"
+      "section far progbits flags=ax align=4 hex=480000016000000060000000\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol caller section=far bind=global type=func\n"
+      "symbol f bind=global\n"
+      "reloc far 0 f 10\n", 1, true);
+  this->dir_.write("tsf.t", sparse_script({{".plt", "."},
+					   {"far", "0x200000000"}}));
+  // The stubs 8 GiB away are beyond the reach of unwind data.
+  this->link({"--plt-thread-safe", "--no-ld-generated-unwind-info", "-T",
+	      "tsf.t", "-o", "tsf", "--dynamic-linker", "/lib/ld", o,
+	      "libt.so"});
+  Host_image img(this->path("tsf"));
+  const uint64_t caller = img.symbols["caller"];
+  EXPECT_EQ(0x200000000u, caller);
+  EXPECT_EQ(0xe8410028u, word_at(img, caller + 4));
+  const uint64_t stub = branch_dest(img, caller);
+  const uint64_t off = (img.sections[".plt"].addr + 24
+			- (img.sections[".got"].addr + 0x8000));
+  const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+  const uint32_t lo = off & 0xffff, lo8 = (off + 8) & 0xffff;
+  ASSERT_EQ(ha, ((off + 8 + 0x8000) >> 16) & 0xffff);
+  std::vector<uint32_t> want;
+  if (ha != 0)
+    want = {0xf8410028, 0x3d620000 | ha, 0xe98b0000 | lo, 0x7d8903a6,
+	    0x7d826278, 0x7d6b1214, 0xe84b0000 | lo8, 0x4e800420};
+  else
+    want = {0xf8410028, 0xe9820000 | lo, 0x7d8903a6, 0x7d8b6278,
+	    0x7c425a14, 0xe8420000 | lo8, 0x4e800420};
+  for (size_t k = 0; k < want.size(); ++k)
+    EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << k;
 }
 
 // An ELFv1 glink branch table of 32769 entries: the last index no longer
@@ -948,6 +1048,8 @@ TEST_F(Powerpc64_bytes, Elfv2EntryPoints)
   EXPECT_EQ(0xe98c0000u | uint32_t(e & 0xffff), word_at(img, ge + 4));
   EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
   EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+  // The dynamic symbol's value is the stub, for pointer equality.
+  EXPECT_EQ(ge, symbol(img, "g", ".dynsym").value);
 }
 
 // The 16-bit parts of a 64-bit address: HIGH, HIGHER and HIGHEST, and
@@ -1139,12 +1241,20 @@ TEST_F(Powerpc64_bytes, Reports)
 				"type=func other=0x60 bind=local\n", 1,
 				true)},
       "st1.o: local symbol 1 has invalid st_other for ABI version 1", "o2");
-  this->expect_error(
-      {"-o", "o3", this->object("v1", text, 1, true),
-       this->object("v2", "section .data progbits flags=wa hex=00\n", 2,
-		    true)},
-      "v2.o: ABI version 2 is not compatible with ABI version 1 output",
-      "o3");
+  // Each disagreeing object is reported once.
+  const std::string v2 = "section .data progbits flags=wa hex=00\n";
+  Result r = this->run({"-o", "o3", this->object("v1", text, 1, true),
+			this->object("v2", v2, 2, true),
+			this->object("w2", v2, 2, true)});
+  EXPECT_EQ(1, r.status);
+  for (const char* o : {"v2.o", "w2.o"})
+    {
+      const std::string m = std::string(o) + ": ABI version 2 is not "
+	"compatible with ABI version 1 output";
+      const size_t at = r.err.find(m);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(m, at + 1)) << r.err;
+    }
   this->link({"-shared", "-o", "libh.so",
 	      this->object("lib", "section .text progbits flags=ax align=4 "
 			   "hex=" + hex(false, {0x4e800020}) + "\n"
