@@ -1474,6 +1474,36 @@ TEST_F(Powerpc64_bytes, ThreadPointerForms)
     }
 }
 
+// Two ELFv1 objects with one COMDAT function, whose descriptors both
+// lie in the objects' own ".opd": in a shared library the second copy's
+// descriptor is discarded with its code, so neither of its words gets a
+// relative relocation and a local symbol on it leaves the symbol table;
+// the kept descriptors get two each.
+TEST_F(Powerpc64_bytes, DiscardedDescriptors)
+{
+  NEED_CLANG();
+  const cross::Target& t = *cross::find("ppc64");
+  auto src = [](const std::string& n)
+  {
+    return "\t.section .text.dup,\"axG\",@progbits,dup,comdat\n"
+      ".Ldup:\tblr\n"
+      "\t.text\n.L" + n + ":\tblr\n"
+      "\t.section .opd,\"aw\",@progbits\n\t.p2align 3\n"
+      "\t.weak dup\n\t.type dup,@function\n"
+      "on_dup_" + n + ":\ndup:\t.quad .Ldup,.TOC.@tocbase,0\n"
+      "\t.globl " + n + "\n\t.type " + n + ",@function\n"
+      "on_" + n + ":\n" + n + ":\t.quad .L" + n + ",.TOC.@tocbase,0\n";
+  };
+  const std::string a = this->cc(t, "da.s", src("fa"));
+  const std::string b = this->cc(t, "db.s", src("fb"));
+  this->link({"-shared", "-o", "libd.so", a, b});
+  Host_image img(this->path("libd.so"));
+  EXPECT_EQ(6, varn_test::count_type(relocs(img, ".rela.dyn"), 22));
+  EXPECT_TRUE(symbol(img, "on_dup_fa").found);
+  EXPECT_FALSE(symbol(img, "on_dup_fb").found);
+  EXPECT_TRUE(symbol(img, "on_fb").found);
+}
+
 // Descriptor tables of ELFv1 objects: arrays of 16- and 24-byte
 // descriptors are regular; other relocations and irregular arrays are
 // warned about, and the link goes on.
