@@ -1779,7 +1779,9 @@ class Target_powerpc : public Sized_target<size, big_endian>
   void
   emit_tls_relocs(const Relocate_info<size, big_endian>* relinfo,
 		  const unsigned char* prelocs, size_t reloc_count,
-		  const Relocatable_relocs* rr, unsigned char* reloc_view);
+		  const Relocatable_relocs* rr, const unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view);
 
   void
   relocate_special_relocatable(const Relocate_info<size, big_endian>* relinfo,
@@ -5841,7 +5843,8 @@ Target_powerpc<size, big_endian>::relocate_relocs(
       reloc_view, reloc_view_size);
   if (!parameters->options().relocatable()
       && !parameters->options().shared())
-    this->emit_tls_relocs(relinfo, prelocs, reloc_count, rr, reloc_view);
+    this->emit_tls_relocs(relinfo, prelocs, reloc_count, rr, view,
+			  view_address, view_size, reloc_view);
 }
 
 // The relocations --emit-relocs writes follow the thread-local rewrites
@@ -5851,7 +5854,9 @@ void
 Target_powerpc<size, big_endian>::emit_tls_relocs(
     const Relocate_info<size, big_endian>* relinfo,
     const unsigned char* prelocs, size_t reloc_count,
-    const Relocatable_relocs* rr, unsigned char* reloc_view)
+    const Relocatable_relocs* rr, const unsigned char* view,
+    Address view_address, section_size_type view_size,
+    unsigned char* reloc_view)
 {
   const int reloc_size = elfcpp::Elf_sizes<size>::rela_size;
   const Sized_relobj_file<size, big_endian>* object = relinfo->object;
@@ -5941,7 +5946,16 @@ Target_powerpc<size, big_endian>::emit_tls_relocs(
 	case R_POWERPC_TLS:
 	  if (final)
 	    {
+	      // As applied: a DS-form keeps its low bits.
 	      r_type = R_POWERPC_TPREL16_LO;
+	      if (size == 64 && view != NULL && offset >= view_address
+		  && offset - view_address + 4 <= view_size)
+		{
+		  const uint32_t insn
+		    = read_insn<big_endian>(view + (offset - view_address));
+		  if ((insn >> 26) == 58 || (insn >> 26) == 62)
+		    r_type = R_PPC64_TPREL16_LO_DS;
+		}
 	      offset += be;
 	    }
 	  break;

@@ -1336,7 +1336,8 @@ TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
       EXPECT_EQ(0u, rs[3].type);
       EXPECT_EQ(0u, rs[4].type);
       EXPECT_EQ(72u, rs[5].type);
-      EXPECT_EQ(70u, rs[6].type);
+      // The ld is a DS-form: R_PPC64_TPREL16_LO_DS.
+      EXPECT_EQ(96u, rs[6].type);
       EXPECT_EQ(start + 24 + h, rs[6].offset);
     }
 }
@@ -1411,7 +1412,8 @@ TEST_F(Powerpc64_bytes, ThreadLocalToExecModels)
 // The X-form accesses that add the thread pointer r13 (as RB, or as RA
 // with the base moved into RA) become the D- and DS-forms with the
 // variable's offset as the displacement in an executable; DS-forms keep
-// their two low opcode bits. An instruction without r13 is reported.
+// their two low opcode bits, also in the relocations --emit-relocs
+// writes. An instruction without r13 is reported.
 TEST_F(Powerpc64_bytes, ThreadPointerForms)
 {
   // x lies 8 bytes into the block, the thread pointer 0x7000 past its
@@ -1438,10 +1440,10 @@ TEST_F(Powerpc64_bytes, ThreadPointerForms)
     {
       SCOPED_TRACE(be ? "be" : "le");
       std::vector<uint32_t> words;
-      std::string relocs;
+      std::string rel_lines;
       for (const auto& c : cases)
 	{
-	  relocs += "reloc .text " + std::to_string(4 * words.size())
+	  rel_lines += "reloc .text " + std::to_string(4 * words.size())
 	    + " x 67\n";
 	  words.push_back(c.insn);
 	}
@@ -1453,14 +1455,25 @@ TEST_F(Powerpc64_bytes, ThreadPointerForms)
       const std::string o = this->object(
 	  "tpf", "section .text progbits flags=ax align=4 hex="
 	  + hex(be, words) + "\n" + tls_data
-	  + "symbol _start section=.text bind=global type=func\n" + relocs,
+	  + "symbol _start section=.text bind=global type=func\n" + rel_lines,
 	  be ? 1 : 2, be);
-      this->link({"-o", "tpf", o});
+      this->link({"--emit-relocs", "-o", "tpf", o});
       Host_image img(this->path("tpf"));
       const uint64_t start = img.symbols["_start"];
-      for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
-	EXPECT_EQ(cases[i].want, word_at(img, start + 4 * i))
-	  << cases[i].name << std::hex << " " << word_at(img, start + 4 * i);
+      const std::vector<Rela> rs = relocs(img, ".rela.text");
+      ASSERT_EQ(sizeof cases / sizeof cases[0], rs.size());
+      for (size_t i = 0; i < rs.size(); ++i)
+	{
+	  SCOPED_TRACE(cases[i].name);
+	  EXPECT_EQ(cases[i].want, word_at(img, start + 4 * i))
+	    << std::hex << word_at(img, start + 4 * i);
+	  // The emitted relocation is the one applied, on the halfword:
+	  // R_PPC64_TPREL16_LO_DS for DS-forms, else R_POWERPC_TPREL16_LO.
+	  const bool ds = (cases[i].want >> 26) == 58
+			  || (cases[i].want >> 26) == 62;
+	  EXPECT_EQ(ds ? 96u : 70u, rs[i].type);
+	  EXPECT_EQ(start + 4 * i + (be ? 2 : 0), rs[i].offset);
+	}
 
       // lwzx r4,r9,r10 has no thread pointer.
       const std::string bad = this->object(
