@@ -759,6 +759,7 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
     {1, true, {"--plt-static-chain"}, 0},
     {1, true, {"--plt-thread-safe"}, 0},
     {2, true, {"--plt-align=6"}, 0},
+    {1, true, {"--plt-align=5"}, 0},
     {2, false, {}, 65496},
     {1, true, {}, 65496},
     {1, true, {"--plt-static-chain"}, 65488},
@@ -873,9 +874,12 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 	}
       EXPECT_EQ(c.toc_size != 0 && c.abi == 1, crossed);
       std::sort(stubs.begin(), stubs.end());
-      if (c.options.size() == 1 && c.options[0] == "--plt-align=6")
-	for (uint64_t st : stubs)
-	  EXPECT_EQ(0u, st % 64);
+      if (c.options.size() == 1 && c.options[0].rfind("--plt-align=", 0) == 0)
+	{
+	  const uint64_t align = 1u << (c.options[0].back() - '0');
+	  for (uint64_t st : stubs)
+	    EXPECT_EQ(0u, st % align);
+	}
       else
 	EXPECT_EQ(0u, stubs[0] % 32);
       // The glink code ends .text: the 64-byte resolver and the branch
@@ -1145,6 +1149,45 @@ TEST_F(Powerpc64_bytes, TocOptimize)
   this->expect_error({"-o", "bt", bad},
 		     "toc optimization is not supported for 0x3d2c0000 "
 		     "instruction", "bt");
+}
+
+// The TOC sort: in ".got", the linker's own data first, then the ".toc"
+// of objects with 16-bit TOC offsets, then the others; --no-toc-sort
+// keeps the input order.
+TEST_F(Powerpc64_bytes, TocSort)
+{
+  auto obj = [&](const std::string& n, unsigned lo_type)
+  {
+    return this->object(
+	n, "section .text progbits flags=ax align=4 hex=3d2200004e800020\n"
+	"section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+	"symbol t" + n + " section=.toc bind=global\n"
+	+ (n == "a" ? "symbol _start section=.text bind=global\n" : "")
+	+ "reloc .text 2 t" + n + " " + std::to_string(lo_type) + "\n",
+	1, true);
+  };
+  // a: the high part of a large-model access; b: a 16-bit offset.
+  const std::string a = obj("a", 50), b = obj("b", 47);
+  for (bool sort : {true, false})
+    {
+      SCOPED_TRACE(sort);
+      std::vector<std::string> args = {"-o", "ts", a, b};
+      if (!sort)
+	args.insert(args.begin(), "--no-toc-sort");
+      this->link(args);
+      Host_image img(this->path("ts"));
+      const varn_test::Host_section& got = img.sections[".got"];
+      EXPECT_EQ(24u, got.size);
+      const uint64_t ta = img.symbols["ta"], tb = img.symbols["tb"];
+      // The TOC pointer word of the linker's GOT.
+      const uint64_t header = sort ? got.addr : got.addr + 16;
+      EXPECT_EQ(got.addr + 0x8000, img.get(got.offset + (header - got.addr),
+					   8));
+      // b's ".toc" is second either way: after the linker's word, or
+      // after a's.
+      EXPECT_EQ(got.addr + 8, tb);
+      EXPECT_EQ(sort ? got.addr + 16 : got.addr, ta);
+    }
 }
 
 // The low parts --toc-optimize rebases on r2 after a high part from r2
