@@ -2469,7 +2469,11 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
 	  return;
 	if (obj->get_opd_discard(
 		static_cast<Sized_symbol<size>*>(sym)->value()))
-	  sym->set_symtab_index(-1U);
+	  {
+	    sym->set_symtab_index(-1U);
+	    // Nor exported, unless a dynamic relocation needs it.
+	    sym->set_is_forced_local();
+	  }
       });
     }
   if (size == 64 && !parameters->options().relocatable())

@@ -1533,7 +1533,7 @@ TEST_F(Powerpc64_bytes, ThreadPointerForms)
 // Two ELFv1 objects with one COMDAT function, whose descriptors both
 // lie in the objects' own ".opd": in a shared library the second copy's
 // descriptor is discarded with its code, so neither of its words gets a
-// relative relocation and a local symbol on it leaves the symbol table;
+// relative relocation and the symbols on it leave the symbol tables;
 // the kept descriptors get two each.
 TEST_F(Powerpc64_bytes, DiscardedDescriptors)
 {
@@ -1546,7 +1546,9 @@ TEST_F(Powerpc64_bytes, DiscardedDescriptors)
       "\t.text\n.L" + n + ":\tblr\n"
       "\t.section .opd,\"aw\",@progbits\n\t.p2align 3\n"
       "\t.weak dup\n\t.type dup,@function\n"
-      "on_dup_" + n + ":\ndup:\t.quad .Ldup,.TOC.@tocbase,0\n"
+      "\t.globl g_dup_" + n + "\n"
+      "on_dup_" + n + ":\ng_dup_" + n + ":\n"
+      "dup:\t.quad .Ldup,.TOC.@tocbase,0\n"
       "\t.globl " + n + "\n\t.type " + n + ",@function\n"
       "on_" + n + ":\n" + n + ":\t.quad .L" + n + ",.TOC.@tocbase,0\n";
   };
@@ -1558,6 +1560,12 @@ TEST_F(Powerpc64_bytes, DiscardedDescriptors)
   EXPECT_TRUE(symbol(img, "on_dup_fa").found);
   EXPECT_FALSE(symbol(img, "on_dup_fb").found);
   EXPECT_TRUE(symbol(img, "on_fb").found);
+  // A global on the discarded descriptor leaves both symbol tables.
+  for (const char* table : {".symtab", ".dynsym"})
+    {
+      EXPECT_TRUE(symbol(img, "g_dup_fa", table).found) << table;
+      EXPECT_FALSE(symbol(img, "g_dup_fb", table).found) << table;
+    }
 }
 
 // Descriptor tables of ELFv1 objects: arrays of 16- and 24-byte
