@@ -1267,8 +1267,8 @@ TEST_F(Powerpc64_bytes, TocOptimizeLowParts)
 }
 
 // Reports of 64-bit inputs: descriptor tables in the wrong ABI, local
-// entry offsets in an ELFv1 object, disagreeing ABI versions, calls
-// through a stub without a nop after them.
+// entry offsets in an ELFv1 object, disagreeing ABI versions, thread-local
+// markers and calls apart, calls through a stub without a nop after them.
 TEST_F(Powerpc64_bytes, Reports)
 {
   const std::string text = "section .text progbits flags=ax align=4 "
@@ -1312,6 +1312,27 @@ TEST_F(Powerpc64_bytes, Reports)
 		    "symbol h bind=global\n"
 		    "reloc .text 0 h 10\n", 2, false), "libh.so"},
       "call lacks nop, can't restore toc; recompile with -fPIC", "o4");
+  // A 64-bit marker without its call, and a call without its marker, in
+  // a shared library where the sequences stay.
+  for (unsigned marker : {107u, 108u})
+    this->expect_error(
+	{"-shared", "-o", "mark.so",
+	 this->object("mark", "section .text progbits flags=ax align=4 "
+		      "hex=4800000160000000\n"
+		      "section .tdata progbits flags=waT align=8 "
+		      "hex=0000000000000000\n"
+		      "symbol tv section=.tdata type=tls bind=global\n"
+		      "symbol g section=.text bind=global\n"
+		      "reloc .text 0 tv " + std::to_string(marker) + "\n"
+		      "reloc .text 4 g 10\n", 1, true)},
+	"missing expected __tls_get_addr call", "mark.so");
+  this->expect_error(
+      {"-shared", "-o", "call.so",
+       this->object("call", "section .text progbits flags=ax align=4 "
+		    "hex=4800000160000000\n"
+		    "symbol __tls_get_addr section=.text bind=global\n"
+		    "reloc .text 0 __tls_get_addr 10\n", 1, true)},
+      "__tls_get_addr call lacks marker reloc", "call.so");
   // The C library's start needs no TOC back.
   this->link({"-o", "o5", "--dynamic-linker", "/lib/ld",
 	      this->object("start", "section .text progbits flags=ax "
