@@ -461,6 +461,21 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
     return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
   }
 
+  // The relocations of a general- (GD) or local-dynamic call sequence at
+  // OFF of ".text" for SYM: the GOT pair's high and low halves (at the
+  // halfword, H bytes into the instruction), the marker and the call.
+  static std::string
+  tls_call_relocs(unsigned off, unsigned h, const std::string& sym,
+		  bool gd)
+  {
+    auto at = [&](unsigned o) { return std::to_string(off + o); };
+    return ("reloc .text " + at(h) + " " + sym + (gd ? " 82\n" : " 86\n")
+	    + "reloc .text " + at(4 + h) + " " + sym
+	    + (gd ? " 80\n" : " 84\n")
+	    + "reloc .text " + at(8) + " " + sym + (gd ? " 107\n" : " 108\n")
+	    + "reloc .text " + at(8) + " __tls_get_addr 10\n");
+  }
+
   // An FDE of IMG's ".eh_frame": its code range and call-frame
   // instructions (augmentation data skipped).
   struct Fde
@@ -1369,10 +1384,7 @@ TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
 	  "symbol __tls_get_addr section=.text value=32 bind=global "
 	  "type=func\n"
 	  "symbol x section=.tdata value=8 type=tls\n"
-	  "reloc .text " + at(0) + " x 82\n"
-	  "reloc .text " + at(4) + " x 80\n"
-	  "reloc .text 8 x 107\n"
-	  "reloc .text 8 __tls_get_addr 10\n"
+	  + tls_call_relocs(0, h, "x", true) +
 	  "reloc .text " + at(16) + " x 90\n"
 	  "reloc .text " + at(20) + " x 88\n"
 	  "reloc .text 24 x 67\n", be ? 1 : 2, be);
@@ -1418,7 +1430,6 @@ TEST_F(Powerpc64_bytes, ThreadLocalToExecModels)
       SCOPED_TRACE(be ? "be" : "le");
       const int abi = be ? 1 : 2;
       const unsigned h = be ? 2 : 0;
-      auto at = [&](unsigned off) { return std::to_string(off + h); };
       this->link({"-shared", "-o", "libv.so",
 		  this->object("libv", "section .text progbits flags=ax "
 			       "align=4 hex=" + hex(be, {0x4e800020}) + "\n"
@@ -1439,15 +1450,8 @@ TEST_F(Powerpc64_bytes, ThreadLocalToExecModels)
 	  "symbol y section=.tdata value=4 type=tls\n"
 	  "symbol v bind=global type=tls\n"
 	  "symbol __tls_get_addr bind=global\n"
-	  "reloc .text " + at(0) + " v 82\n"
-	  "reloc .text " + at(4) + " v 80\n"
-	  "reloc .text 8 v 107\n"
-	  "reloc .text 8 __tls_get_addr 10\n"
-	  "reloc .text " + at(16) + " y 86\n"
-	  "reloc .text " + at(20) + " y 84\n"
-	  "reloc .text 24 y 108\n"
-	  "reloc .text 24 __tls_get_addr 10\n"
-	  "reloc .text " + at(32) + " y 75\n", abi, be);
+	  + tls_call_relocs(0, h, "v", true) + tls_call_relocs(16, h, "y", false)
+	  + "reloc .text " + std::to_string(32 + h) + " y 75\n", abi, be);
       this->link({"--no-toc-optimize", "-o", "gd", "--dynamic-linker",
 		  "/lib/ld", o, "libv.so"});
       Host_image img(this->path("gd"));
