@@ -265,7 +265,13 @@ Output_section::Input_section::set_address_and_file_offset(
     this->u2_.object->set_section_offset(this->shndx_,
 					 file_offset - section_file_offset);
   else
-    this->data()->set_address_and_file_offset(address, file_offset);
+    {
+      // The owner's contents are relocated where its relaxed form lies.
+      if (this->is_relaxed_input_section())
+	this->u2_.poris->relobj()->set_section_offset(
+	    this->u2_.poris->shndx(), file_offset - section_file_offset);
+      this->data()->set_address_and_file_offset(address, file_offset);
+    }
 }
 
 bool

@@ -1779,7 +1779,9 @@ class Target_powerpc : public Sized_target<size, big_endian>
   void
   emit_tls_relocs(const Relocate_info<size, big_endian>* relinfo,
 		  const unsigned char* prelocs, size_t reloc_count,
-		  const Relocatable_relocs* rr, unsigned char* reloc_view);
+		  const Relocatable_relocs* rr, const unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view);
 
   void
   relocate_special_relocatable(const Relocate_info<size, big_endian>* relinfo,
@@ -2467,7 +2469,11 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
 	  return;
 	if (obj->get_opd_discard(
 		static_cast<Sized_symbol<size>*>(sym)->value()))
-	  sym->set_symtab_index(-1U);
+	  {
+	    sym->set_symtab_index(-1U);
+	    // Nor exported, unless a dynamic relocation needs it.
+	    sym->set_is_forced_local();
+	  }
       });
     }
   if (size == 64 && !parameters->options().relocatable())
@@ -3434,10 +3440,17 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
   enum { NO_GROUP, FINDING_STUB_SECTION, HAS_STUB_SECTION };
   int state = NO_GROUP;
   uint64_t group_end = 0;
+  // Where the open group's table goes: the end of its owner.
+  uint64_t owner_end = 0;
   Powerpc_relobj<size, big_endian>* owner = NULL;
   unsigned int owner_shndx = 0;
   Output_section* owner_os = NULL;
-  typedef std::pair<Powerpc_relobj<size, big_endian>*, unsigned int> Member;
+  struct Member
+  {
+    Powerpc_relobj<size, big_endian>* obj;
+    unsigned int shndx;
+    Output_section* os;
+  };
   std::vector<Member> members;
 
   // Closes the open group: its table goes at the end of the owner.
@@ -3445,23 +3458,22 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
   {
     if (members.empty())
       return;
-    Stubs* t;
-    if (owner != NULL
-	&& owner->stub_table(owner_shndx) == NULL)
+    if (owner != NULL && owner->stub_table(owner_shndx) != NULL)
       {
-	t = new Stubs(this, owner, owner_shndx);
-	this->stub_tables_.push_back(t);
-	t->init(owner_os);
+	// The owner carries the previous table: the last group is the
+	// refused section alone, which takes the table itself, in its
+	// own reach.
+	const Member& m = members.back();
+	owner = m.obj;
+	owner_shndx = m.shndx;
+	owner_os = m.os;
       }
-    else
-      {
-	// The owner already carries the previous table: the group joins
-	// it.
-	varn_assert(!this->stub_tables_.empty());
-	t = this->stub_tables_.back();
-      }
+    varn_assert(owner != NULL && owner->stub_table(owner_shndx) == NULL);
+    Stubs* t = new Stubs(this, owner, owner_shndx);
+    this->stub_tables_.push_back(t);
+    t->init(owner_os);
     for (const Member& m : members)
-      m.first->set_stub_table(m.second, t);
+      m.obj->set_stub_table(m.shndx, t);
     members.clear();
   };
 
@@ -3503,6 +3515,7 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	      owner = obj;
 	      owner_shndx = shndx;
 	      owner_os = os;
+	      owner_end = end;
 	    }
 	  bool accept;
 	  if (state == NO_GROUP)
@@ -3513,8 +3526,10 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	    }
 	  else if (group_end - start < gsize)
 	    accept = true;
+	  // Sections below the table join while the table stays in their
+	  // reach, also across a gap.
 	  else if (state == FINDING_STUB_SECTION && !always_before
-		   && !toobig)
+		   && !toobig && owner_end - start <= gsize)
 	    {
 	      state = HAS_STUB_SECTION;
 	      group_end = end;
@@ -3529,7 +3544,7 @@ Target_powerpc<size, big_endian>::group_sections(Layout* layout)
 	  // measured from the next section.
 	  if (!accept)
 	    close();
-	  members.push_back(Member(obj, shndx));
+	  members.push_back(Member{obj, shndx, os});
 	}
     }
   close();
@@ -5248,7 +5263,9 @@ Target_powerpc<size, big_endian>::Relocate::relocate(
 	      return true;
 	    }
 	  write_insn<big_endian>(view, n);
-	  r_type = R_POWERPC_TPREL16_LO;
+	  // A DS-form keeps the two low bits of its opcode.
+	  const bool ds = size == 64 && ((n >> 26) == 58 || (n >> 26) == 62);
+	  r_type = ds ? R_PPC64_TPREL16_LO_DS : R_POWERPC_TPREL16_LO;
 	  value = psymval->value(object, addend);
 	  view += big_endian ? 2 : 0;
 	}
@@ -5832,7 +5849,8 @@ Target_powerpc<size, big_endian>::relocate_relocs(
       reloc_view, reloc_view_size);
   if (!parameters->options().relocatable()
       && !parameters->options().shared())
-    this->emit_tls_relocs(relinfo, prelocs, reloc_count, rr, reloc_view);
+    this->emit_tls_relocs(relinfo, prelocs, reloc_count, rr, view,
+			  view_address, view_size, reloc_view);
 }
 
 // The relocations --emit-relocs writes follow the thread-local rewrites
@@ -5842,7 +5860,9 @@ void
 Target_powerpc<size, big_endian>::emit_tls_relocs(
     const Relocate_info<size, big_endian>* relinfo,
     const unsigned char* prelocs, size_t reloc_count,
-    const Relocatable_relocs* rr, unsigned char* reloc_view)
+    const Relocatable_relocs* rr, const unsigned char* view,
+    Address view_address, section_size_type view_size,
+    unsigned char* reloc_view)
 {
   const int reloc_size = elfcpp::Elf_sizes<size>::rela_size;
   const Sized_relobj_file<size, big_endian>* object = relinfo->object;
@@ -5932,7 +5952,16 @@ Target_powerpc<size, big_endian>::emit_tls_relocs(
 	case R_POWERPC_TLS:
 	  if (final)
 	    {
+	      // As applied: a DS-form keeps its low bits.
 	      r_type = R_POWERPC_TPREL16_LO;
+	      if (size == 64 && view != NULL && offset >= view_address
+		  && offset - view_address + 4 <= view_size)
+		{
+		  const uint32_t insn
+		    = read_insn<big_endian>(view + (offset - view_address));
+		  if ((insn >> 26) == 58 || (insn >> 26) == 62)
+		    r_type = R_PPC64_TPREL16_LO_DS;
+		}
 	      offset += be;
 	    }
 	  break;

@@ -1,9 +1,10 @@
 // The 64-bit PowerPC back end: C and C++ programs of clang and the Debian
 // libraries run under the emulator in both ABIs (ELFv2 little-endian,
 // ELFv1 big-endian with function descriptors): static, dynamic, PIE,
-// thread-local storage across a shared library, long branches through
-// the branch lookup table; and the bytes it writes: glink code, call
-// stubs, save/restore routines, the TOC and the descriptor tables.
+// long branches through the branch lookup table; and the bytes it
+// writes: glink code, call stubs, save/restore routines, the TOC, the
+// descriptor tables and the thread-local rewrites. (Thread-local storage
+// across a shared library runs with the 32-bit programs.)
 
 #include <algorithm>
 #include <cstdint>
@@ -161,60 +162,6 @@ TEST_P(Powerpc64, CxxThrowCatchRuns)
     }
 }
 
-// A varn-built shared library with general-dynamic, local-dynamic and
-// initial-exec accesses, and a program that reaches the library's
-// variable through general dynamic, rewritten to initial exec.
-TEST_P(Powerpc64, ThreadLocalLibraryRuns)
-{
-  NEED_RUN(this->t());
-  const std::string lib = this->cc(
-      this->t(), "tlib.c",
-      "__thread int gd_var = 5;\n"
-      "static __thread int ld_var = 7;\n"
-      "__thread int ie_var __attribute__((tls_model(\"initial-exec\")))"
-      " = 9;\n"
-      "int lib_get(void) { return gd_var + ld_var++; }\n"
-      "int lib_ie(void) { return ie_var; }\n",
-      false, {"-fpic"});
-  const std::string user = this->cc(
-      this->t(), "tuser.c",
-      "#include <stdio.h>\n"
-      "extern __thread int gd_var;\n"
-      "static __thread int mine = 40;\n"
-      "int lib_get(void); int lib_ie(void);\n"
-      "int main(void)\n"
-      "{\n"
-      "  gd_var += 1;\n"
-      "  int a = lib_get();\n"
-      "  printf(\"%d %d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie(),"
-      " ++mine);\n"
-      "  return 0;\n"
-      "}\n",
-      false, {"-fpie"});
-  this->link(cross::link_args(this->t(), cross::Link::shared, "libt.so",
-			      {lib}));
-  this->link(cross::link_args(this->t(), cross::Link::pie, "tuser",
-			      {user, "libt.so", "-rpath",
-			       this->dir_.path()}));
-  Result r = this->exec(this->t(), "tuser");
-  EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("6 13 14 9 41\n", r.out);
-
-  Host_image so(this->path("libt.so"));
-  int dtpmod = 0;
-  for (const Rela& x : relocs(so, ".rela.dyn"))
-    dtpmod += x.type == 68;
-  EXPECT_LE(2, dtpmod);
-  Host_image exe(this->path("tuser"));
-  int tprel = 0;
-  for (const Rela& x : relocs(exe, ".rela.dyn"))
-    {
-      EXPECT_NE(68u, x.type);
-      tprel += x.type == 73;
-    }
-  EXPECT_EQ(1, tprel);
-}
-
 // Assembly of function NAME with BODY in SECTION: on ELFv1 NAME is a
 // descriptor in .opd naming the code.
 std::string
@@ -229,6 +176,26 @@ asm_fn(int abi, const std::string& section, const std::string& name,
 	  + name + "\n\t.type " + name + ",@function\n" + name
 	  + ":\t.quad .L." + name + ",.TOC.@tocbase,0\n" + s + ".L." + name
 	  + ":\n" + body);
+}
+
+// A linker script that puts the sections PLACED (name, address) where
+// it says, after a program's code and, on the next 64 KiB page, its
+// data, TOC and branch lookup table at the usual addresses.
+std::string
+sparse_script(const std::vector<std::pair<std::string, std::string>>& placed)
+{
+  std::string s = "SECTIONS\n{\n  . = 0x10000000 + SIZEOF_HEADERS;\n"
+		  "  .text : { *(.text) }\n  . = ALIGN(0x10000);\n"
+		  "  .data : { *(.data) }\n  .got : { *(.got) }\n";
+  bool brlt = false;
+  for (const auto& p : placed)
+    brlt |= p.first == ".branch_lt";
+  if (!brlt)
+    s += "  .branch_lt : { *(.branch_lt) }\n";
+  for (const auto& p : placed)
+    s += ("  . = " + p.second + ";\n  " + p.first + " : { *(" + p.first
+	  + ") }\n");
+  return s + "}\n";
 }
 
 // Callers and callees more than 32 MiB apart run through long-branch
@@ -352,6 +319,32 @@ TEST_P(Powerpc64, BranchLookupTableBytes)
     EXPECT_EQ(0xe9820000u | uint32_t(off & 0xffff), first);
 }
 
+// A function 8 GiB above its caller, placed by a linker script, is
+// reached through the branch lookup table, and the program runs.
+TEST_P(Powerpc64, FarBranchRuns)
+{
+  NEED_RUN(this->t());
+  const int abi = this->abi();
+  // ELFv1 takes the TOC pointer from the entry's descriptor.
+  const std::string toc = abi >= 2
+    ? "\t.abiversion 2\n\tbcl 20,31,1f\n1:\tmflr 12\n"
+      "\taddis 2,12,(.TOC.-1b)@ha\n\taddi 2,2,(.TOC.-1b)@l\n"
+    : "";
+  const std::string o = this->cc(
+      this->t(), "farrun.s",
+      asm_fn(abi, ".text", "_start", toc + "\tli 3,1\n\tbl far_fn\n"
+	     "\tnop\n\tli 0,1\n\tsc\n")
+      + asm_fn(abi, "far", "far_fn", "\taddi 3,3,41\n\tblr\n"));
+  this->dir_.write("far.t", sparse_script({{"far", "0x200000000"}}));
+  this->link({"-static", "-T", "far.t", "-o", "farrun", o});
+  Host_image img(this->path("farrun"));
+  EXPECT_EQ(static_cast<uint32_t>(abi), img.flags & 3);
+  EXPECT_LE(0x200000000u, img.sections["far"].addr);
+  ASSERT_EQ(16u, img.sections[".branch_lt"].size);
+  Result r = this->exec(this->t(), "farrun");
+  EXPECT_EQ(42, r.status) << r.err;
+}
+
 // A program that starts a thread: ELFv1 PLT call stubs then check the
 // loaded entry (cmpldi r2,0; bnectr+) before the lazy branch; ELFv2
 // stubs never do.
@@ -467,6 +460,91 @@ class Powerpc64_bytes : public varn_test::Cross_program_test
     const uint32_t w = word_at(img, addr);
     return addr + (static_cast<int32_t>(w << 6) >> 6 & ~3);
   }
+
+  // The relocations of a general- (GD) or local-dynamic call sequence at
+  // OFF of ".text" for SYM: the GOT pair's high and low halves (at the
+  // halfword, H bytes into the instruction), the marker and the call.
+  static std::string
+  tls_call_relocs(unsigned off, unsigned h, const std::string& sym,
+		  bool gd)
+  {
+    auto at = [&](unsigned o) { return std::to_string(off + o); };
+    return ("reloc .text " + at(h) + " " + sym + (gd ? " 82\n" : " 86\n")
+	    + "reloc .text " + at(4 + h) + " " + sym
+	    + (gd ? " 80\n" : " 84\n")
+	    + "reloc .text " + at(8) + " " + sym + (gd ? " 107\n" : " 108\n")
+	    + "reloc .text " + at(8) + " __tls_get_addr 10\n");
+  }
+
+  // An FDE of IMG's ".eh_frame": its code range and call-frame
+  // instructions (augmentation data skipped).
+  struct Fde
+  {
+    uint64_t begin = 0, range = 0;
+    std::string insns;
+  };
+
+  static std::vector<Fde>
+  fdes(const Host_image& img)
+  {
+    std::vector<Fde> v;
+    auto p = img.sections.find(".eh_frame");
+    if (p == img.sections.end())
+      return v;
+    const varn_test::Host_section& eh = p->second;
+    for (uint64_t o = 0; o + 8 <= eh.size;)
+      {
+	const uint64_t len = img.get(eh.offset + o, 4);
+	if (len == 0)
+	  break;
+	if (img.get(eh.offset + o + 4, 4) != 0)
+	  {
+	    // pc-relative signed 4-byte pointers, as the linker's CIEs say.
+	    Fde f;
+	    const uint64_t at = eh.offset + o + 8;
+	    f.begin = (eh.addr + o + 8
+		       + static_cast<int32_t>(img.get(at, 4)));
+	    f.range = img.get(at + 4, 4);
+	    const uint64_t aug = static_cast<unsigned char>(img.data[at + 8]);
+	    f.insns = img.data.substr(at + 9 + aug, len - 13 - aug);
+	    v.push_back(f);
+	  }
+	o += 4 + len;
+      }
+    return v;
+  }
+
+  // A symbol of IMG's TABLE (".symtab" or ".dynsym"): value, size,
+  // st_info and st_other.
+  struct Sym
+  {
+    uint64_t value = 0, size = 0;
+    unsigned info = 0, other = 0;
+    bool found = false;
+  };
+
+  static Sym
+  symbol(const Host_image& img, const std::string& name,
+	 const std::string& table = ".symtab")
+  {
+    Sym r;
+    auto p = img.sections.find(table);
+    auto q = img.sections.find(table == ".symtab" ? ".strtab" : ".dynstr");
+    if (p == img.sections.end() || q == img.sections.end())
+      return r;
+    const varn_test::Host_section& st = p->second;
+    const uint64_t names = q->second.offset;
+    for (uint64_t o = 24; o + 24 <= st.size; o += 24)
+      if (name == img.data.c_str() + names + img.get(st.offset + o, 4))
+	{
+	  r.info = static_cast<unsigned char>(img.data[st.offset + o + 4]);
+	  r.other = static_cast<unsigned char>(img.data[st.offset + o + 5]);
+	  r.value = img.get(st.offset + o + 8, 8);
+	  r.size = img.get(st.offset + o + 16, 8);
+	  r.found = true;
+	}
+    return r;
+  }
 };
 
 // A freestanding big-endian ELFv2 program: its start code sets up the
@@ -544,6 +622,138 @@ TEST_F(Powerpc64_bytes, SaveRestoreRoutines)
       }
 }
 
+// The save and restore routines' symbols: hidden functions sized
+// by their entry or, for the last register of a range, their tail. One
+// referenced name writes only its run; all of them write 872 bytes.
+TEST_F(Powerpc64_bytes, SaveRestoreSymbols)
+{
+  const struct
+  {
+    const char* prefix;
+    int first, last;
+  } ranges[] = {
+    {"_savegpr0_", 14, 31}, {"_restgpr0_", 14, 31}, {"_savegpr1_", 14, 31},
+    {"_restgpr1_", 14, 31}, {"_savefpr_", 14, 31}, {"_restfpr_", 14, 31},
+    {"._savef", 14, 31}, {"._restf", 14, 31}, {"_savevr_", 20, 31},
+    {"_restvr_", 20, 31},
+  };
+  std::string all;
+  for (const auto& r : ranges)
+    for (int i = r.first; i <= r.last; ++i)
+      all += "symbol " + std::string(r.prefix) + std::to_string(i)
+	+ " bind=global\n";
+  const std::string start = "section .text progbits flags=ax align=4 "
+			    "hex=4e800020\n"
+			    "symbol _start section=.text bind=global "
+			    "type=func\n";
+  for (bool alone : {true, false})
+    {
+      SCOPED_TRACE(alone ? "alone" : "all");
+      this->link({"-o", "srs",
+		  this->object("srs", start + (alone ? "symbol _restgpr0_30 "
+					       "bind=global\n" : all),
+			       1, true)});
+      Host_image img(this->path("srs"));
+      const varn_test::Host_section& text = img.sections[".text"];
+      const uint64_t base = text.addr + 4;
+      EXPECT_EQ(4u + (alone ? 20 : 872), text.size);
+      const Sym r30 = symbol(img, "_restgpr0_30");
+      // A hidden function, which the output keeps local.
+      EXPECT_EQ(2u, r30.info & 0xf);
+      EXPECT_EQ(2u, r30.other);
+      EXPECT_EQ(4u, r30.size);
+      if (alone)
+	{
+	  EXPECT_EQ(base, r30.value);
+	  EXPECT_FALSE(symbol(img, "_restgpr0_31").found);
+	  continue;
+	}
+      const struct
+      {
+	const char* name;
+	uint64_t size;
+      } sizes[] = {
+	{"_savegpr0_14", 4}, {"_savegpr0_31", 12}, {"_restgpr0_29", 24},
+	{"_restgpr0_31", 16}, {"_restfpr_29", 24}, {"._restf31", 8},
+	{"_savevr_20", 8}, {"_restvr_31", 12},
+      };
+      for (const auto& z : sizes)
+	EXPECT_EQ(z.size, symbol(img, z.name).size) << z.name;
+      EXPECT_EQ(base, symbol(img, "_savegpr0_14").value);
+      // Each routine follows the one before; the last ends the data.
+      uint64_t at = base;
+      for (const auto& r : ranges)
+	for (int i = r.first; i <= r.last; ++i)
+	  {
+	    const std::string n = r.prefix + std::to_string(i);
+	    const Sym y = symbol(img, n);
+	    EXPECT_EQ(at, y.value) << n;
+	    at = y.value + y.size;
+	  }
+      EXPECT_EQ(base + 872, at);
+    }
+}
+
+// --stub-group-size splits the code into groups that each get their own
+// stub table: calls to one library function from sections 0x100 bytes
+// apart reach one PLT call stub by default, and stubs of their own
+// groups with a group size of 0x180. A section larger than the group
+// size is warned about.
+TEST_F(Powerpc64_bytes, StubGroupSize)
+{
+  for (int abi : {1, 2})
+    {
+      SCOPED_TRACE(abi);
+      const bool be = abi == 1;
+      this->link({"-shared", "-o", "libs.so",
+		  this->object("libs", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(be, {0x4e800020}) + "\n"
+			       "symbol f section=.text bind=global type=func\n",
+			       abi, be)});
+      std::vector<uint32_t> sec(0x40, 0x60000000);
+      sec[0] = 0x48000001;
+      sec.back() = 0x4e800020;
+      std::string body;
+      for (const char* n : {"a", "b", "c"})
+	body += std::string("section .text.") + n + " progbits flags=ax "
+	  "align=4 hex=" + hex(be, sec) + "\nreloc .text." + n + " 0 f 10\n"
+	  "symbol s" + n + " section=.text." + n + " bind=global\n";
+      const std::string o = this->object(
+	  "grp", body + "symbol _start section=.text.a bind=global "
+	  "type=func\nsymbol f bind=global\n", abi, be);
+      for (const char* size : {"1", "0x180"})
+	{
+	  SCOPED_TRACE(size);
+	  this->link({std::string("--stub-group-size=") + size, "-o", "grp",
+		      "--dynamic-linker", "/lib/ld", o, "libs.so"});
+	  Host_image img(this->path("grp"));
+	  std::vector<uint64_t> stubs;
+	  for (const char* n : {"sa", "sb", "sc"})
+	    stubs.push_back(branch_dest(img, img.symbols[n]));
+	  if (size[0] == '1')
+	    EXPECT_TRUE(stubs[0] == stubs[1] && stubs[1] == stubs[2]);
+	  else
+	    {
+	      // Two groups: the top two sections, whose table follows the
+	      // middle one, and the lowest, with its own table.
+	      EXPECT_EQ(stubs[1], stubs[2]);
+	      EXPECT_NE(stubs[0], stubs[1]);
+	      EXPECT_GT(stubs[1], img.symbols["sb"]);
+	      EXPECT_LT(stubs[1], img.symbols["sc"]);
+	      EXPECT_GT(stubs[0], img.symbols["sa"]);
+	      EXPECT_LT(stubs[0], img.symbols["sb"]);
+	    }
+	}
+      Result r = this->run({"--stub-group-size=0x80", "-o", "grp",
+			    "--dynamic-linker", "/lib/ld", o, "libs.so"});
+      EXPECT_EQ(0, r.status) << r.err;
+      for (const char* n : {"a", "b", "c"})
+	EXPECT_NE(std::string::npos,
+		  r.err.find(std::string("grp.o:.text.") + n
+			     + " exceeds group size")) << r.err;
+    }
+}
+
 // Calls of three shared-library functions: PLT call stubs of each ABI,
 // the TOC restore after each call, the PLT entries' offsets and the
 // glink resolver and branch table that DT_PPC64_GLINK names.
@@ -564,6 +774,7 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
     {1, true, {"--plt-static-chain"}, 0},
     {1, true, {"--plt-thread-safe"}, 0},
     {2, true, {"--plt-align=6"}, 0},
+    {1, true, {"--plt-align=5"}, 0},
     {2, false, {}, 65496},
     {1, true, {}, 65496},
     {1, true, {"--plt-static-chain"}, 65488},
@@ -678,9 +889,12 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 	}
       EXPECT_EQ(c.toc_size != 0 && c.abi == 1, crossed);
       std::sort(stubs.begin(), stubs.end());
-      if (c.options.size() == 1 && c.options[0] == "--plt-align=6")
-	for (uint64_t st : stubs)
-	  EXPECT_EQ(0u, st % 64);
+      if (c.options.size() == 1 && c.options[0].rfind("--plt-align=", 0) == 0)
+	{
+	  const uint64_t align = 1u << (c.options[0].back() - '0');
+	  for (uint64_t st : stubs)
+	    EXPECT_EQ(0u, st % align);
+	}
       else
 	EXPECT_EQ(0u, stubs[0] % 32);
       // The glink code ends .text: the 64-byte resolver and the branch
@@ -705,7 +919,69 @@ TEST_F(Powerpc64_bytes, PltStubsAndGlink)
 		    word_at(img, glink + pos)) << i;
 	  pos += 4;
 	}
+      // Unwind information: the glink code from the resolver's first
+      // instruction on, LR saved in r12 (ELFv1) or r0 (ELFv2) after 4
+      // bytes and restored 16 bytes later; the stubs from the first on.
+      const std::vector<Fde> f = fdes(img);
+      auto find = [&](uint64_t begin)
+      {
+	for (const Fde& x : f)
+	  if (x.begin == begin)
+	    return x;
+	return Fde();
+      };
+      const Fde g = find(glink + 8);
+      EXPECT_EQ(text_sec.addr + text_sec.size - (glink + 8), g.range);
+      EXPECT_EQ(std::string(c.abi == 1 ? "4109410c440641" : "41094100440641"),
+		varn_test::hex_of(g.insns.substr(0, 7)));
+      const Fde st = find(stubs[0]);
+      EXPECT_LT(stubs[2], st.begin + st.range);
     }
+}
+
+// A thread-safe ELFv1 stub whose lazy glink entry lies beyond the branch
+// reach (the caller's section placed 8 GiB above ".text") orders its
+// loads by a dependency (xor and add) and ends in bctr.
+TEST_F(Powerpc64_bytes, ThreadSafeStubFarFromGlink)
+{
+  this->link({"-shared", "-o", "libt.so",
+	      this->object("lib", "section .text progbits flags=ax align=4 "
+			   "hex=4e800020\n"
+			   "symbol f section=.text bind=global type=func\n",
+			   1, true)});
+  const std::string o = this->object(
+      "tsf",
+      "section .text progbits flags=ax align=4 hex=4e800020\n"
+      "section far progbits flags=ax align=4 hex=480000016000000060000000\n"
+      "symbol _start section=.text bind=global type=func\n"
+      "symbol caller section=far bind=global type=func\n"
+      "symbol f bind=global\n"
+      "reloc far 0 f 10\n", 1, true);
+  this->dir_.write("tsf.t", sparse_script({{".plt", "."},
+					   {"far", "0x200000000"}}));
+  // The stubs 8 GiB away are beyond the reach of unwind data.
+  this->link({"--plt-thread-safe", "--no-ld-generated-unwind-info", "-T",
+	      "tsf.t", "-o", "tsf", "--dynamic-linker", "/lib/ld", o,
+	      "libt.so"});
+  Host_image img(this->path("tsf"));
+  const uint64_t caller = img.symbols["caller"];
+  EXPECT_EQ(0x200000000u, caller);
+  EXPECT_EQ(0xe8410028u, word_at(img, caller + 4));
+  const uint64_t stub = branch_dest(img, caller);
+  const uint64_t off = (img.sections[".plt"].addr + 24
+			- (img.sections[".got"].addr + 0x8000));
+  const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+  const uint32_t lo = off & 0xffff, lo8 = (off + 8) & 0xffff;
+  ASSERT_EQ(ha, ((off + 8 + 0x8000) >> 16) & 0xffff);
+  std::vector<uint32_t> want;
+  if (ha != 0)
+    want = {0xf8410028, 0x3d620000 | ha, 0xe98b0000 | lo, 0x7d8903a6,
+	    0x7d826278, 0x7d6b1214, 0xe84b0000 | lo8, 0x4e800420};
+  else
+    want = {0xf8410028, 0xe9820000 | lo, 0x7d8903a6, 0x7d8b6278,
+	    0x7c425a14, 0xe8420000 | lo8, 0x4e800420};
+  for (size_t k = 0; k < want.size(); ++k)
+    EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << k;
 }
 
 // An ELFv1 glink branch table of 32769 entries: the last index no longer
@@ -791,6 +1067,8 @@ TEST_F(Powerpc64_bytes, Elfv2EntryPoints)
   EXPECT_EQ(0xe98c0000u | uint32_t(e & 0xffff), word_at(img, ge + 4));
   EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
   EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+  // The dynamic symbol's value is the stub, for pointer equality.
+  EXPECT_EQ(ge, symbol(img, "g", ".dynsym").value);
 }
 
 // The 16-bit parts of a 64-bit address: HIGH, HIGHER and HIGHEST, and
@@ -888,9 +1166,124 @@ TEST_F(Powerpc64_bytes, TocOptimize)
 		     "instruction", "bt");
 }
 
+// The TOC sort: in ".got", the linker's own data first, then the ".toc"
+// of objects with 16-bit TOC offsets, then the others; --no-toc-sort
+// keeps the input order.
+TEST_F(Powerpc64_bytes, TocSort)
+{
+  auto obj = [&](const std::string& n, unsigned lo_type)
+  {
+    return this->object(
+	n, "section .text progbits flags=ax align=4 hex=3d2200004e800020\n"
+	"section .toc progbits flags=wa align=8 hex=0000000000000000\n"
+	"symbol t" + n + " section=.toc bind=global\n"
+	+ (n == "a" ? "symbol _start section=.text bind=global\n" : "")
+	+ "reloc .text 2 t" + n + " " + std::to_string(lo_type) + "\n",
+	1, true);
+  };
+  // a: the high part of a large-model access; b: a 16-bit offset.
+  const std::string a = obj("a", 50), b = obj("b", 47);
+  for (bool sort : {true, false})
+    {
+      SCOPED_TRACE(sort);
+      std::vector<std::string> args = {"-o", "ts", a, b};
+      if (!sort)
+	args.insert(args.begin(), "--no-toc-sort");
+      this->link(args);
+      Host_image img(this->path("ts"));
+      const varn_test::Host_section& got = img.sections[".got"];
+      EXPECT_EQ(24u, got.size);
+      const uint64_t ta = img.symbols["ta"], tb = img.symbols["tb"];
+      // The TOC pointer word of the linker's GOT.
+      const uint64_t header = sort ? got.addr : got.addr + 16;
+      EXPECT_EQ(got.addr + 0x8000, img.get(got.offset + (header - got.addr),
+					   8));
+      // b's ".toc" is second either way: after the linker's word, or
+      // after a's.
+      EXPECT_EQ(got.addr + 8, tb);
+      EXPECT_EQ(sort ? got.addr + 16 : got.addr, ta);
+    }
+}
+
+// The low parts --toc-optimize rebases on r2 after a high part from r2
+// became a nop: an addic becomes an addi, D- and DS-forms take RA 2;
+// forms that update their base register, and others, are reported.
+TEST_F(Powerpc64_bytes, TocOptimizeLowParts)
+{
+  const struct
+  {
+    uint32_t insn;
+    unsigned type;
+    uint32_t want;  // 0: reported
+  } cases[] = {
+    {0x31290000, 48, 0x39220000},  // addic r9,r9 -> addi r9,r2
+    {0x81290000, 48, 0x81220000},  // lwz
+    {0xd9290000, 48, 0xd9220000},  // stfd
+    {0xe9290002, 64, 0xe9220002},  // lwa
+    {0xf9290000, 64, 0xf9220000},  // std
+    {0xe9290001, 64, 0},	   // ldu
+    {0xf9290001, 64, 0},	   // stdu
+    {0x1d290000, 48, 0},	   // mulli
+  };
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const unsigned h = be ? 2 : 0;
+      for (bool good : {true, false})
+	{
+	  std::vector<uint32_t> words;
+	  std::string relocs;
+	  for (const auto& c : cases)
+	    if ((c.want != 0) == good)
+	      {
+		const unsigned at = 4 * words.size() + h;
+		relocs += "reloc .text " + std::to_string(at) + " t 50\n"
+		  "reloc .text " + std::to_string(at + 4) + " t "
+		  + std::to_string(c.type) + "\n";
+		words.insert(words.end(), {0x3d220000, c.insn});
+	      }
+	  const std::string o = this->object(
+	      good ? "lo" : "lobad",
+	      "section .text progbits flags=ax align=4 hex=" + hex(be, words)
+	      + "\nsection .toc progbits flags=wa align=8 "
+	      "hex=0000000000000000\n"
+	      "symbol _start section=.text bind=global type=func\n"
+	      "symbol t section=.toc\n" + relocs, be ? 1 : 2, be);
+	  if (!good)
+	    {
+	      Result r = this->run({"-o", "lobad", o});
+	      EXPECT_EQ(1, r.status);
+	      for (const auto& c : cases)
+		if (c.want == 0)
+		  {
+		    char msg[80];
+		    snprintf(msg, sizeof msg, "toc optimization is not "
+			     "supported for %#08x instruction", c.insn);
+		    EXPECT_NE(std::string::npos, r.err.find(msg)) << r.err;
+		  }
+	      continue;
+	    }
+	  this->link({"-o", "lo", o});
+	  Host_image img(this->path("lo"));
+	  const uint64_t got = img.sections[".got"].addr;
+	  const uint32_t d = uint32_t(got + 8 - (got + 0x8000)) & 0xffff;
+	  const uint64_t start = img.symbols["_start"];
+	  size_t i = 0;
+	  for (const auto& c : cases)
+	    if (c.want != 0)
+	      {
+		EXPECT_EQ(0x60000000u, word_at(img, start + 8 * i));
+		EXPECT_EQ(c.want | d, word_at(img, start + 8 * i + 4))
+		  << std::hex << c.insn;
+		++i;
+	      }
+	}
+    }
+}
+
 // Reports of 64-bit inputs: descriptor tables in the wrong ABI, local
-// entry offsets in an ELFv1 object, disagreeing ABI versions, calls
-// through a stub without a nop after them.
+// entry offsets in an ELFv1 object, disagreeing ABI versions, thread-local
+// markers and calls apart, calls through a stub without a nop after them.
 TEST_F(Powerpc64_bytes, Reports)
 {
   const std::string text = "section .text progbits flags=ax align=4 "
@@ -906,12 +1299,20 @@ TEST_F(Powerpc64_bytes, Reports)
 				"type=func other=0x60 bind=local\n", 1,
 				true)},
       "st1.o: local symbol 1 has invalid st_other for ABI version 1", "o2");
-  this->expect_error(
-      {"-o", "o3", this->object("v1", text, 1, true),
-       this->object("v2", "section .data progbits flags=wa hex=00\n", 2,
-		    true)},
-      "v2.o: ABI version 2 is not compatible with ABI version 1 output",
-      "o3");
+  // Each disagreeing object is reported once.
+  const std::string v2 = "section .data progbits flags=wa hex=00\n";
+  Result r = this->run({"-o", "o3", this->object("v1", text, 1, true),
+			this->object("v2", v2, 2, true),
+			this->object("w2", v2, 2, true)});
+  EXPECT_EQ(1, r.status);
+  for (const char* o : {"v2.o", "w2.o"})
+    {
+      const std::string m = std::string(o) + ": ABI version 2 is not "
+	"compatible with ABI version 1 output";
+      const size_t at = r.err.find(m);
+      EXPECT_NE(std::string::npos, at) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find(m, at + 1)) << r.err;
+    }
   this->link({"-shared", "-o", "libh.so",
 	      this->object("lib", "section .text progbits flags=ax align=4 "
 			   "hex=" + hex(false, {0x4e800020}) + "\n"
@@ -926,6 +1327,27 @@ TEST_F(Powerpc64_bytes, Reports)
 		    "symbol h bind=global\n"
 		    "reloc .text 0 h 10\n", 2, false), "libh.so"},
       "call lacks nop, can't restore toc; recompile with -fPIC", "o4");
+  // A 64-bit marker without its call, and a call without its marker, in
+  // a shared library where the sequences stay.
+  for (unsigned marker : {107u, 108u})
+    this->expect_error(
+	{"-shared", "-o", "mark.so",
+	 this->object("mark", "section .text progbits flags=ax align=4 "
+		      "hex=4800000160000000\n"
+		      "section .tdata progbits flags=waT align=8 "
+		      "hex=0000000000000000\n"
+		      "symbol tv section=.tdata type=tls bind=global\n"
+		      "symbol g section=.text bind=global\n"
+		      "reloc .text 0 tv " + std::to_string(marker) + "\n"
+		      "reloc .text 4 g 10\n", 1, true)},
+	"missing expected __tls_get_addr call", "mark.so");
+  this->expect_error(
+      {"-shared", "-o", "call.so",
+       this->object("call", "section .text progbits flags=ax align=4 "
+		    "hex=4800000160000000\n"
+		    "symbol __tls_get_addr section=.text bind=global\n"
+		    "reloc .text 0 __tls_get_addr 10\n", 1, true)},
+      "__tls_get_addr call lacks marker reloc", "call.so");
   // The C library's start needs no TOC back.
   this->link({"-o", "o5", "--dynamic-linker", "/lib/ld",
 	      this->object("start", "section .text progbits flags=ax "
@@ -962,10 +1384,7 @@ TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
 	  "symbol __tls_get_addr section=.text value=32 bind=global "
 	  "type=func\n"
 	  "symbol x section=.tdata value=8 type=tls\n"
-	  "reloc .text " + at(0) + " x 82\n"
-	  "reloc .text " + at(4) + " x 80\n"
-	  "reloc .text 8 x 107\n"
-	  "reloc .text 8 __tls_get_addr 10\n"
+	  + tls_call_relocs(0, h, "x", true) +
 	  "reloc .text " + at(16) + " x 90\n"
 	  "reloc .text " + at(20) + " x 88\n"
 	  "reloc .text 24 x 67\n", be ? 1 : 2, be);
@@ -993,8 +1412,184 @@ TEST_F(Powerpc64_bytes, ThreadLocalRewrites)
       EXPECT_EQ(0u, rs[3].type);
       EXPECT_EQ(0u, rs[4].type);
       EXPECT_EQ(72u, rs[5].type);
-      EXPECT_EQ(70u, rs[6].type);
+      // The ld is a DS-form: R_PPC64_TPREL16_LO_DS.
+      EXPECT_EQ(96u, rs[6].type);
       EXPECT_EQ(start + 24 + h, rs[6].offset);
+    }
+}
+
+// An executable's general-dynamic access to a variable of a shared
+// library becomes initial exec: the TLS GOT pair's load becomes an ld of
+// a thread-pointer offset word that R_POWERPC_TPREL fills, the call an
+// add of r13. Local dynamic becomes local exec: r3 is the thread pointer
+// plus 0x1000, from which module offsets keep their 0x8000 bias.
+TEST_F(Powerpc64_bytes, ThreadLocalToExecModels)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const int abi = be ? 1 : 2;
+      const unsigned h = be ? 2 : 0;
+      this->link({"-shared", "-o", "libv.so",
+		  this->object("libv", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(be, {0x4e800020}) + "\n"
+			       "section .tdata progbits flags=waT align=8 "
+			       "hex=0000000000000000\n"
+			       "symbol v section=.tdata bind=global type=tls\n"
+			       "symbol __tls_get_addr section=.text "
+			       "bind=global type=func\n", abi, be)});
+      const std::string o = this->object(
+	  "gd",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x3c620000, 0x38630000, 0x48000001, 0x60000000,
+		     0x39230000, 0x4e800020}) + "\n"
+	  "section .tdata progbits flags=waT align=8 "
+	  "hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol y section=.tdata value=4 type=tls\n"
+	  "symbol v bind=global type=tls\n"
+	  "symbol __tls_get_addr bind=global\n"
+	  + tls_call_relocs(0, h, "v", true) + tls_call_relocs(16, h, "y", false)
+	  + "reloc .text " + std::to_string(32 + h) + " y 75\n", abi, be);
+      this->link({"--no-toc-optimize", "-o", "gd", "--dynamic-linker",
+		  "/lib/ld", o, "libv.so"});
+      Host_image img(this->path("gd"));
+      const uint64_t start = img.symbols["_start"];
+      std::vector<Rela> tprel;
+      for (const Rela& r : relocs(img, ".rela.dyn"))
+	if (r.type == 73)
+	  tprel.push_back(r);
+      ASSERT_EQ(1u, tprel.size());
+      EXPECT_EQ(0, tprel[0].addend);
+      const uint64_t off = tprel[0].offset - (img.sections[".got"].addr
+					      + 0x8000);
+      const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+      const uint32_t want[] = {
+	0x3c620000 | ha, 0xe8630000 | uint32_t(off & 0xffff), 0x7c636a14,
+	0x60000000,
+	0x60000000, 0x3c6d0000, 0x38631000, 0x60000000,
+	0x39230000 | ((4 - 0x8000) & 0xffff), 0x4e800020};
+      for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i)
+	EXPECT_EQ(want[i], word_at(img, start + 4 * i)) << i;
+      // No linkage for the rewritten calls.
+      EXPECT_EQ(0u, img.sections.count(".plt"));
+    }
+}
+
+// The X-form accesses that add the thread pointer r13 (as RB, or as RA
+// with the base moved into RA) become the D- and DS-forms with the
+// variable's offset as the displacement in an executable; DS-forms keep
+// their two low opcode bits, also in the relocations --emit-relocs
+// writes. An instruction without r13 is reported.
+TEST_F(Powerpc64_bytes, ThreadPointerForms)
+{
+  // x lies 8 bytes into the block, the thread pointer 0x7000 past its
+  // start.
+  const uint32_t d = (8 - 0x7000) & 0xffff;
+  const struct
+  {
+    const char* name;
+    uint32_t insn, want;
+  } cases[] = {
+    {"add", 0x7c636a14, 0x38630000 | d},    // addi r3,r3
+    {"lwzx", 0x7c89682e, 0x80890000 | d},   // lwz r4,(r9)
+    {"stwx", 0x7c8d492e, 0x90890000 | d},   // r13 as RA: stw r4,(r9)
+    {"stbx", 0x7c8969ae, 0x98890000 | d},
+    {"lhax", 0x7c896aae, 0xa8890000 | d},
+    {"lfdx", 0x7c896cae, 0xc8890000 | d},
+    {"stfdx", 0x7c896dae, 0xd8890000 | d},
+    {"ldx", 0x7c89682a, 0xe8890000 | d},
+    {"ldux", 0x7c89686a, 0xe8890001 | d},
+    {"stdx", 0x7c89692a, 0xf8890000 | d},
+    {"lwax", 0x7c896aaa, 0xe8890002 | d},
+  };
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      std::vector<uint32_t> words;
+      std::string rel_lines;
+      for (const auto& c : cases)
+	{
+	  rel_lines += "reloc .text " + std::to_string(4 * words.size())
+	    + " x 67\n";
+	  words.push_back(c.insn);
+	}
+      words.push_back(0x4e800020);
+      const std::string tls_data =
+	"section .tdata progbits flags=waT align=8 "
+	"hex=00000000000000000000000000000000\n"
+	"symbol x section=.tdata value=8 type=tls\n";
+      const std::string o = this->object(
+	  "tpf", "section .text progbits flags=ax align=4 hex="
+	  + hex(be, words) + "\n" + tls_data
+	  + "symbol _start section=.text bind=global type=func\n" + rel_lines,
+	  be ? 1 : 2, be);
+      this->link({"--emit-relocs", "-o", "tpf", o});
+      Host_image img(this->path("tpf"));
+      const uint64_t start = img.symbols["_start"];
+      const std::vector<Rela> rs = relocs(img, ".rela.text");
+      ASSERT_EQ(sizeof cases / sizeof cases[0], rs.size());
+      for (size_t i = 0; i < rs.size(); ++i)
+	{
+	  SCOPED_TRACE(cases[i].name);
+	  EXPECT_EQ(cases[i].want, word_at(img, start + 4 * i))
+	    << std::hex << word_at(img, start + 4 * i);
+	  // The emitted relocation is the one applied, on the halfword:
+	  // R_PPC64_TPREL16_LO_DS for DS-forms, else R_POWERPC_TPREL16_LO.
+	  const bool ds = (cases[i].want >> 26) == 58
+			  || (cases[i].want >> 26) == 62;
+	  EXPECT_EQ(ds ? 96u : 70u, rs[i].type);
+	  EXPECT_EQ(start + 4 * i + (be ? 2 : 0), rs[i].offset);
+	}
+
+      // lwzx r4,r9,r10 has no thread pointer.
+      const std::string bad = this->object(
+	  "tpbad", "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x7c89502e}) + "\n" + tls_data
+	  + "symbol _start section=.text bind=global type=func\n"
+	  "reloc .text 0 x 67\n", be ? 1 : 2, be);
+      this->expect_error({"-o", "tpbad", bad},
+			 "tls optimization is not supported for 0x7c89502e "
+			 "instruction", "tpbad");
+    }
+}
+
+// Two ELFv1 objects with one COMDAT function, whose descriptors both
+// lie in the objects' own ".opd": in a shared library the second copy's
+// descriptor is discarded with its code, so neither of its words gets a
+// relative relocation and the symbols on it leave the symbol tables;
+// the kept descriptors get two each.
+TEST_F(Powerpc64_bytes, DiscardedDescriptors)
+{
+  NEED_CLANG();
+  const cross::Target& t = *cross::find("ppc64");
+  auto src = [](const std::string& n)
+  {
+    return "\t.section .text.dup,\"axG\",@progbits,dup,comdat\n"
+      ".Ldup:\tblr\n"
+      "\t.text\n.L" + n + ":\tblr\n"
+      "\t.section .opd,\"aw\",@progbits\n\t.p2align 3\n"
+      "\t.weak dup\n\t.type dup,@function\n"
+      "\t.globl g_dup_" + n + "\n"
+      "on_dup_" + n + ":\ng_dup_" + n + ":\n"
+      "dup:\t.quad .Ldup,.TOC.@tocbase,0\n"
+      "\t.globl " + n + "\n\t.type " + n + ",@function\n"
+      "on_" + n + ":\n" + n + ":\t.quad .L" + n + ",.TOC.@tocbase,0\n";
+  };
+  const std::string a = this->cc(t, "da.s", src("fa"));
+  const std::string b = this->cc(t, "db.s", src("fb"));
+  this->link({"-shared", "-o", "libd.so", a, b});
+  Host_image img(this->path("libd.so"));
+  EXPECT_EQ(6, varn_test::count_type(relocs(img, ".rela.dyn"), 22));
+  EXPECT_TRUE(symbol(img, "on_dup_fa").found);
+  EXPECT_FALSE(symbol(img, "on_dup_fb").found);
+  EXPECT_TRUE(symbol(img, "on_fb").found);
+  // A global on the discarded descriptor leaves both symbol tables.
+  for (const char* table : {".symtab", ".dynsym"})
+    {
+      EXPECT_TRUE(symbol(img, "g_dup_fa", table).found) << table;
+      EXPECT_FALSE(symbol(img, "g_dup_fb", table).found) << table;
     }
 }
 
@@ -1040,6 +1635,112 @@ TEST_F(Powerpc64_bytes, OpdTables)
       // The object's .opd made the output ELFv1.
       Host_image img(this->path("d"));
       EXPECT_EQ(1u, img.flags & 3);
+    }
+}
+
+// Linkage-table entries beyond the ±2 GiB reach of the code that loads
+// them, the linker script placing ".plt" 16 GiB up: an ELFv2 global
+// entry stub of a function whose address a position-dependent program
+// takes, and the PLT call stubs of both ABIs, each name the symbol's
+// file and the symbol; the link fails. In reach, the script's ".text"
+// puts the global entry stub, which grows the glink code in relaxation,
+// before the program's code, and neither overwrites the other.
+TEST_F(Powerpc64_bytes, LinkageTableOutOfReach)
+{
+  const struct
+  {
+    const char* name;
+    int abi;
+    bool be;
+    const char* reloc;
+  } cases[] = {
+    {"global-entry", 2, false, "reloc .data 0 g 38\n"},
+    {"call-v2", 2, false, "reloc .text 0 g 10\n"},
+    {"call-v1", 1, true, "reloc .text 0 g 10\n"},
+  };
+  this->dir_.write("near.t", sparse_script({{".plt", "."}}));
+  this->dir_.write("far.t", sparse_script({{".plt", "0x400000000"}}));
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      this->link({"-shared", "-o", "libg.so",
+		  this->object("lib", "section .text progbits flags=ax "
+			       "align=4 hex=" + hex(c.be, {0x4e800020}) + "\n"
+			       "symbol g section=.text bind=global type=func\n",
+			       c.abi, c.be)});
+      const std::vector<uint32_t> code = {0x48000001, 0x60000000,
+					  0x4e800020};
+      const std::string o = this->object(
+	  "far",
+	  "section .text progbits flags=ax align=4 hex=" + hex(c.be, code)
+	  + "\nsection .data progbits flags=wa align=8 "
+	  "hex=0000000000000000\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol g bind=global type=func\n" + c.reloc, c.abi, c.be);
+      this->link({"-T", "near.t", "-o", "near", "--dynamic-linker",
+		  "/lib/ld", o, "libg.so"});
+      Host_image img(this->path("near"));
+      const uint64_t start = img.symbols["_start"];
+      if (c.reloc[8] == 'd')
+	{
+	  const uint64_t ge = img.get(img.sections[".data"].offset, 8);
+	  EXPECT_EQ(dynamic_tag(img, 0x70000000) - 32 + 64 + 16, ge);
+	  EXPECT_LE(ge + 16, start);
+	  EXPECT_EQ(0x7d8903a6u, word_at(img, ge + 8));
+	  EXPECT_EQ(0x4e800420u, word_at(img, ge + 12));
+	  for (size_t k = 0; k < code.size(); ++k)
+	    EXPECT_EQ(code[k], word_at(img, start + 4 * k)) << k;
+	}
+      this->expect_error({"-T", "far.t", "-o", "far", "--dynamic-linker",
+			  "/lib/ld", o, "libg.so"},
+			 "libg.so: linkage table error against `g'", "far");
+    }
+}
+
+// A destination gigabytes away is reached through the branch lookup
+// table: the stub loads the slot relative to the TOC pointer. A slot
+// itself beyond ±2 GiB of the TOC pointer is an error.
+TEST_F(Powerpc64_bytes, BranchLookupTableFar)
+{
+  this->dir_.write("far.t", sparse_script({{"far", "0x200000000"}}));
+  this->dir_.write("away.t", sparse_script({{".branch_lt", "0x500000000"},
+					    {"far", "0x200000000"}}));
+  for (int abi : {1, 2})
+    {
+      SCOPED_TRACE(abi);
+      const bool be = abi == 1;
+      const std::string o = this->object(
+	  "fb",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x48000001, 0x60000000, 0x4e800020}) + "\n"
+	  "section far progbits flags=ax align=4 hex="
+	  + hex(be, {0x4e800020}) + "\n"
+	  "symbol _start section=.text bind=global type=func\n"
+	  "symbol far_fn section=far bind=global type=func\n"
+	  "reloc .text 0 far_fn 10\n", abi, be);
+      this->link({"-T", "far.t", "-o", "fb", o});
+      Host_image img(this->path("fb"));
+      const uint64_t dest = img.symbols["far_fn"];
+      EXPECT_EQ(0x200000000u, dest);
+      const varn_test::Host_section& brlt = img.sections[".branch_lt"];
+      EXPECT_EQ(1u, brlt.type);
+      ASSERT_EQ(16u, brlt.size);
+      EXPECT_EQ(dest, img.get(brlt.offset, 8));
+      const uint64_t stub = branch_dest(img, img.symbols["_start"]);
+      const uint64_t off = brlt.addr - (img.sections[".got"].addr + 0x8000);
+      const uint32_t ha = ((off + 0x8000) >> 16) & 0xffff;
+      std::vector<uint32_t> want;
+      if (ha != 0)
+	want = {0x3d620000 | ha, 0xe98b0000 | uint32_t(off & 0xffff),
+		0x7d8903a6, 0x4e800420};
+      else
+	want = {0xe9820000 | uint32_t(off & 0xffff), 0x7d8903a6, 0x4e800420};
+      for (size_t k = 0; k < want.size(); ++k)
+	EXPECT_EQ(want[k], word_at(img, stub + 4 * k)) << k;
+
+      this->expect_error({"-T", "away.t", "-o", "fb", o},
+			 "branch lookup table entry out of reach of the TOC "
+			 "pointer", "fb");
     }
 }
 

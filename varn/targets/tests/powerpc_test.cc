@@ -1,9 +1,9 @@
 // The 32-bit PowerPC back end: C and C++ programs of clang and the Debian
-// libraries run under the emulator (static, dynamic, PIE, thread-local
-// storage across a shared library, long branches), and the bytes the back
-// end writes: the GOT header, the PLT and glink code, call stubs, field
-// checks, thread-local rewrites, -r addends, both byte orders, and its
-// reports.
+// libraries run under the emulator (static, dynamic, PIE, long
+// branches), thread-local storage across a shared library on the 32- and
+// 64-bit userlands, and the bytes the back end writes: the GOT header,
+// the PLT and glink code, call stubs, field checks, thread-local
+// rewrites, -r addends, both byte orders, and its reports.
 
 #include <cstdint>
 #include <string>
@@ -136,13 +136,24 @@ TEST_F(Powerpc, CxxThrowCatchRuns)
 }
 
 // A varn-built shared library with general-dynamic, local-dynamic and
-// initial-exec accesses, and a program that reaches the library's
-// variable through general dynamic, rewritten to initial exec.
-TEST_F(Powerpc, ThreadLocalLibraryRuns)
+// initial-exec accesses, and a PIE that reaches the library's variable
+// through general dynamic, rewritten to initial exec, and its own
+// through local exec; on each PowerPC userland.
+class Powerpc_tls : public varn_test::Cross_program_test,
+		    public ::testing::WithParamInterface<const char*>
 {
-  NEED_RUN(ppc());
+ protected:
+  Powerpc_tls()
+    : Cross_program_test("varn-powerpc-tls")
+  { }
+};
+
+TEST_P(Powerpc_tls, ThreadLocalLibraryRuns)
+{
+  const cross::Target& t = *cross::find(GetParam());
+  NEED_RUN(t);
   const std::string lib = this->cc(
-      ppc(), "tlib.c",
+      t, "tlib.c",
       "__thread int gd_var = 5;\n"
       "static __thread int ld_var = 7;\n"
       "__thread int ie_var __attribute__((tls_model(\"initial-exec\")))"
@@ -151,39 +162,41 @@ TEST_F(Powerpc, ThreadLocalLibraryRuns)
       "int lib_ie(void) { return ie_var; }\n",
       false, {"-fpic"});
   const std::string user = this->cc(
-      ppc(), "tuser.c",
+      t, "tuser.c",
       "#include <stdio.h>\n"
       "extern __thread int gd_var;\n"
+      "static __thread int mine = 40;\n"
       "int lib_get(void); int lib_ie(void);\n"
       "int main(void)\n"
       "{\n"
       "  gd_var += 1;\n"
       "  int a = lib_get();\n"
-      "  printf(\"%d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie());\n"
+      "  printf(\"%d %d %d %d %d\\n\", gd_var, a, lib_get(), lib_ie(),"
+      " ++mine);\n"
       "  return 0;\n"
       "}\n",
       false, {"-fpie"});
-  this->link(cross::link_args(ppc(), cross::Link::shared, "libt.so", {lib}));
-  this->link(cross::link_args(ppc(), cross::Link::pie, "tuser",
+  this->link(cross::link_args(t, cross::Link::shared, "libt.so", {lib}));
+  this->link(cross::link_args(t, cross::Link::pie, "tuser",
 			      {user, "libt.so", "-rpath", this->dir_.path()}));
-  Result r = this->exec(ppc(), "tuser");
+  Result r = this->exec(t, "tuser");
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("6 13 14 9\n", r.out);
+  EXPECT_EQ("6 13 14 9 41\n", r.out);
 
+  // The library's module IDs come from R_POWERPC_DTPMOD; the program's
+  // one thread-pointer offset from R_POWERPC_TPREL.
   Host_image so(this->path("libt.so"));
-  int dtpmod = 0;
-  for (const Rela& x : relocs(so, ".rela.dyn"))
-    dtpmod += x.type == 68;
-  EXPECT_LE(2, dtpmod);
+  EXPECT_LE(2, varn_test::count_type(relocs(so, ".rela.dyn"), 68));
   Host_image exe(this->path("tuser"));
-  int tprel = 0;
-  for (const Rela& x : relocs(exe, ".rela.dyn"))
-    {
-      EXPECT_NE(68u, x.type);
-      tprel += x.type == 73;
-    }
-  EXPECT_EQ(1, tprel);
+  const std::vector<Rela> dyn = relocs(exe, ".rela.dyn");
+  EXPECT_EQ(0, varn_test::count_type(dyn, 68));
+  EXPECT_EQ(1, varn_test::count_type(dyn, 73));
 }
+
+INSTANTIATE_TEST_SUITE_P(Userlands, Powerpc_tls,
+			 ::testing::Values("powerpc", "ppc64el", "ppc64"),
+			 [](const ::testing::TestParamInfo<const char*>& i)
+			 { return std::string(i.param); });
 
 // Callers and callees more than 32 MiB apart run through long-branch
 // stubs, absolute in a static program and PIC in a PIE; a conditional
