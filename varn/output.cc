@@ -1231,6 +1231,21 @@ Output_section::add_script_input_section(const Input_section& sis)
     this->enter_in_lookup_maps(sis);
 }
 
+void
+Output_section::take_input_sections(Input_section_list* taken)
+{
+  this->lookup_maps_->invalidate();
+  Input_section_list rest;
+  for (const Input_section& p : this->input_sections_)
+    (p.is_input_section() ? taken : &rest)->push_back(p);
+  this->input_sections_.swap(rest);
+  this->first_input_offset_ = 0;
+  off_t off = 0;
+  for (const Input_section& p : this->input_sections_)
+    off = align_address(off, p.addralign()) + p.current_data_size();
+  this->set_current_data_size_for_child(off);
+}
+
 // ---- Sorting.
 
 class Output_section::Input_section_sort_entry

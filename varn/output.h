@@ -1498,6 +1498,11 @@ class Output_section : public Output_data
   void
   add_script_input_section(const Input_section& input_section);
 
+  // Moves the input sections of the list to *TAKEN for a back end that
+  // rebuilds the section; the other pieces stay.
+  void
+  take_input_sections(Input_section_list* taken);
+
   // Sorting.
 
   void

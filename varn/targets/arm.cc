@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "arm-exidx.h"
 #include "arm-reloc-property.h"
 #include "attributes.h"
 #include "copy-relocs.h"
@@ -180,63 +182,6 @@ class Stub_table;
 
 template<bool big_endian>
 class Target_arm;
-
-// ---- Exception-index input sections.
-
-class Arm_exidx_input_section
-{
- public:
-  static const section_offset_type invalid_offset =
-    static_cast<section_offset_type>(-1);
-
-  Arm_exidx_input_section(Relobj* relobj, unsigned int shndx,
-			  unsigned int link, uint32_t size,
-			  uint32_t addralign, uint32_t text_size)
-    : relobj_(relobj), shndx_(shndx), link_(link), size_(size),
-      addralign_(addralign), text_size_(text_size), has_errors_(false)
-  { }
-
-  Relobj*
-  relobj() const
-  { return this->relobj_; }
-
-  unsigned int
-  shndx() const
-  { return this->shndx_; }
-
-  unsigned int
-  link() const
-  { return this->link_; }
-
-  uint32_t
-  size() const
-  { return this->size_; }
-
-  uint32_t
-  addralign() const
-  { return this->addralign_; }
-
-  uint32_t
-  text_size() const
-  { return this->text_size_; }
-
-  bool
-  has_errors() const
-  { return this->has_errors_; }
-
-  void
-  set_has_errors()
-  { this->has_errors_ = true; }
-
- private:
-  Relobj* relobj_;
-  unsigned int shndx_;
-  unsigned int link_;
-  uint32_t size_;
-  uint32_t addralign_;
-  uint32_t text_size_;
-  bool has_errors_;
-};
 
 // ---- ARM relocatable objects.
 
@@ -849,22 +794,65 @@ Arm_relobj<big_endian>::update_output_local_symbol_count()
   for (unsigned int i = 1; i < loccount; ++i)
     {
       Symbol_value<32>& lv((*plocal_values)[i]);
-      if (!lv.has_output_symtab_entry())
+      // Left out already.
+      if (lv.is_output_symtab_index_set())
 	continue;
       bool is_ordinary;
       const unsigned int shndx = lv.input_shndx(&is_ordinary);
-      if (is_ordinary && shndx < shnum
-	  && this->output_section(shndx) == NULL)
+      if (is_ordinary && shndx < shnum)
 	{
-	  // Its section was dropped.
-	  lv.set_no_output_symtab_entry();
-	  continue;
+	  Output_section* os = this->output_section(shndx);
+	  if (os == NULL)
+	    {
+	      // Its section was dropped.
+	      lv.drop_output_symtab_entry();
+	      continue;
+	    }
+	  // Or it lay in a dropped part of a merged EXIDX section.
+	  const Output_relaxed_input_section* poris =
+	    (this->is_output_section_offset_invalid(shndx)
+	     && this->exidx_input_section_by_shndx(shndx) != NULL
+	     ? os->find_relaxed_input_section(this, shndx)
+	     : NULL);
+	  section_offset_type off;
+	  if (poris != NULL
+	      && poris->output_offset(this, shndx, lv.input_value(), &off)
+	      && off == Arm_exidx_input_section::invalid_offset)
+	    {
+	      lv.drop_output_symtab_entry();
+	      continue;
+	    }
 	}
       ++count;
     }
   this->set_output_local_symbol_count(count);
   this->output_local_symbol_count_needs_update_ = false;
 }
+
+// What the EXIDX rebuild asks of the link's objects.
+template<bool big_endian>
+class Arm_exidx_relobjs : public Arm_exidx_objects
+{
+ public:
+  const Arm_exidx_input_section*
+  exidx_by_link(Relobj* object, unsigned int shndx) const
+  { return Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->exidx_input_section_by_link(shndx); }
+
+  const Arm_exidx_input_section*
+  exidx_by_shndx(Relobj* object, unsigned int shndx) const
+  { return Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->exidx_input_section_by_shndx(shndx); }
+
+  void
+  exidx_shndx_list(Relobj* object, std::vector<unsigned int>* list) const
+  { Arm_relobj<big_endian>::as_arm_relobj(object)->get_exidx_shndx_list(list); }
+
+  void
+  set_local_symbols_need_recount(Relobj* object)
+  { Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->set_output_local_symbol_count_needs_update(); }
+};
 
 // ---- ARM shared objects.
 
@@ -3845,6 +3833,8 @@ class Target_arm : public Sized_target<32, big_endian>
   // Whether this link's flags are set; a target may serve several links
   // of one process.
   bool flags_set_;
+  // The entries and merged sections of the rebuilt EXIDX section.
+  std::vector<std::unique_ptr<Output_section_data> > exidx_pieces_;
 };
 
 // The NaCl variant: another description.
@@ -5435,6 +5425,32 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
       this->group_sections(layout, group_size, stubs_always_after_branch);
     }
 
+  // The one EXIDX output section is rebuilt in the first pass.
+  bool done_exidx_fixup = false;
+  if (pass == 1)
+    {
+      Output_section* exidx = NULL;
+      for (Output_section* os : layout->section_list())
+	{
+	  if (os->type() != elfcpp::SHT_ARM_EXIDX)
+	    continue;
+	  if (exidx == NULL)
+	    exidx = os;
+	  else
+	    varn_error(_("multiple SHT_ARM_EXIDX sections %s and %s in a "
+			 "non-relocatable link"),
+		       exidx->name(), os->name());
+	}
+      if (exidx != NULL)
+	{
+	  Arm_exidx_relobjs<big_endian> objects;
+	  fix_exidx_coverage(layout, input_objects, exidx, &objects,
+			     parameters->options().merge_exidx_entries(),
+			     big_endian, task, &this->exidx_pieces_);
+	  done_exidx_fixup = true;
+	}
+    }
+
   // One table is refreshed per pass.
   const unsigned int limit = 2 * this->stub_tables_.size() + 16;
   if (static_cast<unsigned int>(pass) > limit)
@@ -5455,6 +5471,20 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
   for (Stub_table<big_endian>* t : this->stub_tables_)
     if (t->update_data_size_and_addralign())
       return true;
+  if (done_exidx_fixup)
+    return true;
+
+  // Objects that lost EXIDX entries count their local symbols again.
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p)
+    {
+      Arm_relobj<big_endian>* object
+	= Arm_relobj<big_endian>::as_arm_relobj(*p);
+      if (!object->output_local_symbol_count_needs_update())
+	continue;
+      Task_lock_obj<Object> tl(task, object);
+      object->update_output_local_symbol_count();
+    }
   return false;
 }
 
@@ -5476,6 +5506,7 @@ Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
   for (Stub_table<big_endian>* t : this->stub_tables_)
     delete t;
   this->stub_tables_.clear();
+  this->exidx_pieces_.clear();
 
   Output_section* exidx = layout->find_output_section(".ARM.exidx");
   if (exidx != NULL)

@@ -516,12 +516,15 @@ TEST_F(Arm, ExidxSegmentLinkAndSymbols)
 	    ++segments;
 	    EXPECT_EQ(ex->second.addr, ph.vaddr);
 	    EXPECT_EQ(ex->second.offset, ph.offset);
-	    EXPECT_EQ(8u, ph.filesz);
+	    // Big-endian, the entry reads as a table entry: an
+	    // EXIDX_CANTUNWIND entry ends the table.
+	    EXPECT_EQ(big_endian ? 16u : 8u, ph.filesz);
 	    EXPECT_EQ(4u, ph.flags);
 	  }
       EXPECT_EQ(1, segments);
       EXPECT_EQ(ex->second.addr, img.symbols["__exidx_start"]);
-      EXPECT_EQ(ex->second.addr + 8, img.symbols["__exidx_end"]);
+      EXPECT_EQ(ex->second.addr + ex->second.size,
+		img.symbols["__exidx_end"]);
     }
 
   // A PHDRS clause makes the segments itself.
