@@ -503,6 +503,7 @@ Output_section::Output_section(const char* name, elfcpp::Elf_Word type,
     section_offsets_need_adjustment_(false), is_noload_(false),
     always_keeps_input_sections_(false), has_fixed_layout_(false),
     is_patch_space_allowed_(false), is_unique_segment_(false),
+    input_list_is_final_(false),
     tls_offset_(0), extra_segment_flags_(0), segment_alignment_(0),
     checkpoint_(NULL), lookup_maps_(new Output_section_lookup_maps),
     free_list_(), free_space_fill_(NULL), patch_space_(0)
@@ -1177,9 +1178,10 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
   Input_section_list remaining;
   for (Input_section& p : this->input_sections_)
     {
-      if (p.is_input_section()
-	  || p.is_relaxed_input_section()
-	  || p.is_merge_section())
+      if ((p.is_input_section()
+	   || p.is_relaxed_input_section()
+	   || p.is_merge_section())
+	  && !this->input_list_is_final_)
 	{
 	  input_sections->push_back(p);
 	  continue;

@@ -417,6 +417,7 @@ fix_exidx_coverage(Layout* layout, const Input_objects* input_objects,
   if (fixup.first_output_text_section() != NULL)
     exidx_os->set_link_section(fixup.first_output_text_section());
   exidx_os->set_entsize(8);
+  exidx_os->set_input_list_is_final();
   exidx_os->save_states();
   exidx_os->set_section_offsets_need_adjustment();
 }
