@@ -39,6 +39,7 @@
 #include "symtab.h"
 #include "target.h"
 #include "target-reloc.h"
+#include "target-relocatable.h"
 #include "target-select.h"
 
 namespace varn
@@ -74,11 +75,14 @@ enum
   R_ARM_LDC_SB_G0 = 81, R_ARM_LDC_SB_G2 = 83, R_ARM_MOVW_BREL_NC = 84,
   R_ARM_MOVT_BREL = 85, R_ARM_MOVW_BREL = 86, R_ARM_THM_MOVW_BREL_NC = 87,
   R_ARM_THM_MOVT_BREL = 88, R_ARM_THM_MOVW_BREL = 89,
-  R_ARM_TLS_GOTDESC = 90, R_ARM_GOT_ABS = 95, R_ARM_GOT_PREL = 96,
-  R_ARM_GOTOFF12 = 98, R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
+  R_ARM_TLS_GOTDESC = 90, R_ARM_TLS_CALL = 91, R_ARM_TLS_DESCSEQ = 92,
+  R_ARM_THM_TLS_CALL = 93, R_ARM_PLT32_ABS = 94, R_ARM_GOT_ABS = 95,
+  R_ARM_GOT_PREL = 96, R_ARM_GOTOFF12 = 98, R_ARM_GOTRELAX = 99,
+  R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
   R_ARM_THM_JUMP11 = 102, R_ARM_THM_JUMP8 = 103, R_ARM_TLS_GD32 = 104,
   R_ARM_TLS_LDM32 = 105, R_ARM_TLS_LDO32 = 106, R_ARM_TLS_IE32 = 107,
-  R_ARM_TLS_LE32 = 108, R_ARM_IRELATIVE = 160
+  R_ARM_TLS_LE32 = 108, R_ARM_THM_TLS_DESCSEQ16 = 129,
+  R_ARM_THM_TLS_DESCSEQ32 = 130, R_ARM_IRELATIVE = 160
 };
 
 // The size of the thread control block before the executable's TLS
@@ -3605,11 +3609,23 @@ class Target_arm : public Sized_target<32, big_endian>
 			  Relocatable_relocs*);
 
   void
-  relocate_relocs(const Relocate_info<32, big_endian>*, unsigned int,
-		  const unsigned char*, size_t, Output_section*, Offset,
-		  const Relocatable_relocs*, unsigned char*, Address,
-		  section_size_type, unsigned char*, section_size_type)
-  { }
+  relocate_relocs(const Relocate_info<32, big_endian>* relinfo,
+		  unsigned int sh_type, const unsigned char* prelocs,
+		  size_t reloc_count, Output_section* output_section,
+		  Offset offset_in_output_section,
+		  const Relocatable_relocs* rr, unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view, section_size_type reloc_view_size);
+
+  void
+  relocate_special_relocatable(const Relocate_info<32, big_endian>* relinfo,
+			       unsigned int sh_type,
+			       const unsigned char* preloc_in, size_t relnum,
+			       Output_section* output_section,
+			       Offset offset_in_output_section,
+			       unsigned char* view, Address view_address,
+			       section_size_type view_size,
+			       unsigned char* preloc_out);
 
   // What each relocation needs besides its field: GOT and PLT entries,
   // dynamic and copy relocations.
@@ -3686,7 +3702,7 @@ class Target_arm : public Sized_target<32, big_endian>
   class Relocatable_size_for_reloc
   {
    public:
-    unsigned int
+    static unsigned int
     get_size_for_reloc(unsigned int r_type, Relobj* object)
     {
       r_type = get_real_reloc_type(r_type);
@@ -4563,38 +4579,300 @@ Target_arm<big_endian>::scan_relocs(
       plocal_symbols);
 }
 
-// Relocatable output does not carry ARM relocations yet: each one is
-// reported, so that no output is written with unapplied fields.
+// ---- Relocatable output.
+
+// The strategies of -r links: a relocation against a local section
+// symbol moves to the output section's symbol, and its addend in the
+// field grows by the input section's offset there.
+template<bool big_endian>
+class Arm_scan_relocatable_relocs
+  : public Default_scan_relocatable_relocs<
+      elfcpp::SHT_REL,
+      typename Target_arm<big_endian>::Relocatable_size_for_reloc>
+{
+ public:
+  static Relocatable_relocs::Reloc_strategy
+  local_section_strategy(unsigned int r_type, Relobj*)
+  {
+    switch (Target_arm<big_endian>::get_real_reloc_type(r_type))
+      {
+      case R_ARM_NONE: case R_ARM_V4BX: case R_ARM_TLS_GOTDESC:
+      case R_ARM_TLS_CALL: case R_ARM_TLS_DESCSEQ: case R_ARM_THM_TLS_CALL:
+      case R_ARM_GOTRELAX: case R_ARM_GNU_VTENTRY: case R_ARM_GNU_VTINHERIT:
+      case R_ARM_THM_TLS_DESCSEQ16: case R_ARM_THM_TLS_DESCSEQ32:
+	// They write nothing.
+	return Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_0;
+
+      case R_ARM_ABS32: case R_ARM_REL32: case R_ARM_SBREL32:
+      case R_ARM_GOTOFF32: case R_ARM_BASE_PREL: case R_ARM_GOT_BREL:
+      case R_ARM_BASE_ABS: case R_ARM_ABS32_NOI: case R_ARM_REL32_NOI:
+      case R_ARM_PLT32_ABS: case R_ARM_GOT_ABS: case R_ARM_GOT_PREL:
+      case R_ARM_TLS_GD32: case R_ARM_TLS_LDM32: case R_ARM_TLS_LDO32:
+      case R_ARM_TLS_IE32: case R_ARM_TLS_LE32:
+	// Whole words, of any alignment.
+	return Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_4_UNALIGNED;
+
+      default:
+	return Relocatable_relocs::RELOC_SPECIAL;
+      }
+  }
+};
 
 template<bool big_endian>
 void
 Target_arm<big_endian>::scan_relocatable_relocs(
-    Symbol_table*, Layout*, Sized_relobj_file<32, big_endian>* object,
-    unsigned int data_shndx, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count, Output_section*, bool,
-    size_t local_symbol_count, const unsigned char*, Relocatable_relocs*)
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, bool needs_special_offset_handling,
+    size_t local_symbol_count, const unsigned char* plocal_symbols,
+    Relocatable_relocs* rr)
 {
-  const int reloc_size = (sh_type == elfcpp::SHT_REL
-			  ? elfcpp::Elf_sizes<32>::rel_size
-			  : elfcpp::Elf_sizes<32>::rela_size);
-  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+  if (sh_type != elfcpp::SHT_REL)
     {
-      elfcpp::Rel<32, big_endian> reloc(prelocs);
-      const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
-      const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
-      if (r_type == R_ARM_NONE
-	  || !reloc_symbol_in_range(object, data_shndx, r_sym, true))
-	continue;
-      if (r_sym < local_symbol_count)
-	varn_error(_("%s: unsupported reloc %u against local symbol"),
-		   object->name().c_str(), r_type);
-      else
-	{
-	  Symbol* gsym = object->global_symbol(r_sym);
-	  varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-		     object->name().c_str(), r_type,
-		     gsym == NULL ? "" : gsym->demangled_name().c_str());
-	}
+      varn_error(_("%s: unsupported RELA reloc section"),
+		 object->name().c_str());
+      for (size_t i = 0; i < reloc_count; ++i)
+	rr->set_next_reloc_strategy(Relocatable_relocs::RELOC_DISCARD);
+      return;
+    }
+  varn::scan_relocatable_relocs<32, big_endian, elfcpp::SHT_REL,
+				Arm_scan_relocatable_relocs<big_endian> >(
+      symtab, layout, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols, rr);
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::relocate_relocs(
+    const Relocate_info<32, big_endian>* relinfo, unsigned int sh_type,
+    const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, Offset offset_in_output_section,
+    const Relocatable_relocs* rr, unsigned char* view, Address view_address,
+    section_size_type view_size, unsigned char* reloc_view,
+    section_size_type reloc_view_size)
+{
+  // A RELA section was refused when it was scanned.
+  if (sh_type != elfcpp::SHT_REL)
+    return;
+  varn::relocate_relocs<32, big_endian, elfcpp::SHT_REL>(
+      relinfo, prelocs, reloc_count, output_section,
+      offset_in_output_section, rr, view, view_address, view_size,
+      reloc_view, reloc_view_size);
+}
+
+// Writes the output record of a relocation against a local section
+// symbol and adds the section's output offset to the addend in its
+// instruction field. Branches keep their instruction.
+template<bool big_endian>
+void
+Target_arm<big_endian>::relocate_special_relocatable(
+    const Relocate_info<32, big_endian>* relinfo, unsigned int sh_type,
+    const unsigned char* preloc_in, size_t relnum,
+    Output_section* output_section, Offset offset_in_output_section,
+    unsigned char* view, Address, section_size_type view_size,
+    unsigned char* preloc_out)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  typedef typename Funcs::Status Status;
+  varn_assert(sh_type == elfcpp::SHT_REL);
+
+  Sized_relobj_file<32, big_endian>* object = relinfo->object;
+  const elfcpp::Rel<32, big_endian> reloc(preloc_in);
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
+  const Address r_offset = reloc.get_r_offset();
+  varn_assert(r_sym < object->local_symbol_count());
+
+  // The output section's symbol.
+  const Symbol_value<32>* psymval = object->local_symbol(r_sym);
+  bool is_ordinary;
+  const unsigned int shndx = psymval->input_shndx(&is_ordinary);
+  Output_section* os = (is_ordinary && shndx < object->shnum()
+			? object->output_section(shndx) : NULL);
+  unsigned int new_symndx = 0;
+  if (os != NULL && os->needs_symtab_index())
+    new_symndx = os->symtab_index();
+  // Otherwise the input was refused with an error already counted.
+  varn_assert(new_symndx != 0 || parameters->errors()->error_count() > 0);
+
+  Address new_offset;
+  if (offset_in_output_section != static_cast<Offset>(-1))
+    new_offset = r_offset + offset_in_output_section;
+  else
+    {
+      const section_offset_type off =
+	output_section->output_offset(object, relinfo->data_shndx, r_offset);
+      varn_assert(off != -1);
+      new_offset = off;
+    }
+  elfcpp::Rel_write<32, big_endian> reloc_write(preloc_out);
+  reloc_write.put_r_offset(new_offset);
+  reloc_write.put_r_info(elfcpp::elf_r_info<32>(new_symndx, r_type));
+  if (new_symndx == 0)
+    return;
+
+  const Arm_reloc_property* prop =
+    arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
+  const std::string name =
+    arm_reloc_property_table->reloc_name_in_error_message(r_type);
+  if (prop == NULL)
+    {
+      varn_error(_("cannot handle %s in a relocatable link"), name.c_str());
+      return;
+    }
+  if (r_offset > view_size || view_size - r_offset < prop->size())
+    {
+      object->error(_("reloc has bad offset %zu"),
+		    static_cast<size_t>(r_offset));
+      return;
+    }
+
+  uint32_t thumb_bit =
+    (Arm_relobj<big_endian>::as_arm_relobj(object)
+       ->local_symbol_is_thumb_function(r_sym) ? 1 : 0);
+  Symbol_value<32> symval;
+  if (thumb_bit != 0 && prop->uses_thumb_bit()
+      && (psymval->value(object, 0) & 1) != 0)
+    {
+      symval.set_output_value(psymval->value(object, 0) & ~1U);
+      psymval = &symval;
+    }
+  if (!prop->uses_thumb_bit())
+    thumb_bit = 0;
+  // The section's output offset.
+  const int32_t s = psymval->value(object, 0);
+
+  unsigned char* const p = view + r_offset;
+  Status status = Funcs::STATUS_OKAY;
+  switch (r_type)
+    {
+    case R_ARM_ABS8:
+      status = Funcs::abs8(p, object, psymval);
+      break;
+    case R_ARM_ABS12:
+      status = Funcs::abs12(p, object, psymval);
+      break;
+    case R_ARM_ABS16:
+      status = Funcs::abs16(p, object, psymval);
+      break;
+    case R_ARM_THM_ABS5:
+      status = Funcs::thm_abs5(p, object, psymval);
+      break;
+    case R_ARM_MOVW_ABS_NC: case R_ARM_MOVW_PREL_NC:
+    case R_ARM_MOVW_BREL_NC: case R_ARM_MOVW_BREL:
+      status = Funcs::movw(p, object, psymval, 0, thumb_bit,
+			   prop->checks_overflow());
+      break;
+    case R_ARM_THM_MOVW_ABS_NC: case R_ARM_THM_MOVW_PREL_NC:
+    case R_ARM_THM_MOVW_BREL_NC: case R_ARM_THM_MOVW_BREL:
+      status = Funcs::thm_movw(p, object, psymval, 0, thumb_bit,
+			       prop->checks_overflow());
+      break;
+    case R_ARM_THM_CALL: case R_ARM_THM_JUMP24:
+      {
+	const uint32_t upper = Funcs::rd16(p);
+	const uint32_t lower = Funcs::rd16(p + 2);
+	if ((upper & 0xf800) != 0xf000 || (lower & 0x8000) == 0)
+	  {
+	    status = Funcs::STATUS_BAD_RELOC;
+	    break;
+	  }
+	int32_t offset = Funcs::thumb32_branch_offset(upper, lower) + s;
+	// A BLX reaches a word.
+	if ((lower & 0x1000) == 0)
+	  offset &= ~3;
+	if (offset < -0x1000000 || offset > 0xffffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, offset));
+	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, offset));
+	  }
+      }
+      break;
+    case R_ARM_PLT32: case R_ARM_CALL: case R_ARM_JUMP24:
+      {
+	uint32_t insn = Funcs::rd32(p);
+	if ((insn & 0x0e000000) != 0x0a000000)
+	  {
+	    status = Funcs::STATUS_BAD_RELOC;
+	    break;
+	  }
+	const bool blx = (insn & 0xf0000000) == 0xf0000000;
+	int32_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
+			  | (blx ? (insn >> 23) & 2 : 0));
+	offset += s;
+	if (offset < -0x2000000 || offset > 0x1ffffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    insn = (insn & 0xff000000) | ((offset >> 2) & 0xffffff);
+	    if (blx)
+	      insn = (insn & ~0x01000000U) | ((offset & 2) << 23);
+	    Funcs::wr32(p, insn);
+	  }
+      }
+      break;
+    case R_ARM_THM_JUMP19:
+      {
+	const uint32_t upper = Funcs::rd16(p);
+	const uint32_t lower = Funcs::rd16(p + 2);
+	const int32_t offset =
+	  Funcs::thumb32_cond_branch_offset(upper, lower) + s;
+	if (offset < -0x100000 || offset > 0xfffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    Funcs::wr16(p, Funcs::thumb32_cond_branch_upper(upper, offset));
+	    Funcs::wr16(p + 2, Funcs::thumb32_cond_branch_lower(lower, offset));
+	  }
+      }
+      break;
+    case R_ARM_THM_JUMP6:
+      status = Funcs::thm_jump6(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_JUMP8:
+      status = Funcs::thm_jump8(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_JUMP11:
+      status = Funcs::thm_jump11(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_PC8:
+      status = Funcs::thm_pc8(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_PC12:
+      status = Funcs::thm_pc12(p, object, psymval, 0);
+      break;
+    case R_ARM_PREL31:
+      status = Funcs::prel31(p, object, psymval, 0, thumb_bit);
+      break;
+    case R_ARM_THM_ALU_PREL_11_0:
+      status = Funcs::thm_alu11(p, object, psymval, 0, thumb_bit);
+      break;
+    default:
+      // MOVT and group relocations hold parts of the value, and the
+      // other types have no field operation here.
+      varn_error(_("cannot handle %s in a relocatable link"), name.c_str());
+      return;
+    }
+
+  switch (status)
+    {
+    case Funcs::STATUS_OKAY:
+      break;
+    case Funcs::STATUS_OVERFLOW:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("relocation overflow in %s"),
+			     prop->name().c_str());
+      break;
+    default:
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("unexpected opcode while processing "
+			       "relocation %s"),
+			     prop->name().c_str());
+      break;
     }
 }
 
