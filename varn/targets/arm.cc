@@ -4854,7 +4854,8 @@ Target_arm<big_endian>::relocate_special_relocatable(
     default:
       // MOVT and group relocations hold parts of the value, and the
       // other types have no field operation here.
-      varn_error(_("cannot handle %s in a relocatable link"), name.c_str());
+      varn_error(_("cannot handle %s in a relocatable link"),
+		 prop->name().c_str());
       return;
     }
 

@@ -1498,8 +1498,9 @@ TEST_F(Arm, RelocationMessages)
       text + "reloc .text 0 f 43\nreloc .text 4 f 43\n", {"-shared"},
       "error: x.o: requires unsupported dynamic reloc R_ARM_MOVW_ABS_NC; "
       "recompile with -fPIC" },
-    { "relocatable output", text + "reloc .text 0 f 2\n", {"-r"},
-      "error: x.o: unsupported reloc 2 against global symbol f" },
+    { "RELA in relocatable output", "relkind rela\n" + text
+      + "reloc .text 0 f 2\n", {"-r"},
+      "error: x.o: unsupported RELA reloc section" },
     { "RELA", "relkind rela\n" + text + "reloc .text 0 f 2\n", {},
       "error: x.o: unsupported RELA reloc section" },
     { "RELA outside the image", "relkind rela\n" + text
