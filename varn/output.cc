@@ -1237,15 +1237,11 @@ void
 Output_section::take_input_sections(Input_section_list* taken)
 {
   this->lookup_maps_->invalidate();
-  Input_section_list rest;
-  for (const Input_section& p : this->input_sections_)
-    (p.is_input_section() ? taken : &rest)->push_back(p);
-  this->input_sections_.swap(rest);
+  taken->insert(taken->end(), this->input_sections_.begin(),
+		this->input_sections_.end());
+  this->input_sections_.clear();
   this->first_input_offset_ = 0;
-  off_t off = 0;
-  for (const Input_section& p : this->input_sections_)
-    off = align_address(off, p.addralign()) + p.current_data_size();
-  this->set_current_data_size_for_child(off);
+  this->set_current_data_size_for_child(0);
 }
 
 // ---- Sorting.

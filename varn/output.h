@@ -1498,8 +1498,8 @@ class Output_section : public Output_data
   void
   add_script_input_section(const Input_section& input_section);
 
-  // Moves the input sections of the list to *TAKEN for a back end that
-  // rebuilds the section; the other pieces stay.
+  // Moves every piece of the list to *TAKEN for a back end that
+  // rebuilds the section.
   void
   take_input_sections(Input_section_list* taken);
 

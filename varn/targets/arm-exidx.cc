@@ -330,11 +330,20 @@ fix_exidx_coverage(Layout* layout, const Input_objects* input_objects,
   exidx_os->reset_address_and_file_offset();
   Output_section::Input_section_list removed;
   exidx_os->take_input_sections(&removed);
-  if (!exidx_os->input_sections().empty())
-    varn_error(_("Found non-EXIDX input sections in EXIDX output section"));
+  bool foreign = false;
   std::map<Section, size_t> removed_index;
   for (size_t i = 0; i < removed.size(); ++i)
-    removed_index[Section(removed[i].relobj(), removed[i].shndx())] = i;
+    {
+      const Output_section::Input_section& is = removed[i];
+      if (!is.is_input_section()
+	  || objects->exidx_by_shndx(is.relobj(), is.shndx()) == NULL)
+	foreign = true;
+      else
+	removed_index[Section(is.relobj(), is.shndx())] = i;
+    }
+  // Those pieces leave the section.
+  if (foreign)
+    varn_error(_("Found non-EXIDX input sections in EXIDX output section"));
   std::vector<bool> processed(removed.size(), false);
 
   Arm_exidx_fixup fixup(exidx_os, merge_exidx_entries, big_endian);
@@ -408,7 +417,7 @@ fix_exidx_coverage(Layout* layout, const Input_objects* input_objects,
 
   // Sections whose text is not in the output go with it.
   for (size_t i = 0; i < removed.size(); ++i)
-    if (!processed[i])
+    if (!processed[i] && removed[i].is_input_section())
       {
 	removed[i].relobj()->set_output_section(removed[i].shndx(), NULL);
 	objects->set_local_symbols_need_recount(removed[i].relobj());

@@ -4656,6 +4656,22 @@ Target_arm<big_endian>::relocate_relocs(
   // A RELA section was refused when it was scanned.
   if (sh_type != elfcpp::SHT_REL)
     return;
+  // A merged EXIDX section maps offsets from its own start.
+  if (offset_in_output_section == static_cast<Offset>(-1))
+    {
+      const Output_relaxed_input_section* poris =
+	output_section->find_relaxed_input_section(relinfo->object,
+						   relinfo->data_shndx);
+      if (poris != NULL)
+	{
+	  varn_assert(poris->address() >= view_address
+		      && (poris->address() + poris->data_size()
+			  <= view_address + view_size));
+	  view += poris->address() - view_address;
+	  view_address = poris->address();
+	  view_size = poris->data_size();
+	}
+    }
   varn::relocate_relocs<32, big_endian, elfcpp::SHT_REL>(
       relinfo, prelocs, reloc_count, output_section,
       offset_in_output_section, rr, view, view_address, view_size,

@@ -206,6 +206,19 @@ TEST_F(Arm_exidx, MergedSectionsMoveRelocationsAndSymbols)
       EXPECT_EQ(base + 16, img.symbols["b16"]);
       EXPECT_EQ(0u, img.symbols.count("b0"));
       EXPECT_EQ(0u, img.symbols.count("c0"));
+
+      // Kept records follow their entries; a dropped entry's record is
+      // left empty.
+      r = this->run({"-o", "m", "-e", "ta", "--emit-relocs", "m.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Host_image e(this->path("m"));
+      const std::vector<varn_test::Host_rela> rels =
+	varn_test::host_relas(e, ".rel.ARM.exidx");
+      ASSERT_EQ(2u, rels.size());
+      EXPECT_EQ(0u, rels[0].type);
+      EXPECT_EQ(42u, rels[1].type);
+      EXPECT_EQ(e.sections[".ARM.exidx"].addr + 8, rels[1].offset);
+      EXPECT_EQ(table(img), table(e));
     }
 }
 
@@ -239,6 +252,16 @@ TEST_F(Arm_exidx, Messages)
   Host_image img(this->path("s"));
   EXPECT_EQ((std::vector<uint32_t>{0, N, to_end_of(img, "ta", 1), C}),
 	    table(img));
+
+  // Other pieces in the EXIDX output section.
+  this->dir_.write("mixed.t",
+		   "SECTIONS { .text : { *(.text.*) }\n"
+		   "  .ARM.exidx : { *(.ARM.exidx.*) LONG(0) } }\n");
+  r = this->run({"-o", "s", "-e", "ta", "-T", "mixed.t", "s.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: Found non-EXIDX input sections in EXIDX output "
+		       "section")) << r.err;
 
   // Two EXIDX output sections.
   this->dir_.write("two.t",
