@@ -234,6 +234,17 @@ TEST_F(Arm_exidx, Messages)
 	    r.err.find("error: uneven .ARM.exidx section size in u.o "
 		       "section 2")) << r.err;
 
+  // A table more than 1 GiB from its text.
+  this->build("f.o", text("a") + exidx("a", {N}, false), false);
+  this->dir_.write("far.t",
+		   "SECTIONS { .text 0x10000 : { *(.text.*) }\n"
+		   "  .ARM.exidx 0x90000000 : { *(.ARM.exidx*) } }\n");
+  r = this->run({"-o", "f", "-e", "ta", "-T", "far.t", "f.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: PREL31 overflow in EXIDX_CANTUNWIND entry"))
+    << r.err;
+
   // A script that discards an EXIDX section of kept text: a warning, and
   // the text is marked as unable to unwind.
   const std::string two = (text("a") + text("b") + exidx("a", {N}, false)
