@@ -379,8 +379,13 @@ fix_exidx_coverage(Layout* layout, const Input_objects* input_objects,
       section_size_type len;
       const unsigned char* contents =
 	relobj->section_contents(shndx, &len, false);
-      if (len > exidx->size())
-	len = exidx->size();
+      if (len != exidx->size() || (contents == NULL && len != 0))
+	{
+	  // Unreadable contents, already reported: kept as they are.
+	  exidx_os->add_script_input_section(removed[r->second]);
+	  processed[r->second] = true;
+	  continue;
+	}
       Arm_exidx_section_offset_map* map;
       const uint32_t deleted =
 	fixup.process_exidx_section(exidx, contents, len, &map);
