@@ -222,6 +222,22 @@ TEST_F(Arm_relocatable, FieldsThatCannotBeAdjusted)
     }
 }
 
+// Code folding asks for the width of each REL addend.
+TEST_F(Arm_relocatable, AddendWidthOfAnUnknownType)
+{
+  this->build("z.o",
+	      "section .text progbits flags=ax align=4 hex=00000000\n"
+	      "symbol _start type=func section=.text bind=global\n"
+	      "symbol .text type=section section=.text bind=local\n"
+	      "relkind rel\n"
+	      "reloc .text 0 .text 200\n", false);
+  Result r = this->run({"--icf=all", "-o", "z", "z.o"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("error: z.o: unexpected invalid reloc 200 in object "
+		       "file")) << r.err;
+}
+
 // Relocatable outputs of C and C++ objects (with exception tables)
 // link into programs that run.
 TEST_F(Arm_relocatable, OutputLinksIntoRunningPrograms)
