@@ -4579,6 +4579,24 @@ Target_arm<big_endian>::scan_relocs(
       plocal_symbols);
 }
 
+// Reports a field operation's overflow or unexpected instruction for the
+// relocation of property name NAME.
+template<bool big_endian>
+void
+report_field_status(const Relocate_info<32, big_endian>* relinfo,
+		    size_t relnum, uint32_t r_offset,
+		    typename Arm_relocate_functions<big_endian>::Status status,
+		    const std::string& name)
+{
+  if (status == Arm_relocate_functions<big_endian>::STATUS_OVERFLOW)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation overflow in %s"), name.c_str());
+  else if (status == Arm_relocate_functions<big_endian>::STATUS_BAD_RELOC)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("unexpected opcode while processing "
+			     "relocation %s"), name.c_str());
+}
+
 // ---- Relocatable output.
 
 // The strategies of -r links: a relocation against a local section
@@ -4875,22 +4893,7 @@ Target_arm<big_endian>::relocate_special_relocatable(
       return;
     }
 
-  switch (status)
-    {
-    case Funcs::STATUS_OKAY:
-      break;
-    case Funcs::STATUS_OVERFLOW:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("relocation overflow in %s"),
-			     prop->name().c_str());
-      break;
-    default:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unexpected opcode while processing "
-			       "relocation %s"),
-			     prop->name().c_str());
-      break;
-    }
+  report_field_status(relinfo, relnum, r_offset, status, prop->name());
 }
 
 // ---- Applying relocations.
@@ -5347,15 +5350,9 @@ Target_arm<big_endian>::Relocate::relocate(
     case Funcs::STATUS_OKAY:
       break;
     case Funcs::STATUS_OVERFLOW:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("relocation overflow in %s"),
-			     reloc_property->name().c_str());
-      break;
     case Funcs::STATUS_BAD_RELOC:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unexpected opcode while processing "
-			       "relocation %s"),
-			     reloc_property->name().c_str());
+      report_field_status(relinfo, relnum, r_offset, status,
+			  reloc_property->name());
       break;
     case Funcs::STATUS_NEEDS_STUB:
       {

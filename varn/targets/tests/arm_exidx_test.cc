@@ -13,6 +13,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
+#include "arm_unwind_sources.h"
 #include "host_elf.h"
 
 namespace
@@ -299,15 +300,6 @@ TEST_F(Arm_exidx, CxxProgramUnwindsAcrossReorderedText)
     "void thrower(int n) { if (n > 0) throw std::runtime_error(\"deep\"); }\n"
     "__attribute__((section(\"zz_text\"), noinline))\n"
     "int middle(int n) { thrower(n); return n; }\n";
-  const char* const main_cc =
-    "#include <cstdio>\n"
-    "#include <stdexcept>\n"
-    "int middle(int);\n"
-    "int main() {\n"
-    "  try { middle(3); } catch (const std::exception& e) {\n"
-    "    std::printf(\"caught %s\\n\", e.what()); return 0; }\n"
-    "  return 1;\n"
-    "}\n";
   for (const char* target : {"", "--target=thumbv7-linux-gnueabihf"})
     {
       SCOPED_TRACE(*target ? target : "arm");
@@ -315,7 +307,8 @@ TEST_F(Arm_exidx, CxxProgramUnwindsAcrossReorderedText)
       if (*target)
 	flags.push_back(target);
       const std::string a = this->cc(t, "thrower.cc", thrower_cc, true, flags);
-      const std::string m = this->cc(t, "main.cc", main_cc, true, flags);
+      const std::string m = this->cc(t, "main.cc",
+				     varn_test::catching_main_cc, true, flags);
       for (cross::Link kind : {cross::Link::dynamic, cross::Link::static_})
 	{
 	  this->link(cross::link_args(t, kind, "x", {a, m}, true));

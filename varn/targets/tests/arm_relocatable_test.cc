@@ -12,6 +12,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
+#include "arm_unwind_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -259,15 +260,6 @@ TEST_F(Arm_relocatable, OutputLinksIntoRunningPrograms)
     "__attribute__((noinline)) static void deep(int n) {\n"
     "  if (n > 0) throw std::runtime_error(\"deep\"); }\n"
     "int middle(int n) { deep(n); return n; }\n";
-  const char* const main_cc =
-    "#include <cstdio>\n"
-    "#include <stdexcept>\n"
-    "int middle(int);\n"
-    "int main() {\n"
-    "  try { middle(3); } catch (const std::exception& e) {\n"
-    "    std::printf(\"caught %s\\n\", e.what()); return 0; }\n"
-    "  return 1;\n"
-    "}\n";
   for (const char* target : {"", "--target=thumbv7-linux-gnueabihf"})
     {
       SCOPED_TRACE(*target ? target : "arm");
@@ -297,7 +289,8 @@ TEST_F(Arm_relocatable, OutputLinksIntoRunningPrograms)
 
       const std::string x = this->cc(t, "thrower.cc", thrower_cc, true,
 				     flags);
-      const std::string m = this->cc(t, "main.cc", main_cc, true, flags);
+      const std::string m = this->cc(t, "main.cc",
+				     varn_test::catching_main_cc, true, flags);
       this->link({"-r", "-o", "xm.o", m, x});
       this->link(cross::link_args(t, cross::Link::dynamic, "xm", {"xm.o"},
 				  true));
