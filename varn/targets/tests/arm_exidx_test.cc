@@ -317,6 +317,12 @@ TEST_F(Arm_exidx, CxxProgramUnwindsAcrossReorderedText)
 	  EXPECT_EQ("caught deep\n", r.out);
 	  Host_image img(this->path("x"));
 	  ASSERT_LT(img.sections[".text"].addr, img.sections["zz_text"].addr);
+	  // The table links to the first text it covers, not to that of
+	  // its first input.
+	  const uint64_t shoff = img.get(0x20, 4);
+	  const uint64_t link = img.sections[".ARM.exidx"].link;
+	  EXPECT_EQ(img.sections[".text"].offset,
+		    img.get(shoff + link * 40 + 16, 4));
 	}
     }
 }
