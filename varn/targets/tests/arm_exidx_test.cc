@@ -265,6 +265,17 @@ TEST_F(Arm_exidx, Messages)
   EXPECT_EQ((std::vector<uint32_t>{0, N, to_end_of(img, "ta", 1), C}),
 	    table(img));
 
+  // A script that puts the text in another order than the EXIDX
+  // sections.
+  this->dir_.write("order.t",
+		   "SECTIONS { .text : { *(.text.b) *(.text.a) }\n"
+		   "  .ARM.exidx : { *(.ARM.exidx.*) } }\n");
+  r = this->run({"-o", "o", "-e", "ta", "-T", "order.t", "s.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image o(this->path("o"));
+  EXPECT_EQ((std::vector<uint32_t>{0, N + 8, 0, N, to_end_of(o, "ta", 2), C}),
+	    table(o));
+
   // Other pieces in the EXIDX output section.
   this->dir_.write("mixed.t",
 		   "SECTIONS { .text : { *(.text.*) }\n"
