@@ -266,8 +266,11 @@ Output_section::Input_section::set_address_and_file_offset(
 					 file_offset - section_file_offset);
   else
     {
-      // The owner's contents are relocated where its relaxed form lies.
-      if (this->is_relaxed_input_section())
+      // The owner's contents are relocated where its relaxed form lies,
+      // unless it is reached through the relaxed form's own offset map.
+      if (this->is_relaxed_input_section()
+	  && !this->u2_.poris->relobj()->is_output_section_offset_invalid(
+		 this->u2_.poris->shndx()))
 	this->u2_.poris->relobj()->set_section_offset(
 	    this->u2_.poris->shndx(), file_offset - section_file_offset);
       this->data()->set_address_and_file_offset(address, file_offset);
@@ -509,6 +512,7 @@ Output_section::Output_section(const char* name, elfcpp::Elf_Word type,
     section_offsets_need_adjustment_(false), is_noload_(false),
     always_keeps_input_sections_(false), has_fixed_layout_(false),
     is_patch_space_allowed_(false), is_unique_segment_(false),
+    input_list_is_final_(false),
     tls_offset_(0), extra_segment_flags_(0), segment_alignment_(0),
     checkpoint_(NULL), lookup_maps_(new Output_section_lookup_maps),
     free_list_(), free_space_fill_(NULL), patch_space_(0)
@@ -1183,9 +1187,10 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
   Input_section_list remaining;
   for (Input_section& p : this->input_sections_)
     {
-      if (p.is_input_section()
-	  || p.is_relaxed_input_section()
-	  || p.is_merge_section())
+      if ((p.is_input_section()
+	   || p.is_relaxed_input_section()
+	   || p.is_merge_section())
+	  && !this->input_list_is_final_)
 	{
 	  input_sections->push_back(p);
 	  continue;
@@ -1235,6 +1240,17 @@ Output_section::add_script_input_section(const Input_section& sis)
 
   if (this->lookup_maps_->is_valid())
     this->enter_in_lookup_maps(sis);
+}
+
+void
+Output_section::take_input_sections(Input_section_list* taken)
+{
+  this->lookup_maps_->invalidate();
+  taken->insert(taken->end(), this->input_sections_.begin(),
+		this->input_sections_.end());
+  this->input_sections_.clear();
+  this->first_input_offset_ = 0;
+  this->set_current_data_size_for_child(0);
 }
 
 // ---- Sorting.

@@ -1498,6 +1498,17 @@ class Output_section : public Output_data
   void
   add_script_input_section(const Input_section& input_section);
 
+  // Moves every piece of the list to *TAKEN for a back end that
+  // rebuilds the section.
+  void
+  take_input_sections(Input_section_list* taken);
+
+  // A back end rebuilt the list in its final order: later script passes
+  // lay it out as it is instead of placing its pieces again.
+  void
+  set_input_list_is_final()
+  { this->input_list_is_final_ = true; }
+
   // Sorting.
 
   void
@@ -1708,6 +1719,7 @@ class Output_section : public Output_data
   bool has_fixed_layout_ : 1;
   bool is_patch_space_allowed_ : 1;
   bool is_unique_segment_ : 1;
+  bool input_list_is_final_ : 1;
   uint64_t tls_offset_;
   uint64_t extra_segment_flags_;
   uint64_t segment_alignment_;
@@ -2147,6 +2159,7 @@ class Output_segment
   bool are_addresses_set_ : 1;
   bool is_large_data_segment_ : 1;
   bool is_unique_segment_ : 1;
+  bool input_list_is_final_ : 1;
 };
 
 // The operating-system calls of the output file; tests swap the table to

@@ -368,7 +368,18 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	  section_offset_type new_sot_offset
 	    = output_section->output_offset(object, relinfo->data_shndx,
 					    sot_offset);
-	  varn_assert(new_sot_offset != -1);
+	  if (new_sot_offset == -1)
+	    {
+	      // The place was dropped after the scan (a back end merged
+	      // it away): the record stays empty.
+	      Reltype_write empty(pwrite);
+	      empty.put_r_offset(0);
+	      empty.put_r_info(0);
+	      if (sh_type == elfcpp::SHT_RELA)
+		Write::set_addend(&empty, 0);
+	      pwrite += reloc_size;
+	      continue;
+	    }
 	  new_offset = new_sot_offset;
 	}
       if (!relocatable)

@@ -1,6 +1,7 @@
-// libFuzzer target: relocatable output (-r) of one x86-64 relocatable
-// object read from arbitrary bytes: groups, copied relocation sections
-// and their rewritten records.
+// libFuzzer target: relocatable output (-r) of one relocatable object of
+// a linked machine (x86-64, Korvo, SPARC, PowerPC, TILE-Gx, ARM) read
+// from arbitrary bytes: groups, copied relocation sections and their
+// rewritten records.
 #include "varn-link-in-memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

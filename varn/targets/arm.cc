@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "arm-exidx.h"
 #include "arm-reloc-property.h"
 #include "arm-cortex-a8.h"
 #include "attributes.h"
@@ -38,6 +40,7 @@
 #include "symtab.h"
 #include "target.h"
 #include "target-reloc.h"
+#include "target-relocatable.h"
 #include "target-select.h"
 
 namespace varn
@@ -73,11 +76,14 @@ enum
   R_ARM_LDC_SB_G0 = 81, R_ARM_LDC_SB_G2 = 83, R_ARM_MOVW_BREL_NC = 84,
   R_ARM_MOVT_BREL = 85, R_ARM_MOVW_BREL = 86, R_ARM_THM_MOVW_BREL_NC = 87,
   R_ARM_THM_MOVT_BREL = 88, R_ARM_THM_MOVW_BREL = 89,
-  R_ARM_TLS_GOTDESC = 90, R_ARM_GOT_ABS = 95, R_ARM_GOT_PREL = 96,
-  R_ARM_GOTOFF12 = 98, R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
+  R_ARM_TLS_GOTDESC = 90, R_ARM_TLS_CALL = 91, R_ARM_TLS_DESCSEQ = 92,
+  R_ARM_THM_TLS_CALL = 93, R_ARM_PLT32_ABS = 94, R_ARM_GOT_ABS = 95,
+  R_ARM_GOT_PREL = 96, R_ARM_GOTOFF12 = 98, R_ARM_GOTRELAX = 99,
+  R_ARM_GNU_VTENTRY = 100, R_ARM_GNU_VTINHERIT = 101,
   R_ARM_THM_JUMP11 = 102, R_ARM_THM_JUMP8 = 103, R_ARM_TLS_GD32 = 104,
   R_ARM_TLS_LDM32 = 105, R_ARM_TLS_LDO32 = 106, R_ARM_TLS_IE32 = 107,
-  R_ARM_TLS_LE32 = 108, R_ARM_IRELATIVE = 160
+  R_ARM_TLS_LE32 = 108, R_ARM_THM_TLS_DESCSEQ16 = 129,
+  R_ARM_THM_TLS_DESCSEQ32 = 130, R_ARM_IRELATIVE = 160
 };
 
 // The size of the thread control block before the executable's TLS
@@ -181,63 +187,6 @@ class Stub_table;
 
 template<bool big_endian>
 class Target_arm;
-
-// ---- Exception-index input sections.
-
-class Arm_exidx_input_section
-{
- public:
-  static const section_offset_type invalid_offset =
-    static_cast<section_offset_type>(-1);
-
-  Arm_exidx_input_section(Relobj* relobj, unsigned int shndx,
-			  unsigned int link, uint32_t size,
-			  uint32_t addralign, uint32_t text_size)
-    : relobj_(relobj), shndx_(shndx), link_(link), size_(size),
-      addralign_(addralign), text_size_(text_size), has_errors_(false)
-  { }
-
-  Relobj*
-  relobj() const
-  { return this->relobj_; }
-
-  unsigned int
-  shndx() const
-  { return this->shndx_; }
-
-  unsigned int
-  link() const
-  { return this->link_; }
-
-  uint32_t
-  size() const
-  { return this->size_; }
-
-  uint32_t
-  addralign() const
-  { return this->addralign_; }
-
-  uint32_t
-  text_size() const
-  { return this->text_size_; }
-
-  bool
-  has_errors() const
-  { return this->has_errors_; }
-
-  void
-  set_has_errors()
-  { this->has_errors_ = true; }
-
- private:
-  Relobj* relobj_;
-  unsigned int shndx_;
-  unsigned int link_;
-  uint32_t size_;
-  uint32_t addralign_;
-  uint32_t text_size_;
-  bool has_errors_;
-};
 
 // ---- ARM relocatable objects.
 
@@ -884,22 +833,65 @@ Arm_relobj<big_endian>::update_output_local_symbol_count()
   for (unsigned int i = 1; i < loccount; ++i)
     {
       Symbol_value<32>& lv((*plocal_values)[i]);
-      if (!lv.has_output_symtab_entry())
+      // Left out already.
+      if (lv.is_output_symtab_index_set())
 	continue;
       bool is_ordinary;
       const unsigned int shndx = lv.input_shndx(&is_ordinary);
-      if (is_ordinary && shndx < shnum
-	  && this->output_section(shndx) == NULL)
+      if (is_ordinary && shndx < shnum)
 	{
-	  // Its section was dropped.
-	  lv.set_no_output_symtab_entry();
-	  continue;
+	  Output_section* os = this->output_section(shndx);
+	  if (os == NULL)
+	    {
+	      // Its section was dropped.
+	      lv.drop_output_symtab_entry();
+	      continue;
+	    }
+	  // Or it lay in a dropped part of a merged EXIDX section.
+	  const Output_relaxed_input_section* poris =
+	    (this->is_output_section_offset_invalid(shndx)
+	     && this->exidx_input_section_by_shndx(shndx) != NULL
+	     ? os->find_relaxed_input_section(this, shndx)
+	     : NULL);
+	  section_offset_type off;
+	  if (poris != NULL
+	      && poris->output_offset(this, shndx, lv.input_value(), &off)
+	      && off == Arm_exidx_input_section::invalid_offset)
+	    {
+	      lv.drop_output_symtab_entry();
+	      continue;
+	    }
 	}
       ++count;
     }
   this->set_output_local_symbol_count(count);
   this->output_local_symbol_count_needs_update_ = false;
 }
+
+// What the EXIDX rebuild asks of the link's objects.
+template<bool big_endian>
+class Arm_exidx_relobjs : public Arm_exidx_objects
+{
+ public:
+  const Arm_exidx_input_section*
+  exidx_by_link(Relobj* object, unsigned int shndx) const
+  { return Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->exidx_input_section_by_link(shndx); }
+
+  const Arm_exidx_input_section*
+  exidx_by_shndx(Relobj* object, unsigned int shndx) const
+  { return Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->exidx_input_section_by_shndx(shndx); }
+
+  void
+  exidx_shndx_list(Relobj* object, std::vector<unsigned int>* list) const
+  { Arm_relobj<big_endian>::as_arm_relobj(object)->get_exidx_shndx_list(list); }
+
+  void
+  set_local_symbols_need_recount(Relobj* object)
+  { Arm_relobj<big_endian>::as_arm_relobj(object)
+      ->set_output_local_symbol_count_needs_update(); }
+};
 
 // ---- ARM shared objects.
 
@@ -3837,11 +3829,23 @@ class Target_arm : public Sized_target<32, big_endian>
 			  Relocatable_relocs*);
 
   void
-  relocate_relocs(const Relocate_info<32, big_endian>*, unsigned int,
-		  const unsigned char*, size_t, Output_section*, Offset,
-		  const Relocatable_relocs*, unsigned char*, Address,
-		  section_size_type, unsigned char*, section_size_type)
-  { }
+  relocate_relocs(const Relocate_info<32, big_endian>* relinfo,
+		  unsigned int sh_type, const unsigned char* prelocs,
+		  size_t reloc_count, Output_section* output_section,
+		  Offset offset_in_output_section,
+		  const Relocatable_relocs* rr, unsigned char* view,
+		  Address view_address, section_size_type view_size,
+		  unsigned char* reloc_view, section_size_type reloc_view_size);
+
+  void
+  relocate_special_relocatable(const Relocate_info<32, big_endian>* relinfo,
+			       unsigned int sh_type,
+			       const unsigned char* preloc_in, size_t relnum,
+			       Output_section* output_section,
+			       Offset offset_in_output_section,
+			       unsigned char* view, Address view_address,
+			       section_size_type view_size,
+			       unsigned char* preloc_out);
 
   // What each relocation needs besides its field: GOT and PLT entries,
   // dynamic and copy relocations.
@@ -3918,7 +3922,7 @@ class Target_arm : public Sized_target<32, big_endian>
   class Relocatable_size_for_reloc
   {
    public:
-    unsigned int
+    static unsigned int
     get_size_for_reloc(unsigned int r_type, Relobj* object)
     {
       r_type = get_real_reloc_type(r_type);
@@ -4077,6 +4081,8 @@ class Target_arm : public Sized_target<32, big_endian>
   // Whether this link's flags are set; a target may serve several links
   // of one process.
   bool flags_set_;
+  // The entries and merged sections of the rebuilt EXIDX section.
+  std::vector<std::unique_ptr<Output_section_data> > exidx_pieces_;
 };
 
 // The NaCl variant: another description.
@@ -4809,39 +4815,321 @@ Target_arm<big_endian>::scan_relocs(
       plocal_symbols);
 }
 
-// Relocatable output does not carry ARM relocations yet: each one is
-// reported, so that no output is written with unapplied fields.
+// Reports a field operation's overflow or unexpected instruction for the
+// relocation of property name NAME.
+template<bool big_endian>
+void
+report_field_status(const Relocate_info<32, big_endian>* relinfo,
+		    size_t relnum, uint32_t r_offset,
+		    typename Arm_relocate_functions<big_endian>::Status status,
+		    const std::string& name)
+{
+  if (status == Arm_relocate_functions<big_endian>::STATUS_OVERFLOW)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation overflow in %s"), name.c_str());
+  else if (status == Arm_relocate_functions<big_endian>::STATUS_BAD_RELOC)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("unexpected opcode while processing "
+			     "relocation %s"), name.c_str());
+}
+
+// ---- Relocatable output.
+
+// The strategies of -r links: a relocation against a local section
+// symbol moves to the output section's symbol, and its addend in the
+// field grows by the input section's offset there.
+template<bool big_endian>
+class Arm_scan_relocatable_relocs
+  : public Default_scan_relocatable_relocs<
+      elfcpp::SHT_REL,
+      typename Target_arm<big_endian>::Relocatable_size_for_reloc>
+{
+ public:
+  static Relocatable_relocs::Reloc_strategy
+  local_section_strategy(unsigned int r_type, Relobj*)
+  {
+    switch (Target_arm<big_endian>::get_real_reloc_type(r_type))
+      {
+      case R_ARM_NONE: case R_ARM_V4BX: case R_ARM_TLS_GOTDESC:
+      case R_ARM_TLS_CALL: case R_ARM_TLS_DESCSEQ: case R_ARM_THM_TLS_CALL:
+      case R_ARM_GOTRELAX: case R_ARM_GNU_VTENTRY: case R_ARM_GNU_VTINHERIT:
+      case R_ARM_THM_TLS_DESCSEQ16: case R_ARM_THM_TLS_DESCSEQ32:
+	// They write nothing.
+	return Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_0;
+
+      case R_ARM_ABS32: case R_ARM_REL32: case R_ARM_SBREL32:
+      case R_ARM_GOTOFF32: case R_ARM_BASE_PREL: case R_ARM_GOT_BREL:
+      case R_ARM_BASE_ABS: case R_ARM_ABS32_NOI: case R_ARM_REL32_NOI:
+      case R_ARM_PLT32_ABS: case R_ARM_GOT_ABS: case R_ARM_GOT_PREL:
+      case R_ARM_TLS_GD32: case R_ARM_TLS_LDM32: case R_ARM_TLS_LDO32:
+      case R_ARM_TLS_IE32: case R_ARM_TLS_LE32:
+	// Whole words, of any alignment.
+	return Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_4_UNALIGNED;
+
+      default:
+	return Relocatable_relocs::RELOC_SPECIAL;
+      }
+  }
+};
 
 template<bool big_endian>
 void
 Target_arm<big_endian>::scan_relocatable_relocs(
-    Symbol_table*, Layout*, Sized_relobj_file<32, big_endian>* object,
-    unsigned int data_shndx, unsigned int sh_type,
-    const unsigned char* prelocs, size_t reloc_count, Output_section*, bool,
-    size_t local_symbol_count, const unsigned char*, Relocatable_relocs*)
+    Symbol_table* symtab, Layout* layout,
+    Sized_relobj_file<32, big_endian>* object, unsigned int data_shndx,
+    unsigned int sh_type, const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, bool needs_special_offset_handling,
+    size_t local_symbol_count, const unsigned char* plocal_symbols,
+    Relocatable_relocs* rr)
 {
-  const int reloc_size = (sh_type == elfcpp::SHT_REL
-			  ? elfcpp::Elf_sizes<32>::rel_size
-			  : elfcpp::Elf_sizes<32>::rela_size);
-  for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
+  if (sh_type != elfcpp::SHT_REL)
     {
-      elfcpp::Rel<32, big_endian> reloc(prelocs);
-      const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
-      const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
-      if (r_type == R_ARM_NONE
-	  || !reloc_symbol_in_range(object, data_shndx, r_sym, true))
-	continue;
-      if (r_sym < local_symbol_count)
-	varn_error(_("%s: unsupported reloc %u against local symbol"),
-		   object->name().c_str(), r_type);
-      else
+      varn_error(_("%s: unsupported RELA reloc section"),
+		 object->name().c_str());
+      for (size_t i = 0; i < reloc_count; ++i)
+	rr->set_next_reloc_strategy(Relocatable_relocs::RELOC_DISCARD);
+      return;
+    }
+  varn::scan_relocatable_relocs<32, big_endian, elfcpp::SHT_REL,
+				Arm_scan_relocatable_relocs<big_endian> >(
+      symtab, layout, object, data_shndx, prelocs, reloc_count,
+      output_section, needs_special_offset_handling, local_symbol_count,
+      plocal_symbols, rr);
+}
+
+template<bool big_endian>
+void
+Target_arm<big_endian>::relocate_relocs(
+    const Relocate_info<32, big_endian>* relinfo, unsigned int sh_type,
+    const unsigned char* prelocs, size_t reloc_count,
+    Output_section* output_section, Offset offset_in_output_section,
+    const Relocatable_relocs* rr, unsigned char* view, Address view_address,
+    section_size_type view_size, unsigned char* reloc_view,
+    section_size_type reloc_view_size)
+{
+  // A RELA section was refused when it was scanned.
+  if (sh_type != elfcpp::SHT_REL)
+    return;
+  // A merged EXIDX section maps offsets from its own start.
+  if (offset_in_output_section == static_cast<Offset>(-1))
+    {
+      const Output_relaxed_input_section* poris =
+	output_section->find_relaxed_input_section(relinfo->object,
+						   relinfo->data_shndx);
+      if (poris != NULL)
 	{
-	  Symbol* gsym = object->global_symbol(r_sym);
-	  varn_error(_("%s: unsupported reloc %u against global symbol %s"),
-		     object->name().c_str(), r_type,
-		     gsym == NULL ? "" : gsym->demangled_name().c_str());
+	  varn_assert(poris->address() >= view_address
+		      && (poris->address() + poris->data_size()
+			  <= view_address + view_size));
+	  view += poris->address() - view_address;
+	  view_address = poris->address();
+	  view_size = poris->data_size();
 	}
     }
+  varn::relocate_relocs<32, big_endian, elfcpp::SHT_REL>(
+      relinfo, prelocs, reloc_count, output_section,
+      offset_in_output_section, rr, view, view_address, view_size,
+      reloc_view, reloc_view_size);
+}
+
+// Writes the output record of a relocation against a local section
+// symbol and adds the section's output offset to the addend in its
+// instruction field. Branches keep their instruction.
+template<bool big_endian>
+void
+Target_arm<big_endian>::relocate_special_relocatable(
+    const Relocate_info<32, big_endian>* relinfo, unsigned int sh_type,
+    const unsigned char* preloc_in, size_t relnum,
+    Output_section* output_section, Offset offset_in_output_section,
+    unsigned char* view, Address, section_size_type view_size,
+    unsigned char* preloc_out)
+{
+  typedef Arm_relocate_functions<big_endian> Funcs;
+  typedef typename Funcs::Status Status;
+  varn_assert(sh_type == elfcpp::SHT_REL);
+
+  Sized_relobj_file<32, big_endian>* object = relinfo->object;
+  const elfcpp::Rel<32, big_endian> reloc(preloc_in);
+  const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
+  const unsigned int r_type = elfcpp::elf_r_type<32>(reloc.get_r_info());
+  const Address r_offset = reloc.get_r_offset();
+  varn_assert(r_sym < object->local_symbol_count());
+
+  // The output section's symbol.
+  const Symbol_value<32>* psymval = object->local_symbol(r_sym);
+  bool is_ordinary;
+  const unsigned int shndx = psymval->input_shndx(&is_ordinary);
+  Output_section* os = (is_ordinary && shndx < object->shnum()
+			? object->output_section(shndx) : NULL);
+  unsigned int new_symndx = 0;
+  if (os != NULL && os->needs_symtab_index())
+    new_symndx = os->symtab_index();
+  // Otherwise the input was refused with an error already counted.
+  varn_assert(new_symndx != 0 || parameters->errors()->error_count() > 0);
+
+  Address new_offset;
+  if (offset_in_output_section != static_cast<Offset>(-1))
+    new_offset = r_offset + offset_in_output_section;
+  else
+    {
+      const section_offset_type off =
+	output_section->output_offset(object, relinfo->data_shndx, r_offset);
+      varn_assert(off != -1);
+      new_offset = off;
+    }
+  elfcpp::Rel_write<32, big_endian> reloc_write(preloc_out);
+  reloc_write.put_r_offset(new_offset);
+  reloc_write.put_r_info(elfcpp::elf_r_info<32>(new_symndx, r_type));
+  if (new_symndx == 0)
+    return;
+
+  const Arm_reloc_property* prop =
+    arm_reloc_property_table->get_implemented_static_reloc_property(r_type);
+  const std::string name =
+    arm_reloc_property_table->reloc_name_in_error_message(r_type);
+  if (prop == NULL)
+    {
+      varn_error(_("cannot handle %s in a relocatable link"), name.c_str());
+      return;
+    }
+  if (r_offset > view_size || view_size - r_offset < prop->size())
+    {
+      object->error(_("reloc has bad offset %zu"),
+		    static_cast<size_t>(r_offset));
+      return;
+    }
+
+  uint32_t thumb_bit =
+    (Arm_relobj<big_endian>::as_arm_relobj(object)
+       ->local_symbol_is_thumb_function(r_sym) ? 1 : 0);
+  Symbol_value<32> symval;
+  if (thumb_bit != 0 && prop->uses_thumb_bit()
+      && (psymval->value(object, 0) & 1) != 0)
+    {
+      symval.set_output_value(psymval->value(object, 0) & ~1U);
+      psymval = &symval;
+    }
+  if (!prop->uses_thumb_bit())
+    thumb_bit = 0;
+  // The section's output offset.
+  const int32_t s = psymval->value(object, 0);
+
+  unsigned char* const p = view + r_offset;
+  Status status = Funcs::STATUS_OKAY;
+  switch (r_type)
+    {
+    case R_ARM_ABS8:
+      status = Funcs::abs8(p, object, psymval);
+      break;
+    case R_ARM_ABS12:
+      status = Funcs::abs12(p, object, psymval);
+      break;
+    case R_ARM_ABS16:
+      status = Funcs::abs16(p, object, psymval);
+      break;
+    case R_ARM_THM_ABS5:
+      status = Funcs::thm_abs5(p, object, psymval);
+      break;
+    case R_ARM_MOVW_ABS_NC: case R_ARM_MOVW_PREL_NC:
+    case R_ARM_MOVW_BREL_NC: case R_ARM_MOVW_BREL:
+      status = Funcs::movw(p, object, psymval, 0, thumb_bit,
+			   prop->checks_overflow());
+      break;
+    case R_ARM_THM_MOVW_ABS_NC: case R_ARM_THM_MOVW_PREL_NC:
+    case R_ARM_THM_MOVW_BREL_NC: case R_ARM_THM_MOVW_BREL:
+      status = Funcs::thm_movw(p, object, psymval, 0, thumb_bit,
+			       prop->checks_overflow());
+      break;
+    case R_ARM_THM_CALL: case R_ARM_THM_JUMP24:
+      {
+	const uint32_t upper = Funcs::rd16(p);
+	const uint32_t lower = Funcs::rd16(p + 2);
+	if ((upper & 0xf800) != 0xf000 || (lower & 0x8000) == 0)
+	  {
+	    status = Funcs::STATUS_BAD_RELOC;
+	    break;
+	  }
+	int32_t offset = Funcs::thumb32_branch_offset(upper, lower) + s;
+	// A BLX reaches a word.
+	if ((lower & 0x1000) == 0)
+	  offset &= ~3;
+	if (offset < -0x1000000 || offset > 0xffffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, offset));
+	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, offset));
+	  }
+      }
+      break;
+    case R_ARM_PLT32: case R_ARM_CALL: case R_ARM_JUMP24:
+      {
+	uint32_t insn = Funcs::rd32(p);
+	if ((insn & 0x0e000000) != 0x0a000000)
+	  {
+	    status = Funcs::STATUS_BAD_RELOC;
+	    break;
+	  }
+	const bool blx = (insn & 0xf0000000) == 0xf0000000;
+	int32_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
+			  | (blx ? (insn >> 23) & 2 : 0));
+	offset += s;
+	if (offset < -0x2000000 || offset > 0x1ffffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    insn = (insn & 0xff000000) | ((offset >> 2) & 0xffffff);
+	    if (blx)
+	      insn = (insn & ~0x01000000U) | ((offset & 2) << 23);
+	    Funcs::wr32(p, insn);
+	  }
+      }
+      break;
+    case R_ARM_THM_JUMP19:
+      {
+	const uint32_t upper = Funcs::rd16(p);
+	const uint32_t lower = Funcs::rd16(p + 2);
+	const int32_t offset =
+	  Funcs::thumb32_cond_branch_offset(upper, lower) + s;
+	if (offset < -0x100000 || offset > 0xfffff)
+	  status = Funcs::STATUS_OVERFLOW;
+	else
+	  {
+	    Funcs::wr16(p, Funcs::thumb32_cond_branch_upper(upper, offset));
+	    Funcs::wr16(p + 2, Funcs::thumb32_cond_branch_lower(lower, offset));
+	  }
+      }
+      break;
+    case R_ARM_THM_JUMP6:
+      status = Funcs::thm_jump6(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_JUMP8:
+      status = Funcs::thm_jump8(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_JUMP11:
+      status = Funcs::thm_jump11(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_PC8:
+      status = Funcs::thm_pc8(p, object, psymval, 0);
+      break;
+    case R_ARM_THM_PC12:
+      status = Funcs::thm_pc12(p, object, psymval, 0);
+      break;
+    case R_ARM_PREL31:
+      status = Funcs::prel31(p, object, psymval, 0, thumb_bit);
+      break;
+    case R_ARM_THM_ALU_PREL_11_0:
+      status = Funcs::thm_alu11(p, object, psymval, 0, thumb_bit);
+      break;
+    default:
+      // MOVT and group relocations hold parts of the value, and the
+      // other types have no field operation here.
+      varn_error(_("cannot handle %s in a relocatable link"),
+		 prop->name().c_str());
+      return;
+    }
+
+  report_field_status(relinfo, relnum, r_offset, status, prop->name());
 }
 
 // ---- Applying relocations.
@@ -5298,15 +5586,9 @@ Target_arm<big_endian>::Relocate::relocate(
     case Funcs::STATUS_OKAY:
       break;
     case Funcs::STATUS_OVERFLOW:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("relocation overflow in %s"),
-			     reloc_property->name().c_str());
-      break;
     case Funcs::STATUS_BAD_RELOC:
-      varn_error_at_location(relinfo, relnum, r_offset,
-			     _("unexpected opcode while processing "
-			       "relocation %s"),
-			     reloc_property->name().c_str());
+      report_field_status(relinfo, relnum, r_offset, status,
+			  reloc_property->name());
       break;
     case Funcs::STATUS_NEEDS_STUB:
       {
@@ -5903,6 +6185,32 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
       this->group_sections(layout, group_size, stubs_always_after_branch);
     }
 
+  // The one EXIDX output section is rebuilt in the first pass.
+  bool done_exidx_fixup = false;
+  if (pass == 1)
+    {
+      Output_section* exidx = NULL;
+      for (Output_section* os : layout->section_list())
+	{
+	  if (os->type() != elfcpp::SHT_ARM_EXIDX)
+	    continue;
+	  if (exidx == NULL)
+	    exidx = os;
+	  else
+	    varn_error(_("multiple SHT_ARM_EXIDX sections %s and %s in a "
+			 "non-relocatable link"),
+		       exidx->name(), os->name());
+	}
+      if (exidx != NULL)
+	{
+	  Arm_exidx_relobjs<big_endian> objects;
+	  fix_exidx_coverage(layout, input_objects, exidx, &objects,
+			     parameters->options().merge_exidx_entries(),
+			     big_endian, task, &this->exidx_pieces_);
+	  done_exidx_fixup = true;
+	}
+    }
+
   // One table is refreshed per pass.
   const unsigned int limit = 2 * this->stub_tables_.size() + 16;
   if (static_cast<unsigned int>(pass) > limit)
@@ -5934,6 +6242,9 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
   for (Stub_table<big_endian>* t : this->stub_tables_)
     if (t->update_data_size_and_addralign())
       return true;
+  if (done_exidx_fixup)
+    return true;
+
   if (this->fix_cortex_a8_)
     for (Stub_table<big_endian>* t : this->stub_tables_)
       t->mark_cortex_a8_sections();
@@ -5950,6 +6261,18 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
 			"Cortex-A8 stubs: %zu\n"),
 	      program_name, this->stub_tables_.size(), reloc_stubs,
 	      cortex_a8_stubs);
+    }
+
+  // Objects that lost EXIDX entries count their local symbols again.
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p)
+    {
+      Arm_relobj<big_endian>* object
+	= Arm_relobj<big_endian>::as_arm_relobj(*p);
+      if (!object->output_local_symbol_count_needs_update())
+	continue;
+      Task_lock_obj<Object> tl(task, object);
+      object->update_output_local_symbol_count();
     }
   return false;
 }
@@ -5972,6 +6295,7 @@ Target_arm<big_endian>::do_define_standard_symbols(Symbol_table* symtab,
   for (Stub_table<big_endian>* t : this->stub_tables_)
     delete t;
   this->stub_tables_.clear();
+  this->exidx_pieces_.clear();
 
   Output_section* exidx = layout->find_output_section(".ARM.exidx");
   if (exidx != NULL)

@@ -517,12 +517,15 @@ TEST_F(Arm, ExidxSegmentLinkAndSymbols)
 	    ++segments;
 	    EXPECT_EQ(ex->second.addr, ph.vaddr);
 	    EXPECT_EQ(ex->second.offset, ph.offset);
-	    EXPECT_EQ(8u, ph.filesz);
+	    // Big-endian, the entry reads as a table entry: an
+	    // EXIDX_CANTUNWIND entry ends the table.
+	    EXPECT_EQ(big_endian ? 16u : 8u, ph.filesz);
 	    EXPECT_EQ(4u, ph.flags);
 	  }
       EXPECT_EQ(1, segments);
       EXPECT_EQ(ex->second.addr, img.symbols["__exidx_start"]);
-      EXPECT_EQ(ex->second.addr + 8, img.symbols["__exidx_end"]);
+      EXPECT_EQ(ex->second.addr + ex->second.size,
+		img.symbols["__exidx_end"]);
     }
 
   // A PHDRS clause makes the segments itself.
@@ -1496,8 +1499,9 @@ TEST_F(Arm, RelocationMessages)
       text + "reloc .text 0 f 43\nreloc .text 4 f 43\n", {"-shared"},
       "error: x.o: requires unsupported dynamic reloc R_ARM_MOVW_ABS_NC; "
       "recompile with -fPIC" },
-    { "relocatable output", text + "reloc .text 0 f 2\n", {"-r"},
-      "error: x.o: unsupported reloc 2 against global symbol f" },
+    { "RELA in relocatable output", "relkind rela\n" + text
+      + "reloc .text 0 f 2\n", {"-r"},
+      "error: x.o: unsupported RELA reloc section" },
     { "RELA", "relkind rela\n" + text + "reloc .text 0 f 2\n", {},
       "error: x.o: unsupported RELA reloc section" },
     { "RELA outside the image", "relkind rela\n" + text
