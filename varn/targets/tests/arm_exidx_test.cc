@@ -223,6 +223,16 @@ TEST_F(Arm_exidx, MergedSectionsMoveRelocationsAndSymbols)
     }
 }
 
+// The table is rebuilt in the first relaxation pass, which asks for a
+// second one even when no stub is needed.
+TEST_F(Arm_exidx, TableTakesASecondRelaxationPass)
+{
+  this->build("p.o", text("a") + exidx("a", {N}, false), false);
+  Result r = this->run({"--stats", "-o", "p", "-e", "ta", "p.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("relaxation passes: 2\n")) << r.err;
+}
+
 TEST_F(Arm_exidx, Messages)
 {
   // A 12-byte section is kept whole and reported.
