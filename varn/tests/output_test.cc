@@ -988,6 +988,13 @@ class Test_relobj : private Unread_input,
   { this->offsets[shndx] = offset; }
 
   bool
+  is_output_section_offset_invalid(unsigned int shndx) const
+  {
+    auto p = this->offsets.find(shndx);
+    return p != this->offsets.end() && p->second == -1ULL;
+  }
+
+  bool
   do_section_is_compressed(unsigned int shndx,
 			   section_size_type* psize) const
   {
