@@ -633,7 +633,7 @@ Sized_relobj_file<size, big_endian>::find_symtab(const unsigned char* pshdrs)
 
 template<int size, bool big_endian>
 bool
-Sized_relobj_file<size, big_endian>::local_in_unallocated_output(
+Sized_relobj_file<size, big_endian>::local_in_unplaced_output(
     unsigned int symndx) const
 {
   bool is_ordinary;
@@ -641,7 +641,7 @@ Sized_relobj_file<size, big_endian>::local_in_unallocated_output(
   if (!is_ordinary || shndx >= this->shnum())
     return false;
   const Output_section* os = this->output_section(shndx);
-  return os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0;
+  return os != NULL && !os->is_address_valid();
 }
 
 template<int size, bool big_endian>
@@ -1131,6 +1131,17 @@ Sized_relobj_file<size, big_endian>::compute_final_local_value(
     {
       varn_assert(this->has_eh_frame_);
       return CFLV_DISCARDED;
+    }
+
+  // A relocatable link copies relocation sections whole: a symbol in one
+  // names no place of the output.
+  const unsigned int sh_type = this->section_type(shndx);
+  if (sh_type == elfcpp::SHT_REL || sh_type == elfcpp::SHT_RELA)
+    {
+      this->error(_("local symbol %u lies in relocation section %u"),
+		  r_sym, shndx);
+      lv_out->set_output_value(0);
+      return CFLV_ERROR;
     }
 
   if (!lv_in->is_section_symbol())

@@ -1483,10 +1483,10 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
     return &this->local_values_[symndx];
   }
 
-  // Whether local symbol SYMNDX lies in a non-allocated output section,
-  // whose contents have no address while sections are still being placed.
+  // Whether local symbol SYMNDX lies in an output section that has no
+  // address yet (see Symbol::is_in_unplaced_output).
   bool
-  local_in_unallocated_output(unsigned int symndx) const;
+  local_in_unplaced_output(unsigned int symndx) const;
 
   unsigned int
   symtab_index(unsigned int symndx) const

@@ -201,7 +201,17 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 
 	    uint64_t secoff64 = relobj->output_section_offset(shndx);
 	    if (secoff64 == -1ULL)
-	      value = os->output_address(relobj, shndx, sym->value());
+	      {
+		// A relocatable link copies relocation sections whole: a
+		// symbol in one names no place of the output.
+		const unsigned int sh_type = relobj->section_type(shndx);
+		if (sh_type == elfcpp::SHT_REL || sh_type == elfcpp::SHT_RELA)
+		  {
+		    *pstatus = CFVS_NO_OUTPUT_SECTION;
+		    return 0;
+		  }
+		value = os->output_address(relobj, shndx, sym->value());
+	      }
 	    else
 	      {
 		Value_type secoff = static_cast<Value_type>(secoff64);

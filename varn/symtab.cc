@@ -439,6 +439,26 @@ Symbol::may_need_copy_reloc() const
 	  && !this->is_func());
 }
 
+bool
+Symbol::is_in_unplaced_output() const
+{
+  switch (this->source_)
+    {
+    case FROM_OBJECT:
+      {
+	Object* object = this->u_.from_object.object;
+	if (object->is_dynamic() || object->pluginobj() != NULL)
+	  return false;
+	const Output_section* os = this->output_section();
+	return os != NULL && !os->is_address_valid();
+      }
+    case IN_OUTPUT_DATA:
+      return !this->u_.in_output_data.output_data->is_address_valid();
+    default:
+      return false;
+    }
+}
+
 Output_section*
 Symbol::output_section() const
 {

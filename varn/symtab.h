@@ -453,6 +453,12 @@ class Symbol
   Output_section*
   output_section() const;
 
+  // Whether the symbol lies in output data that has no address yet:
+  // relaxation runs before non-allocated sections, and allocated ones
+  // outside every segment, are placed.
+  bool
+  is_in_unplaced_output() const;
+
   void
   set_output_section(Output_section* os);
 

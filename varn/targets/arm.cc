@@ -5744,6 +5744,9 @@ Target_arm<big_endian>::group_sections(Layout* layout, uint64_t group_size,
   layout->get_executable_sections(&sections);
   for (Output_section* os : sections)
     {
+      // An exception-index table marked executable holds no code.
+      if (os->type() == elfcpp::SHT_ARM_EXIDX)
+	continue;
       enum { NO_GROUP, FINDING_STUB_SECTION, HAS_STUB_SECTION };
       int state = NO_GROUP;
       std::vector<Member> members;
@@ -5908,7 +5911,7 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	    }
 	  else
 	    {
-	      if (object->local_in_unallocated_output(b.r_sym))
+	      if (object->local_in_unplaced_output(b.r_sym))
 		continue;
 	      Symbol_value<32> symval;
 	      if (lv->is_section_symbol())
@@ -5951,14 +5954,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	    continue;
 	  else
 	    {
-	      // Non-allocated sections are placed only after relaxation.
-	      if (gsym->source() == Symbol::FROM_OBJECT
-		  && !gsym->object()->is_dynamic())
-		{
-		  const Output_section* gos = gsym->output_section();
-		  if (gos != NULL && (gos->flags() & elfcpp::SHF_ALLOC) == 0)
-		    continue;
-		}
+	      if (gsym->is_in_unplaced_output())
+		continue;
 	      Symbol_table::Compute_final_value_status status;
 	      value = symtab->compute_final_value<32>(
 		  symtab->get_sized_symbol<32>(gsym), &status);
@@ -6190,6 +6187,7 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
   if (pass == 1)
     {
       Output_section* exidx = NULL;
+      bool several = false;
       for (Output_section* os : layout->section_list())
 	{
 	  if (os->type() != elfcpp::SHT_ARM_EXIDX)
@@ -6197,11 +6195,15 @@ Target_arm<big_endian>::do_relax(int pass, const Input_objects* input_objects,
 	  if (exidx == NULL)
 	    exidx = os;
 	  else
-	    varn_error(_("multiple SHT_ARM_EXIDX sections %s and %s in a "
-			 "non-relocatable link"),
-		       exidx->name(), os->name());
+	    {
+	      varn_error(_("multiple SHT_ARM_EXIDX sections %s and %s in a "
+			   "non-relocatable link"),
+			 exidx->name(), os->name());
+	      several = true;
+	    }
 	}
-      if (exidx != NULL)
+      // With several tables the link has failed: none is rebuilt.
+      if (exidx != NULL && !several)
 	{
 	  Arm_exidx_relobjs<big_endian> objects;
 	  fix_exidx_coverage(layout, input_objects, exidx, &objects,

@@ -659,7 +659,7 @@ korvo_relocatable_strategy(Sized_relobj_file<32, true>* object,
   unsigned int shndx = object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(),
 						&is_ordinary);
   if (is_ordinary && shndx != elfcpp::SHN_UNDEF
-      && object->output_section(shndx) == NULL)
+      && (shndx >= object->shnum() || object->output_section(shndx) == NULL))
     return KORVO_RELOC_DISCARD;
 
   if (lsym.get_st_type() == elfcpp::STT_SECTION)

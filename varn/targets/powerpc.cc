@@ -3611,11 +3611,9 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
 	  if (so->is_dynamic() || so->pluginobj() != NULL
 	      || sym->shndx(&is_ordinary) == 0)
 	    return;
-	  // Non-allocated sections are placed only after relaxation.
-	  const Output_section* sos = sym->output_section();
-	  if (sos != NULL && (sos->flags() & elfcpp::SHF_ALLOC) == 0)
-	    return;
 	}
+      if (sym->is_in_unplaced_output())
+	return;
       if (sym->is_undefined())
 	return;
       Symbol_table::Compute_final_value_status status;
@@ -3626,7 +3624,7 @@ Target_powerpc<size, big_endian>::make_stub(const Branch_info& bi,
     }
   else
     {
-      if (object->local_in_unallocated_output(bi.r_sym_))
+      if (object->local_in_unplaced_output(bi.r_sym_))
 	return;
       const Symbol_value<size>* psymval = object->local_symbol(bi.r_sym_);
       Symbol_value<size> symval;
