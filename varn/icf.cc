@@ -112,6 +112,43 @@ checksum(const std::string& s, uint32_t crc = 0xffffffffU)
 		      s.length(), crc);
 }
 
+// Writes V at P in lowercase hex, or in decimal when BASE is 10; the
+// end of the digits.
+char*
+put_number(char* p, unsigned long long v, unsigned int base)
+{
+  char digits[24];
+  char* d = digits + sizeof digits;
+  do
+    {
+      *--d = "0123456789abcdef"[v % base];
+      v /= base;
+    }
+  while (v != 0);
+  size_t n = digits + sizeof digits - d;
+  memcpy(p, d, n);
+  return p + n;
+}
+
+// The text of a relocation's symbol value, addend and offset: two hex
+// numbers and a decimal one followed by "x", blank-separated, cut to
+// reloc_text_max characters.
+const size_t reloc_text_max = 49;
+
+void
+format_reloc_values(char (&buf)[64], unsigned long long symval,
+		    unsigned long long addend, unsigned long long offset)
+{
+  char* p = put_number(buf, symval, 16);
+  *p++ = ' ';
+  p = put_number(p, addend, 16);
+  *p++ = ' ';
+  p = put_number(p, offset, 10);
+  *p++ = 'x';
+  *p = '\0';
+  buf[reloc_text_max] = '\0';
+}
+
 // Whether a relocation against GSYM can be bound elsewhere at run time.
 bool
 is_preemptible(const Symbol* gsym)
@@ -247,11 +284,11 @@ get_section_contents(bool first_iteration, const Section_id& secn,
 		}
 	    }
 
-	  char addend_str[50];
-	  snprintf(addend_str, sizeof addend_str, "%llx %llx %llux",
-		   static_cast<unsigned long long>(symval),
-		   static_cast<unsigned long long>(addend),
-		   static_cast<unsigned long long>(offset));
+	  char addend_str[64];
+	  format_reloc_values(addend_str,
+			      static_cast<unsigned long long>(symval),
+			      static_cast<unsigned long long>(addend),
+			      static_cast<unsigned long long>(offset));
 
 	  if (dst.first == NULL)
 	    {
@@ -481,13 +518,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
       Task_lock_obj<Object> tl(icf_task(), obj);
       for (unsigned int i = 0; i < obj->shnum(); ++i)
 	{
-	  std::string name = obj->section_name(i);
-	  if (!is_section_foldable_candidate(name))
-	    continue;
+	  // The name is the dearest test: it goes last.
 	  if (obj->output_section(i) == NULL)
 	    continue;
 	  if (options.gc_sections() && gc != NULL
 	      && gc->is_section_garbage(obj, i))
+	    continue;
+	  std::string name = obj->section_name(i);
+	  if (!is_section_foldable_candidate(name))
 	    continue;
 	  if (safe
 	      && !is_function_ctor_or_dtor(name)
@@ -520,6 +558,9 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 				 this->reloc_info_list_,
 				 this->section_id_);
     }
+
+  // The relocation records serve only the passes.
+  Reloc_info_list().swap(this->reloc_info_list_);
 
   if (options.print_icf_sections())
     {
