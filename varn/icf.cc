@@ -361,6 +361,41 @@ get_section_contents(bool first_iteration, const Section_id& secn,
     (*section_contents)[n] = std::move(buffer);
 }
 
+// After the first pass only the relocations of SECN that reach another
+// candidate are read again: drops the others from its records, and all
+// of them when the candidate is settled (UNIQUE).
+void
+prune_reloc_info(const Section_id& secn, bool unique,
+		 Icf::Reloc_info_list& reloc_info_list,
+		 const Icf::Uniq_secn_id_map& section_id)
+{
+  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
+  if (it == reloc_info_list.end())
+    return;
+  if (unique)
+    {
+      reloc_info_list.erase(it);
+      return;
+    }
+  Icf::Reloc_info& info = it->second;
+  Icf::Reloc_info kept;
+  for (size_t i = 0; i < info.section_info.size(); ++i)
+    {
+      const Section_id& dst = info.section_info[i];
+      if (dst.first == NULL
+	  || dst == secn
+	  || section_id.find(dst) == section_id.end()
+	  || is_preemptible(info.symbol_info[i]))
+	continue;
+      kept.section_info.push_back(dst);
+      kept.symbol_info.push_back(info.symbol_info[i]);
+      kept.addend_info.push_back(info.addend_info[i]);
+      kept.offset_info.push_back(info.offset_info[i]);
+      kept.reloc_addend_size_info.push_back(info.reloc_addend_size_info[i]);
+    }
+  info = std::move(kept);
+}
+
 // Whether sections A and B hold the same bytes.
 bool
 same_bytes(const Section_id& a, const Section_id& b)
@@ -435,6 +470,10 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
   preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
 				 first_iteration ? NULL : section_contents,
 				 bytes_cksum);
+  if (first_iteration)
+    for (unsigned int i = 0; i < id_section.size(); ++i)
+      if ((*is_secn_or_group_unique)[i])
+	prune_reloc_info(id_section[i], true, reloc_info_list, section_id);
 
   std::multimap<uint32_t, unsigned int> section_cksum;
   // The references part of each candidate kept in SECTION_CKSUM; its
@@ -492,6 +531,9 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 
       if (first_iteration && (*num_tracked_relocs)[i] == 0)
 	(*is_secn_or_group_unique)[i] = true;
+      if (first_iteration)
+	prune_reloc_info(id_section[i], (*is_secn_or_group_unique)[i],
+			 reloc_info_list, section_id);
     }
   return converged;
 }
