@@ -33,6 +33,9 @@ Garbage_collection::do_transitive_closure()
 	if (this->referenced_list_.find(s) == this->referenced_list_.end())
 	  this->work_list_.push(s);
     }
+  // The graph has served: only the reached sections are asked for.
+  this->section_reloc_map_.clear();
+  this->cident_sections_.clear();
   this->worklist_ready();
 }
 
