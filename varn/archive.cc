@@ -58,7 +58,13 @@ Library_base::should_include_member(Symbol_table* symtab, Layout* layout,
     }
 
   *symp = sym;
+  return should_include_symbol(layout, sym_name, sym, why);
+}
 
+Library_base::Should_include
+Library_base::should_include_symbol(Layout* layout, const char* sym_name,
+				    Symbol* sym, std::string* why)
+{
   if (sym == NULL)
     {
       const General_options& options = parameters->options();
@@ -74,7 +80,8 @@ Library_base::should_include_member(Symbol_table* symtab, Layout* layout,
 	  *why += sym_name;
 	  return SHOULD_INCLUDE_YES;
 	}
-      if (layout->script_options()->is_referenced(sym_name))
+      const Script_options* script = layout->script_options();
+      if (script->any_unreferenced() && script->is_referenced(sym_name))
 	{
 	  size_t alc = 100 + strlen(sym_name);
 	  char* buf = new char[alc];
@@ -122,7 +129,8 @@ static const off_t header_size = 60;
 Archive::Archive(const std::string& name, Input_file* input_file,
 		 bool is_thin_archive, Dirsearch* dirpath, Task* task)
   : Library_base(task), name_(name), input_file_(input_file),
-    symbol_index_(), symbol_index_names_(), extended_names_(),
+    symbol_index_(), symbol_index_names_(NULL), symbol_index_view_(NULL),
+    extended_names_(),
     symbol_index_checked_(), seen_offsets_(),
     is_thin_archive_(is_thin_archive), included_member_(false),
     nested_archives_(), dirpath_(dirpath), num_members_(0),
@@ -134,8 +142,27 @@ Archive::Archive(const std::string& name, Input_file* input_file,
 
 Archive::~Archive()
 {
+  this->release_symbol_index_view();
   for (auto& p : this->nested_archives_)
     delete p.second;
+}
+
+// Drops the view that holds the symbol index names; the file is locked
+// for the drop when nobody holds it.
+void
+Archive::release_symbol_index_view()
+{
+  if (this->symbol_index_view_ == NULL)
+    return;
+  File_read& f = this->file();
+  const bool locked = f.is_locked();
+  if (!locked)
+    f.lock(this->task_);
+  delete this->symbol_index_view_;
+  this->symbol_index_view_ = NULL;
+  this->symbol_index_names_ = NULL;
+  if (!locked)
+    f.unlock(this->task_);
 }
 
 // A non-negative decimal number filling [P, END); false otherwise.
@@ -312,6 +339,7 @@ Archive::read_symbol_index(off_t start, off_t size)
   this->symbol_index_.clear();
   this->symbol_index_checked_.clear();
   this->num_members_ = 0;
+  this->release_symbol_index_view();
   if (size < 4)
     {
       if (size != 0)
@@ -319,8 +347,11 @@ Archive::read_symbol_index(off_t start, off_t size)
 		   this->name().c_str());
       return;
     }
-  const unsigned char* p = this->file().get_view(0, start, size, true,
-						 false);
+  // The names are read in place: the view stays pinned for the
+  // archive's life.
+  this->symbol_index_view_ = this->file().get_lasting_view(0, start, size,
+							    true, false);
+  const unsigned char* p = this->symbol_index_view_->data();
   uint64_t count = elfcpp::Swap<32, true>::readval(p);
   // The offsets must lie inside the index member.
   if (count > static_cast<uint64_t>(size - 4) / 4)
@@ -332,7 +363,7 @@ Archive::read_symbol_index(off_t start, off_t size)
   const unsigned char* pword = p + 4;
   const char* names = reinterpret_cast<const char*>(pword + count * 4);
   section_size_type names_size = size - 4 - count * 4;
-  this->symbol_index_names_.assign(names, names_size);
+  this->symbol_index_names_ = names;
 
   this->symbol_index_.resize(count);
   off_t last_offset = -1;
@@ -363,6 +394,11 @@ Archive::read_symbol_index(off_t start, off_t size)
 	  this->num_members_ = 0;
 	  return;
 	}
+      size_t len = static_cast<const char*>(end) - name;
+      Symbol_index_entry& e = this->symbol_index_[i];
+      e.name_hashed = (len <= 0xffffffffU && memchr(name, '@', len) == NULL);
+      e.name_length = e.name_hashed ? len : 0;
+      e.name_hash = e.name_hashed ? Stringpool::string_hash(name, len) : 0;
       name_offset = static_cast<const char*>(end) - names + 1;
     }
   this->symbol_index_checked_.assign(count, false);
@@ -575,14 +611,22 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
 	      continue;
 	    }
 
-	  const char* sym_name = (this->symbol_index_names_.c_str()
-				  + this->symbol_index_[i].name_offset);
+	  const Symbol_index_entry& e = this->symbol_index_[i];
+	  const char* sym_name = this->symbol_index_names_ + e.name_offset;
 	  Symbol* sym;
 	  std::string why;
-	  Library_base::Should_include t =
-	    Library_base::should_include_member(symtab, layout, sym_name,
-						&sym, &why, &tmpbuf,
-						&tmpbuflen);
+	  Library_base::Should_include t;
+	  if (e.name_hashed)
+	    {
+	      sym = symtab->lookup_hashed(sym_name, e.name_length,
+					  e.name_hash);
+	      t = Library_base::should_include_symbol(layout, sym_name, sym,
+						      &why);
+	    }
+	  else
+	    t = Library_base::should_include_member(symtab, layout, sym_name,
+						    &sym, &why, &tmpbuf,
+						    &tmpbuflen);
 	  if (t == Library_base::SHOULD_INCLUDE_UNKNOWN)
 	    continue;
 	  this->symbol_index_checked_[i] = true;
@@ -615,7 +659,7 @@ Archive::unused_symbol_names(std::vector<std::string>* names) const
     return;
   for (const Symbol_index_entry& e : this->symbol_index_)
     if (this->seen_offsets_.find(e.file_offset) == this->seen_offsets_.end())
-      names->push_back(this->symbol_index_names_.c_str() + e.name_offset);
+      names->push_back(this->symbol_index_names_ + e.name_offset);
 }
 
 // Calls VISIT with the header offset of each member in file order, the

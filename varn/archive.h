@@ -57,6 +57,11 @@ class Library_base
 			const char* name, Symbol** symp, std::string* why,
 			char** tmpbufp, size_t* tmpbuflen);
 
+  // The same once SYM, the table's symbol for NAME (or null), is known.
+  static Should_include
+  should_include_symbol(Layout* layout, const char* name, Symbol* sym,
+			std::string* why);
+
  protected:
   Task* task_;
 };
@@ -166,6 +171,11 @@ class Archive : public Library_base
   {
     off_t name_offset;
     off_t file_offset;
+    // For a name without a version, its length and name pool hash, taken
+    // when the index is read (NAME_HASHED).
+    size_t name_hash;
+    uint32_t name_length;
+    bool name_hashed;
   };
 
   // The member header at OFF: its size, or -1 after an error.
@@ -191,6 +201,9 @@ class Archive : public Library_base
   bool
   walk_members(Visit visit);
 
+  void
+  release_symbol_index_view();
+
   static unsigned int total_archives;
   static unsigned int total_members;
   static unsigned int total_members_loaded;
@@ -198,7 +211,9 @@ class Archive : public Library_base
   std::string name_;
   Input_file* input_file_;
   std::vector<Symbol_index_entry> symbol_index_;
-  std::string symbol_index_names_;
+  // The index's name block, in the pinned view of the index.
+  const char* symbol_index_names_;
+  File_view* symbol_index_view_;
   std::string extended_names_;
   std::vector<bool> symbol_index_checked_;
   std::unordered_set<off_t> seen_offsets_;

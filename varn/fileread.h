@@ -344,6 +344,14 @@ class File_view
   data() const
   { return this->data_; }
 
+  // Another hold on the same bytes; the file must be locked.
+  File_view*
+  duplicate() const
+  {
+    this->view_->lock();
+    return new File_view(this->file_, this->view_, this->data_);
+  }
+
  private:
   friend class File_read;
 

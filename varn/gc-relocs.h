@@ -81,11 +81,18 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
     {
       std::string name = src_obj->section_name(src_indx);
       if (is_section_foldable_candidate(name))
-	reloc_info = &icf->reloc_info_list()[Section_id(src_obj, src_indx)];
+	{
+	  reloc_info = &icf->reloc_info_list()[Section_id(src_obj, src_indx)];
+	  reloc_info->reserve(reloc_count);
+	}
       check_fptrs = icf->check_section_for_function_pointers(name, target);
     }
 
   std::string start_stop_name;
+  // The source's set of references, looked up at its first reference;
+  // a run of relocations to one section inserts it once.
+  Garbage_collection::Sections_reachable* refs = NULL;
+  Section_id last_dst(NULL, 0);
 
   for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
     {
@@ -177,7 +184,9 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	    icf->set_section_has_function_pointers(dst_obj, dst_indx);
 
 	  const char* name = gsym->name();
-	  if (strncmp(name, "__start_", 8) == 0)
+	  if (name[0] != '_' || name[1] != '_')
+	    ;
+	  else if (strncmp(name, "__start_", 8) == 0)
 	    start_stop_name = name + 8;
 	  else if (strncmp(name, "__stop_", 7) == 0)
 	    start_stop_name = name + 7;
@@ -203,7 +212,14 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 
       if (gc_sections)
 	{
-	  gc->add_reference(src_obj, src_indx, dst_obj, dst_indx);
+	  if (refs == NULL)
+	    refs = &gc->references_from(src_obj, src_indx);
+	  const Section_id dst(dst_obj, dst_indx);
+	  if (dst != last_dst)
+	    {
+	      refs->insert(dst);
+	      last_dst = dst;
+	    }
 	  parameters->sized_target<size, big_endian>()
 	    ->gc_add_reference(symtab, src_obj, src_indx, dst_obj, dst_indx,
 			       dst_off);
@@ -213,11 +229,7 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 		= gc->cident_sections();
 	      auto ele = cident->find(start_stop_name);
 	      if (ele != cident->end())
-		{
-		  Garbage_collection::Sections_reachable& v
-		    = gc->section_reloc_map()[Section_id(src_obj, src_indx)];
-		  v.insert(ele->second.begin(), ele->second.end());
-		}
+		refs->insert(ele->second.begin(), ele->second.end());
 	    }
 	}
     }

@@ -33,6 +33,9 @@ Garbage_collection::do_transitive_closure()
 	if (this->referenced_list_.find(s) == this->referenced_list_.end())
 	  this->work_list_.push(s);
     }
+  // The graph has served: only the reached sections are asked for.
+  this->section_reloc_map_.clear();
+  this->cident_sections_.clear();
   this->worklist_ready();
 }
 
@@ -56,18 +59,30 @@ namespace
 bool
 is_section_name_included(const char* name)
 {
-  static const char* const kept[] =
-    { ".ctors", ".dtors", ".note", ".init", ".fini", ".gcc_except_table",
-      ".jcr", ".preinit_array" };
-  for (const char* prefix : kept)
-    if (strncmp(name, prefix, strlen(prefix)) == 0)
+  struct Prefix
+  {
+    const char* text;
+    size_t len;
+  };
+#define PREFIX(s) { s, sizeof(s) - 1 }
+  static const Prefix kept[] =
+    { PREFIX(".ctors"), PREFIX(".dtors"), PREFIX(".note"), PREFIX(".init"),
+      PREFIX(".fini"), PREFIX(".gcc_except_table"), PREFIX(".jcr"),
+      PREFIX(".preinit_array") };
+  static const Prefix personality[] =
+    { PREFIX(".text"), PREFIX(".data"), PREFIX(".sdata"),
+      PREFIX(".gnu.linkonce.d") };
+#undef PREFIX
+  if (name[0] != '.')
+    return false;
+  for (const Prefix& prefix : kept)
+    if (name[1] == prefix.text[1]
+	&& strncmp(name, prefix.text, prefix.len) == 0)
       return true;
-  static const char* const personality[] =
-    { ".text", ".data", ".sdata", ".gnu.linkonce.d" };
-  for (const char* prefix : personality)
-    if (strncmp(name, prefix, strlen(prefix)) == 0
-	&& strstr(name, "personality") != NULL)
-      return true;
+  for (const Prefix& prefix : personality)
+    if (name[1] == prefix.text[1]
+	&& strncmp(name, prefix.text, prefix.len) == 0)
+      return strstr(name + prefix.len, "personality") != NULL;
   return false;
 }
 

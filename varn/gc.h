@@ -66,9 +66,15 @@ class Garbage_collection
   add_reference(Relobj* src_object, unsigned int src_shndx,
 		Relobj* dst_object, unsigned int dst_shndx)
   {
-    this->section_reloc_map_[Section_id(src_object, src_shndx)]
+    this->references_from(src_object, src_shndx)
       .insert(Section_id(dst_object, dst_shndx));
   }
+
+  // The set of sections that section SRC_SHNDX of SRC_OBJECT refers to,
+  // made empty when absent.
+  Sections_reachable&
+  references_from(Relobj* src_object, unsigned int src_shndx)
+  { return this->section_reloc_map_[Section_id(src_object, src_shndx)]; }
 
   bool
   is_section_garbage(Relobj* object, unsigned int shndx) const

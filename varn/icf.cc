@@ -112,6 +112,43 @@ checksum(const std::string& s, uint32_t crc = 0xffffffffU)
 		      s.length(), crc);
 }
 
+// Writes V at P in lowercase hex, or in decimal when BASE is 10; the
+// end of the digits.
+char*
+put_number(char* p, unsigned long long v, unsigned int base)
+{
+  char digits[24];
+  char* d = digits + sizeof digits;
+  do
+    {
+      *--d = "0123456789abcdef"[v % base];
+      v /= base;
+    }
+  while (v != 0);
+  size_t n = digits + sizeof digits - d;
+  memcpy(p, d, n);
+  return p + n;
+}
+
+// The text of a relocation's symbol value, addend and offset: two hex
+// numbers and a decimal one followed by "x", blank-separated, cut to
+// reloc_text_max characters.
+const size_t reloc_text_max = 49;
+
+void
+format_reloc_values(char (&buf)[64], unsigned long long symval,
+		    unsigned long long addend, unsigned long long offset)
+{
+  char* p = put_number(buf, symval, 16);
+  *p++ = ' ';
+  p = put_number(p, addend, 16);
+  *p++ = ' ';
+  p = put_number(p, offset, 10);
+  *p++ = 'x';
+  *p = '\0';
+  buf[reloc_text_max] = '\0';
+}
+
 // Whether a relocation against GSYM can be bound elsewhere at run time.
 bool
 is_preemptible(const Symbol* gsym)
@@ -247,11 +284,11 @@ get_section_contents(bool first_iteration, const Section_id& secn,
 		}
 	    }
 
-	  char addend_str[50];
-	  snprintf(addend_str, sizeof addend_str, "%llx %llx %llux",
-		   static_cast<unsigned long long>(symval),
-		   static_cast<unsigned long long>(addend),
-		   static_cast<unsigned long long>(offset));
+	  char addend_str[64];
+	  format_reloc_values(addend_str,
+			      static_cast<unsigned long long>(symval),
+			      static_cast<unsigned long long>(addend),
+			      static_cast<unsigned long long>(offset));
 
 	  if (dst.first == NULL)
 	    {
@@ -322,6 +359,41 @@ get_section_contents(bool first_iteration, const Section_id& secn,
 
   if (first_iteration)
     (*section_contents)[n] = std::move(buffer);
+}
+
+// After the first pass only the relocations of SECN that reach another
+// candidate are read again: drops the others from its records, and all
+// of them when the candidate is settled (UNIQUE).
+void
+prune_reloc_info(const Section_id& secn, bool unique,
+		 Icf::Reloc_info_list& reloc_info_list,
+		 const Icf::Uniq_secn_id_map& section_id)
+{
+  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
+  if (it == reloc_info_list.end())
+    return;
+  if (unique)
+    {
+      reloc_info_list.erase(it);
+      return;
+    }
+  Icf::Reloc_info& info = it->second;
+  Icf::Reloc_info kept;
+  for (size_t i = 0; i < info.section_info.size(); ++i)
+    {
+      const Section_id& dst = info.section_info[i];
+      if (dst.first == NULL
+	  || dst == secn
+	  || section_id.find(dst) == section_id.end()
+	  || is_preemptible(info.symbol_info[i]))
+	continue;
+      kept.section_info.push_back(dst);
+      kept.symbol_info.push_back(info.symbol_info[i]);
+      kept.addend_info.push_back(info.addend_info[i]);
+      kept.offset_info.push_back(info.offset_info[i]);
+      kept.reloc_addend_size_info.push_back(info.reloc_addend_size_info[i]);
+    }
+  info = std::move(kept);
 }
 
 // Whether sections A and B hold the same bytes.
@@ -398,6 +470,10 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
   preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
 				 first_iteration ? NULL : section_contents,
 				 bytes_cksum);
+  if (first_iteration)
+    for (unsigned int i = 0; i < id_section.size(); ++i)
+      if ((*is_secn_or_group_unique)[i])
+	prune_reloc_info(id_section[i], true, reloc_info_list, section_id);
 
   std::multimap<uint32_t, unsigned int> section_cksum;
   // The references part of each candidate kept in SECTION_CKSUM; its
@@ -455,6 +531,9 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 
       if (first_iteration && (*num_tracked_relocs)[i] == 0)
 	(*is_secn_or_group_unique)[i] = true;
+      if (first_iteration)
+	prune_reloc_info(id_section[i], (*is_secn_or_group_unique)[i],
+			 reloc_info_list, section_id);
     }
   return converged;
 }
@@ -481,13 +560,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
       Task_lock_obj<Object> tl(icf_task(), obj);
       for (unsigned int i = 0; i < obj->shnum(); ++i)
 	{
-	  std::string name = obj->section_name(i);
-	  if (!is_section_foldable_candidate(name))
-	    continue;
+	  // The name is the dearest test: it goes last.
 	  if (obj->output_section(i) == NULL)
 	    continue;
 	  if (options.gc_sections() && gc != NULL
 	      && gc->is_section_garbage(obj, i))
+	    continue;
+	  std::string name = obj->section_name(i);
+	  if (!is_section_foldable_candidate(name))
 	    continue;
 	  if (safe
 	      && !is_function_ctor_or_dtor(name)
@@ -520,6 +600,9 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 				 this->reloc_info_list_,
 				 this->section_id_);
     }
+
+  // The relocation records serve only the passes.
+  Reloc_info_list().swap(this->reloc_info_list_);
 
   if (options.print_icf_sections())
     {

@@ -42,6 +42,18 @@ class Icf
     Addend_info addend_info;
     Offset_info offset_info;
     Reloc_addend_size_info reloc_addend_size_info;
+
+    // Room for N more records.
+    void
+    reserve(size_t n)
+    {
+      n += this->section_info.size();
+      this->section_info.reserve(n);
+      this->symbol_info.reserve(n);
+      this->addend_info.reserve(n);
+      this->offset_info.reserve(n);
+      this->reloc_addend_size_info.reserve(n);
+    }
   };
 
   typedef std::unordered_map<Section_id, Reloc_info, Section_id_hash>

@@ -423,29 +423,23 @@ Object::find_shdr(const unsigned char* pshdrs, const char* name,
 
 void
 Relobj::copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
-			  unsigned int section_header_size)
+			  unsigned int)
 {
-  gc_sd->section_headers_data = new unsigned char[section_header_size];
-  memcpy(gc_sd->section_headers_data, sd->section_headers->data(),
-	 section_header_size);
-  gc_sd->section_names_data = new unsigned char[sd->section_names_size];
-  if (sd->section_names != NULL)
-    memcpy(gc_sd->section_names_data, sd->section_names->data(),
-	   sd->section_names_size);
+  // The bytes stay in the file's views, held until the second pass.
+  File_view* const views[4] = { sd->section_headers, sd->section_names,
+				sd->symbols, sd->symbol_names };
+  const unsigned char** const data[4] = {
+    &gc_sd->section_headers_data, &gc_sd->section_names_data,
+    &gc_sd->symbols_data, &gc_sd->symbol_names_data };
+  for (int i = 0; i < 4; ++i)
+    if (views[i] != NULL)
+      {
+	gc_sd->views[i] = views[i]->duplicate();
+	*data[i] = views[i]->data();
+      }
   gc_sd->section_names_size = sd->section_names_size;
-  if (sd->symbols != NULL)
-    {
-      gc_sd->symbols_data = new unsigned char[sd->symbols_size];
-      memcpy(gc_sd->symbols_data, sd->symbols->data(), sd->symbols_size);
-    }
   gc_sd->symbols_size = sd->symbols_size;
   gc_sd->external_symbols_offset = sd->external_symbols_offset;
-  if (sd->symbol_names != NULL)
-    {
-      gc_sd->symbol_names_data = new unsigned char[sd->symbol_names_size];
-      memcpy(gc_sd->symbol_names_data, sd->symbol_names->data(),
-	     sd->symbol_names_size);
-    }
   gc_sd->symbol_names_size = sd->symbol_names_size;
 }
 

@@ -117,25 +117,26 @@ struct Symbols_data
     : section_headers_data(NULL), section_names_data(NULL),
       section_names_size(0), symbols_data(NULL), symbols_size(0),
       external_symbols_offset(0), symbol_names_data(NULL),
-      symbol_names_size(0)
+      symbol_names_size(0), views()
   { }
 
+  // The object's file must be locked.
   ~Symbols_data()
   {
-    delete[] this->section_headers_data;
-    delete[] this->section_names_data;
-    delete[] this->symbols_data;
-    delete[] this->symbol_names_data;
+    for (File_view* v : this->views)
+      delete v;
   }
 
-  unsigned char* section_headers_data;
-  unsigned char* section_names_data;
+  const unsigned char* section_headers_data;
+  const unsigned char* section_names_data;
   section_size_type section_names_size;
-  unsigned char* symbols_data;
+  const unsigned char* symbols_data;
   section_size_type symbols_size;
   section_offset_type external_symbols_offset;
-  unsigned char* symbol_names_data;
+  const unsigned char* symbol_names_data;
   section_size_type symbol_names_size;
+  // The pinned views that hold the bytes above.
+  File_view* views[4];
 };
 
 // The extended section indexes of a symbol table (SHT_SYMTAB_SHNDX).
@@ -794,7 +795,8 @@ class Relobj : public Object
   set_relocs_data(Read_relocs_data* rd)
   { this->rd_ = rd; }
 
-  // Copies the data of SD into GC_SD for use after the views are gone.
+  // Gives GC_SD its own hold on the views of SD, for use after SD is
+  // gone.
   void
   copy_symbols_data(Symbols_data* gc_sd, Read_symbols_data* sd,
 		    unsigned int section_header_size);

@@ -533,9 +533,9 @@ Output_data_reloc_base<sh_type, dynamic, size, big_endian>::do_write(
 	}
     }
   else
-    for (const Output_reloc_type& reloc : this->relocs_)
+    for (size_t i = 0; i < this->relocs_.size(); ++i)
       {
-	reloc.write(pov);
+	this->relocs_[i].write(pov);
 	pov += reloc_size;
       }
   varn_assert(pov - oview == oview_size);

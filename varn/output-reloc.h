@@ -435,7 +435,8 @@ class Output_data_reloc_base : public Output_data_reloc_generic
   add(Output_data* od, const Output_reloc_type& reloc);
 
  private:
-  typedef std::vector<Output_reloc_type> Relocs;
+  // Kept in chunks: growing never copies the records.
+  typedef Chunked_vector<Output_reloc_type> Relocs;
 
   Relocs relocs_;
 };

@@ -915,7 +915,7 @@ Archive::defines_symbol(Symbol* sym) const
 {
   const char* name = sym->name();
   const size_t len = strlen(name);
-  const char* names = this->symbol_index_names_.c_str();
+  const char* names = this->symbol_index_names_;
   for (const Symbol_index_entry& e : this->symbol_index_)
     {
       const char* entry = names + e.name_offset;

@@ -307,6 +307,20 @@ Stringpool_template<Stringpool_char>::find(const Stringpool_char* s,
   return this->entries_[slot->key - 1].string;
 }
 
+template<typename Stringpool_char>
+const Stringpool_char*
+Stringpool_template<Stringpool_char>::find_hashed(const Stringpool_char* s,
+						 size_t length, size_t hash,
+						 Key* pkey) const
+{
+  const Slot* slot = this->find_slot(Hashkey(s, length, hash));
+  if (slot == NULL || slot->key == 0)
+    return NULL;
+  if (pkey != NULL)
+    *pkey = slot->key;
+  return this->entries_[slot->key - 1].string;
+}
+
 // Strings compared from their ends: at the first difference the greater
 // character comes first, and a string comes before its own tails.
 

@@ -128,6 +128,11 @@ class Stringpool_template
   const Stringpool_char*
   find(const Stringpool_char* s, Key* pkey) const;
 
+  // The same for S of LENGTH characters whose string_hash is HASH.
+  const Stringpool_char*
+  find_hashed(const Stringpool_char* s, size_t length, size_t hash,
+	      Key* pkey) const;
+
   void
   set_string_offsets();
 

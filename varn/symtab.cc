@@ -570,6 +570,20 @@ Symbol_table::lookup(const char* name, const char* version) const
 }
 
 Symbol*
+Symbol_table::lookup_hashed(const char* name, size_t length,
+			    size_t hash) const
+{
+  Stringpool::Key name_key;
+  if (this->namepool_.find_hashed(name, length, hash, &name_key) == NULL)
+    return NULL;
+  Symbol_table_type::const_iterator p =
+    this->table_.find(Symbol_table_key(name_key, 0));
+  if (p == this->table_.end())
+    return NULL;
+  return p->second;
+}
+
+Symbol*
 Symbol_table::resolve_forwards(const Symbol* from) const
 {
   varn_assert(from->is_forwarder());

@@ -809,6 +809,11 @@ class Symbol_table
   Symbol*
   lookup(const char* name, const char* version = NULL) const;
 
+  // The unversioned symbol of NAME of LENGTH characters, whose name
+  // pool hash is HASH, or null.
+  Symbol*
+  lookup_hashed(const char* name, size_t length, size_t hash) const;
+
   Symbol*
   resolve_forwards(const Symbol* from) const;
 
