@@ -450,10 +450,17 @@ Symbol::is_in_unplaced_output() const
 	if (object->is_dynamic() || object->pluginobj() != NULL)
 	  return false;
 	const Output_section* os = this->output_section();
-	return os != NULL && !os->is_address_valid();
+	return (os != NULL
+		&& ((os->flags() & elfcpp::SHF_ALLOC) == 0
+		    || !os->is_address_valid()));
       }
     case IN_OUTPUT_DATA:
-      return !this->u_.in_output_data.output_data->is_address_valid();
+      {
+	const Output_data* od = this->u_.in_output_data.output_data;
+	const Output_section* os = od->output_section();
+	return (!od->is_address_valid()
+		|| (os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0));
+      }
     default:
       return false;
     }

@@ -453,9 +453,9 @@ class Symbol
   Output_section*
   output_section() const;
 
-  // Whether the symbol lies in output data that has no address yet:
+  // Whether the symbol lies in output data that is not placed yet:
   // relaxation runs before non-allocated sections, and allocated ones
-  // outside every segment, are placed.
+  // outside every segment, get their addresses and sizes.
   bool
   is_in_unplaced_output() const;
 

@@ -324,11 +324,14 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 					    : object->local_symbol(r_sym));
 	  if (lsym == NULL)
 	    new_symndx = 0;
-	  else if ((!lsym->is_output_symtab_index_set()
-		    || !lsym->has_output_symtab_entry())
-		   && parameters->errors()->error_count() > 0)
+	  else if (!lsym->is_output_symtab_index_set()
+		   || !lsym->has_output_symtab_entry())
 	    {
-	      // The symbol was refused with an error already counted.
+	      // The symbol was refused, mostly with an error already
+	      // counted; a damaged object can get here without one.
+	      if (parameters->errors()->error_count() == 0)
+		object->error(_("relocation refers to local symbol %u, which "
+				"is not in the output"), r_sym);
 	      new_symndx = 0;
 	    }
 	  else

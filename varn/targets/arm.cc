@@ -5994,8 +5994,11 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 
       const uint32_t destination = value + addend + (thumb ? 4 : 8);
       Reloc_stub* stub = NULL;
+      // The last odd address stands for "no destination" in a stub.
+      const bool placeable = ((destination | (target_is_thumb ? 1 : 0))
+			      != 0xffffffffU);
       const Stub_type kind
-	= (known_state && is_stub_branch(b.r_type)
+	= (known_state && placeable && is_stub_branch(b.r_type)
 	   ? Reloc_stub::stub_type_for_reloc(b.r_type, address, destination,
 					     target_is_thumb,
 					     this->stub_caps())
