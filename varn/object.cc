@@ -635,9 +635,7 @@ Sized_relobj_file<size, big_endian>::local_in_unplaced_output(
   if (!is_ordinary || shndx >= this->shnum())
     return false;
   const Output_section* os = this->output_section(shndx);
-  return (os != NULL
-	  && ((os->flags() & elfcpp::SHF_ALLOC) == 0
-	      || !os->is_address_valid()));
+  return os != NULL && !os->is_placed();
 }
 
 template<int size, bool big_endian>

@@ -1486,7 +1486,7 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   }
 
   // Whether local symbol SYMNDX lies in an output section that has no
-  // address yet (see Symbol::is_in_unplaced_output).
+  // address yet (see Output_section::is_placed).
   bool
   local_in_unplaced_output(unsigned int symndx) const;
 

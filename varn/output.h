@@ -1226,6 +1226,16 @@ class Output_section : public Output_data
   is_relro() const
   { return this->is_relro_; }
 
+  // Whether the section has its address and size: relaxation runs
+  // before non-allocated sections, and allocated ones outside every
+  // segment, are placed.
+  bool
+  is_placed() const
+  {
+    return ((this->flags() & elfcpp::SHF_ALLOC) != 0
+	    && this->is_address_valid());
+  }
+
   void
   set_is_relro()
   { this->is_relro_ = true; }

@@ -450,16 +450,14 @@ Symbol::is_in_unplaced_output() const
 	if (object->is_dynamic() || object->pluginobj() != NULL)
 	  return false;
 	const Output_section* os = this->output_section();
-	return (os != NULL
-		&& ((os->flags() & elfcpp::SHF_ALLOC) == 0
-		    || !os->is_address_valid()));
+	return os != NULL && !os->is_placed();
       }
     case IN_OUTPUT_DATA:
       {
 	const Output_data* od = this->u_.in_output_data.output_data;
 	const Output_section* os = od->output_section();
 	return (!od->is_address_valid()
-		|| (os != NULL && (os->flags() & elfcpp::SHF_ALLOC) == 0));
+		|| (os != NULL && !os->is_placed()));
       }
     default:
       return false;

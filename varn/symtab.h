@@ -453,9 +453,8 @@ class Symbol
   Output_section*
   output_section() const;
 
-  // Whether the symbol lies in output data that is not placed yet:
-  // relaxation runs before non-allocated sections, and allocated ones
-  // outside every segment, get their addresses and sizes.
+  // Whether the symbol lies in output data that is not placed yet
+  // (see Output_section::is_placed).
   bool
   is_in_unplaced_output() const;
 
