@@ -40,7 +40,7 @@ namespace
         return;
       }
     // The object goes after the link's state, which refers to it.
-    std::unique_ptr<varn::Object> owner(obj);
+    varn_fuzz::Object_owner owner(&task, &input, obj);
 
     varn_fuzz::Link_state state;
     varn::Layout *layout = &state.layout;

@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "fileread.h"
+#include "object.h"
 #include "options.h"
 #include "parameters.h"
 #include "token.h"
@@ -52,6 +53,45 @@ namespace varn_fuzz
     if (input->file().is_locked())
       input->file().unlock(task);
   }
+
+  // Owns the object a harness made. A fatal error between the two layout
+  // passes of a collecting link leaves the symbols kept for the second
+  // pass, whose views pin the file: they go first, under the file's lock.
+  class Object_owner
+  {
+  public:
+    Object_owner(Fuzz_task *task, varn::Input_file *input, varn::Object *obj)
+        : task_(task), input_(input), obj_(obj)
+    {
+    }
+
+    Object_owner(const Object_owner &) = delete;
+    Object_owner &operator=(const Object_owner &) = delete;
+
+    ~Object_owner()
+    {
+      if (!this->obj_->is_dynamic())
+        {
+          varn::Relobj *relobj = static_cast<varn::Relobj *>(this->obj_);
+          if (varn::Symbols_data *sd = relobj->get_symbols_data())
+            {
+              const bool locked = this->input_->file().is_locked();
+              if (!locked)
+                this->input_->file().lock(this->task_);
+              relobj->set_symbols_data(nullptr);
+              delete sd;
+              if (!locked)
+                this->input_->file().unlock(this->task_);
+            }
+        }
+      delete this->obj_;
+    }
+
+  private:
+    Fuzz_task *task_;
+    varn::Input_file *input_;
+    varn::Object *obj_;
+  };
 
   // The command line that install_args processed, or null.
   inline varn::Command_line *&installed_command_line()

@@ -52,7 +52,7 @@ namespace varn_fuzz
         return;
       }
     // The object goes after the link's state, which refers to it.
-    std::unique_ptr<varn::Object> owner(obj);
+    Object_owner owner(&task, &input, obj);
 
     Link_state state(script);
     varn::Layout *layout = &state.layout;
