@@ -223,6 +223,94 @@ TEST_F(Arm_relocatable, FieldsThatCannotBeAdjusted)
     }
 }
 
+// A relocatable link makes no stubs, though its branches cannot switch
+// state or reach their targets: the text keeps its size and bytes and
+// the branches their relocations. The final link of the output makes
+// the stubs, and the program runs.
+TEST_F(Arm_relocatable, NoStubsInARelocatableLink)
+{
+  NEED_CLANG();
+  const char* const calls_s =
+    "\t.syntax unified\n"
+    "\t.arch armv4t\n"
+    "\t.eabi_attribute 6, 2\n"
+    "\t.text\n"
+    "\t.arm\n"
+    "\t.globl _start, afunc, tfunc, far_arm\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tmov r0, #1\n"
+    "\tbl tfunc\n"
+    "\tbl far_arm\n"
+    "\tbl .Lfar_local\n"
+    "\tmov r7, #1\n"
+    "\tsvc #0\n"
+    "\t.type afunc, %function\n"
+    "afunc:\n"
+    "\tadd r0, r0, #4\n"
+    "\tbx lr\n"
+    "\t.thumb\n"
+    "\t.type tfunc, %function\n"
+    "tfunc:\n"
+    "\tpush {lr}\n"
+    "\tadds r0, r0, #2\n"
+    "\tbl afunc\n"
+    "\tpop {r1}\n"
+    "\tbx r1\n"
+    "\t.section .text.pad, \"ax\", %progbits\n"
+    "\t.space 0x2000100\n"
+    "\t.section .text.far, \"ax\", %progbits\n"
+    "\t.arm\n"
+    "\t.type far_arm, %function\n"
+    "far_arm:\n"
+    "\tadd r0, r0, #16\n"
+    "\tbx lr\n"
+    ".Lfar_local:\n"
+    "\tadd r0, r0, #32\n"
+    "\tbx lr\n";
+  for (const char* name : {"armhf", "armeb"})
+    {
+      SCOPED_TRACE(name);
+      const cross::Target& t = *cross::find(name);
+      const std::string obj = this->cc(t, std::string(name) + "-calls.s",
+				       calls_s);
+      const std::string out = std::string(name) + "-r.o";
+      Result r = this->run({"--stats", "-r", "-o", out, obj});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("stub tables")) << r.err;
+      Host_image in(this->path(obj)), img(this->path(out));
+      ASSERT_TRUE(img.ok());
+      for (const char* sec : {".text", ".text.far"})
+	{
+	  SCOPED_TRACE(sec);
+	  const varn_test::Host_section& a = in.sections[sec];
+	  const varn_test::Host_section& b = img.sections[sec];
+	  ASSERT_EQ(a.size, b.size);
+	  EXPECT_EQ(in.data.substr(a.offset, a.size),
+		    img.data.substr(b.offset, b.size));
+	}
+      // bl tfunc, bl far_arm, bl .Lfar_local, and the Thumb bl afunc.
+      const std::vector<Host_rela> rels
+	= varn_test::host_relas(img, ".rel.text");
+      ASSERT_EQ(4u, rels.size());
+      const uint32_t types[] = {28, 28, 28, 10};
+      const uint64_t offsets[] = {4, 8, 12, 36};
+      for (size_t i = 0; i < rels.size(); ++i)
+	{
+	  EXPECT_EQ(types[i], rels[i].type) << i;
+	  EXPECT_EQ(offsets[i], rels[i].offset) << i;
+	}
+
+      const std::string prog = std::string(name) + "-calls";
+      this->link({"-static", "-o", prog, out});
+      Host_image linked(this->path(prog));
+      EXPECT_LT(img.sections[".text"].size, linked.sections[".text"].size);
+      NEED_RUN(t);
+      Result run = this->exec(t, prog);
+      EXPECT_EQ(55, run.status) << run.err;
+    }
+}
+
 // Code folding asks for the width of each REL addend.
 TEST_F(Arm_relocatable, AddendWidthOfAnUnknownType)
 {
