@@ -13,7 +13,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
-#include "arm_unwind_sources.h"
+#include "arm_test_sources.h"
 #include "host_elf.h"
 
 namespace

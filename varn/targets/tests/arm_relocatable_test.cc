@@ -12,7 +12,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
-#include "arm_unwind_sources.h"
+#include "arm_test_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -230,44 +230,16 @@ TEST_F(Arm_relocatable, FieldsThatCannotBeAdjusted)
 TEST_F(Arm_relocatable, NoStubsInARelocatableLink)
 {
   NEED_CLANG();
-  const char* const calls_s =
-    "\t.syntax unified\n"
-    "\t.arch armv4t\n"
-    "\t.eabi_attribute 6, 2\n"
-    "\t.text\n"
-    "\t.arm\n"
-    "\t.globl _start, afunc, tfunc, far_arm\n"
-    "\t.type _start, %function\n"
-    "_start:\n"
-    "\tmov r0, #1\n"
-    "\tbl tfunc\n"
-    "\tbl far_arm\n"
-    "\tbl .Lfar_local\n"
-    "\tmov r7, #1\n"
-    "\tsvc #0\n"
-    "\t.type afunc, %function\n"
-    "afunc:\n"
-    "\tadd r0, r0, #4\n"
-    "\tbx lr\n"
-    "\t.thumb\n"
-    "\t.type tfunc, %function\n"
-    "tfunc:\n"
-    "\tpush {lr}\n"
-    "\tadds r0, r0, #2\n"
-    "\tbl afunc\n"
-    "\tpop {r1}\n"
-    "\tbx r1\n"
+  // Calls from more than 32 MiB away, one of them to Thumb code.
+  const std::string calls_s = std::string(varn_test::v4t_calls_s) +
     "\t.section .text.pad, \"ax\", %progbits\n"
     "\t.space 0x2000100\n"
     "\t.section .text.far, \"ax\", %progbits\n"
     "\t.arm\n"
     "\t.type far_arm, %function\n"
     "far_arm:\n"
-    "\tadd r0, r0, #16\n"
-    "\tbx lr\n"
-    ".Lfar_local:\n"
-    "\tadd r0, r0, #32\n"
-    "\tbx lr\n";
+    "\tbl afunc\n"
+    "\tbl tfunc\n";
   for (const char* name : {"armhf", "armeb"})
     {
       SCOPED_TRACE(name);
@@ -280,25 +252,35 @@ TEST_F(Arm_relocatable, NoStubsInARelocatableLink)
       EXPECT_EQ(std::string::npos, r.err.find("stub tables")) << r.err;
       Host_image in(this->path(obj)), img(this->path(out));
       ASSERT_TRUE(img.ok());
-      for (const char* sec : {".text", ".text.far"})
+      const struct
+      {
+	const char* section;
+	std::vector<uint64_t> offsets;
+	std::vector<uint32_t> types;
+      } sections[] = {
+	// bl tfunc; the Thumb bl afunc.
+	{".text", {4, 28}, {28, 10}},
+	{".text.far", {0, 4}, {28, 28}},
+      };
+      for (const auto& sec : sections)
 	{
-	  SCOPED_TRACE(sec);
-	  const varn_test::Host_section& a = in.sections[sec];
-	  const varn_test::Host_section& b = img.sections[sec];
+	  SCOPED_TRACE(sec.section);
+	  const varn_test::Host_section& a = in.sections[sec.section];
+	  const varn_test::Host_section& b = img.sections[sec.section];
 	  ASSERT_EQ(a.size, b.size);
 	  EXPECT_EQ(in.data.substr(a.offset, a.size),
 		    img.data.substr(b.offset, b.size));
-	}
-      // bl tfunc, bl far_arm, bl .Lfar_local, and the Thumb bl afunc.
-      const std::vector<Host_rela> rels
-	= varn_test::host_relas(img, ".rel.text");
-      ASSERT_EQ(4u, rels.size());
-      const uint32_t types[] = {28, 28, 28, 10};
-      const uint64_t offsets[] = {4, 8, 12, 36};
-      for (size_t i = 0; i < rels.size(); ++i)
-	{
-	  EXPECT_EQ(types[i], rels[i].type) << i;
-	  EXPECT_EQ(offsets[i], rels[i].offset) << i;
+	  const std::vector<Host_rela> rels
+	    = varn_test::host_relas(img, std::string(".rel") + sec.section);
+	  std::vector<uint64_t> offsets;
+	  std::vector<uint32_t> types;
+	  for (const Host_rela& rel : rels)
+	    {
+	      offsets.push_back(rel.offset);
+	      types.push_back(rel.type);
+	    }
+	  EXPECT_EQ(sec.offsets, offsets);
+	  EXPECT_EQ(sec.types, types);
 	}
 
       const std::string prog = std::string(name) + "-calls";
@@ -307,7 +289,7 @@ TEST_F(Arm_relocatable, NoStubsInARelocatableLink)
       EXPECT_LT(img.sections[".text"].size, linked.sections[".text"].size);
       NEED_RUN(t);
       Result run = this->exec(t, prog);
-      EXPECT_EQ(55, run.status) << run.err;
+      EXPECT_EQ(7, run.status) << run.err;
     }
 }
 

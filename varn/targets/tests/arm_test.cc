@@ -16,6 +16,7 @@
 
 #include "cross-kit.h"
 #include "cross_program_test.h"
+#include "arm_test_sources.h"
 #include "elf-builder.h"
 #include "host_elf.h"
 #include "korvo-run.h"
@@ -1593,32 +1594,6 @@ thumb_branch_target(const Host_image& img, uint64_t addr)
   return addr + 4 + off;
 }
 
-// ARMv4T code whose ARM and Thumb functions call each other; exits with 7.
-const char* const v4t_calls_s =
-  "\t.syntax unified\n"
-  "\t.arch armv4t\n"
-  "\t.eabi_attribute 6, 2\n"
-  "\t.text\n"
-  "\t.arm\n"
-  "\t.globl _start, afunc, tfunc\n"
-  "\t.type _start, %function\n"
-  "_start:\n"
-  "\tmov r0, #1\n"
-  "\tbl tfunc\n"
-  "\tmov r7, #1\n"
-  "\tsvc #0\n"
-  "\t.type afunc, %function\n"
-  "afunc:\n"
-  "\tadd r0, r0, #4\n"
-  "\tbx lr\n"
-  "\t.thumb\n"
-  "\t.type tfunc, %function\n"
-  "tfunc:\n"
-  "\tpush {lr}\n"
-  "\tadds r0, r0, #2\n"
-  "\tbl afunc\n"
-  "\tpop {r1}\n"
-  "\tbx r1\n";
 
 // Branches that cannot switch instruction set or reach their target go
 // through stubs behind their section: the programs run, and each stub
@@ -1626,7 +1601,7 @@ const char* const v4t_calls_s =
 TEST_F(Arm, StubsCompleteBranches)
 {
   // v4T: neither ARM nor Thumb calls may switch state.
-  const char* const v4t = v4t_calls_s;
+  const char* const v4t = varn_test::v4t_calls_s;
   // v7: jumps cannot switch state, and a call 16 MiB away is too far.
   const char* const v7 =
     "\t.syntax unified\n"
@@ -2225,7 +2200,7 @@ TEST_F(Arm, LongBranchStubsRun)
 // position-independent v4T stubs.
 TEST_F(Arm, V4tPieStubsRun)
 {
-  const char* const v4t = v4t_calls_s;
+  const char* const v4t = varn_test::v4t_calls_s;
   const cross::Target& t = armhf();
   NEED_RUN(t);
   this->link_ok({"-pie", "--dynamic-linker", t.dynamic_linker, "-o",

@@ -1,12 +1,40 @@
-// Programs that unwind: a C++ main program whose call of middle(int),
-// defined elsewhere, throws (it prints "caught " and the exception's
-// text), and a freestanding one with its own unwinder.
+// Programs of the ARM tests: ARMv4T calls between ARM and Thumb code; a
+// C++ main program whose call of middle(int), defined elsewhere, throws
+// (it prints "caught " and the exception's text); and a freestanding
+// one with its own unwinder.
 
-#ifndef VARN_TARGETS_TESTS_ARM_UNWIND_SOURCES_H
-#define VARN_TARGETS_TESTS_ARM_UNWIND_SOURCES_H
+#ifndef VARN_TARGETS_TESTS_ARM_TEST_SOURCES_H
+#define VARN_TARGETS_TESTS_ARM_TEST_SOURCES_H
 
 namespace varn_test
 {
+
+// ARMv4T code whose ARM and Thumb functions call each other; exits with 7.
+inline const char* const v4t_calls_s =
+  "\t.syntax unified\n"
+  "\t.arch armv4t\n"
+  "\t.eabi_attribute 6, 2\n"
+  "\t.text\n"
+  "\t.arm\n"
+  "\t.globl _start, afunc, tfunc\n"
+  "\t.type _start, %function\n"
+  "_start:\n"
+  "\tmov r0, #1\n"
+  "\tbl tfunc\n"
+  "\tmov r7, #1\n"
+  "\tsvc #0\n"
+  "\t.type afunc, %function\n"
+  "afunc:\n"
+  "\tadd r0, r0, #4\n"
+  "\tbx lr\n"
+  "\t.thumb\n"
+  "\t.type tfunc, %function\n"
+  "tfunc:\n"
+  "\tpush {lr}\n"
+  "\tadds r0, r0, #2\n"
+  "\tbl afunc\n"
+  "\tpop {r1}\n"
+  "\tbx r1\n";
 
 inline const char* const catching_main_cc =
   "#include <cstdio>\n"
@@ -239,4 +267,4 @@ int middle(int n) { int r = thrower(n + 1); return r * 3 + n; }
 
 } // End namespace varn_test.
 
-#endif // !defined(VARN_TARGETS_TESTS_ARM_UNWIND_SOURCES_H)
+#endif // !defined(VARN_TARGETS_TESTS_ARM_TEST_SOURCES_H)
