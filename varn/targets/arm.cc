@@ -17,6 +17,7 @@
 #include "arm-exidx.h"
 #include "arm-reloc-property.h"
 #include "arm-cortex-a8.h"
+#include "arm-stubs.h"
 #include "attributes.h"
 #include "copy-relocs.h"
 #include "backends.h"
@@ -49,18 +50,18 @@ namespace varn
 namespace
 {
 
-// Relocation codes.
+using namespace arm_stubs;
+
+// Relocation codes, beside those of the stubs.
 enum
 {
-  R_ARM_NONE = 0, R_ARM_PC24 = 1, R_ARM_ABS32 = 2, R_ARM_REL32 = 3,
-  R_ARM_LDR_PC_G0 = 4, R_ARM_ABS16 = 5, R_ARM_ABS12 = 6,
+  R_ARM_PC24 = 1, R_ARM_LDR_PC_G0 = 4, R_ARM_ABS16 = 5, R_ARM_ABS12 = 6,
   R_ARM_THM_ABS5 = 7, R_ARM_ABS8 = 8, R_ARM_SBREL32 = 9,
   R_ARM_THM_CALL = 10, R_ARM_THM_PC8 = 11, R_ARM_TLS_DTPMOD32 = 17,
   R_ARM_TLS_DTPOFF32 = 18, R_ARM_TLS_TPOFF32 = 19, R_ARM_COPY = 20,
   R_ARM_GLOB_DAT = 21, R_ARM_JUMP_SLOT = 22, R_ARM_RELATIVE = 23,
   R_ARM_GOTOFF32 = 24, R_ARM_BASE_PREL = 25, R_ARM_GOT_BREL = 26,
-  R_ARM_PLT32 = 27, R_ARM_CALL = 28, R_ARM_JUMP24 = 29,
-  R_ARM_THM_JUMP24 = 30, R_ARM_BASE_ABS = 31, R_ARM_TARGET1 = 38,
+  R_ARM_PLT32 = 27, R_ARM_CALL = 28, R_ARM_BASE_ABS = 31, R_ARM_TARGET1 = 38,
   R_ARM_SBREL31 = 39, R_ARM_V4BX = 40, R_ARM_TARGET2 = 41,
   R_ARM_PREL31 = 42, R_ARM_MOVW_ABS_NC = 43, R_ARM_MOVT_ABS = 44,
   R_ARM_MOVW_PREL_NC = 45, R_ARM_MOVT_PREL = 46,
@@ -2255,244 +2256,6 @@ const Target::Target_info Arm_info<big_endian>::arm_nacl_info =
 // ---- Stubs: veneers that complete branches which cannot reach their
 // target or cannot change instruction set themselves.
 
-enum Stub_type
-{
-  arm_stub_none,
-  arm_stub_long_branch_any_any,
-  arm_stub_long_branch_v4t_arm_thumb,
-  arm_stub_long_branch_thumb_only,
-  arm_stub_long_branch_v4t_thumb_thumb,
-  arm_stub_long_branch_v4t_thumb_arm,
-  arm_stub_short_branch_v4t_thumb_arm,
-  arm_stub_long_branch_any_arm_pic,
-  arm_stub_long_branch_any_thumb_pic,
-  arm_stub_long_branch_v4t_thumb_thumb_pic,
-  arm_stub_long_branch_v4t_arm_thumb_pic,
-  arm_stub_long_branch_v4t_thumb_arm_pic,
-  arm_stub_long_branch_thumb_only_pic,
-  arm_stub_a8_veneer_b_cond,
-  arm_stub_a8_veneer_b,
-  arm_stub_a8_veneer_bl,
-  arm_stub_a8_veneer_blx,
-  arm_stub_v4_veneer_bx,
-
-  arm_stub_reloc_first = arm_stub_long_branch_any_any,
-  arm_stub_reloc_last = arm_stub_long_branch_thumb_only_pic,
-  arm_stub_cortex_a8_first = arm_stub_a8_veneer_b_cond,
-  arm_stub_cortex_a8_last = arm_stub_a8_veneer_blx,
-  arm_stub_type_last = arm_stub_v4_veneer_bx
-};
-
-// One instruction word of a stub.
-class Insn_template
-{
- public:
-  enum Type
-  {
-    THUMB16_TYPE = 1,
-    THUMB16_SPECIAL_TYPE,
-    THUMB32_TYPE,
-    ARM_TYPE,
-    DATA_TYPE
-  };
-
-  static Insn_template
-  thumb16_insn(uint32_t data)
-  { return Insn_template(data, THUMB16_TYPE, R_ARM_NONE, 0); }
-
-  // A 16-bit conditional branch whose condition the stub fills in.
-  static Insn_template
-  thumb16_bcond_insn(uint32_t data)
-  { return Insn_template(data, THUMB16_SPECIAL_TYPE, R_ARM_NONE, 1); }
-
-  static Insn_template
-  thumb32_insn(uint32_t data)
-  { return Insn_template(data, THUMB32_TYPE, R_ARM_NONE, 0); }
-
-  static Insn_template
-  thumb32_b_insn(uint32_t data, int32_t reloc_addend)
-  {
-    return Insn_template(data, THUMB32_TYPE, R_ARM_THM_JUMP24,
-			 reloc_addend);
-  }
-
-  static Insn_template
-  arm_insn(uint32_t data)
-  { return Insn_template(data, ARM_TYPE, R_ARM_NONE, 0); }
-
-  static Insn_template
-  arm_rel_insn(unsigned data, int32_t reloc_addend)
-  { return Insn_template(data, ARM_TYPE, R_ARM_JUMP24, reloc_addend); }
-
-  static Insn_template
-  data_word(unsigned data, unsigned int r_type, int32_t reloc_addend)
-  { return Insn_template(data, DATA_TYPE, r_type, reloc_addend); }
-
-  uint32_t
-  data() const
-  { return this->data_; }
-
-  Type
-  type() const
-  { return this->type_; }
-
-  unsigned int
-  r_type() const
-  { return this->r_type_; }
-
-  int32_t
-  reloc_addend() const
-  { return this->reloc_addend_; }
-
-  size_t
-  size() const
-  {
-    switch (this->type_)
-      {
-      case THUMB16_TYPE:
-      case THUMB16_SPECIAL_TYPE:
-	return 2;
-      case ARM_TYPE:
-      case THUMB32_TYPE:
-      case DATA_TYPE:
-	return 4;
-      default:
-	varn_unreachable();
-      }
-  }
-
-  unsigned int
-  alignment() const
-  {
-    switch (this->type_)
-      {
-      case THUMB16_TYPE:
-      case THUMB16_SPECIAL_TYPE:
-      case THUMB32_TYPE:
-	return 2;
-      case ARM_TYPE:
-      case DATA_TYPE:
-	return 4;
-      default:
-	varn_unreachable();
-      }
-  }
-
- private:
-  Insn_template(uint32_t data, Type type, unsigned int r_type,
-		int32_t reloc_addend)
-    : data_(data), type_(type), r_type_(r_type), reloc_addend_(reloc_addend)
-  { }
-
-  uint32_t data_;
-  Type type_;
-  unsigned int r_type_;
-  int32_t reloc_addend_;
-};
-
-// The instructions of one stub kind, laid out once.
-class Stub_template
-{
- public:
-  Stub_template(Stub_type type, const Insn_template* insns,
-		size_t insn_count)
-    : type_(type), insns_(insns), insn_count_(insn_count), size_(0),
-      alignment_(1), entry_in_thumb_mode_(false), relocs_()
-  {
-    section_offset_type offset = 0;
-    for (size_t i = 0; i < insn_count; ++i)
-      {
-	const Insn_template& insn = insns[i];
-	const unsigned int align = insn.alignment();
-	varn_assert((offset & (align - 1)) == 0);
-	if (align > this->alignment_)
-	  this->alignment_ = align;
-	switch (insn.type())
-	  {
-	  case Insn_template::THUMB16_TYPE:
-	  case Insn_template::THUMB16_SPECIAL_TYPE:
-	    if (i == 0)
-	      this->entry_in_thumb_mode_ = true;
-	    break;
-	  case Insn_template::THUMB32_TYPE:
-	    if (insn.r_type() != R_ARM_NONE)
-	      this->relocs_.push_back(Reloc(i, offset));
-	    if (i == 0)
-	      this->entry_in_thumb_mode_ = true;
-	    break;
-	  case Insn_template::ARM_TYPE:
-	    if (insn.r_type() == R_ARM_JUMP24)
-	      this->relocs_.push_back(Reloc(i, offset));
-	    break;
-	  case Insn_template::DATA_TYPE:
-	    varn_assert(i != 0);
-	    this->relocs_.push_back(Reloc(i, offset));
-	    break;
-	  default:
-	    varn_unreachable();
-	  }
-	offset += insn.size();
-      }
-    this->size_ = offset;
-  }
-
-  Stub_template(const Stub_template&) = delete;
-  Stub_template& operator=(const Stub_template&) = delete;
-
-  Stub_type
-  type() const
-  { return this->type_; }
-
-  const Insn_template*
-  insns() const
-  { return this->insns_; }
-
-  size_t
-  insn_count() const
-  { return this->insn_count_; }
-
-  size_t
-  size() const
-  { return this->size_; }
-
-  unsigned int
-  alignment() const
-  { return this->alignment_; }
-
-  bool
-  entry_in_thumb_mode() const
-  { return this->entry_in_thumb_mode_; }
-
-  size_t
-  reloc_count() const
-  { return this->relocs_.size(); }
-
-  size_t
-  reloc_insn_index(size_t i) const
-  {
-    varn_assert(i < this->relocs_.size());
-    return this->relocs_[i].first;
-  }
-
-  section_size_type
-  reloc_offset(size_t i) const
-  {
-    varn_assert(i < this->relocs_.size());
-    return this->relocs_[i].second;
-  }
-
- private:
-  typedef std::pair<size_t, section_size_type> Reloc;
-
-  Stub_type type_;
-  const Insn_template* insns_;
-  size_t insn_count_;
-  size_t size_;
-  unsigned int alignment_;
-  bool entry_in_thumb_mode_;
-  std::vector<Reloc> relocs_;
-};
-
 // A stub in a stub table.
 class Stub
 {
@@ -2897,140 +2660,6 @@ class Cortex_a8_stub : public Stub
   uint32_t original_insn_;
 };
 
-// The instruction words of every stub kind.
-
-typedef Insn_template It;
-
-const Insn_template elf32_arm_stub_long_branch_any_any[] =
-{
-  It::arm_insn(0xe51ff004),			// ldr pc, [pc, #-4]
-  It::data_word(0, R_ARM_ABS32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_arm_thumb[] =
-{
-  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
-  It::arm_insn(0xe12fff1c),			// bx ip
-  It::data_word(0, R_ARM_ABS32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_thumb_only[] =
-{
-  It::thumb16_insn(0xb401),			// push {r0}
-  It::thumb16_insn(0x4802),			// ldr r0, [pc, #8]
-  It::thumb16_insn(0x4684),			// mov ip, r0
-  It::thumb16_insn(0xbc01),			// pop {r0}
-  It::thumb16_insn(0x4760),			// bx ip
-  It::thumb16_insn(0xbf00),			// nop
-  It::data_word(0, R_ARM_ABS32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_thumb_thumb[] =
-{
-  It::thumb16_insn(0x4778),			// bx pc
-  It::thumb16_insn(0x46c0),			// nop
-  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
-  It::arm_insn(0xe12fff1c),			// bx ip
-  It::data_word(0, R_ARM_ABS32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_thumb_arm[] =
-{
-  It::thumb16_insn(0x4778),			// bx pc
-  It::thumb16_insn(0x46c0),			// nop
-  It::arm_insn(0xe51ff004),			// ldr pc, [pc, #-4]
-  It::data_word(0, R_ARM_ABS32, 0),
-};
-
-const Insn_template elf32_arm_stub_short_branch_v4t_thumb_arm[] =
-{
-  It::thumb16_insn(0x4778),			// bx pc
-  It::thumb16_insn(0x46c0),			// nop
-  It::arm_rel_insn(0xea000000, -8),		// b
-};
-
-const Insn_template elf32_arm_stub_long_branch_any_arm_pic[] =
-{
-  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
-  It::arm_insn(0xe08ff00c),			// add pc, pc, ip
-  It::data_word(0, R_ARM_REL32, -4),
-};
-
-const Insn_template elf32_arm_stub_long_branch_any_thumb_pic[] =
-{
-  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
-  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
-  It::arm_insn(0xe12fff1c),			// bx ip
-  It::data_word(0, R_ARM_REL32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_thumb_thumb_pic[] =
-{
-  It::thumb16_insn(0x4778),			// bx pc
-  It::thumb16_insn(0x46c0),			// nop
-  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
-  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
-  It::arm_insn(0xe12fff1c),			// bx ip
-  It::data_word(0, R_ARM_REL32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_arm_thumb_pic[] =
-{
-  It::arm_insn(0xe59fc004),			// ldr ip, [pc, #4]
-  It::arm_insn(0xe08fc00c),			// add ip, pc, ip
-  It::arm_insn(0xe12fff1c),			// bx ip
-  It::data_word(0, R_ARM_REL32, 0),
-};
-
-const Insn_template elf32_arm_stub_long_branch_v4t_thumb_arm_pic[] =
-{
-  It::thumb16_insn(0x4778),			// bx pc
-  It::thumb16_insn(0x46c0),			// nop
-  It::arm_insn(0xe59fc000),			// ldr ip, [pc]
-  It::arm_insn(0xe08cf00f),			// add pc, ip, pc
-  It::data_word(0, R_ARM_REL32, -4),
-};
-
-const Insn_template elf32_arm_stub_long_branch_thumb_only_pic[] =
-{
-  It::thumb16_insn(0xb401),			// push {r0}
-  It::thumb16_insn(0x4802),			// ldr r0, [pc, #8]
-  It::thumb16_insn(0x46fc),			// mov ip, pc
-  It::thumb16_insn(0x4484),			// add ip, r0
-  It::thumb16_insn(0xbc01),			// pop {r0}
-  It::thumb16_insn(0x4760),			// bx ip
-  It::data_word(0, R_ARM_REL32, 4),
-};
-
-const Insn_template elf32_arm_stub_a8_veneer_b_cond[] =
-{
-  It::thumb16_bcond_insn(0xd001),		// b<cond> over the next
-  It::thumb32_b_insn(0xf000b800, -4),		// b.w back after the branch
-  It::thumb32_b_insn(0xf000b800, -4),		// b.w to the destination
-};
-
-const Insn_template elf32_arm_stub_a8_veneer_b[] =
-{
-  It::thumb32_b_insn(0xf000b800, -4),		// b.w
-};
-
-const Insn_template elf32_arm_stub_a8_veneer_bl[] =
-{
-  It::thumb32_b_insn(0xf000b800, -4),		// b.w
-};
-
-const Insn_template elf32_arm_stub_a8_veneer_blx[] =
-{
-  It::arm_rel_insn(0xea000000, -8),		// b
-};
-
-const Insn_template elf32_arm_stub_v4_veneer_bx[] =
-{
-  It::arm_insn(0xe3100001),			// tst rN, #1
-  It::arm_insn(0x01a0f000),			// moveq pc, rN
-  It::arm_insn(0xe12fff10),			// bx rN
-};
-
 // Owns the templates; stubs are made here.
 class Stub_factory
 {
@@ -3047,17 +2676,14 @@ class Stub_factory
 
   const Stub_template*
   stub_template(Stub_type type) const
-  {
-    varn_assert(type >= arm_stub_none && type <= arm_stub_type_last);
-    return this->stub_templates_[type];
-  }
+  { return arm_stubs::stub_template(type); }
 
   Reloc_stub*
   make_reloc_stub(Stub_type type) const
   {
     varn_assert(type >= arm_stub_reloc_first
 		&& type <= arm_stub_reloc_last);
-    return new Reloc_stub(this->stub_templates_[type]);
+    return new Reloc_stub(this->stub_template(type));
   }
 
   Cortex_a8_stub*
@@ -3067,7 +2693,7 @@ class Stub_factory
   {
     varn_assert(type >= arm_stub_cortex_a8_first
 		&& type <= arm_stub_cortex_a8_last);
-    return new Cortex_a8_stub(this->stub_templates_[type], relobj, shndx,
+    return new Cortex_a8_stub(this->stub_template(type), relobj, shndx,
 			      source, destination, original_insn);
   }
 
@@ -3075,41 +2701,13 @@ class Stub_factory
   make_arm_v4bx_stub(uint32_t reg) const
   {
     varn_assert(reg < 15);
-    return new Arm_v4bx_stub(this->stub_templates_[arm_stub_v4_veneer_bx],
+    return new Arm_v4bx_stub(this->stub_template(arm_stub_v4_veneer_bx),
 			     reg);
   }
 
  private:
   Stub_factory()
-  {
-    this->stub_templates_[arm_stub_none]
-      = new Stub_template(arm_stub_none, NULL, 0);
-#define ARM_STUB(kind)							\
-    this->stub_templates_[arm_stub_##kind]				\
-      = new Stub_template(arm_stub_##kind, elf32_arm_stub_##kind,	\
-			  (sizeof(elf32_arm_stub_##kind)		\
-			   / sizeof(elf32_arm_stub_##kind[0])))
-    ARM_STUB(long_branch_any_any);
-    ARM_STUB(long_branch_v4t_arm_thumb);
-    ARM_STUB(long_branch_thumb_only);
-    ARM_STUB(long_branch_v4t_thumb_thumb);
-    ARM_STUB(long_branch_v4t_thumb_arm);
-    ARM_STUB(short_branch_v4t_thumb_arm);
-    ARM_STUB(long_branch_any_arm_pic);
-    ARM_STUB(long_branch_any_thumb_pic);
-    ARM_STUB(long_branch_v4t_thumb_thumb_pic);
-    ARM_STUB(long_branch_v4t_arm_thumb_pic);
-    ARM_STUB(long_branch_v4t_thumb_arm_pic);
-    ARM_STUB(long_branch_thumb_only_pic);
-    ARM_STUB(a8_veneer_b_cond);
-    ARM_STUB(a8_veneer_b);
-    ARM_STUB(a8_veneer_bl);
-    ARM_STUB(a8_veneer_blx);
-    ARM_STUB(v4_veneer_bx);
-#undef ARM_STUB
-  }
-
-  const Stub_template* stub_templates_[arm_stub_type_last + 1];
+  { }
 };
 
 // The stubs of one group, placed behind the group's owner section. The

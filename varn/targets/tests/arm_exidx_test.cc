@@ -13,7 +13,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
-#include "arm_unwind_sources.h"
+#include "arm_test_sources.h"
 #include "host_elf.h"
 
 namespace
@@ -345,6 +345,35 @@ TEST_F(Arm_exidx, CxxProgramUnwindsAcrossReorderedText)
 	  EXPECT_EQ(img.sections[".text"].offset,
 		    img.get(shoff + link * 40 + 16, 4));
 	}
+    }
+}
+
+// Big-endian ARM has no C++ runtime here: a freestanding program unwinds
+// by its own reading of the table, across a thrower whose text lies after
+// the catcher's while its object comes first. The table must be in
+// address order, its words in the output's byte order, and each entry
+// must belong to its function.
+TEST_F(Arm_exidx, BigEndianProgramUnwindsByItsTable)
+{
+  const cross::Target& t = *cross::find("armeb");
+  NEED_RUN(t);
+  const std::string rt = this->cc(t, "rt.s", varn_test::unwind_runtime_s);
+  for (const char* mode : {"-marm", "-mthumb"})
+    {
+      SCOPED_TRACE(mode);
+      const std::vector<std::string> flags = {"-funwind-tables", mode};
+      const std::string m = std::string(mode + 2) + "-";
+      const std::string u = this->cc(t, m + "unwind.c",
+				     varn_test::unwinder_c, false, flags);
+      const std::string x = this->cc(t, m + "thrower.c",
+				     varn_test::unwind_thrower_c, false,
+				     flags);
+      this->link({"-static", "-o", m + "prog", rt, x, u});
+      Result r = this->exec(t, m + "prog");
+      EXPECT_EQ(31, r.status) << r.err;
+      Host_image img(this->path(m + "prog"));
+      ASSERT_TRUE(img.big_endian);
+      ASSERT_LT(img.sections[".text"].addr, img.sections["zz_text"].addr);
     }
 }
 

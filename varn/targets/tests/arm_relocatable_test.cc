@@ -12,7 +12,7 @@
 #include "cross-kit.h"
 #include "cross_program_test.h"
 #include "elf-builder.h"
-#include "arm_unwind_sources.h"
+#include "arm_test_sources.h"
 #include "host_elf.h"
 #include "korvo-run.h"
 
@@ -220,6 +220,76 @@ TEST_F(Arm_relocatable, FieldsThatCannotBeAdjusted)
       Result r = this->run({"-r", "-o", "xy.o", "x.o", "y.o"});
       EXPECT_EQ(1, r.status);
       EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    }
+}
+
+// A relocatable link makes no stubs, though its branches cannot switch
+// state or reach their targets: the text keeps its size and bytes and
+// the branches their relocations. The final link of the output makes
+// the stubs, and the program runs.
+TEST_F(Arm_relocatable, NoStubsInARelocatableLink)
+{
+  NEED_CLANG();
+  // Calls from more than 32 MiB away, one of them to Thumb code.
+  const std::string calls_s = std::string(varn_test::v4t_calls_s) +
+    "\t.section .text.pad, \"ax\", %progbits\n"
+    "\t.space 0x2000100\n"
+    "\t.section .text.far, \"ax\", %progbits\n"
+    "\t.arm\n"
+    "\t.type far_arm, %function\n"
+    "far_arm:\n"
+    "\tbl afunc\n"
+    "\tbl tfunc\n";
+  for (const char* name : {"armhf", "armeb"})
+    {
+      SCOPED_TRACE(name);
+      const cross::Target& t = *cross::find(name);
+      const std::string obj = this->cc(t, std::string(name) + "-calls.s",
+				       calls_s);
+      const std::string out = std::string(name) + "-r.o";
+      Result r = this->run({"--stats", "-r", "-o", out, obj});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("stub tables")) << r.err;
+      Host_image in(this->path(obj)), img(this->path(out));
+      ASSERT_TRUE(img.ok());
+      const struct
+      {
+	const char* section;
+	std::vector<uint64_t> offsets;
+	std::vector<uint32_t> types;
+      } sections[] = {
+	// bl tfunc; the Thumb bl afunc.
+	{".text", {4, 28}, {28, 10}},
+	{".text.far", {0, 4}, {28, 28}},
+      };
+      for (const auto& sec : sections)
+	{
+	  SCOPED_TRACE(sec.section);
+	  const varn_test::Host_section& a = in.sections[sec.section];
+	  const varn_test::Host_section& b = img.sections[sec.section];
+	  ASSERT_EQ(a.size, b.size);
+	  EXPECT_EQ(in.data.substr(a.offset, a.size),
+		    img.data.substr(b.offset, b.size));
+	  const std::vector<Host_rela> rels
+	    = varn_test::host_relas(img, std::string(".rel") + sec.section);
+	  std::vector<uint64_t> offsets;
+	  std::vector<uint32_t> types;
+	  for (const Host_rela& rel : rels)
+	    {
+	      offsets.push_back(rel.offset);
+	      types.push_back(rel.type);
+	    }
+	  EXPECT_EQ(sec.offsets, offsets);
+	  EXPECT_EQ(sec.types, types);
+	}
+
+      const std::string prog = std::string(name) + "-calls";
+      this->link({"-static", "-o", prog, out});
+      Host_image linked(this->path(prog));
+      EXPECT_LT(img.sections[".text"].size, linked.sections[".text"].size);
+      NEED_RUN(t);
+      Result run = this->exec(t, prog);
+      EXPECT_EQ(7, run.status) << run.err;
     }
 }
 

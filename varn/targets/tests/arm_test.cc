@@ -16,6 +16,7 @@
 
 #include "cross-kit.h"
 #include "cross_program_test.h"
+#include "arm_test_sources.h"
 #include "elf-builder.h"
 #include "host_elf.h"
 #include "korvo-run.h"
@@ -1593,32 +1594,6 @@ thumb_branch_target(const Host_image& img, uint64_t addr)
   return addr + 4 + off;
 }
 
-// ARMv4T code whose ARM and Thumb functions call each other; exits with 7.
-const char* const v4t_calls_s =
-  "\t.syntax unified\n"
-  "\t.arch armv4t\n"
-  "\t.eabi_attribute 6, 2\n"
-  "\t.text\n"
-  "\t.arm\n"
-  "\t.globl _start, afunc, tfunc\n"
-  "\t.type _start, %function\n"
-  "_start:\n"
-  "\tmov r0, #1\n"
-  "\tbl tfunc\n"
-  "\tmov r7, #1\n"
-  "\tsvc #0\n"
-  "\t.type afunc, %function\n"
-  "afunc:\n"
-  "\tadd r0, r0, #4\n"
-  "\tbx lr\n"
-  "\t.thumb\n"
-  "\t.type tfunc, %function\n"
-  "tfunc:\n"
-  "\tpush {lr}\n"
-  "\tadds r0, r0, #2\n"
-  "\tbl afunc\n"
-  "\tpop {r1}\n"
-  "\tbx r1\n";
 
 // Branches that cannot switch instruction set or reach their target go
 // through stubs behind their section: the programs run, and each stub
@@ -1626,7 +1601,7 @@ const char* const v4t_calls_s =
 TEST_F(Arm, StubsCompleteBranches)
 {
   // v4T: neither ARM nor Thumb calls may switch state.
-  const char* const v4t = v4t_calls_s;
+  const char* const v4t = varn_test::v4t_calls_s;
   // v7: jumps cannot switch state, and a call 16 MiB away is too far.
   const char* const v7 =
     "\t.syntax unified\n"
@@ -2225,7 +2200,7 @@ TEST_F(Arm, LongBranchStubsRun)
 // position-independent v4T stubs.
 TEST_F(Arm, V4tPieStubsRun)
 {
-  const char* const v4t = v4t_calls_s;
+  const char* const v4t = varn_test::v4t_calls_s;
   const cross::Target& t = armhf();
   NEED_RUN(t);
   this->link_ok({"-pie", "--dynamic-linker", t.dynamic_linker, "-o",
@@ -2302,6 +2277,88 @@ TEST_F(Arm, StubGroups)
 	  EXPECT_EQ(owner + 0x100000, stub) << "s" << i;
 	  EXPECT_EQ(0xe59fc000u, word_at(img, stub));
 	}
+    }
+}
+
+// The stubs of one table: relocation stubs take their offsets as they
+// are added (12, 8 and 8 bytes at 0, 12 and 20), then the Cortex-A8
+// veneer (10 bytes, at 28) and the BX veneer on the next word (40); the
+// table of 52 bytes starts at the owner's end rounded up to its
+// alignment. An owner of 6 bytes aligned on 2 gets the table's
+// alignment, the table at +8 and 24 bytes in all.
+TEST_F(Arm, StubTableLayout)
+{
+  auto arm = [](uint32_t w, bool be) {
+    return be ? std::vector<uint16_t>{static_cast<uint16_t>(w >> 16),
+				      static_cast<uint16_t>(w)}
+	      : std::vector<uint16_t>{static_cast<uint16_t>(w),
+				      static_cast<uint16_t>(w >> 16)};
+  };
+  const std::vector<uint16_t> bl = {0xf7ff, 0xfffe}, b_w = {0xf7ff, 0xbffe};
+  for (bool be : {false, true})
+    {
+      SCOPED_TRACE(be ? "msb" : "lsb");
+      // ARM: bl tfunc; afunc: bx lr; afunc2: bx lr; bx r3. Thumb at 0x10:
+      // bl afunc; b.w afunc2; a BNE.W at a page end.
+      this->arch_object(
+	  "t.o", 2,
+	  "section .text progbits flags=ax align=4096 hex="
+	  + thumb_code(0x1010, {{0, arm(0xebfffffe, be)},
+				{4, arm(0xe12fff1e, be)},
+				{8, arm(0xe12fff1e, be)},
+				{12, arm(0xe12fff13, be)},
+				{0x10, bl}, {0x14, b_w},
+				{0xffa, {0xf100, 0x0001}},
+				{0xffe, thumb_bcond(1, -0x802)}}, be)
+	  + "\nsymbol $a section=.text value=0 bind=local\n"
+	  "symbol $t section=.text value=0x10 bind=local\n"
+	  "symbol _start type=func section=.text value=0 bind=global\n"
+	  "symbol afunc type=func section=.text value=4 bind=global\n"
+	  "symbol afunc2 type=func section=.text value=8 bind=global\n"
+	  "symbol tfunc type=func section=.text value=0x11 bind=global\n"
+	  "reloc .text 0 tfunc 28\nreloc .text 12 _start 40\n"
+	  "reloc .text 0x10 afunc 10\nreloc .text 0x14 afunc2 30\n", be);
+      this->link_ok({"-static", "--fix-cortex-a8", "--fix-v4bx-interworking",
+		     "-o", "t", "t.o"});
+      Host_image img(this->path("t"));
+      const Host_section text = img.sections[".text"];
+      const uint64_t table = text.addr + 0x1010;
+      EXPECT_EQ(0x1010u + 52, text.size);
+      EXPECT_EQ(table, arm_branch_target(img, text.addr));
+      EXPECT_EQ(0xe59fc000u, word_at(img, table));
+      EXPECT_EQ(table + 12, thumb_branch_target(img, text.addr + 0x10));
+      EXPECT_EQ(table + 20, thumb_branch_target(img, text.addr + 0x14));
+      EXPECT_EQ(0x4778u, img.get_in(img.bytes_at(table + 20, 2), 0, 2));
+      EXPECT_EQ(table + 28, thumb_branch_target(img, text.addr + 0xffe));
+      EXPECT_EQ(0xd101u, img.get_in(img.bytes_at(table + 28, 2), 0, 2));
+      EXPECT_EQ(table + 40, arm_branch_target(img, text.addr + 12));
+      EXPECT_EQ(0xe3130001u, word_at(img, table + 40));
+
+      // Thumb: bl afunc; b.w afunc2; bx lr (10 bytes); then the owner:
+      // bx lr; two nops.
+      this->arch_object(
+	  "o.o", 2,
+	  "section .text.a progbits flags=ax align=4 hex="
+	  + thumb_code(8, {{0, arm(0xe12fff1e, be)}, {4, arm(0xe12fff1e, be)}},
+		       be)
+	  + "\nsection .text.t progbits flags=ax align=2 hex="
+	  + thumb_code(10, {{0, bl}, {4, b_w}, {8, {0x4770}}}, be)
+	  + "\nsection .text.o progbits flags=ax align=2 hex="
+	  + thumb_code(6, {{0, {0x4770}}}, be)
+	  + "\nsymbol afunc type=func section=.text.a value=0 bind=global\n"
+	  "symbol afunc2 type=func section=.text.a value=4 bind=global\n"
+	  "symbol _start type=func section=.text.t value=1 bind=global\n"
+	  "symbol owner type=func section=.text.o value=1 bind=global\n"
+	  "reloc .text.t 0 afunc 10\nreloc .text.t 4 afunc2 30\n", be);
+      this->link_ok({"-static", "-o", "o", "o.o"});
+      Host_image o(this->path("o"));
+      const uint64_t owner = o.symbols["owner"] & ~1ULL;
+      const Host_section otext = o.sections[".text"];
+      EXPECT_EQ(0u, owner & 3);
+      EXPECT_EQ(otext.addr + otext.size, owner + 24);
+      const uint64_t start = o.symbols["_start"] & ~1ULL;
+      EXPECT_EQ(owner + 8, thumb_branch_target(o, start));
+      EXPECT_EQ(owner + 16, thumb_branch_target(o, start + 4));
     }
 }
 
