@@ -57,7 +57,9 @@ class Chunked_vector
     if (chunk_index >= this->chunks_.size())
       {
 	this->chunks_.push_back(Element_vector());
-	this->chunks_.back().reserve(chunk_size);
+	// The first chunk grows with its pool: most pools stay small.
+	if (chunk_index > 0)
+	  this->chunks_.back().reserve(chunk_size);
 	varn_assert(chunk_index < this->chunks_.size());
       }
     this->chunks_[chunk_index].push_back(element);
