@@ -92,6 +92,7 @@ class IncludeLimit : public MCAsmParserExtension {
   std::vector<std::string> Dirs;
   const std::string Forward = forwardDirective();
   unsigned Includes = 0;
+  uint64_t IncludedBytes = 0;
   bool Refused = false;
   // The forward buffers of the included files not yet left, oldest first.
   // Buffer numbers grow with time, so this is sorted.
@@ -193,13 +194,19 @@ class IncludeLimit : public MCAsmParserExtension {
     Open = Counted = std::move(Exact);
   }
 
-  bool found(const std::string &Name) const {
-    if (sys::fs::exists(Name))
-      return true;
+  // The file the parser's .include reads for NAME: the first of NAME and
+  // NAME in each include directory that is there and is no directory (a
+  // directory fails to read, and the parser tries the next). ST is its
+  // status; empty when there is none.
+  std::string find(const std::string &Name, sys::fs::file_status &St) const {
+    std::vector<std::string> Places{Name};
     for (const std::string &Dir : Dirs)
-      if (sys::fs::exists(Dir + "/" + Name))
-        return true;
-    return false;
+      Places.push_back(Dir + "/" + Name);
+    for (const std::string &Place : Places)
+      if (!sys::fs::status(Place, St) &&
+          St.type() != sys::fs::file_type::directory_file)
+        return Place;
+    return "";
   }
 
   bool parseInclude(StringRef, SMLoc DirLoc) {
@@ -213,9 +220,15 @@ class IncludeLimit : public MCAsmParserExtension {
       return true;
     if (getLexer().isNot(AsmToken::EndOfStatement))
       return TokError("unexpected token in '.include' directive");
-    if (!found(Filename))
+    sys::fs::file_status St;
+    std::string Path = find(Filename, St);
+    if (Path.empty())
       return Error(Name.getLoc(),
                    "Could not find include file '" + Filename + "'");
+    // Devices and pipes tell no size: the parser would read them without
+    // end.
+    if (St.type() != sys::fs::file_type::regular_file)
+      return Error(Name.getLoc(), "'" + Path + "' is not a regular file");
     // Past a limit once, the assembly has failed: later .include
     // directives are skipped without a message each.
     if (Refused)
@@ -229,6 +242,12 @@ class IncludeLimit : public MCAsmParserExtension {
       Refused = true;
       return Error(DirLoc, "too many '.include' directives (more than " +
                                Twine(MaxIncludes) + ")");
+    }
+    IncludedBytes += St.getSize();
+    if (IncludedBytes > MaxAssemblySource) {
+      Refused = true;
+      return Error(DirLoc, "'.include' files larger than " +
+                               Twine(MaxAssemblySource) + " bytes in all");
     }
     // The end of this statement stays the current token, as the parser's
     // own .include leaves it: the next statement comes from the new buffer.

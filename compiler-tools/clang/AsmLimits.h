@@ -23,7 +23,8 @@ class SourceMgr;
 
 namespace korvo_clang {
 
-// Largest assembly source read (regular files, pipes and devices alike).
+// Largest assembly source read (regular files, pipes and devices alike),
+// and most bytes of the files .include reads in all.
 constexpr uint64_t MaxAssemblySource = uint64_t(1) << 31;
 
 // Reads PATH ("-" for standard input) as text: errc::file_too_large for a
@@ -36,8 +37,8 @@ constexpr unsigned MaxIncludeDepth = 200;
 constexpr unsigned MaxIncludes = 10000;
 
 // Checks every .include of PARSER against the limits above before the
-// parser reads the file (found as is or in INCLUDEDIRS); the extension
-// must outlive the parse.
+// parser reads the file (found as is or in INCLUDEDIRS), which must be a
+// regular file; the extension must outlive the parse.
 std::unique_ptr<llvm::MCAsmParserExtension>
 limitIncludes(llvm::MCAsmParser &Parser,
               llvm::ArrayRef<std::string> IncludeDirs);

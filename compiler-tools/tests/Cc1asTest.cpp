@@ -137,13 +137,24 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
     ++Errors;
   EXPECT_EQ(Errors, 21u);
 
-  // A source over 2 GiB is refused before it is read (a sparse file here).
+  // A source over 2 GiB is refused before it is read (a sparse file here),
+  // and so are included files over 2 GiB in all and files without a size.
   run("/usr/bin/truncate", {"-s", "3G", D.file("huge.s")});
-  R = Assemble("huge.s");
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_NE(R.Err.find("'huge.s' is larger than 2147483648 bytes"),
-            std::string::npos)
-      << R.Err;
+  D.write("inc-huge.s", ".include \"huge.s\"\n");
+  D.write("inc-zero.s", ".include \"/dev/zero\"\n");
+  const struct {
+    const char *File, *Message;
+  } Sizes[] = {
+      {"huge.s", "'huge.s' is larger than 2147483648 bytes"},
+      {"inc-huge.s", "'.include' files larger than 2147483648 bytes in all"},
+      {"inc-zero.s", "'/dev/zero' is not a regular file"},
+  };
+  for (const auto &C : Sizes) {
+    R = Assemble(C.File);
+    EXPECT_EQ(R.Status, 1) << C.File;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << C.File << ": "
+                                                        << R.Err;
+  }
 }
 
 TEST(Cc1as, EmptyTripleMeansTheHost) {
