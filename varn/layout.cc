@@ -1802,6 +1802,20 @@ Layout::expected_segment_count() const
 Output_segment*
 Layout::find_first_load_seg(const Target* target)
 {
+  // The headers lie at file offset 0, where the first loadable segment
+  // starts: a segment that an address fixed by --section-start puts
+  // first takes them, below that address when there is room.
+  if (!target->isolate_execinstr())
+    {
+      Output_segment* first = NULL;
+      for (Output_segment* seg : this->segment_list_)
+	if (seg->type() == elfcpp::PT_LOAD
+	    && (first == NULL || this->segment_precedes(seg, first)))
+	  first = seg;
+      if (first != NULL && first->are_addresses_set())
+	return first;
+    }
+
   Output_segment* best = NULL;
   for (Output_segment* seg : this->segment_list_)
     {

@@ -1,5 +1,6 @@
 #include "AsmLimits.h"
 
+#include "llvm/MC/MCContext.h"
 #include "llvm/MC/MCParser/AsmLexer.h"
 #include "llvm/MC/MCParser/MCAsmParser.h"
 #include "llvm/MC/MCParser/MCAsmParserExtension.h"
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <pthread.h>
+#include <random>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -71,35 +74,139 @@ ErrorOr<std::unique_ptr<MemoryBuffer>> readAssemblySource(StringRef Path) {
 namespace {
 
 // The checked .include hands an accepted file to the parser's own .include
-// under a second name, through a one-line buffer included in place of the
-// directive: the parser then reads the file and returns from it as usual.
-const char *const ForwardDirective = ".korvo_checked_include";
+// under a second name, through a small buffer included in place of the
+// directive: the parser then reads the file and returns from it as usual,
+// to a marker that closes the file for the depth count. The second name
+// carries a random part, so a source cannot call it and pass the checks.
 const char *const ForwardBuffer = "<.include>";
+const char *const EndDirective = ".korvo_include_end";
+const char *const ProbeNote = "<open .include files>";
+
+std::string forwardDirective() {
+  std::random_device R;
+  uint64_t Nonce = uint64_t(R()) << 32 | R();
+  return (".korvo_checked_include_" + Twine::utohexstr(Nonce)).str();
+}
 
 class IncludeLimit : public MCAsmParserExtension {
   std::vector<std::string> Dirs;
+  const std::string Forward = forwardDirective();
   unsigned Includes = 0;
+  uint64_t IncludedBytes = 0;
+  bool Refused = false;
+  // The forward buffers of the included files not yet left, oldest first.
+  // Buffer numbers grow with time, so this is sorted.
+  std::vector<unsigned> Open;
+  // Open as the last recount found it.
+  std::vector<unsigned> Counted;
+  std::vector<bool> IsForward;
+  // Buffers by their first byte, for finding a location's buffer without
+  // a walk over every buffer.
+  std::map<const char *, unsigned> Starts;
+  unsigned Indexed = 0;
 
-  unsigned depth(const SourceMgr &SM, SMLoc Loc) const {
-    unsigned Depth = 0;
-    for (unsigned Buf = SM.FindBufferContainingLoc(Loc); Buf;) {
-      if (SM.getMemoryBuffer(Buf)->getBufferIdentifier() != ForwardBuffer)
-        ++Depth;
-      SMLoc Parent = SM.getParentIncludeLoc(Buf);
-      if (!Parent.isValid())
-        break;
-      Buf = SM.FindBufferContainingLoc(Parent);
-    }
-    return Depth;
+  unsigned bufferOf(SMLoc Loc) {
+    const SourceMgr &SM = getParser().getSourceManager();
+    for (; Indexed < SM.getNumBuffers(); ++Indexed)
+      Starts[SM.getMemoryBuffer(Indexed + 1)->getBufferStart()] = Indexed + 1;
+    const char *P = Loc.getPointer();
+    auto It = Starts.upper_bound(P);
+    if (It == Starts.begin())
+      return 0;
+    --It;
+    return P <= SM.getMemoryBuffer(It->second)->getBufferEnd() ? It->second
+                                                                : 0;
   }
 
-  bool found(const std::string &Name) const {
-    if (sys::fs::exists(Name))
-      return true;
+  bool isForward(unsigned Buf) const {
+    return Buf < IsForward.size() && IsForward[Buf];
+  }
+
+  // Forward buffers on the chain of parent buffers from LOC's; the chain
+  // stops at the main file or at the body of a .rept, .irp or macro, which
+  // tells no parent. TOP is where it stops.
+  std::vector<unsigned> chain(SMLoc Loc, unsigned &Top) {
+    const SourceMgr &SM = getParser().getSourceManager();
+    std::vector<unsigned> Chain;
+    Top = 0;
+    for (unsigned Buf = bufferOf(Loc); Buf;) {
+      if (isForward(Buf))
+        Chain.push_back(Buf);
+      Top = Buf;
+      SMLoc Parent = SM.getParentIncludeLoc(Buf);
+      Buf = Parent.isValid() ? bufferOf(Parent) : 0;
+    }
+    return Chain;
+  }
+
+  // Files open around the directive at LOC, the main file included. Every
+  // file opened after the top of LOC's chain and still open is on the
+  // chain; older ones are counted from Open, which the end markers keep.
+  unsigned depth(SMLoc Loc) {
+    const SourceMgr &SM = getParser().getSourceManager();
+    unsigned Top;
+    std::vector<unsigned> Chain = chain(Loc, Top);
+    unsigned Since = Top == SM.getMainFileID() ? 0 : Top;
+    Open.erase(std::upper_bound(Open.begin(), Open.end(), Since), Open.end());
+    Open.insert(Open.end(), Chain.rbegin(), Chain.rend());
+    if (Open.size() + 1 >= MaxIncludeDepth && Open != Counted)
+      recount(Loc);
+    return Open.size() + 1;
+  }
+
+  // A file left through a macro's exit from inside it never reaches its
+  // end marker and stays in Open. Before a refusal, Open is made exact
+  // from the chains of every active .rept, .irp or macro, which the
+  // parser lists after a note.
+  struct Probe {
+    SourceMgr::DiagHandlerTy Handler;
+    void *Context;
+    bool Marked = false;
+    std::vector<SMLoc> Instantiations;
+  };
+
+  static void probeHandler(const SMDiagnostic &D, void *Context) {
+    auto *P = static_cast<Probe *>(Context);
+    if (P->Marked)
+      P->Instantiations.push_back(D.getLoc());
+    else if (D.getKind() == SourceMgr::DK_Note && D.getMessage() == ProbeNote)
+      P->Marked = true;
+    else if (P->Handler)
+      P->Handler(D, P->Context);
+  }
+
+  void recount(SMLoc Loc) {
+    SourceMgr &SM = getParser().getSourceManager();
+    Probe P{SM.getDiagHandler(), SM.getDiagContext()};
+    SM.setDiagHandler(probeHandler, &P);
+    getParser().Note(Loc, ProbeNote);
+    SM.setDiagHandler(P.Handler, P.Context);
+    if (!P.Marked)
+      return;
+    unsigned Top;
+    std::vector<unsigned> Exact = chain(Loc, Top);
+    for (SMLoc L : P.Instantiations) {
+      std::vector<unsigned> C = chain(L, Top);
+      Exact.insert(Exact.end(), C.begin(), C.end());
+    }
+    std::sort(Exact.begin(), Exact.end());
+    Exact.erase(std::unique(Exact.begin(), Exact.end()), Exact.end());
+    Open = Counted = std::move(Exact);
+  }
+
+  // The file the parser's .include reads for NAME: the first of NAME and
+  // NAME in each include directory that is there and is no directory (a
+  // directory fails to read, and the parser tries the next). ST is its
+  // status; empty when there is none.
+  std::string find(const std::string &Name, sys::fs::file_status &St) const {
+    std::vector<std::string> Places{Name};
     for (const std::string &Dir : Dirs)
-      if (sys::fs::exists(Dir + "/" + Name))
-        return true;
-    return false;
+      Places.push_back(Dir + "/" + Name);
+    for (const std::string &Place : Places)
+      if (!sys::fs::status(Place, St) &&
+          St.type() != sys::fs::file_type::directory_file)
+        return Place;
+    return "";
   }
 
   bool parseInclude(StringRef, SMLoc DirLoc) {
@@ -113,24 +220,59 @@ class IncludeLimit : public MCAsmParserExtension {
       return true;
     if (getLexer().isNot(AsmToken::EndOfStatement))
       return TokError("unexpected token in '.include' directive");
-    if (!found(Filename))
+    sys::fs::file_status St;
+    std::string Path = find(Filename, St);
+    if (Path.empty())
       return Error(Name.getLoc(),
                    "Could not find include file '" + Filename + "'");
-    if (depth(SM, DirLoc) >= MaxIncludeDepth)
+    // Devices and pipes tell no size: the parser would read them without
+    // end.
+    if (St.type() != sys::fs::file_type::regular_file)
+      return Error(Name.getLoc(), "'" + Path + "' is not a regular file");
+    // Past a limit once, the assembly has failed: later .include
+    // directives are skipped without a message each.
+    if (Refused)
+      return true;
+    if (depth(DirLoc) >= MaxIncludeDepth) {
+      Refused = true;
       return Error(DirLoc, "'.include' nested too deeply (more than " +
                                Twine(MaxIncludeDepth) + " files)");
-    if (++Includes > MaxIncludes)
+    }
+    if (++Includes > MaxIncludes) {
+      Refused = true;
       return Error(DirLoc, "too many '.include' directives (more than " +
                                Twine(MaxIncludes) + ")");
+    }
+    IncludedBytes += St.getSize();
+    if (IncludedBytes > MaxAssemblySource) {
+      Refused = true;
+      return Error(DirLoc, "'.include' files larger than " +
+                               Twine(MaxAssemblySource) + " bytes in all");
+    }
     // The end of this statement stays the current token, as the parser's
     // own .include leaves it: the next statement comes from the new buffer.
-    std::string Line =
-        (Twine(ForwardDirective) + " " + Name.getString() + "\n").str();
+    std::string Text = (Twine(Forward) + " " + Name.getString() + "\n" +
+                        EndDirective + "\n")
+                           .str();
     unsigned Buf = SM.AddNewSourceBuffer(
-        MemoryBuffer::getMemBufferCopy(Line, ForwardBuffer),
+        MemoryBuffer::getMemBufferCopy(Text, ForwardBuffer),
         getLexer().getLoc());
+    IsForward.resize(Buf + 1);
+    IsForward[Buf] = true;
+    Open.push_back(Buf);
     static_cast<AsmLexer &>(getLexer())
         .setBuffer(SM.getMemoryBuffer(Buf)->getBuffer());
+    return false;
+  }
+
+  // Back in a forward buffer: its file and every file opened since are
+  // left.
+  bool parseIncludeEnd(StringRef, SMLoc DirLoc) {
+    unsigned Buf = bufferOf(DirLoc);
+    if (!isForward(Buf))
+      return Error(DirLoc, "unknown directive");
+    auto It = std::lower_bound(Open.begin(), Open.end(), Buf);
+    Open.erase(It, Open.end());
     return false;
   }
 
@@ -139,7 +281,11 @@ public:
 
   void Initialize(MCAsmParser &P) override {
     MCAsmParserExtension::Initialize(P);
-    P.addAliasForDirective(ForwardDirective, ".include");
+    P.addAliasForDirective(Forward, ".include");
+    P.addDirectiveHandler(
+        EndDirective,
+        std::make_pair(this, HandleDirective<IncludeLimit,
+                                             &IncludeLimit::parseIncludeEnd>));
     // Handlers are found by the exact name, the parser's own directives
     // whatever their case: every spelling is checked.
     const std::string Name = "include";
@@ -232,6 +378,35 @@ void *runThread(void *Arg) {
 }
 
 } // namespace
+
+ErrorLimit::ErrorLimit(SourceMgr &SM, MCContext &Ctx, const char *Prefix)
+    : Prefix(Prefix), Previous(SM.getDiagHandler()),
+      PreviousContext(SM.getDiagContext()) {
+  // Without a handler of the source manager, the parser hands each
+  // message to the context, which prints it.
+  if (Previous)
+    SM.setDiagHandler(handle, this);
+  else
+    Ctx.setDiagnosticHandler([this](const SMDiagnostic &D, bool,
+                                    const SourceMgr &,
+                                    std::vector<const MDNode *> &) {
+      handle(D, this);
+    });
+}
+
+void ErrorLimit::handle(const SMDiagnostic &D, void *Context) {
+  auto *L = static_cast<ErrorLimit *>(Context);
+  if (D.getKind() == SourceMgr::DK_Error && ++L->Errors > MaxErrors) {
+    errs() << L->Prefix << ": error: too many errors emitted, stopping now\n";
+    sys::RunInterruptHandlers();
+    FatalErrorExit(1);
+    return;
+  }
+  if (L->Previous)
+    L->Previous(D, L->PreviousContext);
+  else
+    D.print(nullptr, errs());
+}
 
 void (*FatalErrorExit)(int) = [](int Status) { std::exit(Status); };
 

@@ -16,11 +16,15 @@
 namespace llvm {
 class MCAsmParser;
 class MCAsmParserExtension;
+class MCContext;
+class SMDiagnostic;
+class SourceMgr;
 } // namespace llvm
 
 namespace korvo_clang {
 
-// Largest assembly source read (regular files, pipes and devices alike).
+// Largest assembly source read (regular files, pipes and devices alike),
+// and most bytes of the files .include reads in all.
 constexpr uint64_t MaxAssemblySource = uint64_t(1) << 31;
 
 // Reads PATH ("-" for standard input) as text: errc::file_too_large for a
@@ -33,11 +37,32 @@ constexpr unsigned MaxIncludeDepth = 200;
 constexpr unsigned MaxIncludes = 10000;
 
 // Checks every .include of PARSER against the limits above before the
-// parser reads the file (found as is or in INCLUDEDIRS); the extension
-// must outlive the parse.
+// parser reads the file (found as is or in INCLUDEDIRS), which must be a
+// regular file; the extension must outlive the parse.
 std::unique_ptr<llvm::MCAsmParserExtension>
 limitIncludes(llvm::MCAsmParser &Parser,
               llvm::ArrayRef<std::string> IncludeDirs);
+
+// Most errors the assembler reports; the next one ends it.
+constexpr unsigned MaxErrors = 20;
+
+// Counts the errors the parser reports through the source manager SM's
+// handler, or with none through the context CTX, which still print them.
+// In place of one past MaxErrors it prints PREFIX and a message and ends
+// as after a fatal error. Install before the parser is made; the result
+// must outlive it.
+class ErrorLimit {
+public:
+  ErrorLimit(llvm::SourceMgr &SM, llvm::MCContext &Ctx, const char *Prefix);
+
+private:
+  static void handle(const llvm::SMDiagnostic &D, void *Context);
+
+  const char *Prefix;
+  void (*Previous)(const llvm::SMDiagnostic &, void *);
+  void *PreviousContext;
+  unsigned Errors = 0;
+};
 
 // Runs WORK on a thread with a stack of STACKSIZE bytes. Should the stack
 // still run out there, the process prints PREFIX and a message to

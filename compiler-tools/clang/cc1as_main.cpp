@@ -365,6 +365,7 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   if (Opts.OutputType != AssemblerInvocation::FT_Obj && Opts.GenDwarfForAssembly)
     Str->initSections(Opts.NoExecStack, *STI);
 
+  korvo_clang::ErrorLimit Errors(SrcMgr, Ctx, "clang -cc1as");
   std::unique_ptr<MCAsmParser> Parser(
       createMCAsmParser(SrcMgr, Ctx, *Str, *MAI));
   std::unique_ptr<MCTargetAsmParser> TAP(

@@ -72,6 +72,14 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
   D.write("mixed.s", ".Include \"other.s\"\n");
   D.write("other.s", ".INCLUDE \"mixed.s\"\n");
   D.write("rept.s", ".rept 1\n.include \"rept.s\"\n.endr\n");
+  D.write("tree.s", ".rept 2\n.include \"tree.s\"\n.endr\n");
+  D.write("wide.s", ".rept 10001\n.include \"body.s\"\n.endr\n");
+  D.write("errors.s", ".rept 100000\nbogus\n.endr\n");
+  // More files in a row than may nest, some left through a macro's exit.
+  D.write("many.s", ".rept 300\n.include \"body.s\"\n.endr\n");
+  D.write("exit.s", ".long 2\n.exitm\n.long 5\n");
+  D.write("exits.s", ".macro m\n.include \"exit.s\"\n.long 9\n.endm\n"
+                     ".rept 300\nm\n.endr\n");
   D.write("inc.s", ".long 1\n.include \"body.s\"\n.long 3\n");
   D.write("body.s", ".long 2\n");
   std::vector<std::string> Obj = {"-triple", "armv7-none-eabi",
@@ -92,13 +100,27 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
   EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"],
             std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
 
+  for (const char *File : {"many.s", "exits.s"}) {
+    R = Assemble(File);
+    ASSERT_EQ(R.Status, 0) << File << ": " << R.Err.substr(0, 400);
+    std::string Twos;
+    for (int I = 0; I < 300; ++I)
+      Twos += std::string("\x02\0\0\0", 4);
+    EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"], Twos)
+        << File;
+  }
+
   const struct {
     const char *File, *Message;
   } Cases[] = {
       {"deeper.s", "clang -cc1as: error: the source nests too deeply"},
       {"self.s", "'.include' nested too deeply (more than 200 files)"},
       {"mixed.s", "'.include' nested too deeply (more than 200 files)"},
-      {"rept.s", "too many '.include' directives (more than 10000)"},
+      {"rept.s", "'.include' nested too deeply (more than 200 files)"},
+      {"tree.s", "'.include' nested too deeply (more than 200 files)"},
+      {"wide.s", "too many '.include' directives (more than 10000)"},
+      {"errors.s", "clang -cc1as: error: too many errors emitted, stopping "
+                   "now\n"},
   };
   for (const auto &C : Cases) {
     R = Assemble(C.File);
@@ -107,14 +129,32 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
         << C.File << ": " << R.Err.substr(0, 400);
     EXPECT_FALSE(exists(D.file("out.o"))) << C.File;
   }
+  // Twenty errors are reported before the one that stops the assembler.
+  size_t Errors = 0;
+  for (size_t At = 0; (At = R.Err.find("error:", At)) !=
+                      std::string::npos;
+       ++At)
+    ++Errors;
+  EXPECT_EQ(Errors, 21u);
 
-  // A source over 2 GiB is refused before it is read (a sparse file here).
+  // A source over 2 GiB is refused before it is read (a sparse file here),
+  // and so are included files over 2 GiB in all and files without a size.
   run("/usr/bin/truncate", {"-s", "3G", D.file("huge.s")});
-  R = Assemble("huge.s");
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_NE(R.Err.find("'huge.s' is larger than 2147483648 bytes"),
-            std::string::npos)
-      << R.Err;
+  D.write("inc-huge.s", ".include \"huge.s\"\n");
+  D.write("inc-zero.s", ".include \"/dev/zero\"\n");
+  const struct {
+    const char *File, *Message;
+  } Sizes[] = {
+      {"huge.s", "'huge.s' is larger than 2147483648 bytes"},
+      {"inc-huge.s", "'.include' files larger than 2147483648 bytes in all"},
+      {"inc-zero.s", "'/dev/zero' is not a regular file"},
+  };
+  for (const auto &C : Sizes) {
+    R = Assemble(C.File);
+    EXPECT_EQ(R.Status, 1) << C.File;
+    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << C.File << ": "
+                                                        << R.Err;
+  }
 }
 
 TEST(Cc1as, EmptyTripleMeansTheHost) {

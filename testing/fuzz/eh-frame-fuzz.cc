@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static const char *args[] = {"--eh-frame-hdr", "fuzz.o"};
   varn_fuzz::install_args(2, args);
+  // Its relocations refer to defined functions: the back end adds no
+  // sections of its own.
+  varn_fuzz::free_link_output = true;
   if (size < 1 || size > 4096)
     return 0;
   unsigned nrelocs = data[0] & 7;

@@ -12,14 +12,24 @@
 #include "symtab.h"
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 
 namespace varn_fuzz
 {
   typedef korvo_test::elf_mem_file_t Bounded_file;
 
+  // Whether a link frees its output sections, their data and its segments
+  // at its end. A linker keeps them until it exits, and so does the link
+  // of one input by default: the back end, made once for the process,
+  // may hold data it put in them. A target whose links make no back-end
+  // sections (no GOT, PLT or dynamic relocations) sets this, so that its
+  // memory stays flat over a long run.
+  inline bool free_link_output = false;
+
   // The layout, symbol table and input list of the link of one input; the
-  // output sections the layout makes live for the program, as in a link.
+  // output sections the layout makes live for the program, as in a link,
+  // unless free_link_output is set.
   struct Link_state
   {
     // SCRIPT, when given, holds the link's scripts in place of the
@@ -28,6 +38,30 @@ namespace varn_fuzz
         : layout(1, script != nullptr ? script : &script_options)
     {
     }
+
+    ~Link_state()
+    {
+      if (!free_link_output)
+        return;
+      // The layout frees the data of its own lists itself.
+      std::set<varn::Output_data *> kept(layout.relax_output_list().begin(),
+                                         layout.relax_output_list().end());
+      std::set<varn::Output_section_data *> data;
+      for (varn::Output_section *os : layout.section_list())
+        for (const varn::Output_section::Input_section &is :
+             os->input_sections())
+          if (is.is_data() && kept.count(is.data()) == 0)
+            data.insert(is.data());
+      for (varn::Output_section_data *d : data)
+        delete d;
+      for (varn::Output_section *os : layout.section_list())
+        delete os;
+      for (varn::Output_segment *seg : layout.segment_list())
+        delete seg;
+    }
+
+    Link_state(const Link_state &) = delete;
+    Link_state &operator=(const Link_state &) = delete;
 
     varn::Script_options script_options;
     varn::Layout layout;

@@ -467,11 +467,12 @@ TEST(HostLayout, SegmentOptions)
       {".text@8", ".note.gnu.property@2 .rodata@10 .eh_frame@11",
        ".data@18 .bss@23"},
       {RX, R, RW}, 0, 0 },
-    // --section-start: a segment with a fixed address comes first.
+    // --section-start: a segment with a fixed address comes first, at
+    // file offset 0, and so carries the headers.
     { {"--section-start", ".data=0x600000"},
       {".data@18 .bss@23",
        ".note.gnu.property@2 .text@8 .rodata@10 .eh_frame@11"},
-      {RW, RX}, 1, 0x600000 },
+      {RW, RX}, 0, 0x600000 },
   };
   for (const Case& c : cases)
     {

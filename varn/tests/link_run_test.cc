@@ -247,6 +247,49 @@ TEST_F(Link_run, SectionStartKeepsHeadersBelow)
   EXPECT_EQ("hi\n", run.out);
 }
 
+// A data section that --section-start places puts its segment first, below
+// or above the text: that segment starts at file offset 0 and carries the
+// headers, on a page below the section. Without room below the address
+// the headers are loaded by no segment.
+TEST_F(Link_run, SectionStartOfDataTakesTheHeaders)
+{
+  this->compile("t", hi_source);
+  const struct
+  {
+    const char* start;
+    uint64_t data;
+    bool loaded;
+  } cases[] = {
+    { ".data=0x200000", 0x200000, true },
+    { ".data=0x600000", 0x600000, true },
+    { ".data=0x40", 0x40, false },
+  };
+  for (const auto& c : cases)
+    {
+      Result r = this->varn({"--section-start", c.start, "-o", "t", "t.o"});
+      ASSERT_EQ(0, r.status) << c.start << ": " << r.err;
+      Elf_image img = read_elf(this->dir_.file("t"));
+      ASSERT_TRUE(img.ok) << c.start;
+      EXPECT_EQ(c.data, img.sections[".data"].sh_addr) << c.start;
+      ASSERT_EQ(PT_LOAD, img.phdrs[0].p_type) << c.start;
+      const GElf_Phdr& first = img.phdrs[0];
+      EXPECT_EQ(PF_R | PF_W, first.p_flags) << c.start;
+      if (!c.loaded)
+	{
+	  EXPECT_LE(img.ehdr.e_phoff + img.ehdr.e_phnum * sizeof(Elf64_Phdr),
+		    first.p_offset) << c.start;
+	  continue;
+	}
+      EXPECT_EQ(0u, first.p_offset) << c.start;
+      EXPECT_EQ(c.data - 0x1000, first.p_vaddr) << c.start;
+      EXPECT_LE(img.ehdr.e_phoff + img.ehdr.e_phnum * sizeof(Elf64_Phdr),
+		first.p_filesz) << c.start;
+      Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+      EXPECT_EQ(0, run.status) << c.start << ": " << run.err;
+      EXPECT_EQ("hi\n", run.out) << c.start;
+    }
+}
+
 // Raw binary output maps each load segment's physical address to the same
 // file offset, zeros between.
 TEST_F(Link_run, BinaryOutput)
