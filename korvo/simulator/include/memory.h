@@ -123,6 +123,14 @@ namespace korvo
     udword_t Quiet_until = 0;
     /// Quiet_until while Ticking, else never: one compare for ticks_in.
     udword_t Tick_from = 0;
+    /// Lowered to Tick_from whenever that comes earlier; none when null.
+    udword_t *Wake = nullptr;
+
+    void lower_wake()
+    {
+      if (Wake && Tick_from < *Wake)
+        *Wake = Tick_from;
+    }
 
   protected:
     /// While the object is built (before a core runs it).
@@ -130,11 +138,13 @@ namespace korvo
     {
       Ticking = ticking;
       Tick_from = ticking ? Quiet_until : ~(udword_t)0;
+      lower_wake();
     }
     void set_quiet_until(udword_t cycle)
     {
       Quiet_until = cycle;
       Tick_from = Ticking ? cycle : ~(udword_t)0;
+      lower_wake();
     }
 
     /// Called when the MMU is set or replaced.
@@ -172,6 +182,12 @@ namespace korvo
     bool ticks_in(udword_t cycle) const { return cycle >= Tick_from; }
     /// The first cycle from which tick may do anything.
     udword_t quiet_until() const { return Tick_from; }
+    /// Keep *wake at most quiet_until() from now on (none when null).
+    void set_wake(udword_t *wake)
+    {
+      Wake = wake;
+      lower_wake();
+    }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;

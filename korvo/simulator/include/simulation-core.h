@@ -350,6 +350,12 @@ namespace korvo
     bool Stack_cache_ticks = false;
     /// Where Instr_cache.ticks() reads whether the cache ticks.
     const bool *Instr_cache_ticks = nullptr;
+    /// No memory or cache ticks before this cycle: the memories lower it
+    /// when they have to tick earlier, the instruction cache sets it to 0
+    /// when it begins to tick.
+    udword_t Tick_next = 0;
+    /// Tick_next from the state of the memories and caches.
+    void settle_tick_next();
     /// Both records of a row are bubbles or repeatable instructions.
     static bool repeatable(const instruction_data_t *row)
     {

@@ -46,7 +46,20 @@ namespace korvo
       Decode_cache[i].Address = no_address(i);
   }
 
-  simulator_t::~simulator_t() {}
+  simulator_t::~simulator_t()
+  {
+    Local_memory.set_wake(nullptr);
+    Memory.set_wake(nullptr);
+    Instr_cache.set_wake(nullptr);
+  }
+
+  void simulator_t::settle_tick_next()
+  {
+    Tick_next = *Instr_cache_ticks || Stack_cache_ticks
+                    ? 0
+                    : std::min(Local_memory.quiet_until(),
+                               Memory.quiet_until());
+  }
 
   void simulator_t::flush_caches()
   {
@@ -315,14 +328,18 @@ namespace korvo
     }
 
     // Components whose tick does nothing are not called.
-    if (Local_memory.ticks_in(Cycle))
-      Local_memory.tick(*this);
-    if (Memory.ticks_in(Cycle))
-      Memory.tick(*this);
-    if (*Instr_cache_ticks)
-      Instr_cache.tick(*this);
-    if (Stack_cache_ticks)
-      Stack_cache.tick(*this);
+    if (Cycle >= Tick_next)
+    {
+      if (Local_memory.ticks_in(Cycle))
+        Local_memory.tick(*this);
+      if (Memory.ticks_in(Cycle))
+        Memory.tick(*this);
+      if (*Instr_cache_ticks)
+        Instr_cache.tick(*this);
+      if (Stack_cache_ticks)
+        Stack_cache.tick(*this);
+      settle_tick_next();
+    }
 
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);
@@ -416,6 +433,10 @@ namespace korvo
       Stalled_in_MW = Waited = false;
       Stack_cache_ticks = Stack_cache.ticks();
       Instr_cache_ticks = Instr_cache.ticking_flag();
+      Local_memory.set_wake(&Tick_next);
+      Memory.set_wake(&Tick_next);
+      Instr_cache.set_wake(&Tick_next);
+      settle_tick_next();
       udword_t plain =
           debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
       if (collect_instr_stats)
