@@ -412,6 +412,40 @@ handler:
            name + "_end:\n";
   }
 
+  TEST_F(Korvosim, LoadInSlot1IsNotForwarded)
+  {
+    // A stack load in slot 1 writes r5 in MW; the bundle right behind it
+    // reads r5 as DR latched it (2), the next one the loaded 40. Slot 0
+    // holds a nop, or a store that keeps the bundle in MW for the memory's
+    // write while the load is done; the user is a single or a pair.
+    struct
+    {
+      const char *slot0, *user;
+    } cases[] = {
+      {"nop", "add r1 = r5, r0"},
+      {"swc [r6 + 0] = r3", "add r1 = r5, r0"},
+      {"swc [r6 + 0] = r3", "add r1 = r5, r0 || sub r7 = r5, r0"},
+    };
+    for (auto &c : cases)
+    {
+      std::string prog = program("load.bin", std::string(R"(
+        addl r2 = r0, 0x1f0000
+        mts st = r2
+        mts ss = r2
+        sres 4
+        addl r6 = r0, 0x10000
+        addi r3 = r0, 40
+        sws [r0 + 0] = r3
+        addi r5 = r0, 2
+        nop
+        )") + c.slot0 + R"( || lws r5 = [r0 + 0]
+        )" + c.user + R"(
+        add r1 = r1, r5
+)" + HALT);
+      EXPECT_EQ(sim({prog}).status, 42) << c.slot0 << "; " << c.user;
+    }
+  }
+
   TEST_F(Korvosim, WaitsForTheMemoryCountAsCyclesOneByOne)
   {
     // Write-through stores and method loads wait for the main memory in
