@@ -258,8 +258,9 @@ namespace korvo
     mem_check_e Mem_check;
     /// Stores into Content so far.
     udword_t Num_content_writes = 0;
-    /// Stores into pages marked by mark_code and changes of the MMU.
-    udword_t Num_code_writes = 0;
+    /// 1 + the stores into pages marked by mark_code and the changes of
+    /// the MMU: never 0.
+    udword_t Num_code_writes = 1;
     /// A byte per 4 KiB page, 1 where mark_code was asked; null before.
     std::unique_ptr<byte_t[]> Code_pages;
 

@@ -322,9 +322,9 @@ namespace korvo
       unsigned Size = 0;
       /// Fetches not yet added to the statistics (see fold_counts).
       udword_t Fetches = 0;
-      /// 1 + the code writes of Plain_fetch when the words were fetched by
-      /// its plain peek; 0 when they were not. While it matches, a fetch
-      /// would give the same words.
+      /// The code writes of Plain_fetch when the words were fetched by its
+      /// plain peek; 0 when they were not. While it matches, a fetch would
+      /// give the same words.
       udword_t Stamp = 0;
       /// The address after the bundle.
       uword_t Next = 0;
@@ -362,7 +362,7 @@ namespace korvo
     /// The code writes of Plain_fetch (see ideal_memory_t::mark_code), or
     /// No_writes.
     const udword_t *Code_writes = &No_writes;
-    /// 1 less than no stamp (see decoded_bundle_t::Stamp).
+    /// Never a stamp (see decoded_bundle_t::Stamp).
     static const udword_t No_writes;
     /// Where Instr_cache.ticks() reads whether the cache ticks.
     const bool *Instr_cache_ticks = nullptr;

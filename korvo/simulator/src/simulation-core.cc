@@ -46,7 +46,7 @@ namespace korvo
       Decode_cache[i].Address = no_address(i);
   }
 
-  const udword_t simulator_t::No_writes = ~(udword_t)0 - 1;
+  const udword_t simulator_t::No_writes = ~(udword_t)0;
 
   simulator_t::~simulator_t()
   {
@@ -155,7 +155,7 @@ namespace korvo
     // The words of a bundle decoded from a plain peek at marked code that
     // no store has changed since are not fetched again.
     decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
-    bool fetched = b.Address != PC || b.Stamp != *Code_writes + 1;
+    bool fetched = b.Address != PC || b.Stamp != *Code_writes;
     word_t iw[2];
     bool plain = false;
     if (fetched)
@@ -203,15 +203,18 @@ namespace korvo
       if (plain)
       {
         Plain_fetch->mark_code(PC);
-        b.Stamp = *Code_writes + 1;
+        b.Stamp = *Code_writes;
       }
     }
     pipeline_t::load<0>(fetch[0], b.Records[0]);
     pipeline_t::load<1>(fetch[1], b.Records[1]);
 
     // The bundle's delay if at least the counter, else the counter less 1.
-    int counted = (int)Delay_counter - 1;
-    Delay_counter = (int)b.Intr_delay > counted ? b.Intr_delay : counted;
+    if (Delay_counter | b.Intr_delay)
+    {
+      int counted = (int)Delay_counter - 1;
+      Delay_counter = (int)b.Intr_delay > counted ? b.Intr_delay : counted;
+    }
 
     b.Fetches++;
     nPC = b.Next;
