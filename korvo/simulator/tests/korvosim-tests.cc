@@ -446,6 +446,36 @@ handler:
     }
   }
 
+  TEST_F(Korvosim, StoreOverExecutedCodeTakesEffect)
+  {
+    // The loop's first bundle adds 1; the first pass stores the word of
+    // "addi r1 = r1, 3" over it, so the second adds 3. The load at 0x4000
+    // first makes the code plain initialised memory, which fetches peek at.
+    std::string prog = program("patch.bin", std::string(R"(
+        addl r9 = r0, 0x4000
+        lwc r10 = [r9 + 0]
+        addl r4 = r0, alt
+        addl r5 = r0, patch
+        addi r2 = r0, 2
+patch:  addi r1 = r1, 1
+        lwc r3 = [r4 + 0]
+        subi r2 = r2, 1
+        swc [r5 + 0] = r3
+        cmpineq p1 = r2, 0
+        nop
+        (p1) brnd patch
+)") + HALT + "alt:    addi r1 = r1, 3\n");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{},
+          {"--ispmsize=0", "--mckind=ideal", "--dckind=ideal"},
+          {"--ispmsize=0"},
+          {"-C", "icache", "--ispmsize=0"}})
+    {
+      args.push_back(prog);
+      EXPECT_EQ(sim(args).status, 4) << args[0];
+    }
+  }
+
   TEST_F(Korvosim, WaitsForTheMemoryCountAsCyclesOneByOne)
   {
     // Write-through stores and method loads wait for the main memory in
