@@ -18,6 +18,17 @@ namespace korvo
     /// The flag that ticks reads: Ticking, or that of a cache this one
     /// only passes its ticks to.
     const bool *Ticking_flag = &Ticking;
+    /// Set to 0 when Ticking becomes true; none when null.
+    udword_t *Wake = nullptr;
+    /// Where set_wake stores: Wake, or that of the cache whose flag
+    /// Ticking_flag is.
+    udword_t **Wake_ref = &Wake;
+    /// After Ticking was set.
+    void lower_wake()
+    {
+      if (Ticking && Wake)
+        *Wake = 0;
+    }
 
     /// A method load waiting for the memory: load_method of Method repeats
     /// Memory's read of the bytes at Start, which answers false while that
@@ -63,6 +74,10 @@ namespace korvo
     /// Whether tick does anything; the core skips the call otherwise.
     bool ticks() const { return *Ticking_flag; }
     const bool *ticking_flag() const { return Ticking_flag; }
+    /// Set *wake to 0 whenever tick begins to do anything (none when
+    /// null).
+    void set_wake(udword_t *wake) { *Wake_ref = wake; }
+    udword_t **wake_ref() const { return Wake_ref; }
     const method_load_t *method_load() const { return Method_load_ref; }
 
     /// load_method of the method at address would only answer false,

@@ -33,6 +33,7 @@ namespace korvo
     {
       // The tick is the cache's.
       Ticking_flag = cache->ticking_flag();
+      Wake_ref = cache->wake_ref();
       // Loads outside the scratchpad are the cache's.
       Method_load_ref = cache->method_load();
       if (size != 0)

@@ -56,6 +56,17 @@ namespace korvo
       return v;
     }
 
+    /// read_GPR_EX in EX; Direct: from the register file, which gives the
+    /// same while no load in MW has written a register (Load_wrote): the
+    /// results that the bundle in MW forwards it has written in this
+    /// cycle's MW, which comes first, and between DR and EX nothing else
+    /// writes a register.
+    template<bool Direct>
+    static word_t read_GPR_in_EX(const simulator_t &s, const GPR_op_t &op)
+    {
+      return Direct ? s.GPR.Content[op.Index] : read_GPR_EX(s, op);
+    }
+
     static void store_GPR_EX_result(simulator_t &, instruction_data_t &ops,
                                     GPR_e rd, word_t value)
     {
@@ -142,6 +153,15 @@ namespace korvo
 
     virtual word_t compute(word_t value1, word_t value2) const = 0;
 
+    /// EX with the operation f, reading as read_GPR_in_EX<Direct>.
+    template<bool Direct, typename F>
+    static void EX_compute_from(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      ops.EX_result =
+          f(read_GPR_in_EX<Direct>(s, ops.DR_Rs1), ops.OPS.ALUil.Imm2);
+      store_GPR_EX_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+    }
+
   protected:
     void print_aluil(std::ostream &os, const instruction_data_t &ops,
                      const symbol_map_t &symbols, const char *mnemonic) const;
@@ -149,8 +169,10 @@ namespace korvo
     template<typename F>
     static void EX_compute(simulator_t &s, instruction_data_t &ops, F f)
     {
-      ops.EX_result = f(read_GPR_EX(s, ops.DR_Rs1), ops.OPS.ALUil.Imm2);
-      store_GPR_EX_result(s, ops, ops.OPS.ALUil.Rd, ops.EX_result);
+      if (__builtin_expect(s.Load_wrote, false))
+        EX_compute_from<false>(s, ops, f);
+      else
+        EX_compute_from<true>(s, ops, f);
     }
   };
 
@@ -197,14 +219,25 @@ namespace korvo
 
     virtual word_t compute(word_t value1, word_t value2) const = 0;
 
+    /// EX with the operation f, reading as read_GPR_in_EX<Direct>.
+    template<bool Direct, typename F>
+    static void EX_compute_from(simulator_t &s, instruction_data_t &ops, F f)
+    {
+      ops.EX_result = f(read_GPR_in_EX<Direct>(s, ops.DR_Rs1),
+                        read_GPR_in_EX<Direct>(s, ops.DR_Rs2));
+      store_GPR_EX_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+    }
+
   protected:
     void print_alur(std::ostream &os, const instruction_data_t &ops) const;
     /// EX with the operation f; the leaves pass their own, inline.
     template<typename F>
     static void EX_compute(simulator_t &s, instruction_data_t &ops, F f)
     {
-      ops.EX_result = f(read_GPR_EX(s, ops.DR_Rs1), read_GPR_EX(s, ops.DR_Rs2));
-      store_GPR_EX_result(s, ops, ops.OPS.ALUr.Rd, ops.EX_result);
+      if (__builtin_expect(s.Load_wrote, false))
+        EX_compute_from<false>(s, ops, f);
+      else
+        EX_compute_from<true>(s, ops, f);
     }
   };
 
@@ -664,6 +697,7 @@ namespace korvo
       if (!s.Debug_mem_address.empty())
         print_load(s, ops.EX_Address, v);
       store_GPR_MW_result(s, ops, ops.OPS.LDT.Rd, v);
+      s.Load_wrote = true;
       ops.MW_Discard = 1;
     }
     /// The line of a watched address.

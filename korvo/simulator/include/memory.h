@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <ostream>
 #include <string>
@@ -123,6 +124,14 @@ namespace korvo
     udword_t Quiet_until = 0;
     /// Quiet_until while Ticking, else never: one compare for ticks_in.
     udword_t Tick_from = 0;
+    /// Lowered to Tick_from whenever that comes earlier; none when null.
+    udword_t *Wake = nullptr;
+
+    void lower_wake()
+    {
+      if (Wake && Tick_from < *Wake)
+        *Wake = Tick_from;
+    }
 
   protected:
     /// While the object is built (before a core runs it).
@@ -130,11 +139,13 @@ namespace korvo
     {
       Ticking = ticking;
       Tick_from = ticking ? Quiet_until : ~(udword_t)0;
+      lower_wake();
     }
     void set_quiet_until(udword_t cycle)
     {
       Quiet_until = cycle;
       Tick_from = Ticking ? cycle : ~(udword_t)0;
+      lower_wake();
     }
 
     /// Called when the MMU is set or replaced.
@@ -172,6 +183,12 @@ namespace korvo
     bool ticks_in(udword_t cycle) const { return cycle >= Tick_from; }
     /// The first cycle from which tick may do anything.
     udword_t quiet_until() const { return Tick_from; }
+    /// Keep *wake at most quiet_until() from now on (none when null).
+    void set_wake(udword_t *wake)
+    {
+      Wake = wake;
+      lower_wake();
+    }
 
     virtual bool read(core_view_t &s, uword_t address, byte_t *value,
                       uword_t size, bool is_fetch) = 0;
@@ -241,6 +258,27 @@ namespace korvo
     mem_check_e Mem_check;
     /// Stores into Content so far.
     udword_t Num_content_writes = 0;
+    /// 1 + the stores into pages marked by mark_code and the changes of
+    /// the MMU: never 0.
+    udword_t Num_code_writes = 1;
+    /// A byte per 4 KiB page, 1 where mark_code was asked; null before.
+    std::unique_ptr<byte_t[]> Code_pages;
+
+    static const unsigned CODE_PAGE_BITS = 12;
+    /// Count a store into a marked page; address and size are in range.
+    void note_code_write(uword_t address, uword_t size)
+    {
+      if (!Code_pages || size == 0)
+        return;
+      for (uword_t p = address >> CODE_PAGE_BITS,
+                   last = (address + size - 1) >> CODE_PAGE_BITS;
+           p <= last; p++)
+        if (Code_pages[p])
+        {
+          Num_code_writes++;
+          return;
+        }
+    }
     /// Accesses of up to 1024 bytes that start below this address are
     /// plain content (see is_plain_content), and so are bundles that start
     /// below Plain_bundle_end when there is no MMU (see peek_plain). Both
@@ -271,7 +309,11 @@ namespace korvo
               : std::min<uword_t>(init_end,
                                   Memory_size >= 8 ? Memory_size - 7 : 0);
     }
-    void mmu_changed() override { update_plain_ends(); }
+    void mmu_changed() override
+    {
+      Num_code_writes++;
+      update_plain_ends();
+    }
 
     /// Translate an address through the MMU, when one is installed.
     uword_t translate(uword_t address, bool is_write, bool is_fetch)
@@ -321,6 +363,7 @@ namespace korvo
     void copy_in(uword_t address, const byte_t *value, uword_t size)
     {
       Num_content_writes++;
+      note_code_write(address, size);
       if (size == 4)
         std::memcpy(Content + address, value, 4);
       else
@@ -403,6 +446,18 @@ namespace korvo
     {
       return Mmu ? 0 : Num_content_writes + 1;
     }
+
+    /// Mark the pages of a bundle at which peek_plain_bundle succeeded.
+    /// While code_writes() stays the same from then on, it succeeds there
+    /// again with the same bytes.
+    void mark_code(uword_t address)
+    {
+      if (!Code_pages)
+        Code_pages.reset(new byte_t[(Memory_size >> CODE_PAGE_BITS) + 1]());
+      Code_pages[address >> CODE_PAGE_BITS] = 1;
+      Code_pages[(address + 7) >> CODE_PAGE_BITS] = 1;
+    }
+    const udword_t *code_writes() const { return &Num_code_writes; }
   };
 
   /// Peeks on paths that run every cycle (fetches, data-cache lines):

@@ -110,6 +110,7 @@ namespace korvo
     {
       Phase = phase;
       Ticking = phase != IDLE;
+      lower_wake();
     }
     uword_t Num_allocate_blocks;
     uword_t Num_method_size;

@@ -258,6 +258,10 @@ namespace korvo
     /// that repeat the wait may be simulated at once.
     bool Waited = false;
 
+    /// Set by a load in MW that wrote its register, until its bundle leaves
+    /// MW: EX then reads the registers only as DR latched them.
+    bool Load_wrote = false;
+
     void pipeline_stall(Pipeline_t pst)
     {
       if (pst > Stall)
@@ -318,6 +322,10 @@ namespace korvo
       unsigned Size = 0;
       /// Fetches not yet added to the statistics (see fold_counts).
       udword_t Fetches = 0;
+      /// The code writes of Plain_fetch when the words were fetched by its
+      /// plain peek; 0 when they were not. While it matches, a fetch would
+      /// give the same words.
+      udword_t Stamp = 0;
       /// The address after the bundle.
       uword_t Next = 0;
       unsigned Intr_delay = 0;
@@ -334,9 +342,7 @@ namespace korvo
       return ((i + 1) % DECODE_CACHE_SIZE) << 2;
     }
 
-    /// Decode the fetched words for PC into the IF records.
-    decoded_bundle_t &decode_bundle(const word_t *iw);
-    /// The decoder's part of decode_bundle, out of the path of a hit.
+    /// Decode the fetched words for PC into b, out of the path of a hit.
     __attribute__((noinline)) void decode_into(decoded_bundle_t &b,
                                                const word_t *iw);
     void instruction_fetch();
@@ -348,8 +354,24 @@ namespace korvo
     bool Stalled_in_MW = false;
     /// Stack_cache.ticks(), which is set when the cache is built.
     bool Stack_cache_ticks = false;
+    /// Where the instruction cache fetches below Plain_fetch_end by a
+    /// plain peek (see instr_cache_t::fetch_inline), read once a run;
+    /// Plain_fetch_end is 0 when it has no such memory.
+    ideal_memory_t *Plain_fetch = nullptr;
+    udword_t Plain_fetch_end = 0;
+    /// The code writes of Plain_fetch (see ideal_memory_t::mark_code), or
+    /// No_writes.
+    const udword_t *Code_writes = &No_writes;
+    /// Never a stamp (see decoded_bundle_t::Stamp).
+    static const udword_t No_writes;
     /// Where Instr_cache.ticks() reads whether the cache ticks.
     const bool *Instr_cache_ticks = nullptr;
+    /// No memory or cache ticks before this cycle: the memories lower it
+    /// when they have to tick earlier, the instruction cache sets it to 0
+    /// when it begins to tick.
+    udword_t Tick_next = 0;
+    /// Tick_next from the state of the memories and caches.
+    void settle_tick_next();
     /// Both records of a row are bubbles or repeatable instructions.
     static bool repeatable(const instruction_data_t *row)
     {

@@ -39,13 +39,6 @@ namespace korvo
       static_cast<const C1 *>((&ops)[1].I)->C1::DR(s, (&ops)[1]);
     }
     template<class C0, class C1>
-    __attribute__((flatten)) void pair_EX(simulator_t &s,
-                                          instruction_data_t &ops)
-    {
-      static_cast<const C0 *>(ops.I)->C0::EX(s, ops);
-      static_cast<const C1 *>((&ops)[1].I)->C1::EX(s, (&ops)[1]);
-    }
-    template<class C0, class C1>
     __attribute__((flatten)) void pair_MW(simulator_t &s,
                                           instruction_data_t &ops)
     {
@@ -64,6 +57,31 @@ namespace korvo
     using alu_family_t =
         typename std::conditional<std::is_base_of<i_aluil_t, C>::value,
                                   i_aluil_t, i_alur_t>::type;
+
+    /// EX of a simple ALU class, reading as read_GPR_in_EX<Direct>.
+    template<class C, bool Direct>
+    void alu_EX(simulator_t &s, instruction_data_t &ops)
+    {
+      const C &i = static_cast<const C &>(*ops.I);
+      alu_family_t<C>::template EX_compute_from<Direct>(
+          s, ops, [&i](word_t a, word_t b) { return i.C::compute(a, b); });
+    }
+    /// Whether a load in MW has written a register is read once for both.
+    template<class C0, class C1>
+    __attribute__((flatten)) void pair_EX(simulator_t &s,
+                                          instruction_data_t &ops)
+    {
+      if (__builtin_expect(s.Load_wrote, false))
+      {
+        alu_EX<C0, false>(s, ops);
+        alu_EX<C1, false>(s, (&ops)[1]);
+      }
+      else
+      {
+        alu_EX<C0, true>(s, ops);
+        alu_EX<C1, true>(s, (&ops)[1]);
+      }
+    }
 
     /// The table of the pairs of simple ALU classes C, by Pair_index.
     template<class... C> struct pair_table_t

@@ -46,7 +46,22 @@ namespace korvo
       Decode_cache[i].Address = no_address(i);
   }
 
-  simulator_t::~simulator_t() {}
+  const udword_t simulator_t::No_writes = ~(udword_t)0;
+
+  simulator_t::~simulator_t()
+  {
+    Local_memory.set_wake(nullptr);
+    Memory.set_wake(nullptr);
+    Instr_cache.set_wake(nullptr);
+  }
+
+  void simulator_t::settle_tick_next()
+  {
+    Tick_next = *Instr_cache_ticks || Stack_cache_ticks
+                    ? 0
+                    : std::min(Local_memory.quiet_until(),
+                               Memory.quiet_until());
+  }
 
   void simulator_t::flush_caches()
   {
@@ -96,19 +111,10 @@ namespace korvo
     Profiling.reset_stats(Cycle);
   }
 
-  inline simulator_t::decoded_bundle_t &
-  simulator_t::decode_bundle(const word_t *iw)
-  {
-    decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
-    if (b.Address == PC && std::memcmp(b.Words, iw, 8) == 0)
-      return b;
-    decode_into(b, iw);
-    return b;
-  }
-
   void simulator_t::decode_into(decoded_bundle_t &b, const word_t *iw)
   {
     fold_fetches(b);
+    b.Stamp = 0;
     b.Size = decoder_t::decode(iw, b.Records);
     if (b.Size == 0)
     {
@@ -146,13 +152,24 @@ namespace korvo
       return;
     }
 
+    // The words of a bundle decoded from a plain peek at marked code that
+    // no store has changed since are not fetched again.
+    decoded_bundle_t &b = Decode_cache[(PC >> 2) % DECODE_CACHE_SIZE];
+    bool fetched = b.Address != PC || b.Stamp != *Code_writes;
     word_t iw[2];
-    if (!Instr_cache.fetch_inline(*this, BASE, PC, iw))
+    bool plain = false;
+    if (fetched)
     {
-      // IF still holds what moved on in the last cycle: a bubble waits.
-      Pipeline.clear_row(fetch);
-      pipeline_stall(SMW);
-      return;
+      plain = PC < Plain_fetch_end &&
+              Plain_fetch->peek_plain_bundle(PC,
+                                             reinterpret_cast<byte_t *>(iw));
+      if (!plain && !Instr_cache.fetch(*this, BASE, PC, iw))
+      {
+        // IF still holds what moved on in the last cycle: a bubble waits.
+        Pipeline.clear_row(fetch);
+        pipeline_stall(SMW);
+        return;
+      }
     }
 
     Disable_IF = true;
@@ -179,13 +196,25 @@ namespace korvo
       return;
     }
 
-    decoded_bundle_t &b = decode_bundle(iw);
+    if (fetched)
+    {
+      if (b.Address != PC || std::memcmp(b.Words, iw, 8) != 0)
+        decode_into(b, iw);
+      if (plain)
+      {
+        Plain_fetch->mark_code(PC);
+        b.Stamp = *Code_writes;
+      }
+    }
     pipeline_t::load<0>(fetch[0], b.Records[0]);
     pipeline_t::load<1>(fetch[1], b.Records[1]);
 
     // The bundle's delay if at least the counter, else the counter less 1.
-    int counted = (int)Delay_counter - 1;
-    Delay_counter = (int)b.Intr_delay > counted ? b.Intr_delay : counted;
+    if (Delay_counter | b.Intr_delay)
+    {
+      int counted = (int)Delay_counter - 1;
+      Delay_counter = (int)b.Intr_delay > counted ? b.Intr_delay : counted;
+    }
 
     b.Fetches++;
     nPC = b.Next;
@@ -293,6 +322,7 @@ namespace korvo
       Instr += Pipeline[SMW][0].Address != 0;
       check_load_use();
       Pipeline.shift_all();
+      Load_wrote = false;
       if (nPC == Flush_Cache_PC && nPC != PC)
         flush_caches();
       PC = nPC;
@@ -305,6 +335,7 @@ namespace korvo
         track_retiring_instructions();
         check_load_use();
         Pipeline.shift(stall);
+        Load_wrote = false;
       }
       if (stall == SEX || stall == SMW)
       {
@@ -315,14 +346,18 @@ namespace korvo
     }
 
     // Components whose tick does nothing are not called.
-    if (Local_memory.ticks_in(Cycle))
-      Local_memory.tick(*this);
-    if (Memory.ticks_in(Cycle))
-      Memory.tick(*this);
-    if (*Instr_cache_ticks)
-      Instr_cache.tick(*this);
-    if (Stack_cache_ticks)
-      Stack_cache.tick(*this);
+    if (Cycle >= Tick_next)
+    {
+      if (Local_memory.ticks_in(Cycle))
+        Local_memory.tick(*this);
+      if (Memory.ticks_in(Cycle))
+        Memory.tick(*this);
+      if (*Instr_cache_ticks)
+        Instr_cache.tick(*this);
+      if (Stack_cache_ticks)
+        Stack_cache.tick(*this);
+      settle_tick_next();
+    }
 
     if (Debug)
       print(debug_out, debug_fmt, debug_nopc);
@@ -413,9 +448,16 @@ namespace korvo
     try
     {
       // The cycles before the first one with debug output, then the rest.
-      Stalled_in_MW = Waited = false;
+      Stalled_in_MW = Waited = Load_wrote = false;
       Stack_cache_ticks = Stack_cache.ticks();
       Instr_cache_ticks = Instr_cache.ticking_flag();
+      Plain_fetch = Instr_cache.plain_fetch_memory();
+      Plain_fetch_end = Plain_fetch ? Instr_cache.plain_fetch_end() : 0;
+      Code_writes = Plain_fetch ? Plain_fetch->code_writes() : &No_writes;
+      Local_memory.set_wake(&Tick_next);
+      Memory.set_wake(&Tick_next);
+      Instr_cache.set_wake(&Tick_next);
+      settle_tick_next();
       udword_t plain =
           debug_cycle > Cycle ? std::min(max_cycles, debug_cycle - Cycle) : 0;
       if (collect_instr_stats)

@@ -412,6 +412,70 @@ handler:
            name + "_end:\n";
   }
 
+  TEST_F(Korvosim, LoadInSlot1IsNotForwarded)
+  {
+    // A stack load in slot 1 writes r5 in MW; the bundle right behind it
+    // reads r5 as DR latched it (2), the next one the loaded 40. Slot 0
+    // holds a nop, or a store that keeps the bundle in MW for the memory's
+    // write while the load is done; the user is a single or a pair.
+    struct
+    {
+      const char *slot0, *user;
+    } cases[] = {
+      {"nop", "add r1 = r5, r0"},
+      {"swc [r6 + 0] = r3", "add r1 = r5, r0"},
+      {"swc [r6 + 0] = r3", "add r1 = r5, r0 || sub r7 = r5, r0"},
+    };
+    for (auto &c : cases)
+    {
+      std::string prog = program("load.bin", std::string(R"(
+        addl r2 = r0, 0x1f0000
+        mts st = r2
+        mts ss = r2
+        sres 4
+        addl r6 = r0, 0x10000
+        addi r3 = r0, 40
+        sws [r0 + 0] = r3
+        addi r5 = r0, 2
+        nop
+        )") + c.slot0 + R"( || lws r5 = [r0 + 0]
+        )" + c.user + R"(
+        add r1 = r1, r5
+)" + HALT);
+      EXPECT_EQ(sim({prog}).status, 42) << c.slot0 << "; " << c.user;
+    }
+  }
+
+  TEST_F(Korvosim, StoreOverExecutedCodeTakesEffect)
+  {
+    // The loop's first bundle adds 1; the first pass stores the word of
+    // "addi r1 = r1, 3" over it, so the second adds 3. The load at 0x4000
+    // first makes the code plain initialised memory, which fetches peek at.
+    std::string prog = program("patch.bin", std::string(R"(
+        addl r9 = r0, 0x4000
+        lwc r10 = [r9 + 0]
+        addl r4 = r0, alt
+        addl r5 = r0, patch
+        addi r2 = r0, 2
+patch:  addi r1 = r1, 1
+        lwc r3 = [r4 + 0]
+        subi r2 = r2, 1
+        swc [r5 + 0] = r3
+        cmpineq p1 = r2, 0
+        nop
+        (p1) brnd patch
+)") + HALT + "alt:    addi r1 = r1, 3\n");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{},
+          {"--ispmsize=0", "--mckind=ideal", "--dckind=ideal"},
+          {"--ispmsize=0"},
+          {"-C", "icache", "--ispmsize=0"}})
+    {
+      args.push_back(prog);
+      EXPECT_EQ(sim(args).status, 4) << args[0];
+    }
+  }
+
   TEST_F(Korvosim, WaitsForTheMemoryCountAsCyclesOneByOne)
   {
     // Write-through stores and method loads wait for the main memory in
