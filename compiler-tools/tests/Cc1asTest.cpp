@@ -82,6 +82,11 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
                      ".rept 300\nm\n.endr\n");
   D.write("inc.s", ".long 1\n.include \"body.s\"\n.long 3\n");
   D.write("body.s", ".long 2\n");
+  // Sources over 2 GiB (a sparse file here), included files over 2 GiB in
+  // all and files without a size are refused before they are read.
+  run("/usr/bin/truncate", {"-s", "3G", D.file("huge.s")});
+  D.write("inc-huge.s", ".include \"huge.s\"\n");
+  D.write("inc-zero.s", ".include \"/dev/zero\"\n");
   std::vector<std::string> Obj = {"-triple", "armv7-none-eabi",
                                   "-filetype", "obj", "-o", "out.o"};
   auto Assemble = [&](const std::string &File) {
@@ -119,6 +124,10 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
       {"rept.s", "'.include' nested too deeply (more than 200 files)"},
       {"tree.s", "'.include' nested too deeply (more than 200 files)"},
       {"wide.s", "too many '.include' directives (more than 10000)"},
+      {"huge.s", "'huge.s' is larger than 2147483648 bytes"},
+      {"inc-huge.s", "'.include' files larger than 2147483648 bytes in all"},
+      {"inc-zero.s", "'/dev/zero' is not a regular file"},
+      // Last: the count of its errors follows.
       {"errors.s", "clang -cc1as: error: too many errors emitted, stopping "
                    "now\n"},
   };
@@ -136,25 +145,6 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
        ++At)
     ++Errors;
   EXPECT_EQ(Errors, 21u);
-
-  // A source over 2 GiB is refused before it is read (a sparse file here),
-  // and so are included files over 2 GiB in all and files without a size.
-  run("/usr/bin/truncate", {"-s", "3G", D.file("huge.s")});
-  D.write("inc-huge.s", ".include \"huge.s\"\n");
-  D.write("inc-zero.s", ".include \"/dev/zero\"\n");
-  const struct {
-    const char *File, *Message;
-  } Sizes[] = {
-      {"huge.s", "'huge.s' is larger than 2147483648 bytes"},
-      {"inc-huge.s", "'.include' files larger than 2147483648 bytes in all"},
-      {"inc-zero.s", "'/dev/zero' is not a regular file"},
-  };
-  for (const auto &C : Sizes) {
-    R = Assemble(C.File);
-    EXPECT_EQ(R.Status, 1) << C.File;
-    EXPECT_NE(R.Err.find(C.Message), std::string::npos) << C.File << ": "
-                                                        << R.Err;
-  }
 }
 
 TEST(Cc1as, EmptyTripleMeansTheHost) {

@@ -238,6 +238,43 @@ TEST_F(Gcc_link_lines, ProgramsRun)
     }
 }
 
+// The C program with its data segment placed below the text by
+// --section-start: that segment comes first and carries the headers,
+// through which the C library's start-up finds its thread-local data and,
+// in the PIE, the dynamic linker finds the program's.
+TEST_F(Gcc_link_lines, DataBelowTheTextRuns)
+{
+  std::string obj = this->cc("p.c", c_source);
+  for (bool is_static : {true, false})
+    {
+      std::vector<std::string> flags = {"-Wl,--section-start=.data=0x200000"};
+      if (is_static)
+	flags.push_back("-static");
+      const char* name = is_static ? "low-static" : "low-pie";
+      std::vector<std::string> line =
+	this->link_line("/usr/bin/gcc", obj, name, flags);
+      Result r = this->run(line);
+      ASSERT_EQ(0, r.status) << name << ": " << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file(name), {});
+      EXPECT_EQ(5, run.status) << name << ": " << run.err;
+      EXPECT_EQ("hello 1 1\n", run.out) << name;
+      varn_test::Elf_image img =
+	varn_test::read_elf_image(this->dir_.file(name));
+      ASSERT_TRUE(img.ok) << name;
+      const GElf_Phdr* first = nullptr;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD && first == nullptr)
+	  first = &ph;
+      ASSERT_NE(nullptr, first) << name;
+      EXPECT_EQ(0u, first->p_offset) << name;
+      EXPECT_EQ(0x1ff000u, first->p_vaddr) << name;
+      // The segment that starts at 0x200000 holds the data.
+      const uint64_t data = img.sections[".data"].sh_addr;
+      EXPECT_LE(0x200000u, data) << name;
+      EXPECT_LT(data, first->p_vaddr + first->p_memsz) << name;
+    }
+}
+
 // A dynamic list exports exactly its names from a PIE, a function and a
 // variable; the program finds them, and not an unlisted function, at run
 // time.
