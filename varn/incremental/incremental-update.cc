@@ -28,6 +28,57 @@ shlib_symbol(const Entry_reader& e, unsigned int j, bool* is_copy)
   return e.get_output_symbol_index(j, &is_def, is_copy);
 }
 
+// Whether each allocated section of the base with contents lies in a
+// loadable segment at the file offset that its address gives: an update
+// writes the sections back where they were and the headers at offset 0.
+
+template<int size, bool big_endian>
+static bool
+sections_fit_segments(const unsigned char* image, uint64_t image_size,
+		      uint64_t shoff, uint64_t shnum)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  typedef elfcpp::Swap<size, big_endian> Word;
+  elfcpp::Ehdr<size, big_endian> ehdr(image);
+  const uint64_t phoff = ehdr.get_e_phoff();
+  const uint64_t phnum = ehdr.get_e_phnum();
+  if (phnum > 0
+      && (phoff > image_size
+	  || phnum > (image_size - phoff) / Sizes::phdr_size))
+    return false;
+  // p_offset, p_vaddr and p_filesz follow p_type (and, in the 64-bit
+  // class, p_flags) as address-sized words 0, 1 and 3.
+  const int field = size / 8;
+  const int first = size == 32 ? 4 : 8;
+  for (uint64_t i = 1; i < shnum; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh(image + shoff
+					 + i * Sizes::shdr_size);
+      if ((sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
+	  || sh.get_sh_type() == elfcpp::SHT_NOBITS
+	  || sh.get_sh_size() == 0)
+	continue;
+      const uint64_t off = sh.get_sh_offset();
+      bool fits = false;
+      for (uint64_t j = 0; j < phnum && !fits; ++j)
+	{
+	  const unsigned char* ph = image + phoff + j * Sizes::phdr_size;
+	  if (elfcpp::Swap<32, big_endian>::readval(ph) != elfcpp::PT_LOAD)
+	    continue;
+	  const uint64_t p_offset = Word::readval(ph + first);
+	  const uint64_t p_vaddr = Word::readval(ph + first + field);
+	  const uint64_t p_filesz = Word::readval(ph + first + 3 * field);
+	  fits = (off >= p_offset
+		  && off - p_offset <= p_filesz
+		  && sh.get_sh_size() <= p_filesz - (off - p_offset)
+		  && sh.get_sh_addr() - p_vaddr == off - p_offset);
+	}
+      if (!fits)
+	return false;
+    }
+  return true;
+}
+
 // A record the update would use must name a global symbol of the base's
 // .symtab, and a carried-over local or copied symbol a section that the
 // update recreates; anything else cannot be carried over.
@@ -228,6 +279,14 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 	      return false;
 	    }
 	}
+    }
+  if (!sections_fit_segments<size, big_endian>(this->image_,
+					       this->image_size_,
+					       this->shoff_, this->shnum_))
+    {
+      explain_no_incremental(_("sections of the previous output do not "
+			       "match its segments"));
+      return false;
     }
   if (this->has_tls_descriptors())
     {
