@@ -836,8 +836,10 @@ bool recast_set_coff_long_names(const char *output, bool enable,
         continue;
       const char *full = (const char *)p + l.strings + off;
       size_t len = strnlen(full, l.strings_size - off);
-      memset(name, 0, 8);
-      memcpy(name, full, len < 8 ? len : 8);
+      // A damaged file's string table may overlap the section headers.
+      unsigned char shortened[8] = {};
+      memcpy(shortened, full, len < 8 ? len : 8);
+      memcpy(name, shortened, 8);
       changed = true;
       continue;
     }
