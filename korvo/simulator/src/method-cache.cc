@@ -61,7 +61,8 @@ namespace korvo
 
   void lru_method_cache_t::method_info_t::reset_utilization()
   {
-    Utilization.assign(Num_bytes / 4 + 3, false);
+    // Grown as words are fetched: a method's claimed size is not trusted.
+    Utilization.clear();
   }
 
   uword_t lru_method_cache_t::method_info_t::get_utilized_bytes() const
@@ -198,9 +199,13 @@ namespace korvo
     uword_t word = (address - m.Address) / 4;
     uword_t num_words = m.Num_bytes / 4;
     if (word < num_words)
+    {
+      uword_t last = word + 1 < num_words ? word + 1 : word;
+      if (last >= m.Utilization.size())
+        m.Utilization.resize(last + 1, false);
       m.Utilization[word] = true;
-    if (word + 1 < num_words)
-      m.Utilization[word + 1] = true;
+      m.Utilization[last] = true;
+    }
     Num_bytes_fetched += 8;
     return true;
   }
