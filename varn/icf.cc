@@ -290,7 +290,9 @@ get_section_contents(bool first_iteration, const Section_id& secn,
 			      static_cast<unsigned long long>(addend),
 			      static_cast<unsigned long long>(offset));
 
-	  if (dst.first == NULL)
+	  // A target section index a damaged object gives past its sections
+	  // is compared as a target without a section.
+	  if (dst.first == NULL || dst.second >= dst.first->shnum())
 	    {
 	      if (first_iteration)
 		{

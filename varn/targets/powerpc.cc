@@ -2089,7 +2089,8 @@ Powerpc_relobj<size, big_endian>::scan_opd_relocs(
 	      bool is_ordinary;
 	      unsigned int shndx
 		= this->symbol_section_and_value(r_sym, &value, &is_ordinary);
-	      if (!is_ordinary)
+	      // Nor does a symbol whose section lies past the object's.
+	      if (!is_ordinary || shndx >= this->shnum())
 		shndx = 0;
 	      this->set_opd_ent(r_offset, shndx,
 				value + reloc.get_r_addend());
