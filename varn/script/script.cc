@@ -715,15 +715,24 @@ read_script_file(const char* filename, Command_line* cmdline,
 	return false;
       }
   reading.push_back(id);
+  // Undone however the reading ends, a fatal error thrown through it too.
+  struct Done
+  {
+    Input_file& file;
+    const Task* task;
+    ~Done()
+    {
+      reading.pop_back();
+      if (this->file.file().is_locked())
+	this->file.file().unlock(this->task);
+    }
+  } done{input_file, &task};
 
   std::string input_string;
   Lex::read_file(&input_file, &input_string);
-  bool ok = parse_script_text(filename, input_string, cmdline,
-			      script_options, first_token, lex_mode,
-			      input_file.is_in_sysroot());
-  reading.pop_back();
-  input_file.file().unlock(&task);
-  return ok;
+  return parse_script_text(filename, input_string, cmdline,
+			   script_options, first_token, lex_mode,
+			   input_file.is_in_sysroot());
 }
 
 bool
