@@ -231,24 +231,30 @@ new_zeroed_symbol()
   return new (p) Sized_symbol<size>();
 }
 
-// A new symbol: the back end's own, or a plain one; null when the back
-// end declines.
+// A new symbol: the back end's own, or a plain one from ARENA; null
+// when the back end declines.
 template<int size, bool big_endian>
 static Sized_symbol<size>*
-make_new_symbol()
+make_new_symbol(Arena* arena)
 {
   if (!parameters->target().has_make_symbol())
-    return new_zeroed_symbol<size>();
+    {
+      void* p = arena->allocate_zeroed(sizeof(Sized_symbol<size>));
+      return new (p) Sized_symbol<size>();
+    }
   return parameters->sized_target<size, big_endian>()->make_symbol();
 }
 
 // Frees a symbol made for a definition that was not needed.
 template<int size>
 static void
-delete_symbol(Sized_symbol<size>* sym)
+delete_symbol(Sized_symbol<size>* sym, Arena* arena)
 {
   sym->~Sized_symbol<size>();
-  free(sym);
+  if (parameters->target().has_make_symbol())
+    free(sym);
+  else
+    arena->recycle(sym, sizeof(Sized_symbol<size>));
 }
 
 std::string
@@ -523,7 +529,10 @@ Symbol::allocate_base_common(Output_data* od)
 
 Symbol_table::Symbol_table(unsigned int count,
 			   const Version_script_info& version_script)
-  : saw_undefined_(0), table_(count), namepool_(), forwarders_(),
+  : saw_undefined_(0), arena_(),
+    table_(count, Symbol_table_hash(), std::equal_to<Symbol_table_key>(),
+	   Symbol_table_type::allocator_type(&this->arena_)),
+    namepool_(), forwarders_(),
     weak_aliases_(), commons_(), tls_commons_(), small_commons_(),
     large_commons_(), forced_locals_(), candidate_odr_violations_(),
     copied_symbol_dynobjs_(), version_script_(version_script), gc_(NULL),
@@ -542,15 +551,13 @@ Symbol_table::insert_entries(Stringpool::Key name_key,
 			     bool is_default_version, Insert_result* ins,
 			     Insert_result* insdefault)
 {
-  Symbol* const snull = NULL;
-  *ins = this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							     version_key),
-					    snull));
+  // try_emplace makes no node for a key already present.
+  *ins = this->table_.try_emplace(Symbol_table_key(name_key, version_key),
+				  nullptr);
   *insdefault = std::make_pair(this->table_.end(), false);
   if (is_default_version)
-    *insdefault =
-      this->table_.insert(std::make_pair(Symbol_table_key(name_key, 0),
-					 snull));
+    *insdefault = this->table_.try_emplace(Symbol_table_key(name_key, 0),
+					   nullptr);
 }
 
 Symbol*
@@ -728,7 +735,7 @@ Symbol_table::add_from_object(Object* object, const char* name,
     {
       was_undefined = false;
       was_common = false;
-      ret = make_new_symbol<size, big_endian>();
+      ret = make_new_symbol<size, big_endian>(&this->arena_);
       if (ret == NULL)
 	{
 	  this->table_.erase(ins.first);
@@ -1322,7 +1329,7 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 	}
     }
 
-  sym = make_new_symbol<size, big_endian>();
+  sym = make_new_symbol<size, big_endian>(&this->arena_);
   if (sym == NULL)
     return NULL;
 
@@ -1411,7 +1418,7 @@ Symbol_table::finish_special_definition(const char* name,
   if (resolve_oldsym)
     return sym;
 
-  delete_symbol(sym);
+  delete_symbol(sym, &this->arena_);
   return oldsym;
 }
 
@@ -1748,7 +1755,7 @@ Symbol_table::add_undefined_symbol_from_command_line(const char* name)
       // The version script gave the name a version the table already
       // holds: the name is present.
       if (!resolve_oldsym)
-	delete_symbol(sym);
+	delete_symbol(sym, &this->arena_);
       else
 	sym->init_undefined(name, version, elfcpp::STT_NOTYPE,
 			    elfcpp::STB_GLOBAL, elfcpp::STV_DEFAULT, 0);

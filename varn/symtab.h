@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "elfcpp.h"
 #include "object.h"
 #include "parameters.h"
@@ -1059,7 +1060,10 @@ class Symbol_table
     { return key.first ^ key.second; }
   };
 
-  typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash>
+  typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash,
+			     std::equal_to<Symbol_table_key>,
+			     Arena_allocator<std::pair<const Symbol_table_key,
+						       Symbol*> > >
     Symbol_table_type;
 
   typedef std::pair<Symbol_table_type::iterator, bool> Insert_result;
@@ -1225,6 +1229,8 @@ class Symbol_table
   unsigned int first_dynamic_global_index_ = 0;
   unsigned int dynamic_count_ = 0;
   size_t saw_undefined_;
+  // The table's nodes and the symbols themselves.
+  Arena arena_;
   Symbol_table_type table_;
   Stringpool namepool_;
   Warnings warnings_;
