@@ -244,11 +244,15 @@ Stringpool_template<Stringpool_char>::add_string(const Stringpool_char* s,
     }
   else
     {
+      // Each shared block doubles the last, up to 64 times the first:
+      // small pools stay small, large ones make few blocks.
+      size_t shift = std::min<size_t>(this->strings_.size(), 6);
+      size_t block = buffer_size << shift;
       Stringdata* psd = static_cast<Stringdata*>(
-	  ::operator new(sizeof(Stringdata) + buffer_size, std::nothrow));
+	  ::operator new(sizeof(Stringdata) + block, std::nothrow));
       if (psd == NULL)
 	varn_nomem();
-      psd->alc = buffer_size;
+      psd->alc = block;
       psd->len = need;
       ret = psd->data();
       this->strings_.push_front(psd);
