@@ -711,8 +711,9 @@ Output_section::make_code_fill(off_t len)
   if (!fill.empty())
     memcpy(bytes, fill.data(), fill.size());
   void* p = this->fill_arena_.allocate(sizeof(Output_data_const_buffer));
-  return new (p) Output_data_const_buffer(bytes, fill.size(), 1,
-					  _("** fill"));
+  // The map's label, translated once.
+  static const char* const label = _("** fill");
+  return new (p) Output_data_const_buffer(bytes, fill.size(), 1, label);
 }
 
 void

@@ -809,10 +809,35 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 
   const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
   const bool just_symbols = relobj->just_symbols();
+  const bool versions_in_names = !parameters->incremental_update();
+
+  // First the names' lengths (up to an "@" version) and hashes, starting
+  // the loads of their table slots; the second pass finds them loaded.
+  std::vector<Name_hash>& hashes = this->name_hashes_;
+  hashes.resize(count);
   const unsigned char* p = syms;
   for (size_t i = 0; i < count; ++i, p += sym_size)
     {
+      elfcpp::Sym<size, big_endian> sym(p);
+      unsigned int st_name = sym.get_st_name();
+      if (st_name >= sym_name_size)
+	continue;
+      const char* name = sym_names + st_name;
+      const char* at = versions_in_names ? strchr(name, '@') : NULL;
+      size_t len = at != NULL ? at - name : strlen(name);
+      hashes[i].length = len;
+      hashes[i].hash = Stringpool::string_hash(name, len);
+      this->namepool_.prefetch_slot(hashes[i].hash);
+    }
+
+  // How far ahead of the one added an entry is loaded.
+  const size_t ahead = 8;
+  p = syms;
+  for (size_t i = 0; i < count; ++i, p += sym_size)
+    {
       (*sympointers)[i] = NULL;
+      if (i + ahead < count)
+	this->namepool_.prefetch_entry(hashes[i + ahead].hash);
 
       elfcpp::Sym<size, big_endian> sym(p);
       unsigned int st_name = sym.get_st_name();
@@ -851,15 +876,14 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	    }
 	}
 
-      // The version after an "@".
-      const char* ver = strchr(name, '@');
+      // The version after an "@", where the first pass stopped.
+      const size_t namelen = hashes[i].length;
+      const char* ver = name[namelen] == '@' ? name + namelen : NULL;
       Stringpool::Key ver_key = 0;
-      int namelen = 0;
       bool is_default_version = false;
       bool is_forced_local = false;
-      if (ver != NULL && !parameters->incremental_update())
+      if (ver != NULL)
 	{
-	  namelen = ver - name;
 	  ++ver;
 	  if (*ver == '@')
 	    {
@@ -870,8 +894,6 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	}
       else
 	{
-	  ver = NULL;
-	  namelen = strlen(name);
 	  std::string version;
 	  bool is_global;
 	  if (st_shndx != elfcpp::SHN_UNDEF
@@ -922,7 +944,8 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	}
 
       Stringpool::Key name_key;
-      name = this->namepool_.add_with_length(name, namelen, true, &name_key);
+      name = this->namepool_.add_hashed(name, namelen, hashes[i].hash, true,
+					&name_key);
 
       Sized_symbol<size>* res =
 	this->add_from_object(relobj, name, name_key, ver, ver_key,

@@ -1229,6 +1229,14 @@ class Symbol_table
   unsigned int first_dynamic_global_index_ = 0;
   unsigned int dynamic_count_ = 0;
   size_t saw_undefined_;
+  // The length and hash of each global name of the object being added.
+  struct Name_hash
+  {
+    size_t length;
+    size_t hash;
+  };
+
+  std::vector<Name_hash> name_hashes_;
   // The table's nodes and the symbols themselves.
   Arena arena_;
   Symbol_table_type table_;
