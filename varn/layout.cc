@@ -2171,7 +2171,6 @@ Layout::count_local_symbols(const Task* task,
     symcount += (*p)->local_symbol_count();
   symcount /= 2;
   this->sympool_.reserve(symcount);
-  this->dynpool_.reserve(symcount);
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();

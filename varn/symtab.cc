@@ -538,7 +538,10 @@ Symbol_table::Symbol_table(unsigned int count,
     copied_symbol_dynobjs_(), version_script_(version_script), gc_(NULL),
     icf_(NULL)
 {
-  this->namepool_.reserve(count);
+  // COUNT is generous for the table; most inputs define far fewer names,
+  // and a pool four times too large costs a cache miss per lookup.  The
+  // pool doubles when it needs to.
+  this->namepool_.reserve(count / 4);
 }
 
 Symbol_table::~Symbol_table()

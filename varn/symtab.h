@@ -814,6 +814,16 @@ class Symbol_table
   Symbol*
   lookup_hashed(const char* name, size_t length, size_t hash) const;
 
+  // Start loading what a lookup of a name whose hash is HASH reads
+  // first: its pool slot, or once that is loaded, its pool entry.
+  void
+  prefetch_name_slot(size_t hash) const
+  { this->namepool_.prefetch_slot(hash); }
+
+  void
+  prefetch_name_entry(size_t hash) const
+  { this->namepool_.prefetch_entry(hash); }
+
   Symbol*
   resolve_forwards(const Symbol* from) const;
 
