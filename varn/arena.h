@@ -2,9 +2,9 @@
 
 // A link makes hundreds of thousands of small records (symbols, hash
 // table nodes) that live as long as the table holding them.  An arena
-// hands them out from large zero-filled blocks: no per-record malloc
-// header and no search of the allocator's free lists.  A record given
-// back is kept on a list for its size and handed out again.
+// hands them out from large blocks: no per-record malloc header and no
+// search of the allocator's free lists.  A record given back is kept
+// on a list for its size and handed out again.
 
 #ifndef VARN_ARENA_H
 #define VARN_ARENA_H
@@ -33,7 +33,7 @@ class Arena
       free(b);
   }
 
-  // SIZE bytes aligned to 8, zero-filled unless recycled.
+  // SIZE bytes aligned to 8, not initialized.
   void*
   allocate(size_t size)
   {
@@ -96,8 +96,7 @@ class Arena
   new_block(size_t size)
   {
     size_t bytes = size > block_size ? size : block_size;
-    // Large blocks come straight from the system, already zero.
-    void* b = calloc(1, bytes);
+    void* b = malloc(bytes);
     if (b == NULL)
       varn_nomem();
     this->blocks_.push_back(b);

@@ -678,12 +678,17 @@ Layout::mark_input_section_for_sorting(
   if (this->script_options_->saw_sections_clause() || options.relocatable())
     return;
 
-  if (is_prefix_of(".ctors.", name)
-      || is_prefix_of(".dtors.", name)
-      || is_prefix_of(".init_array.", name)
-      || is_prefix_of(".fini_array.", name)
-      || (options.ctors_in_init_array()
-	  && (strcmp(name, ".ctors") == 0 || strcmp(name, ".dtors") == 0)))
+  // The names of constructor and destructor lists all begin ".c", ".d",
+  // ".i" or ".f": that rules out most sections at once.
+  const char second = name[0] == '.' ? name[1] : '\0';
+  if ((second == 'c' || second == 'd' || second == 'i' || second == 'f')
+      && (is_prefix_of(".ctors.", name)
+	  || is_prefix_of(".dtors.", name)
+	  || is_prefix_of(".init_array.", name)
+	  || is_prefix_of(".fini_array.", name)
+	  || (options.ctors_in_init_array()
+	      && (strcmp(name, ".ctors") == 0
+		  || strcmp(name, ".dtors") == 0))))
     os->set_must_sort_attached_input_sections();
 
   if (options.text_reorder()
@@ -995,6 +1000,9 @@ Layout::special_ordering_of_input_section(const char* name)
     ".text.startup",
     ".text.hot"
   };
+  // All of them begin ".text.".
+  if (strncmp(name, ".text.", 6) != 0)
+    return -1;
   for (size_t i = 0; i < COUNT_OF(text_section_sort); ++i)
     if (is_prefix_of(text_section_sort[i], name))
       return i;

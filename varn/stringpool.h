@@ -129,6 +129,17 @@ class Stringpool_template
   add_hashed(const Stringpool_char* s, size_t length, size_t hash,
 	     bool copy, Key* pkey);
 
+  // The string of key K, with its length and hash.
+  const Stringpool_char*
+  string_of_key(Key k, size_t* plength, size_t* phash) const
+  {
+    varn_assert(k > 0 && k <= this->entries_.size());
+    const Hashkey& h = this->entries_[k - 1];
+    *plength = h.length;
+    *phash = h.hash_code;
+    return h.string;
+  }
+
   // Starts loading the table slot of a string whose hash is HASH, for an
   // add or find soon after.
   void

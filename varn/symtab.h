@@ -1209,9 +1209,10 @@ class Symbol_table
 
  private:
 
+  // NAME_KEY, when not 0, is the key of SYM's name in namepool_.
   void
   add_to_final_symtab(Symbol* sym, Stringpool* pool, unsigned int* pindex,
-		      off_t* poff);
+		      off_t* poff, Stringpool::Key name_key = 0);
 
   template<int size, bool big_endian>
   void
