@@ -705,15 +705,26 @@ Output_section::add_input_section(Layout* layout,
 Output_section_data*
 Output_section::make_code_fill(off_t len)
 {
-  std::string fill = parameters->target().code_fill(len);
-  unsigned char* bytes =
-    static_cast<unsigned char*>(this->fill_arena_.allocate(fill.size()));
-  if (!fill.empty())
-    memcpy(bytes, fill.data(), fill.size());
+  // Fills of one length have the same bytes: short ones are made once.
+  const unsigned char* bytes = NULL;
+  if (static_cast<size_t>(len) < this->short_fills_.size())
+    bytes = this->short_fills_[len];
+  if (bytes == NULL)
+    {
+      std::string fill = parameters->target().code_fill(len);
+      varn_assert(fill.size() == static_cast<size_t>(len));
+      unsigned char* copy =
+	static_cast<unsigned char*>(this->fill_arena_.allocate(len));
+      if (len != 0)
+	memcpy(copy, fill.data(), len);
+      bytes = copy;
+      if (static_cast<size_t>(len) < this->short_fills_.size())
+	this->short_fills_[len] = bytes;
+    }
   void* p = this->fill_arena_.allocate(sizeof(Output_data_const_buffer));
   // The map's label, translated once.
   static const char* const label = _("** fill");
-  return new (p) Output_data_const_buffer(bytes, fill.size(), 1, label);
+  return new (p) Output_data_const_buffer(bytes, len, 1, label);
 }
 
 void

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -1721,6 +1722,8 @@ class Output_section : public Output_data
   unsigned int dynsym_index_;
   // The code fills between input sections and their bytes.
   Arena fill_arena_;
+  // The bytes of the fills shorter than 64, by length, once made.
+  std::array<const unsigned char*, 64> short_fills_ = {};
   Input_section_list input_sections_;
   off_t first_input_offset_;
   Fill_list fills_;
