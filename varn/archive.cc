@@ -594,6 +594,13 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
       off_t last_seen_offset = -1;
       for (size_t i = 0; i < count; ++i)
 	{
+	  // Start the loads of the name-pool slot and then the entry of
+	  // names a little ahead.
+	  if (i + 16 < count && this->symbol_index_[i + 16].name_hashed)
+	    symtab->prefetch_name_slot(this->symbol_index_[i + 16].name_hash);
+	  if (i + 8 < count && this->symbol_index_[i + 8].name_hashed)
+	    symtab->prefetch_name_entry(this->symbol_index_[i + 8].name_hash);
+
 	  if (this->symbol_index_checked_[i])
 	    continue;
 

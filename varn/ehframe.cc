@@ -186,11 +186,9 @@ Cie::Cie(const Cie& cie)
     contents_(cie.contents_)
 { varn_assert(cie.fdes_.empty()); }
 
+// The FDEs belong to the Eh_frame's arena.
 Cie::~Cie()
-{
-  for (Fde* fde : this->fdes_)
-    delete fde;
-}
+{ }
 
 section_offset_type
 Cie::set_output_offset(section_offset_type output_offset,
@@ -623,8 +621,8 @@ Eh_frame::read_fde(Sized_relobj_file<size, big_endian>* object,
       return true;
     }
 
-  cie->add_fde(new Fde(object, shndx, (pfde - 8) - pcontents, pfde,
-		       pfdeend - pfde));
+  cie->add_fde(this->new_fde(pfde, pfdeend - pfde, object, shndx,
+			     (pfde - 8) - pcontents));
   return true;
 }
 
@@ -648,7 +646,8 @@ Eh_frame::add_ehframe_for_plt(Output_data* plt,
       this->cie_offsets_.insert(pcie);
     }
 
-  Fde* fde = new Fde(plt, fde_data, fde_length, this->mappings_are_done_);
+  Fde* fde = this->new_fde(fde_data, fde_length, plt,
+			   this->mappings_are_done_);
   pcie->add_fde(fde);
 
   if (this->mappings_are_done_)

@@ -7,9 +7,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "merge.h"
 #include "output.h"
 
@@ -102,8 +105,8 @@ class Fde
     this->u_.from_object.input_offset = input_offset;
   }
 
-  Fde(Output_data* plt, const unsigned char* contents, size_t length,
-      bool post_map)
+  Fde(Output_data* plt, bool post_map, const unsigned char* contents,
+      size_t length)
     : object_(NULL), contents_(reinterpret_cast<const char*>(contents), length)
   {
     this->u_.from_linker.plt = plt;
@@ -154,8 +157,12 @@ class Fde
       bool post_map;
     } from_linker;
   } u_;
-  std::string contents_;
+  // A copy in the arena of the Eh_frame that made the entry.
+  std::string_view contents_;
 };
+
+static_assert(std::is_trivially_destructible<Fde>::value,
+	      "FDEs are freed with their arena");
 
 // An FDE whose writing waits until every other entry is written.
 
@@ -202,10 +209,7 @@ class Cie
   remove_trailing_fdes(const Relobj* object, unsigned int shndx)
   {
     while (!this->fdes_.empty() && this->fdes_.back()->is_from(object, shndx))
-      {
-	delete this->fdes_.back();
-	this->fdes_.pop_back();
-      }
+      this->fdes_.pop_back();
   }
 
   unsigned char
@@ -347,6 +351,21 @@ class Eh_frame : public Output_section_data
   void
   do_sized_write(unsigned char* oview);
 
+  // A new FDE with a copy of its CONTENTS, both in fde_arena_.
+  template<typename... Args>
+  Fde*
+  new_fde(const unsigned char* contents, size_t length, Args... args)
+  {
+    unsigned char* copy =
+      static_cast<unsigned char*>(this->fde_arena_.allocate(length));
+    if (length != 0)
+      memcpy(copy, contents, length);
+    void* p = this->fde_arena_.allocate(sizeof(Fde));
+    return new (p) Fde(args..., copy, length);
+  }
+
+  // The FDEs and their contents; declared first to go last.
+  Arena fde_arena_;
   Eh_frame_hdr* eh_frame_hdr_;
   Cie_offsets cie_offsets_;
   Unmergeable_cie_offsets unmergeable_cie_offsets_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
@@ -26,12 +28,16 @@
 namespace varn
 {
 
-bool
-is_section_foldable_candidate(const std::string& name)
+static bool
+is_foldable_candidate_name(std::string_view name)
 {
   return (name.compare(0, 5, ".text") == 0
 	  || name.compare(0, 15, ".gnu.linkonce.t") == 0);
 }
+
+bool
+is_section_foldable_candidate(const std::string& name)
+{ return is_foldable_candidate_name(name); }
 
 namespace
 {
@@ -93,14 +99,16 @@ icf_task()
 
 // Whether section NAME holds a constructor or destructor.
 bool
-is_function_ctor_or_dtor(const std::string& name)
+is_function_ctor_or_dtor(std::string_view name)
 {
-  std::string::size_type dot = name.rfind('.');
-  if (dot == std::string::npos)
+  std::string_view::size_type dot = name.rfind('.');
+  if (dot == std::string_view::npos)
     return false;
   if (name.compare(dot, 4, "._ZN") != 0 && name.compare(dot, 4, "._ZZ") != 0)
     return false;
-  const char* mangled = name.c_str() + dot + 1;
+  // NAME ends at a zero byte.
+  const std::string mangled_copy(name.substr(dot + 1));
+  const char* mangled = mangled_copy.c_str();
   return (is_gnu_v3_mangled_ctor(mangled) != 0
 	  || is_gnu_v3_mangled_dtor(mangled) != 0);
 }
@@ -540,6 +548,63 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
   return converged;
 }
 
+// Reads the names of the sections of OBJ through one view of its section
+// headers and one of its name table, in place of views and a string for
+// each name.  False when OBJ is not an ordinary object of this size or a
+// name is out of order: the caller then asks the object name by name,
+// which reports the fault.
+template<int size, bool big_endian>
+static bool
+read_section_names(Relobj* obj, std::vector<std::string_view>* names)
+{
+  Sized_relobj_file<size, big_endian>* o =
+    dynamic_cast<Sized_relobj_file<size, big_endian>*>(obj);
+  if (o == NULL)
+    return false;
+  elfcpp::Elf_file<size, big_endian, Object>* ef = o->elf_file();
+  const unsigned int shnum = o->shnum();
+  const unsigned int shstrndx = ef->shstrndx();
+  if (shnum == 0 || shstrndx >= shnum)
+    return false;
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  const unsigned char* shdrs =
+    o->get_view(ef->shoff(), static_cast<section_size_type>(shnum) * shdr_size,
+		true, false);
+  elfcpp::Shdr<size, big_endian> strshdr(shdrs + shstrndx * shdr_size);
+  const section_size_type names_size = strshdr.get_sh_size();
+  const char* pnames = reinterpret_cast<const char*>(
+      o->get_view(strshdr.get_sh_offset(), names_size, true, false));
+  names->assign(shnum, std::string_view());
+  for (unsigned int i = 0; i < shnum; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> shdr(shdrs + i * shdr_size);
+      const section_size_type name = shdr.get_sh_name();
+      if (name >= names_size)
+	return false;
+      const void* nul = memchr(pnames + name, '\0', names_size - name);
+      if (nul == NULL)
+	return false;
+      (*names)[i] = std::string_view(pnames + name,
+				     static_cast<const char*>(nul)
+				     - (pnames + name));
+    }
+  return true;
+}
+
+// The names of OBJ's sections as above, for the target's size.
+static bool
+read_section_names(Relobj* obj, std::vector<std::string_view>* names)
+{
+  const Target& target = parameters->target();
+  if (target.get_size() == 64)
+    return (target.is_big_endian()
+	    ? read_section_names<64, true>(obj, names)
+	    : read_section_names<64, false>(obj, names));
+  return (target.is_big_endian()
+	  ? read_section_names<32, true>(obj, names)
+	  : read_section_names<32, false>(obj, names));
+}
+
 void
 Icf::find_identical_sections(const Input_objects* input_objects,
 			     Symbol_table* symtab)
@@ -553,6 +618,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   std::vector<bool> is_secn_or_group_unique;
   std::vector<std::string> section_contents;
   std::vector<uint32_t> bytes_cksum;
+  std::vector<std::string_view> names;
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();
@@ -560,6 +626,10 @@ Icf::find_identical_sections(const Input_objects* input_objects,
     {
       Relobj* obj = *p;
       Task_lock_obj<Object> tl(icf_task(), obj);
+      // The names are read at the first section that needs one.
+      bool names_read = false;
+      bool have_names = false;
+      std::string name_copy;
       for (unsigned int i = 0; i < obj->shnum(); ++i)
 	{
 	  // The name is the dearest test: it goes last.
@@ -568,8 +638,20 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  if (options.gc_sections() && gc != NULL
 	      && gc->is_section_garbage(obj, i))
 	    continue;
-	  std::string name = obj->section_name(i);
-	  if (!is_section_foldable_candidate(name))
+	  if (!names_read)
+	    {
+	      have_names = read_section_names(obj, &names);
+	      names_read = true;
+	    }
+	  std::string_view name;
+	  if (have_names)
+	    name = names[i];
+	  else
+	    {
+	      name_copy = obj->section_name(i);
+	      name = name_copy;
+	    }
+	  if (!is_foldable_candidate_name(name))
 	    continue;
 	  if (safe
 	      && !is_function_ctor_or_dtor(name)

@@ -180,7 +180,11 @@ const int Layout::section_name_mapping_count =
 Layout::Layout(int number_of_input_files, Script_options* script_options)
   : number_of_input_files_(number_of_input_files),
     script_options_(script_options), namepool_(1), sympool_(1), dynpool_(1),
-    signatures_(), section_name_map_(), segment_list_(), section_list_(),
+    signature_nodes_(),
+    signatures_(0, std::hash<std::string_view>(),
+		std::equal_to<std::string_view>(),
+		Signatures::allocator_type(&this->signature_nodes_)),
+    section_name_map_(), segment_list_(), section_list_(),
     unattached_section_list_(), special_output_list_(),
     relax_output_list_(), section_headers_(NULL), tls_segment_(NULL),
     relro_segment_(NULL), interp_segment_(NULL), increase_relro_(0),
@@ -275,8 +279,7 @@ Layout::get_output_section(const char* name, Stringpool::Key name_key,
 
   const Key key(name_key, std::make_pair(lookup_type, lookup_flags));
   std::pair<Section_name_map::iterator, bool> ins
-    = this->section_name_map_.insert(std::make_pair(key,
-						    (Output_section*) NULL));
+    = this->section_name_map_.try_emplace(key, nullptr);
   if (!ins.second)
     return ins.first->second;
 
@@ -675,12 +678,17 @@ Layout::mark_input_section_for_sorting(
   if (this->script_options_->saw_sections_clause() || options.relocatable())
     return;
 
-  if (is_prefix_of(".ctors.", name)
-      || is_prefix_of(".dtors.", name)
-      || is_prefix_of(".init_array.", name)
-      || is_prefix_of(".fini_array.", name)
-      || (options.ctors_in_init_array()
-	  && (strcmp(name, ".ctors") == 0 || strcmp(name, ".dtors") == 0)))
+  // The names of constructor and destructor lists all begin ".c", ".d",
+  // ".i" or ".f": that rules out most sections at once.
+  const char second = name[0] == '.' ? name[1] : '\0';
+  if ((second == 'c' || second == 'd' || second == 'i' || second == 'f')
+      && (is_prefix_of(".ctors.", name)
+	  || is_prefix_of(".dtors.", name)
+	  || is_prefix_of(".init_array.", name)
+	  || is_prefix_of(".fini_array.", name)
+	  || (options.ctors_in_init_array()
+	      && (strcmp(name, ".ctors") == 0
+		  || strcmp(name, ".dtors") == 0))))
     os->set_must_sort_attached_input_sections();
 
   if (options.text_reorder()
@@ -992,6 +1000,9 @@ Layout::special_ordering_of_input_section(const char* name)
     ".text.startup",
     ".text.hot"
   };
+  // All of them begin ".text.".
+  if (strncmp(name, ".text.", 6) != 0)
+    return -1;
   for (size_t i = 0; i < COUNT_OF(text_section_sort); ++i)
     if (is_prefix_of(text_section_sort[i], name))
       return i;
@@ -1073,51 +1084,46 @@ Kept_section::Comdat_group::find(const char* name) const
 {
   const size_t len = strlen(name);
   // Small groups, nearly all of them, are searched in order.
-  if (this->entries_.size() <= 16)
+  if (this->count_ <= 16)
     {
-      for (const Entry& e : this->entries_)
-	if (this->name_is(e, name, len))
-	  return &e;
+      for (size_t i = 0; i < this->count_; ++i)
+	if (name_is(this->entry(i), name, len))
+	  return &this->entry(i);
       return NULL;
     }
 
-  const char* names = this->names_.data();
   if (this->sorted_.empty())
     {
-      this->sorted_.resize(this->entries_.size());
+      this->sorted_.resize(this->count_);
       for (unsigned int i = 0; i < this->sorted_.size(); ++i)
 	this->sorted_[i] = i;
       std::stable_sort(this->sorted_.begin(), this->sorted_.end(),
-		       [this, names](unsigned int a, unsigned int b) {
-			 const Entry& ea = this->entries_[a];
-			 const Entry& eb = this->entries_[b];
-			 return compare_names(names + ea.name_offset,
-					      ea.name_length,
-					      names + eb.name_offset,
-					      eb.name_length) < 0;
+		       [this](unsigned int a, unsigned int b) {
+			 const Entry& ea = this->entry(a);
+			 const Entry& eb = this->entry(b);
+			 return compare_names(ea.name, ea.name_length,
+					      eb.name, eb.name_length) < 0;
 		       });
     }
   auto p = std::lower_bound(this->sorted_.begin(), this->sorted_.end(), name,
-			    [this, names, len](unsigned int a, const char* n) {
-			      const Entry& ea = this->entries_[a];
-			      return compare_names(names + ea.name_offset,
-						   ea.name_length, n, len) < 0;
+			    [this, len](unsigned int a, const char* n) {
+			      const Entry& ea = this->entry(a);
+			      return compare_names(ea.name, ea.name_length,
+						   n, len) < 0;
 			    });
-  if (p == this->sorted_.end()
-      || !this->name_is(this->entries_[*p], name, len))
+  if (p == this->sorted_.end() || !name_is(this->entry(*p), name, len))
     return NULL;
-  return &this->entries_[*p];
+  return &this->entry(*p);
 }
 
 const Kept_section::Comdat_group::Entry*
 Kept_section::Comdat_group::find_single() const
 {
-  if (this->entries_.empty())
+  if (this->count_ == 0)
     return NULL;
-  const Entry& first = this->entries_[0];
-  const char* name = this->names_.data() + first.name_offset;
-  for (const Entry& e : this->entries_)
-    if (!this->name_is(e, name, first.name_length))
+  const Entry& first = this->first_;
+  for (const Entry& e : this->more_)
+    if (!name_is(e, first.name, first.name_length))
       return NULL;
   return &first;
 }
@@ -2187,7 +2193,6 @@ Layout::count_local_symbols(const Task* task,
     symcount += (*p)->local_symbol_count();
   symcount /= 2;
   this->sympool_.reserve(symcount);
-  this->dynpool_.reserve(symcount);
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "elfcpp.h"
 #include "options-neighbours.h"
 #include "output.h"
@@ -57,30 +58,37 @@ class Sized_relobj;
 class Kept_section
 {
  public:
-  // The members of a kept group: names, indexes and sizes in one
-  // buffer each; the first record of a name wins.
+  // The members of a kept group; the first record of a name wins.  The
+  // names are not copied: they must live as long as the group (the
+  // layout keeps them with save_signature).
   class Comdat_group
   {
    public:
     struct Entry
     {
-      size_t name_offset;
+      const char* name;
       size_t name_length;
       unsigned int shndx;
       uint64_t size;
     };
 
+    Comdat_group()
+      : count_(0), first_(), more_(), sorted_()
+    { }
+
     void
-    add(const char* name, unsigned int shndx, uint64_t size)
+    add(std::string_view name, unsigned int shndx, uint64_t size)
     {
-      size_t len = strlen(name);
       Entry e;
-      e.name_offset = this->names_.size();
-      e.name_length = len;
+      e.name = name.data();
+      e.name_length = name.size();
       e.shndx = shndx;
       e.size = size;
-      this->names_.append(name, len);
-      this->entries_.push_back(e);
+      if (this->count_ == 0)
+	this->first_ = e;
+      else
+	this->more_.push_back(e);
+      ++this->count_;
       this->sorted_.clear();
     }
 
@@ -93,15 +101,22 @@ class Kept_section
     find_single() const;
 
    private:
-    bool
-    name_is(const Entry& e, const char* name, size_t len) const
+    // Entry I in the order of the records.
+    const Entry&
+    entry(size_t i) const
+    { return i == 0 ? this->first_ : this->more_[i - 1]; }
+
+    static bool
+    name_is(const Entry& e, const char* name, size_t len)
     {
       return (e.name_length == len
-	      && memcmp(this->names_.data() + e.name_offset, name, len) == 0);
+	      && memcmp(e.name, name, len) == 0);
     }
 
-    std::string names_;
-    std::vector<Entry> entries_;
+    // Nearly all groups have one member, kept here without a vector.
+    size_t count_;
+    Entry first_;
+    std::vector<Entry> more_;
     // For large groups: the entries' positions ordered by name, then by
     // position; built at the first search.
     mutable std::vector<unsigned int> sorted_;
@@ -170,8 +185,10 @@ class Kept_section
   { this->is_group_name_ = true; }
 
   // Records a member of the kept group; the first record of a name wins.
+  // NAME must live as long as the group.
   void
-  add_comdat_section(const char* name, unsigned int shndx, uint64_t size)
+  add_comdat_section(std::string_view name, unsigned int shndx,
+		     uint64_t size)
   {
     varn_assert(this->is_comdat_);
     this->u_.group_sections->add(name, shndx, size);
@@ -440,6 +457,10 @@ class Layout
 			    elfcpp::Shdr<size, big_endian>& shdr);
 
   // ---- COMDAT groups and linkonce sections.
+
+  // A copy of NAME that lives as long as the layout.
+  std::string_view
+  save_signature(std::string_view name);
 
   bool
   find_or_add_kept_section(std::string_view name, Relobj* object,
@@ -836,11 +857,12 @@ class Layout
   typedef std::unordered_map<Key, Output_section*, Hash_key>
     Section_name_map;
   // Keyed by copies of the names that live in signature_blocks_.
-  typedef std::unordered_map<std::string_view, Kept_section> Signatures;
-
-  // A lasting copy of NAME.
-  std::string_view
-  save_signature(std::string_view name);
+  typedef std::unordered_map<std::string_view, Kept_section,
+			     std::hash<std::string_view>,
+			     std::equal_to<std::string_view>,
+			     Arena_allocator<std::pair<const std::string_view,
+						       Kept_section> > >
+    Signatures;
 
   off_t
   set_segment_offsets(const Target* target, Output_segment* load_seg,
@@ -908,6 +930,8 @@ class Layout
   Stringpool namepool_;
   Stringpool sympool_;
   Stringpool dynpool_;
+  // The signature table's nodes.
+  Arena signature_nodes_;
   Signatures signatures_;
   std::vector<std::unique_ptr<char[]>> signature_blocks_;
   char* signature_free_ = NULL;

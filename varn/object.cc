@@ -1814,8 +1814,8 @@ Sized_relobj_file<size, big_endian>::include_section_group(
       if (include_group)
 	{
 	  if (is_comdat)
-	    kept_section->add_comdat_section(mname, shndx,
-					     member_shdr.get_sh_size());
+	    kept_section->add_comdat_section(layout->save_signature(mname),
+					     shndx, member_shdr.get_sh_size());
 	}
       else
 	{

@@ -665,9 +665,8 @@ Output_section::add_input_section(Layout* layout,
 	    this->fills_.push_back(Fill(offset_in_section, fill_len));
 	  else
 	    {
-	      Output_section_data* posd
-		= new Output_data_const(target.code_fill(fill_len), 1);
-	      this->input_sections_.push_back(Input_section(posd));
+	      this->input_sections_.push_back(
+		  Input_section(this->make_code_fill(fill_len)));
 	    }
 	}
     }
@@ -684,6 +683,10 @@ Output_section::add_input_section(Layout* layout,
     return aligned_offset_in_section;
 
   Input_section isecn(relobj, shndx, input_section_size, addralign);
+  // Record the ".text" group now, while the name is at hand.
+  if (strcmp(this->name(), ".text") == 0)
+    isecn.set_special_ordering(
+	Layout::special_ordering_of_input_section(secname));
   if (parameters->options().section_ordering_file() != NULL)
     {
       unsigned int index = layout->find_section_order_index(secname);
@@ -695,6 +698,33 @@ Output_section::add_input_section(Layout* layout,
     }
   this->input_sections_.push_back(isecn);
   return aligned_offset_in_section;
+}
+
+// A fill of LEN bytes of code padding, kept with its bytes in
+// fill_arena_: there is one at most every input section of code.
+Output_section_data*
+Output_section::make_code_fill(off_t len)
+{
+  // Fills of one length have the same bytes: short ones are made once.
+  const unsigned char* bytes = NULL;
+  if (static_cast<size_t>(len) < this->short_fills_.size())
+    bytes = this->short_fills_[len];
+  if (bytes == NULL)
+    {
+      std::string fill = parameters->target().code_fill(len);
+      varn_assert(fill.size() == static_cast<size_t>(len));
+      unsigned char* copy =
+	static_cast<unsigned char*>(this->fill_arena_.allocate(len));
+      if (len != 0)
+	memcpy(copy, fill.data(), len);
+      bytes = copy;
+      if (static_cast<size_t>(len) < this->short_fills_.size())
+	this->short_fills_[len] = bytes;
+    }
+  void* p = this->fill_arena_.allocate(sizeof(Output_data_const_buffer));
+  // The map's label, translated once.
+  static const char* const label = _("** fill");
+  return new (p) Output_data_const_buffer(bytes, len, 1, label);
 }
 
 void
@@ -1263,14 +1293,20 @@ class Output_section::Input_section_sort_entry
       section_name_()
   { }
 
+  // With NEED_NAME false only the ".text" group is wanted, and the
+  // name is read only when the group was not recorded.
   Input_section_sort_entry(const Input_section& input_section,
-			   unsigned int index, bool must_sort)
+			   unsigned int index, bool must_sort,
+			   bool need_name = true)
     : input_section_(input_section), index_(index),
       section_has_name_(input_section.is_input_section()
 			|| input_section.is_relaxed_input_section()),
       section_name_(), special_ordering_(-1)
   {
-    if (this->section_has_name_ && must_sort)
+    if (this->section_has_name_ && must_sort && !need_name
+	&& input_section.special_ordering() != Input_section::unknown_ordering)
+      this->special_ordering_ = input_section.special_ordering();
+    else if (this->section_has_name_ && must_sort)
       {
 	// Sorting runs in one thread with no task to lock for: the lock
 	// is held for a stand-in task.
@@ -1551,7 +1587,7 @@ Output_section::sort_attached_input_sections()
       size_t start[ngroups + 1] = {};
       for (size_t j = 0; j < n; ++j)
 	{
-	  Input_section_sort_entry e(this->input_sections_[j], j, true);
+	  Input_section_sort_entry e(this->input_sections_[j], j, true, false);
 	  int o = e.special_ordering();
 	  int g = !e.section_has_name() ? 5 : o < 0 ? 4 : o;
 	  varn_assert(g < ngroups);

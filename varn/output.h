@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <list>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "elfcpp.h"
 #include "stringpool.h"
 #include "varn.h"
@@ -889,6 +891,18 @@ class Output_section : public Output_data
     set_section_order_index(unsigned int index)
     { this->section_order_index_ = index; }
 
+    static const int unknown_ordering = -2;
+
+    // The ".text" group of an input section's name: -1 for none,
+    // unknown_ordering when it was not recorded.
+    int
+    special_ordering() const
+    { return this->special_ordering_; }
+
+    void
+    set_special_ordering(int ordering)
+    { this->special_ordering_ = ordering; }
+
     uint64_t
     addralign() const;
 
@@ -1027,6 +1041,8 @@ class Output_section : public Output_data
       Output_relaxed_input_section* poris;
     } u2_;
     unsigned int section_order_index_;
+    // The ".text" group of the name, when known (unknown_ordering if not).
+    signed char special_ordering_ = unknown_ordering;
   };
 
   typedef std::vector<Input_section> Input_section_list;
@@ -1660,6 +1676,9 @@ class Output_section : public Output_data
   void
   add_data_entry(const Input_section& inp);
 
+  Output_section_data*
+  make_code_fill(off_t len);
+
   // The lookup maps, rebuilt first when they are not valid.
   Output_section_lookup_maps*
   valid_lookup_maps() const;
@@ -1701,6 +1720,10 @@ class Output_section : public Output_data
   unsigned int out_shndx_;
   unsigned int symtab_index_;
   unsigned int dynsym_index_;
+  // The code fills between input sections and their bytes.
+  Arena fill_arena_;
+  // The bytes of the fills shorter than 64, by length, once made.
+  std::array<const unsigned char*, 64> short_fills_ = {};
   Input_section_list input_sections_;
   off_t first_input_offset_;
   Fill_list fills_;

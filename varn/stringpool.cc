@@ -244,11 +244,15 @@ Stringpool_template<Stringpool_char>::add_string(const Stringpool_char* s,
     }
   else
     {
+      // Each shared block doubles the last, up to 64 times the first:
+      // small pools stay small, large ones make few blocks.
+      size_t shift = std::min<size_t>(this->strings_.size(), 6);
+      size_t block = buffer_size << shift;
       Stringdata* psd = static_cast<Stringdata*>(
-	  ::operator new(sizeof(Stringdata) + buffer_size, std::nothrow));
+	  ::operator new(sizeof(Stringdata) + block, std::nothrow));
       if (psd == NULL)
 	varn_nomem();
-      psd->alc = buffer_size;
+      psd->alc = block;
       psd->len = need;
       ret = psd->data();
       this->strings_.push_front(psd);
@@ -272,9 +276,18 @@ const Stringpool_char*
 Stringpool_template<Stringpool_char>::add_with_length(
     const Stringpool_char* s, size_t length, bool copy, Key* pkey)
 {
+  return this->add_hashed(s, length, string_hash(s, length), copy, pkey);
+}
+
+template<typename Stringpool_char>
+const Stringpool_char*
+Stringpool_template<Stringpool_char>::add_hashed(
+    const Stringpool_char* s, size_t length, size_t hash, bool copy,
+    Key* pkey)
+{
   Key k = this->key_to_offset_.size() + 1;
   // The hash is computed once: copying does not change the characters.
-  Hashkey hk(s, length);
+  Hashkey hk(s, length, hash);
   if (this->slots_.empty())
     this->resize_slots(1);
   Slot* slot = this->find_slot(hk);

@@ -126,6 +126,43 @@ class Stringpool_template
   add_with_length(const Stringpool_char* s, size_t length, bool copy,
 		  Key* pkey);
 
+  // The same for S of LENGTH characters whose string_hash is HASH.
+  const Stringpool_char*
+  add_hashed(const Stringpool_char* s, size_t length, size_t hash,
+	     bool copy, Key* pkey);
+
+  // The string of key K, with its length and hash.
+  const Stringpool_char*
+  string_of_key(Key k, size_t* plength, size_t* phash) const
+  {
+    varn_assert(k > 0 && k <= this->entries_.size());
+    const Hashkey& h = this->entries_[k - 1];
+    *plength = h.length;
+    *phash = h.hash_code;
+    return h.string;
+  }
+
+  // Starts loading the table slot of a string whose hash is HASH, for an
+  // add or find soon after.
+  void
+  prefetch_slot(size_t hash) const
+  {
+    if (!this->slots_.empty())
+      __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
+  }
+
+  // Starts loading the entry the first slot for HASH names, once that
+  // slot is loaded.
+  void
+  prefetch_entry(size_t hash) const
+  {
+    if (this->slots_.empty())
+      return;
+    const Slot& slot = this->slots_[hash & (this->slots_.size() - 1)];
+    if (slot.key != 0)
+      __builtin_prefetch(&this->entries_[slot.key - 1]);
+  }
+
   // The pooled copy of S, or NULL.
   const Stringpool_char*
   find(const Stringpool_char* s, Key* pkey) const;

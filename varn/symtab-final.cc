@@ -61,7 +61,8 @@ Symbol_table::sized_finalize(off_t off, Stringpool* pool,
        p != this->table_.end();
        ++p)
     if (this->sized_finalize_symbol<size>(p->second))
-      this->add_to_final_symtab(p->second, pool, &index, &off);
+      this->add_to_final_symtab(p->second, pool, &index, &off,
+				p->first.first);
 
   this->output_count_ = index - orig_index;
   return off;
@@ -69,13 +70,23 @@ Symbol_table::sized_finalize(off_t off, Stringpool* pool,
 
 void
 Symbol_table::add_to_final_symtab(Symbol* sym, Stringpool* pool,
-				  unsigned int* pindex, off_t* poff)
+				  unsigned int* pindex, off_t* poff,
+				  Stringpool::Key name_key)
 {
   sym->set_symtab_index(*pindex);
   varn_assert(sym->symtab_index() != 0);
+  size_t length;
+  size_t hash;
   // Relocatable output keeps the version in the name.
   if (parameters->options().relocatable() && sym->version() != NULL)
     pool->add(sym->versioned_name().c_str(), true, NULL);
+  else if (name_key != 0
+	   && (this->namepool_.string_of_key(name_key, &length, &hash)
+	       == sym->name()))
+    {
+      // Both pools hash alike: the name's hash is reused.
+      pool->add_hashed(sym->name(), length, hash, false, NULL);
+    }
   else
     pool->add(sym->name(), false, NULL);
   ++*pindex;

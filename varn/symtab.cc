@@ -231,24 +231,30 @@ new_zeroed_symbol()
   return new (p) Sized_symbol<size>();
 }
 
-// A new symbol: the back end's own, or a plain one; null when the back
-// end declines.
+// A new symbol: the back end's own, or a plain one from ARENA; null
+// when the back end declines.
 template<int size, bool big_endian>
 static Sized_symbol<size>*
-make_new_symbol()
+make_new_symbol(Arena* arena)
 {
   if (!parameters->target().has_make_symbol())
-    return new_zeroed_symbol<size>();
+    {
+      void* p = arena->allocate_zeroed(sizeof(Sized_symbol<size>));
+      return new (p) Sized_symbol<size>();
+    }
   return parameters->sized_target<size, big_endian>()->make_symbol();
 }
 
 // Frees a symbol made for a definition that was not needed.
 template<int size>
 static void
-delete_symbol(Sized_symbol<size>* sym)
+delete_symbol(Sized_symbol<size>* sym, Arena* arena)
 {
   sym->~Sized_symbol<size>();
-  free(sym);
+  if (parameters->target().has_make_symbol())
+    free(sym);
+  else
+    arena->recycle(sym, sizeof(Sized_symbol<size>));
 }
 
 std::string
@@ -523,13 +529,19 @@ Symbol::allocate_base_common(Output_data* od)
 
 Symbol_table::Symbol_table(unsigned int count,
 			   const Version_script_info& version_script)
-  : saw_undefined_(0), table_(count), namepool_(), forwarders_(),
+  : saw_undefined_(0), arena_(),
+    table_(count, Symbol_table_hash(), std::equal_to<Symbol_table_key>(),
+	   Symbol_table_type::allocator_type(&this->arena_)),
+    namepool_(), forwarders_(),
     weak_aliases_(), commons_(), tls_commons_(), small_commons_(),
     large_commons_(), forced_locals_(), candidate_odr_violations_(),
     copied_symbol_dynobjs_(), version_script_(version_script), gc_(NULL),
     icf_(NULL)
 {
-  this->namepool_.reserve(count);
+  // COUNT is generous for the table; most inputs define far fewer names,
+  // and a pool four times too large costs a cache miss per lookup.  The
+  // pool doubles when it needs to.
+  this->namepool_.reserve(count / 4);
 }
 
 Symbol_table::~Symbol_table()
@@ -542,15 +554,13 @@ Symbol_table::insert_entries(Stringpool::Key name_key,
 			     bool is_default_version, Insert_result* ins,
 			     Insert_result* insdefault)
 {
-  Symbol* const snull = NULL;
-  *ins = this->table_.insert(std::make_pair(Symbol_table_key(name_key,
-							     version_key),
-					    snull));
+  // try_emplace makes no node for a key already present.
+  *ins = this->table_.try_emplace(Symbol_table_key(name_key, version_key),
+				  nullptr);
   *insdefault = std::make_pair(this->table_.end(), false);
   if (is_default_version)
-    *insdefault =
-      this->table_.insert(std::make_pair(Symbol_table_key(name_key, 0),
-					 snull));
+    *insdefault = this->table_.try_emplace(Symbol_table_key(name_key, 0),
+					   nullptr);
 }
 
 Symbol*
@@ -728,7 +738,7 @@ Symbol_table::add_from_object(Object* object, const char* name,
     {
       was_undefined = false;
       was_common = false;
-      ret = make_new_symbol<size, big_endian>();
+      ret = make_new_symbol<size, big_endian>(&this->arena_);
       if (ret == NULL)
 	{
 	  this->table_.erase(ins.first);
@@ -802,10 +812,35 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 
   const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
   const bool just_symbols = relobj->just_symbols();
+  const bool versions_in_names = !parameters->incremental_update();
+
+  // First the names' lengths (up to an "@" version) and hashes, starting
+  // the loads of their table slots; the second pass finds them loaded.
+  std::vector<Name_hash>& hashes = this->name_hashes_;
+  hashes.resize(count);
   const unsigned char* p = syms;
   for (size_t i = 0; i < count; ++i, p += sym_size)
     {
+      elfcpp::Sym<size, big_endian> sym(p);
+      unsigned int st_name = sym.get_st_name();
+      if (st_name >= sym_name_size)
+	continue;
+      const char* name = sym_names + st_name;
+      const char* at = versions_in_names ? strchr(name, '@') : NULL;
+      size_t len = at != NULL ? at - name : strlen(name);
+      hashes[i].length = len;
+      hashes[i].hash = Stringpool::string_hash(name, len);
+      this->namepool_.prefetch_slot(hashes[i].hash);
+    }
+
+  // How far ahead of the one added an entry is loaded.
+  const size_t ahead = 8;
+  p = syms;
+  for (size_t i = 0; i < count; ++i, p += sym_size)
+    {
       (*sympointers)[i] = NULL;
+      if (i + ahead < count)
+	this->namepool_.prefetch_entry(hashes[i + ahead].hash);
 
       elfcpp::Sym<size, big_endian> sym(p);
       unsigned int st_name = sym.get_st_name();
@@ -844,15 +879,14 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	    }
 	}
 
-      // The version after an "@".
-      const char* ver = strchr(name, '@');
+      // The version after an "@", where the first pass stopped.
+      const size_t namelen = hashes[i].length;
+      const char* ver = name[namelen] == '@' ? name + namelen : NULL;
       Stringpool::Key ver_key = 0;
-      int namelen = 0;
       bool is_default_version = false;
       bool is_forced_local = false;
-      if (ver != NULL && !parameters->incremental_update())
+      if (ver != NULL)
 	{
-	  namelen = ver - name;
 	  ++ver;
 	  if (*ver == '@')
 	    {
@@ -863,8 +897,6 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	}
       else
 	{
-	  ver = NULL;
-	  namelen = strlen(name);
 	  std::string version;
 	  bool is_global;
 	  if (st_shndx != elfcpp::SHN_UNDEF
@@ -915,7 +947,8 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
 	}
 
       Stringpool::Key name_key;
-      name = this->namepool_.add_with_length(name, namelen, true, &name_key);
+      name = this->namepool_.add_hashed(name, namelen, hashes[i].hash, true,
+					&name_key);
 
       Sized_symbol<size>* res =
 	this->add_from_object(relobj, name, name_key, ver, ver_key,
@@ -1322,7 +1355,7 @@ Symbol_table::define_special_symbol(const char** pname, const char** pversion,
 	}
     }
 
-  sym = make_new_symbol<size, big_endian>();
+  sym = make_new_symbol<size, big_endian>(&this->arena_);
   if (sym == NULL)
     return NULL;
 
@@ -1411,7 +1444,7 @@ Symbol_table::finish_special_definition(const char* name,
   if (resolve_oldsym)
     return sym;
 
-  delete_symbol(sym);
+  delete_symbol(sym, &this->arena_);
   return oldsym;
 }
 
@@ -1748,7 +1781,7 @@ Symbol_table::add_undefined_symbol_from_command_line(const char* name)
       // The version script gave the name a version the table already
       // holds: the name is present.
       if (!resolve_oldsym)
-	delete_symbol(sym);
+	delete_symbol(sym, &this->arena_);
       else
 	sym->init_undefined(name, version, elfcpp::STT_NOTYPE,
 			    elfcpp::STB_GLOBAL, elfcpp::STV_DEFAULT, 0);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "elfcpp.h"
 #include "object.h"
 #include "parameters.h"
@@ -813,6 +814,16 @@ class Symbol_table
   Symbol*
   lookup_hashed(const char* name, size_t length, size_t hash) const;
 
+  // Start loading what a lookup of a name whose hash is HASH reads
+  // first: its pool slot, or once that is loaded, its pool entry.
+  void
+  prefetch_name_slot(size_t hash) const
+  { this->namepool_.prefetch_slot(hash); }
+
+  void
+  prefetch_name_entry(size_t hash) const
+  { this->namepool_.prefetch_entry(hash); }
+
   Symbol*
   resolve_forwards(const Symbol* from) const;
 
@@ -1059,7 +1070,10 @@ class Symbol_table
     { return key.first ^ key.second; }
   };
 
-  typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash>
+  typedef std::unordered_map<Symbol_table_key, Symbol*, Symbol_table_hash,
+			     std::equal_to<Symbol_table_key>,
+			     Arena_allocator<std::pair<const Symbol_table_key,
+						       Symbol*> > >
     Symbol_table_type;
 
   typedef std::pair<Symbol_table_type::iterator, bool> Insert_result;
@@ -1195,9 +1209,10 @@ class Symbol_table
 
  private:
 
+  // NAME_KEY, when not 0, is the key of SYM's name in namepool_.
   void
   add_to_final_symtab(Symbol* sym, Stringpool* pool, unsigned int* pindex,
-		      off_t* poff);
+		      off_t* poff, Stringpool::Key name_key = 0);
 
   template<int size, bool big_endian>
   void
@@ -1225,6 +1240,16 @@ class Symbol_table
   unsigned int first_dynamic_global_index_ = 0;
   unsigned int dynamic_count_ = 0;
   size_t saw_undefined_;
+  // The length and hash of each global name of the object being added.
+  struct Name_hash
+  {
+    size_t length;
+    size_t hash;
+  };
+
+  std::vector<Name_hash> name_hashes_;
+  // The table's nodes and the symbols themselves.
+  Arena arena_;
   Symbol_table_type table_;
   Stringpool namepool_;
   Warnings warnings_;

@@ -1,15 +1,19 @@
-// Diagnostics, parameters, tasks and tokens, workqueue, timer, back-end
-// interface and selection.
+// Diagnostics, parameters, tasks and tokens, workqueue, timer, arenas,
+// back-end interface and selection.
 
 // Most checks need the option set installed in the global parameters,
 // which can happen once per process: they run in a child process
 // (IN_LINK, link_helpers.h) that installs the options of its command line
 // first.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "varn.h"
+#include "arena.h"
 #include "dynobj.h"
 #include "errors.h"
 #include "fileread.h"
@@ -997,6 +1002,69 @@ TEST(Timer, Version)
 } // End anonymous namespace.
 
 extern "C" unsigned int xcrc32(const unsigned char*, int, unsigned int);
+
+// Records from an arena are 8-byte aligned and never overlap, also across
+// blocks and for a record larger than a block; a record given back is
+// handed out again only for its own size.
+TEST(Arena, RecordsAndRecycling)
+{
+  varn::Arena arena;
+  std::vector<std::pair<char*, size_t>> records;
+  const size_t sizes[] = {1, 8, 13, 24, 256, 257, 4000, 3 * 1024 * 1024, 40};
+  for (int round = 0; round < 300; ++round)
+    for (size_t size : sizes)
+      {
+	// One record larger than a block is enough.
+	if (size > 1024 * 1024 && round > 0)
+	  continue;
+	char* p = static_cast<char*>(arena.allocate(size));
+	EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 8);
+	memset(p, round & 0xff, size);
+	records.push_back({p, size});
+      }
+  std::sort(records.begin(), records.end());
+  for (size_t i = 1; i < records.size(); ++i)
+    ASSERT_LE(records[i - 1].first + records[i - 1].second, records[i].first);
+
+  void* z = arena.allocate_zeroed(48);
+  EXPECT_EQ(std::string(48, '\0'), std::string(static_cast<char*>(z), 48));
+  arena.recycle(z, 48);
+  void* other = arena.allocate(40);
+  EXPECT_NE(z, other);
+  EXPECT_EQ(z, arena.allocate(44));
+  // Records too large to keep are dropped, not reused.
+  void* big = arena.allocate(4000);
+  arena.recycle(big, 4000);
+  EXPECT_NE(big, arena.allocate(4000));
+}
+
+// A node table on an arena finds what it holds through growth and erasure,
+// and erased nodes are reused.
+TEST(Arena, NodeTable)
+{
+  varn::Arena arena;
+  typedef std::unordered_map<int, int, std::hash<int>, std::equal_to<int>,
+			     varn::Arena_allocator<std::pair<const int, int>>>
+    Table;
+  Table table(0, std::hash<int>(), std::equal_to<int>(),
+	      Table::allocator_type(&arena));
+  for (int i = 0; i < 100000; ++i)
+    EXPECT_TRUE(table.try_emplace(i, 2 * i).second);
+  for (int i = 0; i < 100000; i += 2)
+    table.erase(i);
+  for (int i = 0; i < 50000; i += 2)
+    table.try_emplace(-i - 1, i);
+  EXPECT_EQ(75000u, table.size());
+  for (int i = 0; i < 100000; ++i)
+    {
+      Table::const_iterator p = table.find(i);
+      if (i % 2 == 0)
+	EXPECT_TRUE(p == table.end());
+      else
+	EXPECT_EQ(2 * i, p->second);
+    }
+  EXPECT_EQ(48, table.at(-49));
+}
 
 // The folding checksum is the library's CRC-32, eight bytes a step: the
 // same value for every length and alignment, including the byte tail.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1002,9 +1003,12 @@ TEST(KeptSections, SignatureTable)
     varn::Kept_section* big = NULL;
     EXPECT_TRUE(layout.find_or_add_kept_section("big", one, 30, true, true,
 						&big));
+    std::deque<std::string> names;
     for (int i = 40; i > 0; --i)
-      big->add_comdat_section((".text.m" + std::to_string(i % 20)).c_str(),
-			      100 + i, i);
+      {
+	names.push_back(".text.m" + std::to_string(i % 20));
+	big->add_comdat_section(names.back(), 100 + i, i);
+      }
     big->add_comdat_section(".text.m", 7, 1);
     EXPECT_FALSE(big->find_single_comdat_section(&shndx, &size));
     struct { const char* name; bool found; unsigned int shndx; } cases[] = {

@@ -1549,7 +1549,8 @@ place_all(Output_section* os, Layout* layout, Obj* obj,
 	  const std::vector<unsigned int>& perm)
 {
   for (unsigned int shndx : perm)
-    place(os, layout, obj, shndx, Hdr(A, 4, 4));
+    place(os, layout, obj, shndx, Hdr(A, 4, 4),
+	  obj->section_name(shndx).c_str());
 }
 
 TEST(Sorting, InitArrayPriorities)
