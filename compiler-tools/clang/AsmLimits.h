@@ -43,6 +43,15 @@ std::unique_ptr<llvm::MCAsmParserExtension>
 limitIncludes(llvm::MCAsmParser &Parser,
               llvm::ArrayRef<std::string> IncludeDirs);
 
+// Most bytes that .rept and .rep directives may expand to in all, each
+// repetition counted one byte more than its body.
+constexpr uint64_t MaxRepeatedBytes = uint64_t(1) << 26;
+
+// Checks every .rept of PARSER against MaxRepeatedBytes before the parser
+// expands it; the extension must outlive the parse.
+std::unique_ptr<llvm::MCAsmParserExtension>
+limitRepetitions(llvm::MCAsmParser &Parser);
+
 // Most errors the assembler reports; the next one ends it.
 constexpr unsigned MaxErrors = 20;
 
