@@ -48,7 +48,9 @@ limitIncludes(llvm::MCAsmParser &Parser,
 constexpr uint64_t MaxRepeatedBytes = uint64_t(1) << 26;
 
 // Checks every .rept of PARSER against MaxRepeatedBytes before the parser
-// expands it; the extension must outlive the parse.
+// expands it; the extension must outlive the parse. Not for a parse that
+// makes debugging information: its line records would look for the
+// repeated lines in the wrong buffer.
 std::unique_ptr<llvm::MCAsmParserExtension>
 limitRepetitions(llvm::MCAsmParser &Parser);
 
