@@ -85,6 +85,8 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
   // of 1. is the bits of a double.
   D.write("reps.s", ".rept 2\n.long 1\n.rep 2 ; .long 2\n.endr\n.endr\n"
                     ".long 3\n.REPT 1\n.include \"body.s\"\n.endr\n");
+  D.write("rept-g.s", ".text\nnop\n.rept 2\nnop\n.endr\nnop\n.rept 3\n"
+                      ".rept 2\nnop\n.endr\n.endr\n");
   D.write("rept-real.s", ".rept 1.\n.long 1\n.endr\n");
   D.write("rept-nested.s", ".rept 100000\n.rept 100000\n.endr\n.endr\n");
   D.write("rept-empty.s", ".rept 1 << 40\n.endr\n");
@@ -119,6 +121,14 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
             std::string("\1\0\0\0\2\0\0\0\2\0\0\0\1\0\0\0\2\0\0\0\2\0\0\0"
                         "\3\0\0\0\2\0\0\0",
                         32));
+  // Line records of debugging information for repeated lines.
+  {
+    std::vector<std::string> Args = Obj;
+    Args.insert(Args.end(), {"-debug-info-kind=limited", "rept-g.s"});
+    R = cc1as(Args, D);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"].size(), 40u);
+  }
   // An error in a repeated body names the .rept where the source has it.
   R = Assemble("rept-body.s");
   EXPECT_EQ(R.Status, 1);
