@@ -90,6 +90,19 @@ std::string forwardDirective() {
   return (".korvo_checked_include_" + Twine::utohexstr(Nonce)).str();
 }
 
+// Handlers are found by the exact name, the parser's own directives
+// whatever their case: every spelling of directive NAME is checked.
+std::vector<std::string> spellings(const std::string &Name) {
+  std::vector<std::string> All;
+  for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
+    std::string Spelling = ".";
+    for (size_t I = 0; I < Name.size(); ++I)
+      Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+    All.push_back(Spelling);
+  }
+  return All;
+}
+
 class IncludeLimit : public MCAsmParserExtension {
   std::vector<std::string> Dirs;
   const std::string Forward = forwardDirective();
@@ -288,18 +301,11 @@ public:
         EndDirective,
         std::make_pair(this, HandleDirective<IncludeLimit,
                                              &IncludeLimit::parseIncludeEnd>));
-    // Handlers are found by the exact name, the parser's own directives
-    // whatever their case: every spelling is checked.
-    const std::string Name = "include";
-    for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
-      std::string Spelling = ".";
-      for (size_t I = 0; I < Name.size(); ++I)
-        Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+    for (const std::string &Spelling : spellings("include"))
       P.addDirectiveHandler(
           Spelling,
           std::make_pair(this, HandleDirective<IncludeLimit,
                                                &IncludeLimit::parseInclude>));
-    }
   }
 };
 
@@ -457,16 +463,12 @@ public:
         Return,
         std::make_pair(this, HandleDirective<RepeatLimit,
                                              &RepeatLimit::parseReturn>));
-    for (const std::string Name : {"rept", "rep"})
-      for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
-        std::string Spelling = ".";
-        for (size_t I = 0; I < Name.size(); ++I)
-          Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+    for (const char *Name : {"rept", "rep"})
+      for (const std::string &Spelling : spellings(Name))
         P.addDirectiveHandler(
             Spelling,
             std::make_pair(this, HandleDirective<RepeatLimit,
                                                  &RepeatLimit::parseRept>));
-      }
     SM = &P.getSourceManager();
     Handler = SM->getDiagHandler();
     HandlerContext = SM->getDiagContext();
