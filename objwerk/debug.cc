@@ -1536,9 +1536,13 @@ namespace
     debug_handle *info;
     const debug_write_fns *fns;
     void *fhandle;
+    // Types being written, one inside another: a type built from itself
+    // (a pointer to itself, say) would nest without end.
+    unsigned type_depth = 0;
 
     bool write_name(debug_name *n);
     bool write_type(debug_type type, debug_name *name);
+    bool write_type_body(debug_type type, debug_name *name);
     bool write_class_type(debug_type type, const char *tag);
     bool write_function(const char *name, enum debug_object_linkage linkage,
                         debug_function *function);
@@ -1635,6 +1639,20 @@ namespace
   }
 
   bool walker::write_type(debug_type type, debug_name *name)
+  {
+    const unsigned max_type_depth = 1000;
+    if (type_depth >= max_type_depth)
+    {
+      debug_error(_("debug_write_type: type nested too deeply"));
+      return false;
+    }
+    ++type_depth;
+    bool ok = write_type_body(type, name);
+    --type_depth;
+    return ok;
+  }
+
+  bool walker::write_type_body(debug_type type, debug_name *name)
   {
     // Indirect types are followed here; a loop of them is an empty type.
     unsigned steps = 0;

@@ -1,9 +1,11 @@
 #include "AsmLimits.h"
 
 #include "llvm/MC/MCContext.h"
+#include "llvm/MC/MCExpr.h"
 #include "llvm/MC/MCParser/AsmLexer.h"
 #include "llvm/MC/MCParser/MCAsmParser.h"
 #include "llvm/MC/MCParser/MCAsmParserExtension.h"
+#include "llvm/MC/MCStreamer.h"
 #include "llvm/Support/Errc.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Signals.h"
@@ -86,6 +88,19 @@ std::string forwardDirective() {
   std::random_device R;
   uint64_t Nonce = uint64_t(R()) << 32 | R();
   return (".korvo_checked_include_" + Twine::utohexstr(Nonce)).str();
+}
+
+// Handlers are found by the exact name, the parser's own directives
+// whatever their case: every spelling of directive NAME is checked.
+std::vector<std::string> spellings(const std::string &Name) {
+  std::vector<std::string> All;
+  for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
+    std::string Spelling = ".";
+    for (size_t I = 0; I < Name.size(); ++I)
+      Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+    All.push_back(Spelling);
+  }
+  return All;
 }
 
 class IncludeLimit : public MCAsmParserExtension {
@@ -286,18 +301,179 @@ public:
         EndDirective,
         std::make_pair(this, HandleDirective<IncludeLimit,
                                              &IncludeLimit::parseIncludeEnd>));
-    // Handlers are found by the exact name, the parser's own directives
-    // whatever their case: every spelling is checked.
-    const std::string Name = "include";
-    for (unsigned Mask = 0; Mask < 1u << Name.size(); ++Mask) {
-      std::string Spelling = ".";
-      for (size_t I = 0; I < Name.size(); ++I)
-        Spelling += (Mask >> I & 1) ? char(Name[I] - 'a' + 'A') : Name[I];
+    for (const std::string &Spelling : spellings("include"))
       P.addDirectiveHandler(
           Spelling,
           std::make_pair(this, HandleDirective<IncludeLimit,
                                                &IncludeLimit::parseInclude>));
+  }
+};
+
+// The checked .rept finds its body as the parser would, then hands the
+// parser's own .rept a copy of it, after a line with the count, in a buffer
+// of its own. A directive after the copy returns to the original source
+// past the body. Messages located in the copy are moved to the original.
+class RepeatLimit : public MCAsmParserExtension {
+  const std::string Forward = forwardDirective() + "_rept";
+  const std::string Return = forwardDirective() + "_back";
+  uint64_t Repeated = 0;
+
+  struct Copy {
+    const char *Start;     // the copied body in the buffer
+    const char *End;       // end of the copied body
+    const char *Directive; // the .rept in the source
+    const char *Body;      // the body in the source
+    StringRef Source;      // the source buffer
+  };
+  // Copies by the start of their buffer.
+  std::map<const char *, Copy> Copies;
+
+  SourceMgr *SM = nullptr;
+  SourceMgr::DiagHandlerTy Handler = nullptr;
+  void *HandlerContext = nullptr;
+
+  const Copy *copyOf(const char *P) const {
+    auto It = Copies.upper_bound(P);
+    if (It == Copies.begin())
+      return nullptr;
+    --It;
+    // A copy ends with its return directive and a newline.
+    const char *BufEnd = It->second.End + Return.size() + 2;
+    return P <= BufEnd ? &It->second : nullptr;
+  }
+
+  static void moveDiagnostic(const SMDiagnostic &D, void *Context) {
+    auto *L = static_cast<RepeatLimit *>(Context);
+    const SourceMgr *SM = D.getSourceMgr();
+    const Copy *C = SM ? L->copyOf(D.getLoc().getPointer()) : nullptr;
+    if (!C) {
+      L->Handler(D, L->HandlerContext);
+      return;
     }
+    const char *P = D.getLoc().getPointer();
+    const char *To = P < C->Start ? C->Directive
+                     : P < C->End ? C->Body + (P - C->Start)
+                                  : C->Body + (C->End - C->Start);
+    L->Handler(SM->GetMessage(SMLoc::getFromPointer(To), D.getKind(),
+                              D.getMessage()),
+               L->HandlerContext);
+  }
+
+  // The next token, past comments, as the parser reads them.
+  const AsmToken &next() {
+    MCAsmLexer &Lexer = getLexer();
+    Lexer.Lex();
+    while (Lexer.is(AsmToken::Comment))
+      Lexer.Lex();
+    return Lexer.getTok();
+  }
+
+  bool parseRept(StringRef Dir, SMLoc DirLoc) {
+    MCAsmParser &P = getParser();
+    MCAsmLexer &Lexer = getLexer();
+    const MCExpr *CountExpr;
+    SMLoc CountLoc = getTok().getLoc();
+    if (P.parseExpression(CountExpr))
+      return true;
+    int64_t Count;
+    if (!CountExpr->evaluateAsAbsolute(Count, getStreamer().getAssemblerPtr()))
+      return Error(CountLoc, "unexpected token in '" + Dir + "' directive");
+    if (Count < 0)
+      return Error(CountLoc, "Count is negative");
+    if (Lexer.isNot(AsmToken::EndOfStatement))
+      return TokError("unexpected token in '" + Dir + "' directive");
+
+    // The body, up to the .endr that matches, within this buffer.
+    const char *SourceStart = Lexer.getLoc().getPointer();
+    const char *Body = next().getLoc().getPointer();
+    const char *End = nullptr;
+    for (unsigned Nest = 0;;) {
+      if (Lexer.is(AsmToken::Eof)) {
+        Error(DirLoc, "no matching '.endr' in definition");
+        // Past the end of an included file, as the parser goes on.
+        P.Lex();
+        return true;
+      }
+      if (Lexer.is(AsmToken::Identifier)) {
+        StringRef Id = getTok().getIdentifier();
+        if (Id == ".rep" || Id == ".rept" || Id == ".irp" || Id == ".irpc")
+          ++Nest;
+        else if (Id == ".endr" && Nest-- == 0) {
+          if (next().isNot(AsmToken::EndOfStatement))
+            return TokError("unexpected token in '.endr' directive");
+          End = getTok().getLoc().getPointer();
+          break;
+        }
+      }
+      P.eatToEndOfStatement();
+    }
+
+    // The lexer now stands on the end of the .endr line: a refused
+    // repetition is skipped whole.
+    uint64_t Cost;
+    if (__builtin_mul_overflow(uint64_t(Count) + 1, uint64_t(End - Body) + 1,
+                               &Cost) ||
+        Cost > MaxRepeatedBytes - Repeated)
+      return Error(DirLoc, "'" + Dir + "' repetitions larger than " +
+                               Twine(MaxRepeatedBytes) + " bytes in all");
+    Repeated += Cost;
+
+    SourceMgr &SM = P.getSourceManager();
+    unsigned SourceBuf = SM.FindBufferContainingLoc(DirLoc);
+    std::string Text = (Twine(Forward) + " " + Twine(Count) + "\n").str();
+    size_t BodyAt = Text.size();
+    Text.append(Body, End);
+    Text += "\n" + Return + "\n";
+    unsigned Buf = SM.AddNewSourceBuffer(
+        MemoryBuffer::getMemBufferCopy(Text, "<.rept>"),
+        SMLoc::getFromPointer(SourceStart));
+    StringRef Copied = SM.getMemoryBuffer(Buf)->getBuffer();
+    Copies[Copied.begin()] = {Copied.begin() + BodyAt,
+                              Copied.begin() + BodyAt + (End - Body),
+                              DirLoc.getPointer(), Body,
+                              SM.getMemoryBuffer(SourceBuf)->getBuffer()};
+    // The end of the .endr line stays the current token: the next
+    // statement comes from the copy.
+    static_cast<AsmLexer &>(Lexer).setBuffer(Copied);
+    return false;
+  }
+
+  // At the end of a copy: back to the source past the body.
+  bool parseReturn(StringRef, SMLoc DirLoc) {
+    const Copy *C = copyOf(DirLoc.getPointer());
+    if (!C || DirLoc.getPointer() < C->End)
+      return Error(DirLoc, "unknown directive");
+    static_cast<AsmLexer &>(getLexer())
+        .setBuffer(C->Source, C->Body + (C->End - C->Start));
+    return false;
+  }
+
+public:
+  // The parser, gone first, has put back the handler it found.
+  ~RepeatLimit() override {
+    if (SM && SM->getDiagHandler() == moveDiagnostic &&
+        SM->getDiagContext() == this)
+      SM->setDiagHandler(Handler, HandlerContext);
+  }
+
+  void Initialize(MCAsmParser &P) override {
+    MCAsmParserExtension::Initialize(P);
+    P.addAliasForDirective(Forward, ".rept");
+    P.addDirectiveHandler(
+        Return,
+        std::make_pair(this, HandleDirective<RepeatLimit,
+                                             &RepeatLimit::parseReturn>));
+    for (const char *Name : {"rept", "rep"})
+      for (const std::string &Spelling : spellings(Name))
+        P.addDirectiveHandler(
+            Spelling,
+            std::make_pair(this, HandleDirective<RepeatLimit,
+                                                 &RepeatLimit::parseRept>));
+    SM = &P.getSourceManager();
+    Handler = SM->getDiagHandler();
+    HandlerContext = SM->getDiagContext();
+    if (Handler)
+      SM->setDiagHandler(moveDiagnostic, this);
   }
 };
 
@@ -417,6 +593,13 @@ bool inStackWork() {
 std::unique_ptr<MCAsmParserExtension>
 limitIncludes(MCAsmParser &Parser, ArrayRef<std::string> IncludeDirs) {
   auto Limit = std::make_unique<IncludeLimit>(IncludeDirs);
+  Limit->Initialize(Parser);
+  return Limit;
+}
+
+std::unique_ptr<MCAsmParserExtension>
+limitRepetitions(MCAsmParser &Parser) {
+  auto Limit = std::make_unique<RepeatLimit>();
   Limit->Initialize(Parser);
   return Limit;
 }

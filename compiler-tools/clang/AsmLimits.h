@@ -43,6 +43,17 @@ std::unique_ptr<llvm::MCAsmParserExtension>
 limitIncludes(llvm::MCAsmParser &Parser,
               llvm::ArrayRef<std::string> IncludeDirs);
 
+// Most bytes that .rept and .rep directives may expand to in all, each
+// repetition counted one byte more than its body.
+constexpr uint64_t MaxRepeatedBytes = uint64_t(1) << 26;
+
+// Checks every .rept of PARSER against MaxRepeatedBytes before the parser
+// expands it; the extension must outlive the parse. Not for a parse that
+// makes debugging information: its line records would look for the
+// repeated lines in the wrong buffer.
+std::unique_ptr<llvm::MCAsmParserExtension>
+limitRepetitions(llvm::MCAsmParser &Parser);
+
 // Most errors the assembler reports; the next one ends it.
 constexpr unsigned MaxErrors = 20;
 

@@ -377,6 +377,11 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
   Parser->setTargetParser(*TAP);
   std::unique_ptr<MCAsmParserExtension> IncludeLimit =
       korvo_clang::limitIncludes(*Parser, Opts.IncludePaths);
+  // The line records of debugging information look for a repetition's
+  // lines in the file it appears in, where a checked .rept has none.
+  std::unique_ptr<MCAsmParserExtension> RepeatLimit;
+  if (!Opts.GenDwarfForAssembly)
+    RepeatLimit = korvo_clang::limitRepetitions(*Parser);
   // The parsers recurse on nested expressions and macros: they run on a
   // stack of their own, large enough for any ordinary source.
   bool Failed = !korvo_clang::runWithStack(

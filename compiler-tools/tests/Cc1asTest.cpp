@@ -81,6 +81,16 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
   D.write("exits.s", ".macro m\n.include \"exit.s\"\n.long 9\n.endm\n"
                      ".rept 300\nm\n.endr\n");
   D.write("inc.s", ".long 1\n.include \"body.s\"\n.long 3\n");
+  // Repetitions expand to 64 MiB at most in all, nested or not; a count
+  // of 1. is the bits of a double.
+  D.write("reps.s", ".rept 2\n.long 1\n.rep 2 ; .long 2\n.endr\n.endr\n"
+                    ".long 3\n.REPT 1\n.include \"body.s\"\n.endr\n");
+  D.write("rept-g.s", ".text\nnop\n.rept 2\nnop\n.endr\nnop\n.rept 3\n"
+                      ".rept 2\nnop\n.endr\n.endr\n");
+  D.write("rept-real.s", ".rept 1.\n.long 1\n.endr\n");
+  D.write("rept-nested.s", ".rept 100000\n.rept 100000\n.endr\n.endr\n");
+  D.write("rept-empty.s", ".rept 1 << 40\n.endr\n");
+  D.write("rept-body.s", ".long 1\n.rept 2\nbogus\n.endr\n");
   D.write("body.s", ".long 2\n");
   // Sources over 2 GiB (a sparse file here), included files over 2 GiB in
   // all and files without a size are refused before they are read.
@@ -105,6 +115,28 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
   EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"],
             std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
 
+  R = Assemble("reps.s");
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"],
+            std::string("\1\0\0\0\2\0\0\0\2\0\0\0\1\0\0\0\2\0\0\0\2\0\0\0"
+                        "\3\0\0\0\2\0\0\0",
+                        32));
+  // Line records of debugging information for repeated lines.
+  {
+    std::vector<std::string> Args = Obj;
+    Args.insert(Args.end(), {"-debug-info-kind=limited", "rept-g.s"});
+    R = cc1as(Args, D);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(readElf(readFile(D.file("out.o"))).Sections[".text"].size(), 40u);
+  }
+  // An error in a repeated body names the .rept where the source has it.
+  R = Assemble("rept-body.s");
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("rept-body.s:2:1: note: while in macro instantiation\n"
+                       ".rept 2\n"),
+            std::string::npos)
+      << R.Err;
+
   for (const char *File : {"many.s", "exits.s"}) {
     R = Assemble(File);
     ASSERT_EQ(R.Status, 0) << File << ": " << R.Err.substr(0, 400);
@@ -127,6 +159,10 @@ TEST(Cc1as, NestingIncludesAndSizeAreBounded) {
       {"huge.s", "'huge.s' is larger than 2147483648 bytes"},
       {"inc-huge.s", "'.include' files larger than 2147483648 bytes in all"},
       {"inc-zero.s", "'/dev/zero' is not a regular file"},
+      {"rept-real.s", "rept-real.s:1:1: error: '.rept' repetitions larger "
+                      "than 67108864 bytes in all"},
+      {"rept-nested.s", "'.rept' repetitions larger than 67108864 bytes"},
+      {"rept-empty.s", "'.rept' repetitions larger than 67108864 bytes"},
       // Last: the count of its errors follows.
       {"errors.s", "clang -cc1as: error: too many errors emitted, stopping "
                    "now\n"},
