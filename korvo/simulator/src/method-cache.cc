@@ -61,8 +61,9 @@ namespace korvo
 
   void lru_method_cache_t::method_info_t::reset_utilization()
   {
-    // Grown as words are fetched: a method's claimed size is not trusted.
-    Utilization.clear();
+    // A method's claimed size is not trusted: past 64 Ki words the record
+    // grows as words are fetched.
+    Utilization.assign(std::min<uword_t>(Num_bytes / 4 + 3, 1u << 16), false);
   }
 
   uword_t lru_method_cache_t::method_info_t::get_utilized_bytes() const
