@@ -2006,7 +2006,8 @@ bool parse_stab(void *dhandle, void *handle, int type, int desc, bfd_vma value,
   case N_EINCL:
   {
     bincl_file *o = info->bincl_stack;
-    if (o == NULL)
+    // An include opened before a new source file began has no types left.
+    if (o == NULL || o->file >= info->files)
       return false;
     o->file_types = info->file_types[o->file];
     info->bincl_stack = o->next_stack;

@@ -49,7 +49,13 @@ Output_file_header::set_section_info(const Output_section_headers* shdrs,
 void
 Output_file_header::do_write(Output_file* of)
 {
-  varn_assert(this->offset() == 0);
+  // Only a layout that has already failed puts the header elsewhere, and
+  // its output is not kept.
+  if (this->offset() != 0)
+    {
+      varn_assert(parameters->errors()->error_count() > 0);
+      return;
+    }
 #define VARN_CALL(S, B) this->do_sized_write<S, B>(of)
   VARN_SIZED_DISPATCH(VARN_CALL)
 #undef VARN_CALL
