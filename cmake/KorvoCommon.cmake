@@ -70,9 +70,10 @@ endfunction()
 # with a replay main into tests/fuzz-<name> and registers a ctest that runs
 # every input under testing/fuzz/corpus/<name> and
 # testing/fuzz/regressions/<name>. A build with KORVO_FUZZ links them with
-# libFuzzer instead (into fuzz/<name>).
+# libFuzzer instead (into fuzz/<name>). NO_LEAK_CHECK: the replay runs
+# without leak detection, for targets whose fatal errors abandon frames.
 function(korvo_add_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
   set(_dirs)
   foreach(_kind corpus regressions)
     set(_d ${CMAKE_SOURCE_DIR}/testing/fuzz/${_kind}/${name})
@@ -92,5 +93,9 @@ function(korvo_add_fuzz_target name)
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(fuzz-${name} PRIVATE ${ARG_LIBS} korvo_fuzz_replay)
     add_test(NAME FuzzReplay.${name} COMMAND fuzz-${name} ${_dirs})
+    if(ARG_NO_LEAK_CHECK)
+      set_tests_properties(FuzzReplay.${name} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
   endif()
 endfunction()
