@@ -86,6 +86,9 @@ class Arena
   };
 
   static const size_t max_recycled = 256;
+  // Blocks double from first_block_size up to block_size, so that an
+  // arena holding a few records stays small.
+  static const size_t first_block_size = 4096;
   static const size_t block_size = 1024 * 1024;
 
   static size_t
@@ -95,7 +98,11 @@ class Arena
   void
   new_block(size_t size)
   {
-    size_t bytes = size > block_size ? size : block_size;
+    size_t bytes = block_size;
+    if (this->blocks_.size() < 8)
+      bytes = first_block_size << this->blocks_.size();
+    if (size > bytes)
+      bytes = size;
     void* b = malloc(bytes);
     if (b == NULL)
       varn_nomem();
