@@ -59,6 +59,25 @@ Target_selector::set_target()
   this->instantiated_target_ = this->do_instantiate_target();
 }
 
+void
+Target_selector::forget_target()
+{
+  // Targets a process has forgotten; never used again.
+  static std::vector<Target*> forgotten;
+  if (this->instantiated_target_ == NULL)
+    return;
+  forgotten.push_back(this->instantiated_target_);
+  this->instantiated_target_ = NULL;
+  this->set_target_once_.reset();
+}
+
+void
+forget_instantiated_targets()
+{
+  for (Target_selector* p = target_selectors; p != NULL; p = p->next())
+    p->forget_target();
+}
+
 Target*
 Target_selector::instantiate_target()
 {

@@ -96,6 +96,13 @@ class Target_selector
   emulation() const
   { return this->emulation_; }
 
+  // Drops the target made so far: the next use makes a new one.  For a
+  // process that links many times, so that no link sees another's
+  // back-end state.  The old target is kept, as output data made for
+  // its link may still point to it.
+  void
+  forget_target();
+
   // The output-format name of TARGET, when this selector made it.
   const char*
   target_bfd_name(const Target* target)
@@ -193,6 +200,10 @@ extern Target_selector* target_selectors;
 // Registers the back ends' selectors in their fixed order; runs once.
 extern void
 register_target_selectors();
+
+// Makes every selector forget its target (see forget_target).
+extern void
+forget_instantiated_targets();
 
 extern Target*
 select_target(Input_file*, off_t, int machine, int size, bool big_endian,

@@ -196,6 +196,11 @@ class Once
   void
   internal_run(void* arg);
 
+  // Lets the next run_once call do_run_once again.
+  void
+  reset()
+  { this->was_run_ = false; }
+
  protected:
   virtual void
   do_run_once(void* arg) = 0;

@@ -29,7 +29,7 @@ namespace
   // Reads the object as a link would, up to its local symbols.
   void read(const std::vector<uint8_t> &bytes)
   {
-    varn::parameters_clear_target();
+    varn_fuzz::clear_target();
     const int errors_before = varn::parameters->errors()->error_count();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (e_type != elfcpp::ET_DYN)
     return 0;
 
-  varn::parameters_clear_target();
+  varn_fuzz::clear_target();
   varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.so");
   input.file().open(&task, "fuzz.so", data, size);

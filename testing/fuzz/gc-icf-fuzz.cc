@@ -79,7 +79,7 @@ namespace
 
   void collect_and_fold(const uint8_t *data, size_t len)
   {
-    varn::parameters_clear_target();
+    varn_fuzz::clear_target();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", data, len);

@@ -194,7 +194,7 @@ namespace
                     base_image.size(), 2000) ||
         !write_file(f.b, obj, len, 2000))
       return;
-    varn::parameters_clear_target();
+    varn_fuzz::clear_target();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input(f.b.c_str());
     // Declared before the link's state, which refers to them.

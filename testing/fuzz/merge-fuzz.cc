@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   std::vector<uint8_t> elf = korvo_test::build_elf_object(description);
 
-  varn::parameters_clear_target();
+  varn_fuzz::clear_target();
   varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.o");
   input.file().open(&task, "fuzz.o", elf.data(), elf.size());

@@ -22,7 +22,7 @@ namespace
   // step of its .opd section.
   void read_shared(const uint8_t *data, size_t size)
   {
-    varn::parameters_clear_target();
+    varn_fuzz::clear_target();
     varn_fuzz::Fuzz_task task;
     varn::Input_file input("fuzz.so");
     input.file().open(&task, "fuzz.so", data, size);

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!varn_fuzz::readable_elf(data, size, &elf_size, &big_endian))
     return 0;
 
-  varn::parameters_clear_target();
+  varn_fuzz::clear_target();
   varn_fuzz::Fuzz_task task;
   varn::Input_file input("fuzz.o");
   input.file().open(&task, "fuzz.o", data, size);

@@ -8,6 +8,7 @@
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
+#include "target-select.h"
 #include "token.h"
 
 #include <cstddef>
@@ -92,6 +93,14 @@ namespace varn_fuzz
     varn::Input_file *input_;
     varn::Object *obj_;
   };
+
+  // Readies the next input's link: no target chosen, and none of the
+  // back-end state an earlier input's link left.
+  inline void clear_target()
+  {
+    varn::parameters_clear_target();
+    varn::forget_instantiated_targets();
+  }
 
   // The command line that install_args processed, or null.
   inline varn::Command_line *&installed_command_line()

@@ -161,7 +161,7 @@ namespace varn_fuzz
   inline void link(const uint8_t *data, size_t len,
                    varn::Script_options *script = nullptr)
   {
-    varn::parameters_clear_target();
+    varn_fuzz::clear_target();
     Fuzz_task task;
     varn::Input_file input("fuzz.o");
     input.file().open(&task, "fuzz.o", data, len);
