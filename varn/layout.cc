@@ -1073,7 +1073,8 @@ Layout::find_section_order_index(const std::string& section_name)
 static int
 compare_names(const char* n1, size_t l1, const char* n2, size_t l2)
 {
-  int c = memcmp(n1, n2, std::min(l1, l2));
+  size_t n = std::min(l1, l2);
+  int c = n == 0 ? 0 : memcmp(n1, n2, n);
   if (c != 0)
     return c;
   return l1 < l2 ? -1 : l1 > l2 ? 1 : 0;

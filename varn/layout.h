@@ -110,7 +110,7 @@ class Kept_section
     name_is(const Entry& e, const char* name, size_t len)
     {
       return (e.name_length == len
-	      && memcmp(e.name, name, len) == 0);
+	      && (len == 0 || memcmp(e.name, name, len) == 0));
     }
 
     // Nearly all groups have one member, kept here without a vector.

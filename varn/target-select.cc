@@ -62,11 +62,11 @@ Target_selector::set_target()
 void
 Target_selector::forget_target()
 {
-  // Targets a process has forgotten; never used again.
-  static std::vector<Target*> forgotten;
+  // Targets a process has forgotten; never used again, never freed.
+  static std::vector<Target*>* forgotten = new std::vector<Target*>;
   if (this->instantiated_target_ == NULL)
     return;
-  forgotten.push_back(this->instantiated_target_);
+  forgotten->push_back(this->instantiated_target_);
   this->instantiated_target_ = NULL;
   this->set_target_once_.reset();
 }
