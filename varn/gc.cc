@@ -1,6 +1,7 @@
 // gc.cc -- garbage collection of unreferenced input sections, and the
 // two layout passes of a link that collects or folds sections.
 
+#include <algorithm>
 #include <cstring>
 
 #include "gc.h"
@@ -18,23 +19,111 @@ namespace varn
 {
 
 void
+Section_numbers::set_last(const Relobj* obj)
+{
+  this->last_obj_ = obj;
+  if (obj == NULL)
+    {
+      this->last_ = Range();
+      return;
+    }
+  auto ins = this->objects_.emplace(obj, Range());
+  if (ins.second)
+    {
+      unsigned int shnum = obj->shnum();
+      if (shnum < none - this->count_)
+	{
+	  ins.first->second.base = this->count_;
+	  ins.first->second.count = shnum;
+	  this->count_ += shnum;
+	}
+    }
+  this->last_ = ins.first->second;
+}
+
+unsigned int
+Section_numbers::other_number(const Section_id& id)
+{
+  auto ins = this->others_.emplace(id, this->count_);
+  if (ins.second)
+    {
+      varn_assert(this->count_ != none);
+      ++this->count_;
+    }
+  return ins.first->second;
+}
+
+unsigned int
+Section_numbers::find(const Section_id& id) const
+{
+  if (id.first != this->last_obj_ || id.first == NULL)
+    {
+      auto p = this->objects_.find(id.first);
+      if (p == this->objects_.end())
+	{
+	  auto q = this->others_.find(id);
+	  return q == this->others_.end() ? none : q->second;
+	}
+      this->last_obj_ = id.first;
+      this->last_ = p->second;
+    }
+  if (id.second < this->last_.count)
+    return this->last_.base + id.second;
+  auto q = this->others_.find(id);
+  return q == this->others_.end() ? none : q->second;
+}
+
+void
+Garbage_collection::drop_repeated_edges(size_t from)
+{
+  if (this->edges_.size() - from < 2)
+    return;
+  std::sort(this->edges_.begin() + from, this->edges_.end());
+  this->edges_.erase(std::unique(this->edges_.begin() + from,
+				 this->edges_.end()),
+		     this->edges_.end());
+}
+
+void
 Garbage_collection::do_transitive_closure()
 {
+  std::vector<unsigned int> pending;
+  pending.reserve(this->work_list_.size());
   while (!this->work_list_.empty())
     {
-      Section_id entry = this->work_list_.front();
+      pending.push_back(this->numbers_.number(this->work_list_.front()));
       this->work_list_.pop();
-      if (!this->referenced_list_.insert(entry).second)
+    }
+
+  // The references by source: those of section S are
+  // targets[first[S]] to targets[first[S + 1] - 1].
+  const unsigned int n = this->numbers_.size();
+  std::vector<size_t> first(static_cast<size_t>(n) + 1, 0);
+  for (const Edge& e : this->edges_)
+    ++first[e.first + 1];
+  for (unsigned int i = 0; i < n; ++i)
+    first[i + 1] += first[i];
+  std::vector<unsigned int> targets(this->edges_.size());
+  {
+    std::vector<size_t> next(first.begin(), first.end() - 1);
+    for (const Edge& e : this->edges_)
+      targets[next[e.first]++] = e.second;
+  }
+  std::vector<Edge>().swap(this->edges_);
+
+  this->reached_.assign(n, false);
+  while (!pending.empty())
+    {
+      unsigned int s = pending.back();
+      pending.pop_back();
+      if (this->reached_[s])
 	continue;
-      Section_ref::const_iterator p = this->section_reloc_map_.find(entry);
-      if (p == this->section_reloc_map_.end())
-	continue;
-      for (const Section_id& s : p->second)
-	if (this->referenced_list_.find(s) == this->referenced_list_.end())
-	  this->work_list_.push(s);
+      this->reached_[s] = true;
+      for (size_t j = first[s]; j < first[s + 1]; ++j)
+	if (!this->reached_[targets[j]])
+	  pending.push_back(targets[j]);
     }
   // The graph has served: only the reached sections are asked for.
-  this->section_reloc_map_.clear();
   this->cident_sections_.clear();
   this->worklist_ready();
 }

@@ -1,5 +1,6 @@
 // icf.cc -- identical code folding.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
@@ -36,7 +38,7 @@ is_foldable_candidate_name(std::string_view name)
 }
 
 bool
-is_section_foldable_candidate(const std::string& name)
+is_section_foldable_candidate(std::string_view name)
 { return is_foldable_candidate_name(name); }
 
 namespace
@@ -114,23 +116,34 @@ is_function_ctor_or_dtor(std::string_view name)
 }
 
 uint32_t
-checksum(const std::string& s, uint32_t crc = 0xffffffffU)
+checksum(const std::string& s, uint32_t crc)
 {
   return icf_checksum(reinterpret_cast<const unsigned char*>(s.data()),
 		      s.length(), crc);
 }
 
-// Writes V at P in lowercase hex, or in decimal when BASE is 10; the
-// end of the digits.
+// Writes V at P in lowercase hex; the end of the digits.
 char*
-put_number(char* p, unsigned long long v, unsigned int base)
+put_hex(char* p, unsigned long long v)
+{
+  int digits = 1;
+  while (digits < 16 && (v >> (4 * digits)) != 0)
+    ++digits;
+  for (int i = digits - 1; i >= 0; --i)
+    *p++ = "0123456789abcdef"[(v >> (4 * i)) & 0xf];
+  return p;
+}
+
+// Writes V at P in decimal; the end of the digits.
+char*
+put_decimal(char* p, unsigned long long v)
 {
   char digits[24];
   char* d = digits + sizeof digits;
   do
     {
-      *--d = "0123456789abcdef"[v % base];
-      v /= base;
+      *--d = static_cast<char>('0' + v % 10);
+      v /= 10;
     }
   while (v != 0);
   size_t n = digits + sizeof digits - d;
@@ -140,21 +153,21 @@ put_number(char* p, unsigned long long v, unsigned int base)
 
 // The text of a relocation's symbol value, addend and offset: two hex
 // numbers and a decimal one followed by "x", blank-separated, cut to
-// reloc_text_max characters.
+// reloc_text_max characters; its length.
 const size_t reloc_text_max = 49;
 
-void
+size_t
 format_reloc_values(char (&buf)[64], unsigned long long symval,
 		    unsigned long long addend, unsigned long long offset)
 {
-  char* p = put_number(buf, symval, 16);
+  char* p = put_hex(buf, symval);
   *p++ = ' ';
-  p = put_number(p, addend, 16);
+  p = put_hex(p, addend);
   *p++ = ' ';
-  p = put_number(p, offset, 10);
+  p = put_decimal(p, offset);
   *p++ = 'x';
-  *p = '\0';
-  buf[reloc_text_max] = '\0';
+  size_t n = p - buf;
+  return n < reloc_text_max ? n : reloc_text_max;
 }
 
 // Whether a relocation against GSYM can be bound elsewhere at run time.
@@ -168,20 +181,23 @@ is_preemptible(const Symbol* gsym)
 }
 
 // Appends to BUFFER the mergeable item that a relocation of candidate
-// bytes CONTENTS (LEN bytes) reaches in section SHNDX of OBJ; false when
-// the section has no such item at that place.
+// section SECN reaches in section SHNDX of OBJ; false when the section
+// has no such item at that place. SECN's object is locked.
 bool
 append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
 		   long long symval, long long addend, uint64_t offset,
-		   unsigned int addend_size, const unsigned char* contents,
-		   section_size_type len, const Relobj* locked,
+		   unsigned int addend_size, const Section_id& secn,
 		   std::string* buffer)
 {
+  Relobj* locked = const_cast<Relobj*>(secn.first);
   uint64_t pos = symval;
   if (static_cast<uint64_t>(addend) < 0xffffff00)
     pos += addend;
   if (addend_size != 0)
     {
+      section_size_type len;
+      const unsigned char* contents
+	= locked->section_contents(secn.second, &len, false);
       if (offset > len || addend_size > len - offset)
 	return false;
       const unsigned char* p = contents + offset;
@@ -237,175 +253,6 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// The comparison text of candidate N is three parts: the section's bytes,
-// read in place; the text of its other relocations, kept in
-// SECTION_CONTENTS[N] (built in the first pass); and the references to
-// other candidates, which change as candidates fold and go to *REFS.
-void
-get_section_contents(bool first_iteration, const Section_id& secn,
-		     unsigned int n, unsigned int* num_tracked_relocs,
-		     Symbol_table* symtab,
-		     const std::vector<unsigned int>& kept_section_id,
-		     std::vector<std::string>* section_contents,
-		     Icf::Reloc_info_list& reloc_info_list,
-		     Icf::Uniq_secn_id_map& section_id, std::string* refs)
-{
-  Relobj* obj = const_cast<Relobj*>(secn.first);
-  unsigned int shndx = secn.second;
-  Task_lock_obj<Object> tl(icf_task(), obj);
-
-  section_size_type plen = 0;
-  const unsigned char* contents = NULL;
-  if (first_iteration)
-    contents = obj->section_contents(shndx, &plen, false);
-
-  std::string buffer;
-  std::string& icf_reloc_buffer = *refs;
-  icf_reloc_buffer.clear();
-
-  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
-  if (it != reloc_info_list.end())
-    {
-      const Icf::Reloc_info& info = it->second;
-      const Target& target = parameters->target();
-      for (size_t i = 0; i < info.section_info.size(); ++i)
-	{
-	  Section_id dst = info.section_info[i];
-	  Symbol* gsym = info.symbol_info[i];
-	  long long symval = info.addend_info[i].first;
-	  long long addend = info.addend_info[i].second;
-	  uint64_t offset = info.offset_info[i];
-	  unsigned int addend_size = info.reloc_addend_size_info[i];
-
-	  if (first_iteration && dst.first != NULL)
-	    {
-	      Symbol_location loc;
-	      loc.object = const_cast<Relobj*>(dst.first);
-	      loc.shndx = dst.second;
-	      loc.offset = static_cast<off_t>(symval + addend);
-	      target.function_location(&loc);
-	      if (loc.shndx != dst.second)
-		{
-		  dst.second = loc.shndx;
-		  symval = loc.offset;
-		  addend = 0;
-		}
-	    }
-
-	  char addend_str[64];
-	  format_reloc_values(addend_str,
-			      static_cast<unsigned long long>(symval),
-			      static_cast<unsigned long long>(addend),
-			      static_cast<unsigned long long>(offset));
-
-	  // A target section index a damaged object gives past its sections
-	  // is compared as a target without a section.
-	  if (dst.first == NULL || dst.second >= dst.first->shnum())
-	    {
-	      if (first_iteration)
-		{
-		  if (gsym != NULL)
-		    buffer.append(gsym->name());
-		  buffer.append(addend_str);
-		  buffer.append("@");
-		}
-	      continue;
-	    }
-
-	  if (dst == secn)
-	    {
-	      if (first_iteration)
-		{
-		  buffer.append("R");
-		  buffer.append(addend_str);
-		  buffer.append("@");
-		}
-	      continue;
-	    }
-
-	  Icf::Uniq_secn_id_map::iterator cand = section_id.find(dst);
-	  if (cand != section_id.end() && !is_preemptible(gsym))
-	    {
-	      if (num_tracked_relocs != NULL)
-		++*num_tracked_relocs;
-	      if (first_iteration)
-		{
-		  buffer.append("ICF_R");
-		  buffer.append(addend_str);
-		}
-	      icf_reloc_buffer.append(
-		std::to_string(kept_section_id[cand->second]));
-	      icf_reloc_buffer.append(addend_str);
-	      icf_reloc_buffer.append("@");
-	      continue;
-	    }
-
-	  if (!first_iteration)
-	    continue;
-
-	  Relobj* dst_obj = const_cast<Relobj*>(dst.first);
-	  uint64_t flags = dst_obj->section_flags(dst.second);
-	  if ((flags & elfcpp::SHF_MERGE) != 0
-	      && target.can_icf_inline_merge_sections()
-	      && append_merged_item(dst_obj, dst.second, flags, symval, addend,
-				    offset, addend_size, contents, plen, obj,
-				    &buffer))
-	    {
-	      buffer.append("@");
-	      continue;
-	    }
-
-	  if (gsym != NULL)
-	    buffer.append(gsym->name());
-	  else
-	    {
-	      buffer.append(dst_obj->name());
-	      buffer.append(std::to_string(dst.second));
-	    }
-	  buffer.append(addend_str);
-	  buffer.append("@");
-	}
-    }
-
-  if (first_iteration)
-    (*section_contents)[n] = std::move(buffer);
-}
-
-// After the first pass only the relocations of SECN that reach another
-// candidate are read again: drops the others from its records, and all
-// of them when the candidate is settled (UNIQUE).
-void
-prune_reloc_info(const Section_id& secn, bool unique,
-		 Icf::Reloc_info_list& reloc_info_list,
-		 const Icf::Uniq_secn_id_map& section_id)
-{
-  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
-  if (it == reloc_info_list.end())
-    return;
-  if (unique)
-    {
-      reloc_info_list.erase(it);
-      return;
-    }
-  Icf::Reloc_info& info = it->second;
-  Icf::Reloc_info kept;
-  for (size_t i = 0; i < info.section_info.size(); ++i)
-    {
-      const Section_id& dst = info.section_info[i];
-      if (dst.first == NULL
-	  || dst == secn
-	  || section_id.find(dst) == section_id.end()
-	  || is_preemptible(info.symbol_info[i]))
-	continue;
-      kept.section_info.push_back(dst);
-      kept.symbol_info.push_back(info.symbol_info[i]);
-      kept.addend_info.push_back(info.addend_info[i]);
-      kept.offset_info.push_back(info.offset_info[i]);
-      kept.reloc_addend_size_info.push_back(info.reloc_addend_size_info[i]);
-    }
-  info = std::move(kept);
-}
-
 // Whether sections A and B hold the same bytes.
 bool
 same_bytes(const Section_id& a, const Section_id& b)
@@ -423,111 +270,340 @@ same_bytes(const Section_id& a, const Section_id& b)
   return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
 }
 
-// Marks as unique every candidate whose checksum no other shares.  The
-// first pass (SECTION_CONTENTS null) sums the bytes and keeps each sum in
-// BYTES_CKSUM.
-void
-preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
-			       std::vector<bool>* is_secn_or_group_unique,
-			       const std::vector<std::string>* section_contents,
-			       std::vector<uint32_t>* bytes_cksum)
+// The section headers the first layout pass kept for an object: where
+// each name begins and each size.
+struct Header_brief
 {
-  std::unordered_map<uint32_t, unsigned int> by_checksum;
-  for (unsigned int i = 0; i < id_section.size(); ++i)
+  section_size_type name;
+  uint64_t size;
+};
+
+template<int size, bool big_endian>
+bool
+read_kept_headers(Relobj* obj, std::vector<Header_brief>* headers,
+		  const char** names)
+{
+  const Symbols_data* sd = obj->get_symbols_data();
+  if (sd == NULL
+      || sd->section_headers_data == NULL
+      || sd->section_names_data == NULL)
+    return false;
+  const unsigned int shnum = obj->shnum();
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  headers->resize(shnum);
+  const unsigned char* p = sd->section_headers_data;
+  for (unsigned int i = 0; i < shnum; ++i, p += shdr_size)
     {
-      if ((*is_secn_or_group_unique)[i])
-	continue;
-      uint32_t cksum;
-      if (section_contents == NULL)
-	{
-	  Relobj* obj = const_cast<Relobj*>(id_section[i].first);
-	  Task_lock_obj<Object> tl(icf_task(), obj);
-	  section_size_type plen;
-	  const unsigned char* p
-	    = obj->section_contents(id_section[i].second, &plen, false);
-	  cksum = icf_checksum(p, plen);
-	  (*bytes_cksum)[i] = cksum;
-	}
-      else
-	cksum = checksum((*section_contents)[i], (*bytes_cksum)[i]);
-      auto ins = by_checksum.insert(std::make_pair(cksum, i));
-      if (ins.second)
-	(*is_secn_or_group_unique)[i] = true;
-      else
-	{
-	  (*is_secn_or_group_unique)[i] = false;
-	  (*is_secn_or_group_unique)[ins.first->second] = false;
-	}
+      elfcpp::Shdr<size, big_endian> shdr(p);
+      (*headers)[i].name = shdr.get_sh_name();
+      (*headers)[i].size = shdr.get_sh_size();
     }
+  *names = reinterpret_cast<const char*>(sd->section_names_data);
+  return true;
+}
+
+// The headers as above, for the target's size and byte order; false
+// when OBJ kept none.
+bool
+read_kept_headers(Relobj* obj, std::vector<Header_brief>* headers,
+		  const char** names)
+{
+  const Target& target = parameters->target();
+  if (target.get_size() == 64)
+    return (target.is_big_endian()
+	    ? read_kept_headers<64, true>(obj, headers, names)
+	    : read_kept_headers<64, false>(obj, headers, names));
+  return (target.is_big_endian()
+	  ? read_kept_headers<32, true>(obj, headers, names)
+	  : read_kept_headers<32, false>(obj, headers, names));
 }
 
 } // End anonymous namespace.
 
+// The working state of the folding passes, by candidate number.
+struct Icf::Passes
+{
+  // The candidates' relocation records: those of candidate N run from
+  // record_begin[N] to record_end[N].
+  std::vector<size_t> record_begin;
+  std::vector<size_t> record_end;
+  std::vector<unsigned int> num_tracked_relocs;
+  std::vector<bool> is_unique;
+  // The first pass's text of each candidate, without its references to
+  // other candidates.
+  std::vector<std::string> contents;
+  // The sizes and checksums of the candidates' bytes, and the checksum
+  // of the first pass's text continued from the latter.
+  std::vector<uint64_t> sizes;
+  std::vector<uint32_t> bytes_cksum;
+  std::vector<uint32_t> contents_cksum;
+};
+
+// Marks as unique every candidate that no other can equal: in the first
+// pass by the size and checksum of its bytes (kept in bytes_cksum), in
+// later ones by the checksum of its first pass's text.
+
+void
+Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
+{
+  const unsigned int count = this->id_section_.size();
+  std::vector<bool> shared;
+  if (first_iteration)
+    {
+      // Sections of a size no other has are unique unread.
+      std::unordered_map<uint64_t, unsigned int> by_size;
+      by_size.reserve(count);
+      shared.assign(count, false);
+      for (unsigned int i = 0; i < count; ++i)
+	{
+	  if (ps->is_unique[i])
+	    continue;
+	  auto ins = by_size.insert(std::make_pair(ps->sizes[i], i));
+	  if (!ins.second)
+	    shared[i] = shared[ins.first->second] = true;
+	}
+    }
+
+  std::unordered_map<uint64_t, unsigned int> by_checksum;
+  for (unsigned int i = 0; i < count; ++i)
+    {
+      if (ps->is_unique[i])
+	continue;
+      uint64_t key;
+      if (!first_iteration)
+	key = ps->contents_cksum[i];
+      else if (!shared[i])
+	{
+	  ps->is_unique[i] = true;
+	  continue;
+	}
+      else
+	{
+	  Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
+	  Task_lock_obj<Object> tl(icf_task(), obj);
+	  section_size_type plen;
+	  const unsigned char* p
+	    = obj->section_contents(this->id_section_[i].second, &plen, false);
+	  uint32_t cksum = icf_checksum(p, plen);
+	  ps->bytes_cksum[i] = cksum;
+	  key = (static_cast<uint64_t>(plen) << 32) ^ cksum;
+	}
+      auto ins = by_checksum.insert(std::make_pair(key, i));
+      if (ins.second)
+	ps->is_unique[i] = true;
+      else
+	{
+	  ps->is_unique[i] = false;
+	  ps->is_unique[ins.first->second] = false;
+	}
+    }
+}
+
+// The comparison text of candidate N is three parts: the section's bytes,
+// read in place; the text of its other relocations, kept in
+// contents[N] (built in the first pass); and the references to other
+// candidates, which change as candidates fold and go to *REFS. In the
+// first pass counts N's references to other candidates.
+
+void
+Icf::get_section_contents(bool first_iteration, unsigned int n,
+			  Passes* ps, std::string* refs)
+{
+  const Section_id& secn = this->id_section_[n];
+  Relobj* obj = const_cast<Relobj*>(secn.first);
+  Task_lock_obj<Object> tl(icf_task(), obj);
+
+  std::string buffer;
+  refs->clear();
+
+  const std::vector<Reloc_info>& records = this->reloc_info_list_.records_;
+  const Target& target = parameters->target();
+  for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
+    {
+      const Reloc_info& info = records[r];
+      Section_id dst(info.object, info.shndx);
+      Symbol* gsym = info.symbol;
+      long long symval = info.symval;
+      long long addend = info.addend;
+
+      if (first_iteration && dst.first != NULL)
+	{
+	  Symbol_location loc;
+	  loc.object = const_cast<Relobj*>(dst.first);
+	  loc.shndx = dst.second;
+	  loc.offset = static_cast<off_t>(symval + addend);
+	  target.function_location(&loc);
+	  if (loc.shndx != dst.second)
+	    {
+	      dst.second = loc.shndx;
+	      symval = loc.offset;
+	      addend = 0;
+	    }
+	}
+
+      char addend_str[64];
+      const size_t addend_len
+	= format_reloc_values(addend_str,
+			      static_cast<unsigned long long>(symval),
+			      static_cast<unsigned long long>(addend),
+			      static_cast<unsigned long long>(info.offset));
+
+      // A target section index a damaged object gives past its sections
+      // is compared as a target without a section.
+      if (dst.first == NULL || dst.second >= dst.first->shnum())
+	{
+	  if (first_iteration)
+	    {
+	      if (gsym != NULL)
+		buffer.append(gsym->name());
+	      buffer.append(addend_str, addend_len);
+	      buffer.push_back('@');
+	    }
+	  continue;
+	}
+
+      if (dst == secn)
+	{
+	  if (first_iteration)
+	    {
+	      buffer.push_back('R');
+	      buffer.append(addend_str, addend_len);
+	      buffer.push_back('@');
+	    }
+	  continue;
+	}
+
+      unsigned int cand = this->candidate(dst);
+      if (cand != -1U && !is_preemptible(gsym))
+	{
+	  if (first_iteration)
+	    {
+	      ++ps->num_tracked_relocs[n];
+	      buffer.append("ICF_R");
+	      buffer.append(addend_str, addend_len);
+	    }
+	  char id[24];
+	  refs->append(id, put_decimal(id, this->kept_section_id_[cand]) - id);
+	  refs->append(addend_str, addend_len);
+	  refs->push_back('@');
+	  continue;
+	}
+
+      if (!first_iteration)
+	continue;
+
+      Relobj* dst_obj = const_cast<Relobj*>(dst.first);
+      uint64_t flags = dst_obj->section_flags(dst.second);
+      if ((flags & elfcpp::SHF_MERGE) != 0
+	  && target.can_icf_inline_merge_sections()
+	  && append_merged_item(dst_obj, dst.second, flags, symval, addend,
+				info.offset, info.addend_size, secn, &buffer))
+	{
+	  buffer.push_back('@');
+	  continue;
+	}
+
+      if (gsym != NULL)
+	buffer.append(gsym->name());
+      else
+	{
+	  buffer.append(dst_obj->name());
+	  char num[24];
+	  buffer.append(num, put_decimal(num, dst.second) - num);
+	}
+      buffer.append(addend_str, addend_len);
+      buffer.push_back('@');
+    }
+
+  if (first_iteration)
+    {
+      ps->contents_cksum[n] = checksum(buffer, ps->bytes_cksum[n]);
+      buffer.shrink_to_fit();
+      ps->contents[n] = std::move(buffer);
+    }
+}
+
+// After the first pass only the relocations of candidate N that reach
+// another candidate are read again: drops the others from its records,
+// and all of them when the candidate is settled (UNIQUE).
+
+void
+Icf::prune_reloc_info(unsigned int n, bool unique, Passes* ps)
+{
+  if (unique)
+    {
+      ps->record_end[n] = ps->record_begin[n];
+      return;
+    }
+  const Section_id& secn = this->id_section_[n];
+  std::vector<Reloc_info>& records = this->reloc_info_list_.records_;
+  size_t kept = ps->record_begin[n];
+  for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
+    {
+      const Reloc_info& info = records[r];
+      const Section_id dst(info.object, info.shndx);
+      if (dst.first == NULL
+	  || dst == secn
+	  || this->candidate(dst) == -1U
+	  || is_preemptible(info.symbol))
+	continue;
+      records[kept++] = info;
+    }
+  ps->record_end[n] = kept;
+}
+
 // One pass over the candidates; true when it folded nothing.
 
-static bool
-match_sections(unsigned int iteration_num, Symbol_table* symtab,
-	       std::vector<unsigned int>* num_tracked_relocs,
-	       std::vector<unsigned int>* kept_section_id,
-	       const std::vector<Section_id>& id_section,
-	       std::vector<bool>* is_secn_or_group_unique,
-	       std::vector<std::string>* section_contents,
-	       std::vector<uint32_t>* bytes_cksum,
-	       Icf::Reloc_info_list& reloc_info_list,
-	       Icf::Uniq_secn_id_map& section_id)
+bool
+Icf::match_sections(unsigned int iteration_num, Passes* ps)
 {
   const bool first_iteration = iteration_num == 1;
-  preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
-				 first_iteration ? NULL : section_contents,
-				 bytes_cksum);
-  if (first_iteration)
-    for (unsigned int i = 0; i < id_section.size(); ++i)
-      if ((*is_secn_or_group_unique)[i])
-	prune_reloc_info(id_section[i], true, reloc_info_list, section_id);
+  const unsigned int count = this->id_section_.size();
+  std::vector<unsigned int>& kept_section_id = this->kept_section_id_;
+  this->preprocess_for_unique_sections(first_iteration, ps);
 
-  std::multimap<uint32_t, unsigned int> section_cksum;
+  std::unordered_multimap<uint32_t, unsigned int> section_cksum;
+  section_cksum.reserve(count);
   // The references part of each candidate kept in SECTION_CKSUM; its
-  // other part stays in SECTION_CONTENTS.
-  std::vector<std::string> kept_refs(id_section.size());
+  // other part stays in the pass's contents.
+  std::vector<std::string> kept_refs(count);
   std::string refs;
   bool converged = true;
 
-  for (unsigned int i = 0; i < id_section.size(); ++i)
+  for (unsigned int i = 0; i < count; ++i)
     {
-      if ((*is_secn_or_group_unique)[i])
-	continue;
-
-      if (first_iteration)
-	get_section_contents(true, id_section[i], i,
-			     &(*num_tracked_relocs)[i], symtab,
-			     *kept_section_id, section_contents,
-			     reloc_info_list, section_id, &refs);
-      else
+      if (ps->is_unique[i])
 	{
-	  unsigned int k = (*kept_section_id)[i];
-	  if (k != i)
-	    {
-	      unsigned int m = (*kept_section_id)[k];
-	      if (m != k)
-		(*kept_section_id)[i] = m;
-	      continue;
-	    }
-	  get_section_contents(false, id_section[i], i, NULL, symtab,
-			       *kept_section_id, section_contents,
-			       reloc_info_list, section_id, &refs);
+	  if (first_iteration)
+	    this->prune_reloc_info(i, true, ps);
+	  continue;
 	}
 
-      const std::string& own = (*section_contents)[i];
-      uint32_t cksum = checksum(refs, checksum(own, (*bytes_cksum)[i]));
+      if (!first_iteration)
+	{
+	  unsigned int k = kept_section_id[i];
+	  if (k != i)
+	    {
+	      unsigned int m = kept_section_id[k];
+	      if (m != k)
+		kept_section_id[i] = m;
+	      continue;
+	    }
+	}
+      this->get_section_contents(first_iteration, i, ps, &refs);
+
+      const std::string& own = ps->contents[i];
+      uint32_t cksum = checksum(refs, ps->contents_cksum[i]);
       bool found = false;
+      // No two stored candidates are equal: one at most matches.
       auto range = section_cksum.equal_range(cksum);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
-	  if ((*section_contents)[j] == own && kept_refs[j] == refs
-	      && same_bytes(id_section[i], id_section[j]))
+	  if (ps->contents[j] == own && kept_refs[j] == refs
+	      && same_bytes(this->id_section_[i], this->id_section_[j]))
 	    {
-	      (*kept_section_id)[i] = j;
+	      kept_section_id[i] = j;
 	      converged = false;
 	      found = true;
 	      break;
@@ -539,70 +615,65 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 	  kept_refs[i].swap(refs);
 	}
 
-      if (first_iteration && (*num_tracked_relocs)[i] == 0)
-	(*is_secn_or_group_unique)[i] = true;
       if (first_iteration)
-	prune_reloc_info(id_section[i], (*is_secn_or_group_unique)[i],
-			 reloc_info_list, section_id);
+	{
+	  if (ps->num_tracked_relocs[i] == 0)
+	    ps->is_unique[i] = true;
+	  this->prune_reloc_info(i, ps->is_unique[i], ps);
+	}
     }
   return converged;
 }
 
-// Reads the names of the sections of OBJ through one view of its section
-// headers and one of its name table, in place of views and a string for
-// each name.  False when OBJ is not an ordinary object of this size or a
-// name is out of order: the caller then asks the object name by name,
-// which reports the fault.
-template<int size, bool big_endian>
-static bool
-read_section_names(Relobj* obj, std::vector<std::string_view>* names)
-{
-  Sized_relobj_file<size, big_endian>* o =
-    dynamic_cast<Sized_relobj_file<size, big_endian>*>(obj);
-  if (o == NULL)
-    return false;
-  elfcpp::Elf_file<size, big_endian, Object>* ef = o->elf_file();
-  const unsigned int shnum = o->shnum();
-  const unsigned int shstrndx = ef->shstrndx();
-  if (shnum == 0 || shstrndx >= shnum)
-    return false;
-  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
-  const unsigned char* shdrs =
-    o->get_view(ef->shoff(), static_cast<section_size_type>(shnum) * shdr_size,
-		true, false);
-  elfcpp::Shdr<size, big_endian> strshdr(shdrs + shstrndx * shdr_size);
-  const section_size_type names_size = strshdr.get_sh_size();
-  const char* pnames = reinterpret_cast<const char*>(
-      o->get_view(strshdr.get_sh_offset(), names_size, true, false));
-  names->assign(shnum, std::string_view());
-  for (unsigned int i = 0; i < shnum; ++i)
-    {
-      elfcpp::Shdr<size, big_endian> shdr(shdrs + i * shdr_size);
-      const section_size_type name = shdr.get_sh_name();
-      if (name >= names_size)
-	return false;
-      const void* nul = memchr(pnames + name, '\0', names_size - name);
-      if (nul == NULL)
-	return false;
-      (*names)[i] = std::string_view(pnames + name,
-				     static_cast<const char*>(nul)
-				     - (pnames + name));
-    }
-  return true;
-}
+// Gives each candidate its run of relocation records; runs of one
+// section from several relocation sections are joined.
 
-// The names of OBJ's sections as above, for the target's size.
-static bool
-read_section_names(Relobj* obj, std::vector<std::string_view>* names)
+void
+Icf::assign_records(Passes* ps)
 {
-  const Target& target = parameters->target();
-  if (target.get_size() == 64)
-    return (target.is_big_endian()
-	    ? read_section_names<64, true>(obj, names)
-	    : read_section_names<64, false>(obj, names));
-  return (target.is_big_endian()
-	  ? read_section_names<32, true>(obj, names)
-	  : read_section_names<32, false>(obj, names));
+  const unsigned int count = this->id_section_.size();
+  ps->record_begin.assign(count, 0);
+  ps->record_end.assign(count, 0);
+  Reloc_info_list& list = this->reloc_info_list_;
+  const size_t nruns = list.runs_.size();
+  std::vector<std::pair<unsigned int, size_t>> owned;
+  std::vector<bool> seen(count, false);
+  bool repeated = false;
+  for (size_t k = 0; k < nruns; ++k)
+    {
+      unsigned int c = this->candidate(list.runs_[k].secn);
+      if (c == -1U)
+	continue;
+      owned.push_back(std::make_pair(c, k));
+      if (seen[c])
+	repeated = true;
+      seen[c] = true;
+      ps->record_begin[c] = list.runs_[k].begin;
+      ps->record_end[c] = (k + 1 < nruns ? list.runs_[k + 1].begin
+			   : list.records_.size());
+    }
+  if (repeated)
+    {
+      std::stable_sort(owned.begin(), owned.end(),
+		       [](const std::pair<unsigned int, size_t>& a,
+			  const std::pair<unsigned int, size_t>& b)
+		       { return a.first < b.first; });
+      std::vector<Reloc_info> joined;
+      for (size_t o = 0; o < owned.size(); ++o)
+	{
+	  unsigned int c = owned[o].first;
+	  size_t k = owned[o].second;
+	  if (o == 0 || owned[o - 1].first != c)
+	    ps->record_begin[c] = joined.size();
+	  size_t end = (k + 1 < nruns ? list.runs_[k + 1].begin
+			: list.records_.size());
+	  joined.insert(joined.end(), list.records_.begin() + list.runs_[k].begin,
+			list.records_.begin() + end);
+	  ps->record_end[c] = joined.size();
+	}
+      list.records_.swap(joined);
+    }
+  std::vector<Reloc_info_list::Run>().swap(list.runs_);
 }
 
 void
@@ -614,11 +685,8 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   const bool safe = options.icf_safe_folding();
   Target* target = const_cast<Target*>(&parameters->target());
 
-  std::vector<unsigned int> num_tracked_relocs;
-  std::vector<bool> is_secn_or_group_unique;
-  std::vector<std::string> section_contents;
-  std::vector<uint32_t> bytes_cksum;
-  std::vector<std::string_view> names;
+  Passes ps;
+  std::vector<Header_brief> headers;
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();
@@ -626,9 +694,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
     {
       Relobj* obj = *p;
       Task_lock_obj<Object> tl(icf_task(), obj);
-      // The names are read at the first section that needs one.
-      bool names_read = false;
-      bool have_names = false;
+      unsigned int shnum;
+      const unsigned int base = this->numbers_.object_base(obj, &shnum);
+      if (this->candidate_of_.size() < this->numbers_.size())
+	this->candidate_of_.resize(this->numbers_.size(), -1U);
+      // The headers are read at the first section that needs one.
+      bool headers_read = false;
+      bool have_headers = false;
+      const char* pnames = NULL;
       std::string name_copy;
       for (unsigned int i = 0; i < obj->shnum(); ++i)
 	{
@@ -638,14 +711,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  if (options.gc_sections() && gc != NULL
 	      && gc->is_section_garbage(obj, i))
 	    continue;
-	  if (!names_read)
+	  if (!headers_read)
 	    {
-	      have_names = read_section_names(obj, &names);
-	      names_read = true;
+	      have_headers = read_kept_headers(obj, &headers, &pnames);
+	      headers_read = true;
 	    }
 	  std::string_view name;
-	  if (have_names)
-	    name = names[i];
+	  if (have_headers)
+	    name = pnames + headers[i].name;
 	  else
 	    {
 	      name_copy = obj->section_name(i);
@@ -660,14 +733,28 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	    continue;
 	  unsigned int n = this->id_section_.size();
 	  this->id_section_.push_back(Section_id(obj, i));
-	  this->section_id_[Section_id(obj, i)] = n;
+	  if (i < shnum)
+	    this->candidate_of_[base + i] = n;
+	  else
+	    {
+	      unsigned int num = this->numbers_.number(Section_id(obj, i));
+	      if (this->candidate_of_.size() <= num)
+		this->candidate_of_.resize(num + 1, -1U);
+	      this->candidate_of_[num] = n;
+	    }
 	  this->kept_section_id_.push_back(n);
-	  num_tracked_relocs.push_back(0);
-	  is_secn_or_group_unique.push_back(false);
-	  section_contents.push_back(std::string());
-	  bytes_cksum.push_back(0);
+	  ps.sizes.push_back(have_headers ? headers[i].size
+			     : obj->section_size(i));
 	}
     }
+
+  const unsigned int count = this->id_section_.size();
+  ps.num_tracked_relocs.assign(count, 0);
+  ps.is_unique.assign(count, false);
+  ps.contents.resize(count);
+  ps.bytes_cksum.assign(count, 0);
+  ps.contents_cksum.assign(count, 0);
+  this->assign_records(&ps);
 
   unsigned int limit = options.icf_iterations();
   if (limit == 0)
@@ -677,16 +764,11 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   while (!converged && num_iterations < limit)
     {
       ++num_iterations;
-      converged = match_sections(num_iterations, symtab,
-				 &num_tracked_relocs, &this->kept_section_id_,
-				 this->id_section_, &is_secn_or_group_unique,
-				 &section_contents, &bytes_cksum,
-				 this->reloc_info_list_,
-				 this->section_id_);
+      converged = this->match_sections(num_iterations, &ps);
     }
 
   // The relocation records serve only the passes.
-  Reloc_info_list().swap(this->reloc_info_list_);
+  std::vector<Reloc_info>().swap(this->reloc_info_list_.records_);
 
   if (options.print_icf_sections())
     {
@@ -721,32 +803,20 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   this->icf_ready();
 }
 
-bool
-Icf::is_section_folded(Relobj* obj, unsigned int shndx)
-{
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  if (p == this->section_id_.end())
-    return false;
-  return this->kept_section_id_[p->second] != p->second;
-}
-
 Section_id
 Icf::get_folded_section(Relobj* obj, unsigned int shndx)
 {
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  varn_assert(p != this->section_id_.end());
-  return this->id_section_[this->kept_section_id_[p->second]];
+  unsigned int n = this->candidate(Section_id(obj, shndx));
+  varn_assert(n != -1U);
+  return this->id_section_[this->kept_section_id_[n]];
 }
 
 void
 Icf::unfold_section(Relobj* obj, unsigned int shndx)
 {
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  if (p != this->section_id_.end())
-    this->kept_section_id_[p->second] = p->second;
+  unsigned int n = this->candidate(Section_id(obj, shndx));
+  if (n != -1U)
+    this->kept_section_id_[n] = n;
 }
 
 bool
