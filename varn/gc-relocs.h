@@ -130,14 +130,16 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
   unsigned int src_num = 0;
   unsigned int src_base = 0;
   unsigned int src_count = 0;
-  size_t first_edge = 0;
   if (gc_sections)
     {
       src_base = gc->object_base(src_obj, &src_count);
       src_num = gc->section_number(src_obj, src_indx);
-      first_edge = gc->edge_count();
     }
-  unsigned int last_dst = Section_numbers::none;
+  // The last few targets, each added once: most repeated references are
+  // near one another.
+  const int recent_size = 4;
+  unsigned int recent[recent_size] = { src_num, src_num, src_num, src_num };
+  int recent_next = 0;
   Sized_target<size, big_endian>* sized_target
     = parameters->sized_target<size, big_endian>();
 
@@ -263,10 +265,12 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	    = (dst_obj == src_obj && dst_indx < src_count
 	       ? src_base + dst_indx
 	       : gc->section_number(dst_obj, dst_indx));
-	  if (dst != last_dst)
+	  if (dst != recent[0] && dst != recent[1] && dst != recent[2]
+	      && dst != recent[3])
 	    {
 	      gc->add_edge(src_num, dst);
-	      last_dst = dst;
+	      recent[recent_next] = dst;
+	      recent_next = (recent_next + 1) % recent_size;
 	    }
 	  sized_target->gc_add_reference(symtab, src_obj, src_indx, dst_obj,
 					 dst_indx, dst_off);
@@ -284,8 +288,6 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 	}
     }
 
-  if (gc_sections)
-    gc->drop_repeated_edges(first_edge);
 }
 
 } // End namespace varn.

@@ -1,7 +1,6 @@
 // gc.cc -- garbage collection of unreferenced input sections, and the
 // two layout passes of a link that collects or folds sections.
 
-#include <algorithm>
 #include <cstring>
 
 #include "gc.h"
@@ -27,18 +26,20 @@ Section_numbers::set_last(const Relobj* obj)
       this->last_ = Range();
       return;
     }
-  auto ins = this->objects_.emplace(obj, Range());
-  if (ins.second)
+  auto p = this->objects_.find(obj);
+  if (p == this->objects_.end())
     {
+      Range r;
       unsigned int shnum = obj->shnum();
       if (shnum < none - this->count_)
 	{
-	  ins.first->second.base = this->count_;
-	  ins.first->second.count = shnum;
+	  r.base = this->count_;
+	  r.count = shnum;
 	  this->count_ += shnum;
 	}
+      p = this->objects_.emplace(obj, r).first;
     }
-  this->last_ = ins.first->second;
+  this->last_ = p->second;
 }
 
 unsigned int
@@ -71,17 +72,6 @@ Section_numbers::find(const Section_id& id) const
     return this->last_.base + id.second;
   auto q = this->others_.find(id);
   return q == this->others_.end() ? none : q->second;
-}
-
-void
-Garbage_collection::drop_repeated_edges(size_t from)
-{
-  if (this->edges_.size() - from < 2)
-    return;
-  std::sort(this->edges_.begin() + from, this->edges_.end());
-  this->edges_.erase(std::unique(this->edges_.begin() + from,
-				 this->edges_.end()),
-		     this->edges_.end());
 }
 
 void

@@ -78,16 +78,6 @@ class Garbage_collection
   add_edge(unsigned int src, unsigned int dst)
   { this->edges_.push_back(Edge(src, dst)); }
 
-  // How many references were recorded; drop_repeated_edges takes it.
-  size_t
-  edge_count() const
-  { return this->edges_.size(); }
-
-  // Drops the repeated references among those recorded since the count
-  // was FROM.
-  void
-  drop_repeated_edges(size_t from);
-
   bool
   is_section_garbage(Relobj* object, unsigned int shndx) const
   {

@@ -41,53 +41,28 @@ bool
 is_section_foldable_candidate(std::string_view name)
 { return is_foldable_candidate_name(name); }
 
-namespace
+uint64_t
+icf_hash(const unsigned char* p, size_t len, uint64_t seed)
 {
-
-// Eight tables for eight bytes a step: table[0] is the bytewise one,
-// table[k][i] the CRC of byte i followed by k zero bytes.
-struct Crc_tables
-{
-  uint32_t t[8][256];
-
-  Crc_tables()
-  {
-    for (uint32_t i = 0; i < 256; ++i)
-      {
-	uint32_t c = i << 24;
-	for (int b = 0; b < 8; ++b)
-	  c = (c & 0x80000000U) ? (c << 1) ^ 0x04c11db7U : c << 1;
-	this->t[0][i] = c;
-      }
-    for (int k = 1; k < 8; ++k)
-      for (uint32_t i = 0; i < 256; ++i)
-	{
-	  uint32_t c = this->t[k - 1][i];
-	  this->t[k][i] = (c << 8) ^ this->t[0][c >> 24];
-	}
-  }
-};
-
-} // End anonymous namespace.
-
-uint32_t
-icf_checksum(const unsigned char* p, size_t len, uint32_t crc)
-{
-  static const Crc_tables tables;
-  const uint32_t (*t)[256] = tables.t;
+  const uint64_t k = 0x9e3779b97f4a7c15ULL;
+  uint64_t h = (seed ^ len) * k;
   for (; len >= 8; p += 8, len -= 8)
     {
-      uint32_t w = ((static_cast<uint32_t>(p[0]) << 24)
-		    | (static_cast<uint32_t>(p[1]) << 16)
-		    | (static_cast<uint32_t>(p[2]) << 8)
-		    | p[3]) ^ crc;
-      crc = (t[7][w >> 24] ^ t[6][(w >> 16) & 0xff]
-	     ^ t[5][(w >> 8) & 0xff] ^ t[4][w & 0xff]
-	     ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+      uint64_t w;
+      memcpy(&w, p, 8);
+      h = (h ^ w) * k;
+      h ^= h >> 29;
     }
-  for (; len > 0; ++p, --len)
-    crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
-  return crc;
+  if (len > 0)
+    {
+      uint64_t w = 0;
+      memcpy(&w, p, len);
+      h = (h ^ w) * k;
+      h ^= h >> 29;
+    }
+  h ^= h >> 32;
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 33);
 }
 
 namespace
@@ -115,20 +90,18 @@ is_function_ctor_or_dtor(std::string_view name)
 	  || is_gnu_v3_mangled_dtor(mangled) != 0);
 }
 
-uint32_t
-checksum(const std::string& s, uint32_t crc)
+uint64_t
+hash_text(const std::string& s, uint64_t seed)
 {
-  return icf_checksum(reinterpret_cast<const unsigned char*>(s.data()),
-		      s.length(), crc);
+  return icf_hash(reinterpret_cast<const unsigned char*>(s.data()),
+		  s.length(), seed);
 }
 
 // Writes V at P in lowercase hex; the end of the digits.
 char*
 put_hex(char* p, unsigned long long v)
 {
-  int digits = 1;
-  while (digits < 16 && (v >> (4 * digits)) != 0)
-    ++digits;
+  const int digits = v == 0 ? 1 : (67 - __builtin_clzll(v)) / 4;
   for (int i = digits - 1; i >= 0; --i)
     *p++ = "0123456789abcdef"[(v >> (4 * i)) & 0xf];
   return p;
@@ -332,71 +305,83 @@ struct Icf::Passes
   // The first pass's text of each candidate, without its references to
   // other candidates.
   std::vector<std::string> contents;
-  // The sizes and checksums of the candidates' bytes, and the checksum
-  // of the first pass's text continued from the latter.
+  // The sizes and hashes of the candidates' bytes, and the hash of the
+  // first pass's text continued from the latter.
   std::vector<uint64_t> sizes;
-  std::vector<uint32_t> bytes_cksum;
-  std::vector<uint32_t> contents_cksum;
+  std::vector<uint64_t> bytes_hash;
+  std::vector<uint64_t> contents_hash;
+  // Where the first pass's text is built.
+  std::string scratch;
 };
 
+namespace
+{
+
+typedef std::vector<std::pair<uint64_t, unsigned int>> Keyed;
+
+// Sorts KEYED and calls SINGLE for each candidate whose key no other
+// has and SHARED for each of the others.
+template<typename Single, typename Shared>
+void
+split_by_key(Keyed* keyed, Single single, Shared shared)
+{
+  std::sort(keyed->begin(), keyed->end());
+  const size_t n = keyed->size();
+  for (size_t a = 0; a < n; )
+    {
+      size_t b = a + 1;
+      while (b < n && (*keyed)[b].first == (*keyed)[a].first)
+	++b;
+      for (size_t k = a; k < b; ++k)
+	{
+	  if (b - a == 1)
+	    single((*keyed)[k].second);
+	  else
+	    shared((*keyed)[k].second);
+	}
+      a = b;
+    }
+}
+
+} // End anonymous namespace.
+
 // Marks as unique every candidate that no other can equal: in the first
-// pass by the size and checksum of its bytes (kept in bytes_cksum), in
-// later ones by the checksum of its first pass's text.
+// pass by the size and hash of its bytes (kept in bytes_hash), in later
+// ones by the hash of its first pass's text.
 
 void
 Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
 {
   const unsigned int count = this->id_section_.size();
-  std::vector<bool> shared;
-  if (first_iteration)
+  Keyed keyed;
+  keyed.reserve(count);
+  for (unsigned int i = 0; i < count; ++i)
+    if (!ps->is_unique[i])
+      keyed.push_back(std::make_pair(first_iteration ? ps->sizes[i]
+				     : ps->contents_hash[i], i));
+  auto single = [ps](unsigned int i) { ps->is_unique[i] = true; };
+  auto shared = [ps](unsigned int i) { ps->is_unique[i] = false; };
+  if (!first_iteration)
     {
-      // Sections of a size no other has are unique unread.
-      std::unordered_map<uint64_t, unsigned int> by_size;
-      by_size.reserve(count);
-      shared.assign(count, false);
-      for (unsigned int i = 0; i < count; ++i)
-	{
-	  if (ps->is_unique[i])
-	    continue;
-	  auto ins = by_size.insert(std::make_pair(ps->sizes[i], i));
-	  if (!ins.second)
-	    shared[i] = shared[ins.first->second] = true;
-	}
+      split_by_key(&keyed, single, shared);
+      return;
     }
 
-  std::unordered_map<uint64_t, unsigned int> by_checksum;
-  for (unsigned int i = 0; i < count; ++i)
-    {
-      if (ps->is_unique[i])
-	continue;
-      uint64_t key;
-      if (!first_iteration)
-	key = ps->contents_cksum[i];
-      else if (!shared[i])
-	{
-	  ps->is_unique[i] = true;
-	  continue;
-	}
-      else
-	{
-	  Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
-	  Task_lock_obj<Object> tl(icf_task(), obj);
-	  section_size_type plen;
-	  const unsigned char* p
-	    = obj->section_contents(this->id_section_[i].second, &plen, false);
-	  uint32_t cksum = icf_checksum(p, plen);
-	  ps->bytes_cksum[i] = cksum;
-	  key = (static_cast<uint64_t>(plen) << 32) ^ cksum;
-	}
-      auto ins = by_checksum.insert(std::make_pair(key, i));
-      if (ins.second)
-	ps->is_unique[i] = true;
-      else
-	{
-	  ps->is_unique[i] = false;
-	  ps->is_unique[ins.first->second] = false;
-	}
-    }
+  // Sections of a size no other has are unique unread.
+  Keyed by_bytes;
+  split_by_key(&keyed, single,
+	       [this, ps, &by_bytes](unsigned int i)
+	       {
+		 Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
+		 Task_lock_obj<Object> tl(icf_task(), obj);
+		 section_size_type plen;
+		 const unsigned char* p
+		   = obj->section_contents(this->id_section_[i].second, &plen,
+					   false);
+		 ps->bytes_hash[i] = icf_hash(p, plen);
+		 by_bytes.push_back(std::make_pair(ps->bytes_hash[i], i));
+	       });
+  split_by_key(&by_bytes, single, shared);
 }
 
 // The comparison text of candidate N is three parts: the section's bytes,
@@ -413,7 +398,8 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
   Relobj* obj = const_cast<Relobj*>(secn.first);
   Task_lock_obj<Object> tl(icf_task(), obj);
 
-  std::string buffer;
+  std::string& buffer = ps->scratch;
+  buffer.clear();
   refs->clear();
 
   const std::vector<Reloc_info>& records = this->reloc_info_list_.records_;
@@ -517,9 +503,8 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 
   if (first_iteration)
     {
-      ps->contents_cksum[n] = checksum(buffer, ps->bytes_cksum[n]);
-      buffer.shrink_to_fit();
-      ps->contents[n] = std::move(buffer);
+      ps->contents_hash[n] = hash_text(buffer, ps->bytes_hash[n]);
+      ps->contents[n].assign(buffer);
     }
 }
 
@@ -562,7 +547,7 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
   std::vector<unsigned int>& kept_section_id = this->kept_section_id_;
   this->preprocess_for_unique_sections(first_iteration, ps);
 
-  std::unordered_multimap<uint32_t, unsigned int> section_cksum;
+  std::unordered_multimap<uint64_t, unsigned int> section_cksum;
   section_cksum.reserve(count);
   // The references part of each candidate kept in SECTION_CKSUM; its
   // other part stays in the pass's contents.
@@ -593,7 +578,7 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
       this->get_section_contents(first_iteration, i, ps, &refs);
 
       const std::string& own = ps->contents[i];
-      uint32_t cksum = checksum(refs, ps->contents_cksum[i]);
+      uint64_t cksum = hash_text(refs, ps->contents_hash[i]);
       bool found = false;
       // No two stored candidates are equal: one at most matches.
       auto range = section_cksum.equal_range(cksum);
@@ -752,8 +737,8 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   ps.num_tracked_relocs.assign(count, 0);
   ps.is_unique.assign(count, false);
   ps.contents.resize(count);
-  ps.bytes_cksum.assign(count, 0);
-  ps.contents_cksum.assign(count, 0);
+  ps.bytes_hash.assign(count, 0);
+  ps.contents_hash.assign(count, 0);
   this->assign_records(&ps);
 
   unsigned int limit = options.icf_iterations();

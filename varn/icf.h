@@ -170,12 +170,10 @@ class Icf
 bool
 is_section_foldable_candidate(std::string_view name);
 
-// The checksum of LEN bytes at P that sorts sections into candidate
-// classes: the most-significant-bit-first CRC-32 of polynomial 0x04c11db7
-// started from CRC (0xffffffff for a fresh checksum; a checksum given
-// as CRC continues it over the next bytes), without a final inversion.
-uint32_t
-icf_checksum(const unsigned char* p, size_t len, uint32_t crc = 0xffffffffU);
+// The hash of LEN bytes at P that sorts sections into candidate classes,
+// continued from SEED.
+uint64_t
+icf_hash(const unsigned char* p, size_t len, uint64_t seed = 0);
 
 } // End namespace varn.
 
