@@ -97,13 +97,34 @@ hash_text(const std::string& s, uint64_t seed)
 		  s.length(), seed);
 }
 
+// The two hex digits of each byte.
+struct Hex_pairs
+{
+  char pair[256][2];
+
+  Hex_pairs()
+  {
+    for (int i = 0; i < 256; ++i)
+      {
+	this->pair[i][0] = "0123456789abcdef"[i >> 4];
+	this->pair[i][1] = "0123456789abcdef"[i & 0xf];
+      }
+  }
+};
+
 // Writes V at P in lowercase hex; the end of the digits.
 char*
 put_hex(char* p, unsigned long long v)
 {
-  const int digits = v == 0 ? 1 : (67 - __builtin_clzll(v)) / 4;
-  for (int i = digits - 1; i >= 0; --i)
-    *p++ = "0123456789abcdef"[(v >> (4 * i)) & 0xf];
+  static const Hex_pairs hex;
+  int digits = v == 0 ? 1 : (67 - __builtin_clzll(v)) / 4;
+  if (digits % 2 != 0)
+    {
+      --digits;
+      *p++ = "0123456789abcdef"[(v >> (4 * digits)) & 0xf];
+    }
+  for (int shift = 4 * digits - 8; shift >= 0; shift -= 8, p += 2)
+    memcpy(p, hex.pair[(v >> shift) & 0xff], 2);
   return p;
 }
 
@@ -226,28 +247,12 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// Whether sections A and B hold the same bytes.
-bool
-same_bytes(const Section_id& a, const Section_id& b)
-{
-  Relobj* aobj = const_cast<Relobj*>(a.first);
-  Relobj* bobj = const_cast<Relobj*>(b.first);
-  Task_lock_obj<Object> la(icf_task(), aobj);
-  std::unique_ptr<Task_lock_obj<Object>> lb;
-  // Members of one archive share its file and its lock.
-  if (!bobj->is_locked())
-    lb.reset(new Task_lock_obj<Object>(icf_task(), bobj));
-  section_size_type alen, blen;
-  const unsigned char* ap = aobj->section_contents(a.second, &alen, false);
-  const unsigned char* bp = bobj->section_contents(b.second, &blen, false);
-  return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
-}
-
 // The section headers the first layout pass kept for an object: where
 // each name begins and each size.
 struct Header_brief
 {
   section_size_type name;
+  uint64_t offset;
   uint64_t size;
 };
 
@@ -269,6 +274,7 @@ read_kept_headers(Relobj* obj, std::vector<Header_brief>* headers,
     {
       elfcpp::Shdr<size, big_endian> shdr(p);
       (*headers)[i].name = shdr.get_sh_name();
+      (*headers)[i].offset = shdr.get_sh_offset();
       (*headers)[i].size = shdr.get_sh_size();
     }
   *names = reinterpret_cast<const char*>(sd->section_names_data);
@@ -308,6 +314,9 @@ struct Icf::Passes
   // The sizes and hashes of the candidates' bytes, and the hash of the
   // first pass's text continued from the latter.
   std::vector<uint64_t> sizes;
+  // Where the bytes lie in the object's file, or -1 when the object is
+  // asked for them.
+  std::vector<uint64_t> offsets;
   std::vector<uint64_t> bytes_hash;
   std::vector<uint64_t> contents_hash;
   // Where the first pass's text is built.
@@ -345,6 +354,44 @@ split_by_key(Keyed* keyed, Single single, Shared shared)
 
 } // End anonymous namespace.
 
+// The bytes of candidate N, whose object is locked, and their length.
+
+const unsigned char*
+Icf::candidate_bytes(unsigned int n, const Passes* ps,
+		     section_size_type* plen)
+{
+  Relobj* obj = const_cast<Relobj*>(this->id_section_[n].first);
+  if (ps->offsets[n] == -1ULL)
+    return obj->section_contents(this->id_section_[n].second, plen, false);
+  *plen = ps->sizes[n];
+  if (*plen == 0)
+    {
+      static const unsigned char empty[1] = { '\0' };
+      return empty;
+    }
+  return obj->get_view(ps->offsets[n], *plen, true, false);
+}
+
+// Whether candidates A and B hold the same bytes.
+
+bool
+Icf::same_bytes(unsigned int a, unsigned int b, const Passes* ps)
+{
+  if (ps->sizes[a] != ps->sizes[b])
+    return false;
+  Relobj* aobj = const_cast<Relobj*>(this->id_section_[a].first);
+  Relobj* bobj = const_cast<Relobj*>(this->id_section_[b].first);
+  Task_lock_obj<Object> la(icf_task(), aobj);
+  std::unique_ptr<Task_lock_obj<Object>> lb;
+  // Members of one archive share its file and its lock.
+  if (!bobj->is_locked())
+    lb.reset(new Task_lock_obj<Object>(icf_task(), bobj));
+  section_size_type alen, blen;
+  const unsigned char* ap = this->candidate_bytes(a, ps, &alen);
+  const unsigned char* bp = this->candidate_bytes(b, ps, &blen);
+  return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
+}
+
 // Marks as unique every candidate that no other can equal: in the first
 // pass by the size and hash of its bytes (kept in bytes_hash), in later
 // ones by the hash of its first pass's text.
@@ -375,9 +422,7 @@ Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
 		 Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
 		 Task_lock_obj<Object> tl(icf_task(), obj);
 		 section_size_type plen;
-		 const unsigned char* p
-		   = obj->section_contents(this->id_section_[i].second, &plen,
-					   false);
+		 const unsigned char* p = this->candidate_bytes(i, ps, &plen);
 		 ps->bytes_hash[i] = icf_hash(p, plen);
 		 by_bytes.push_back(std::make_pair(ps->bytes_hash[i], i));
 	       });
@@ -427,12 +472,16 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	    }
 	}
 
-      char addend_str[64];
-      const size_t addend_len
-	= format_reloc_values(addend_str,
+      // The text of the values, with room before it for a prefix and
+      // followed by "@".
+      char line[16 + 64];
+      char* const a = line + 16;
+      const size_t alen
+	= format_reloc_values(*reinterpret_cast<char (*)[64]>(a),
 			      static_cast<unsigned long long>(symval),
 			      static_cast<unsigned long long>(addend),
 			      static_cast<unsigned long long>(info.offset));
+      a[alen] = '@';
 
       // A target section index a damaged object gives past its sections
       // is compared as a target without a section.
@@ -442,8 +491,7 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	    {
 	      if (gsym != NULL)
 		buffer.append(gsym->name());
-	      buffer.append(addend_str, addend_len);
-	      buffer.push_back('@');
+	      buffer.append(a, alen + 1);
 	    }
 	  continue;
 	}
@@ -452,9 +500,8 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	{
 	  if (first_iteration)
 	    {
-	      buffer.push_back('R');
-	      buffer.append(addend_str, addend_len);
-	      buffer.push_back('@');
+	      a[-1] = 'R';
+	      buffer.append(a - 1, alen + 2);
 	    }
 	  continue;
 	}
@@ -465,13 +512,14 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	  if (first_iteration)
 	    {
 	      ++ps->num_tracked_relocs[n];
-	      buffer.append("ICF_R");
-	      buffer.append(addend_str, addend_len);
+	      memcpy(a - 5, "ICF_R", 5);
+	      buffer.append(a - 5, alen + 5);
 	    }
 	  char id[24];
-	  refs->append(id, put_decimal(id, this->kept_section_id_[cand]) - id);
-	  refs->append(addend_str, addend_len);
-	  refs->push_back('@');
+	  const size_t idlen
+	    = put_decimal(id, this->kept_section_id_[cand]) - id;
+	  memcpy(a - idlen, id, idlen);
+	  refs->append(a - idlen, idlen + alen + 1);
 	  continue;
 	}
 
@@ -497,8 +545,7 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	  char num[24];
 	  buffer.append(num, put_decimal(num, dst.second) - num);
 	}
-      buffer.append(addend_str, addend_len);
-      buffer.push_back('@');
+      buffer.append(a, alen + 1);
     }
 
   if (first_iteration)
@@ -586,7 +633,7 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
 	{
 	  unsigned int j = p->second;
 	  if (ps->contents[j] == own && kept_refs[j] == refs
-	      && same_bytes(this->id_section_[i], this->id_section_[j]))
+	      && this->same_bytes(i, j, ps))
 	    {
 	      kept_section_id[i] = j;
 	      converged = false;
@@ -730,6 +777,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  this->kept_section_id_.push_back(n);
 	  ps.sizes.push_back(have_headers ? headers[i].size
 			     : obj->section_size(i));
+	  ps.offsets.push_back(have_headers ? headers[i].offset : -1ULL);
 	}
     }
 

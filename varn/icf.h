@@ -135,6 +135,12 @@ class Icf
   void
   assign_records(Passes*);
 
+  const unsigned char*
+  candidate_bytes(unsigned int n, const Passes*, section_size_type* plen);
+
+  bool
+  same_bytes(unsigned int a, unsigned int b, const Passes*);
+
   void
   preprocess_for_unique_sections(bool first_iteration, Passes*);
 
