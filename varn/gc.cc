@@ -134,35 +134,58 @@ is_cident(const char* name)
 namespace
 {
 
+// Whether NAME begins with PREFIX.
+template<size_t n>
+inline bool
+has_prefix(const char* name, const char (&prefix)[n])
+{ return strncmp(name, prefix, n - 1) == 0; }
+
 // Names of sections that garbage collection always keeps.
 bool
 is_section_name_included(const char* name)
 {
-  struct Prefix
-  {
-    const char* text;
-    size_t len;
-  };
-#define PREFIX(s) { s, sizeof(s) - 1 }
-  static const Prefix kept[] =
-    { PREFIX(".ctors"), PREFIX(".dtors"), PREFIX(".note"), PREFIX(".init"),
-      PREFIX(".fini"), PREFIX(".gcc_except_table"), PREFIX(".jcr"),
-      PREFIX(".preinit_array") };
-  static const Prefix personality[] =
-    { PREFIX(".text"), PREFIX(".data"), PREFIX(".sdata"),
-      PREFIX(".gnu.linkonce.d") };
-#undef PREFIX
   if (name[0] != '.')
     return false;
-  for (const Prefix& prefix : kept)
-    if (name[1] == prefix.text[1]
-	&& strncmp(name, prefix.text, prefix.len) == 0)
-      return true;
-  for (const Prefix& prefix : personality)
-    if (name[1] == prefix.text[1]
-	&& strncmp(name, prefix.text, prefix.len) == 0)
-      return strstr(name + prefix.len, "personality") != NULL;
-  return false;
+  // Sections of these prefixes are kept when they hold "personality".
+  const char* rest = NULL;
+  switch (name[1])
+    {
+    case 'c':
+      return has_prefix(name, ".ctors");
+    case 'd':
+      if (has_prefix(name, ".dtors"))
+	return true;
+      if (has_prefix(name, ".data"))
+	rest = name + 5;
+      break;
+    case 'n':
+      return has_prefix(name, ".note");
+    case 'i':
+      return has_prefix(name, ".init");
+    case 'f':
+      return has_prefix(name, ".fini");
+    case 'g':
+      if (has_prefix(name, ".gcc_except_table"))
+	return true;
+      if (has_prefix(name, ".gnu.linkonce.d"))
+	rest = name + 15;
+      break;
+    case 'j':
+      return has_prefix(name, ".jcr");
+    case 'p':
+      return has_prefix(name, ".preinit_array");
+    case 's':
+      if (has_prefix(name, ".sdata"))
+	rest = name + 6;
+      break;
+    case 't':
+      if (has_prefix(name, ".text"))
+	rest = name + 5;
+      break;
+    default:
+      break;
+    }
+  return rest != NULL && strstr(rest, "personality") != NULL;
 }
 
 // Stands in an output-section slot for a section that the second pass

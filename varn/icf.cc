@@ -644,7 +644,7 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
       if (!found)
 	{
 	  section_cksum.insert(std::make_pair(cksum, i));
-	  kept_refs[i].swap(refs);
+	  kept_refs[i].assign(refs);
 	}
 
       if (first_iteration)
