@@ -447,7 +447,7 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
   buffer.clear();
   refs->clear();
 
-  const std::vector<Reloc_info>& records = this->reloc_info_list_.records_;
+  Reloc_info_blocks& records = this->reloc_info_list_.records_;
   const Target& target = parameters->target();
   for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
     {
@@ -568,7 +568,7 @@ Icf::prune_reloc_info(unsigned int n, bool unique, Passes* ps)
       return;
     }
   const Section_id& secn = this->id_section_[n];
-  std::vector<Reloc_info>& records = this->reloc_info_list_.records_;
+  Reloc_info_blocks& records = this->reloc_info_list_.records_;
   size_t kept = ps->record_begin[n];
   for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
     {
@@ -690,7 +690,7 @@ Icf::assign_records(Passes* ps)
 		       [](const std::pair<unsigned int, size_t>& a,
 			  const std::pair<unsigned int, size_t>& b)
 		       { return a.first < b.first; });
-      std::vector<Reloc_info> joined;
+      Reloc_info_blocks joined;
       for (size_t o = 0; o < owned.size(); ++o)
 	{
 	  unsigned int c = owned[o].first;
@@ -699,8 +699,8 @@ Icf::assign_records(Passes* ps)
 	    ps->record_begin[c] = joined.size();
 	  size_t end = (k + 1 < nruns ? list.runs_[k + 1].begin
 			: list.records_.size());
-	  joined.insert(joined.end(), list.records_.begin() + list.runs_[k].begin,
-			list.records_.begin() + end);
+	  for (size_t r = list.runs_[k].begin; r < end; ++r)
+	    joined.push_back(list.records_[r]);
 	  ps->record_end[c] = joined.size();
 	}
       list.records_.swap(joined);
@@ -801,7 +801,7 @@ Icf::find_identical_sections(const Input_objects* input_objects,
     }
 
   // The relocation records serve only the passes.
-  std::vector<Reloc_info>().swap(this->reloc_info_list_.records_);
+  Reloc_info_blocks().swap(this->reloc_info_list_.records_);
 
   if (options.print_icf_sections())
     {

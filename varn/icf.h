@@ -4,6 +4,7 @@
 #define VARN_ICF_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -41,6 +42,46 @@ class Icf
     unsigned int addend_size;
   };
 
+  // Relocation records in blocks of a fixed size: growing never moves
+  // them.
+  class Reloc_info_blocks
+  {
+   public:
+    Reloc_info_blocks()
+      : blocks_(), size_(0)
+    { }
+
+    size_t
+    size() const
+    { return this->size_; }
+
+    Reloc_info&
+    operator[](size_t i)
+    { return this->blocks_[i >> block_bits][i & (block_size - 1)]; }
+
+    void
+    push_back(const Reloc_info& info)
+    {
+      if ((this->size_ >> block_bits) == this->blocks_.size())
+	this->blocks_.emplace_back(new Reloc_info[block_size]);
+      (*this)[this->size_++] = info;
+    }
+
+    void
+    swap(Reloc_info_blocks& other)
+    {
+      this->blocks_.swap(other.blocks_);
+      std::swap(this->size_, other.size_);
+    }
+
+   private:
+    static const int block_bits = 15;
+    static const size_t block_size = static_cast<size_t>(1) << block_bits;
+
+    std::vector<std::unique_ptr<Reloc_info[]>> blocks_;
+    size_t size_;
+  };
+
   // The relocations of every tracked section, in one run of records per
   // relocation section walked.
   class Reloc_info_list
@@ -72,7 +113,7 @@ class Icf
       size_t begin;
     };
 
-    std::vector<Reloc_info> records_;
+    Reloc_info_blocks records_;
     std::vector<Run> runs_;
   };
 
