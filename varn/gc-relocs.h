@@ -232,7 +232,8 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 					   reloc, r_type, gsym)))
 	    icf->set_section_has_function_pointers(dst_obj, dst_indx);
 
-	  const char* name = gsym->name();
+	  // Only collection follows __start_ and __stop_ references.
+	  const char* name = gc_sections ? gsym->name() : "";
 	  if (name[0] != '_' || name[1] != '_')
 	    ;
 	  else if (strncmp(name, "__start_", 8) == 0)
