@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -594,9 +593,9 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
   std::vector<unsigned int>& kept_section_id = this->kept_section_id_;
   this->preprocess_for_unique_sections(first_iteration, ps);
 
-  std::unordered_multimap<uint64_t, unsigned int> section_cksum;
-  section_cksum.reserve(count);
-  // The references part of each candidate kept in SECTION_CKSUM; its
+  std::unordered_multimap<uint64_t, unsigned int> by_hash;
+  by_hash.reserve(count);
+  // The references part of each candidate kept in BY_HASH; its
   // other part stays in the pass's contents.
   std::vector<std::string> kept_refs(count);
   std::string refs;
@@ -625,10 +624,10 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
       this->get_section_contents(first_iteration, i, ps, &refs);
 
       const std::string& own = ps->contents[i];
-      uint64_t cksum = hash_text(refs, ps->contents_hash[i]);
+      uint64_t hash = hash_text(refs, ps->contents_hash[i]);
       bool found = false;
       // No two stored candidates are equal: one at most matches.
-      auto range = section_cksum.equal_range(cksum);
+      auto range = by_hash.equal_range(hash);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
@@ -643,7 +642,7 @@ Icf::match_sections(unsigned int iteration_num, Passes* ps)
 	}
       if (!found)
 	{
-	  section_cksum.insert(std::make_pair(cksum, i));
+	  by_hash.insert(std::make_pair(hash, i));
 	  kept_refs[i].assign(refs);
 	}
 
