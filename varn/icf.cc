@@ -461,7 +461,8 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
 	  Symbol_location loc;
 	  loc.object = const_cast<Relobj*>(dst.first);
 	  loc.shndx = dst.second;
-	  loc.offset = static_cast<off_t>(symval + addend);
+	  loc.offset = static_cast<off_t>(static_cast<uint64_t>(symval)
+					  + static_cast<uint64_t>(addend));
 	  target.function_location(&loc);
 	  if (loc.shndx != dst.second)
 	    {
