@@ -47,6 +47,30 @@ inline bool
 gc_global_may_be_fptr(Scan&, long, Args&&...)
 { return true; }
 
+// The name of section SHNDX of OBJ in the headers the first layout pass
+// kept (their names were checked then), or null when none are kept.
+
+template<int size, bool big_endian>
+inline const char*
+gc_kept_section_name(Sized_relobj_file<size, big_endian>* obj,
+		     unsigned int shndx)
+{
+  const Symbols_data* sd = obj->get_symbols_data();
+  if (sd == NULL
+      || sd->section_headers_data == NULL
+      || sd->section_names_data == NULL
+      || shndx == 0
+      || shndx >= obj->shnum())
+    return NULL;
+  elfcpp::Shdr<size, big_endian> shdr(sd->section_headers_data
+				      + shndx
+					* elfcpp::Elf_sizes<size>::shdr_size);
+  const section_size_type name = shdr.get_sh_name();
+  if (name >= sd->section_names_size)
+    return NULL;
+  return reinterpret_cast<const char*>(sd->section_names_data) + name;
+}
+
 // Walks the RELOC_COUNT relocations at PRELOCS of section SRC_INDX of
 // SRC_OBJ: adds references between sections for --gc-sections, records
 // what folding candidates refer to for --icf, and marks sections whose
@@ -66,33 +90,58 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
   const int reloc_size = Reloc_types<sh_type, size, big_endian>::reloc_size;
   const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
 
-  Icf::Reloc_info* reloc_info = NULL;
+  Icf::Reloc_info_list* reloc_info = NULL;
   Garbage_collection* gc = symtab->gc();
   Icf* icf = symtab->icf();
-  const bool gc_sections = parameters->options().gc_sections()
-			   && gc != NULL;
-  const bool icf_enabled = parameters->options().icf_enabled()
-			   && icf != NULL;
+  const General_options& options = parameters->options();
+  const bool gc_sections = options.gc_sections() && gc != NULL;
+  const bool icf_enabled = options.icf_enabled() && icf != NULL;
   bool check_fptrs = false;
   Scan scan;
   Classify_reloc classify;
 
   if (icf_enabled)
     {
-      std::string name = src_obj->section_name(src_indx);
-      if (is_section_foldable_candidate(name))
+      const char* kept_name = (options.icf_safe_folding()
+			       ? NULL
+			       : gc_kept_section_name(src_obj, src_indx));
+      bool tracked;
+      if (kept_name != NULL)
+	// Without --icf=safe no section is checked for function pointers.
+	tracked = is_section_foldable_candidate(kept_name);
+      else
 	{
-	  reloc_info = &icf->reloc_info_list()[Section_id(src_obj, src_indx)];
-	  reloc_info->reserve(reloc_count);
+	  std::string name = src_obj->section_name(src_indx);
+	  tracked = is_section_foldable_candidate(name);
+	  check_fptrs = icf->check_section_for_function_pointers(name,
+								 target);
 	}
-      check_fptrs = icf->check_section_for_function_pointers(name, target);
+      if (tracked)
+	{
+	  reloc_info = &icf->reloc_info_list();
+	  reloc_info->start_section(Section_id(src_obj, src_indx));
+	}
     }
 
   std::string start_stop_name;
-  // The source's set of references, looked up at its first reference;
-  // a run of relocations to one section inserts it once.
-  Garbage_collection::Sections_reachable* refs = NULL;
-  Section_id last_dst(NULL, 0);
+  std::string added_name;
+  // The source's number and the numbers of its object's sections, and
+  // where its references begin among the collector's.
+  unsigned int src_num = 0;
+  unsigned int src_base = 0;
+  unsigned int src_count = 0;
+  if (gc_sections)
+    {
+      src_base = gc->object_base(src_obj, &src_count);
+      src_num = gc->section_number(src_obj, src_indx);
+    }
+  // The last few targets, each added once: most repeated references are
+  // near one another.
+  const int recent_size = 4;
+  unsigned int recent[recent_size] = { src_num, src_num, src_num, src_num };
+  int recent_next = 0;
+  Sized_target<size, big_endian>* sized_target
+    = parameters->sized_target<size, big_endian>();
 
   for (size_t i = 0; i < reloc_count; ++i, prelocs += reloc_size)
     {
@@ -130,15 +179,15 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 
 	  if (reloc_info != NULL)
 	    {
-	      reloc_info->section_info.push_back(
-		is_ordinary ? Section_id(src_obj, shndx)
-			    : Section_id(NULL, 0));
-	      reloc_info->symbol_info.push_back(NULL);
-	      reloc_info->addend_info.push_back(
-		std::make_pair(static_cast<long long>(lsym.get_st_value()),
-			       addend));
-	      reloc_info->offset_info.push_back(reloc.get_r_offset());
-	      reloc_info->reloc_addend_size_info.push_back(addend_size);
+	      Icf::Reloc_info info;
+	      info.object = is_ordinary ? src_obj : NULL;
+	      info.shndx = is_ordinary ? shndx : 0;
+	      info.symbol = NULL;
+	      info.symval = static_cast<long long>(lsym.get_st_value());
+	      info.addend = addend;
+	      info.offset = reloc.get_r_offset();
+	      info.addend_size = addend_size;
+	      reloc_info->push_back(info);
 	    }
 
 	  if (is_ordinary && check_fptrs
@@ -183,7 +232,8 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 					   reloc, r_type, gsym)))
 	    icf->set_section_has_function_pointers(dst_obj, dst_indx);
 
-	  const char* name = gsym->name();
+	  // Only collection follows __start_ and __stop_ references.
+	  const char* name = gc_sections ? gsym->name() : "";
 	  if (name[0] != '_' || name[1] != '_')
 	    ;
 	  else if (strncmp(name, "__start_", 8) == 0)
@@ -193,17 +243,17 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 
 	  if (reloc_info != NULL)
 	    {
-	      reloc_info->section_info.push_back(
-		from_object && is_ordinary ? Section_id(dst_obj, dst_indx)
-					   : Section_id(NULL, 0));
-	      reloc_info->symbol_info.push_back(gsym);
-	      reloc_info->addend_info.push_back(
-		std::make_pair(static_cast<long long>(
-				 static_cast<Sized_symbol<size>*>(gsym)
-				   ->value()),
-			       addend));
-	      reloc_info->offset_info.push_back(reloc.get_r_offset());
-	      reloc_info->reloc_addend_size_info.push_back(addend_size);
+	      const bool known = from_object && is_ordinary;
+	      Icf::Reloc_info info;
+	      info.object = known ? dst_obj : NULL;
+	      info.shndx = known ? dst_indx : 0;
+	      info.symbol = gsym;
+	      info.symval = static_cast<long long>(
+		static_cast<Sized_symbol<size>*>(gsym)->value());
+	      info.addend = addend;
+	      info.offset = reloc.get_r_offset();
+	      info.addend_size = addend_size;
+	      reloc_info->push_back(info);
 	    }
 
 	  if (!from_object || !is_ordinary)
@@ -212,27 +262,33 @@ gc_process_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
 
       if (gc_sections)
 	{
-	  if (refs == NULL)
-	    refs = &gc->references_from(src_obj, src_indx);
-	  const Section_id dst(dst_obj, dst_indx);
-	  if (dst != last_dst)
+	  const unsigned int dst
+	    = (dst_obj == src_obj && dst_indx < src_count
+	       ? src_base + dst_indx
+	       : gc->section_number(dst_obj, dst_indx));
+	  if (dst != recent[0] && dst != recent[1] && dst != recent[2]
+	      && dst != recent[3])
 	    {
-	      refs->insert(dst);
-	      last_dst = dst;
+	      gc->add_edge(src_num, dst);
+	      recent[recent_next] = dst;
+	      recent_next = (recent_next + 1) % recent_size;
 	    }
-	  parameters->sized_target<size, big_endian>()
-	    ->gc_add_reference(symtab, src_obj, src_indx, dst_obj, dst_indx,
-			       dst_off);
-	  if (!start_stop_name.empty())
+	  sized_target->gc_add_reference(symtab, src_obj, src_indx, dst_obj,
+					 dst_indx, dst_off);
+	  // The sections of one name are added once for the source.
+	  if (!start_stop_name.empty() && start_stop_name != added_name)
 	    {
 	      Garbage_collection::Cident_section_map* cident
 		= gc->cident_sections();
 	      auto ele = cident->find(start_stop_name);
 	      if (ele != cident->end())
-		refs->insert(ele->second.begin(), ele->second.end());
+		for (const Section_id& s : ele->second)
+		  gc->add_edge(src_num, gc->section_number(s.first, s.second));
+	      added_name = start_stop_name;
 	    }
 	}
     }
+
 }
 
 } // End namespace varn.

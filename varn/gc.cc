@@ -18,23 +18,102 @@ namespace varn
 {
 
 void
+Section_numbers::set_last(const Relobj* obj)
+{
+  this->last_obj_ = obj;
+  if (obj == NULL)
+    {
+      this->last_ = Range();
+      return;
+    }
+  auto p = this->objects_.find(obj);
+  if (p == this->objects_.end())
+    {
+      Range r;
+      unsigned int shnum = obj->shnum();
+      if (shnum < none - this->count_)
+	{
+	  r.base = this->count_;
+	  r.count = shnum;
+	  this->count_ += shnum;
+	}
+      p = this->objects_.emplace(obj, r).first;
+    }
+  this->last_ = p->second;
+}
+
+unsigned int
+Section_numbers::other_number(const Section_id& id)
+{
+  auto ins = this->others_.emplace(id, this->count_);
+  if (ins.second)
+    {
+      varn_assert(this->count_ != none);
+      ++this->count_;
+    }
+  return ins.first->second;
+}
+
+unsigned int
+Section_numbers::find(const Section_id& id) const
+{
+  if (id.first != this->last_obj_ || id.first == NULL)
+    {
+      auto p = this->objects_.find(id.first);
+      if (p == this->objects_.end())
+	{
+	  auto q = this->others_.find(id);
+	  return q == this->others_.end() ? none : q->second;
+	}
+      this->last_obj_ = id.first;
+      this->last_ = p->second;
+    }
+  if (id.second < this->last_.count)
+    return this->last_.base + id.second;
+  auto q = this->others_.find(id);
+  return q == this->others_.end() ? none : q->second;
+}
+
+void
 Garbage_collection::do_transitive_closure()
 {
+  std::vector<unsigned int> pending;
+  pending.reserve(this->work_list_.size());
   while (!this->work_list_.empty())
     {
-      Section_id entry = this->work_list_.front();
+      pending.push_back(this->numbers_.number(this->work_list_.front()));
       this->work_list_.pop();
-      if (!this->referenced_list_.insert(entry).second)
+    }
+
+  // The references by source: those of section S are
+  // targets[first[S]] to targets[first[S + 1] - 1].
+  const unsigned int n = this->numbers_.size();
+  std::vector<size_t> first(static_cast<size_t>(n) + 1, 0);
+  for (const Edge& e : this->edges_)
+    ++first[e.first + 1];
+  for (unsigned int i = 0; i < n; ++i)
+    first[i + 1] += first[i];
+  std::vector<unsigned int> targets(this->edges_.size());
+  {
+    std::vector<size_t> next(first.begin(), first.end() - 1);
+    for (const Edge& e : this->edges_)
+      targets[next[e.first]++] = e.second;
+  }
+  std::vector<Edge>().swap(this->edges_);
+
+  this->reached_.assign(n, false);
+  while (!pending.empty())
+    {
+      unsigned int s = pending.back();
+      pending.pop_back();
+      if (this->reached_[s])
 	continue;
-      Section_ref::const_iterator p = this->section_reloc_map_.find(entry);
-      if (p == this->section_reloc_map_.end())
-	continue;
-      for (const Section_id& s : p->second)
-	if (this->referenced_list_.find(s) == this->referenced_list_.end())
-	  this->work_list_.push(s);
+      this->reached_[s] = true;
+      for (size_t j = first[s]; j < first[s + 1]; ++j)
+	if (!this->reached_[targets[j]])
+	  pending.push_back(targets[j]);
     }
   // The graph has served: only the reached sections are asked for.
-  this->section_reloc_map_.clear();
   this->cident_sections_.clear();
   this->worklist_ready();
 }
@@ -55,35 +134,58 @@ is_cident(const char* name)
 namespace
 {
 
+// Whether NAME begins with PREFIX.
+template<size_t n>
+inline bool
+has_prefix(const char* name, const char (&prefix)[n])
+{ return strncmp(name, prefix, n - 1) == 0; }
+
 // Names of sections that garbage collection always keeps.
 bool
 is_section_name_included(const char* name)
 {
-  struct Prefix
-  {
-    const char* text;
-    size_t len;
-  };
-#define PREFIX(s) { s, sizeof(s) - 1 }
-  static const Prefix kept[] =
-    { PREFIX(".ctors"), PREFIX(".dtors"), PREFIX(".note"), PREFIX(".init"),
-      PREFIX(".fini"), PREFIX(".gcc_except_table"), PREFIX(".jcr"),
-      PREFIX(".preinit_array") };
-  static const Prefix personality[] =
-    { PREFIX(".text"), PREFIX(".data"), PREFIX(".sdata"),
-      PREFIX(".gnu.linkonce.d") };
-#undef PREFIX
   if (name[0] != '.')
     return false;
-  for (const Prefix& prefix : kept)
-    if (name[1] == prefix.text[1]
-	&& strncmp(name, prefix.text, prefix.len) == 0)
-      return true;
-  for (const Prefix& prefix : personality)
-    if (name[1] == prefix.text[1]
-	&& strncmp(name, prefix.text, prefix.len) == 0)
-      return strstr(name + prefix.len, "personality") != NULL;
-  return false;
+  // Sections of these prefixes are kept when they hold "personality".
+  const char* rest = NULL;
+  switch (name[1])
+    {
+    case 'c':
+      return has_prefix(name, ".ctors");
+    case 'd':
+      if (has_prefix(name, ".dtors"))
+	return true;
+      if (has_prefix(name, ".data"))
+	rest = name + 5;
+      break;
+    case 'n':
+      return has_prefix(name, ".note");
+    case 'i':
+      return has_prefix(name, ".init");
+    case 'f':
+      return has_prefix(name, ".fini");
+    case 'g':
+      if (has_prefix(name, ".gcc_except_table"))
+	return true;
+      if (has_prefix(name, ".gnu.linkonce.d"))
+	rest = name + 15;
+      break;
+    case 'j':
+      return has_prefix(name, ".jcr");
+    case 'p':
+      return has_prefix(name, ".preinit_array");
+    case 's':
+      if (has_prefix(name, ".sdata"))
+	rest = name + 6;
+      break;
+    case 't':
+      if (has_prefix(name, ".text"))
+	rest = name + 5;
+      break;
+    default:
+      break;
+    }
+  return rest != NULL && strstr(rest, "personality") != NULL;
 }
 
 // Stands in an output-section slot for a section that the second pass

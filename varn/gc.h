@@ -9,8 +9,10 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "output.h"
+#include "section-numbers.h"
 
 namespace varn
 {
@@ -21,7 +23,6 @@ class Garbage_collection
 {
  public:
   typedef std::unordered_set<Section_id, Section_id_hash> Sections_reachable;
-  typedef std::map<Section_id, Sections_reachable> Section_ref;
   typedef std::queue<Section_id> Worklist_type;
   typedef Worklist_type Worklist;
   typedef std::map<std::string, Sections_reachable> Cident_section_map;
@@ -44,14 +45,6 @@ class Garbage_collection
   worklist_ready()
   { this->is_worklist_ready_ = true; }
 
-  Section_ref&
-  section_reloc_map()
-  { return this->section_reloc_map_; }
-
-  Sections_reachable&
-  referenced_list()
-  { return this->referenced_list_; }
-
   Cident_section_map*
   cident_sections()
   { return &this->cident_sections_; }
@@ -66,21 +59,30 @@ class Garbage_collection
   add_reference(Relobj* src_object, unsigned int src_shndx,
 		Relobj* dst_object, unsigned int dst_shndx)
   {
-    this->references_from(src_object, src_shndx)
-      .insert(Section_id(dst_object, dst_shndx));
+    this->add_edge(this->section_number(src_object, src_shndx),
+		   this->section_number(dst_object, dst_shndx));
   }
 
-  // The set of sections that section SRC_SHNDX of SRC_OBJECT refers to,
-  // made empty when absent.
-  Sections_reachable&
-  references_from(Relobj* src_object, unsigned int src_shndx)
-  { return this->section_reloc_map_[Section_id(src_object, src_shndx)]; }
+  // The number the reference graph knows section SHNDX of OBJECT by.
+  unsigned int
+  section_number(const Relobj* object, unsigned int shndx)
+  { return this->numbers_.number(Section_id(object, shndx)); }
+
+  // The numbers of OBJECT's sections, as Section_numbers::object_base.
+  unsigned int
+  object_base(const Relobj* object, unsigned int* count)
+  { return this->numbers_.object_base(object, count); }
+
+  // Records that the section numbered SRC refers to the one numbered DST.
+  void
+  add_edge(unsigned int src, unsigned int dst)
+  { this->edges_.push_back(Edge(src, dst)); }
 
   bool
   is_section_garbage(Relobj* object, unsigned int shndx) const
   {
-    return (this->referenced_list_.find(Section_id(object, shndx))
-	    == this->referenced_list_.end());
+    unsigned int n = this->numbers_.find(Section_id(object, shndx));
+    return n >= this->reached_.size() || !this->reached_[n];
   }
 
   // Marks every section reachable from the roots on the work list.
@@ -88,10 +90,15 @@ class Garbage_collection
   do_transitive_closure();
 
  private:
+  typedef std::pair<unsigned int, unsigned int> Edge;
+
   Worklist_type work_list_;
   bool is_worklist_ready_;
-  Section_ref section_reloc_map_;
-  Sections_reachable referenced_list_;
+  // The references between sections, by number.
+  std::vector<Edge> edges_;
+  Section_numbers numbers_;
+  // By number: whether the section was reached.
+  std::vector<bool> reached_;
   Cident_section_map cident_sections_;
 };
 

@@ -1,12 +1,13 @@
 // icf.cc -- identical code folding.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/demangle.h>
@@ -36,56 +37,31 @@ is_foldable_candidate_name(std::string_view name)
 }
 
 bool
-is_section_foldable_candidate(const std::string& name)
+is_section_foldable_candidate(std::string_view name)
 { return is_foldable_candidate_name(name); }
 
-namespace
+uint64_t
+icf_hash(const unsigned char* p, size_t len, uint64_t seed)
 {
-
-// Eight tables for eight bytes a step: table[0] is the bytewise one,
-// table[k][i] the CRC of byte i followed by k zero bytes.
-struct Crc_tables
-{
-  uint32_t t[8][256];
-
-  Crc_tables()
-  {
-    for (uint32_t i = 0; i < 256; ++i)
-      {
-	uint32_t c = i << 24;
-	for (int b = 0; b < 8; ++b)
-	  c = (c & 0x80000000U) ? (c << 1) ^ 0x04c11db7U : c << 1;
-	this->t[0][i] = c;
-      }
-    for (int k = 1; k < 8; ++k)
-      for (uint32_t i = 0; i < 256; ++i)
-	{
-	  uint32_t c = this->t[k - 1][i];
-	  this->t[k][i] = (c << 8) ^ this->t[0][c >> 24];
-	}
-  }
-};
-
-} // End anonymous namespace.
-
-uint32_t
-icf_checksum(const unsigned char* p, size_t len, uint32_t crc)
-{
-  static const Crc_tables tables;
-  const uint32_t (*t)[256] = tables.t;
+  const uint64_t k = 0x9e3779b97f4a7c15ULL;
+  uint64_t h = (seed ^ len) * k;
   for (; len >= 8; p += 8, len -= 8)
     {
-      uint32_t w = ((static_cast<uint32_t>(p[0]) << 24)
-		    | (static_cast<uint32_t>(p[1]) << 16)
-		    | (static_cast<uint32_t>(p[2]) << 8)
-		    | p[3]) ^ crc;
-      crc = (t[7][w >> 24] ^ t[6][(w >> 16) & 0xff]
-	     ^ t[5][(w >> 8) & 0xff] ^ t[4][w & 0xff]
-	     ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+      uint64_t w;
+      memcpy(&w, p, 8);
+      h = (h ^ w) * k;
+      h ^= h >> 29;
     }
-  for (; len > 0; ++p, --len)
-    crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
-  return crc;
+  if (len > 0)
+    {
+      uint64_t w = 0;
+      memcpy(&w, p, len);
+      h = (h ^ w) * k;
+      h ^= h >> 29;
+    }
+  h ^= h >> 32;
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 33);
 }
 
 namespace
@@ -113,24 +89,54 @@ is_function_ctor_or_dtor(std::string_view name)
 	  || is_gnu_v3_mangled_dtor(mangled) != 0);
 }
 
-uint32_t
-checksum(const std::string& s, uint32_t crc = 0xffffffffU)
+uint64_t
+hash_text(const std::string& s, uint64_t seed)
 {
-  return icf_checksum(reinterpret_cast<const unsigned char*>(s.data()),
-		      s.length(), crc);
+  return icf_hash(reinterpret_cast<const unsigned char*>(s.data()),
+		  s.length(), seed);
 }
 
-// Writes V at P in lowercase hex, or in decimal when BASE is 10; the
-// end of the digits.
+// The two hex digits of each byte.
+struct Hex_pairs
+{
+  char pair[256][2];
+
+  Hex_pairs()
+  {
+    for (int i = 0; i < 256; ++i)
+      {
+	this->pair[i][0] = "0123456789abcdef"[i >> 4];
+	this->pair[i][1] = "0123456789abcdef"[i & 0xf];
+      }
+  }
+};
+
+// Writes V at P in lowercase hex; the end of the digits.
 char*
-put_number(char* p, unsigned long long v, unsigned int base)
+put_hex(char* p, unsigned long long v)
+{
+  static const Hex_pairs hex;
+  int digits = v == 0 ? 1 : (67 - __builtin_clzll(v)) / 4;
+  if (digits % 2 != 0)
+    {
+      --digits;
+      *p++ = "0123456789abcdef"[(v >> (4 * digits)) & 0xf];
+    }
+  for (int shift = 4 * digits - 8; shift >= 0; shift -= 8, p += 2)
+    memcpy(p, hex.pair[(v >> shift) & 0xff], 2);
+  return p;
+}
+
+// Writes V at P in decimal; the end of the digits.
+char*
+put_decimal(char* p, unsigned long long v)
 {
   char digits[24];
   char* d = digits + sizeof digits;
   do
     {
-      *--d = "0123456789abcdef"[v % base];
-      v /= base;
+      *--d = static_cast<char>('0' + v % 10);
+      v /= 10;
     }
   while (v != 0);
   size_t n = digits + sizeof digits - d;
@@ -140,21 +146,21 @@ put_number(char* p, unsigned long long v, unsigned int base)
 
 // The text of a relocation's symbol value, addend and offset: two hex
 // numbers and a decimal one followed by "x", blank-separated, cut to
-// reloc_text_max characters.
+// reloc_text_max characters; its length.
 const size_t reloc_text_max = 49;
 
-void
+size_t
 format_reloc_values(char (&buf)[64], unsigned long long symval,
 		    unsigned long long addend, unsigned long long offset)
 {
-  char* p = put_number(buf, symval, 16);
+  char* p = put_hex(buf, symval);
   *p++ = ' ';
-  p = put_number(p, addend, 16);
+  p = put_hex(p, addend);
   *p++ = ' ';
-  p = put_number(p, offset, 10);
+  p = put_decimal(p, offset);
   *p++ = 'x';
-  *p = '\0';
-  buf[reloc_text_max] = '\0';
+  size_t n = p - buf;
+  return n < reloc_text_max ? n : reloc_text_max;
 }
 
 // Whether a relocation against GSYM can be bound elsewhere at run time.
@@ -168,20 +174,23 @@ is_preemptible(const Symbol* gsym)
 }
 
 // Appends to BUFFER the mergeable item that a relocation of candidate
-// bytes CONTENTS (LEN bytes) reaches in section SHNDX of OBJ; false when
-// the section has no such item at that place.
+// section SECN reaches in section SHNDX of OBJ; false when the section
+// has no such item at that place. SECN's object is locked.
 bool
 append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
 		   long long symval, long long addend, uint64_t offset,
-		   unsigned int addend_size, const unsigned char* contents,
-		   section_size_type len, const Relobj* locked,
+		   unsigned int addend_size, const Section_id& secn,
 		   std::string* buffer)
 {
+  Relobj* locked = const_cast<Relobj*>(secn.first);
   uint64_t pos = symval;
   if (static_cast<uint64_t>(addend) < 0xffffff00)
     pos += addend;
   if (addend_size != 0)
     {
+      section_size_type len;
+      const unsigned char* contents
+	= locked->section_contents(secn.second, &len, false);
       if (offset > len || addend_size > len - offset)
 	return false;
       const unsigned char* p = contents + offset;
@@ -237,297 +246,396 @@ append_merged_item(Relobj* obj, unsigned int shndx, uint64_t flags,
   return true;
 }
 
-// The comparison text of candidate N is three parts: the section's bytes,
-// read in place; the text of its other relocations, kept in
-// SECTION_CONTENTS[N] (built in the first pass); and the references to
-// other candidates, which change as candidates fold and go to *REFS.
-void
-get_section_contents(bool first_iteration, const Section_id& secn,
-		     unsigned int n, unsigned int* num_tracked_relocs,
-		     Symbol_table* symtab,
-		     const std::vector<unsigned int>& kept_section_id,
-		     std::vector<std::string>* section_contents,
-		     Icf::Reloc_info_list& reloc_info_list,
-		     Icf::Uniq_secn_id_map& section_id, std::string* refs)
+// The section headers the first layout pass kept for an object: where
+// each name begins and each size.
+struct Header_brief
 {
-  Relobj* obj = const_cast<Relobj*>(secn.first);
-  unsigned int shndx = secn.second;
-  Task_lock_obj<Object> tl(icf_task(), obj);
+  section_size_type name;
+  uint64_t offset;
+  uint64_t size;
+};
 
-  section_size_type plen = 0;
-  const unsigned char* contents = NULL;
-  if (first_iteration)
-    contents = obj->section_contents(shndx, &plen, false);
-
-  std::string buffer;
-  std::string& icf_reloc_buffer = *refs;
-  icf_reloc_buffer.clear();
-
-  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
-  if (it != reloc_info_list.end())
-    {
-      const Icf::Reloc_info& info = it->second;
-      const Target& target = parameters->target();
-      for (size_t i = 0; i < info.section_info.size(); ++i)
-	{
-	  Section_id dst = info.section_info[i];
-	  Symbol* gsym = info.symbol_info[i];
-	  long long symval = info.addend_info[i].first;
-	  long long addend = info.addend_info[i].second;
-	  uint64_t offset = info.offset_info[i];
-	  unsigned int addend_size = info.reloc_addend_size_info[i];
-
-	  if (first_iteration && dst.first != NULL)
-	    {
-	      Symbol_location loc;
-	      loc.object = const_cast<Relobj*>(dst.first);
-	      loc.shndx = dst.second;
-	      loc.offset = static_cast<off_t>(symval + addend);
-	      target.function_location(&loc);
-	      if (loc.shndx != dst.second)
-		{
-		  dst.second = loc.shndx;
-		  symval = loc.offset;
-		  addend = 0;
-		}
-	    }
-
-	  char addend_str[64];
-	  format_reloc_values(addend_str,
-			      static_cast<unsigned long long>(symval),
-			      static_cast<unsigned long long>(addend),
-			      static_cast<unsigned long long>(offset));
-
-	  // A target section index a damaged object gives past its sections
-	  // is compared as a target without a section.
-	  if (dst.first == NULL || dst.second >= dst.first->shnum())
-	    {
-	      if (first_iteration)
-		{
-		  if (gsym != NULL)
-		    buffer.append(gsym->name());
-		  buffer.append(addend_str);
-		  buffer.append("@");
-		}
-	      continue;
-	    }
-
-	  if (dst == secn)
-	    {
-	      if (first_iteration)
-		{
-		  buffer.append("R");
-		  buffer.append(addend_str);
-		  buffer.append("@");
-		}
-	      continue;
-	    }
-
-	  Icf::Uniq_secn_id_map::iterator cand = section_id.find(dst);
-	  if (cand != section_id.end() && !is_preemptible(gsym))
-	    {
-	      if (num_tracked_relocs != NULL)
-		++*num_tracked_relocs;
-	      if (first_iteration)
-		{
-		  buffer.append("ICF_R");
-		  buffer.append(addend_str);
-		}
-	      icf_reloc_buffer.append(
-		std::to_string(kept_section_id[cand->second]));
-	      icf_reloc_buffer.append(addend_str);
-	      icf_reloc_buffer.append("@");
-	      continue;
-	    }
-
-	  if (!first_iteration)
-	    continue;
-
-	  Relobj* dst_obj = const_cast<Relobj*>(dst.first);
-	  uint64_t flags = dst_obj->section_flags(dst.second);
-	  if ((flags & elfcpp::SHF_MERGE) != 0
-	      && target.can_icf_inline_merge_sections()
-	      && append_merged_item(dst_obj, dst.second, flags, symval, addend,
-				    offset, addend_size, contents, plen, obj,
-				    &buffer))
-	    {
-	      buffer.append("@");
-	      continue;
-	    }
-
-	  if (gsym != NULL)
-	    buffer.append(gsym->name());
-	  else
-	    {
-	      buffer.append(dst_obj->name());
-	      buffer.append(std::to_string(dst.second));
-	    }
-	  buffer.append(addend_str);
-	  buffer.append("@");
-	}
-    }
-
-  if (first_iteration)
-    (*section_contents)[n] = std::move(buffer);
-}
-
-// After the first pass only the relocations of SECN that reach another
-// candidate are read again: drops the others from its records, and all
-// of them when the candidate is settled (UNIQUE).
-void
-prune_reloc_info(const Section_id& secn, bool unique,
-		 Icf::Reloc_info_list& reloc_info_list,
-		 const Icf::Uniq_secn_id_map& section_id)
-{
-  Icf::Reloc_info_list::iterator it = reloc_info_list.find(secn);
-  if (it == reloc_info_list.end())
-    return;
-  if (unique)
-    {
-      reloc_info_list.erase(it);
-      return;
-    }
-  Icf::Reloc_info& info = it->second;
-  Icf::Reloc_info kept;
-  for (size_t i = 0; i < info.section_info.size(); ++i)
-    {
-      const Section_id& dst = info.section_info[i];
-      if (dst.first == NULL
-	  || dst == secn
-	  || section_id.find(dst) == section_id.end()
-	  || is_preemptible(info.symbol_info[i]))
-	continue;
-      kept.section_info.push_back(dst);
-      kept.symbol_info.push_back(info.symbol_info[i]);
-      kept.addend_info.push_back(info.addend_info[i]);
-      kept.offset_info.push_back(info.offset_info[i]);
-      kept.reloc_addend_size_info.push_back(info.reloc_addend_size_info[i]);
-    }
-  info = std::move(kept);
-}
-
-// Whether sections A and B hold the same bytes.
+template<int size, bool big_endian>
 bool
-same_bytes(const Section_id& a, const Section_id& b)
+read_kept_headers(Relobj* obj, std::vector<Header_brief>* headers,
+		  const char** names)
 {
-  Relobj* aobj = const_cast<Relobj*>(a.first);
-  Relobj* bobj = const_cast<Relobj*>(b.first);
+  const Symbols_data* sd = obj->get_symbols_data();
+  if (sd == NULL
+      || sd->section_headers_data == NULL
+      || sd->section_names_data == NULL)
+    return false;
+  const unsigned int shnum = obj->shnum();
+  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
+  headers->resize(shnum);
+  const unsigned char* p = sd->section_headers_data;
+  for (unsigned int i = 0; i < shnum; ++i, p += shdr_size)
+    {
+      elfcpp::Shdr<size, big_endian> shdr(p);
+      (*headers)[i].name = shdr.get_sh_name();
+      (*headers)[i].offset = shdr.get_sh_offset();
+      (*headers)[i].size = shdr.get_sh_size();
+    }
+  *names = reinterpret_cast<const char*>(sd->section_names_data);
+  return true;
+}
+
+// The headers as above, for the target's size and byte order; false
+// when OBJ kept none.
+bool
+read_kept_headers(Relobj* obj, std::vector<Header_brief>* headers,
+		  const char** names)
+{
+  const Target& target = parameters->target();
+  if (target.get_size() == 64)
+    return (target.is_big_endian()
+	    ? read_kept_headers<64, true>(obj, headers, names)
+	    : read_kept_headers<64, false>(obj, headers, names));
+  return (target.is_big_endian()
+	  ? read_kept_headers<32, true>(obj, headers, names)
+	  : read_kept_headers<32, false>(obj, headers, names));
+}
+
+} // End anonymous namespace.
+
+// The working state of the folding passes, by candidate number.
+struct Icf::Passes
+{
+  // The candidates' relocation records: those of candidate N run from
+  // record_begin[N] to record_end[N].
+  std::vector<size_t> record_begin;
+  std::vector<size_t> record_end;
+  std::vector<unsigned int> num_tracked_relocs;
+  std::vector<bool> is_unique;
+  // The first pass's text of each candidate, without its references to
+  // other candidates.
+  std::vector<std::string> contents;
+  // The sizes and hashes of the candidates' bytes, and the hash of the
+  // first pass's text continued from the latter.
+  std::vector<uint64_t> sizes;
+  // Where the bytes lie in the object's file, or -1 when the object is
+  // asked for them.
+  std::vector<uint64_t> offsets;
+  std::vector<uint64_t> bytes_hash;
+  std::vector<uint64_t> contents_hash;
+  // Where the first pass's text is built.
+  std::string scratch;
+};
+
+namespace
+{
+
+typedef std::vector<std::pair<uint64_t, unsigned int>> Keyed;
+
+// Sorts KEYED and calls SINGLE for each candidate whose key no other
+// has and SHARED for each of the others.
+template<typename Single, typename Shared>
+void
+split_by_key(Keyed* keyed, Single single, Shared shared)
+{
+  std::sort(keyed->begin(), keyed->end());
+  const size_t n = keyed->size();
+  for (size_t a = 0; a < n; )
+    {
+      size_t b = a + 1;
+      while (b < n && (*keyed)[b].first == (*keyed)[a].first)
+	++b;
+      for (size_t k = a; k < b; ++k)
+	{
+	  if (b - a == 1)
+	    single((*keyed)[k].second);
+	  else
+	    shared((*keyed)[k].second);
+	}
+      a = b;
+    }
+}
+
+} // End anonymous namespace.
+
+// The bytes of candidate N, whose object is locked, and their length.
+
+const unsigned char*
+Icf::candidate_bytes(unsigned int n, const Passes* ps,
+		     section_size_type* plen)
+{
+  Relobj* obj = const_cast<Relobj*>(this->id_section_[n].first);
+  if (ps->offsets[n] == -1ULL)
+    return obj->section_contents(this->id_section_[n].second, plen, false);
+  *plen = ps->sizes[n];
+  if (*plen == 0)
+    {
+      static const unsigned char empty[1] = { '\0' };
+      return empty;
+    }
+  return obj->get_view(ps->offsets[n], *plen, true, false);
+}
+
+// Whether candidates A and B hold the same bytes.
+
+bool
+Icf::same_bytes(unsigned int a, unsigned int b, const Passes* ps)
+{
+  if (ps->sizes[a] != ps->sizes[b])
+    return false;
+  Relobj* aobj = const_cast<Relobj*>(this->id_section_[a].first);
+  Relobj* bobj = const_cast<Relobj*>(this->id_section_[b].first);
   Task_lock_obj<Object> la(icf_task(), aobj);
   std::unique_ptr<Task_lock_obj<Object>> lb;
   // Members of one archive share its file and its lock.
   if (!bobj->is_locked())
     lb.reset(new Task_lock_obj<Object>(icf_task(), bobj));
   section_size_type alen, blen;
-  const unsigned char* ap = aobj->section_contents(a.second, &alen, false);
-  const unsigned char* bp = bobj->section_contents(b.second, &blen, false);
+  const unsigned char* ap = this->candidate_bytes(a, ps, &alen);
+  const unsigned char* bp = this->candidate_bytes(b, ps, &blen);
   return alen == blen && (alen == 0 || memcmp(ap, bp, alen) == 0);
 }
 
-// Marks as unique every candidate whose checksum no other shares.  The
-// first pass (SECTION_CONTENTS null) sums the bytes and keeps each sum in
-// BYTES_CKSUM.
+// Marks as unique every candidate that no other can equal: in the first
+// pass by the size and hash of its bytes (kept in bytes_hash), in later
+// ones by the hash of its first pass's text.
+
 void
-preprocess_for_unique_sections(const std::vector<Section_id>& id_section,
-			       std::vector<bool>* is_secn_or_group_unique,
-			       const std::vector<std::string>* section_contents,
-			       std::vector<uint32_t>* bytes_cksum)
+Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
 {
-  std::unordered_map<uint32_t, unsigned int> by_checksum;
-  for (unsigned int i = 0; i < id_section.size(); ++i)
+  const unsigned int count = this->id_section_.size();
+  Keyed keyed;
+  keyed.reserve(count);
+  for (unsigned int i = 0; i < count; ++i)
+    if (!ps->is_unique[i])
+      keyed.push_back(std::make_pair(first_iteration ? ps->sizes[i]
+				     : ps->contents_hash[i], i));
+  auto single = [ps](unsigned int i) { ps->is_unique[i] = true; };
+  auto shared = [ps](unsigned int i) { ps->is_unique[i] = false; };
+  if (!first_iteration)
     {
-      if ((*is_secn_or_group_unique)[i])
+      split_by_key(&keyed, single, shared);
+      return;
+    }
+
+  // Sections of a size no other has are unique unread.
+  Keyed by_bytes;
+  split_by_key(&keyed, single,
+	       [this, ps, &by_bytes](unsigned int i)
+	       {
+		 Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
+		 Task_lock_obj<Object> tl(icf_task(), obj);
+		 section_size_type plen;
+		 const unsigned char* p = this->candidate_bytes(i, ps, &plen);
+		 ps->bytes_hash[i] = icf_hash(p, plen);
+		 by_bytes.push_back(std::make_pair(ps->bytes_hash[i], i));
+	       });
+  split_by_key(&by_bytes, single, shared);
+}
+
+// The comparison text of candidate N is three parts: the section's bytes,
+// read in place; the text of its other relocations, kept in
+// contents[N] (built in the first pass); and the references to other
+// candidates, which change as candidates fold and go to *REFS. In the
+// first pass counts N's references to other candidates.
+
+void
+Icf::get_section_contents(bool first_iteration, unsigned int n,
+			  Passes* ps, std::string* refs)
+{
+  const Section_id& secn = this->id_section_[n];
+  Relobj* obj = const_cast<Relobj*>(secn.first);
+  Task_lock_obj<Object> tl(icf_task(), obj);
+
+  std::string& buffer = ps->scratch;
+  buffer.clear();
+  refs->clear();
+
+  Reloc_info_blocks& records = this->reloc_info_list_.records_;
+  const Target& target = parameters->target();
+  for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
+    {
+      const Reloc_info& info = records[r];
+      Section_id dst(info.object, info.shndx);
+      Symbol* gsym = info.symbol;
+      long long symval = info.symval;
+      long long addend = info.addend;
+
+      if (first_iteration && dst.first != NULL)
+	{
+	  Symbol_location loc;
+	  loc.object = const_cast<Relobj*>(dst.first);
+	  loc.shndx = dst.second;
+	  loc.offset = static_cast<off_t>(static_cast<uint64_t>(symval)
+					  + static_cast<uint64_t>(addend));
+	  target.function_location(&loc);
+	  if (loc.shndx != dst.second)
+	    {
+	      dst.second = loc.shndx;
+	      symval = loc.offset;
+	      addend = 0;
+	    }
+	}
+
+      // The text of the values, with room before it for a prefix and
+      // followed by "@".
+      char line[16 + 64];
+      char* const a = line + 16;
+      const size_t alen
+	= format_reloc_values(*reinterpret_cast<char (*)[64]>(a),
+			      static_cast<unsigned long long>(symval),
+			      static_cast<unsigned long long>(addend),
+			      static_cast<unsigned long long>(info.offset));
+      a[alen] = '@';
+
+      // A target section index a damaged object gives past its sections
+      // is compared as a target without a section.
+      if (dst.first == NULL || dst.second >= dst.first->shnum())
+	{
+	  if (first_iteration)
+	    {
+	      if (gsym != NULL)
+		buffer.append(gsym->name());
+	      buffer.append(a, alen + 1);
+	    }
+	  continue;
+	}
+
+      if (dst == secn)
+	{
+	  if (first_iteration)
+	    {
+	      a[-1] = 'R';
+	      buffer.append(a - 1, alen + 2);
+	    }
+	  continue;
+	}
+
+      unsigned int cand = this->candidate(dst);
+      if (cand != -1U && !is_preemptible(gsym))
+	{
+	  if (first_iteration)
+	    {
+	      ++ps->num_tracked_relocs[n];
+	      memcpy(a - 5, "ICF_R", 5);
+	      buffer.append(a - 5, alen + 5);
+	    }
+	  char id[24];
+	  const size_t idlen
+	    = put_decimal(id, this->kept_section_id_[cand]) - id;
+	  memcpy(a - idlen, id, idlen);
+	  refs->append(a - idlen, idlen + alen + 1);
+	  continue;
+	}
+
+      if (!first_iteration)
 	continue;
-      uint32_t cksum;
-      if (section_contents == NULL)
+
+      Relobj* dst_obj = const_cast<Relobj*>(dst.first);
+      uint64_t flags = dst_obj->section_flags(dst.second);
+      if ((flags & elfcpp::SHF_MERGE) != 0
+	  && target.can_icf_inline_merge_sections()
+	  && append_merged_item(dst_obj, dst.second, flags, symval, addend,
+				info.offset, info.addend_size, secn, &buffer))
 	{
-	  Relobj* obj = const_cast<Relobj*>(id_section[i].first);
-	  Task_lock_obj<Object> tl(icf_task(), obj);
-	  section_size_type plen;
-	  const unsigned char* p
-	    = obj->section_contents(id_section[i].second, &plen, false);
-	  cksum = icf_checksum(p, plen);
-	  (*bytes_cksum)[i] = cksum;
+	  buffer.push_back('@');
+	  continue;
 	}
-      else
-	cksum = checksum((*section_contents)[i], (*bytes_cksum)[i]);
-      auto ins = by_checksum.insert(std::make_pair(cksum, i));
-      if (ins.second)
-	(*is_secn_or_group_unique)[i] = true;
+
+      if (gsym != NULL)
+	buffer.append(gsym->name());
       else
 	{
-	  (*is_secn_or_group_unique)[i] = false;
-	  (*is_secn_or_group_unique)[ins.first->second] = false;
+	  buffer.append(dst_obj->name());
+	  char num[24];
+	  buffer.append(num, put_decimal(num, dst.second) - num);
 	}
+      buffer.append(a, alen + 1);
+    }
+
+  if (first_iteration)
+    {
+      ps->contents_hash[n] = hash_text(buffer, ps->bytes_hash[n]);
+      ps->contents[n].assign(buffer);
     }
 }
 
-} // End anonymous namespace.
+// After the first pass only the relocations of candidate N that reach
+// another candidate are read again: drops the others from its records,
+// and all of them when the candidate is settled (UNIQUE).
+
+void
+Icf::prune_reloc_info(unsigned int n, bool unique, Passes* ps)
+{
+  if (unique)
+    {
+      ps->record_end[n] = ps->record_begin[n];
+      return;
+    }
+  const Section_id& secn = this->id_section_[n];
+  Reloc_info_blocks& records = this->reloc_info_list_.records_;
+  size_t kept = ps->record_begin[n];
+  for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
+    {
+      const Reloc_info& info = records[r];
+      const Section_id dst(info.object, info.shndx);
+      if (dst.first == NULL
+	  || dst == secn
+	  || this->candidate(dst) == -1U
+	  || is_preemptible(info.symbol))
+	continue;
+      records[kept++] = info;
+    }
+  ps->record_end[n] = kept;
+}
 
 // One pass over the candidates; true when it folded nothing.
 
-static bool
-match_sections(unsigned int iteration_num, Symbol_table* symtab,
-	       std::vector<unsigned int>* num_tracked_relocs,
-	       std::vector<unsigned int>* kept_section_id,
-	       const std::vector<Section_id>& id_section,
-	       std::vector<bool>* is_secn_or_group_unique,
-	       std::vector<std::string>* section_contents,
-	       std::vector<uint32_t>* bytes_cksum,
-	       Icf::Reloc_info_list& reloc_info_list,
-	       Icf::Uniq_secn_id_map& section_id)
+bool
+Icf::match_sections(unsigned int iteration_num, Passes* ps)
 {
   const bool first_iteration = iteration_num == 1;
-  preprocess_for_unique_sections(id_section, is_secn_or_group_unique,
-				 first_iteration ? NULL : section_contents,
-				 bytes_cksum);
-  if (first_iteration)
-    for (unsigned int i = 0; i < id_section.size(); ++i)
-      if ((*is_secn_or_group_unique)[i])
-	prune_reloc_info(id_section[i], true, reloc_info_list, section_id);
+  const unsigned int count = this->id_section_.size();
+  std::vector<unsigned int>& kept_section_id = this->kept_section_id_;
+  this->preprocess_for_unique_sections(first_iteration, ps);
 
-  std::multimap<uint32_t, unsigned int> section_cksum;
-  // The references part of each candidate kept in SECTION_CKSUM; its
-  // other part stays in SECTION_CONTENTS.
-  std::vector<std::string> kept_refs(id_section.size());
+  std::unordered_multimap<uint64_t, unsigned int> by_hash;
+  by_hash.reserve(count);
+  // The references part of each candidate kept in BY_HASH; its
+  // other part stays in the pass's contents.
+  std::vector<std::string> kept_refs(count);
   std::string refs;
   bool converged = true;
 
-  for (unsigned int i = 0; i < id_section.size(); ++i)
+  for (unsigned int i = 0; i < count; ++i)
     {
-      if ((*is_secn_or_group_unique)[i])
-	continue;
-
-      if (first_iteration)
-	get_section_contents(true, id_section[i], i,
-			     &(*num_tracked_relocs)[i], symtab,
-			     *kept_section_id, section_contents,
-			     reloc_info_list, section_id, &refs);
-      else
+      if (ps->is_unique[i])
 	{
-	  unsigned int k = (*kept_section_id)[i];
-	  if (k != i)
-	    {
-	      unsigned int m = (*kept_section_id)[k];
-	      if (m != k)
-		(*kept_section_id)[i] = m;
-	      continue;
-	    }
-	  get_section_contents(false, id_section[i], i, NULL, symtab,
-			       *kept_section_id, section_contents,
-			       reloc_info_list, section_id, &refs);
+	  if (first_iteration)
+	    this->prune_reloc_info(i, true, ps);
+	  continue;
 	}
 
-      const std::string& own = (*section_contents)[i];
-      uint32_t cksum = checksum(refs, checksum(own, (*bytes_cksum)[i]));
+      if (!first_iteration)
+	{
+	  unsigned int k = kept_section_id[i];
+	  if (k != i)
+	    {
+	      unsigned int m = kept_section_id[k];
+	      if (m != k)
+		kept_section_id[i] = m;
+	      continue;
+	    }
+	}
+      this->get_section_contents(first_iteration, i, ps, &refs);
+
+      const std::string& own = ps->contents[i];
+      uint64_t hash = hash_text(refs, ps->contents_hash[i]);
       bool found = false;
-      auto range = section_cksum.equal_range(cksum);
+      // No two stored candidates are equal: one at most matches.
+      auto range = by_hash.equal_range(hash);
       for (auto p = range.first; p != range.second; ++p)
 	{
 	  unsigned int j = p->second;
-	  if ((*section_contents)[j] == own && kept_refs[j] == refs
-	      && same_bytes(id_section[i], id_section[j]))
+	  if (ps->contents[j] == own && kept_refs[j] == refs
+	      && this->same_bytes(i, j, ps))
 	    {
-	      (*kept_section_id)[i] = j;
+	      kept_section_id[i] = j;
 	      converged = false;
 	      found = true;
 	      break;
@@ -535,74 +643,69 @@ match_sections(unsigned int iteration_num, Symbol_table* symtab,
 	}
       if (!found)
 	{
-	  section_cksum.insert(std::make_pair(cksum, i));
-	  kept_refs[i].swap(refs);
+	  by_hash.insert(std::make_pair(hash, i));
+	  kept_refs[i].assign(refs);
 	}
 
-      if (first_iteration && (*num_tracked_relocs)[i] == 0)
-	(*is_secn_or_group_unique)[i] = true;
       if (first_iteration)
-	prune_reloc_info(id_section[i], (*is_secn_or_group_unique)[i],
-			 reloc_info_list, section_id);
+	{
+	  if (ps->num_tracked_relocs[i] == 0)
+	    ps->is_unique[i] = true;
+	  this->prune_reloc_info(i, ps->is_unique[i], ps);
+	}
     }
   return converged;
 }
 
-// Reads the names of the sections of OBJ through one view of its section
-// headers and one of its name table, in place of views and a string for
-// each name.  False when OBJ is not an ordinary object of this size or a
-// name is out of order: the caller then asks the object name by name,
-// which reports the fault.
-template<int size, bool big_endian>
-static bool
-read_section_names(Relobj* obj, std::vector<std::string_view>* names)
-{
-  Sized_relobj_file<size, big_endian>* o =
-    dynamic_cast<Sized_relobj_file<size, big_endian>*>(obj);
-  if (o == NULL)
-    return false;
-  elfcpp::Elf_file<size, big_endian, Object>* ef = o->elf_file();
-  const unsigned int shnum = o->shnum();
-  const unsigned int shstrndx = ef->shstrndx();
-  if (shnum == 0 || shstrndx >= shnum)
-    return false;
-  const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
-  const unsigned char* shdrs =
-    o->get_view(ef->shoff(), static_cast<section_size_type>(shnum) * shdr_size,
-		true, false);
-  elfcpp::Shdr<size, big_endian> strshdr(shdrs + shstrndx * shdr_size);
-  const section_size_type names_size = strshdr.get_sh_size();
-  const char* pnames = reinterpret_cast<const char*>(
-      o->get_view(strshdr.get_sh_offset(), names_size, true, false));
-  names->assign(shnum, std::string_view());
-  for (unsigned int i = 0; i < shnum; ++i)
-    {
-      elfcpp::Shdr<size, big_endian> shdr(shdrs + i * shdr_size);
-      const section_size_type name = shdr.get_sh_name();
-      if (name >= names_size)
-	return false;
-      const void* nul = memchr(pnames + name, '\0', names_size - name);
-      if (nul == NULL)
-	return false;
-      (*names)[i] = std::string_view(pnames + name,
-				     static_cast<const char*>(nul)
-				     - (pnames + name));
-    }
-  return true;
-}
+// Gives each candidate its run of relocation records; runs of one
+// section from several relocation sections are joined.
 
-// The names of OBJ's sections as above, for the target's size.
-static bool
-read_section_names(Relobj* obj, std::vector<std::string_view>* names)
+void
+Icf::assign_records(Passes* ps)
 {
-  const Target& target = parameters->target();
-  if (target.get_size() == 64)
-    return (target.is_big_endian()
-	    ? read_section_names<64, true>(obj, names)
-	    : read_section_names<64, false>(obj, names));
-  return (target.is_big_endian()
-	  ? read_section_names<32, true>(obj, names)
-	  : read_section_names<32, false>(obj, names));
+  const unsigned int count = this->id_section_.size();
+  ps->record_begin.assign(count, 0);
+  ps->record_end.assign(count, 0);
+  Reloc_info_list& list = this->reloc_info_list_;
+  const size_t nruns = list.runs_.size();
+  std::vector<std::pair<unsigned int, size_t>> owned;
+  std::vector<bool> seen(count, false);
+  bool repeated = false;
+  for (size_t k = 0; k < nruns; ++k)
+    {
+      unsigned int c = this->candidate(list.runs_[k].secn);
+      if (c == -1U)
+	continue;
+      owned.push_back(std::make_pair(c, k));
+      if (seen[c])
+	repeated = true;
+      seen[c] = true;
+      ps->record_begin[c] = list.runs_[k].begin;
+      ps->record_end[c] = (k + 1 < nruns ? list.runs_[k + 1].begin
+			   : list.records_.size());
+    }
+  if (repeated)
+    {
+      std::stable_sort(owned.begin(), owned.end(),
+		       [](const std::pair<unsigned int, size_t>& a,
+			  const std::pair<unsigned int, size_t>& b)
+		       { return a.first < b.first; });
+      Reloc_info_blocks joined;
+      for (size_t o = 0; o < owned.size(); ++o)
+	{
+	  unsigned int c = owned[o].first;
+	  size_t k = owned[o].second;
+	  if (o == 0 || owned[o - 1].first != c)
+	    ps->record_begin[c] = joined.size();
+	  size_t end = (k + 1 < nruns ? list.runs_[k + 1].begin
+			: list.records_.size());
+	  for (size_t r = list.runs_[k].begin; r < end; ++r)
+	    joined.push_back(list.records_[r]);
+	  ps->record_end[c] = joined.size();
+	}
+      list.records_.swap(joined);
+    }
+  std::vector<Reloc_info_list::Run>().swap(list.runs_);
 }
 
 void
@@ -614,11 +717,8 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   const bool safe = options.icf_safe_folding();
   Target* target = const_cast<Target*>(&parameters->target());
 
-  std::vector<unsigned int> num_tracked_relocs;
-  std::vector<bool> is_secn_or_group_unique;
-  std::vector<std::string> section_contents;
-  std::vector<uint32_t> bytes_cksum;
-  std::vector<std::string_view> names;
+  Passes ps;
+  std::vector<Header_brief> headers;
 
   for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
        p != input_objects->relobj_end();
@@ -626,9 +726,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
     {
       Relobj* obj = *p;
       Task_lock_obj<Object> tl(icf_task(), obj);
-      // The names are read at the first section that needs one.
-      bool names_read = false;
-      bool have_names = false;
+      unsigned int shnum;
+      const unsigned int base = this->numbers_.object_base(obj, &shnum);
+      if (this->candidate_of_.size() < this->numbers_.size())
+	this->candidate_of_.resize(this->numbers_.size(), -1U);
+      // The headers are read at the first section that needs one.
+      bool headers_read = false;
+      bool have_headers = false;
+      const char* pnames = NULL;
       std::string name_copy;
       for (unsigned int i = 0; i < obj->shnum(); ++i)
 	{
@@ -638,14 +743,14 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	  if (options.gc_sections() && gc != NULL
 	      && gc->is_section_garbage(obj, i))
 	    continue;
-	  if (!names_read)
+	  if (!headers_read)
 	    {
-	      have_names = read_section_names(obj, &names);
-	      names_read = true;
+	      have_headers = read_kept_headers(obj, &headers, &pnames);
+	      headers_read = true;
 	    }
 	  std::string_view name;
-	  if (have_names)
-	    name = names[i];
+	  if (have_headers)
+	    name = pnames + headers[i].name;
 	  else
 	    {
 	      name_copy = obj->section_name(i);
@@ -660,14 +765,29 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	    continue;
 	  unsigned int n = this->id_section_.size();
 	  this->id_section_.push_back(Section_id(obj, i));
-	  this->section_id_[Section_id(obj, i)] = n;
+	  if (i < shnum)
+	    this->candidate_of_[base + i] = n;
+	  else
+	    {
+	      unsigned int num = this->numbers_.number(Section_id(obj, i));
+	      if (this->candidate_of_.size() <= num)
+		this->candidate_of_.resize(num + 1, -1U);
+	      this->candidate_of_[num] = n;
+	    }
 	  this->kept_section_id_.push_back(n);
-	  num_tracked_relocs.push_back(0);
-	  is_secn_or_group_unique.push_back(false);
-	  section_contents.push_back(std::string());
-	  bytes_cksum.push_back(0);
+	  ps.sizes.push_back(have_headers ? headers[i].size
+			     : obj->section_size(i));
+	  ps.offsets.push_back(have_headers ? headers[i].offset : -1ULL);
 	}
     }
+
+  const unsigned int count = this->id_section_.size();
+  ps.num_tracked_relocs.assign(count, 0);
+  ps.is_unique.assign(count, false);
+  ps.contents.resize(count);
+  ps.bytes_hash.assign(count, 0);
+  ps.contents_hash.assign(count, 0);
+  this->assign_records(&ps);
 
   unsigned int limit = options.icf_iterations();
   if (limit == 0)
@@ -677,16 +797,11 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   while (!converged && num_iterations < limit)
     {
       ++num_iterations;
-      converged = match_sections(num_iterations, symtab,
-				 &num_tracked_relocs, &this->kept_section_id_,
-				 this->id_section_, &is_secn_or_group_unique,
-				 &section_contents, &bytes_cksum,
-				 this->reloc_info_list_,
-				 this->section_id_);
+      converged = this->match_sections(num_iterations, &ps);
     }
 
   // The relocation records serve only the passes.
-  Reloc_info_list().swap(this->reloc_info_list_);
+  Reloc_info_blocks().swap(this->reloc_info_list_.records_);
 
   if (options.print_icf_sections())
     {
@@ -721,32 +836,20 @@ Icf::find_identical_sections(const Input_objects* input_objects,
   this->icf_ready();
 }
 
-bool
-Icf::is_section_folded(Relobj* obj, unsigned int shndx)
-{
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  if (p == this->section_id_.end())
-    return false;
-  return this->kept_section_id_[p->second] != p->second;
-}
-
 Section_id
 Icf::get_folded_section(Relobj* obj, unsigned int shndx)
 {
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  varn_assert(p != this->section_id_.end());
-  return this->id_section_[this->kept_section_id_[p->second]];
+  unsigned int n = this->candidate(Section_id(obj, shndx));
+  varn_assert(n != -1U);
+  return this->id_section_[this->kept_section_id_[n]];
 }
 
 void
 Icf::unfold_section(Relobj* obj, unsigned int shndx)
 {
-  Uniq_secn_id_map::const_iterator p
-    = this->section_id_.find(Section_id(obj, shndx));
-  if (p != this->section_id_.end())
-    this->kept_section_id_[p->second] = p->second;
+  unsigned int n = this->candidate(Section_id(obj, shndx));
+  if (n != -1U)
+    this->kept_section_id_[n] = n;
 }
 
 bool

@@ -4,13 +4,15 @@
 #define VARN_ICF_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "output.h"
+#include "section-numbers.h"
 
 namespace varn
 {
@@ -24,40 +26,96 @@ class Target;
 class Icf
 {
  public:
-  typedef std::vector<Section_id> Sections_reachable_info;
-  typedef std::vector<Symbol*> Symbol_info;
-  typedef std::vector<std::pair<long long, long long> > Addend_info;
-  typedef std::vector<uint64_t> Offset_info;
-  typedef std::vector<unsigned int> Reloc_addend_size_info;
-  typedef std::unordered_map<Section_id, unsigned int, Section_id_hash>
-    Uniq_secn_id_map;
   typedef std::unordered_set<Section_id, Section_id_hash> Secn_fptr_taken_set;
 
-  // What the relocations of one tracked section refer to, one element
-  // per relocation.
+  // What one relocation of a tracked section refers to.
   struct Reloc_info
   {
-    Sections_reachable_info section_info;
-    Symbol_info symbol_info;
-    Addend_info addend_info;
-    Offset_info offset_info;
-    Reloc_addend_size_info reloc_addend_size_info;
-
-    // Room for N more records.
-    void
-    reserve(size_t n)
-    {
-      n += this->section_info.size();
-      this->section_info.reserve(n);
-      this->symbol_info.reserve(n);
-      this->addend_info.reserve(n);
-      this->offset_info.reserve(n);
-      this->reloc_addend_size_info.reserve(n);
-    }
+    // The target section's object, or null when there is none.
+    const Relobj* object;
+    // The global symbol, or null for a local one.
+    Symbol* symbol;
+    long long symval;
+    long long addend;
+    uint64_t offset;
+    unsigned int shndx;
+    unsigned int addend_size;
   };
 
-  typedef std::unordered_map<Section_id, Reloc_info, Section_id_hash>
-    Reloc_info_list;
+  // Relocation records in blocks of a fixed size: growing never moves
+  // them.
+  class Reloc_info_blocks
+  {
+   public:
+    Reloc_info_blocks()
+      : blocks_(), size_(0)
+    { }
+
+    size_t
+    size() const
+    { return this->size_; }
+
+    Reloc_info&
+    operator[](size_t i)
+    { return this->blocks_[i >> block_bits][i & (block_size - 1)]; }
+
+    void
+    push_back(const Reloc_info& info)
+    {
+      if ((this->size_ >> block_bits) == this->blocks_.size())
+	this->blocks_.emplace_back(new Reloc_info[block_size]);
+      (*this)[this->size_++] = info;
+    }
+
+    void
+    swap(Reloc_info_blocks& other)
+    {
+      this->blocks_.swap(other.blocks_);
+      std::swap(this->size_, other.size_);
+    }
+
+   private:
+    static const int block_bits = 15;
+    static const size_t block_size = static_cast<size_t>(1) << block_bits;
+
+    std::vector<std::unique_ptr<Reloc_info[]>> blocks_;
+    size_t size_;
+  };
+
+  // The relocations of every tracked section, in one run of records per
+  // relocation section walked.
+  class Reloc_info_list
+  {
+   public:
+    // Starts the run of the relocations of SECN.
+    void
+    start_section(const Section_id& secn)
+    { this->runs_.push_back(Run(secn, this->records_.size())); }
+
+    void
+    push_back(const Reloc_info& info)
+    { this->records_.push_back(info); }
+
+    bool
+    empty() const
+    { return this->runs_.empty(); }
+
+   private:
+    friend class Icf;
+
+    struct Run
+    {
+      Run(const Section_id& s, size_t b)
+	: secn(s), begin(b)
+      { }
+
+      Section_id secn;
+      size_t begin;
+    };
+
+    Reloc_info_blocks records_;
+    std::vector<Run> runs_;
+  };
 
   Icf()
     : icf_ready_(false)
@@ -69,7 +127,11 @@ class Icf
 
   // Whether section SHNDX of OBJ was folded into another.
   bool
-  is_section_folded(Relobj* obj, unsigned int shndx);
+  is_section_folded(Relobj* obj, unsigned int shndx)
+  {
+    unsigned int n = this->candidate(Section_id(obj, shndx));
+    return n != -1U && this->kept_section_id_[n] != n;
+  }
 
   // The section that section SHNDX of OBJ (folded) was folded into.
   Section_id
@@ -100,10 +162,6 @@ class Icf
   reloc_info_list()
   { return this->reloc_info_list_; }
 
-  Uniq_secn_id_map&
-  section_to_int_map()
-  { return this->section_id_; }
-
   void
   icf_ready()
   { this->icf_ready_ = true; }
@@ -113,8 +171,42 @@ class Icf
   { return this->icf_ready_; }
 
  private:
+  struct Passes;
+
+  void
+  assign_records(Passes*);
+
+  const unsigned char*
+  candidate_bytes(unsigned int n, const Passes*, section_size_type* plen);
+
+  bool
+  same_bytes(unsigned int a, unsigned int b, const Passes*);
+
+  void
+  preprocess_for_unique_sections(bool first_iteration, Passes*);
+
+  void
+  get_section_contents(bool first_iteration, unsigned int n, Passes*,
+		       std::string* refs);
+
+  void
+  prune_reloc_info(unsigned int n, bool unique, Passes*);
+
+  bool
+  match_sections(unsigned int iteration_num, Passes*);
+
+  // The candidate number of SECN, or -1U.
+  unsigned int
+  candidate(const Section_id& secn) const
+  {
+    unsigned int n = this->numbers_.find(secn);
+    return (n < this->candidate_of_.size() ? this->candidate_of_[n] : -1U);
+  }
+
   std::vector<Section_id> id_section_;
-  Uniq_secn_id_map section_id_;
+  // Candidate numbers by section number; -1U for other sections.
+  Section_numbers numbers_;
+  std::vector<unsigned int> candidate_of_;
   std::vector<unsigned int> kept_section_id_;
   Secn_fptr_taken_set fptr_section_id_;
   bool icf_ready_;
@@ -123,14 +215,12 @@ class Icf
 
 // Whether a section named NAME may be folded.
 bool
-is_section_foldable_candidate(const std::string& name);
+is_section_foldable_candidate(std::string_view name);
 
-// The checksum of LEN bytes at P that sorts sections into candidate
-// classes: the most-significant-bit-first CRC-32 of polynomial 0x04c11db7
-// started from CRC (0xffffffff for a fresh checksum; a checksum given
-// as CRC continues it over the next bytes), without a final inversion.
-uint32_t
-icf_checksum(const unsigned char* p, size_t len, uint32_t crc = 0xffffffffU);
+// The hash of LEN bytes at P that sorts sections into candidate classes,
+// continued from SEED.
+uint64_t
+icf_hash(const unsigned char* p, size_t len, uint64_t seed = 0);
 
 } // End namespace varn.
 

@@ -1001,8 +1001,6 @@ TEST(Timer, Version)
 
 } // End anonymous namespace.
 
-extern "C" unsigned int xcrc32(const unsigned char*, int, unsigned int);
-
 // Records from an arena are 8-byte aligned and never overlap, also across
 // blocks and for a record larger than a block; a record given back is
 // handed out again only for its own size.
@@ -1066,9 +1064,10 @@ TEST(Arena, NodeTable)
   EXPECT_EQ(48, table.at(-49));
 }
 
-// The folding checksum is the library's CRC-32, eight bytes a step: the
-// same value for every length and alignment, including the byte tail.
-TEST(IcfChecksum, MatchesBytewiseCrc)
+// The folding hash reads eight bytes a step: equal bytes hash alike at
+// every alignment, and a change in any byte, in the byte tail or in the
+// length changes the hash.
+TEST(IcfHash, EqualBytesAlikeAnyChangeDiffers)
 {
   std::vector<unsigned char> data(1000);
   uint32_t x = 12345;
@@ -1077,15 +1076,25 @@ TEST(IcfChecksum, MatchesBytewiseCrc)
       x = x * 1103515245 + 12345;
       c = static_cast<unsigned char>(x >> 16);
     }
-  for (size_t start : {0, 1, 3, 7})
-    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 500, 993})
-      EXPECT_EQ(xcrc32(data.data() + start, static_cast<int>(len), 0xffffffff),
-		varn::icf_checksum(data.data() + start, len))
-	  << "start " << start << " length " << len;
-  // A checksum given as the start value continues over the next bytes.
-  for (size_t split : {0, 5, 8, 13, 1000})
-    EXPECT_EQ(varn::icf_checksum(data.data(), data.size()),
-	      varn::icf_checksum(data.data() + split, data.size() - split,
-				 varn::icf_checksum(data.data(), split)))
-	<< "split " << split;
+  for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 500})
+    {
+      std::vector<unsigned char> copy(data.begin(), data.begin() + len + 8);
+      const uint64_t h = varn::icf_hash(data.data(), len);
+      for (size_t start : {1, 3, 7})
+	{
+	  std::vector<unsigned char> moved(start, 0xee);
+	  moved.insert(moved.end(), data.begin(), data.begin() + len);
+	  EXPECT_EQ(h, varn::icf_hash(moved.data() + start, len))
+	    << "start " << start << " length " << len;
+	}
+      EXPECT_NE(h, varn::icf_hash(data.data(), len + 1)) << "length " << len;
+      EXPECT_NE(h, varn::icf_hash(data.data(), len, 1)) << "length " << len;
+      for (size_t at = 0; at < len; at += (len > 20 ? 7 : 1))
+	{
+	  copy[at] ^= 0x10;
+	  EXPECT_NE(h, varn::icf_hash(copy.data(), len))
+	    << "length " << len << " byte " << at;
+	  copy[at] ^= 0x10;
+	}
+    }
 }

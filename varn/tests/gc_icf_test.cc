@@ -569,4 +569,49 @@ TEST_F(Gc_icf_test, KorvoFoldsByMergedStrings)
     }
 }
 
+// A section whose relocations come in two relocation sections is compared
+// by all of them, in the order of the sections: f1 (second call in one
+// section, first in another) folds with f2, which has both in one; f3,
+// which calls a different function second, does not fold. g2 folds into
+// g1 first, so f1 and f2 reach the same kept function.
+TEST_F(Gc_icf_test, IcfComparesRelocationsOfEverySectionOfOneCode)
+{
+  // Symbols are numbered in this order from 1: g2 is 2. The symbol
+  // table is section 12: after seven code sections, the extra relocation
+  // section and one for each section named by a reloc line.
+  const std::string description =
+    "section .text.g1 progbits flags=ax hex=b801000000c3\n"
+    "section .text.g2 progbits flags=ax hex=b801000000c3\n"
+    "section .text.g3 progbits flags=ax hex=b802000000c3\n"
+    "section .text.f1 progbits flags=ax hex=e800000000e800000000c3\n"
+    "section .text.f2 progbits flags=ax hex=e800000000e800000000c3\n"
+    "section .text.f3 progbits flags=ax hex=e800000000e800000000c3\n"
+    "section .text._start progbits flags=ax hex=c3\n"
+    "section .rela.more 4 flags=0x40 align=8 entsize=24 link=12"
+    " info=.text.f1"
+    " hex=0600000000000000" "0400000002000000" "fcffffffffffffff\n"
+    "symbol g1 section=.text.g1 bind=global type=func\n"
+    "symbol g2 section=.text.g2 bind=global type=func\n"
+    "symbol g3 section=.text.g3 bind=global type=func\n"
+    "symbol f1 section=.text.f1 bind=global type=func\n"
+    "symbol f2 section=.text.f2 bind=global type=func\n"
+    "symbol f3 section=.text.f3 bind=global type=func\n"
+    "symbol _start section=.text._start bind=global type=func\n"
+    "reloc .text.f1 1 g1 4 -4\n"
+    "reloc .text.f2 6 g2 4 -4\n"
+    "reloc .text.f2 1 g1 4 -4\n"
+    "reloc .text.f3 6 g3 4 -4\n"
+    "reloc .text.f3 1 g1 4 -4\n";
+  ASSERT_TRUE(korvo_test::write_elf_object(this->dir_.file("two.o"),
+					   description));
+  Result r = this->varn({"--icf=all", "--print-icf-sections", "-o", "two",
+			 "two.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text.g2' in file "
+			     "'two.o'into '.text.g1'")) << r.err;
+  EXPECT_EQ(1u, count(r.err, "ICF folding section '.text.f2' in file "
+			     "'two.o'into '.text.f1'")) << r.err;
+  EXPECT_EQ(2u, count(r.err, "ICF folding section")) << r.err;
+}
+
 } // End anonymous namespace.
