@@ -83,10 +83,13 @@ print_statistics(Timer* timer, const Layout& layout,
 // done on it.  Reserves that much address space at the heap's top and
 // asks for huge pages on it; blocks up to 4 MiB come from the heap too.
 // Only address space is reserved: a small link touches no more memory.
+// A 32-bit host has no address space to spare for it.
 void
 reserve_heap()
 {
 #if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
+  if (sizeof(void*) < 8)
+    return;
   const size_t reserve = size_t(512) << 20;
   const uintptr_t huge_page = uintptr_t(2) << 20;
   mallopt(M_TOP_PAD, reserve);
