@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "varn.h"
 
@@ -76,11 +78,49 @@ print_statistics(Timer* timer, const Layout& layout,
   Free_list::print_stats();
 }
 
+// A large link touches a few hundred MiB of heap once and keeps most of
+// it to the end; faulting it in page by page costs more than the work
+// done on it.  Reserves that much address space at the heap's top and
+// asks for huge pages on it; blocks up to 4 MiB come from the heap too.
+// Only address space is reserved: a small link touches no more memory.
+// A 32-bit host has no address space to spare for it.
+void
+reserve_heap()
+{
+#if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
+  if (sizeof(void*) < 8)
+    return;
+  const size_t reserve = size_t(512) << 20;
+  const uintptr_t huge_page = uintptr_t(2) << 20;
+  mallopt(M_TOP_PAD, reserve);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  char* const before = static_cast<char*>(sbrk(0));
+  if (before == reinterpret_cast<char*>(-1))
+    return;
+  // A block past the heap's free top makes the allocator grow the heap,
+  // by the reserve; an allocator that does not use sbrk gives up here.
+  void* blocks[16];
+  int count = 0;
+  while (count < 16 && static_cast<char*>(sbrk(0)) == before)
+    blocks[count++] = malloc(96 * 1024);
+  for (int i = 0; i < count; ++i)
+    free(blocks[i]);
+  const uintptr_t start = ((reinterpret_cast<uintptr_t>(before)
+			    + huge_page - 1)
+			   & ~(huge_page - 1));
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 } // End anonymous namespace.
 
 int
 main(int argc, char** argv)
 {
+  reserve_heap();
+
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");
   bindtextdomain("varn", VARN_LOCALEDIR);

@@ -448,6 +448,12 @@ Output_file::map_no_anonymous(bool writable)
   if (base == MAP_FAILED)
     return false;
 
+#ifdef MADV_POPULATE_WRITE
+  // Every page of a new image is written: mapping them all in one call
+  // spares a page fault for each.  A kernel without it leaves the faults.
+  if (writable)
+    ::madvise(base, this->file_size_, MADV_POPULATE_WRITE);
+#endif
   this->map_is_anonymous_ = false;
   this->base_ = static_cast<unsigned char*>(base);
   return true;

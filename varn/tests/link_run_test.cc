@@ -326,4 +326,26 @@ TEST_F(Link_run, OutputToStandardOutput)
   EXPECT_EQ(korvo::testing::read_file(this->dir_.file("t")), r.out);
 }
 
+// The image written through a mapping of the output file and the one
+// written from memory are the same bytes, also over an older, longer
+// file of other bytes; the program runs.
+TEST_F(Link_run, MappedAndWrittenOutputsAgree)
+{
+  this->compile("t", hi_source);
+  for (const char* name : {"mapped", "written"})
+    this->dir_.write(name, std::string(1 << 20, 'x'));
+  Result m = this->varn({"-o", "mapped", "t.o"});
+  ASSERT_EQ(0, m.status) << m.err;
+  Result w = this->varn({"--no-mmap-output-file", "-o", "written", "t.o"});
+  ASSERT_EQ(0, w.status) << w.err;
+  const std::string mapped
+    = korvo::testing::read_file(this->dir_.file("mapped"));
+  EXPECT_LT(mapped.size(), size_t(1) << 20);
+  EXPECT_EQ(korvo::testing::read_file(this->dir_.file("written")), mapped);
+
+  Result run = korvo::testing::run_program(this->dir_.file("mapped"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("hi\n", run.out);
+}
+
 } // End anonymous namespace.
