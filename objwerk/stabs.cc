@@ -788,7 +788,7 @@ namespace
       if (n2 == 0)
       {
         if (n3 < 0)
-          return debug_make_int_type(dhandle, -n3, true);
+          return debug_make_int_type(dhandle, 0 - (bfd_vma)n3, true);
         if (n3 == 0xff)
           return debug_make_int_type(dhandle, 1, true);
         if (n3 == 0xffff)
@@ -797,8 +797,9 @@ namespace
           return debug_make_int_type(dhandle, 4, true);
       }
       else if (n3 == 0 && n2 < 0 && (self_subrange || n2 == -8))
-        return debug_make_int_type(dhandle, -n2, true);
-      else if (n2 == -n3 - 1 || n2 == n3 + 1)
+        return debug_make_int_type(dhandle, 0 - (bfd_vma)n2, true);
+      // Compared unsigned: the bounds may be the extreme values.
+      else if ((bfd_vma)n2 == ~(bfd_vma)n3 || (bfd_vma)n2 == (bfd_vma)n3 + 1)
       {
         if (n3 == 0x7f)
           return debug_make_int_type(dhandle, 1, false);
