@@ -23,6 +23,7 @@ target_sources(varn_base PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/mapfile.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/ehframe.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/notes.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/md5-lanes.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relax.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/relocatable.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/split-stack.cc

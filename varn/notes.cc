@@ -14,6 +14,7 @@
 #include "descriptors.h"
 #include "elfcpp.h"
 #include "layout.h"
+#include "md5-lanes.h"
 #include "output.h"
 #include "parameters.h"
 #include "target.h"
@@ -42,10 +43,6 @@ one_shot_digest(const EVP_MD* md, const void* p, size_t len,
   bool ok = EVP_Digest(p, len, out, &n, md, NULL) == 1;
   varn_assert(ok && n == static_cast<unsigned int>(EVP_MD_get_size(md)));
 }
-
-void
-md5_buffer(const void* p, size_t len, unsigned char* out)
-{ one_shot_digest(EVP_md5(), p, len, out); }
 
 void
 sha1_buffer(const void* p, size_t len, unsigned char* out)
@@ -275,7 +272,9 @@ Layout::queue_build_id_tasks(Workqueue* workqueue,
   // The tasks are counted from the size finalisation gave; the chunks
   // themselves are cut when the first task runs, from the image as it
   // is then (postprocessing may have grown it).
-  uint64_t n = (static_cast<uint64_t>(size) - 1) / chunk_size + 1;
+  // One task for each md5_lanes chunks, which are hashed together.
+  uint64_t chunks = (static_cast<uint64_t>(size) - 1) / chunk_size + 1;
+  uint64_t n = (chunks - 1) / md5_lanes + 1;
   varn_assert(n <= 0xffffffffU);
   Task_token* post_hash_tasks_blocker = new Task_token(true);
   post_hash_tasks_blocker->add_blockers(n);
@@ -303,12 +302,22 @@ Layout::hash_tree_chunks(Output_file* of, unsigned int index,
     }
   uint64_t size = this->output_file_size_;
   uint64_t chunks = this->size_of_array_of_hashes_ / md5_size;
-  for (uint64_t c = index; c < chunks; c += count)
+  // Task INDEX of COUNT takes every COUNT'th group of md5_lanes chunks;
+  // the full chunks of a group are hashed side by side.
+  for (uint64_t first = index * md5_lanes; first < chunks;
+       first += count * md5_lanes)
     {
-      uint64_t start = c * chunk_size;
-      uint64_t len = std::min(chunk_size, size - start);
-      md5_buffer(this->input_view_ + start, len,
-		 this->array_of_hashes_ + md5_size * c);
+      uint64_t end = std::min<uint64_t>(first + md5_lanes, chunks);
+      const unsigned char* bufs[md5_lanes];
+      size_t whole = 0;
+      for (uint64_t c = first; c < end; ++c)
+	if (size - c * chunk_size >= chunk_size)
+	  bufs[whole++] = this->input_view_ + c * chunk_size;
+      md5_same_length(bufs, whole, chunk_size,
+		      this->array_of_hashes_ + md5_size * first);
+      for (uint64_t c = first + whole; c < end; ++c)
+	md5_one(this->input_view_ + c * chunk_size, size - c * chunk_size,
+		this->array_of_hashes_ + md5_size * c);
     }
 }
 
@@ -341,7 +350,7 @@ Layout::write_build_id(Output_file* of)
       if (strcmp(style, "sha1") == 0 || strcmp(style, "tree") == 0)
 	sha1_buffer(p, size, digest);
       else if (strcmp(style, "md5") == 0)
-	md5_buffer(p, size, digest);
+	md5_one(p, size, digest);
       else
 	varn_unreachable();
       of->free_input_view(0, size, iv);

@@ -6,8 +6,11 @@
 #include "korvo-run.h"
 #include "layout.h"
 #include "link_helpers.h"
+#include "md5-lanes.h"
 #include "output.h"
 #include "script.h"
+
+extern "C" void* md5_buffer(const char* buffer, size_t len, void* resblock);
 
 namespace
 {
@@ -62,6 +65,38 @@ TEST(VersionNote, BothByteOrders)
 	exit(read_file(image) == want ? 0 : 5);
       }()), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// Buffers hashed side by side give each buffer's own MD5, for lengths
+// around the block and padding edges and for partly filled lane groups.
+TEST(Md5Lanes, SameAsOneAtATime)
+{
+  const size_t lengths[] = { 0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 1000 };
+  const size_t counts[] = { 1, 3, 6, 8, 9, 16, 17, 33 };
+  std::vector<unsigned char> data(33 * 1000);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  for (size_t len : lengths)
+    for (size_t count : counts)
+      {
+	std::vector<const unsigned char*> bufs;
+	for (size_t i = 0; i < count; ++i)
+	  bufs.push_back(data.data() + i * 1000 - i);
+	// Each width the processor has, narrower ones forced.
+	for (size_t lanes : { size_t(1), size_t(8), varn::md5_lanes })
+	  {
+	    std::vector<unsigned char> got(16 * count);
+	    varn::md5_same_length(bufs.data(), count, len, got.data(), lanes);
+	    for (size_t i = 0; i < count; ++i)
+	      {
+		unsigned char want[16];
+		md5_buffer(reinterpret_cast<const char*>(bufs[i]), len, want);
+		EXPECT_EQ(0, memcmp(want, got.data() + 16 * i, 16))
+		  << "length " << len << ", buffer " << i << " of " << count
+		  << ", " << lanes << " lanes";
+	      }
+	  }
+      }
 }
 
 } // End anonymous namespace.
