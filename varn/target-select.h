@@ -142,6 +142,11 @@ class Target_selector
   is_our_target(const Target* target) const
   { return target == this->instantiated_target_; }
 
+  // Whether this selector's target has been made.
+  bool
+  has_instantiated_target() const
+  { return this->instantiated_target_ != NULL; }
+
  private:
   Target_selector(const Target_selector&) = delete;
   Target_selector& operator=(const Target_selector&) = delete;

@@ -137,7 +137,11 @@ class Target_selector_nacl : public base_selector
   do_recognize(Input_file* file, off_t offset, int machine, int osabi,
 	       int abiversion)
   {
+    // Once the target is made, the note no longer changes which one this
+    // selector gives: the probe, which reads every section header, is
+    // left out.
     if (file != NULL
+	&& !this->has_instantiated_target()
 	&& recognize_nacl_file(file, offset, this->get_size(),
 			       this->is_big_endian(),
 			       this->nacl_abi_name_.c_str()))

@@ -579,16 +579,19 @@ TEST_F(Arm, GcKeepsExidxWithItsText)
 // The NaCl variant, by output format or by an input's note.
 TEST_F(Arm, NaclVariant)
 {
-  const char* const obj =
+  const std::string bare =
     "flags 0x05000000\n"
-    "section .text progbits flags=ax align=4 hex=00f020e3\n"
-    "symbol _start type=func section=.text bind=global\n";
+    "section .text progbits flags=ax align=4 hex=00f020e3\n";
+  const std::string obj =
+    bare + "symbol _start type=func section=.text bind=global\n";
   // The note: namesz 5, descsz 4, type 1, "NaCl", "arm".
   const std::string note =
     "section .note.NaCl.ABI.arm note flags=a align=4 "
     "hex=0500000004000000010000004e61436c0000000061726d00\n";
   this->build("plain.o", obj);
-  this->build("nacl.o", std::string(obj) + note);
+  this->build("nacl.o", obj + note);
+  this->build("plain-bare.o", bare);
+  this->build("nacl-bare.o", bare + note);
 
   struct Case
   {
@@ -601,6 +604,9 @@ TEST_F(Arm, NaclVariant)
     { {"--oformat", "elf32-littlearm", "plain.o"}, 0x8000, 0x1000 },
     { {"--oformat", "elf32-littlearm-nacl", "plain.o"}, 0x20000, 0x10000 },
     { {"nacl.o"}, 0x20000, 0x10000 },
+    // The first input chooses; a later note changes nothing.
+    { {"plain.o", "nacl-bare.o"}, 0x8000, 0x1000 },
+    { {"nacl.o", "plain-bare.o"}, 0x20000, 0x10000 },
   };
   for (const Case& c : cases)
     {
@@ -628,13 +634,20 @@ TEST_F(Arm, NaclVariant)
   // The note check reads the input's headers and reports bad sizes.
   for (const char* h : {"e_shentsize=32", "e_ehsize=40"})
     {
-      this->build("bad.o", std::string(obj) + "header " + h + "\n");
-      Result r = this->link({"-o", "out", "bad.o"});
-      EXPECT_EQ(1, r.status);
+      this->build("bad.o", bare + "header " + h + "\n");
       const char* message = (h[2] == 's'
 			     ? "error: bad.o: bad e_shentsize (32 != 40)"
 			     : "error: bad.o: bad e_ehsize (40 != 52)");
-      EXPECT_NE(std::string::npos, r.err.find(message)) << r.err;
+      // Also after the target is chosen, when the note is not looked for.
+      for (bool after_plain : {false, true})
+	{
+	  std::vector<std::string> args = {"-o", "out", "bad.o"};
+	  if (after_plain)
+	    args.insert(args.begin() + 2, "plain.o");
+	  Result r = this->link(args);
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(std::string::npos, r.err.find(message)) << r.err;
+	}
     }
 
   // The NaCl dynamic linker, named in a dynamic program.
