@@ -45,6 +45,25 @@ icf_hash(const unsigned char* p, size_t len, uint64_t seed)
 {
   const uint64_t k = 0x9e3779b97f4a7c15ULL;
   uint64_t h = (seed ^ len) * k;
+  // Four lanes of eight bytes a step while 32 bytes are left: their
+  // chains run side by side.
+  if (len >= 32)
+    {
+      uint64_t lane[4] = { h, h ^ 0x1, h ^ 0x2, h ^ 0x3 };
+      for (; len >= 32; p += 32, len -= 32)
+	for (int j = 0; j < 4; ++j)
+	  {
+	    uint64_t w;
+	    memcpy(&w, p + 8 * j, 8);
+	    lane[j] = (lane[j] ^ w) * k;
+	    lane[j] ^= lane[j] >> 29;
+	  }
+      for (int j = 0; j < 4; ++j)
+	{
+	  h = (h ^ lane[j]) * k;
+	  h ^= h >> 29;
+	}
+    }
   for (; len >= 8; p += 8, len -= 8)
     {
       uint64_t w;
@@ -413,18 +432,29 @@ Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
       return;
     }
 
-  // Sections of a size no other has are unique unread.
+  // Sections of a size no other has are unique unread; the others'
+  // bytes are read in candidate order, which is the order of the files.
+  split_by_key(&keyed, single, shared);
   Keyed by_bytes;
-  split_by_key(&keyed, single,
-	       [this, ps, &by_bytes](unsigned int i)
-	       {
-		 Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
-		 Task_lock_obj<Object> tl(icf_task(), obj);
-		 section_size_type plen;
-		 const unsigned char* p = this->candidate_bytes(i, ps, &plen);
-		 ps->bytes_hash[i] = icf_hash(p, plen);
-		 by_bytes.push_back(std::make_pair(ps->bytes_hash[i], i));
-	       });
+  Relobj* locked = NULL;
+  std::unique_ptr<Task_lock_obj<Object>> tl;
+  for (unsigned int i = 0; i < count; ++i)
+    {
+      if (ps->is_unique[i])
+	continue;
+      Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
+      if (obj != locked)
+	{
+	  tl.reset();
+	  tl.reset(new Task_lock_obj<Object>(icf_task(), obj));
+	  locked = obj;
+	}
+      section_size_type plen;
+      const unsigned char* p = this->candidate_bytes(i, ps, &plen);
+      ps->bytes_hash[i] = icf_hash(p, plen);
+      by_bytes.push_back(std::make_pair(ps->bytes_hash[i], i));
+    }
+  tl.reset();
   split_by_key(&by_bytes, single, shared);
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <string>
 #include <memory>
 #include <vector>
@@ -396,11 +395,6 @@ queue_middle_tasks(const General_options& options, const Task* task,
 
   if (options.icf_enabled())
     symtab->icf()->find_identical_sections(input_objects, symtab);
-
-  // What collection and folding freed goes back to the system rather
-  // than staying resident through the output's writing.
-  if (options.gc_sections() || options.icf_enabled())
-    malloc_trim(0);
 
   if (options.gc_sections()
       || options.icf_enabled()

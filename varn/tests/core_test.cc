@@ -1064,9 +1064,9 @@ TEST(Arena, NodeTable)
   EXPECT_EQ(48, table.at(-49));
 }
 
-// The folding hash reads eight bytes a step: equal bytes hash alike at
-// every alignment, and a change in any byte, in the byte tail or in the
-// length changes the hash.
+// The folding hash reads 32 bytes a step in four lanes, then eight a
+// step: equal bytes hash alike at every alignment, and a change in any
+// byte, in the byte tail or in the length changes the hash.
 TEST(IcfHash, EqualBytesAlikeAnyChangeDiffers)
 {
   std::vector<unsigned char> data(1000);
@@ -1076,7 +1076,7 @@ TEST(IcfHash, EqualBytesAlikeAnyChangeDiffers)
       x = x * 1103515245 + 12345;
       c = static_cast<unsigned char>(x >> 16);
     }
-  for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 500})
+  for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 500})
     {
       std::vector<unsigned char> copy(data.begin(), data.begin() + len + 8);
       const uint64_t h = varn::icf_hash(data.data(), len);
