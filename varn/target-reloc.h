@@ -200,7 +200,9 @@ issue_undefined_symbol_error(const Symbol* sym)
 {
   if (sym == NULL)
     return false;
-  bool is_placeholder = (sym->source() == Symbol::FROM_OBJECT
+  // Placeholders come only from plugins.
+  bool is_placeholder = (parameters->options().has_plugins()
+			 && sym->source() == Symbol::FROM_OBJECT
 			 && sym->object()->pluginobj() != NULL);
   if (!sym->is_undefined() && !is_placeholder)
     return false;
