@@ -138,10 +138,12 @@ class Target_selector_nacl : public base_selector
 	       int abiversion)
   {
     // Once the target is made, the note no longer changes which one this
-    // selector gives: the probe, which reads every section header, is
-    // left out.
+    // selector gives, nor the format it names: the probe, which reads
+    // every section header, is left out.
+    if (this->has_instantiated_target())
+      return base_selector::do_recognize(file, offset, machine, osabi,
+					 abiversion);
     if (file != NULL
-	&& !this->has_instantiated_target()
 	&& recognize_nacl_file(file, offset, this->get_size(),
 			       this->is_big_endian(),
 			       this->nacl_abi_name_.c_str()))

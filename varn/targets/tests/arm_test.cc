@@ -631,6 +631,29 @@ TEST_F(Arm, NaclVariant)
 	  EXPECT_EQ(c.page, img.get(phoff + i * 32 + 28, 4));
     }
 
+  // The format named is the one chosen first, by an input or by name.
+  struct Named
+  {
+    std::vector<std::string> args;
+    const char* format;
+  };
+  const Named named[] =
+  {
+    { {"plain.o", "nacl-bare.o"}, "elf32-littlearm\n" },
+    { {"nacl.o", "plain-bare.o"}, "elf32-littlearm-nacl\n" },
+    { {"--oformat", "elf32-littlearm-nacl", "plain.o"},
+      "elf32-littlearm-nacl\n" },
+  };
+  for (const Named& c : named)
+    {
+      SCOPED_TRACE(c.args.front() + " " + c.args.back());
+      std::vector<std::string> args = {"--print-output-format", "-o", "out"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      Result r = this->link(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(c.format, r.out);
+    }
+
   // The note check reads the input's headers and reports bad sizes.
   for (const char* h : {"e_shentsize=32", "e_ehsize=40"})
     {
