@@ -111,26 +111,31 @@ VARN_AVX512 V16
 i_fn(V16 b, V16 c, V16 d)
 { return _mm512_ternarylogic_epi32(b, c, d, 0x39); }
 
+// The first two steps of a transpose of ROWS rows R, with the
+// intrinsics of prefix PFX: in each 128-bit part K, u[4I+M] holds word
+// 4K+M of rows 4I..4I+3.
+#define VARN_MD5_UNPACK(PFX, ROWS)					\
+  for (int i = 0; i < ROWS / 2; ++i)					\
+    {									\
+      t[2 * i] = PFX##_unpacklo_epi32(r[2 * i], r[2 * i + 1]);		\
+      t[2 * i + 1] = PFX##_unpackhi_epi32(r[2 * i], r[2 * i + 1]);	\
+    }									\
+  for (int i = 0; i < ROWS / 4; ++i)					\
+    {									\
+      u[4 * i] = PFX##_unpacklo_epi64(t[4 * i], t[4 * i + 2]);		\
+      u[4 * i + 1] = PFX##_unpackhi_epi64(t[4 * i], t[4 * i + 2]);	\
+      u[4 * i + 2] = PFX##_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);	\
+      u[4 * i + 3] = PFX##_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);	\
+    }
+
 // Words 0..7 of the 32 bytes at OFF of eight lanes, one vector a word.
 VARN_AVX2 void
 transpose(const unsigned char* const* p, size_t off, V8* w)
 {
-  V8 r[8];
+  V8 r[8], t[8], u[8];
   for (int l = 0; l < 8; ++l)
     r[l] = _mm256_loadu_si256(reinterpret_cast<const V8*>(p[l] + off));
-  V8 t[8], u[8];
-  for (int i = 0; i < 4; ++i)
-    {
-      t[2 * i] = _mm256_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
-      t[2 * i + 1] = _mm256_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
-    }
-  for (int i = 0; i < 2; ++i)
-    {
-      u[4 * i] = _mm256_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
-      u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
-      u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
-      u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
-    }
+  VARN_MD5_UNPACK(_mm256, 8);
   for (int m = 0; m < 4; ++m)
     {
       w[m] = _mm256_permute2x128_si256(u[m], u[4 + m], 0x20);
@@ -145,19 +150,7 @@ transpose(const unsigned char* const* p, size_t off, V16* w)
   V16 r[16], t[16], u[16];
   for (int l = 0; l < 16; ++l)
     r[l] = _mm512_loadu_si512(p[l] + off);
-  for (int i = 0; i < 8; ++i)
-    {
-      t[2 * i] = _mm512_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
-      t[2 * i + 1] = _mm512_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
-    }
-  // In 128-bit part K, u[4I+M] holds word 4K+M of rows 4I..4I+3.
-  for (int i = 0; i < 4; ++i)
-    {
-      u[4 * i] = _mm512_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
-      u[4 * i + 1] = _mm512_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
-      u[4 * i + 2] = _mm512_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
-      u[4 * i + 3] = _mm512_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
-    }
+  VARN_MD5_UNPACK(_mm512, 16);
   // Word 4K+M gathers part K of u[M], u[4+M], u[8+M], u[12+M].
   for (int m = 0; m < 4; ++m)
     {
@@ -171,6 +164,8 @@ transpose(const unsigned char* const* p, size_t off, V16* w)
       w[12 + m] = _mm512_shuffle_i32x4(v1, v3, 0xdd);
     }
 }
+
+#undef VARN_MD5_UNPACK
 
 #define VARN_MD5_STEP(fn, a, b, c, d, i, g, s)				\
   a = add(b, rotl<s>(add(fn(b, c, d),					\
