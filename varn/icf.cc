@@ -445,6 +445,7 @@ Icf::preprocess_for_unique_sections(bool first_iteration, Passes* ps)
       Relobj* obj = const_cast<Relobj*>(this->id_section_[i].first);
       if (obj != locked)
 	{
+	  // The old lock goes first: members of one archive share one.
 	  tl.reset();
 	  tl.reset(new Task_lock_obj<Object>(icf_task(), obj));
 	  locked = obj;

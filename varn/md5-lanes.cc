@@ -1,4 +1,5 @@
-// md5-lanes.cc -- MD5 of several buffers of one length at once.
+// md5-lanes.cc -- MD5 of several buffers of one length at once, and the
+// one-buffer MD5 and SHA-1 digests.
 
 #include "md5-lanes.h"
 
@@ -17,13 +18,27 @@
 namespace varn
 {
 
+namespace
+{
+
 void
-md5_one(const void* p, size_t len, unsigned char* out)
+one_shot_digest(const EVP_MD* md, const void* p, size_t len,
+		unsigned char* out)
 {
   unsigned int n = 0;
-  bool ok = EVP_Digest(p, len, out, &n, EVP_md5(), NULL) == 1;
-  varn_assert(ok && n == 16);
+  bool ok = EVP_Digest(p, len, out, &n, md, NULL) == 1;
+  varn_assert(ok && n == static_cast<unsigned int>(EVP_MD_get_size(md)));
 }
+
+} // End anonymous namespace.
+
+void
+md5_one(const void* p, size_t len, unsigned char* out)
+{ one_shot_digest(EVP_md5(), p, len, out); }
+
+void
+sha1_one(const void* p, size_t len, unsigned char* out)
+{ one_shot_digest(EVP_sha1(), p, len, out); }
 
 #ifdef VARN_MD5_AVX2
 
@@ -288,13 +303,14 @@ md5_same_length(const unsigned char* const* bufs, size_t count, size_t len,
 {
   size_t i = 0;
 #ifdef VARN_MD5_AVX2
-  size_t lanes = std::min(max_lanes, widest_lanes());
-  // Where a group would be less than a third full, a narrower one (or
-  // one buffer at a time) is cheaper.
-  while (lanes > 1 && count * 3 < lanes)
-    lanes /= 2;
-  if (lanes < 8)
-    lanes = 1;
+  // Groups of 16 or 8; where a group would be less than a third full,
+  // a narrower one (or one buffer at a time) is cheaper.
+  const size_t widest = std::min(max_lanes, widest_lanes());
+  size_t lanes = 1;
+  if (widest >= 16 && count * 3 >= 16)
+    lanes = 16;
+  else if (widest >= 8 && count * 3 >= 8)
+    lanes = 8;
   if (lanes > 1)
     for (; i < count; i += lanes)
       {

@@ -1,4 +1,5 @@
-// md5-lanes.h -- MD5 of several buffers of one length at once.
+// md5-lanes.h -- MD5 of several buffers of one length at once, and the
+// one-buffer MD5 and SHA-1 digests.
 
 #ifndef VARN_MD5_LANES_H
 #define VARN_MD5_LANES_H
@@ -18,9 +19,12 @@ void
 md5_same_length(const unsigned char* const* bufs, size_t count, size_t len,
 		unsigned char* out, size_t max_lanes = md5_lanes);
 
-// MD5 of one buffer.
+// The MD5 (16 bytes) or SHA-1 (20 bytes) of LEN bytes at P into OUT.
 void
 md5_one(const void* p, size_t len, unsigned char* out);
+
+void
+sha1_one(const void* p, size_t len, unsigned char* out);
 
 } // End namespace varn.
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 // <cstring> already declares basename.
@@ -33,20 +32,6 @@ const int NT_GNU_VARN_VERSION = 4;
 
 const size_t md5_size = 16;
 const size_t sha1_size = 20;
-
-// One-shot MD5 and SHA-1 digests of LEN bytes at P into OUT.
-void
-one_shot_digest(const EVP_MD* md, const void* p, size_t len,
-		unsigned char* out)
-{
-  unsigned int n = 0;
-  bool ok = EVP_Digest(p, len, out, &n, md, NULL) == 1;
-  varn_assert(ok && n == static_cast<unsigned int>(EVP_MD_get_size(md)));
-}
-
-void
-sha1_buffer(const void* p, size_t len, unsigned char* out)
-{ one_shot_digest(EVP_sha1(), p, len, out); }
 
 // One share of the chunk digests of a tree build ID.
 
@@ -334,7 +319,7 @@ Layout::write_build_id(Output_file* of)
 
   if (this->array_of_hashes_ != NULL)
     {
-      sha1_buffer(this->array_of_hashes_, this->size_of_array_of_hashes_,
+      sha1_one(this->array_of_hashes_, this->size_of_array_of_hashes_,
 		  digest);
       delete[] this->array_of_hashes_;
       this->array_of_hashes_ = NULL;
@@ -348,7 +333,7 @@ Layout::write_build_id(Output_file* of)
       const unsigned char* iv = of->get_input_view(0, size);
       const char* p = reinterpret_cast<const char*>(iv);
       if (strcmp(style, "sha1") == 0 || strcmp(style, "tree") == 0)
-	sha1_buffer(p, size, digest);
+	sha1_one(p, size, digest);
       else if (strcmp(style, "md5") == 0)
 	md5_one(p, size, digest);
       else

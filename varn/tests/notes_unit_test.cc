@@ -82,8 +82,9 @@ TEST(Md5Lanes, SameAsOneAtATime)
 	std::vector<const unsigned char*> bufs;
 	for (size_t i = 0; i < count; ++i)
 	  bufs.push_back(data.data() + i * 1000 - i);
-	// Each width the processor has, narrower ones forced.
-	for (size_t lanes : { size_t(1), size_t(8), varn::md5_lanes })
+	// Each width the processor has, narrower ones forced; a limit
+	// between two widths gives the narrower.
+	for (size_t lanes : { size_t(1), size_t(8), size_t(12), varn::md5_lanes })
 	  {
 	    std::vector<unsigned char> got(16 * count);
 	    varn::md5_same_length(bufs.data(), count, len, got.data(), lanes);
