@@ -211,6 +211,46 @@ is_dynamic_only(unsigned int r_type, bool with_dtpoff)
     }
 }
 
+// The types that relocate a field of an instruction word.
+inline bool
+is_instruction_reloc(unsigned int r_type)
+{
+  if ((r_type >= R_SPARC_WDISP30 && r_type <= R_SPARC_WPLT30)
+      || (r_type >= R_SPARC_TLS_GD_HI22 && r_type <= R_SPARC_TLS_LE_LOX10)
+      || (r_type >= R_SPARC_GOTDATA_OP_HIX22 && r_type <= R_SPARC_H34))
+    return true;
+  switch (r_type)
+    {
+    case R_SPARC_HIPLT22:
+    case R_SPARC_LOPLT10:
+    case R_SPARC_PCPLT22:
+    case R_SPARC_PCPLT10:
+    case R_SPARC_10:
+    case R_SPARC_11:
+    case R_SPARC_OLO10:
+    case R_SPARC_HH22:
+    case R_SPARC_HM10:
+    case R_SPARC_LM22:
+    case R_SPARC_PC_HH22:
+    case R_SPARC_PC_HM10:
+    case R_SPARC_PC_LM22:
+    case R_SPARC_WDISP16:
+    case R_SPARC_WDISP19:
+    case R_SPARC_7:
+    case R_SPARC_5:
+    case R_SPARC_6:
+    case R_SPARC_HIX22:
+    case R_SPARC_LOX10:
+    case R_SPARC_H44:
+    case R_SPARC_M44:
+    case R_SPARC_L44:
+    case R_SPARC_WDISP10:
+      return true;
+    default:
+      return false;
+    }
+}
+
 // Absolute fields of data and instructions, GOT ones aside.
 inline bool
 is_absolute(unsigned int r_type)
@@ -366,11 +406,17 @@ class Output_data_plt_sparc : public Output_section_data
 	this->global_ifuncs_.push_back(Global_ifunc{rel, gsym, i});
 	return;
       }
-    const uint64_t offset = plt_index_to_offset(this->count_ + 4);
+    const unsigned int index = this->count_ + 4;
+    const uint64_t offset = plt_index_to_offset(index);
     ++this->count_;
     gsym->set_plt_offset(offset);
     gsym->set_needs_dynsym_entry();
-    this->rel_->add_global(gsym, R_SPARC_JMP_SLOT, this, offset, 0);
+    // A far entry's relocation goes on its pointer, whose place depends
+    // on how many entries its block gets: it is added at the end.
+    if (size == 64 && index >= near_entries)
+      this->far_syms_.push_back(gsym);
+    else
+      this->rel_->add_global(gsym, R_SPARC_JMP_SLOT, this, offset, 0);
   }
 
   unsigned int
@@ -413,10 +459,29 @@ class Output_data_plt_sparc : public Output_section_data
     return this->ifunc_rel_;
   }
 
-  // The IFUNC entries' relocations, once their places are known.
+  // The relocations whose places are known only once every entry is:
+  // those of the IFUNC entries and of the far ones.
   void
-  emit_pending_ifunc_relocs()
+  emit_pending_relocs()
   {
+    // The dynamic linker tells a far entry by its non-zero addend and
+    // stores into the entry's pointer the symbol's value plus the
+    // addend: the addend, -(address of the code chunk + 4), is written
+    // with the section (Target_sparc::do_reloc_addend).
+    const unsigned int n = this->entry_count() + 4;
+    for (size_t k = 0; k < this->far_syms_.size(); ++k)
+      {
+	const unsigned int i = near_entries + k;
+	const unsigned int first
+	  = i - (i - near_entries) % plt_entries_per_block;
+	const unsigned int b = (n - first < plt_entries_per_block
+				? n - first : plt_entries_per_block);
+	const uint64_t pointer
+	  = (plt_index_to_offset(first) + b * plt_insn_chunk_size
+	     + (i - first) * plt_pointer_chunk_size);
+	this->rel_->add_target_specific(R_SPARC_JMP_SLOT, this->far_syms_[k],
+					this, pointer, 0);
+      }
     for (const Global_ifunc& p : this->global_ifuncs_)
       p.rel->add_symbolless_global_addend(
 	  p.gsym, R_SPARC_JMP_IREL, this,
@@ -533,6 +598,8 @@ class Output_data_plt_sparc : public Output_section_data
   unsigned int ifunc_count_;
   std::vector<Global_ifunc> global_ifuncs_;
   std::vector<Local_ifunc> local_ifuncs_;
+  // The symbols of the ordinary far entries, in index order.
+  std::vector<Symbol*> far_syms_;
 };
 
 template<int size, bool big_endian>
@@ -753,6 +820,22 @@ class Target_sparc
   void
   do_adjust_elf_header(unsigned char* view, int len);
 
+  // The JMP_SLOT relocations of far PLT entries.
+  unsigned int
+  do_reloc_symbol_index(void* arg, unsigned int r_type) const
+  {
+    varn_assert(r_type == R_SPARC_JMP_SLOT);
+    return static_cast<const Symbol*>(arg)->dynsym_index();
+  }
+
+  uint64_t
+  do_reloc_addend(void* arg, unsigned int r_type, uint64_t) const
+  {
+    varn_assert(r_type == R_SPARC_JMP_SLOT && this->plt_ != NULL);
+    const Symbol* gsym = static_cast<const Symbol*>(arg);
+    return -(this->plt_->address() + gsym->plt_offset() + 4);
+  }
+
   uint64_t
   do_plt_address_for_global(const Symbol* gsym) const
   {
@@ -959,7 +1042,7 @@ Target_sparc<size, big_endian>::do_finalize_sections(Layout* layout,
 						     Symbol_table* symtab)
 {
   if (this->plt_ != NULL)
-    this->plt_->emit_pending_ifunc_relocs();
+    this->plt_->emit_pending_relocs();
 
   layout->add_target_dynamic_tags(false, this->plt_,
 				  (this->plt_ == NULL ? NULL
@@ -1766,6 +1849,16 @@ Target_sparc<size, big_endian>::Relocate::relocate(
   if (view == NULL)
     return true;
 
+  // An instruction field off a word boundary would straddle two
+  // instructions.
+  if ((r_offset & 3) != 0 && is_instruction_reloc(r_type))
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("misaligned reloc %u: instruction offset "
+			       "is not a multiple of 4"), r_type);
+      return true;
+    }
+
   // An instruction that a GD rewrite moved up one word.
   if (view == this->reloc_adjust_addr_)
     {
@@ -2043,7 +2136,9 @@ Target_sparc<size, big_endian>::Relocate::relocate(
 	  insert(view, 0x1fff, (v & 0x3ff) | (v < 0 ? 0x1c00 : 0));
 	}
       else
-	insert(view, 0x1fff, got_value);
+	// The GOT load's sethi holds bits 31..10 of the slot's offset;
+	// the xor adds only the low ten.
+	insert(view, 0x1fff, got_value & 0x3ff);
       break;
     case R_SPARC_GOTDATA_OP:
       if (gotdata_rewrite)

@@ -322,9 +322,68 @@ TEST_F(Sparc, FarPltEntry)
 	    img.get(plt.offset + 0x100018, 8));
   // The last near entry, index 32767.
   EXPECT_EQ(0x03000000u | 0xfffe0, word(img, ".plt", 0xfffe0));
+  // The far entry's relocation is on its pointer, with the addend that
+  // relates the pointer to its code chunk.
   std::vector<Rela> rel = relocs(img, ".rela.plt");
   ASSERT_EQ(static_cast<size_t>(n), rel.size());
-  EXPECT_EQ(plt.addr + 0x100000, rel.back().offset);
+  EXPECT_EQ(plt.addr + 0x100018, rel.back().offset);
+  EXPECT_EQ(-static_cast<int64_t>(plt.addr + 0x100004), rel.back().addend);
+  EXPECT_EQ(0, rel[rel.size() - 2].addend);
+}
+
+// A program that calls each of 33,000 library functions once runs,
+// lazily and with -z now: the last entries are far ones in a full block
+// of 160 and a partial one.
+TEST_F(Sparc, FarPltEntriesRun)
+{
+  const cross::Target& t = sparc64();
+  NEED_RUN(t);
+  const int n = 33000;
+  std::string lib = "\t.text\n", calls;
+  lib.reserve(n * 96);
+  calls.reserve(n * 48);
+  calls = "\t.text\n\t.globl run_all\n\t.type run_all, #function\n"
+	  "run_all:\tsave %sp, -176, %sp\n\tmov 0, %l0\n";
+  for (int i = 0; i < n; ++i)
+    {
+      const std::string f = "f" + std::to_string(i);
+      const std::string v = std::to_string(i);
+      lib += "\t.globl " + f + "\n\t.type " + f + ", #function\n" + f
+	     + ":\tsethi %hi(" + v + "), %o0\n\tretl\n\tor %o0, %lo(" + v
+	     + "), %o0\n";
+      calls += "\tcall " + f + "\n\tnop\n\tadd %l0, %o0, %l0\n";
+    }
+  calls += "\tret\n\trestore %l0, %g0, %o0\n";
+  const std::string lo = this->cc(t, "many.s", lib);
+  this->link({"-shared", "-o", "libmany.so", lo});
+  const std::string co = this->cc(t, "calls.s", calls);
+  const std::string mo = this->cc(
+      t, "main.c",
+      "#include <stdio.h>\nint run_all(void);\n"
+      "int main(void) { printf(\"%d\\n\", run_all()); return 0; }\n");
+  for (bool now : {false, true})
+    {
+      SCOPED_TRACE(now ? "now" : "lazy");
+      std::vector<std::string> args = cross::link_args(
+	  t, cross::Link::dynamic, "many",
+	  {mo, co, "libmany.so", "-rpath", this->dir_.path()});
+      if (now)
+	args.insert(args.begin(), {"-z", "now"});
+      this->link(args);
+      Result r = this->exec(t, "many");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(std::to_string(static_cast<int64_t>(n) * (n - 1) / 2) + "\n",
+		r.out);
+    }
+  Host_image img(this->path("many"));
+  const Host_section plt = img.sections[".plt"];
+  ASSERT_GT(plt.size, 0x100000u + 5120);
+  // The last entry is chunk j of a second block of b entries.
+  const std::vector<Rela> rel = relocs(img, ".rela.plt");
+  const uint64_t b = rel.size() + 4 - 32768 - 160, j = b - 1;
+  const uint64_t block = plt.addr + 0x100000 + 5120;
+  EXPECT_EQ(block + 24 * b + 8 * j, rel.back().offset);
+  EXPECT_EQ(-static_cast<int64_t>(block + 24 * j + 4), rel.back().addend);
 }
 
 // Two ordinary entries and one IFUNC entry of shared output: the IFUNC
@@ -457,6 +516,74 @@ TEST_F(Sparc, GotDataRewrite)
       EXPECT_EQ(size == 64 ? 0xc45dc001u : 0xc405c001u,
 		word_at(img, run + 20));
       EXPECT_EQ(1, count_type(relocs(img, ".rela.dyn"), 20));
+    }
+}
+
+// GOT loads through %gdop that stay loads (the symbols are preemptible in
+// their library) reach slots beyond the first 1024 bytes of the GOT: the
+// xor adds only the low ten bits of the offset the sethi leaves off.
+TEST_F(Sparc, GotDataLoadsRun)
+{
+  const int n = 300;
+  for (const cross::Target* t : {&sparc32(), &sparc64()})
+    {
+      SCOPED_TRACE(t->name);
+      NEED_RUN(*t);
+      std::string data, code = "\t.text\n";
+      auto load = [&](int i, const std::string& to)
+      {
+	const std::string v = "v" + std::to_string(i);
+	const std::string l = std::to_string(i) + "_" + to.substr(1);
+	return ".Lh" + l + ":\tsethi 0, %g1\n"
+	       "\t.reloc .Lh" + l + ", R_SPARC_GOTDATA_OP_HIX22, " + v + "\n"
+	       ".Ll" + l + ":\txor %g1, 0, %g1\n"
+	       "\t.reloc .Ll" + l + ", R_SPARC_GOTDATA_OP_LOX10, " + v + "\n"
+	       ".Lo" + l + ":\t" + (t->size == 64 ? "ldx" : "ld")
+	       + " [%l7 + %g1], %g1\n"
+	       "\t.reloc .Lo" + l + ", R_SPARC_GOTDATA_OP, " + v + "\n"
+	       "\tld [%g1], " + to + "\n";
+      };
+      // The GOT pointer, as the compiler sets it up.
+      auto function = [&](const std::string& name, const std::string& body)
+      {
+	return "\t.globl " + name + "\n\t.type " + name + ", #function\n"
+	       + name + ":\tsave %sp, -" + (t->size == 64 ? "176" : "96")
+	       + ", %sp\n"
+	       ".L0" + name + ":\tcall .L1" + name + "\n"
+	       ".L2" + name + ":\tsethi %hi(_GLOBAL_OFFSET_TABLE_+(.L2" + name
+	       + "-.L0" + name + ")), %l7\n"
+	       ".L1" + name + ":\tor %l7, %lo(_GLOBAL_OFFSET_TABLE_+(.L1" + name
+	       + "-.L0" + name + ")), %l7\n"
+	       "\tadd %l7, %o7, %l7\n\tmov 0, %i0\n" + body
+	       + "\tret\n\trestore\n";
+      };
+      std::string sum;
+      for (int i = 0; i < n; ++i)
+	{
+	  data += "int v" + std::to_string(i) + " = "
+		  + std::to_string(1000 + i) + ";\n";
+	  code += "\t.globl v" + std::to_string(i) + "\n";
+	  sum += load(i, "%g2") + "\tadd %i0, %g2, %i0\n";
+	}
+      code += function("sum_all", sum) + function("last", load(n - 1, "%i0"));
+      const std::string lib = this->cc(*t, "vars.c", data, false, {"-fPIC"});
+      const std::string get = this->cc(*t, "get.s", code, false, {"-fPIC"});
+      this->link({"-shared", "-o", "libv.so", lib, get});
+      const std::string main = this->cc(
+	  *t, "main.c",
+	  "#include <stdio.h>\nint sum_all(void); int last(void);\n"
+	  "int main(void) { printf(\"%d %d\\n\", sum_all(), last());"
+	  " return 0; }\n");
+      this->link(cross::link_args(*t, cross::Link::dynamic, "gdop",
+				  {main, "libv.so", "-rpath",
+				   this->dir_.path()}));
+      Result r = this->exec(*t, "gdop");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("344850 1299\n", r.out);
+      // The last load is of a slot past 1024 bytes, through its GOT entry.
+      Host_image img(this->path("libv.so"));
+      EXPECT_LE(static_cast<uint64_t>(n * t->size / 8),
+		img.sections[".got"].size);
     }
 }
 
@@ -651,7 +778,7 @@ TEST_F(Sparc, ThreadLocalMovedAndLocalDynamic)
 }
 
 // Reports: the -fPIC error once per section, unsupported and unexpected
-// types, a branch out of range.
+// types, a branch out of range, instruction fields off a word boundary.
 TEST_F(Sparc, Reports)
 {
   struct Case
@@ -678,6 +805,11 @@ TEST_F(Sparc, Reports)
     {"relative", 32, "-static", "reloc .text 0 loc 22\n",
      "unexpected reloc 22 in object file"},
     {"far", 32, "-static", "reloc .text 0 far 8\n", "relocation overflow"},
+    // Instruction fields off a word boundary would straddle two words.
+    {"odd30", 32, "-static", "reloc .text 2 _start 7\n",
+     "misaligned reloc 7"},
+    {"odd22", 64, "-static", "reloc .text 1 _start 9\n",
+     "misaligned reloc 9"},
     {"lesec", 32, "-shared", "reloc .text 0 .tdata 72\n",
      "local-exec relocation 72 against a section symbol", ""},
     {"secval", 32, "-shared", "reloc .text 0 .tdata 9\n",
