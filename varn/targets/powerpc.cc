@@ -2274,13 +2274,23 @@ Target_powerpc<size, big_endian>::do_define_standard_symbols(
       Symbol* tocsym = symtab->lookup(".TOC.", NULL);
       if (tocsym != NULL && tocsym->is_undefined())
 	{
+	  // The TOC pointer is the output section's start + 0x8000, as
+	  // every TOC-relative value takes it, whatever input sections
+	  // come before the linker's own GOT data.
 	  Got* got = this->got_section(symtab, layout);
+	  Output_data* base = got;
+	  if (got->output_section() != NULL)
+	    base = got->output_section();
 	  symtab->define_in_output_data(".TOC.", NULL,
-					Symbol_table::PREDEFINED, got, 0x8000,
+					Symbol_table::PREDEFINED, base, 0x8000,
 					0, elfcpp::STT_OBJECT,
 					elfcpp::STB_LOCAL, elfcpp::STV_HIDDEN,
 					0, false, false);
 	}
+      // The save and restore routines are defined before relocations
+      // are scanned, so that calls to them bind here: no PLT entry, no
+      // dynamic relocation and no dynamic symbol.
+      this->define_save_restore_funcs(layout, symtab);
     }
 }
 
@@ -2479,7 +2489,6 @@ Target_powerpc<size, big_endian>::do_finalize_sections(Layout* layout,
     }
   if (size == 64 && !parameters->options().relocatable())
     {
-      this->define_save_restore_funcs(layout, symtab);
       this->got_section(symtab, layout);
       this->make_brlt_section(layout);
       Output_section* os = this->got_->output_section();
@@ -2912,21 +2921,27 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
 	}
       if (pic)
 	{
-	  Address g;
-	  if (ent.object_ != NULL && ent.sym_ != NULL
-	      && ent.addend_ >= 32768)
+	  Address g = (this->targ_->got_section()->address()
+		       + this->targ_->got_section()->g_o_t());
+	  // A large-model caller's r30 holds its own .got2 + addend; a
+	  // local symbol's key carries its object too.
+	  if (ent.object_ != NULL && ent.addend_ >= 32768)
 	    {
 	      const Powerpc_relobj<size, big_endian>* obj
 		= static_cast<const Powerpc_relobj<size, big_endian>*>(
 		    ent.object_);
 	      const unsigned int got2 = obj->got2_shndx();
-	      Output_section* os = obj->output_section(got2);
-	      g = (os->address() + obj->output_section_offset(got2)
-		   + ent.addend_);
+	      Output_section* os = (got2 == 0 ? NULL
+				    : obj->output_section(got2));
+	      if (os == NULL)
+		varn_error(_("%s: PIC call with addend %#llx but no .got2 "
+			     "section"),
+			   obj->name().c_str(),
+			   static_cast<unsigned long long>(ent.addend_));
+	      else
+		g = (os->address() + obj->output_section_offset(got2)
+		     + ent.addend_);
 	    }
-	  else
-	    g = (this->targ_->got_section()->address()
-		 + this->targ_->got_section()->g_o_t());
 	  const Address off = pltaddr - g;
 	  if (ha(off) != 0)
 	    {

@@ -66,16 +66,24 @@ TEST_P(Powerpc64, CProgramsRun)
     cross::Link kind;
     const char* name;
     std::string obj;
+    const char* option;
   } links[] = {
-    {cross::Link::static_, "static", o},
-    {cross::Link::dynamic, "dynamic", o},
-    {cross::Link::pie, "pie", pie},
-    {cross::Link::dynamic, "from-r", "hello-r.o"},
+    {cross::Link::static_, "static", o, nullptr},
+    {cross::Link::dynamic, "dynamic", o, nullptr},
+    {cross::Link::pie, "pie", pie, nullptr},
+    {cross::Link::dynamic, "from-r", "hello-r.o", nullptr},
+    // The objects' ".toc" sections come before the linker's GOT data.
+    {cross::Link::dynamic, "no-toc-sort", o, "--no-toc-sort"},
+    {cross::Link::pie, "pie-no-toc-sort", pie, "--no-toc-sort"},
   };
   for (const auto& l : links)
     {
       SCOPED_TRACE(l.name);
-      this->link(cross::link_args(this->t(), l.kind, l.name, {l.obj}));
+      std::vector<std::string> args
+	= cross::link_args(this->t(), l.kind, l.name, {l.obj});
+      if (l.option != nullptr)
+	args.insert(args.begin(), l.option);
+      this->link(args);
       Result r = this->exec(this->t(), l.name);
       EXPECT_EQ(3, r.status) << r.err;
       EXPECT_EQ("one 21 ok\n", r.out);
@@ -84,7 +92,11 @@ TEST_P(Powerpc64, CProgramsRun)
       EXPECT_EQ(static_cast<uint32_t>(this->abi()), img.flags & 3);
       ASSERT_EQ(1u, img.sections.count(".got"));
       const varn_test::Host_section& got = img.sections[".got"];
-      EXPECT_EQ(got.addr + 0x8000, img.get(got.offset, 8));
+      auto toc = img.symbols.find(".TOC.");
+      if (toc != img.symbols.end())
+	EXPECT_EQ(got.addr + 0x8000, toc->second);
+      if (l.option == nullptr)
+	EXPECT_EQ(got.addr + 0x8000, img.get(got.offset, 8));
       if (l.kind == cross::Link::dynamic)
 	{
 	  // DT_PPC64_GLINK: 32 bytes into the glink code, whose branch
@@ -94,6 +106,57 @@ TEST_P(Powerpc64, CProgramsRun)
 	  const uint32_t w = word_at(img, g + 32 + (this->abi() == 1 ? 4 : 0));
 	  EXPECT_EQ(0x48000000u, w & 0xfc000003) << std::hex << w;
 	}
+    }
+}
+
+// Out-of-line register saves and restores, as compilers call them for
+// -Os: the linker's routines are bound at link time, in a program and in
+// a PIE, without PLT entries or dynamic symbols.
+TEST_P(Powerpc64, SaveRestoreRoutinesRun)
+{
+  NEED_RUN(this->t());
+  auto regs = [](const std::string& insn)
+  {
+    std::string s;
+    for (int r = 14; r <= 31; ++r)
+      s += "\t" + insn + std::to_string(r) + ", " + std::to_string(r)
+	   + "\n";
+    return s;
+  };
+  // check: saves r14-r31, sets each to its number, calls clobber, which
+  // saves, clobbers and restores them, and returns their sum.
+  std::string check = "\tmflr 0\n\tbl _savegpr0_14\n\tstdu 1, -256(1)\n"
+    + regs("li ") + "\tbl clobber\n\tli 3, 0\n";
+  for (int r = 14; r <= 31; ++r)
+    check += "\tadd 3, 3, " + std::to_string(r) + "\n";
+  check += "\taddi 1, 1, 256\n\tb _restgpr0_14\n"
+	   "clobber:\tmflr 0\n\tbl _savegpr0_14\n\tstdu 1, -256(1)\n";
+  for (int r = 14; r <= 31; ++r)
+    check += "\tli " + std::to_string(r) + ", -1\n";
+  check += "\taddi 1, 1, 256\n\tb _restgpr0_14\n";
+  const std::string head
+    = (this->abi() == 1
+       ? "\t.section .opd, \"aw\"\n\t.p2align 3\n\t.globl check\n"
+	 "\t.type check, @function\n"
+	 "check:\t.quad .Lcheck, .TOC.@tocbase, 0\n\t.text\n.Lcheck:\n"
+       : "\t.text\n\t.globl check\n\t.type check, @function\ncheck:\n");
+  const std::string sr = this->cc(this->t(), "sr.s", head + check);
+  const std::string main = this->cc(
+      this->t(), "srmain.c",
+      "#include <stdio.h>\nint check(void);\n"
+      "int main(void) { printf(\"%d\\n\", check()); return 0; }\n",
+      false, {"-fpie"});
+  for (cross::Link kind : {cross::Link::dynamic, cross::Link::pie})
+    {
+      this->link(cross::link_args(this->t(), kind, "sr", {main, sr}));
+      Result r = this->exec(this->t(), "sr");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("405\n", r.out);
+      Host_image img(this->path("sr"));
+      const std::string dynstr = img.contents(".dynstr");
+      EXPECT_EQ(std::string::npos, dynstr.find("_savegpr0_14"));
+      EXPECT_EQ(std::string::npos, dynstr.find("_restgpr0_14"));
+      EXPECT_NE(0u, img.symbols["_savegpr0_14"]);
     }
 }
 

@@ -119,6 +119,48 @@ TEST_F(Powerpc, IfuncRuns)
     }
 }
 
+// A local IFUNC called from large-model PIC code, whose r30 holds its own
+// .got2 + 0x8000: the call stub loads the IPLT entry relative to that
+// .got2, not to the GOT header, in a PIE.
+TEST_F(Powerpc, LocalIfuncFromLargeModelPicRuns)
+{
+  NEED_RUN(ppc());
+  const std::string caller = this->cc(
+      ppc(), "lifn.s",
+      "\t.section .got2,\"aw\"\n"
+      ".LCTOC1 = .+32768\n"
+      "\t.long 0\n"
+      "\t.text\n"
+      "\t.type impl, @function\n"
+      "impl:\tli 3, 42\n\tblr\n"
+      "\t.type pick, @gnu_indirect_function\n"
+      "pick:\tmflr 0\n\tbcl 20, 31, 1f\n1:\tmflr 3\n\tmtlr 0\n"
+      "\taddi 3, 3, impl - 1b\n\tblr\n"
+      "\t.globl call_pick\n\t.type call_pick, @function\n"
+      "call_pick:\n"
+      "\tmflr 0\n\tstwu 1, -16(1)\n\tstw 30, 8(1)\n\tstw 0, 20(1)\n"
+      "\tbcl 20, 31, 2f\n2:\tmflr 30\n"
+      "\taddis 30, 30, (.LCTOC1 - 2b)@ha\n"
+      "\taddi 30, 30, (.LCTOC1 - 2b)@l\n"
+      "\tbl pick + 32768@plt\n"
+      "\tlwz 0, 20(1)\n\tlwz 30, 8(1)\n\tmtlr 0\n\taddi 1, 1, 16\n"
+      "\tblr\n",
+      false, {"-fpie"});
+  const std::string main = this->cc(
+      ppc(), "lmain.c",
+      "#include <stdio.h>\nint call_pick(void);\n"
+      "int main(void) { printf(\"%d\\n\", call_pick()); return 0; }\n",
+      false, {"-fpie"});
+  this->link(cross::link_args(ppc(), cross::Link::pie, "lifn",
+			      {main, caller}));
+  Result r = this->exec(ppc(), "lifn");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("42\n", r.out);
+  Host_image img(this->path("lifn"));
+  EXPECT_EQ(1, varn_test::count_type(relocs(img, ".rela.dyn"), 248)
+	       + varn_test::count_type(relocs(img, ".rela.plt"), 248));
+}
+
 // A C++ exception thrown through two frames is caught in each form.
 TEST_F(Powerpc, CxxThrowCatchRuns)
 {
@@ -779,6 +821,20 @@ TEST_F(Powerpc, Reports)
 			"symbol l section=.data bind=local\n"
 			"reloc .data 0 l 45\n") ? "p64.o" : ""},
       "unsupported reloc 45 against local symbol", "p64");
+  // A large-model PIC call from an object without a .got2.
+  this->link({"-shared", "-o", "libg.so",
+	      this->object("libg", "section .text progbits flags=ax align=4 "
+			   "hex=4e800020\n"
+			   "symbol g section=.text bind=global type=func\n")});
+  this->expect_error(
+      {"-shared", "-o", "nogot2.so",
+       this->object("nogot2", "section .text progbits flags=ax align=4 "
+		    "hex=48000001\n"
+		    "symbol c section=.text bind=global\n"
+		    "symbol g bind=global\n"
+		    "reloc .text 0 g 18 32768\n"), "libg.so"},
+      "nogot2.o: PIC call with addend 0x8000 but no .got2 section",
+      "nogot2.so");
   // An executable type only with --just-symbols.
   this->expect_error(
       {"-o", "ex", this->object("ex", "type 2\nsection .text progbits "
