@@ -221,7 +221,8 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   Arm_relobj(const std::string& name, Input_file* input_file, off_t offset,
 	     const elfcpp::Ehdr<32, big_endian>& ehdr)
     : Base(name, input_file, offset, ehdr), stub_tables_(),
-      local_symbol_is_thumb_function_(), processor_specific_flags_(0),
+      local_symbol_is_thumb_function_(), local_symbol_is_label_(),
+      processor_specific_flags_(0),
       attributes_section_data_(NULL), mapping_symbols_info_(),
       section_has_cortex_a8_workaround_(NULL), exidx_by_shndx_(),
       exidx_by_link_(), output_local_symbol_count_needs_update_(false),
@@ -282,6 +283,31 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   {
     return (r_sym < this->local_symbol_is_thumb_function_.size()
 	    && this->local_symbol_is_thumb_function_[r_sym]);
+  }
+
+  // Whether local symbol R_SYM is an untyped label, whose instruction
+  // set only the mapping symbols tell.
+  bool
+  local_symbol_is_label(unsigned int r_sym) const
+  {
+    return (r_sym < this->local_symbol_is_label_.size()
+	    && this->local_symbol_is_label_[r_sym]);
+  }
+
+  // The instruction set the mapping symbols give offset OFF of section
+  // SHNDX: 1 for Thumb, 0 for ARM, -1 when no code mapping symbol covers
+  // it.
+  int
+  code_state_at(unsigned int shndx, Arm_address off) const
+  {
+    auto p = this->mapping_symbols_info_.upper_bound(
+	Mapping_symbol_position(shndx, off));
+    if (p == this->mapping_symbols_info_.begin())
+      return -1;
+    --p;
+    if (p->first.first != shndx)
+      return -1;
+    return p->second == 't' ? 1 : p->second == 'a' ? 0 : -1;
   }
 
   elfcpp::Elf_Word
@@ -433,6 +459,7 @@ class Arm_relobj : public Sized_relobj_file<32, big_endian>
   Stub_table_list stub_tables_;
   std::vector<Branch> branches_;
   std::vector<bool> local_symbol_is_thumb_function_;
+  std::vector<bool> local_symbol_is_label_;
   elfcpp::Elf_Word processor_specific_flags_;
   Attributes_section_data* attributes_section_data_;
   Mapping_symbols_info mapping_symbols_info_;
@@ -725,6 +752,7 @@ Arm_relobj<big_endian>::do_count_local_symbols(
   if (loccount == 0)
     return;
   this->local_symbol_is_thumb_function_.assign(loccount, false);
+  this->local_symbol_is_label_.assign(loccount, false);
   varn_assert(symshdr.get_sh_type() == elfcpp::SHT_SYMTAB
 	      && symshdr.get_sh_info() == loccount);
 
@@ -765,6 +793,8 @@ Arm_relobj<big_endian>::do_count_local_symbols(
 	    }
 	}
 
+      if (sym.get_st_type() == elfcpp::STT_NOTYPE)
+	this->local_symbol_is_label_[i] = true;
       if (sym.get_st_type() == elfcpp::STT_ARM_TFUNC)
 	{
 	  this->local_symbol_is_thumb_function_[i] = true;
@@ -3048,6 +3078,25 @@ is_stub_branch(unsigned int r_type)
 	  && !parameters->options().relocatable());
 }
 
+// The state a stub branch of R_TYPE reaches through the local symbol LV
+// of OBJECT (a section symbol or an untyped label), with ADDEND from its
+// instruction: 1 for Thumb, 0 for ARM, as the mapping symbols at the
+// target say; -1 when they say nothing.
+template<bool big_endian>
+int
+local_branch_state(const Arm_relobj<big_endian>* object,
+		   const Symbol_value<32>* lv, unsigned int r_type,
+		   int32_t addend)
+{
+  bool is_ordinary;
+  const unsigned int shndx = lv->input_shndx(&is_ordinary);
+  if (!is_ordinary)
+    return -1;
+  const bool thumb = r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24;
+  const uint32_t off = lv->input_value() + addend + (thumb ? 4 : 8);
+  return object->code_state_at(shndx, off & ~1U);
+}
+
 // Whether R_TYPE is a Thumb branch that the Cortex-A8 scan looks at
 // beside the stub branches.
 inline bool
@@ -3997,8 +4046,9 @@ Target_arm<big_endian>::Scan::local(
 {
   r_type = get_real_reloc_type(r_type);
   const unsigned int r_sym = elfcpp::elf_r_sym<32>(reloc.get_r_info());
-  // A branch to a section symbol is not told ARM from Thumb: it gets no
-  // stub, but the Cortex-A8 scan reads its destination. A branch into a
+  // A branch to a section symbol is told ARM from Thumb by the mapping
+  // symbols at its target (without them it gets no stub, but the
+  // Cortex-A8 scan reads its destination). A branch into a
   // discarded section goes where relocation will send it; one to a local
   // IFUNC is refused below.
   if (((is_stub_branch(r_type) || is_cortex_a8_branch(r_type))
@@ -4846,7 +4896,32 @@ Target_arm<big_endian>::Relocate::relocate(
 			  && (gsym->value() & 1) != 0)) ? 1 : 0);
     }
   else if (!is_stub)
-    thumb_bit = arm_object->local_symbol_is_thumb_function(r_sym) ? 1 : 0;
+    {
+      thumb_bit = arm_object->local_symbol_is_thumb_function(r_sym) ? 1 : 0;
+      // A section symbol or an untyped label says nothing of the code it
+      // names: a branch to it takes the state of the mapping symbols at
+      // its target; without them a branch to a section keeps its
+      // instruction.
+      const Symbol_value<32>* lv = object->local_symbol(r_sym);
+      if (is_stub_branch(r_type)
+	  && (lv->is_section_symbol()
+	      || arm_object->local_symbol_is_label(r_sym)))
+	{
+	  const bool thumb = (r_type == R_ARM_THM_CALL
+			      || r_type == R_ARM_THM_JUMP24);
+	  const int32_t addend
+	    = (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(view),
+						    Funcs::rd16(view + 2))
+	       : Funcs::sext((Funcs::rd32(view) & 0xffffff) << 2, 26));
+	  const int state = local_branch_state(arm_object, lv, r_type,
+					       addend);
+	  if (state >= 0)
+	    thumb_bit = state;
+	  else if (lv->is_section_symbol())
+	    thumb_bit = (thumb ? (Funcs::rd16(view + 2) & 0x1000) != 0
+			 : (Funcs::rd32(view) & 0xfe000000) == 0xfa000000);
+	}
+    }
   else
     thumb_bit = psymval->value(object, 0) & 1;
 
@@ -5499,7 +5574,15 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 	  const Symbol_value<32>* lv = object->local_symbol(b.r_sym);
 	  bool is_ordinary;
 	  const unsigned int shndx = lv->input_shndx(&is_ordinary);
-	  known_state = !lv->is_section_symbol();
+	  // The state of a section symbol or an untyped label is that of
+	  // the mapping symbols at the target, when they tell it.
+	  int label_state = -1;
+	  if (is_stub_branch(b.r_type)
+	      && (lv->is_section_symbol()
+		  || object->local_symbol_is_label(b.r_sym)))
+	    label_state = local_branch_state(object, lv, b.r_type, addend);
+	  if (lv->is_section_symbol())
+	    known_state = label_state >= 0;
 	  if (is_local_section_discarded(symtab, object, shndx, is_ordinary))
 	    {
 	      discarded = true;
@@ -5527,7 +5610,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
 		}
 	      value = symval.value(object, 0);
 	    }
-	  target_is_thumb = object->local_symbol_is_thumb_function(b.r_sym);
+	  target_is_thumb = (label_state >= 0 ? label_state != 0
+			     : object->local_symbol_is_thumb_function(b.r_sym));
 	}
       else
 	{

@@ -2418,4 +2418,107 @@ TEST_F(Arm, RelaxationPassWithoutStubs)
 		       "Cortex-A8 stubs: 0\n")) << r.err;
 }
 
+// Branches to local labels (as clang writes them) and to section symbols
+// (as other assemblers do) take the instruction set of the mapping
+// symbols at their target: an ARM BL to Thumb code becomes a BLX, a
+// Thumb BL to Thumb code stays a BL. The programs run, linked directly
+// and after a relocatable link.
+TEST_F(Arm, BranchesToLabelsAndSectionsRun)
+{
+  // _start: bl 40 (Thumb); switch to Thumb; bl 2 (Thumb); exit 42.
+  const char* const source =
+    "\t.syntax unified\n"
+    "\t.section .text.a, \"ax\", %progbits\n"
+    "\t.arm\n"
+    "\t.globl _start\n"
+    "\t.type _start, %function\n"
+    "_start:\n"
+    "\tbl .Lt40\n"
+    "\tmov r4, r0\n"
+    "\tadr r1, tpart + 1\n"
+    "\tbx r1\n"
+    "\t.thumb\n"
+    "\t.type tpart, %function\n"
+    "tpart:\n"
+    "\tbl .Lt2\n"
+    "\tadds r0, r0, r4\n"
+    "\tmovs r7, #1\n"
+    "\tsvc #0\n"
+    "\t.section .text.b, \"ax\", %progbits\n"
+    "\t.thumb\n"
+    "\tnop\n"
+    "\tnop\n"
+    ".Lt40:\tmovs r0, #40\n"
+    "\tbx lr\n"
+    ".Lt2:\tmovs r0, #2\n"
+    "\tbx lr\n";
+  // The same program with relocations against the section symbol of
+  // .text.b, whose offsets the instructions hold; MAPPED: with the
+  // mapping symbol of .text.b.
+  auto sections = [&](const std::string& name, bool mapped)
+  {
+    return this->arch_object(
+	name, 10,
+	"section .text.a progbits flags=ax align=4 hex="
+	+ words({0xebffffff, 0xe1a04000, 0xe28f1001, 0xe12fff11}, false)
+	+ thumb_code(12, {{0, thumb_branch(0xd000, 4)},
+			  {4, {0x1900, 0x2701, 0xdf00}}}, false) + "\n"
+	"section .text.b progbits flags=ax align=4 hex="
+	+ thumb_code(12, {{4, {0x2028, 0x4770, 0x2002, 0x4770}}}, false)
+	+ "\n"
+	"symbol .text.b type=section section=.text.b bind=local\n"
+	"symbol $a section=.text.a value=0 bind=local\n"
+	"symbol $t section=.text.a value=16 bind=local\n"
+	+ (mapped ? "symbol $t section=.text.b value=0 bind=local\n" : "")
+	+ "symbol _start type=func section=.text.a value=0 bind=global\n"
+	"reloc .text.a 0 .text.b 28\n"
+	"reloc .text.a 16 .text.b 10\n");
+  };
+  struct Input
+  {
+    const cross::Target* t;
+    std::string obj;
+  };
+  std::vector<Input> inputs;
+  for (const cross::Target* t : {&armhf(), &armeb()})
+    if (korvo::testing::cross::missing(*t).empty())
+      inputs.push_back({t, this->as(*t, std::string("labels-") + t->name,
+				    source)});
+  if (korvo::testing::cross::missing(armhf()).empty())
+    inputs.push_back({&armhf(), sections("sections.o", true)});
+  if (inputs.empty())
+    GTEST_SKIP() << korvo::testing::cross::missing(armhf());
+  for (const Input& in : inputs)
+    {
+      SCOPED_TRACE(in.obj);
+      this->link_ok({"-static", "-o", "direct", in.obj});
+      this->link_ok({"-r", "-o", "partial.o", in.obj});
+      this->link_ok({"-static", "-o", "after-r", "partial.o"});
+      for (const char* out : {"direct", "after-r"})
+	{
+	  SCOPED_TRACE(out);
+	  Result r = this->exec(*in.t, out);
+	  EXPECT_EQ(42, r.status) << r.err;
+	  if (in.t->big_endian)
+	    continue;
+	  Host_image img(this->path(out));
+	  const uint64_t start = img.symbols["_start"];
+	  // BLX (H takes bit 1 of the target).
+	  EXPECT_EQ(0x7du, img.get_in(img.bytes_at(start, 4), 0, 4) >> 25);
+	  EXPECT_EQ(0xd000u,
+		    img.get_in(img.bytes_at(start + 18, 2), 0, 2) & 0xd000);
+	}
+    }
+
+  // Without a mapping symbol at the target, a branch to a section keeps
+  // its instruction.
+  this->link_ok({"-static", "-o", "unmapped", sections("unmapped.o", false)});
+  Host_image img(this->path("unmapped"));
+  const uint64_t start = img.symbols["_start"];
+  EXPECT_EQ(0xebu, img.get_in(img.bytes_at(start, 4), 0, 4) >> 24);
+  EXPECT_EQ(0xd000u, img.get_in(img.bytes_at(start + 18, 2), 0, 2) & 0xd000);
+  // .text.b follows the 28 bytes of .text.a.
+  EXPECT_EQ(start + 28 + 8, thumb_branch_target(img, start + 16));
+}
+
 } // End anonymous namespace.
