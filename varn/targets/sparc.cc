@@ -465,9 +465,10 @@ class Output_data_plt_sparc : public Output_section_data
   emit_pending_relocs()
   {
     // The dynamic linker tells a far entry by its non-zero addend and
-    // stores into the entry's pointer the symbol's value plus the
-    // addend: the addend, -(address of the code chunk + 4), is written
-    // with the section (Target_sparc::do_reloc_addend).
+    // stores the symbol's value plus the addend into the entry's
+    // pointer, which the code chunk adds to its address + 4: the addend
+    // is -(address of the chunk + 4), known when the relocations are
+    // written (Target_sparc::do_reloc_addend).
     const unsigned int n = this->entry_count() + 4;
     for (size_t k = 0; k < this->far_syms_.size(); ++k)
       {
