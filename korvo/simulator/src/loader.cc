@@ -78,8 +78,7 @@ namespace korvo
   }
 
   elf_loader_t::elf_loader_t(std::istream &is)
-    : loader_t(is, true, max_input_size), elf(0),
-                                                 entry(0)
+    : loader_t(is, true, max_input_size), elf(0), entry(0)
   {
     elf_version(EV_CURRENT);
     elf = elf_memory((char *)buf.data(), buf.size());
