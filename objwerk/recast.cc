@@ -2124,7 +2124,11 @@ namespace
       obfd->has_armap = false;
     else
       obfd->has_armap = ibfd->has_armap;
-    obfd->is_thin_archive = ibfd->is_thin_archive;
+    // A thin archive only names its members' files, and the copies of them
+    // live in the temporary directory, which goes at the end: the copy of
+    // a thin archive is a normal archive that holds the copied members.
+    bool thin_input = bfd_is_thin_archive(ibfd);
+    obfd->is_thin_archive = false;
     if (deterministic)
       obfd->flags |= BFD_DETERMINISTIC_OUTPUT;
 
@@ -2149,8 +2153,15 @@ namespace
       bool ok_object;
 
       // The member's file in the directory has the last part of its name;
-      // the output archive gets the whole name back once written.
-      if (is_unsafe_member_name(member_name))
+      // the output archive gets the whole name back once written. A thin
+      // archive's member is a path to a file: its copy is named by the
+      // file's name alone.
+      if (thin_input && !is_unsafe_member_name(lbasename(member_name)))
+      {
+        output_name = concat(dir, "/", lbasename(member_name), (char *)NULL);
+        member_names.push_back(lbasename(member_name));
+      }
+      else if (thin_input || is_unsafe_member_name(member_name))
       {
         char generated[32];
         snprintf(generated, sizeof generated, "member%u", ++unnamed);
@@ -2177,9 +2188,7 @@ namespace
         l->obfd = NULL;
         list = l;
         output_name = concat(tmpdir, "/",
-                             is_unsafe_member_name(member_name)
-                               ? "member"
-                               : lbasename(member_name),
+                             lbasename(member_names.back().c_str()),
                              (char *)NULL);
       }
 
@@ -2330,11 +2339,10 @@ namespace
       closed_output = true;
       std::string archive_name = bfd_get_filename(obfd);
       const char *shown = output_shown ? output_shown : archive_name.c_str();
-      bool thin = obfd->is_thin_archive;
       std::string err;
       if (!close_output(obfd, archive_name.c_str(), shown))
         status = 1;
-      else if (keep_names && !thin
+      else if (keep_names
                && !recast_set_member_names(archive_name.c_str(), member_names,
                                            &err))
       {

@@ -19,8 +19,17 @@ const char *const KorvoDataLayout =
 class KorvoStandInTargetMachine : public TargetMachine {
 public:
   KorvoStandInTargetMachine(const Target &T, const Triple &TT, StringRef CPU,
-                            StringRef FS, const TargetOptions &Options)
-      : TargetMachine(T, KorvoDataLayout, TT, CPU, FS, Options) {}
+                            StringRef FS, const TargetOptions &Options,
+                            Optional<Reloc::Model> RM,
+                            Optional<CodeModel::Model> CM,
+                            CodeGenOpt::Level OL)
+      : TargetMachine(T, KorvoDataLayout, TT, CPU, FS, Options) {
+    // Explicit choices pass through; without one, static code in the small
+    // code model.
+    this->RM = RM.getValueOr(Reloc::Static);
+    CMModel = CM.getValueOr(CodeModel::Small);
+    OptLevel = OL;
+  }
 
   bool addPassesToEmitFile(legacy::PassManagerBase &, raw_pwrite_stream &,
                            raw_pwrite_stream *, CodeGenFileType, bool,
@@ -38,10 +47,10 @@ public:
 TargetMachine *createKorvoTargetMachine(const Target &T, const Triple &TT,
                                         StringRef CPU, StringRef FS,
                                         const TargetOptions &Options,
-                                        Optional<Reloc::Model>,
-                                        Optional<CodeModel::Model>,
-                                        CodeGenOpt::Level, bool) {
-  return new KorvoStandInTargetMachine(T, TT, CPU, FS, Options);
+                                        Optional<Reloc::Model> RM,
+                                        Optional<CodeModel::Model> CM,
+                                        CodeGenOpt::Level OL, bool) {
+  return new KorvoStandInTargetMachine(T, TT, CPU, FS, Options, RM, CM, OL);
 }
 
 // No printer can exist without a code generator; callers treat a missing

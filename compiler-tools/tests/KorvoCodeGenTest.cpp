@@ -34,6 +34,30 @@ TEST(KorvoCodeGen, TargetMachineWithoutCodeGeneration) {
   DataLayout DL = TM->createDataLayout();
   EXPECT_TRUE(DL.isBigEndian());
   EXPECT_EQ(DL.getPointerSize(), 4u);
+  // Nothing chosen: static code, the small code model, default optimisation.
+  EXPECT_EQ(TM->getRelocationModel(), Reloc::Static);
+  EXPECT_EQ(TM->getCodeModel(), CodeModel::Small);
+  EXPECT_EQ(TM->getOptLevel(), CodeGenOpt::Default);
+
+  // Explicit choices come back unchanged.
+  const struct {
+    Reloc::Model RM;
+    CodeModel::Model CM;
+    CodeGenOpt::Level OL;
+  } Choices[] = {
+      {Reloc::PIC_, CodeModel::Large, CodeGenOpt::None},
+      {Reloc::DynamicNoPIC, CodeModel::Medium, CodeGenOpt::Aggressive},
+      {Reloc::ROPI_RWPI, CodeModel::Kernel, CodeGenOpt::Less},
+      {Reloc::Static, CodeModel::Tiny, CodeGenOpt::Default},
+  };
+  for (const auto &C : Choices) {
+    std::unique_ptr<TargetMachine> Chosen(T->createTargetMachine(
+        "korvo-unknown-elf", "", "", TargetOptions(), C.RM, C.CM, C.OL));
+    ASSERT_NE(Chosen, nullptr);
+    EXPECT_EQ(Chosen->getRelocationModel(), C.RM);
+    EXPECT_EQ(Chosen->getCodeModel(), C.CM);
+    EXPECT_EQ(Chosen->getOptLevel(), C.OL);
+  }
 
   // Emitting code fails, with the one message.
   legacy::PassManager PM;

@@ -12,6 +12,7 @@
 #include <gelf.h>
 #include <libelf.h>
 #include <map>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -693,6 +694,62 @@ namespace
       "/usr/bin/gcc", {m, dir.file("in.a"), "-o", dir.file("m")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 42);
+  }
+
+  // A copy of a thin archive holds the copied members: the files a thin
+  // copy would name are the run's temporary ones. It lists and links
+  // after the original member files are gone.
+  TEST_F(Recast, ThinArchiveCopiesHoldTheirMembers)
+  {
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(dir.file("lib").c_str(), 0777), 0);
+    compile("sub/a", "int a(void){return 40;}\n", {"-g"});
+    compile("b", "int a(void);\nint b(void){return a() + 1;}\n", {"-g"});
+    compile("lib/a", "int c(void){return 1;}\n", {"-g"});
+    run_result_t r = run("shelver", {"rcT", "thin.a", "sub/a.o", "b.o",
+                                     "lib/a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(slurp(dir.file("thin.a")).compare(0, 8, "!<thin>\n"), 0);
+
+    r = run("recast", {"thin.a", "copy.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("strip", {"-g", "thin.a", "-o", "nodebug.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("strip", {"-g", "thin.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *gone : {"sub/a.o", "b.o", "lib/a.o"})
+      ASSERT_EQ(unlink(dir.file(gone).c_str()), 0) << gone;
+    run_result_t ls = korvo::testing::run_program("/bin/ls", {dir.path()});
+    EXPECT_EQ(ls.out.find("st"), std::string::npos) << ls.out;
+
+    std::string m = dir.write(
+      "m.c", "int b(void);\nint c(void);\nint main(void){return b() + c();}\n");
+    const struct
+    {
+      const char *archive;
+      bool debug;
+    } cases[] = {{"copy.a", true}, {"nodebug.a", false}, {"thin.a", false}};
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.archive);
+      ar_view v = read_ar(dir.file(c.archive));
+      ASSERT_TRUE(v.ok);
+      EXPECT_EQ(v.names(), std::vector<std::string>({"a.o", "b.o", "a.o"}));
+      EXPECT_TRUE(v.has_map);
+      ASSERT_EQ(v.members.size(), 3u);
+      EXPECT_EQ(v.members[0].data.find(".debug_info") != std::string::npos,
+                c.debug);
+
+      r = run("symlist", {c.archive});
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const char *sym : {" T a\n", " T b\n", " T c\n", " U a\n"})
+        EXPECT_NE(r.out.find(sym), std::string::npos) << sym << r.out;
+
+      r = korvo::testing::run_program(
+        "/usr/bin/gcc", {m, dir.file(c.archive), "-o", dir.file("m")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(korvo::testing::run_program(dir.file("m"), {}).status, 42);
+    }
   }
 
   TEST_F(Recast, CrossTargetRelocationsSurviveStripDebug)

@@ -19,7 +19,7 @@ void fuzz_load(const uint8_t *data, size_t size, bool elf)
   {
     std::unique_ptr<korvo::loader_t> loader;
     if (!elf)
-      loader.reset(new korvo::bin_loader_t(is));
+      loader.reset(new korvo::bin_loader_t(is, 0x100000));  // the memory
     else if (korvo::is_elf(is))
       loader.reset(new korvo::elf_loader_t(is));
     else
@@ -35,6 +35,9 @@ void fuzz_load(const uint8_t *data, size_t size, bool elf)
     loader->load_to_memory(*machine.Sim, machine.Memory);
   }
   catch (const korvo::load_error &)
+  {
+  }
+  catch (const korvo::image_too_large &)
   {
   }
   catch (const korvo::simulation_exception_t &)

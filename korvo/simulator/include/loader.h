@@ -40,6 +40,21 @@ namespace korvo
     using std::runtime_error::runtime_error;
   };
 
+  /// A raw image larger than the memory it is to be loaded into.
+  class image_too_large : public std::runtime_error
+  {
+  public:
+    /// The image's size, 0 when the stream tells none (reading stopped
+    /// at the first byte beyond the limit).
+    udword_t size;
+    /// The memory's size.
+    udword_t limit;
+
+    image_too_large(udword_t size, udword_t limit)
+      : std::runtime_error("raw image larger than the memory"), size(size),
+        limit(limit) {}
+  };
+
   class loader_t
   {
   protected:
@@ -47,8 +62,10 @@ namespace korvo
     std::vector<unsigned char> buf;
 
   public:
-    /// Reads the whole stream.
-    loader_t(std::istream &is, bool is_elf);
+    /// Reads the whole stream, which may hold at most limit bytes: an
+    /// input beyond the 4 GiB address space is a load_error, one beyond a
+    /// smaller limit image_too_large.
+    loader_t(std::istream &is, bool is_elf, udword_t limit);
     virtual ~loader_t() {}
 
     bool is_ELF() const { return Is_ELF; }
@@ -99,7 +116,10 @@ namespace korvo
   class bin_loader_t : public loader_t
   {
   public:
-    explicit bin_loader_t(std::istream &is) : loader_t(is, false) {}
+    explicit bin_loader_t(std::istream &is);
+    /// Throws image_too_large for an image of more than limit bytes.
+    bin_loader_t(std::istream &is, udword_t limit) : loader_t(is, false, limit)
+    {}
 
     uword_t get_program_entry() const override { return 4; }
     void load_symbols(symbol_map_t &sym, section_list_t &text) override;
@@ -114,6 +134,9 @@ namespace korvo
   /// the loader's message to standard output and ends the process with
   /// status 1.
   loader_t *create_loader(std::istream &is);
+  /// The same, with raw images of at most raw_limit bytes: a larger one
+  /// throws image_too_large as soon as that is known.
+  loader_t *create_loader(std::istream &is, udword_t raw_limit);
 }
 
 #endif // KORVO_LOADER_H

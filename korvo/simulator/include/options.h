@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace korvo
 {
@@ -157,6 +158,16 @@ namespace korvo
   /// it holds more than max_input_size bytes (a file that tells its size
   /// is refused before it is read). Read errors leave the stream bad.
   bool read_input(std::istream &is, std::string &data);
+
+  /// Appends the rest of the stream to data, with data at most limit bytes
+  /// in all; false, with data empty, when there is more. A stream that
+  /// tells its size is refused before it is read, and size is then the
+  /// whole size (data's bytes included); otherwise size is 0 and reading
+  /// stops at the first byte beyond the limit.
+  bool read_input(std::istream &is, std::string &data, udword_t limit,
+                  udword_t &size);
+  bool read_input(std::istream &is, std::vector<unsigned char> &data,
+                  udword_t limit, udword_t &size);
 }
 
 #endif // KORVO_OPTIONS_H

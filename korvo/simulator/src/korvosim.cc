@@ -285,11 +285,46 @@ namespace
     return true;
   }
 
+  /// Report a raw image that does not fit into the main memory.
+  void report_image_too_large(const image_too_large &e)
+  {
+    if (e.size)
+      std::cerr << boost::format("Raw image of %1% bytes does not fit in the "
+                                 "main memory of %2% bytes (--gsize).\n") %
+                       e.size % e.limit;
+    else
+      std::cerr << boost::format("Raw image of more than %1% bytes does not "
+                                 "fit in the main memory of %1% bytes "
+                                 "(--gsize).\n") %
+                       e.limit;
+  }
+
+  /// Read the program from standard input: an ELF file up to the address
+  /// space, a raw image up to the main memory's size. False after
+  /// reporting an input that is too large.
+  bool read_stdin_program(const korvosim_options_t &o, std::string &text)
+  {
+    char magic[4];
+    std::cin.read(magic, 4);
+    text.assign(magic, std::cin.gcount());
+    bool elf = text == std::string("\x7f" "ELF", 4);
+    udword_t limit = elf ? max_input_size : o.gsize;
+    udword_t size;
+    if (read_input(std::cin, text, limit, size))
+      return true;
+    if (elf)
+      std::cerr << input_too_large_message << "\n";
+    else
+      report_image_too_large(image_too_large(size, limit));
+    return false;
+  }
+
   /// Open the program, UART, debug and statistics streams; false after
-  /// reporting a file that cannot be opened.
+  /// reporting a file that cannot be opened or a program on standard
+  /// input that is too large (which also sets stop: the input is spent).
   bool open_streams(const korvosim_options_t &o, program_source_t &source,
                     run_streams_t &streams, std::istringstream &stdin_program,
-                    std::istream *&program)
+                    std::istream *&program, bool &stop)
   {
     try
     {
@@ -298,9 +333,9 @@ namespace
         // Read once; a later run of --loop finds standard input drained.
         if (!source.cached)
         {
-          if (!read_input(std::cin, source.text))
+          if (!read_stdin_program(o, source.text))
           {
-            std::cerr << input_too_large_message << "\n";
+            stop = true;
             return false;
           }
           source.cached = true;
@@ -386,18 +421,23 @@ namespace
 
   /// Load the program into the main memory and its symbols into symbols;
   /// false after reporting a program that cannot be loaded.
-  bool load_program(std::istream &program, simulator_t &core,
+  bool load_program(std::istream &program, uword_t gsize, simulator_t &core,
                     memory_t &memory, symbol_map_t &symbols, uword_t &entry)
   {
     try
     {
-      std::unique_ptr<loader_t> loader(create_loader(program));
+      std::unique_ptr<loader_t> loader(create_loader(program, gsize));
       entry = loader->get_program_entry();
       if (!loader->is_ELF())
         std::cerr << "Loaded: " << loader->get_binary_size() << " bytes\n";
       section_list_t sections;
       loader->load_symbols(symbols, sections);
       loader->load_to_memory(core, memory);
+    }
+    catch (image_too_large &e)
+    {
+      report_image_too_large(e);
+      return false;
     }
     catch (simulation_exception_t &e)
     {
@@ -481,7 +521,7 @@ namespace
     run_streams_t streams;
     std::istringstream stdin_program;
     std::istream *program = nullptr;
-    if (!open_streams(o, source, streams, stdin_program, program))
+    if (!open_streams(o, source, streams, stdin_program, program, stop))
       return -1;
 
     excunit_t excunit(o.mmbase + o.excunit_offset);
@@ -511,7 +551,7 @@ namespace
     }
 
     uword_t entry = 0;
-    if (!load_program(*program, core, *h.memory, symbols, entry))
+    if (!load_program(*program, o.gsize, core, *h.memory, symbols, entry))
       return -1;
     int status = run_and_report(o, core, symbols, streams, entry);
     // A run whose output was lost is a failed simulation.

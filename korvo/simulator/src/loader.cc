@@ -15,12 +15,16 @@ namespace korvo
 {
   static const unsigned KORVO_MACHINE = 0xBEEB;
 
-  loader_t::loader_t(std::istream &is, bool is_elf) : Is_ELF(is_elf)
+  loader_t::loader_t(std::istream &is, bool is_elf, udword_t limit)
+    : Is_ELF(is_elf)
   {
-    std::string data;
-    if (!read_input(is, data))
+    udword_t size;
+    if (!read_input(is, buf, limit, size))
+    {
+      if (limit < max_input_size)
+        throw image_too_large(size, limit);
       throw load_error(std::string(input_too_large_message) + "\n");
-    buf.assign(data.begin(), data.end());
+    }
   }
 
   bool is_elf(std::istream &is)
@@ -43,10 +47,15 @@ namespace korvo
 
   loader_t *create_loader(std::istream &is)
   {
+    return create_loader(is, max_input_size);
+  }
+
+  loader_t *create_loader(std::istream &is, udword_t raw_limit)
+  {
     try
     {
       if (!is_elf(is))
-        return new bin_loader_t(is);
+        return new bin_loader_t(is, raw_limit);
       return new elf_loader_t(is);
     }
     catch (const load_error &e)
@@ -68,8 +77,8 @@ namespace korvo
     throw load_error(message);
   }
 
-  elf_loader_t::elf_loader_t(std::istream &is) : loader_t(is, true), elf(0),
-                                                 entry(0)
+  elf_loader_t::elf_loader_t(std::istream &is)
+    : loader_t(is, true, max_input_size), elf(0), entry(0)
   {
     elf_version(EV_CURRENT);
     elf = elf_memory((char *)buf.data(), buf.size());
@@ -238,6 +247,9 @@ namespace korvo
 
   // -------------------------------------------------------------------
   // Raw images: loaded at 0, started at 4.
+
+  bin_loader_t::bin_loader_t(std::istream &is)
+    : loader_t(is, false, max_input_size) {}
 
   void bin_loader_t::load_symbols(symbol_map_t &, section_list_t &text)
   {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace korvo
@@ -398,42 +400,94 @@ namespace korvo
   const char *const input_too_large_message =
       "Input larger than 4 GiB, the Korvo address space";
 
+  namespace
+  {
+    /// Reads the rest of the stream after the bytes data already holds,
+    /// all of them at most limit bytes; see read_input.
+    template <typename Container>
+    bool read_rest(std::istream &is, Container &data, udword_t limit,
+                   udword_t &size)
+    {
+      size = 0;
+      if (data.size() > limit)
+      {
+        Container().swap(data);
+        return false;
+      }
+      // A stream that cannot be read (a directory) is left bad, whatever
+      // size it claims.
+      is.peek();
+      if (is.bad())
+        return true;
+      std::streampos here = is.tellg();
+      if (here != std::streampos(-1))
+      {
+        std::streampos end = is.rdbuf()->pubseekoff(0, std::ios::end,
+                                                    std::ios::in);
+        is.rdbuf()->pubseekpos(here, std::ios::in);
+        if (end != std::streampos(-1) && end > here)
+        {
+          udword_t known = udword_t(end - here);
+          if (known > limit - data.size())
+          {
+            size = data.size() + known;
+            Container().swap(data);
+            return false;
+          }
+          // Read into place; a file that grew meanwhile goes on below.
+          size_t old = data.size();
+          data.resize(old + known);
+          is.read(reinterpret_cast<char *>(&data[old]), known);
+          data.resize(old + is.gcount());
+        }
+      }
+      // Devices and pipes tell no size: read pieces of bounded size until
+      // the end or the limit, then put them together once.
+      const size_t piece_size = size_t(1) << 20;
+      std::vector<std::unique_ptr<char[]>> pieces;
+      udword_t total = data.size(), last = 0;
+      while (is && !is.eof())
+      {
+        std::unique_ptr<char[]> piece(new char[piece_size]);
+        is.read(piece.get(), piece_size);
+        last = is.gcount();
+        if (total + last > limit)
+        {
+          Container().swap(data);
+          return false;
+        }
+        total += last;
+        if (last)
+          pieces.push_back(std::move(piece));
+      }
+      data.reserve(total);
+      for (size_t i = 0; i < pieces.size(); i++)
+      {
+        size_t n = i + 1 < pieces.size() ? piece_size : last;
+        data.insert(data.end(), pieces[i].get(), pieces[i].get() + n);
+        pieces[i].reset();
+      }
+      return true;
+    }
+  }
+
   bool read_input(std::istream &is, std::string &data)
   {
     data.clear();
-    // A stream that cannot be read (a directory) is left bad, whatever
-    // size it claims.
-    is.peek();
-    if (is.bad())
-      return true;
-    std::streampos here = is.tellg();
-    if (here != std::streampos(-1))
-    {
-      std::streampos end = is.rdbuf()->pubseekoff(0, std::ios::end,
-                                                  std::ios::in);
-      is.rdbuf()->pubseekpos(here, std::ios::in);
-      if (end != std::streampos(-1) && udword_t(end - here) > max_input_size)
-        return false;
-    }
-    // Devices and pipes tell no size: read up to the limit.
-    char chunk[1 << 16];
-    while (is && !is.eof())
-    {
-      is.read(chunk, sizeof(chunk));
-      udword_t n = is.gcount();
-      if (data.size() + n > max_input_size)
-      {
-        std::string().swap(data);
-        return false;
-      }
-      // Grown by doubling, never far past the limit.
-      if (data.size() + n > data.capacity())
-        data.reserve(std::min<udword_t>(
-            std::max<udword_t>(2 * data.capacity(), 1 << 20),
-            max_input_size));
-      data.append(chunk, n);
-    }
-    return true;
+    udword_t size;
+    return read_rest(is, data, max_input_size, size);
+  }
+
+  bool read_input(std::istream &is, std::vector<unsigned char> &data,
+                  udword_t limit, udword_t &size)
+  {
+    return read_rest(is, data, limit, size);
+  }
+
+  bool read_input(std::istream &is, std::string &data, udword_t limit,
+                  udword_t &size)
+  {
+    return read_rest(is, data, limit, size);
   }
 
   void discard_stream(const std::string &name, std::ostream *os)

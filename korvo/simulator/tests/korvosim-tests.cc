@@ -599,11 +599,13 @@ main_end:
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("Failed to open file: "), std::string::npos);
 
-    // A raw image larger than the main memory (whose bursts must fit it).
-    r = sim({prog, "--gsize=8", "--bsize=8"});
+    // An ELF segment outside the main memory.
+    korvo_test::elf_writer_t w;
+    w.add_segment(0x400000, korvo_test::words({0x00400000}), 4);
+    ASSERT_TRUE(w.write(dir.file("far.elf")));
+    r = sim({dir.file("far.elf")});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("while loading program.\n"), std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "Unmapped access to 0x400000 while loading program.\n");
   }
 
   // A write that fails on the UART, statistics or debug stream makes the
@@ -639,6 +641,46 @@ main_end:
     EXPECT_EQ(r.status, 7) << r.err;
   }
 
+  // A raw image is read no further than the main memory it must fit:
+  // one message naming both sizes, and the status of a failed load.
+  TEST_F(Korvosim, RawImagesLargerThanTheMainMemory)
+  {
+    // An endless device ends at once.
+    auto start = std::chrono::steady_clock::now();
+    run_result_t r = sim({"/dev/zero"}, "", 10);
+    double seconds = std::chrono::duration<double>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Raw image of more than 2097152 bytes does not fit in "
+                     "the main memory of 2097152 bytes (--gsize).\n");
+
+    // A file tells its size; an image that fills the memory exactly runs.
+    std::string text = image(PRINT_A);
+    text.resize(65536, '\0');
+    std::string fits = dir.write("fits.bin", text);
+    std::string over = dir.write("over.bin", text + '\0');
+    r = sim({fits, "--gsize=64k"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(r.out, "A");
+    r = sim({over, "--gsize=64k"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Raw image of 65537 bytes does not fit in the main "
+                     "memory of 65536 bytes (--gsize).\n");
+
+    // Standard input is a pipe: read up to the first byte too many, and
+    // not again under --loop.
+    r = sim({"-", "--gsize=64k"}, text);
+    EXPECT_EQ(r.status, 7) << r.err;
+    r = sim({"-", "--gsize=64k", "--loop"}, text + std::string(1 << 20, 'x'));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Raw image of more than 65536 bytes does not fit in the "
+                     "main memory of 65536 bytes (--gsize).\n");
+  }
+
   // Inputs larger than the address space are refused before they are read.
   TEST_F(Korvosim, InputsBeyondTheAddressSpace)
   {
@@ -646,7 +688,17 @@ main_end:
     ASSERT_EQ(truncate(dir.write("huge.bin", "").c_str(), off_t(5) << 30), 0);
     const char *const message =
         "Input larger than 4 GiB, the Korvo address space\n";
+    // As a raw image it does not fit the main memory either; an ELF file
+    // of that size is beyond the address space.
     run_result_t r = sim({huge});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Raw image of 5368709120 bytes does not fit in the main "
+                     "memory of 2097152 bytes (--gsize).\n");
+    std::string huge_elf = dir.file("huge.elf");
+    ASSERT_EQ(truncate(dir.write("huge.elf", "\x7f" "ELF").c_str(),
+                       off_t(5) << 30),
+              0);
+    r = sim({huge_elf});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, message);
     for (const char *tool : {"korvodis", "korvocheck"})

@@ -313,3 +313,26 @@ TEST(Korvodis, ShippedExample)
   EXPECT_EQ("Disassembled: 15 words\nErrors : 0\n", r.Err);
   EXPECT_EQ(0, run("korvocheck", {image}).Status);
 }
+
+// A pipe tells no size and is read in pieces: an image of several pieces
+// comes out whole and in order, as from a file.
+TEST(Tools, PipedImagesOfSeveralPieces)
+{
+  std::vector<uint32_t> w(300000, 0x00400000);  // nops, 1.2 MB
+  w[0] = w.size() * 4;
+  w[262144] = 0x06400000;                        // ret, at 1 MiB
+  w.back() = 0x04400040;                         // call 64
+  std::string image = raw("big.bin", w);
+  run_t from_file = run("korvodis", {image, tmp("file.lst")});
+  run_t from_pipe = run("korvodis", {"-", tmp("pipe.lst")}, image);
+  EXPECT_EQ(0, from_file.Status);
+  EXPECT_EQ(0, from_pipe.Status);
+  EXPECT_EQ("Disassembled: 300000 words\nErrors : 0\n", from_pipe.Err);
+  std::string listing = read_file(tmp("pipe.lst"));
+  EXPECT_EQ(read_file(tmp("file.lst")), listing);
+  EXPECT_NE(listing.find("  0x00100000:        ret;\n"), std::string::npos);
+  const std::string last = "  0x00124f7c:        call 64;\n";
+  ASSERT_GE(listing.size(), last.size());
+  EXPECT_EQ(last, listing.substr(listing.size() - last.size()));
+  EXPECT_EQ(0, run("korvocheck", {"-"}, image).Status);
+}
