@@ -758,9 +758,10 @@ TEST_F(Script_link, OrphansAdvanceDot)
 
 // Headers that would lie over a section of another segment: the code at
 // 0x30000000 loaded elsewhere, the read-only data after it with room on
-// its page for the headers, which would then take the code's memory. The
-// link fails and leaves no output; so does a page that two segments map
-// with other load addresses.
+// its page for the headers, which would then take the code's memory
+// (also where PHDRS puts them there). The link fails and leaves no
+// output; so does a page that two segments map with other load
+// addresses.
 TEST_F(Script_link, HeadersNeverCoverASection)
 {
   this->build("e", "e.c", end_program_c);
@@ -773,6 +774,11 @@ TEST_F(Script_link, HeadersNeverCoverASection)
     { "SECTIONS { .text 0x30000000 : AT(0x30100000) { *(.text)\n"
       "    . = ALIGN(0x200); }\n"
       "  .rodata : { *(.rodata) } .data : { *(.data) } }\n",
+      "varn: error: sections loaded on first page without room for file "
+      "and program headers are not supported\n" },
+    { "PHDRS { text PT_LOAD FILEHDR PHDRS; code PT_LOAD; }\n"
+      "SECTIONS { .text 0x30000000 : AT(0x30100000) { *(.text) } :code\n"
+      "  .rodata 0x30000400 : { *(.rodata) } :text .data : { *(.data) } }\n",
       "varn: error: sections loaded on first page without room for file "
       "and program headers are not supported\n" },
     { "SECTIONS { .text 0x30000000 : AT(0x30001000) { *(.text) }\n"
