@@ -2345,6 +2345,92 @@ Layout::create_shdrs(const Output_section* shstrtab_section, off_t* poff)
   this->section_headers_ = oshdrs;
 }
 
+// The name of what segment SEG holds in the memory from START to END:
+// its first output section there, or its headers.
+static const char*
+segment_data_name(const Output_segment* seg, uint64_t start, uint64_t end)
+{
+  for (int i = 0; i < ORDER_MAX; ++i)
+    for (const Output_data* od : seg->output_list(i))
+      if (od->is_address_valid()
+	  && od->address() < end
+	  && start < (od->address()
+		      + std::max<uint64_t>(od->current_data_size(), 1)))
+	{
+	  const Output_section* os = od->output_section();
+	  if (od->is_section() && os != NULL)
+	    return os->name();
+	  if (os == NULL)
+	    return "the file and program headers";
+	}
+  return "the file and program headers";
+}
+
+// Loadable segments that take memory never share load addresses
+// (checked unless --no-check-sections). With PAGE_CHECK (script
+// layouts, pages of PAGESIZE), two of them never map one page with
+// different permissions or, both from the file, different file bytes:
+// the later mapping would replace the earlier one.
+static void
+check_load_segments(const std::vector<Output_segment*>& segments,
+		    uint64_t pagesize, bool page_check)
+{
+  std::vector<const Output_segment*> loads;
+  for (const Output_segment* p : segments)
+    if (p->type() == elfcpp::PT_LOAD && p->memsz() != 0)
+      loads.push_back(p);
+  std::stable_sort(loads.begin(), loads.end(),
+		   [](const Output_segment* a, const Output_segment* b)
+		   { return a->paddr() < b->paddr(); });
+
+  const bool check_sections = parameters->options().check_sections();
+  for (size_t i = 0; i < loads.size(); ++i)
+    for (size_t j = i + 1; j < loads.size(); ++j)
+      {
+	const Output_segment* a = loads[i];
+	const Output_segment* b = loads[j];
+	if (check_sections && b->paddr() < a->paddr() + a->memsz())
+	  {
+	    unsigned long long lb1 = a->paddr();
+	    unsigned long long le1 = lb1 + a->memsz();
+	    unsigned long long lb2 = b->paddr();
+	    unsigned long long le2 = lb2 + b->memsz();
+	    varn_error(_("load segment overlap [0x%llx -> 0x%llx] and "
+			 "[0x%llx -> 0x%llx]"),
+		       lb1, le1, lb2, le2);
+	  }
+	if (!page_check || pagesize == 0)
+	  continue;
+	const uint64_t mask = ~(pagesize - 1);
+	const uint64_t start = std::max(a->vaddr() & mask, b->vaddr() & mask);
+	const uint64_t end =
+	  std::min((a->vaddr() + a->memsz() + pagesize - 1) & mask,
+		   (b->vaddr() + b->memsz() + pagesize - 1) & mask);
+	if (start >= end)
+	  continue;
+	bool conflict = a->flags() != b->flags();
+	if (!conflict
+	    && a->offset() - a->vaddr() != b->offset() - b->vaddr())
+	  {
+	    // The file bytes of both reach the shared pages.
+	    const uint64_t a_file_end = a->vaddr() + a->filesz();
+	    const uint64_t b_file_end = b->vaddr() + b->filesz();
+	    conflict = (a->filesz() != 0 && b->filesz() != 0
+			&& a->vaddr() < end && start < a_file_end
+			&& b->vaddr() < end && start < b_file_end);
+	  }
+	if (!conflict)
+	  continue;
+	// Name what lies on the first shared page.
+	const uint64_t page_end = start + pagesize;
+	varn_error(_("%s and %s share the page at 0x%llx in load segments "
+		     "with different permissions or contents"),
+		   segment_data_name(a, start, page_end),
+		   segment_data_name(b, start, page_end),
+		   static_cast<unsigned long long>(start));
+      }
+}
+
 off_t
 Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 			    unsigned int* pshndx)
@@ -2510,21 +2596,6 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	}
 
       addr = new_addr;
-
-      // A segment that takes no memory overlaps nothing.
-      if (options.check_sections() && last_load != NULL
-	  && p->memsz() != 0
-	  && last_load->paddr() <= p->paddr()
-	  && last_load->paddr() + last_load->memsz() > p->paddr())
-	{
-	  unsigned long long lb1 = last_load->paddr();
-	  unsigned long long le1 = lb1 + last_load->memsz();
-	  unsigned long long lb2 = p->paddr();
-	  unsigned long long le2 = lb2 + p->memsz();
-	  varn_error(_("load segment overlap [0x%llx -> 0x%llx] and "
-		       "[0x%llx -> 0x%llx]"),
-		     lb1, le1, lb2, le2);
-	}
       last_load = p;
     }
 
@@ -2556,6 +2627,10 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 				   &has_relro, &off, &shndx);
 	}
     }
+
+  check_load_segments(this->segment_list_, target->abi_pagesize(),
+		      this->script_options_->saw_sections_clause()
+		      && !magic);
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)

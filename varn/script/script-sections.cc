@@ -1277,7 +1277,7 @@ Script_sections::Script_sections()
     data_segment_align_start_(),
     data_segment_align_at_start_(false), saw_data_segment_align_(false),
     saw_relro_end_(false), saw_segment_start_expression_(false),
-    address_pass_segment_count_(0)
+    address_pass_segment_count_(0), dot_region_(NULL), load_region_(NULL)
 { }
 
 Script_sections::~Script_sections()
@@ -1792,6 +1792,7 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
   if (lma_region != NULL && lma_region != vma_region)
     lma_region->increment_offset(this->name_, *dot_value - start_address,
 				 layout);
+  ss->set_dot_regions(vma_region, lma_region);
 
   if (os != NULL)
     {
@@ -2108,6 +2109,9 @@ class Orphan_output_section : public Sections_element
   { return this->os_->is_relro(); }
 
   void
+  finalize_symbols(Symbol_table*, const Layout*, uint64_t* dot_value);
+
+  void
   set_section_addresses(Symbol_table*, Layout*, uint64_t* dot_value,
 			uint64_t*, uint64_t* load_address);
 
@@ -2135,8 +2139,24 @@ class Orphan_output_section : public Sections_element
   Output_section* os_;
 };
 
+// "." passes the orphan as in the address pass, so that a statement
+// after it sees its end.
 void
-Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
+Orphan_output_section::finalize_symbols(Symbol_table*, const Layout*,
+					uint64_t* dot_value)
+{
+  const Output_section* os = this->os_;
+  if (parameters->options().relocatable())
+    *dot_value = 0;
+  else if ((os->flags() & elfcpp::SHF_ALLOC) != 0
+	   && os->is_address_valid()
+	   && ((os->flags() & elfcpp::SHF_TLS) == 0
+	       || os->type() != elfcpp::SHT_NOBITS))
+    *dot_value = os->address() + os->current_data_size();
+}
+
+void
+Orphan_output_section::set_section_addresses(Symbol_table*, Layout* layout,
 					     uint64_t* dot_value, uint64_t*,
 					     uint64_t* load_address)
 {
@@ -2186,11 +2206,36 @@ Orphan_output_section::set_section_addresses(Symbol_table*, Layout*,
   if ((os->flags() & elfcpp::SHF_TLS) == 0
       || os->type() != elfcpp::SHT_NOBITS)
     {
+      const uint64_t entry_dot = *dot_value;
+      const uint64_t entry_load = *load_address;
       if (!have_load_address)
 	*load_address = address;
       else
-	*load_address += address - *dot_value;
+	{
+	  *load_address += address - *dot_value;
+	  // The load image ends where its own rounding put it.
+	  *load_address = std::max(*load_address,
+				   os->load_address() + (address
+							 - os->address()));
+	}
       *dot_value = address;
+
+      // An orphan that continues a region's sections takes room in it
+      // as a statement would: in the region "." came from and in the
+      // one the load address came from.
+      Script_sections* ss = layout->script_options()->script_sections();
+      Memory_region* vma_region = ss->dot_region();
+      if (vma_region != NULL
+	  && vma_region->get_current_address(layout) == entry_dot)
+	vma_region->increment_offset(os->name(), address - entry_dot,
+				     layout);
+      else
+	vma_region = NULL;
+      Memory_region* lma_region = ss->load_region();
+      if (lma_region != NULL && lma_region != vma_region
+	  && lma_region->get_current_address(layout) == entry_load)
+	lma_region->increment_offset(os->name(), *load_address - entry_load,
+				     layout);
     }
 }
 
@@ -2379,6 +2424,7 @@ Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
   const size_t segment_count = layout->expected_segment_count();
 
   // A pass places sections as the first did: regions restart empty.
+  this->set_dot_regions(NULL, NULL);
   if (this->memory_regions_ != NULL)
     for (Memory_region* mr : *this->memory_regions_)
       mr->reset_offset();
@@ -2553,6 +2599,29 @@ Script_sections::header_size_adjustment(uint64_t lma,
   return lma - hdr_lma;
 }
 
+// A section of SECTIONS that takes memory (its addresses or its load
+// addresses) in the SIZE bytes at VMA and LMA, or null.
+static const Output_section*
+section_under_headers(const Layout::Section_list& sections, uint64_t vma,
+		      uint64_t lma, uint64_t size)
+{
+  for (const Output_section* os : sections)
+    {
+      const uint64_t os_size = os->current_data_size();
+      if (os_size == 0
+	  || ((os->flags() & elfcpp::SHF_TLS) != 0
+	      && os->type() == elfcpp::SHT_NOBITS))
+	continue;
+      const uint64_t os_vma = os->address();
+      const uint64_t os_lma = (os->has_load_address()
+			       ? os->load_address() : os_vma);
+      if ((os_vma < vma + size && vma < os_vma + os_size)
+	  || (os_lma < lma + size && lma < os_lma + os_size))
+	return os;
+    }
+  return NULL;
+}
+
 Output_segment*
 Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 {
@@ -2578,12 +2647,16 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   uint64_t last_lma = 0;
   uint64_t last_size = 0;
   bool last_is_plain_bss = false;
+  // Where the current segment's memory ends.
+  uint64_t current_seg_end = 0;
   for (Output_section* os : sections)
     {
       const uint64_t vma = os->address();
       const uint64_t lma = (os->has_load_address()
 			    ? os->load_address() : vma);
       const uint64_t size = os->current_data_size();
+      // An empty section needs no permissions and divides nothing.
+      const bool empty = size == 0;
 
       bool need_new_segment;
       if (current_seg == NULL)
@@ -2594,17 +2667,27 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 	       && (round_up(last_lma + last_size, abi_pagesize)
 		   < round_up(lma, abi_pagesize)))
 	need_new_segment = true;
-      else if (last_is_plain_bss && os->type() != elfcpp::SHT_NOBITS)
-	need_new_segment = true;
-      else if (is_current_seg_readonly
-	       && (os->flags() & elfcpp::SHF_WRITE) != 0
-	       && !options.omagic())
-	need_new_segment = true;
+      else if (empty)
+	need_new_segment = false;
+      else if ((last_is_plain_bss && os->type() != elfcpp::SHT_NOBITS)
+	       || (is_current_seg_readonly
+		   && (os->flags() & elfcpp::SHF_WRITE) != 0
+		   && !options.omagic()))
+	{
+	  // A second segment starting on the page the current one ends
+	  // on would map that page again with other permissions or other
+	  // file bytes: the section joins the current segment instead.
+	  need_new_segment = (abi_pagesize == 0
+			      || ((vma & ~(abi_pagesize - 1))
+				  >= round_up(current_seg_end,
+					      abi_pagesize)));
+	}
       else
 	need_new_segment = false;
 
+      // An empty section gives the segment no permissions.
       elfcpp::Elf_Word seg_flags =
-	Layout::section_flags_to_segment(os->flags());
+	(empty ? elfcpp::PF_R : Layout::section_flags_to_segment(os->flags()));
       if (need_new_segment)
 	{
 	  current_seg = layout->make_output_segment(elfcpp::PT_LOAD,
@@ -2614,16 +2697,19 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 	  if (first_seg == NULL)
 	    first_seg = current_seg;
 	  is_current_seg_readonly = true;
+	  current_seg_end = vma;
 	}
       current_seg->add_output_section_to_load(layout, os, seg_flags);
-      if ((os->flags() & elfcpp::SHF_WRITE) != 0)
+      if (!empty && (os->flags() & elfcpp::SHF_WRITE) != 0)
 	is_current_seg_readonly = false;
+      current_seg_end = std::max(current_seg_end, vma + size);
 
       last_vma = vma;
       last_lma = lma;
       last_size = size;
-      last_is_plain_bss = (os->type() == elfcpp::SHT_NOBITS
-			   && (os->flags() & elfcpp::SHF_TLS) == 0);
+      if (!empty)
+	last_is_plain_bss = (os->type() == elfcpp::SHT_NOBITS
+			     && (os->flags() & elfcpp::SHF_TLS) == 0);
     }
 
   if (first_seg == NULL || options.nmagic() || options.omagic())
@@ -2634,13 +2720,25 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   const size_t sizeof_headers = this->total_header_size(layout);
   const uint64_t subtract = this->header_size_adjustment(lma,
 							 sizeof_headers);
-  if (abi_pagesize != 0 && (lma & (abi_pagesize - 1)) >= sizeof_headers)
+  const bool room_on_page = (abi_pagesize != 0
+			     && (lma & (abi_pagesize - 1)) >= sizeof_headers);
+  if (!room_on_page && (lma < subtract || vma < subtract))
+    return NULL;
+  // The headers take the memory below the first segment (all of it up
+  // to the segment when they join it); a section of another segment
+  // there would be mapped over them, or they over it.
+  if (section_under_headers(sections, vma - subtract, lma - subtract,
+			    room_on_page ? subtract : sizeof_headers) != NULL)
+    {
+      varn_error(_("sections loaded on first page without room for file "
+		   "and program headers are not supported"));
+      return NULL;
+    }
+  if (room_on_page)
     {
       first_seg->set_addresses(vma - subtract, lma - subtract);
       return first_seg;
     }
-  if (lma < subtract || vma < subtract)
-    return NULL;
 
   if (this->memory_regions_ != NULL
       && !this->block_in_region(NULL, layout, lma - subtract, subtract))
@@ -2854,7 +2952,12 @@ Script_sections::set_phdrs_clause_addresses(Layout* layout,
 	  const size_t sizeof_headers = this->total_header_size(layout);
 	  const uint64_t subtract = this->header_size_adjustment(
 	      lma, sizeof_headers);
+	  Layout::Section_list sections;
 	  if (lma >= subtract && vma >= subtract)
+	    layout->get_allocated_sections(&sections);
+	  if (lma >= subtract && vma >= subtract
+	      && section_under_headers(sections, vma - subtract,
+				       lma - subtract, subtract) == NULL)
 	    {
 	      lma -= subtract;
 	      vma -= subtract;

@@ -80,6 +80,24 @@ class Script_sections
   size_t
   expected_segment_count(const Layout*) const;
 
+  // The regions the last output-section statement of the address pass
+  // took its address and its load address from, or null: orphans that
+  // follow it advance them.
+  Memory_region*
+  dot_region() const
+  { return this->dot_region_; }
+
+  Memory_region*
+  load_region() const
+  { return this->load_region_; }
+
+  void
+  set_dot_regions(Memory_region* dot_region, Memory_region* load_region)
+  {
+    this->dot_region_ = dot_region;
+    this->load_region_ = load_region;
+  }
+
   // The segment count SIZEOF_HEADERS had in the last address pass, or 0
   // during a pass and before the first.
   size_t
@@ -263,6 +281,8 @@ class Script_sections
   bool saw_relro_end_;
   bool saw_segment_start_expression_;
   size_t address_pass_segment_count_;
+  Memory_region* dot_region_;
+  Memory_region* load_region_;
 };
 
 // A top-level statement of SECTIONS.

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +108,38 @@ read_elf_image(const std::string& path)
   elf_end(elf);
   close(fd);
   return img;
+}
+
+// Two loadable segments that take memory on one page of PAGESIZE bytes
+// with different flags (the later mapping would replace the earlier
+// one): a description of the first such pair, or "".
+inline std::string
+shared_page_conflict(const Elf_image& img, uint64_t pagesize = 0x1000)
+{
+  const uint64_t mask = ~(pagesize - 1);
+  for (size_t i = 0; i < img.phdrs.size(); ++i)
+    for (size_t j = i + 1; j < img.phdrs.size(); ++j)
+      {
+	const GElf_Phdr& a = img.phdrs[i];
+	const GElf_Phdr& b = img.phdrs[j];
+	if (a.p_type != PT_LOAD || b.p_type != PT_LOAD
+	    || a.p_memsz == 0 || b.p_memsz == 0 || a.p_flags == b.p_flags)
+	  continue;
+	uint64_t start = std::max(a.p_vaddr & mask, b.p_vaddr & mask);
+	uint64_t end = std::min((a.p_vaddr + a.p_memsz + pagesize - 1) & mask,
+				(b.p_vaddr + b.p_memsz + pagesize - 1) & mask);
+	if (start < end)
+	  {
+	    char buf[128];
+	    snprintf(buf, sizeof buf,
+		     "PT_LOAD %zu (flags %u) and %zu (flags %u) share the "
+		     "page at 0x%llx", i, static_cast<unsigned>(a.p_flags), j,
+		     static_cast<unsigned>(b.p_flags),
+		     static_cast<unsigned long long>(start));
+	    return buf;
+	  }
+      }
+  return "";
 }
 
 } // End namespace varn_test.

@@ -261,6 +261,7 @@ TEST_F(Gcc_link_lines, DataBelowTheTextRuns)
       varn_test::Elf_image img =
 	varn_test::read_elf_image(this->dir_.file(name));
       ASSERT_TRUE(img.ok) << name;
+      EXPECT_EQ("", varn_test::shared_page_conflict(img)) << name;
       const GElf_Phdr* first = nullptr;
       for (const GElf_Phdr& ph : img.phdrs)
 	if (ph.p_type == PT_LOAD && first == nullptr)

@@ -26,9 +26,16 @@ using varn_test::hi_source;
 
 using varn_test::Elf_image;
 
+// The image of an output, which never maps one page twice with
+// different permissions.
 Elf_image
 read_elf(const std::string& path)
-{ return varn_test::read_elf_image(path); }
+{
+  Elf_image img = varn_test::read_elf_image(path);
+  if (img.ok)
+    EXPECT_EQ("", varn_test::shared_page_conflict(img)) << path;
+  return img;
+}
 
 class Link_run : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,9 +28,16 @@ using Result = korvo::testing::run_result_t;
 
 using Image = varn_test::Elf_image;
 
+// The image of an output, which never maps one page twice with
+// different permissions.
 Image
 load_image(const std::string& path)
-{ return varn_test::read_elf_image(path); }
+{
+  Image img = varn_test::read_elf_image(path);
+  if (img.ok)
+    EXPECT_EQ("", varn_test::shared_page_conflict(img)) << path;
+  return img;
+}
 
 // Sections of every kind the cases place; _start exits with status 0.
 const char* const sections_asm =
@@ -372,6 +380,25 @@ TEST_F(Script_link, Table)
     { "true ASSERT inside a section",
       "SECTIONS { .text 0x400000 : { ASSERT(. == 0x400000, \"at start\")\n"
       "  *(.text) } }", {}, 0, "", nullptr },
+    { "writable section on the code's page joins the code's segment",
+      "SECTIONS { .text 0x400000 : { *(.text) } .dw : { *(.d1 .d8) } }",
+      {}, 0, "", [](const Image& img) {
+	int loads = 0;
+	for (const GElf_Phdr& ph : img.phdrs)
+	  if (ph.p_type == PT_LOAD && ph.p_vaddr <= img.addr(".dw")
+	      && img.addr(".dw") < ph.p_vaddr + ph.p_memsz)
+	    {
+	      ++loads;
+	      EXPECT_LE(ph.p_vaddr, img.addr(".text"));
+	      EXPECT_EQ(static_cast<unsigned>(PF_R | PF_W | PF_X), ph.p_flags);
+	    }
+	EXPECT_EQ(1, loads);
+      } },
+    { "other load addresses on the code's page",
+      "SECTIONS { .text 0x400000 : { *(.text) }\n"
+      "  .r : AT(0x500000) { *(.a) } }", {}, 1,
+      "varn: error: .text and .r share the page at 0x400000 in load "
+      "segments with different permissions or contents\n", nullptr },
     { "unknown segment",
       "PHDRS { text PT_LOAD; }\n"
       "SECTIONS { .text 0x400000 : { *(.text) } :nosuch }", {}, 1,
@@ -492,8 +519,12 @@ TEST_F(Script_link, FullScriptLibcProgramRuns)
   EXPECT_LT(img.addr(".tdata"), img.addr(".init_array"));
   EXPECT_LT(img.addr(".init_array"), img.addr(".data"));
   EXPECT_LT(img.addr(".data"), img.addr(".bss"));
-  EXPECT_EQ(img.addr(".bss") + img.sections.at(".bss").sh_size,
-	    img.value("_end"));
+  // _end follows the bss and the orphans placed after it.
+  uint64_t end = 0;
+  for (const auto& sec : img.sections)
+    if ((sec.second.sh_flags & (SHF_ALLOC | SHF_TLS)) == SHF_ALLOC)
+      end = std::max(end, sec.second.sh_addr + sec.second.sh_size);
+  EXPECT_EQ(end, img.value("_end"));
   // One TLS segment spans .tdata and .tbss.
   int tls = 0;
   for (const GElf_Phdr& ph : img.phdrs)
@@ -531,7 +562,7 @@ TEST_F(Script_link, IrelativeBracketsOfTheScript)
 
 // Symbols of a statement that stays empty are valued after the address
 // pass with the header size that pass used: both ends of the empty range
-// are where the headers end.
+// are where the room for the headers ends, at the code.
 TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
 {
   this->build("e", "e.c",
@@ -551,8 +582,9 @@ TEST_F(Script_link, EmptyStatementSymbolsFollowTheHeaders)
   ASSERT_EQ(0, r.status) << r.err;
   Image img = load_image(this->dir_.file("e"));
   ASSERT_TRUE(img.ok);
-  EXPECT_EQ(0x600000u + 64u + 56u * img.phdrs.size(),
+  EXPECT_LE(0x600000u + 64u + 56u * img.phdrs.size(),
 	    img.value("range_start"));
+  EXPECT_EQ(img.addr(".text"), img.value("range_start"));
   EXPECT_EQ(img.value("range_start"), img.value("range_end"));
 }
 
@@ -644,6 +676,125 @@ TEST_F(Script_link, PhdrsGiveTheListedSegments)
   EXPECT_EQ(3u * 56, img.phdrs[0].p_filesz);
   EXPECT_EQ(PF_R | PF_W, img.phdrs[2].p_flags);
   EXPECT_LE(img.phdrs[2].p_vaddr, img.addr(".init_array"));
+}
+
+// Code and a note statement on one page, with an orphan note and the
+// empty data sections of the object between them in address order: one
+// segment maps the page, code and notes alike, and the program runs.
+TEST_F(Script_link, CodeAndNotesShareTheirPage)
+{
+  const std::string note =
+    "  .p2align 2\n  .long 4, 4, 1\n  .asciz \"VRN\"\n  .long 7\n";
+  this->build("n", "n.s",
+	      "  .text\n  .globl _start\n_start:\n  mov $60, %eax\n"
+	      "  xor %edi, %edi\n  syscall\n"
+	      "  .section .note.x,\"a\",@note\n" + note +
+	      "  .section .note.y,\"a\",@note\n" + note +
+	      "  .section .note.GNU-stack,\"\",@progbits\n");
+  this->dir_.write("n.ld",
+		   "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .text : { *(.text) } .note.x : { *(.note.x) } }\n");
+  Result r = this->varn({"-o", "n", "-T", "n.ld", "n.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("n"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+
+  Image img = load_image(this->dir_.file("n"));
+  ASSERT_TRUE(img.ok);
+  int loads = 0;
+  for (const GElf_Phdr& ph : img.phdrs)
+    if (ph.p_type == PT_LOAD && ph.p_memsz != 0)
+      {
+	++loads;
+	EXPECT_LE(ph.p_vaddr, img.addr(".text"));
+	EXPECT_LE(img.addr(".note.x") + img.sections.at(".note.x").sh_size,
+		  ph.p_vaddr + ph.p_memsz);
+	EXPECT_EQ(static_cast<unsigned>(PF_R | PF_X), ph.p_flags);
+      }
+  EXPECT_EQ(1, loads);
+}
+
+// A freestanding program that prints its read-only text and exits with 0
+// when _end lies past it and its data word reads 42.
+const char* const end_program_c =
+  "extern char _end[];\n"
+  "static const char msg[] = \"orphans before _end\\n\";\n"
+  "int value = 42;\n"
+  "void _start(void) {\n"
+  "  long bad = (unsigned long) _end < (unsigned long) (msg + sizeof msg);\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(1L), \"D\"(1L), \"S\"(msg),\n"
+  "                   \"d\"(sizeof msg - 1) : \"rcx\", \"r11\", \"memory\");\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L),\n"
+  "                   \"D\"(bad + (long) value - 42)\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
+// Orphans placed before an assignment move "." past their end, in the
+// address pass and in the final symbol values: _end, assigned after
+// .data and .bss, lies past the orphan code and read-only data placed
+// before it.
+TEST_F(Script_link, OrphansAdvanceDot)
+{
+  this->build("e", "e.c", end_program_c);
+  this->dir_.write("e.ld",
+		   "SECTIONS { . = 0x10000; .data : { *(.data) }\n"
+		   "  .bss : { *(.bss) } _end = .; }\n"
+		   "ASSERT(_end >= ADDR(.rodata) + SIZEOF(.rodata),\n"
+		   "       \"_end lies before the orphan sections\")\n");
+  Result r = this->varn({"-o", "e", "-T", "e.ld", "e.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->dir_.file("e"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("orphans before _end\n", run.out);
+
+  Image img = load_image(this->dir_.file("e"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_LT(img.addr(".data"), img.addr(".text"));
+  EXPECT_LT(img.addr(".text"), img.addr(".rodata"));
+  EXPECT_EQ(img.addr(".rodata") + img.sections.at(".rodata").sh_size,
+	    img.value("_end"));
+}
+
+// Headers that would lie over a section of another segment: the code at
+// 0x30000000 loaded elsewhere, the read-only data after it with room on
+// its page for the headers, which would then take the code's memory
+// (also where PHDRS puts them there). The link fails and leaves no
+// output; so does a page that two segments map with other load
+// addresses.
+TEST_F(Script_link, HeadersNeverCoverASection)
+{
+  this->build("e", "e.c", end_program_c);
+  struct Case
+  {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+    { "SECTIONS { .text 0x30000000 : AT(0x30100000) { *(.text)\n"
+      "    . = ALIGN(0x200); }\n"
+      "  .rodata : { *(.rodata) } .data : { *(.data) } }\n",
+      "varn: error: sections loaded on first page without room for file "
+      "and program headers are not supported\n" },
+    { "PHDRS { text PT_LOAD FILEHDR PHDRS; code PT_LOAD; }\n"
+      "SECTIONS { .text 0x30000000 : AT(0x30100000) { *(.text) } :code\n"
+      "  .rodata 0x30000400 : { *(.rodata) } :text .data : { *(.data) } }\n",
+      "varn: error: sections loaded on first page without room for file "
+      "and program headers are not supported\n" },
+    { "SECTIONS { .text 0x30000000 : AT(0x30001000) { *(.text) }\n"
+      "  .rodata : { *(.rodata) } .data : { *(.data) } }\n",
+      "varn: error: .rodata and .text share the page at 0x30000000 in "
+      "load segments with different permissions or contents\n" },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.script);
+      this->dir_.write("h.ld", c.script);
+      Result r = this->varn({"-o", "h", "-T", "h.ld", "e.o"});
+      EXPECT_EQ(1, r.status);
+      EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+      EXPECT_NE(0, access(this->dir_.file("h").c_str(), F_OK));
+    }
 }
 
 // An empty SECTIONS clause links: every section is an orphan.
@@ -815,6 +966,67 @@ TEST_F(Script_link, KorvoLoadRegionKeepsRunAlignment)
   Result run = this->korvo_run();
   EXPECT_EQ(42, run.status) << run.err;
   EXPECT_EQ(0u, run.out.find("Loaded from rom\n")) << run.out;
+}
+
+// Korvo: an orphan read-only section placed after .rodata in rom takes
+// its room there, so .data's load address in rom (">ram AT>rom") follows
+// it; the program prints the read-only text, the orphan's and .data's
+// (through its load address) in the simulator.
+TEST_F(Script_link, KorvoOrphanTakesRoomInItsRegion)
+{
+  if (!korvo_tools_built())
+    GTEST_SKIP() << "clang or korvosim is not built";
+  std::string src =
+    "        .text\n"
+    "        .globl  _start\n"
+    "        .fstart _start, .Lend - _start, 16\n"
+    "_start:\n";
+  for (const char* text : {"rom_text", "orphan_text", "data_load"})
+    src += std::string("        li      $r3 = ") + text + "\n"
+	   "        call    puts\n"
+	   "        nop\n        nop\n        nop\n";
+  src +=
+    "        li      $r1 = 42\n"
+    "        brcf    0\n"
+    "        nop\n        nop\n        nop\n"
+    ".Lend:\n"
+    "        .section .rodata,\"a\"\n"
+    "rom_text:\n"
+    "        .asciz  \"read-only data\\n\"\n"
+    "        .section .orphan_ro,\"a\"\n"
+    "orphan_text:\n"
+    "        .asciz  \"orphan in rom\\n\"\n"
+    "        .data\n"
+    "        .asciz  \"data loaded from rom\\n\"\n";
+  this->dir_.write("start.s", src);
+  this->korvo_assemble(this->dir_.file("start.s"), "start.o");
+  this->korvo_puts();
+  this->dir_.write("k.ld",
+		   "ENTRY(_start)\n"
+		   "MEMORY { ROM (rx) : ORIGIN = 0x30000, LENGTH = 0x10000\n"
+		   "         RAM (w) : ORIGIN = 0x50000, LENGTH = 0x1000 }\n"
+		   "SECTIONS {\n"
+		   "  .text : { *(.text) } > ROM\n"
+		   "  .rodata : { *(.rodata) } > ROM\n"
+		   "  .data : { *(.data) } > RAM AT> ROM\n"
+		   "  data_load = LOADADDR(.data);\n"
+		   "  .bss : { *(.bss) } > RAM\n"
+		   "}\n");
+  Result r = this->varn({"-o", "k", "-T", "k.ld", "start.o", "puts.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("error")) << r.err;
+  Image img = load_image(this->dir_.file("k"));
+  ASSERT_TRUE(img.ok);
+  const uint64_t orphan_end = (img.addr(".orphan_ro")
+			       + img.sections.at(".orphan_ro").sh_size);
+  EXPECT_LT(img.addr(".rodata"), img.addr(".orphan_ro"));
+  EXPECT_EQ(orphan_end, img.value("data_load"));
+  EXPECT_EQ(0x50000u, img.addr(".data"));
+
+  Result run = this->korvo_run();
+  EXPECT_EQ(42, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("read-only data\norphan in rom\n"
+			     "data loaded from rom\n")) << run.out;
 }
 
 // A dynamic program whose script names ".rela.plt": the section the back
