@@ -759,6 +759,41 @@ TEST_F(I386_libc, CProgramsRun)
     }
 }
 
+// __ehdr_start read through the GOT by a shared library and by the
+// position-independent program that uses it: each sees its own header.
+TEST_F(I386_libc, EhdrStartThroughTheGot)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "ehlib.c",
+      "extern char __ehdr_start[];\n"
+      "const char *lib_header(void) { return __ehdr_start; }\n",
+      {"-fPIC"});
+  std::string user = this->cc32(
+      "ehuser.c",
+      "#include <stdio.h>\n"
+      "#include <string.h>\n"
+      "extern char __ehdr_start[];\n"
+      "const char *lib_header(void);\n"
+      "int main(void)\n"
+      "{\n"
+      "  const char *own = __ehdr_start, *l = lib_header();\n"
+      "  printf(\"%d %d %d\\n\", own != 0 && memcmp(own, \"\\177ELF\", 4) == 0,\n"
+      "         l != 0 && l != own && memcmp(l, \"\\177ELF\", 4) == 0,\n"
+      "         own[16] + 10 * l[16]);\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIC"});
+  Result r = this->link("libeh.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "pie", {user, "libeh.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("1 1 33\n", run.out);
+}
+
 // The address of a program's own IFUNC is its PLT entry everywhere: taken
 // GOT-relative in the defining object, through the GOT and in a data word
 // in another, in a position-independent and a plain executable.
