@@ -2151,7 +2151,12 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   while (target->may_relax()
 	 && target->relax(pass, input_objects, symtab, this, task));
 
-  if (this->ehdr_start_ != NULL)
+  // A script or --defsym may have given it another definition since.
+  if (this->ehdr_start_ != NULL
+      && (this->ehdr_start_->source() != Symbol::IN_OUTPUT_SEGMENT
+	  || this->ehdr_start_->output_segment() != this->ehdr_segment_))
+    this->ehdr_start_ = NULL;
+  else if (this->ehdr_start_ != NULL)
     {
       if (load_seg != NULL)
 	this->ehdr_start_->set_output_segment(load_seg);
