@@ -1,6 +1,5 @@
 // main.cc -- the varn program.
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <new>
@@ -84,14 +83,15 @@ print_statistics(Timer* timer, const Layout& layout,
 
 // A large link touches a few hundred MiB of heap once and keeps most of
 // it to the end; faulting it in page by page costs more than the work
-// done on it.  Reserves up to 512 MiB of address space at the heap's top
-// and asks for huge pages on it; blocks up to 4 MiB come from the heap
-// too.  Only address space is reserved: a small link touches no more
-// memory.  The reserve must never fail a link that fits without it: it
-// is sized to a small part of an address-space or data limit, left out
-// where the system commits memory as it is mapped (strict overcommit),
-// and dropped when a growth of the heap fails.  A 32-bit host has no
-// address space to spare for it.
+// done on it.  Reserves 512 MiB of address space at the heap's top and
+// asks for huge pages on it; blocks up to 4 MiB come from the heap too.
+// Only address space is reserved: a small link touches no more memory.
+// The reserve must never fail a link that fits without it.  Under an
+// address-space or data limit it could take the room of a mapping (the
+// output file's, an input's), so none is made there, nor where the system
+// commits memory as it is mapped (strict overcommit); a growth of the
+// heap that fails drops it.  A 32-bit host has no address space to spare
+// for it.
 
 const size_t default_top_pad = 128 * 1024;
 
@@ -123,18 +123,15 @@ strict_overcommit()
 size_t
 heap_reserve_size()
 {
-  size_t reserve = size_t(512) << 20;
   if (strict_overcommit())
     return 0;
   for (int resource : {RLIMIT_AS, RLIMIT_DATA})
     {
       struct rlimit rl;
       if (getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-	reserve = std::min(reserve, static_cast<size_t>(rl.rlim_cur / 8));
+	return 0;
     }
-  if (reserve < (size_t(16) << 20))
-    return 0;
-  return reserve;
+  return size_t(512) << 20;
 }
 
 void
