@@ -262,7 +262,8 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
     elfcpp::Shdr<64, false> symsh(u + eh.get_e_shoff()
 				  + 64 * symtab.second);
     char line[128];
-    snprintf(line, sizeof line, "create_symtab_sections: %08lx %08lx .symtab\n",
+    snprintf(line, sizeof line,
+	     "create_symtab_sections: %08lx %08lx .symtab\n",
 	     static_cast<long>(symtab.first),
 	     static_cast<long>(symsh.get_sh_size()));
     EXPECT_NE(std::string::npos, r.err.find(line)) << line << r.err;
