@@ -378,8 +378,12 @@ Layout::create_dynamic_symtab(const Input_objects* input_objects,
   const unsigned int local_symcount = index;
   *plocal_dynamic_count = local_symcount;
 
+  unsigned int forced_locals;
   index = symtab->set_dynsym_indexes(index, pdynamic_symbols,
-				     &this->dynpool_, versions);
+				     &this->dynpool_, versions,
+				     &forced_locals);
+  this->dynsym_symbols_start_ = local_symcount;
+  const unsigned int all_locals = local_symcount + forced_locals;
 
   int symsize;
   unsigned int align;
@@ -405,7 +409,7 @@ Layout::create_dynamic_symtab(const Input_objects* input_objects,
       Output_section_data* odata =
 	new Output_data_fixed_space(index * symsize, align, "** dynsym");
       dynsym->add_output_section_data(odata);
-      dynsym->set_info(local_symcount);
+      dynsym->set_info(all_locals);
       dynsym->set_entsize(symsize);
       dynsym->set_addralign(align);
       this->dynsym_section_ = dynsym;
@@ -470,14 +474,14 @@ Layout::create_dynamic_symtab(const Input_objects* input_objects,
   unsigned char* gnu_hash_contents = NULL;
   unsigned int gnu_hash_size = 0;
   if (want_gnu)
-    Dynobj::create_gnu_hash_table(*pdynamic_symbols, local_symcount,
+    Dynobj::create_gnu_hash_table(*pdynamic_symbols, all_locals,
 				  &gnu_hash_contents, &gnu_hash_size);
 
   if (want_sysv)
     {
       unsigned char* phash;
       unsigned int hashlen;
-      Dynobj::create_elf_hash_table(*pdynamic_symbols, local_symcount,
+      Dynobj::create_elf_hash_table(*pdynamic_symbols, all_locals,
 				    &phash, &hashlen);
       Output_section* hashsec = this->choose_output_section(
 	  NULL, ".hash", elfcpp::SHT_HASH, elfcpp::SHF_ALLOC, false,

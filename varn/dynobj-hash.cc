@@ -94,11 +94,16 @@ Dynobj::create_elf_hash_table(const std::vector<Symbol*>& dynsyms,
 			      unsigned int local_dynsym_count,
 			      unsigned char** pphash, unsigned int* phashlen)
 {
-  const unsigned int dynsym_count = dynsyms.size();
+  // Local entries, numbered first, are not looked up by name.
+  unsigned int first = 0;
+  while (first < dynsyms.size()
+	 && dynsyms[first]->dynsym_index() < local_dynsym_count)
+    ++first;
+  const unsigned int dynsym_count = dynsyms.size() - first;
 
   std::vector<uint32_t> dynsym_hashvals(dynsym_count);
   for (unsigned int i = 0; i < dynsym_count; ++i)
-    dynsym_hashvals[i] = Dynobj::elf_hash(dynsyms[i]->name());
+    dynsym_hashvals[i] = Dynobj::elf_hash(dynsyms[first + i]->name());
 
   const unsigned int bucketcount =
     Dynobj::compute_bucket_count(dynsym_hashvals, false);
@@ -108,8 +113,9 @@ Dynobj::create_elf_hash_table(const std::vector<Symbol*>& dynsyms,
 
   for (unsigned int i = 0; i < dynsym_count; ++i)
     {
-      unsigned int dynsym_index = dynsyms[i]->dynsym_index();
-      varn_assert(dynsym_index < chain.size());
+      unsigned int dynsym_index = dynsyms[first + i]->dynsym_index();
+      varn_assert(dynsym_index >= local_dynsym_count
+		  && dynsym_index < chain.size());
       unsigned int b = dynsym_hashvals[i] % bucketcount;
       chain[dynsym_index] = bucket[b];
       bucket[b] = dynsym_index;
@@ -142,6 +148,9 @@ Dynobj::create_gnu_hash_table(const std::vector<Symbol*>& dynsyms,
   unsigned int unhashed_dynsym_index = local_dynsym_count;
   for (Symbol* sym : dynsyms)
     {
+      // Local entries keep their places in front.
+      if (sym->dynsym_index() < local_dynsym_count)
+	continue;
       if (!sym->needs_dynsym_value()
 	  && (sym->is_undefined()
 	      || sym->is_from_dynobj()

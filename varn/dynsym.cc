@@ -1,6 +1,7 @@
 // dynsym.cc -- choosing, numbering and writing the global dynamic
 // symbols.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,12 +136,22 @@ should_add_dynsym_entry(Symbol* sym, Symbol_table* symtab)
 
 } // End anonymous namespace.
 
+bool
+is_dynsym_local(const Symbol* sym)
+{
+  return sym->is_forced_local() || sym->binding() == elfcpp::STB_LOCAL;
+}
+
 unsigned int
 Symbol_table::set_dynsym_indexes(unsigned int index,
 				 std::vector<Symbol*>* syms,
-				 Stringpool* dynpool, Versions* versions)
+				 Stringpool* dynpool, Versions* versions,
+				 unsigned int* plocal_count)
 {
   std::vector<Symbol*> as_needed_sym;
+  const unsigned int first_index = index;
+  const size_t first_sym = syms->size();
+  unsigned int local_count = 0;
 
   for (Symbol_table_type::iterator p = this->table_.begin();
        p != this->table_.end();
@@ -156,6 +167,14 @@ Symbol_table::set_dynsym_indexes(unsigned int index,
 	  ++index;
 	  syms->push_back(sym);
 	  dynpool->add(sym->name(), false, NULL);
+
+	  // A symbol written as local (one forced local that a dynamic
+	  // relocation names) has no version.
+	  if (is_dynsym_local(sym))
+	    {
+	      ++local_count;
+	      continue;
+	    }
 
 	  if (is_from_shared_object(sym)
 	      && sym->in_reg()
@@ -181,6 +200,17 @@ Symbol_table::set_dynsym_indexes(unsigned int index,
       else
 	sym->clear_version();
     }
+
+  // Local entries precede the global ones in a symbol table.
+  if (local_count != 0)
+    {
+      std::stable_partition(syms->begin() + first_sym, syms->end(),
+			    is_dynsym_local);
+      unsigned int i = first_index;
+      for (auto p = syms->begin() + first_sym; p != syms->end(); ++p)
+	(*p)->set_dynsym_index(i++);
+    }
+  *plocal_count = local_count;
 
   return versions->finalize(this, index, syms);
 }

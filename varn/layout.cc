@@ -227,6 +227,7 @@ Layout::~Layout()
   delete this->section_headers_;
   // An index never attached to its section, when the link stopped first.
   delete this->gdb_index_data_;
+  delete this->ehdr_segment_;
   this->free_relaxation_states();
 }
 
@@ -2150,7 +2151,25 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   while (target->may_relax()
 	 && target->relax(pass, input_objects, symtab, this, task));
 
-  if (load_seg != NULL)
+  // A script or --defsym may have given it another definition since.
+  if (this->ehdr_start_ != NULL
+      && (this->ehdr_start_->source() != Symbol::IN_OUTPUT_SEGMENT
+	  || this->ehdr_start_->output_segment() != this->ehdr_segment_))
+    this->ehdr_start_ = NULL;
+  else if (this->ehdr_start_ != NULL)
+    {
+      if (load_seg != NULL)
+	this->ehdr_start_->set_output_segment(load_seg);
+      else
+	{
+	  // The headers found no room below an address fixed by
+	  // --section-start: nothing defines the symbol.
+	  this->ehdr_start_->set_is_constant();
+	  if (!this->ehdr_start_weak_)
+	    varn_error(_("undefined reference to '%s'"), "__ehdr_start");
+	}
+    }
+  else if (load_seg != NULL)
     symtab->define_in_output_segment("__ehdr_start", NULL,
 				     Symbol_table::PREDEFINED, load_seg, 0, 0,
 				     elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
@@ -2256,7 +2275,7 @@ Layout::create_symtab_sections(const Input_objects* input_objects,
   size_t dyncount = 0;
   if (this->dynsym_section_ != NULL)
     {
-      dyn_global_index = this->dynsym_section_->info();
+      dyn_global_index = this->dynsym_symbols_start_;
       off_t locsize = dyn_global_index * this->dynsym_section_->entsize();
       dynoff = this->dynsym_section_->offset() + locsize;
       off_t dynsize = this->dynsym_section_->data_size() - locsize;
@@ -2305,6 +2324,14 @@ Layout::create_symtab_sections(const Input_objects* input_objects,
   ostrtab->add_output_section_data(new Output_data_strtab(&this->sympool_));
 
   off_t symtab_off = update_place_unloaded(this, off, align, *poff);
+  if (symtab_off == -1)
+    varn_fallback(_("out of patch space for symbol table; "
+		    "relink with --incremental-full"));
+  if (this->incremental_base() != NULL
+      && is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("create_symtab_sections: %08lx %08lx .symtab",
+				static_cast<long>(symtab_off),
+				static_cast<long>(off));
   symtab->set_file_offset(symtab_off + local_symbol_index * symsize);
   osymtab->set_file_offset(symtab_off);
   osymtab->finalize_data_size();
@@ -2338,7 +2365,16 @@ Layout::create_shdrs(const Output_section* shstrtab_section, off_t* poff)
 				 &this->namepool_, shstrtab_section);
   off_t off = update_place_unloaded(this, oshdrs->current_data_size(),
 				    oshdrs->addralign(), *poff);
+  if (off == -1)
+    varn_fallback(_("out of patch space for section header table; "
+		    "relink with --incremental-full"));
   oshdrs->set_address_and_file_offset(0, off);
+  if (this->incremental_base() != NULL
+      && is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("create_shdrs: %08lx %08lx "
+				"(section header table)",
+				static_cast<long>(off),
+				static_cast<long>(off + oshdrs->data_size()));
   off += oshdrs->data_size();
   if (off > *poff)
     *poff = off;
@@ -2701,6 +2737,12 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	}
 
       off = update_place_unloaded_section(this, os, off);
+      if (this->incremental_base() != NULL
+	  && is_debugging_enabled(DEBUG_INCREMENTAL))
+	parameters->errors()->debug("set_section_offsets: %08lx %08lx %s",
+				    static_cast<long>(off),
+				    static_cast<long>(os->data_size()),
+				    os->name());
       off += os->data_size();
       if (off > maxoff)
 	maxoff = off;
@@ -2893,6 +2935,48 @@ Layout::define_section_symbols(Symbol_table* symtab)
 				    elfcpp::STT_NOTYPE, elfcpp::STB_GLOBAL,
 				    elfcpp::STV_DEFAULT, 0, true, true);
     }
+}
+
+// The relocations against "__ehdr_start" must see the symbol as what it
+// will be, defined in the output, or one read through the GOT would get
+// an entry for an undefined symbol.  Without a SECTIONS clause the
+// headers are loaded unless the output is not ELF or -Ttext puts them
+// off a page boundary; the segment is known only at finalisation, so the
+// symbol stands in an empty segment of address 0 until then.
+
+void
+Layout::define_ehdr_start(Symbol_table* symtab)
+{
+  const General_options& options = parameters->options();
+  const Target& target = parameters->target();
+  if (this->script_options_->saw_sections_clause()
+      || options.relocatable()
+      || options.oformat_enum() != General_options::OBJECT_FORMAT_ELF
+      || (!target.isolate_execinstr()
+	  && options.user_set_Ttext()
+	  && options.Ttext() % target.abi_pagesize() != 0))
+    return;
+  Symbol* ref = symtab->lookup("__ehdr_start");
+  if (ref == NULL || !ref->is_undefined())
+    return;
+  const bool weak = ref->binding() == elfcpp::STB_WEAK;
+  Output_segment* seg = new Output_segment(elfcpp::PT_LOAD, elfcpp::PF_R);
+  Symbol* sym = symtab->define_in_output_segment("__ehdr_start", NULL,
+						 Symbol_table::PREDEFINED,
+						 seg, 0, 0,
+						 elfcpp::STT_NOTYPE,
+						 elfcpp::STB_GLOBAL,
+						 elfcpp::STV_HIDDEN, 0,
+						 Symbol::SEGMENT_START, true);
+  if (sym == NULL || sym->source() != Symbol::IN_OUTPUT_SEGMENT
+      || sym->output_segment() != seg)
+    {
+      delete seg;
+      return;
+    }
+  this->ehdr_start_ = sym;
+  this->ehdr_segment_ = seg;
+  this->ehdr_start_weak_ = weak;
 }
 
 void

@@ -609,6 +609,11 @@ class Layout
   void
   define_section_symbols(Symbol_table* symtab);
 
+  // Defines a referenced "__ehdr_start" before the relocations are
+  // scanned, where the headers will surely be loaded.
+  void
+  define_ehdr_start(Symbol_table* symtab);
+
   // ---- Finalisation and writing.
 
   enum Section_offset_pass
@@ -950,6 +955,13 @@ class Layout
   Output_section* symtab_section_;
   Output_symtab_xindex* symtab_xindex_;
   Output_section* dynsym_section_;
+  // "__ehdr_start" defined before the headers' segment is known, in
+  // ehdr_segment_ until then, and whether its reference was weak.
+  Symbol* ehdr_start_ = NULL;
+  Output_segment* ehdr_segment_ = NULL;
+  bool ehdr_start_weak_ = false;
+  // The index of the first ".dynsym" entry that the symbol table writes.
+  unsigned int dynsym_symbols_start_ = 0;
   Output_symtab_xindex* dynsym_xindex_;
   Output_section* dynamic_section_;
   Symbol* dynamic_symbol_;

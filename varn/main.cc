@@ -2,8 +2,10 @@
 
 #include <clocale>
 #include <cstdio>
+#include <new>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "varn.h"
@@ -63,9 +65,10 @@ print_statistics(Timer* timer, const Layout& layout,
 		    "(user: %ld.%06ld sys: %ld.%06ld wall: %ld.%06ld)\n"),
 		  timer->get_elapsed_time());
 
+  // The memory in use, not the free space the heap reserve holds.
   struct mallinfo2 m = mallinfo2();
-  fprintf(stderr, _("%s: total space allocated by malloc: %d bytes\n"),
-	  program_name, static_cast<int>(m.arena));
+  fprintf(stderr, _("%s: total space allocated by malloc: %lld bytes\n"),
+	  program_name, static_cast<long long>(m.uordblks + m.hblkhd));
 
   File_read::print_stats();
   Archive::print_stats();
@@ -80,18 +83,68 @@ print_statistics(Timer* timer, const Layout& layout,
 
 // A large link touches a few hundred MiB of heap once and keeps most of
 // it to the end; faulting it in page by page costs more than the work
-// done on it.  Reserves that much address space at the heap's top and
+// done on it.  Reserves 512 MiB of address space at the heap's top and
 // asks for huge pages on it; blocks up to 4 MiB come from the heap too.
 // Only address space is reserved: a small link touches no more memory.
-// A 32-bit host has no address space to spare for it.
+// The reserve must never fail a link that fits without it.  Under an
+// address-space or data limit it could take the room of a mapping (the
+// output file's, an input's), so none is made there, nor where the system
+// commits memory as it is mapped (strict overcommit); a growth of the
+// heap that fails drops it.  A 32-bit host has no address space to spare
+// for it.
+
+const size_t default_top_pad = 128 * 1024;
+
+// Drops the reserve once an allocation failed; operator new then tries
+// again, and a second failure is reported as usual.
+void
+drop_heap_reserve()
+{
+#ifdef M_TOP_PAD
+  mallopt(M_TOP_PAD, default_top_pad);
+#endif
+  std::set_new_handler(nullptr);
+}
+
+// Whether the kernel commits every private writable mapping in full.
+bool
+strict_overcommit()
+{
+  FILE* f = fopen("/proc/sys/vm/overcommit_memory", "r");
+  if (f == NULL)
+    return false;
+  int mode = 0;
+  const bool read = fscanf(f, "%d", &mode) == 1;
+  fclose(f);
+  return read && mode == 2;
+}
+
+// The heap reserve this process can afford: 0 for none.
+size_t
+heap_reserve_size()
+{
+  if (strict_overcommit())
+    return 0;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA})
+    {
+      struct rlimit rl;
+      if (getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+	return 0;
+    }
+  return size_t(512) << 20;
+}
+
 void
 reserve_heap()
 {
 #if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
   if (sizeof(void*) < 8)
     return;
-  const size_t reserve = size_t(512) << 20;
+  const size_t reserve = heap_reserve_size();
+  if (reserve == 0)
+    return;
   const uintptr_t huge_page = uintptr_t(2) << 20;
+  std::set_new_handler(drop_heap_reserve);
   mallopt(M_TOP_PAD, reserve);
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   char* const before = static_cast<char*>(sbrk(0));
@@ -102,13 +155,24 @@ reserve_heap()
   void* blocks[16];
   int count = 0;
   while (count < 16 && static_cast<char*>(sbrk(0)) == before)
-    blocks[count++] = malloc(96 * 1024);
+    {
+      blocks[count] = malloc(96 * 1024);
+      if (blocks[count] == NULL)
+	break;
+      ++count;
+    }
   for (int i = 0; i < count; ++i)
     free(blocks[i]);
   const uintptr_t start = ((reinterpret_cast<uintptr_t>(before)
 			    + huge_page - 1)
 			   & ~(huge_page - 1));
   const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (end == reinterpret_cast<uintptr_t>(before))
+    {
+      // The heap could not grow by the reserve.
+      drop_heap_reserve();
+      return;
+    }
   if (end > start)
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif

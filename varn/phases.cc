@@ -521,6 +521,7 @@ queue_middle_tasks(const General_options& options, const Task* task,
     {
       define_standard_symbols(symtab, layout);
       layout->define_section_symbols(symtab);
+      layout->define_ehdr_start(symtab);
       target->define_standard_symbols(symtab, layout);
     }
 

@@ -151,6 +151,23 @@ class Symbol
     return this->u_.in_output_segment.offset_base;
   }
 
+  // Moves a symbol defined in an output segment to segment OS.
+  void
+  set_output_segment(Output_segment* os)
+  {
+    varn_assert(this->source_ == IN_OUTPUT_SEGMENT);
+    this->u_.in_output_segment.output_segment = os;
+  }
+
+  // Makes a symbol defined in an output segment a constant of its
+  // offset there.
+  void
+  set_is_constant()
+  {
+    varn_assert(this->source_ == IN_OUTPUT_SEGMENT);
+    this->source_ = IS_CONSTANT;
+  }
+
   elfcpp::STB
   binding() const
   { return this->binding_; }
@@ -780,10 +797,12 @@ class Symbol_table
 		Output_symtab_xindex* dynsym_xindex,
 		Output_file* of) const;
 
-  // Chooses and numbers the global dynamic symbols from INDEX on.
+  // Chooses and numbers the global dynamic symbols from INDEX on, those
+  // written as local first (their count in *PLOCAL_COUNT).
   unsigned int
   set_dynsym_indexes(unsigned int index, std::vector<Symbol*>* syms,
-		     Stringpool* dynpool, Versions* versions);
+		     Stringpool* dynpool, Versions* versions,
+		     unsigned int* plocal_count);
 
   void
   report_shlib_undefined() const;
@@ -1286,6 +1305,10 @@ Symbol_table::get_sized_symbol(const Symbol* sym) const
 // Defines the linker-provided symbols of the standard tables.
 extern void
 define_standard_symbols(Symbol_table* symtab, const Layout* layout);
+
+// Whether SYM, in the dynamic symbol table, is written as a local symbol.
+extern bool
+is_dynsym_local(const Symbol* sym);
 
 } // End namespace varn.
 

@@ -351,7 +351,9 @@ Versions::symbol_section_contents(const Symbol_table* symtab,
     {
       unsigned int version_index;
       const char* version = sym->version();
-      if (version != NULL)
+      if (is_dynsym_local(sym))
+	version_index = elfcpp::VER_NDX_LOCAL;
+      else if (version != NULL)
 	{
 	  version_index = this->version_index(symtab, dynpool, sym);
 	  if (!sym->is_default())

@@ -66,6 +66,17 @@ die_kind(unsigned int tag)
     }
 }
 
+// Whether RANGE of OBJECT's debug information covers output code: the
+// code of a section that collection removed or folding merged into
+// another (whose own range is listed) is not in the output.
+bool
+range_is_output(const Dwarf_range_list::Range& range, Relobj* object)
+{
+  return (range.shndx == 0
+	  || (range.shndx < object->shnum()
+	      && object->output_section(range.shndx) != NULL));
+}
+
 } // End anonymous namespace.
 
 // The walker of one debug section for the index.
@@ -813,7 +824,9 @@ Gdb_index::set_final_data_size()
   this->addr_offset_ = this->tu_offset_ + 24 * this->type_units_.size();
   off_t addr_size = 0;
   for (const Per_cu_range_list& r : this->ranges_)
-    addr_size += 20 * r.ranges->size();
+    for (size_t i = 0; i < r.ranges->size(); ++i)
+      if (range_is_output((*r.ranges)[i], r.object))
+	addr_size += 20;
   this->symtab_offset_ = this->addr_offset_ + addr_size;
   this->cu_pool_offset_ = (this->symtab_offset_
 			   + 8 * this->gdb_symtab_.capacity());
@@ -867,6 +880,8 @@ Gdb_index::write_to_buffer(unsigned char* oview)
     for (size_t i = 0; i < r.ranges->size(); ++i)
       {
 	const Dwarf_range_list::Range& range = (*r.ranges)[i];
+	if (!range_is_output(range, r.object))
+	  continue;
 	uint64_t base = 0;
 	if (range.shndx != 0)
 	  {

@@ -460,6 +460,105 @@ TEST_F(Dynamic_run, SharedLibraryHashStyles)
     }
 }
 
+// A shared library whose descriptor accesses to its own thread-local
+// variables go through _TLS_MODULE_BASE_, and with a hidden function: the
+// local entries of .dynsym precede the global ones, sh_info counts them,
+// they have no version and no hash chain; the library works.
+TEST_F(Dynamic_run, LocalEntriesFirstInDynsym)
+{
+  this->compile("tls",
+		"#include <string.h>\n"
+		"int len(const char* s) { return (int) strlen(s); }\n"
+		"static __thread int sa = 12;\n"
+		"static __thread int sb = 24;\n"
+		"__thread int shared_tv = 5;\n"
+		"__attribute__((visibility(\"hidden\"))) int hidden_fn(void)"
+		" { return 9; }\n"
+		"int get_sa(void) { return sa; }\n"
+		"int sum(void) { return sa + sb + shared_tv + hidden_fn(); }\n"
+		"int bump(void) { sa += 1; sb += 2; return sa * 100 + sb; }\n",
+		".c", {"-fPIC", "-mtls-dialect=gnu2"});
+  for (const char* style : {"sysv", "gnu", "both"})
+    {
+      SCOPED_TRACE(style);
+      const std::string out = std::string("libtls-") + style + ".so";
+      Result r = this->varn({"-shared", std::string("--hash-style=") + style,
+			     "-o", out, "tls.o", host_libc});
+      ASSERT_EQ(0, r.status) << r.err;
+      const std::string path = this->dir_.file(out);
+
+      Dyn_image img = read_dyn(path);
+      ASSERT_TRUE(img.ok);
+      const GElf_Shdr& dynsym = img.sections.at(".dynsym");
+      size_t locals = 0;
+      while (locals < img.dynsyms.size()
+	     && GELF_ST_BIND(img.dynsyms[locals].sym.st_info) == STB_LOCAL)
+	++locals;
+      EXPECT_EQ(locals, dynsym.sh_info);
+      bool module_base = false;
+      for (size_t i = 0; i < img.dynsyms.size(); ++i)
+	{
+	  const Dyn_symbol& ds = img.dynsyms[i];
+	  if (i >= locals)
+	    EXPECT_NE(STB_LOCAL, GELF_ST_BIND(ds.sym.st_info)) << ds.name;
+	  if (ds.name == "_TLS_MODULE_BASE_")
+	    {
+	      module_base = true;
+	      EXPECT_LT(i, locals);
+	    }
+	}
+      EXPECT_TRUE(module_base);
+      // Local entries have version 0 and are found by no hash table;
+      // every defined global is.
+      const std::vector<unsigned char>& versym =
+	img.contents.at(".gnu.version");
+      ASSERT_EQ(2 * img.dynsyms.size(), versym.size());
+      for (size_t i = 1; i < img.dynsyms.size(); ++i)
+	{
+	  const Dyn_symbol& ds = img.dynsyms[i];
+	  const bool sysv = strcmp(style, "gnu") != 0;
+	  const bool gnu = strcmp(style, "sysv") != 0;
+	  if (i < locals)
+	    {
+	      EXPECT_EQ(0, versym[2 * i] | versym[2 * i + 1]) << ds.name;
+	      if (ds.name.empty())
+		continue;
+	      if (sysv)
+		EXPECT_EQ(0u, lookup_sysv(img, ds.name)) << ds.name;
+	      bool bloom;
+	      if (gnu)
+		EXPECT_EQ(0u, lookup_gnu(img, ds.name, &bloom)) << ds.name;
+	      continue;
+	    }
+	  if (ds.sym.st_shndx == SHN_UNDEF)
+	    continue;
+	  if (sysv)
+	    EXPECT_EQ(i, lookup_sysv(img, ds.name)) << ds.name;
+	  bool bloom = false;
+	  if (gnu)
+	    EXPECT_EQ(i, lookup_gnu(img, ds.name, &bloom)) << ds.name;
+	}
+      if (strcmp(style, "gnu") != 0)
+	EXPECT_EQ(img.dynsyms.size(), word32(img.contents.at(".hash"), 4));
+
+      void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      ASSERT_NE(nullptr, h) << dlerror();
+      typedef int (*Fn)(void);
+      Fn get_sa = reinterpret_cast<Fn>(dlsym(h, "get_sa"));
+      Fn sum = reinterpret_cast<Fn>(dlsym(h, "sum"));
+      Fn bump = reinterpret_cast<Fn>(dlsym(h, "bump"));
+      ASSERT_NE(nullptr, get_sa);
+      ASSERT_NE(nullptr, sum);
+      ASSERT_NE(nullptr, bump);
+      EXPECT_EQ(12, get_sa());
+      EXPECT_EQ(12 + 24 + 5 + 9, sum());
+      EXPECT_EQ(1326, bump());
+      EXPECT_EQ(nullptr, dlsym(h, "_TLS_MODULE_BASE_"));
+      EXPECT_EQ(nullptr, dlsym(h, "hidden_fn"));
+      dlclose(h);
+    }
+}
+
 // The tags that options add to a shared library's dynamic section.
 TEST_F(Dynamic_run, DynamicSectionTags)
 {

@@ -2,13 +2,29 @@
 // phases and their reports. (Version, help and usage failures are tested
 // with the command line.)
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "korvo-run.h"
+
+// An address-space limit leaves no room for a sanitizer's shadow memory;
+// clang tells of the address sanitizer through __has_feature only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROGRAM_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(PROGRAM_TEST_ASAN)
+#define PROGRAM_TEST_ASAN 1
+#endif
+#ifndef PROGRAM_TEST_ASAN
+#define PROGRAM_TEST_ASAN 0
+#endif
 
 namespace
 {
@@ -217,6 +233,67 @@ TEST_F(Program_test, Statistics)
     }
   r = this->run({"a.o"});
   EXPECT_EQ(std::string::npos, r.err.find("run time"));
+}
+
+// The host compiler's path of a start file.
+std::string
+gcc_file(const std::string& name)
+{
+  Result r = korvo::testing::run_program("/usr/bin/gcc",
+					 {"-print-file-name=" + name});
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+// A hello-world program against the host's C library links under an
+// address-space limit of 300 and 500 MiB as without one, and runs; the
+// memory --stats reports in use for it is a few MiB, not the heap's
+// reserve.
+TEST_F(Program_test, SmallLinkUnderAnAddressSpaceLimit)
+{
+  if (PROGRAM_TEST_ASAN)
+    GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  this->write("hello.c",
+	      "#include <stdio.h>\n"
+	      "int main(void) { printf(\"hello\\n\"); return 0; }\n");
+  Result c = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-c", "-O1", "-fPIE", this->path("hello.c"), "-o",
+		       this->path("hello.o")});
+  ASSERT_EQ(0, c.status) << c.err;
+  const std::vector<std::string> link = {
+    "-pie", "--dynamic-linker", "/lib64/ld-linux-x86-64.so.2", "-o",
+    "hello", gcc_file("Scrt1.o"), gcc_file("crti.o"),
+    gcc_file("crtbeginS.o"), "hello.o", "/lib/x86_64-linux-gnu/libc.so.6",
+    gcc_file("crtendS.o"), gcc_file("crtn.o")};
+  for (const char* limit : {"307200", "512000", "unlimited"})
+    {
+      SCOPED_TRACE(limit);
+      ::unlink(this->path("hello").c_str());
+      std::string cmd = std::string("ulimit -v ") + limit + " && exec \"$0\"";
+      for (size_t i = 0; i < link.size(); ++i)
+	cmd += " \"${" + std::to_string(i + 1) + "}\"";
+      std::vector<std::string> args = {"-c", cmd,
+				       korvo::testing::bin_path("varn")};
+      args.insert(args.end(), link.begin(), link.end());
+      korvo::testing::run_options_t o;
+      o.cwd = this->dir_.path();
+      Result r = korvo::testing::run_program("/bin/sh", args, "", o);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Result run = korvo::testing::run_program(this->path("hello"), {});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("hello\n", run.out);
+    }
+
+  std::vector<std::string> args = link;
+  args.push_back("--stats");
+  Result r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string mark = "varn: total space allocated by malloc: ";
+  const std::string::size_type at = r.err.find(mark);
+  ASSERT_NE(std::string::npos, at) << r.err;
+  const long long bytes = std::atoll(r.err.c_str() + at + mark.size());
+  EXPECT_LT(0, bytes);
+  EXPECT_GT(64LL << 20, bytes);
 }
 
 TEST_F(Program_test, UnreadableSectionOrderingFile)

@@ -321,6 +321,59 @@ TEST_F(Gdb_index_link, HostPrograms)
     }
 }
 
+// Code that --gc-sections removed or --icf folded has no range in the
+// address area: every range lies in the output's .text, one for each
+// function kept.
+TEST_F(Gdb_index_link, RangesOfRemovedCodeLeftOut)
+{
+  const char* const source =
+    "int unused_fn(int x) { return x * 7 + 3; }\n"
+    "int twin_a(int x) { return x * 5 + 1; }\n"
+    "int twin_b(int x) { return x * 5 + 1; }\n"
+    "extern \"C\" void _start(void)\n"
+    "{\n"
+    "  long code = twin_a(1) + twin_b(2);\n"
+    "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(code)\n"
+    "                   : \"rcx\", \"r11\", \"memory\");\n"
+    "  for (;;) ;\n"
+    "}\n";
+  std::string o = this->compile("gc", source,
+				{"-gdwarf-4", "-ffunction-sections"});
+  const struct
+  {
+    std::vector<std::string> options;
+    size_t functions;
+  } cases[] = {
+    {{}, 4},
+    {{"--gc-sections"}, 3},
+    {{"--icf=all"}, 3},
+    {{"--gc-sections", "--icf=all"}, 2},
+  };
+  for (const auto& c : cases)
+    {
+      std::vector<std::string> args = {"--gdb-index", "-o", "gc", o};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      SCOPED_TRACE(args.back());
+      Result r = this->varn(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(17, run_program(this->dir_.file("gc"), {}).status);
+      std::map<std::string, uint64_t> addrs;
+      auto sections = elf_sections(this->dir_.file("gc"), &addrs);
+      ASSERT_TRUE(sections.count(".gdb_index"));
+      Index_view v = read_index(sections[".gdb_index"]);
+      ASSERT_EQ("", v.error);
+      const uint64_t text = addrs[".text"];
+      const uint64_t text_end = text + sections[".text"].size();
+      EXPECT_EQ(c.functions, v.ranges.size());
+      for (const Index_view::Range& range : v.ranges)
+	{
+	  EXPECT_LE(text, range.low);
+	  EXPECT_LT(range.low, range.high);
+	  EXPECT_LE(range.high, text_end);
+	}
+    }
+}
+
 // DWARF 5 objects (the compiler's default) are skipped with one warning
 // each; an index without their units would hide their debug information,
 // so none is written, which one more warning says.  The link succeeds.

@@ -3,6 +3,7 @@
 // base left as it was.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -250,6 +251,35 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
   EXPECT_EQ(std::string::npos, r.err.find("--incremental-full")) << r.err;
   EXPECT_EQ(18, korvo::testing::run_program(this->path("prog"), {}).status);
   const std::string updated = korvo::testing::read_file(this->path("prog"));
+
+  // The unloaded sections, .symtab and the section header table are
+  // reported where the update put them.
+  {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(
+	updated.data());
+    elfcpp::Ehdr<64, false> eh(u);
+    const auto symtab = find_section(updated, elfcpp::SHT_SYMTAB);
+    elfcpp::Shdr<64, false> symsh(u + eh.get_e_shoff()
+				  + 64 * symtab.second);
+    char line[128];
+    snprintf(line, sizeof line,
+	     "create_symtab_sections: %08lx %08lx .symtab\n",
+	     static_cast<long>(symtab.first),
+	     static_cast<long>(symsh.get_sh_size()));
+    EXPECT_NE(std::string::npos, r.err.find(line)) << line << r.err;
+    snprintf(line, sizeof line,
+	     "create_shdrs: %08lx %08lx (section header table)\n",
+	     static_cast<long>(eh.get_e_shoff()),
+	     static_cast<long>(eh.get_e_shoff()
+			       + 64 * eh.get_e_shnum()));
+    EXPECT_NE(std::string::npos, r.err.find(line)) << line << r.err;
+    elfcpp::Shdr<64, false> strsh(u + eh.get_e_shoff()
+				  + 64 * symsh.get_sh_link());
+    snprintf(line, sizeof line, "set_section_offsets: %08lx %08lx .strtab\n",
+	     static_cast<long>(strsh.get_sh_offset()),
+	     static_cast<long>(strsh.get_sh_size()));
+    EXPECT_NE(std::string::npos, r.err.find(line)) << line << r.err;
+  }
 
   // main.o and g.o keep their bytes at their places.
   std::unique_ptr<Base64> b = read_base(base);

@@ -759,6 +759,99 @@ TEST_F(I386_libc, CProgramsRun)
     }
 }
 
+// __ehdr_start read through the GOT by a shared library and by the
+// position-independent program that uses it: each sees its own header.
+TEST_F(I386_libc, EhdrStartThroughTheGot)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "ehlib.c",
+      "extern char __ehdr_start[];\n"
+      "const char *lib_header(void) { return __ehdr_start; }\n",
+      {"-fPIC"});
+  std::string user = this->cc32(
+      "ehuser.c",
+      "#include <stdio.h>\n"
+      "#include <string.h>\n"
+      "extern char __ehdr_start[];\n"
+      "const char *lib_header(void);\n"
+      "int main(void)\n"
+      "{\n"
+      "  const char *own = __ehdr_start, *l = lib_header();\n"
+      "  printf(\"%d %d %d\\n\",\n"
+      "         own != 0 && memcmp(own, \"\\177ELF\", 4) == 0,\n"
+      "         l != 0 && l != own && memcmp(l, \"\\177ELF\", 4) == 0,\n"
+      "         own[16] + 10 * l[16]);\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIC"});
+  Result r = this->link("libeh.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "pie", {user, "libeh.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("1 1 33\n", run.out);
+}
+
+// A shared library whose descriptor accesses to its static thread-local
+// variables go through _TLS_MODULE_BASE_: that local entry of .dynsym
+// comes before the global ones and sh_info counts it; the program that
+// uses the library runs.
+TEST_F(I386_libc, TlsModuleBaseFirstInDynsym)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "tlsbase.c",
+      "static __thread int sa = 12;\n"
+      "static __thread int sb = 24;\n"
+      "int bump(void) { sa += 1; sb += 2; return sa * 100 + sb; }\n"
+      "__thread int g = 3;\n"
+      "int getg(void) { return g; }\n",
+      {"-fPIC", "-mtls-dialect=gnu2"});
+  std::string user = this->cc32(
+      "tlsuser.c",
+      "#include <stdio.h>\n"
+      "int bump(void); int getg(void);\n"
+      "int main(void)\n"
+      "{\n"
+      "  int first = bump();\n"
+      "  printf(\"%d %d %d\\n\", first, bump(), getg());\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIE"});
+  Result r = this->link("libtb.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  Host_image img(this->dir_.file("libtb.so"));
+  ASSERT_EQ(1u, img.sections.count(".dynsym"));
+  const varn_test::Host_section dynsym = img.sections[".dynsym"];
+  const varn_test::Host_section dynstr = img.sections[".dynstr"];
+  unsigned int locals = 0;
+  bool module_base = false;
+  for (uint64_t i = 1; i < dynsym.size / 16; ++i)
+    {
+      const uint64_t at = dynsym.offset + 16 * i;
+      const std::string name = img.data.c_str() + dynstr.offset
+			       + img.get(at, 4);
+      const bool local = (img.get(at + 12, 1) >> 4) == 0;
+      if (local)
+	{
+	  EXPECT_EQ(i, locals + 1) << name << " after a global";
+	  ++locals;
+	}
+      module_base |= name == "_TLS_MODULE_BASE_" && local;
+    }
+  EXPECT_TRUE(module_base);
+  EXPECT_EQ(locals + 1, dynsym.info);
+  r = this->link("t", "pie", {user, "libtb.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("1326 1428 3\n", run.out);
+}
+
 // The address of a program's own IFUNC is its PLT entry everywhere: taken
 // GOT-relative in the defining object, through the GOT and in a data word
 // in another, in a position-independent and a plain executable.

@@ -157,6 +157,65 @@ TEST_F(X86_64_dynamic_run, HostProgramsRun)
     }
 }
 
+// __ehdr_start read through the GOT, by -fPIC code in a position-
+// independent, a plain and a static program and in a shared library that
+// the program uses: each sees its own ELF header.
+TEST_F(X86_64_dynamic_run, EhdrStartThroughTheGot)
+{
+  const std::string lib = this->cc(
+      "ehlib.c",
+      "extern char __ehdr_start[];\n"
+      "const char *lib_header(void) { return __ehdr_start; }\n",
+      {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libeh.so", lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  const char* const source =
+    "#include <stdio.h>\n"
+    "#include <string.h>\n"
+    "extern char __ehdr_start[];\n"
+    "const char *lib_header(void);\n"
+    "int main(void)\n"
+    "{\n"
+    "  const char *own = __ehdr_start;\n"
+    "  printf(\"%d %d\\n\", own != 0 && memcmp(own, \"\\177ELF\", 4) == 0,\n"
+    "         (int) own[16]);\n"
+    "#ifdef WITH_LIB\n"
+    "  const char *l = lib_header();\n"
+    "  printf(\"%d\\n\", l != 0 && l != own\n"
+    "         && memcmp(l, \"\\177ELF\", 4) == 0 && l[16] == 3);\n"
+    "#endif\n"
+    "  return 0;\n"
+    "}\n";
+  struct Case
+  {
+    const char* kind;
+    bool with_lib;
+    const char* out;
+  };
+  const Case cases[] = {
+    {"pie", true, "1 3\n1\n"},
+    {"dynamic", true, "1 2\n1\n"},
+    {"static", false, "1 2\n"},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.kind);
+      std::vector<std::string> flags = {"-fPIC"};
+      if (c.with_lib)
+	flags.push_back("-DWITH_LIB");
+      const std::string obj = this->cc(std::string("eh-") + c.kind + ".c",
+				       source, flags);
+      std::vector<std::string> extra;
+      if (c.with_lib)
+	extra = {"libeh.so", "-rpath", this->dir_.path()};
+      r = this->link("eh", obj, c.kind, false, extra);
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file("eh"), {});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ(c.out, run.out);
+    }
+}
+
 // Two functions of a shared library called from a program without start
 // files: a first entry and two lazy entries whose words point back at
 // their pushes; the program runs through lazy binding.
