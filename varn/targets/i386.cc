@@ -919,15 +919,17 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 		target->make_plt_section(symtab, layout);
 		if (!object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
 		  {
+		    // The second word holds the symbol's offset in the TLS
+		    // block; the relocation names no symbol, so that the
+		    // loader adds the offset once.
 		    Output_data_got<32, false>* got
 		      = target->got_tlsdesc_section();
 		    unsigned int got_offset = got->add_constant(0);
 		    got->add_local(object, r_sym, GOT_TYPE_TLS_DESC);
 		    object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC,
 						 got_offset);
-		    target->rel_tls_desc_section(layout)->add_local(
-			object, r_sym, elfcpp::R_386_TLS_DESC, got,
-			got_offset);
+		    target->rel_tls_desc_section(layout)->add_absolute(
+			elfcpp::R_386_TLS_DESC, got, got_offset);
 		  }
 	      }
 	    else if (opt != tls::TLSOPT_TO_LE)

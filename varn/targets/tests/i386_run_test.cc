@@ -1141,6 +1141,62 @@ TEST_F(I386_libc, MergedStringAddends)
     }
 }
 
+// Descriptor accesses to two static thread-local variables of a shared
+// library: each descriptor's relocation names no symbol and its second
+// word holds the variable's offset, so the loader counts it once; the
+// locals stay out of .dynsym.
+TEST_F(I386_libc, TlsDescriptorsOfLocalVariables)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "sl.c",
+      "static __thread int sa = 12;\n"
+      "static __thread int sb = 24;\n"
+      "int get_a(void) { return sa; }\n"
+      "int get_b(void) { return sb; }\n",
+      {"-O0", "-fPIC", "-mtls-dialect=gnu2"});
+  std::string user = this->cc32(
+      "su.c",
+      "#include <stdio.h>\n"
+      "int get_a(void); int get_b(void);\n"
+      "int main(void) { printf(\"sa=%d sb=%d\\n\", get_a(), get_b());\n"
+      "  return 0; }\n");
+  Result r = this->link("libsl.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "exec", {user, "libsl.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("sa=12 sb=24\n", run.out);
+
+  Host_image img(this->dir_.file("libsl.so"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section& rel = img.sections.at(".rel.plt");
+  unsigned int descriptors = 0;
+  for (uint64_t at = 0; at + 8 <= rel.size; at += 8)
+    {
+      const uint64_t info = varn_test::get_le(img.data, rel.offset + at + 4,
+					      4);
+      if ((info & 0xff) != 41)
+	continue;
+      ++descriptors;
+      EXPECT_EQ(0u, info >> 8);
+      // The second word of the descriptor: the offsets 0 and 4.
+      const uint64_t place = varn_test::get_le(img.data, rel.offset + at, 4);
+      const varn_test::Host_section& got = img.sections.at(".got.plt");
+      ASSERT_TRUE(place >= got.addr && place + 8 <= got.addr + got.size);
+      const uint64_t second
+	= varn_test::get_le(img.data, got.offset + (place - got.addr) + 4, 4);
+      EXPECT_TRUE(second == 0 || second == 4) << second;
+    }
+  EXPECT_EQ(2u, descriptors);
+  const varn_test::Host_section& dynstr = img.sections.at(".dynstr");
+  const std::string names = img.data.substr(dynstr.offset, dynstr.size);
+  EXPECT_EQ(std::string::npos, names.find(std::string("\0sa\0", 4)));
+  EXPECT_EQ(std::string::npos, names.find(std::string("\0sb\0", 4)));
+}
+
 // The PLT of an executable with two imported functions; the fixed first
 // entry of a shared library's PLT; the 64-byte NaCl entries.
 TEST_F(I386_libc, PltEntries)
