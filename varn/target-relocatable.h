@@ -302,6 +302,9 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
       // the record names no symbol and the link fails anyway.
       unsigned int new_symndx = 0;
       const Symbol_value<size>* psymval = NULL;
+      // The value of the output section's symbol, which the addend of a
+      // record moved to it is measured from.
+      Address section_base = 0;
       if (r_sym >= local_count)
 	{
 	  const Symbol* gsym = (r_sym < object->symbol_count()
@@ -350,7 +353,13 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 				? object->output_section(shndx)
 				: NULL);
 	  if (os != NULL && os->needs_symtab_index())
-	    new_symndx = os->symtab_index();
+	    {
+	      new_symndx = os->symtab_index();
+	      // In -r output the local values are already relative to
+	      // their output section.
+	      if (!relocatable)
+		section_base = os->address();
+	    }
 	  if (new_symndx == 0)
 	    {
 	      varn_assert(parameters->errors()->error_count() > 0);
@@ -407,7 +416,7 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	    varn_assert(sh_type == elfcpp::SHT_RELA);
 	    typename elfcpp::Elf_types<size>::Elf_Swxword addend
 	      = Write::get_addend(prelocs);
-	    addend = psymval->value(object, addend);
+	    addend = psymval->value(object, addend) - section_base;
 	    Write::set_addend(&reloc_write, addend);
 	  }
 	  break;
