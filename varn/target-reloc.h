@@ -39,6 +39,17 @@ struct Reloc_types<elfcpp::SHT_REL, size, big_endian>
   static typename elfcpp::Elf_types<size>::Elf_Swxword
   get_reloc_addend_noerror(const Reloc*)
   { return 0; }
+
+  // A REL record has no addend to write; the generic writers call these
+  // only for RELA records.
+  static void
+  set_reloc_addend(Reloc_write*,
+		   typename elfcpp::Elf_types<size>::Elf_Swxword)
+  { varn_unreachable(); }
+
+  static void
+  copy_reloc_addend(Reloc_write*, const Reloc*)
+  { }
 };
 
 template<int size, bool big_endian>
