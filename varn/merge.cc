@@ -123,12 +123,7 @@ Object_merge_map::get_output_offset(const Merge_map* merge_map,
       || (merge_map != NULL && map->merge_map != merge_map))
     return false;
 
-  if (!map->sorted)
-    {
-      std::sort(map->entries.begin(), map->entries.end(),
-		Input_merge_compare());
-      map->sorted = true;
-    }
+  sort(map);
 
   Input_merge_entry entry;
   entry.input_offset = input_offset;
@@ -151,6 +146,17 @@ Object_merge_map::get_output_offset(const Merge_map* merge_map,
   if (*output_offset != -1)
     *output_offset += input_offset - p->input_offset;
   return true;
+}
+
+void
+Object_merge_map::sort(Input_merge_map* map)
+{
+  if (!map->sorted)
+    {
+      std::sort(map->entries.begin(), map->entries.end(),
+		Input_merge_compare());
+      map->sorted = true;
+    }
 }
 
 bool

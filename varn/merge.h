@@ -48,6 +48,36 @@ class Object_merge_map
   bool
   is_merge_section_for(const Merge_map* merge_map, unsigned int shndx);
 
+  // Calls ADD(input offset, output offset) for every range of section
+  // SHNDX in ascending input order (output offset -1: dropped); a range
+  // that shares its start with an earlier one is not passed.  Returns
+  // the number of ranges, 0 when the section has none.
+  template<typename Add>
+  size_t
+  initialize_input_to_output_map(unsigned int shndx, Add add)
+  {
+    Input_merge_map* map = this->get_input_merge_map(shndx);
+    if (map == NULL)
+      return 0;
+    this->sort(map);
+    section_offset_type last = -1;
+    for (const Input_merge_entry& e : map->entries)
+      if (e.input_offset != last)
+	{
+	  add(e.input_offset, e.output_offset);
+	  last = e.input_offset;
+	}
+    return map->entries.size();
+  }
+
+  // The number of ranges of section SHNDX.
+  size_t
+  range_count(unsigned int shndx)
+  {
+    Input_merge_map* map = this->get_input_merge_map(shndx);
+    return map == NULL ? 0 : map->entries.size();
+  }
+
  private:
   // One range of input bytes.
   struct Input_merge_entry
@@ -86,6 +116,10 @@ class Object_merge_map
   Input_merge_map*
   get_or_make_input_merge_map(const Merge_map* merge_map,
 			      unsigned int shndx);
+
+  // Puts MAP's entries in ascending input order.
+  static void
+  sort(Input_merge_map* map);
 
   Object_merge_map(const Object_merge_map&) = delete;
   Object_merge_map& operator=(const Object_merge_map&) = delete;

@@ -2386,6 +2386,30 @@ Merged_symbol_value<size>::value_from_output_section(
   return this->output_start_address_ + input_offset;
 }
 
+template<int size>
+void
+Merged_symbol_value<size>::initialize_input_to_output_map(
+    const Relobj* object, unsigned int input_shndx)
+{
+  Object_merge_map* map = object->object_merge_map();
+  if (map == NULL)
+    return;
+  const size_t count = map->range_count(input_shndx);
+  if (count == 0)
+    return;
+  this->output_addresses_.reserve(count);
+  const Value start = this->output_start_address_;
+  Merged_address_map<Value>* cache = &this->output_addresses_;
+  map->initialize_input_to_output_map(
+      input_shndx,
+      [start, cache](section_offset_type input_offset,
+		     section_offset_type output_offset)
+      {
+	cache->insert(input_offset,
+		      output_offset == -1 ? 0 : start + output_offset);
+      });
+}
+
 template class Merged_symbol_value<32>;
 template class Merged_symbol_value<64>;
 

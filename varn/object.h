@@ -1137,6 +1137,95 @@ typedef std::map<unsigned int, Compressed_section_info>
 
 // A relocatable ELF file read from disk or from an archive.
 
+// A hash map from the input offsets of the pieces of one merged section
+// to their output addresses: open addressing in one array, filled once
+// before an object is relocated and emptied afterwards.
+
+template<typename Value>
+class Merged_address_map
+{
+ public:
+  Merged_address_map()
+    : slots_(), shift_(64)
+  { }
+
+  // Room for COUNT keys.
+  void
+  reserve(size_t count)
+  {
+    unsigned int bits = 3;
+    while ((static_cast<size_t>(1) << bits) < 2 * count)
+      ++bits;
+    this->slots_.assign(static_cast<size_t>(1) << bits, Slot());
+    this->shift_ = 64 - bits;
+  }
+
+  // Adds KEY (not negative) unless it is present; room must be reserved.
+  void
+  insert(int64_t key, Value value)
+  {
+    const size_t mask = this->slots_.size() - 1;
+    for (size_t i = this->slot(key); ; i = (i + 1) & mask)
+      {
+	Slot& s = this->slots_[i];
+	if (s.key == key)
+	  return;
+	if (s.key == empty_key)
+	  {
+	    s.key = key;
+	    s.value = value;
+	    return;
+	  }
+      }
+  }
+
+  const Value*
+  find(int64_t key) const
+  {
+    if (this->slots_.empty() || key < 0)
+      return NULL;
+    const size_t mask = this->slots_.size() - 1;
+    for (size_t i = this->slot(key); ; i = (i + 1) & mask)
+      {
+	const Slot& s = this->slots_[i];
+	if (s.key == key)
+	  return &s.value;
+	if (s.key == empty_key)
+	  return NULL;
+      }
+  }
+
+  void
+  clear()
+  {
+    std::vector<Slot>().swap(this->slots_);
+    this->shift_ = 64;
+  }
+
+  bool
+  empty() const
+  { return this->slots_.empty(); }
+
+ private:
+  static constexpr int64_t empty_key = -1;
+
+  struct Slot
+  {
+    int64_t key = empty_key;
+    Value value = 0;
+  };
+
+  size_t
+  slot(int64_t key) const
+  {
+    return static_cast<size_t>((static_cast<uint64_t>(key)
+				* 0x9e3779b97f4a7c15ULL) >> this->shift_);
+  }
+
+  std::vector<Slot> slots_;
+  unsigned int shift_;
+};
+
 // The value of a section symbol of a merged input section: it depends on
 // the addend of each use.
 
@@ -1150,6 +1239,12 @@ class Merged_symbol_value
     : input_value_(input_value),
       output_start_address_(output_start_address), output_addresses_()
   { }
+
+  // Fills the cache with the output address of every piece of the
+  // symbol's section INPUT_SHNDX of OBJECT.
+  void
+  initialize_input_to_output_map(const Relobj* object,
+				 unsigned int input_shndx);
 
   void
   free_input_to_output_map()
@@ -1165,9 +1260,9 @@ class Merged_symbol_value
 	input_offset += addend;
 	addend = 0;
       }
-    auto p = this->output_addresses_.find(input_offset);
-    if (p != this->output_addresses_.end())
-      return p->second + addend;
+    const Value* cached = this->output_addresses_.find(input_offset);
+    if (cached != NULL)
+      return *cached + addend;
     return (this->value_from_output_section(object, input_shndx,
 					    input_offset)
 	    + addend);
@@ -1182,7 +1277,7 @@ class Merged_symbol_value
 
   Value input_value_;
   Value output_start_address_;
-  std::unordered_map<int64_t, Value> output_addresses_;
+  Merged_address_map<Value> output_addresses_;
 };
 
 // The record of one local symbol of a relocatable object.
@@ -1255,6 +1350,14 @@ class Symbol_value
     varn_assert(this->is_ordinary_shndx_);
     return this->u_.merged_symbol_value->value(object, this->input_shndx_,
 					       addend);
+  }
+
+  void
+  initialize_input_to_output_map(const Relobj* object)
+  {
+    varn_assert(!this->has_output_value_ && this->is_ordinary_shndx_);
+    this->u_.merged_symbol_value->initialize_input_to_output_map(
+	object, this->input_shndx_);
   }
 
   void
@@ -1716,6 +1819,14 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   void
   do_relocate(const Symbol_table* symtab, const Layout* layout,
 	      Output_file* of);
+
+  // Fill and empty the caches of the section symbols of merged sections
+  // around the relocation of the object.
+  void
+  initialize_input_to_output_maps();
+
+  void
+  free_input_to_output_maps();
 
   void
   do_count_local_symbols(Stringpool_template<char>* pool,

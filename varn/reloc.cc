@@ -478,6 +478,8 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  this->read_multiple(reads);
 	}
 
+      this->initialize_input_to_output_maps();
+
       Sized_target<size, big_endian>* target
 	= parameters->sized_target<size, big_endian>();
       for (unsigned int i = 1; i < shnum; ++i)
@@ -571,6 +573,8 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 				       view_sizes[data_shndx], of);
 	}
 
+      this->free_input_to_output_maps();
+
       const section_size_type word = size / 8;
       for (unsigned int i = 1; i < shnum; ++i)
 	{
@@ -593,6 +597,28 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
   this->write_local_symbols(of, layout->sympool(), layout->dynpool(),
 			    layout->symtab_xindex(), layout->dynsym_xindex(),
 			    layout->symtab_section_offset());
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::initialize_input_to_output_maps()
+{
+  const unsigned int count = this->local_values_.size();
+  for (unsigned int i = 1; i < count; ++i)
+    {
+      Symbol_value<size>& lv = this->local_values_[i];
+      if (!lv.has_output_value())
+	lv.initialize_input_to_output_map(this);
+    }
+}
+
+template<int size, bool big_endian>
+void
+Sized_relobj_file<size, big_endian>::free_input_to_output_maps()
+{
+  const unsigned int count = this->local_values_.size();
+  for (unsigned int i = 1; i < count; ++i)
+    this->local_values_[i].free_input_to_output_map();
 }
 
 // ---- Track_relocs.
@@ -692,6 +718,10 @@ Track_relocs<size, big_endian>::advance(off_t offset)
   template void								\
   Sized_relobj_file<SIZE, BIG>::do_relocate(const Symbol_table*,	\
 					    const Layout*, Output_file*); \
+  template void								\
+  Sized_relobj_file<SIZE, BIG>::initialize_input_to_output_maps();	\
+  template void								\
+  Sized_relobj_file<SIZE, BIG>::free_input_to_output_maps();		\
   template void								\
   Sized_relobj_file<SIZE, BIG>::do_read_relocs(Read_relocs_data*);	\
   template void								\

@@ -6,6 +6,7 @@
 #define VARN_TARGET_RELOC_H
 
 #include <cstring>
+#include <type_traits>
 
 #include "elfcpp.h"
 #include "errors.h"
@@ -38,6 +39,17 @@ struct Reloc_types<elfcpp::SHT_REL, size, big_endian>
   static typename elfcpp::Elf_types<size>::Elf_Swxword
   get_reloc_addend_noerror(const Reloc*)
   { return 0; }
+
+  // A REL record has no addend to write; the generic writers call these
+  // only for RELA records.
+  static void
+  set_reloc_addend(Reloc_write*,
+		   typename elfcpp::Elf_types<size>::Elf_Swxword)
+  { varn_unreachable(); }
+
+  static void
+  copy_reloc_addend(Reloc_write*, const Reloc*)
+  { }
 };
 
 template<int size, bool big_endian>
@@ -457,42 +469,223 @@ apply_relocation(const Relocate_info<size, big_endian>* relinfo,
 		    &symval, view + r_offset, address + r_offset, view_size);
 }
 
-// Field patchers.
+// Field patchers of plain data fields: each writes the low VALSIZE bits
+// of its result in the target byte order, without overflow check, and
+// returns the whole result so that a back end may check it.  S(x) is the
+// symbol value's output value for addend x (for the section symbol of a
+// merged section, the output address of input offset x); A is the
+// field's contents, read signed when the field is narrower than an
+// address; P is the address of the place.  Sums are formed in the
+// address width; a pc-relative value of a field wider than an address
+// is the difference of the zero-extended sum and P.
 
-template<bool big_endian>
-struct Relocate_functions
+template<int size, bool big_endian>
+class Relocate_functions
 {
-  enum Overflow_check
-  {
-    CHECK_NONE,
-    CHECK_SIGNED,
-    CHECK_UNSIGNED
-  };
+ public:
+  typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
+  typedef typename elfcpp::Elf_types<size>::Elf_Swxword Addendtype;
 
-  enum Status
-  {
-    STATUS_OKAY,
-    STATUS_OVERFLOW
-  };
+ private:
+  typedef Relocate_functions<size, big_endian> This;
 
-  // Writes the low VALSIZE bits of VALUE into the field at VIEW and
-  // reports whether the value fits under CHECK.
+  // The type a pc-relative value of a VALSIZE-bit field is formed in.
   template<int valsize>
-  static Status
-  put(unsigned char* view, uint64_t value, Overflow_check check)
+  using Pcrel_type = typename std::conditional<(valsize > size), uint64_t,
+					       Address>::type;
+
+  template<int valsize>
+  static inline Address
+  read_addend(const unsigned char* view)
+  {
+    typedef typename elfcpp::Swap<valsize, big_endian>::Valtype Valtype;
+    Valtype field = elfcpp::Swap<valsize, big_endian>::readval(view);
+    if (valsize < size)
+      {
+	typedef typename std::make_signed<Valtype>::type Signed;
+	return static_cast<Address>(
+	    static_cast<Addendtype>(static_cast<Signed>(field)));
+      }
+    return static_cast<Address>(field);
+  }
+
+  template<int valsize, typename Value>
+  static inline Value
+  write(unsigned char* view, Value value)
   {
     typedef typename elfcpp::Swap<valsize, big_endian>::Valtype Valtype;
     elfcpp::Swap<valsize, big_endian>::writeval(view,
 						static_cast<Valtype>(value));
-    if (valsize == 64 || check == CHECK_NONE)
-      return STATUS_OKAY;
-    if (check == CHECK_SIGNED)
-      {
-	int64_t s = static_cast<int64_t>(value);
-	int64_t lim = static_cast<int64_t>(1) << (valsize - 1);
-	return (s >= -lim && s < lim) ? STATUS_OKAY : STATUS_OVERFLOW;
-      }
-    return ((value >> valsize) == 0) ? STATUS_OKAY : STATUS_OVERFLOW;
+    return value;
+  }
+
+  // The same without assuming the field is aligned.
+  static inline Address
+  read_addend_unaligned(const unsigned char* view)
+  {
+    uint32_t field = elfcpp::Swap_unaligned<32, big_endian>::readval(view);
+    return static_cast<Address>(
+	static_cast<Addendtype>(static_cast<int32_t>(field)));
+  }
+
+  template<typename Value>
+  static inline Value
+  write_unaligned(unsigned char* view, Value value)
+  {
+    elfcpp::Swap_unaligned<32, big_endian>::writeval(
+	view, static_cast<uint32_t>(value));
+    return value;
+  }
+
+ public:
+  // S(A).
+  template<int valsize>
+  static inline Address
+  rel(unsigned char* view, const Sized_relobj_file<size, big_endian>* object,
+      const Symbol_value<size>* psymval)
+  {
+    return write<valsize>(view,
+			  psymval->value(object, read_addend<valsize>(view)));
+  }
+
+  // A + VALUE.
+  template<int valsize>
+  static inline Address
+  rel(unsigned char* view, Address value)
+  { return write<valsize>(view, read_addend<valsize>(view) + value); }
+
+  // S(ADDEND).
+  template<int valsize>
+  static inline Address
+  rela(unsigned char* view, const Sized_relobj_file<size, big_endian>* object,
+       const Symbol_value<size>* psymval, Addendtype addend)
+  { return write<valsize>(view, psymval->value(object, addend)); }
+
+  // VALUE + ADDEND.
+  template<int valsize>
+  static inline Address
+  rela(unsigned char* view, Address value, Addendtype addend)
+  { return write<valsize>(view, value + addend); }
+
+  // S(A) - P.
+  template<int valsize>
+  static inline Pcrel_type<valsize>
+  pcrel(unsigned char* view,
+	const Sized_relobj_file<size, big_endian>* object,
+	const Symbol_value<size>* psymval, Address address)
+  {
+    Pcrel_type<valsize> s = psymval->value(object,
+					   read_addend<valsize>(view));
+    return write<valsize>(view, s - address);
+  }
+
+  // A + VALUE - P.
+  template<int valsize>
+  static inline Pcrel_type<valsize>
+  pcrel(unsigned char* view, Address value, Address address)
+  {
+    Pcrel_type<valsize> s
+      = static_cast<Address>(read_addend<valsize>(view) + value);
+    return write<valsize>(view, s - address);
+  }
+
+  // S(ADDEND) - P.
+  template<int valsize>
+  static inline Pcrel_type<valsize>
+  pcrela(unsigned char* view,
+	 const Sized_relobj_file<size, big_endian>* object,
+	 const Symbol_value<size>* psymval, Addendtype addend,
+	 Address address)
+  {
+    Pcrel_type<valsize> s = psymval->value(object, addend);
+    return write<valsize>(view, s - address);
+  }
+
+  // VALUE + ADDEND - P.
+  template<int valsize>
+  static inline Pcrel_type<valsize>
+  pcrela(unsigned char* view, Address value, Addendtype addend,
+	 Address address)
+  {
+    Pcrel_type<valsize> s = static_cast<Address>(value + addend);
+    return write<valsize>(view, s - address);
+  }
+
+#define VARN_RELOCATE_FUNCTIONS(N)					\
+  static inline Address							\
+  rel##N(unsigned char* view,						\
+	 const Sized_relobj_file<size, big_endian>* object,		\
+	 const Symbol_value<size>* psymval)				\
+  { return This::template rel<N>(view, object, psymval); }		\
+  static inline Address							\
+  rel##N(unsigned char* view, Address value)				\
+  { return This::template rel<N>(view, value); }			\
+  static inline Address							\
+  rela##N(unsigned char* view,						\
+	  const Sized_relobj_file<size, big_endian>* object,		\
+	  const Symbol_value<size>* psymval, Addendtype addend)		\
+  { return This::template rela<N>(view, object, psymval, addend); }	\
+  static inline Address							\
+  rela##N(unsigned char* view, Address value, Addendtype addend)	\
+  { return This::template rela<N>(view, value, addend); }		\
+  static inline Pcrel_type<N>						\
+  pcrel##N(unsigned char* view,						\
+	   const Sized_relobj_file<size, big_endian>* object,		\
+	   const Symbol_value<size>* psymval, Address address)		\
+  { return This::template pcrel<N>(view, object, psymval, address); }	\
+  static inline Pcrel_type<N>						\
+  pcrel##N(unsigned char* view, Address value, Address address)		\
+  { return This::template pcrel<N>(view, value, address); }		\
+  static inline Pcrel_type<N>						\
+  pcrela##N(unsigned char* view,					\
+	    const Sized_relobj_file<size, big_endian>* object,		\
+	    const Symbol_value<size>* psymval, Addendtype addend,	\
+	    Address address)						\
+  {									\
+    return This::template pcrela<N>(view, object, psymval, addend,	\
+				    address);				\
+  }									\
+  static inline Pcrel_type<N>						\
+  pcrela##N(unsigned char* view, Address value, Addendtype addend,	\
+	    Address address)						\
+  { return This::template pcrela<N>(view, value, addend, address); }
+
+  VARN_RELOCATE_FUNCTIONS(8)
+  VARN_RELOCATE_FUNCTIONS(16)
+  VARN_RELOCATE_FUNCTIONS(32)
+  VARN_RELOCATE_FUNCTIONS(64)
+#undef VARN_RELOCATE_FUNCTIONS
+
+  // rel32 and pcrel32 of a field that may lie at any byte.
+  static inline Address
+  rel32_unaligned(unsigned char* view,
+		  const Sized_relobj_file<size, big_endian>* object,
+		  const Symbol_value<size>* psymval)
+  {
+    return write_unaligned(view,
+			   psymval->value(object,
+					  read_addend_unaligned(view)));
+  }
+
+  static inline Address
+  rel32_unaligned(unsigned char* view, Address value)
+  { return write_unaligned(view, read_addend_unaligned(view) + value); }
+
+  static inline Pcrel_type<32>
+  pcrel32_unaligned(unsigned char* view,
+		    const Sized_relobj_file<size, big_endian>* object,
+		    const Symbol_value<size>* psymval, Address address)
+  {
+    Pcrel_type<32> s = psymval->value(object, read_addend_unaligned(view));
+    return write_unaligned(view, s - address);
+  }
+
+  static inline Pcrel_type<32>
+  pcrel32_unaligned(unsigned char* view, Address value, Address address)
+  {
+    Pcrel_type<32> s = static_cast<Address>(read_addend_unaligned(view)
+					    + value);
+    return write_unaligned(view, s - address);
   }
 };
 

@@ -104,46 +104,6 @@ reloc_info(unsigned int r_sym, unsigned int r_type)
   return (static_cast<uint64_t>(r_sym) << 32) | r_type;
 }
 
-// Writing an output record of either format.
-template<int sh_type, int size, bool big_endian>
-struct Relocatable_reloc_write;
-
-template<int size, bool big_endian>
-struct Relocatable_reloc_write<elfcpp::SHT_REL, size, big_endian>
-{
-  typedef elfcpp::Rel_write<size, big_endian> Writer;
-
-  static void
-  copy_addend(Writer*, const unsigned char*)
-  { }
-
-  static void
-  set_addend(Writer*, typename elfcpp::Elf_types<size>::Elf_Swxword)
-  { varn_unreachable(); }
-
-  static typename elfcpp::Elf_types<size>::Elf_Swxword
-  get_addend(const unsigned char*)
-  { varn_unreachable(); }
-};
-
-template<int size, bool big_endian>
-struct Relocatable_reloc_write<elfcpp::SHT_RELA, size, big_endian>
-{
-  typedef elfcpp::Rela_write<size, big_endian> Writer;
-
-  static void
-  copy_addend(Writer* w, const unsigned char* preloc)
-  { w->put_r_addend(get_addend(preloc)); }
-
-  static void
-  set_addend(Writer* w, typename elfcpp::Elf_types<size>::Elf_Swxword a)
-  { w->put_r_addend(a); }
-
-  static typename elfcpp::Elf_types<size>::Elf_Swxword
-  get_addend(const unsigned char* preloc)
-  { return elfcpp::Rela<size, big_endian>(preloc).get_r_addend(); }
-};
-
 // Appends one strategy per input record to RR.
 
 template<int size, bool big_endian, int sh_type,
@@ -226,27 +186,6 @@ scan_relocatable_relocs(Symbol_table*, Layout*,
     }
 }
 
-// Adds S (the section symbol's output value for the field's addend) to
-// the field of VALSIZE bits at VIEW.
-template<int size, bool big_endian, int valsize>
-inline void
-adjust_field_for_section(unsigned char* view,
-			 const Sized_relobj_file<size, big_endian>* object,
-			 const Symbol_value<size>* psymval, bool unaligned)
-{
-  typedef typename elfcpp::Swap<valsize, big_endian>::Valtype Valtype;
-  Valtype addend = (unaligned
-		    ? elfcpp::Swap_unaligned<valsize, big_endian>::readval(view)
-		    : elfcpp::Swap<valsize, big_endian>::readval(view));
-  // A 32-bit object's 8-byte field: the low half is the addend.
-  typename elfcpp::Elf_types<size>::Elf_Addr a = addend;
-  Valtype value = psymval->value(object, a);
-  if (unaligned)
-    elfcpp::Swap_unaligned<valsize, big_endian>::writeval(view, value);
-  else
-    elfcpp::Swap<valsize, big_endian>::writeval(view, value);
-}
-
 // Writes the output records of one input relocation section by the
 // strategies the scan stored.
 
@@ -264,8 +203,8 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 {
   typedef typename elfcpp::Elf_types<size>::Elf_Addr Address;
   typedef typename Reloc_types<sh_type, size, big_endian>::Reloc Reltype;
-  typedef Relocatable_reloc_write<sh_type, size, big_endian> Write;
-  typedef typename Write::Writer Reltype_write;
+  typedef Reloc_types<sh_type, size, big_endian> Types;
+  typedef typename Types::Reloc_write Reltype_write;
   const int reloc_size = Reloc_types<sh_type, size, big_endian>::reloc_size;
   const Address invalid_address = static_cast<Address>(0) - 1;
 
@@ -302,6 +241,9 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
       // the record names no symbol and the link fails anyway.
       unsigned int new_symndx = 0;
       const Symbol_value<size>* psymval = NULL;
+      // The value of the output section's symbol, which the addend of a
+      // record moved to it is measured from.
+      Address section_base = 0;
       if (r_sym >= local_count)
 	{
 	  const Symbol* gsym = (r_sym < object->symbol_count()
@@ -350,7 +292,13 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 				? object->output_section(shndx)
 				: NULL);
 	  if (os != NULL && os->needs_symtab_index())
-	    new_symndx = os->symtab_index();
+	    {
+	      new_symndx = os->symtab_index();
+	      // In -r output the local values are already relative to
+	      // their output section.
+	      if (!relocatable)
+		section_base = os->address();
+	    }
 	  if (new_symndx == 0)
 	    {
 	      varn_assert(parameters->errors()->error_count() > 0);
@@ -379,7 +327,7 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	      empty.put_r_offset(0);
 	      empty.put_r_info(0);
 	      if (sh_type == elfcpp::SHT_RELA)
-		Write::set_addend(&empty, 0);
+		Types::set_reloc_addend(&empty, 0);
 	      pwrite += reloc_size;
 	      continue;
 	    }
@@ -399,16 +347,16 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
       switch (strategy)
 	{
 	case Relocatable_relocs::RELOC_COPY:
-	  Write::copy_addend(&reloc_write, prelocs);
+	  Types::copy_reloc_addend(&reloc_write, &reloc);
 	  break;
 
 	case Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_RELA:
 	  {
 	    varn_assert(sh_type == elfcpp::SHT_RELA);
 	    typename elfcpp::Elf_types<size>::Elf_Swxword addend
-	      = Write::get_addend(prelocs);
-	    addend = psymval->value(object, addend);
-	    Write::set_addend(&reloc_write, addend);
+	      = Types::get_reloc_addend(&reloc);
+	    addend = psymval->value(object, addend) - section_base;
+	    Types::set_reloc_addend(&reloc_write, addend);
 	  }
 	  break;
 
@@ -432,42 +380,27 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 			      static_cast<size_t>(offset));
 		break;
 	      }
+	    // The field becomes S(field).
+	    typedef Relocate_functions<size, big_endian> Funcs;
 	    unsigned char* padd = view + offset;
 	    switch (strategy)
 	      {
 	      case Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_1:
-		adjust_field_for_section<size, big_endian, 8>(padd, object,
-							      psymval, false);
+		Funcs::rel8(padd, object, psymval);
 		break;
 	      case Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_2:
-		adjust_field_for_section<size, big_endian, 16>(padd, object,
-							       psymval, false);
+		Funcs::rel16(padd, object, psymval);
 		break;
 	      case Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_4:
-		adjust_field_for_section<size, big_endian, 32>(padd, object,
-							       psymval, false);
+		Funcs::rel32(padd, object, psymval);
 		break;
 	      case Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_8:
-		if (size == 32)
-		  {
-		    // The low half is the addend; the result is
-		    // zero-extended.
-		    typedef elfcpp::Swap<32, big_endian> S32;
-		    unsigned char* plow = big_endian ? padd + 4 : padd;
-		    unsigned char* phigh = big_endian ? padd : padd + 4;
-		    uint32_t addend = S32::readval(plow);
-		    uint32_t value = psymval->value(object, addend);
-		    S32::writeval(plow, value);
-		    S32::writeval(phigh, 0);
-		  }
-		else
-		  adjust_field_for_section<size, big_endian, 64>(padd, object,
-								 psymval,
-								 false);
+		// A 32-bit object's low half is the addend; the result is
+		// zero-extended.
+		Funcs::rel64(padd, object, psymval);
 		break;
 	      default:
-		adjust_field_for_section<size, big_endian, 32>(padd, object,
-							       psymval, true);
+		Funcs::rel32_unaligned(padd, object, psymval);
 		break;
 	      }
 	  }

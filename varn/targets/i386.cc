@@ -52,35 +52,24 @@ const Target::Target_info i386_nacl_info =
   elfcpp::SHN_UNDEF, elfcpp::SHN_UNDEF, 0, 0, NULL, NULL, "_start"
 };
 
+typedef Relocate_functions<32, false> Funcs;
+
 // Adds VALUE to the 32-bit field at VIEW (the field holds the addend);
 // 32-bit fields wrap with the address space.
-void
+inline void
 add32(unsigned char* view, uint32_t value)
-{
-  uint32_t v = elfcpp::Swap<32, false>::readval(view);
-  elfcpp::Swap<32, false>::writeval(view, v + value);
-}
+{ Funcs::rel32(view, value); }
 
-// Adds VALUE to the BITS-bit field at VIEW; false when the sum does not
-// fit the field, read signed when SIGNED_ONLY, else signed or unsigned.
+// Whether VALUE, read as a 32-bit quantity, fits a BITS-bit field: read
+// signed when SIGNED_ONLY, else signed or unsigned.
 template<int bits>
 bool
-add_small(unsigned char* view, uint32_t value, bool signed_only)
+fits_small(uint32_t value, bool signed_only)
 {
-  typedef typename elfcpp::Swap<bits, false>::Valtype Valtype;
-  const Valtype field = elfcpp::Swap<bits, false>::readval(view);
-  // The addend in the field is signed.
-  int64_t addend = static_cast<int64_t>(field);
-  if (addend >= (static_cast<int64_t>(1) << (bits - 1)))
-    addend -= static_cast<int64_t>(1) << bits;
-  const int64_t sum = static_cast<int64_t>(static_cast<int32_t>(value))
-		      + addend;
-  const uint32_t low = static_cast<uint32_t>(sum);
-  elfcpp::Swap<bits, false>::writeval(view, static_cast<Valtype>(low));
   const int64_t lim = static_cast<int64_t>(1) << (bits - 1);
-  const int64_t s = static_cast<int32_t>(low);
+  const int64_t s = static_cast<int32_t>(value);
   const bool fits_signed = s >= -lim && s < lim;
-  const bool fits_unsigned = (low >> bits) == 0;
+  const bool fits_unsigned = (value >> bits) == 0;
   return signed_only ? fits_signed : (fits_signed || fits_unsigned);
 }
 
@@ -930,15 +919,17 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 		target->make_plt_section(symtab, layout);
 		if (!object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
 		  {
+		    // The second word holds the symbol's offset in the TLS
+		    // block; the relocation names no symbol, so that the
+		    // loader adds the offset once.
 		    Output_data_got<32, false>* got
 		      = target->got_tlsdesc_section();
 		    unsigned int got_offset = got->add_constant(0);
 		    got->add_local(object, r_sym, GOT_TYPE_TLS_DESC);
 		    object->set_local_got_offset(r_sym, GOT_TYPE_TLS_DESC,
 						 got_offset);
-		    target->rel_tls_desc_section(layout)->add_local(
-			object, r_sym, elfcpp::R_386_TLS_DESC, got,
-			got_offset);
+		    target->rel_tls_desc_section(layout)->add_absolute(
+			elfcpp::R_386_TLS_DESC, got, got_offset);
 		  }
 	      }
 	    else if (opt != tls::TLSOPT_TO_LE)
@@ -1325,8 +1316,8 @@ Target_i386::Relocate::relocate(
     psymval = plt_value(target, object, r_sym, gsym, psymval,
 			Scan::get_reference_flags(r_type), &symval);
 
-  const uint32_t value = psymval->value(object, 0);
-  const uint32_t pcrel = value - static_cast<uint32_t>(address);
+  // Every field holds its addend, which goes through the symbol's value
+  // (a merged section maps it to the place its piece went).
   bool ok = true;
   switch (r_type)
     {
@@ -1336,34 +1327,36 @@ Target_i386::Relocate::relocate(
       break;
     case elfcpp::R_386_32:
       if (should_apply_static_reloc(gsym, r_type, true, output_section))
-	add32(view, value);
+	Funcs::rel32(view, object, psymval);
       break;
     case elfcpp::R_386_PC32:
       if (should_apply_static_reloc(gsym, r_type, true, output_section))
-	add32(view, pcrel);
+	Funcs::pcrel32(view, object, psymval, address);
       break;
     case elfcpp::R_386_16:
       if (should_apply_static_reloc(gsym, r_type, false, output_section))
-	ok = add_small<16>(view, value, false);
+	ok = fits_small<16>(Funcs::rel16(view, object, psymval), false);
       break;
     case elfcpp::R_386_PC16:
       if (should_apply_static_reloc(gsym, r_type, false, output_section))
-	ok = add_small<16>(view, pcrel, true);
+	ok = fits_small<16>(Funcs::pcrel16(view, object, psymval, address),
+			    true);
       break;
     case elfcpp::R_386_8:
       if (should_apply_static_reloc(gsym, r_type, false, output_section))
-	ok = add_small<8>(view, value, false);
+	ok = fits_small<8>(Funcs::rel8(view, object, psymval), false);
       break;
     case elfcpp::R_386_PC8:
       if (should_apply_static_reloc(gsym, r_type, false, output_section))
-	ok = add_small<8>(view, pcrel, true);
+	ok = fits_small<8>(Funcs::pcrel8(view, object, psymval, address),
+			   true);
       break;
     case elfcpp::R_386_PLT32:
       varn_assert(gsym == NULL || gsym->has_plt_offset()
 		  || gsym->final_value_is_known()
 		  || (gsym->is_defined() && !gsym->is_from_dynobj()
 		      && !gsym->is_preemptible()));
-      add32(view, pcrel);
+      Funcs::pcrel32(view, object, psymval, address);
       break;
 
     case elfcpp::R_386_GOT32:
@@ -1385,7 +1378,9 @@ Target_i386::Relocate::relocate(
       }
       break;
     case elfcpp::R_386_GOTOFF:
-      add32(view, value - target->got_plt_section()->address());
+      // S(A) measured from _GLOBAL_OFFSET_TABLE_.
+      Funcs::pcrel32(view, object, psymval,
+		     target->got_plt_section()->address());
       break;
     case elfcpp::R_386_GOTPC:
       add32(view, (target->got_plt_section()->address()

@@ -115,9 +115,12 @@ class Korvo_relocate_functions
   mem_abs(unsigned char* view, uint32_t s, unsigned int shift)
   { return patch(view, 0x7f, s, shift); }
 
+  // The word holds an addend, which goes through the symbol's value (a
+  // merged section maps it to the place its piece went).
   static void
-  abs(unsigned char* view, uint32_t s)
-  { patch_withaddend(view, s); }
+  abs(unsigned char* view, const Sized_relobj_file<32, true>* object,
+      const Symbol_value<32>* psymval)
+  { Relocate_functions<32, true>::rel32(view, object, psymval); }
 
   static void
   frel(unsigned char* view, uint32_t f)
@@ -574,7 +577,7 @@ class Target_Korvo : public Sized_target<32, true>
 	  ok = Funcs::mem_abs(view, s, 2);
 	  break;
 	case elfcpp::R_KORVO_ABS_32:
-	  Funcs::abs(view, s);
+	  Funcs::abs(view, relinfo->object, psymval);
 	  break;
 	case elfcpp::R_KORVO_FREL_32:
 	  Funcs::frel(view, f);

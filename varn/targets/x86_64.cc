@@ -78,20 +78,17 @@ enum Field_check
   FIELD_EITHER		// either reading
 };
 
-// Writes the low BITS bits of VALUE little-endian at VIEW; false when
-// they do not hold it under CHECK.
+// Whether the low BITS bits of VALUE hold it under CHECK.
 template<int bits>
 bool
-put_field(unsigned char* view, uint64_t value, Field_check check)
+field_fits(uint64_t value, Field_check check)
 {
-  typedef typename elfcpp::Swap<bits, false>::Valtype Valtype;
-  elfcpp::Swap<bits, false>::writeval(view, static_cast<Valtype>(value));
-  if (bits == 64 || check == FIELD_ANY)
+  if (bits >= 64 || check == FIELD_ANY)
     return true;
   const int64_t s = static_cast<int64_t>(value);
   const int64_t lim = static_cast<int64_t>(1) << (bits - 1);
   const bool fits_signed = s >= -lim && s < lim;
-  const bool fits_unsigned = (value >> bits) == 0;
+  const bool fits_unsigned = (value >> (bits & 63)) == 0;
   switch (check)
     {
     case FIELD_UNSIGNED:
@@ -101,6 +98,28 @@ put_field(unsigned char* view, uint64_t value, Field_check check)
     default:
       return fits_signed || fits_unsigned;
     }
+}
+
+// Writes the low BITS bits of VALUE little-endian at VIEW; false when
+// they do not hold it under CHECK.
+template<int bits>
+bool
+put_field(unsigned char* view, uint64_t value, Field_check check)
+{
+  typedef typename elfcpp::Swap<bits, false>::Valtype Valtype;
+  elfcpp::Swap<bits, false>::writeval(view, static_cast<Valtype>(value));
+  return field_fits<bits>(value, check);
+}
+
+// A pc-relative VALUE formed in the address width of SIZE, sign-extended.
+template<int size>
+inline uint64_t
+displacement(typename elfcpp::Elf_types<size>::Elf_Addr value)
+{
+  if (size == 32)
+    return static_cast<uint64_t>(static_cast<int64_t>(
+	static_cast<int32_t>(value)));
+  return value;
 }
 
 // The size of the field a relocation patches; -r of RELA input never
@@ -1235,10 +1254,9 @@ Target_x86_64<size>::Relocate::relocate(
 
   const typename elfcpp::Elf_types<size>::Elf_Swxword addend
     = rela.get_r_addend();
-  // S + A, modulo 2^32 for x32.
-  const Address value = psymval->value(object, addend);
-  const uint64_t pcrel = static_cast<uint64_t>(value)
-			 - static_cast<uint64_t>(address);
+  // S + A is formed in the address width (modulo 2^32 for x32), and so
+  // are the pc-relative values of fields no wider than an address.
+  typedef Relocate_functions<size, false> Funcs;
   bool ok = true;
   switch (r_type)
     {
@@ -1247,35 +1265,48 @@ Target_x86_64<size>::Relocate::relocate(
     case elfcpp::R_X86_64_GNU_VTENTRY:
       break;
     case elfcpp::R_X86_64_64:
-      put_field<64>(view, value, FIELD_ANY);
+      Funcs::rela64(view, object, psymval, addend);
       break;
     case elfcpp::R_X86_64_PC64:
-      put_field<64>(view, pcrel, FIELD_ANY);
+      Funcs::pcrela64(view, object, psymval, addend, address);
       break;
     case elfcpp::R_X86_64_32:
-      ok = put_field<32>(view, value, FIELD_UNSIGNED);
+      ok = field_fits<32>(Funcs::rela32(view, object, psymval, addend),
+			  FIELD_UNSIGNED);
       break;
     case elfcpp::R_X86_64_32S:
-      ok = put_field<32>(view, value, FIELD_SIGNED);
+      ok = field_fits<32>(Funcs::rela32(view, object, psymval, addend),
+			  FIELD_SIGNED);
       break;
     case elfcpp::R_X86_64_PC32:
     case elfcpp::R_X86_64_PC32_BND:
     case elfcpp::R_X86_64_PLT32:
     case elfcpp::R_X86_64_PLT32_BND:
       // Without a PLT entry the call goes to the symbol itself.
-      ok = put_field<32>(view, pcrel, FIELD_SIGNED);
+      ok = field_fits<32>(displacement<size>(
+			      Funcs::pcrela32(view, object, psymval, addend,
+					      address)),
+			  FIELD_SIGNED);
       break;
     case elfcpp::R_X86_64_16:
-      ok = put_field<16>(view, value, FIELD_EITHER);
+      ok = field_fits<16>(Funcs::rela16(view, object, psymval, addend),
+			  FIELD_EITHER);
       break;
     case elfcpp::R_X86_64_PC16:
-      ok = put_field<16>(view, pcrel, FIELD_SIGNED);
+      ok = field_fits<16>(displacement<size>(
+			      Funcs::pcrela16(view, object, psymval, addend,
+					      address)),
+			  FIELD_SIGNED);
       break;
     case elfcpp::R_X86_64_8:
-      ok = put_field<8>(view, value, FIELD_EITHER);
+      ok = field_fits<8>(Funcs::rela8(view, object, psymval, addend),
+			 FIELD_EITHER);
       break;
     case elfcpp::R_X86_64_PC8:
-      ok = put_field<8>(view, pcrel, FIELD_SIGNED);
+      ok = field_fits<8>(displacement<size>(
+			     Funcs::pcrela8(view, object, psymval, addend,
+					    address)),
+			 FIELD_SIGNED);
       break;
 
     case elfcpp::R_X86_64_COPY:
@@ -1350,12 +1381,13 @@ Target_x86_64<size>::Relocate::relocate(
 			   - address), FIELD_ANY);
       break;
     case elfcpp::R_X86_64_GOTOFF64:
-      put_field<64>(view, value - target->got_plt_section()->address(),
-		    FIELD_ANY);
+      // S + A measured from _GLOBAL_OFFSET_TABLE_.
+      Funcs::pcrela64(view, object, psymval, addend,
+		      target->got_plt_section()->address());
       break;
     case elfcpp::R_X86_64_PLTOFF64:
       {
-	uint64_t v = value;
+	uint64_t v = psymval->value(object, addend);
 	if (gsym != NULL && gsym->has_plt_offset())
 	  v = target->plt_address_for_global(gsym) + addend;
 	put_field<64>(view, v - target->got_plt_section()->address(),

@@ -507,6 +507,80 @@ TEST(MergeString, OutputSectionLaysOutRefusedSectionsUnmerged)
 }
 
 // Two host objects with the same string literal share one copy.
+// The cache of a merged section symbol answers every addend as the merge
+// map does: piece starts from the cache, offsets inside pieces, past the
+// end and small negative addends through the map; tails shared at -O2.
+TEST(MergedSymbolValue, CacheAnswersAsTheMergeMap)
+{
+  korvo::testing::TempDir dir("merge");
+  std::string path = object_file(dir, "t.o",
+    "section .rodata.a progbits flags=aMS entsize=1 hex=78616200616200\n"
+    "section .rodata.b progbits flags=aMS entsize=1 hex=620078616200\n");
+  for (const char* level : {"-O1", "-O2"})
+    IN_LINK(({level}), {
+      Relobj* obj = read_object(path);
+      ASSERT_NE(nullptr, obj);
+      unsigned int a = index_of(obj, ".rodata.a");
+      unsigned int b = index_of(obj, ".rodata.b");
+      Output_merge_string<char> ms(1);
+      ASSERT_TRUE(ms.add_input_section(obj, a));
+      ASSERT_TRUE(ms.add_input_section(obj, b));
+      finished_contents(&ms);
+      for (unsigned int shndx : {a, b})
+	{
+	  SCOPED_TRACE(shndx);
+	  Merged_symbol_value<64> v(0, 0x1000);
+	  std::vector<uint64_t> addends;
+	  for (uint64_t x = 0; x < 10; ++x)
+	    addends.push_back(x);
+	  addends.push_back(static_cast<uint64_t>(-1));
+	  addends.push_back(static_cast<uint64_t>(-4));
+	  std::vector<uint64_t> before;
+	  for (uint64_t x : addends)
+	    before.push_back(v.value(obj, shndx, x));
+	  v.initialize_input_to_output_map(obj, shndx);
+	  for (size_t i = 0; i < addends.size(); ++i)
+	    EXPECT_EQ(before[i], v.value(obj, shndx, addends[i]))
+	      << "addend " << addends[i];
+	  v.free_input_to_output_map();
+	  for (size_t i = 0; i < addends.size(); ++i)
+	    EXPECT_EQ(before[i], v.value(obj, shndx, addends[i]));
+	  // Pieces and the places inside them.
+	  EXPECT_EQ(static_cast<uint64_t>(0x1000 + mapped(ms, obj, shndx, 0)),
+		    before[0]);
+	  EXPECT_EQ(before[0] + 1, before[1]);
+	  EXPECT_EQ(before[0] - 1, before[10]);
+	}
+      EXPECT_EQ(0x1000u + mapped(ms, obj, a, 4),
+		Merged_symbol_value<64>(4, 0x1000).value(obj, a, 0));
+    });
+}
+
+// The cache's hash map: every key found after collisions, absent keys
+// and negative keys not found, a repeated key keeps its first value.
+TEST(MergedSymbolValue, AddressMap)
+{
+  Merged_address_map<uint32_t> map;
+  EXPECT_EQ(nullptr, map.find(0));
+  const int64_t count = 1000;
+  map.reserve(count + 1);
+  for (int64_t k = 0; k < count; ++k)
+    map.insert(k * 4096, static_cast<uint32_t>(k + 1));
+  map.insert(0, 77);
+  for (int64_t k = 0; k < count; ++k)
+    {
+      const uint32_t* v = map.find(k * 4096);
+      ASSERT_NE(nullptr, v) << k;
+      EXPECT_EQ(static_cast<uint32_t>(k + 1), *v);
+    }
+  EXPECT_EQ(nullptr, map.find(1));
+  EXPECT_EQ(nullptr, map.find(count * 4096));
+  EXPECT_EQ(nullptr, map.find(-1));
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(nullptr, map.find(4096));
+}
+
 TEST(MergeString, HostObjectsShareALiteral)
 {
   korvo::testing::TempDir dir("merge");

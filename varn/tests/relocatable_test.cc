@@ -280,18 +280,19 @@ TEST_F(Relocatable, EmitRelocsLeavesOutputAddresses)
       EXPECT_GE(rel.offset, text.sh_addr);
       EXPECT_LT(rel.offset, text.sh_addr + text.sh_size);
     }
-  // A section-symbol relocation's addend is the output address of the
-  // input section plus the input addend.
+  // A section-symbol relocation's addend is the offset of the input
+  // section in its output section plus the input addend: the section
+  // symbol's value plus the addend is the target.
   int64_t n;
   const Rela* in_reloc = find_msg2_reloc(in2.relocs[".rela.text"], &n);
   const Rela* out_reloc = find_msg2_reloc(out.relocs[".rela.text"], &n);
   ASSERT_NE(nullptr, in_reloc);
   ASSERT_NE(nullptr, out_reloc);
   Image in1 = read_image(this->path("f1.o"));
-  EXPECT_EQ(static_cast<int64_t>(rodata.sh_addr
-				 + in1.sections[".rodata"].sh_size)
+  EXPECT_EQ(static_cast<int64_t>(in1.sections[".rodata"].sh_size)
 	    + in_reloc->addend,
 	    out_reloc->addend);
+  EXPECT_LE(in1.sections[".rodata"].sh_size, rodata.sh_size);
 }
 
 // A null relocation against the null symbol is dropped by -r and kept by
@@ -340,8 +341,52 @@ TEST_F(Relocatable, NullRelocation)
   EXPECT_EQ(0u, relocs[0].type);
   EXPECT_EQ("", relocs[0].symbol);
   EXPECT_EQ(text + 12, relocs[2].offset);
-  EXPECT_EQ(static_cast<int64_t>(out.sections[".data"].sh_addr) + 2,
-	    relocs[2].addend);
+  EXPECT_EQ(2, relocs[2].addend);
+}
+
+// --emit-relocs of pointer tables into strings merged across two
+// objects: each record against the output section's symbol has the
+// string's offset in its section as addend, so that the section's
+// address plus the addend is the word the link wrote.
+TEST_F(Relocatable, EmitRelocsIntoMergedStrings)
+{
+  for (const char* n : {"1", "2"})
+    {
+      std::string src = this->dir_.write(
+	  std::string("m") + n + ".c",
+	  std::string("const char *tab") + n + "[] = {\"shared\", \"only-"
+	  + n + "\", \"x" + n + "\"};\n"
+	  + (n[0] == '1' ? "void _start(void) { }\n" : ""));
+      run_result_t r = korvo::testing::run_program(
+	  "/usr/bin/gcc", {"-c", "-O1", "-fno-pic", src, "-o",
+			   this->path(std::string("m") + n + ".o")});
+      ASSERT_EQ(0, r.status) << r.err;
+    }
+  run_result_t r = this->run({"--emit-relocs", "-o", "e", "m1.o", "m2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Image out = read_image(this->path("e"));
+  std::string file = korvo::testing::read_file(this->path("e"));
+  const GElf_Shdr& data = out.sections[".data"];
+  const std::vector<Rela>& relocs = out.relocs[".rela.data"];
+  ASSERT_EQ(6u, relocs.size());
+  std::vector<std::string> strings;
+  for (const Rela& rel : relocs)
+    {
+      ASSERT_TRUE(rel.section_symbol);
+      ASSERT_EQ(1u, rel.type);	// R_X86_64_64
+      const GElf_Shdr& target = out.sections[rel.symbol];
+      ASSERT_LE(data.sh_addr, rel.offset);
+      uint64_t word = 0;
+      for (int i = 7; i >= 0; --i)
+	word = (word << 8) | static_cast<unsigned char>(
+	    file[data.sh_offset + (rel.offset - data.sh_addr) + i]);
+      EXPECT_EQ(word, target.sh_addr + rel.addend);
+      ASSERT_LT(static_cast<uint64_t>(rel.addend), target.sh_size);
+      strings.push_back(file.c_str() + target.sh_offset + rel.addend);
+    }
+  EXPECT_EQ((std::vector<std::string>{"shared", "only-1", "x1", "shared",
+				      "only-2", "x2"}),
+	    strings);
 }
 
 // x86-64 relocations come in RELA sections: a REL section is reported,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -632,6 +633,169 @@ TEST_F(I386_run, FreebsdAndNacl)
 
 // Links with the host's 32-bit C library: its start files, the gcc
 // directory's files, the dynamic linker for dynamic outputs.
+// Reads every unit of a 32-bit DWARF 4 .debug_info in IMG and the string
+// attributes of its DIEs: an offset into .debug_str must name the start
+// of a string. The names and producers of the units go to NAMES and
+// PRODUCERS; false with ERR on anything that does not read back.
+bool
+read_back_dwarf4(const Host_image& img, std::vector<std::string>* names,
+		 std::vector<std::string>* producers, std::string* err)
+{
+  auto sec = [&](const char* name, std::string* out) -> bool
+  {
+    auto p = img.sections.find(name);
+    if (p == img.sections.end() || p->second.offset + p->second.size
+	> img.data.size())
+      return false;
+    *out = img.data.substr(p->second.offset, p->second.size);
+    return true;
+  };
+  std::string info, abbrev, str;
+  if (!sec(".debug_info", &info) || !sec(".debug_abbrev", &abbrev)
+      || !sec(".debug_str", &str))
+    {
+      *err = "missing debug section";
+      return false;
+    }
+  auto uleb = [](const std::string& d, size_t* pos) -> uint64_t
+  {
+    uint64_t v = 0;
+    int shift = 0;
+    while (*pos < d.size())
+      {
+	unsigned char c = d[(*pos)++];
+	if (shift < 64)
+	  v |= static_cast<uint64_t>(c & 0x7f) << shift;
+	shift += 7;
+	if ((c & 0x80) == 0)
+	  break;
+      }
+    return v;
+  };
+  size_t unit = 0;
+  while (unit + 11 <= info.size())
+    {
+      const uint64_t length = varn_test::get_le(info, unit, 4);
+      const uint64_t version = varn_test::get_le(info, unit + 4, 2);
+      const uint64_t abbrev_off = varn_test::get_le(info, unit + 6, 4);
+      const size_t end = unit + 4 + length;
+      if (version != 4 || info[unit + 10] != 4 || end > info.size()
+	  || abbrev_off >= abbrev.size())
+	{
+	  *err = "bad unit header at " + std::to_string(unit);
+	  return false;
+	}
+      // The unit's abbreviations: code to (children, attribute forms).
+      std::map<uint64_t, std::vector<std::pair<uint64_t, uint64_t>>> forms;
+      size_t a = abbrev_off;
+      for (;;)
+	{
+	  uint64_t code = uleb(abbrev, &a);
+	  if (code == 0 || a >= abbrev.size())
+	    break;
+	  uleb(abbrev, &a);
+	  ++a;
+	  std::vector<std::pair<uint64_t, uint64_t>>& list = forms[code];
+	  for (;;)
+	    {
+	      uint64_t at = uleb(abbrev, &a), form = uleb(abbrev, &a);
+	      if (at == 0 && form == 0)
+		break;
+	      list.push_back({at, form});
+	    }
+	}
+      size_t pos = unit + 11;
+      bool first = true;
+      while (pos < end)
+	{
+	  uint64_t code = uleb(info, &pos);
+	  if (code == 0)
+	    continue;
+	  auto f = forms.find(code);
+	  if (f == forms.end())
+	    {
+	      *err = "unknown abbreviation at " + std::to_string(pos);
+	      return false;
+	    }
+	  for (const auto& af : f->second)
+	    {
+	      std::string text;
+	      bool is_text = false;
+	      switch (af.second)
+		{
+		case 0x01: case 0x06: case 0x10: case 0x13: case 0x17:
+		  pos += 4;
+		  break;
+		case 0x05: case 0x12:
+		  pos += 2;
+		  break;
+		case 0x0b: case 0x0c: case 0x11:
+		  pos += 1;
+		  break;
+		case 0x07: case 0x14: case 0x20:
+		  pos += 8;
+		  break;
+		case 0x0d: case 0x0f: case 0x15:
+		  uleb(info, &pos);
+		  break;
+		case 0x19:
+		  break;
+		case 0x0a:
+		  pos += 1 + static_cast<unsigned char>(info[pos]);
+		  break;
+		case 0x03:
+		  pos += 2 + varn_test::get_le(info, pos, 2);
+		  break;
+		case 0x04:
+		  pos += 4 + varn_test::get_le(info, pos, 4);
+		  break;
+		case 0x09: case 0x18:
+		  {
+		    uint64_t n = uleb(info, &pos);
+		    pos += n;
+		  }
+		  break;
+		case 0x08:
+		  text = info.c_str() + pos;
+		  pos += text.size() + 1;
+		  is_text = true;
+		  break;
+		case 0x0e:
+		  {
+		    uint64_t off = varn_test::get_le(info, pos, 4);
+		    pos += 4;
+		    if (off >= str.size() || (off > 0 && str[off - 1] != '\0'))
+		      {
+			*err = "string offset " + std::to_string(off)
+			       + " inside a string: "
+			       + (off < str.size() ? str.c_str() + off : "");
+			return false;
+		      }
+		    text = str.c_str() + off;
+		    is_text = true;
+		  }
+		  break;
+		default:
+		  *err = "unexpected form " + std::to_string(af.second);
+		  return false;
+		}
+	      if (first && is_text && af.first == 0x03)
+		names->push_back(text);
+	      if (first && is_text && af.first == 0x25)
+		producers->push_back(text);
+	    }
+	  first = false;
+	}
+      if (pos != end)
+	{
+	  *err = "unit at " + std::to_string(unit) + " overruns";
+	  return false;
+	}
+      unit = end;
+    }
+  return true;
+}
+
 class I386_libc : public I386_run
 {
  protected:
@@ -1005,6 +1169,125 @@ TEST_F(I386_libc, TlsSharedLibrary)
   Result run = this->emulate_with_libs("t");
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("12 13 17 12\n", run.out);
+}
+
+// Two objects whose pointer tables and GOT-relative loads reach strings
+// merged across them (the in-place addends go through the merge), and
+// their DWARF 4 units, whose string offsets point into the merged
+// .debug_str.
+TEST_F(I386_libc, MergedStringAddends)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const std::string one =
+    "#include <stdio.h>\n"
+    "const char *tab1[] = {\"shared\", \"only-1\", \"x1\"};\n"
+    "extern const char *tab2[];\n"
+    "const char *pick2(int i);\n"
+    "const char *pick1(int i) { return i ? \"only-1\" : \"x1\"; }\n"
+    "int main(void)\n"
+    "{\n"
+    "  printf(\"%s %s\\n\", tab1[1], tab2[1]);\n"
+    "  printf(\"%s %s\\n\", tab1[2], tab2[2]);\n"
+    "  printf(\"%s %s\\n\", tab1[0], tab2[0]);\n"
+    "  printf(\"%s %s %s %s\\n\", pick1(1), pick2(1), pick1(0),"
+    " pick2(0));\n"
+    "  return 0;\n"
+    "}\n";
+  const std::string two =
+    "const char *tab2[] = {\"shared\", \"only-2\", \"x2\"};\n"
+    "const char *pick2(int i) { return i ? \"only-2\" : \"x2\"; }\n";
+  for (const char* kind : {"exec", "pie"})
+    {
+      SCOPED_TRACE(kind);
+      const bool pie = std::string(kind) == "pie";
+      const std::vector<std::string> flags
+	= {"-O1", pie ? "-fPIE" : "-fno-pie", "-g", "-gdwarf-4"};
+      std::string o1 = this->cc32(std::string(kind) + "1.c", one, flags);
+      std::string o2 = this->cc32(std::string(kind) + "2.c", two, flags);
+      Result r = this->link("t", kind, {o1, o2});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Result run = this->emulate("t");
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("only-1 only-2\nx1 x2\nshared shared\n"
+		"only-1 only-2 x1 x2\n", run.out);
+
+      Host_image img(this->dir_.file("t"));
+      std::vector<std::string> names, producers;
+      std::string err;
+      EXPECT_TRUE(read_back_dwarf4(img, &names, &producers, &err)) << err;
+      const std::vector<std::string> want
+	= {std::string(kind) + "1.c", std::string(kind) + "2.c"};
+      bool found = false;
+      for (size_t i = 0; i + 1 < names.size(); ++i)
+	if (names[i].find(want[0]) != std::string::npos
+	    && names[i + 1].find(want[1]) != std::string::npos)
+	  found = true;
+      EXPECT_TRUE(found);
+      for (const std::string& p : producers)
+	{
+	  EXPECT_EQ(0u, p.find("GNU C")) << p;
+	  EXPECT_NE(std::string::npos, p.find(" -gdwarf-4")) << p;
+	}
+      EXPECT_LE(2u, producers.size());
+    }
+}
+
+// Descriptor accesses to two static thread-local variables of a shared
+// library: each descriptor's relocation names no symbol and its second
+// word holds the variable's offset, so the loader counts it once; the
+// locals stay out of .dynsym.
+TEST_F(I386_libc, TlsDescriptorsOfLocalVariables)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32(
+      "sl.c",
+      "static __thread int sa = 12;\n"
+      "static __thread int sb = 24;\n"
+      "int get_a(void) { return sa; }\n"
+      "int get_b(void) { return sb; }\n",
+      {"-O0", "-fPIC", "-mtls-dialect=gnu2"});
+  std::string user = this->cc32(
+      "su.c",
+      "#include <stdio.h>\n"
+      "int get_a(void); int get_b(void);\n"
+      "int main(void) { printf(\"sa=%d sb=%d\\n\", get_a(), get_b());\n"
+      "  return 0; }\n");
+  Result r = this->link("libsl.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("t", "exec", {user, "libsl.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("t");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("sa=12 sb=24\n", run.out);
+
+  Host_image img(this->dir_.file("libsl.so"));
+  ASSERT_TRUE(img.ok());
+  const varn_test::Host_section& rel = img.sections.at(".rel.plt");
+  unsigned int descriptors = 0;
+  for (uint64_t at = 0; at + 8 <= rel.size; at += 8)
+    {
+      const uint64_t info = varn_test::get_le(img.data, rel.offset + at + 4,
+					      4);
+      if ((info & 0xff) != 41)
+	continue;
+      ++descriptors;
+      EXPECT_EQ(0u, info >> 8);
+      // The second word of the descriptor: the offsets 0 and 4.
+      const uint64_t place = varn_test::get_le(img.data, rel.offset + at, 4);
+      const varn_test::Host_section& got = img.sections.at(".got.plt");
+      ASSERT_TRUE(place >= got.addr && place + 8 <= got.addr + got.size);
+      const uint64_t second
+	= varn_test::get_le(img.data, got.offset + (place - got.addr) + 4, 4);
+      EXPECT_TRUE(second == 0 || second == 4) << second;
+    }
+  EXPECT_EQ(2u, descriptors);
+  const varn_test::Host_section& dynstr = img.sections.at(".dynstr");
+  const std::string names = img.data.substr(dynstr.offset, dynstr.size);
+  EXPECT_EQ(std::string::npos, names.find(std::string("\0sa\0", 4)));
+  EXPECT_EQ(std::string::npos, names.find(std::string("\0sb\0", 4)));
 }
 
 // The PLT of an executable with two imported functions; the fixed first

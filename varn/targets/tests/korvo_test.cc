@@ -51,6 +51,8 @@ struct Korvo_image
   std::vector<unsigned char> text;
   std::map<std::string, uint64_t> symbols;
   std::map<std::string, std::vector<uint32_t>> words;
+  // Each section's address and bytes.
+  std::map<std::string, std::pair<uint64_t, std::string>> sections;
   bool ok = false;
 
   uint32_t
@@ -94,6 +96,9 @@ read_korvo(const std::string& path)
 	    {
 	      const unsigned char* p
 		= static_cast<const unsigned char*>(data->d_buf);
+	      img.sections[name] = {sh.sh_addr,
+				    std::string(reinterpret_cast<const char*>(p),
+						data->d_size)};
 	      std::vector<uint32_t>& w = img.words[name];
 	      for (size_t i = 0; i + 4 <= data->d_size; i += 4)
 		w.push_back((uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16)
@@ -368,6 +373,42 @@ TEST_F(Korvo_link, CtorsReversedInInitArray)
   uint32_t start = static_cast<uint32_t>(img.symbols["_start"]);
   EXPECT_EQ((std::vector<uint32_t>{3, 2, start}), img.words[".init_array"]);
   EXPECT_EQ((std::vector<uint32_t>{9}), img.words[".fini_array"]);
+}
+
+// Data words against the section symbols of merged string sections of
+// two objects: each word's addend is an input offset, mapped to where
+// its string went.
+TEST_F(Korvo_link, MergedStringAddends)
+{
+  for (const char* n : {"1", "2"})
+    this->object(std::string("m") + n, std::string(
+      "section .text progbits flags=ax align=4 hex=00000000\n"
+      "section .rodata.str1.1 progbits flags=aMS entsize=1 str=shared\\0"
+      "only-") + n + "\\0x" + n + "\\0\n"
+      "section .data progbits flags=aw align=4 hex=000000070000000e\n"
+      "symbol str section=.rodata.str1.1 type=section bind=local\n"
+      "symbol " + (n[0] == '1' ? "_start" : "f") +
+      " section=.text type=func\n"
+      "reloc .data 0 str 10\n"
+      "reloc .data 4 str 10\n");
+  Result r = this->varn({"-o", "t", "m1.o", "m2.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Korvo_image img = read_korvo(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok);
+  ASSERT_EQ(1u, img.sections.count(".rodata"));
+  const std::pair<uint64_t, std::string>& ro = img.sections[".rodata"];
+  auto string_at = [&](uint32_t addr) -> std::string
+  {
+    if (addr < ro.first || addr - ro.first >= ro.second.size())
+      return "<outside>";
+    return ro.second.c_str() + (addr - ro.first);
+  };
+  const std::vector<uint32_t>& d = img.words[".data"];
+  ASSERT_EQ(4u, d.size());
+  EXPECT_EQ("only-1", string_at(d[0]));
+  EXPECT_EQ("x1", string_at(d[1]));
+  EXPECT_EQ("only-2", string_at(d[2]));
+  EXPECT_EQ("x2", string_at(d[3]));
 }
 
 // Gaps in code get zero bytes.

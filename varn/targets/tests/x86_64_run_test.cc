@@ -308,6 +308,58 @@ TEST_F(X86_64_run, MergedStringsAcrossObjects)
   EXPECT_EQ("alpha\nbeta\ngamma\nbeta\nalpha\n", run.out);
 }
 
+// x32 calls and address loads of undefined weak symbols: S + A - P is
+// formed in 32 bits, so the displacements wrap to 0 - 4 - P and 0 + A - P
+// instead of overflowing; a static x32 C program (whose start-up code
+// makes such references) links.
+TEST_F(X86_64_run, X32WeakReferences)
+{
+  std::string obj = this->cc(
+      "w.s",
+      "\t.text\n\t.globl _start\n\t.weak weakfn, weakvar\n_start:\n"
+      "\tcall weakfn\n\tleal weakvar+8(%rip), %eax\n\tret\n",
+      {"-mx32"});
+  Result r = this->run({"-o", "t", obj});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Host_image img(this->dir_.file("t"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_FALSE(img.is64);
+  const varn_test::Host_section& text = img.sections.at(".text");
+  const uint64_t start = img.symbols.at("_start");
+  const uint64_t at = text.offset + (start - text.addr);
+  // e8 rel32; 8d 05 rel32 (x32 needs no REX prefix here); c3.
+  EXPECT_EQ("e8", hex_of(img.data.substr(at, 1)));
+  EXPECT_EQ(static_cast<uint32_t>(0 - 4 - (start + 1)),
+	    varn_test::get_le(img.data, at + 1, 4));
+  EXPECT_EQ("8d05", hex_of(img.data.substr(at + 5, 2)));
+  EXPECT_EQ(static_cast<uint32_t>(8 - 4 - (start + 7)),
+	    varn_test::get_le(img.data, at + 7, 4));
+
+  const std::string l = "/usr/libx32/";
+  Result dir = korvo::testing::run_program(
+      "/usr/bin/gcc", {"-mx32", "-print-file-name=crtbeginT.o"});
+  const std::string crtbegin = dir.out.substr(0, dir.out.find('\n'));
+  const std::string d = crtbegin.substr(0, crtbegin.rfind('/') + 1);
+  if (!korvo::testing::read_file(l + "libc.a").empty()
+      && !korvo::testing::read_file(crtbegin).empty())
+    {
+      std::string hello = this->cc(
+	  "h.c", "#include <stdio.h>\n"
+	  "int main(void) { printf(\"hi\\n\"); return 0; }\n", {"-mx32"});
+      r = this->run({"-static", "-o", "hx", l + "crt1.o", l + "crti.o",
+		     crtbegin, hello, "-L" + d, "-L" + l, "--start-group",
+		     "-lc", "-lgcc", "-lgcc_eh", "--end-group",
+		     d + "crtend.o", l + "crtn.o"});
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image hx(this->dir_.file("hx"));
+      EXPECT_TRUE(hx.ok());
+      EXPECT_FALSE(hx.is64);
+      EXPECT_NE(0u, hx.symbols.count("main"));
+    }
+}
+
 // Scanning reports the types an object must not carry and those this
 // back end does not know; the link fails without output.
 TEST_F(X86_64_run, UnexpectedAndUnsupportedTypes)
