@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -216,6 +217,148 @@ TEST_F(Hostile_input, ScriptGroupCycle)
   this->dir_.write("twice.t", "INPUT(lib.t)\nINPUT(lib.t)\n");
   run_result_t r = this->run({"-o", "out", "twice.t"});
   EXPECT_EQ(std::string::npos, r.err.find("includes itself")) << r.err;
+}
+
+// The back ends' object formats: class, byte order and machine.
+struct Target_format
+{
+  const char* name;
+  int elfclass;
+  const char* data;
+  unsigned int machine;
+};
+const Target_format target_formats[] =
+{
+  { "x86-64", 64, "lsb", 62 },
+  { "i386", 32, "lsb", 3 },
+  { "arm", 32, "lsb", 40 },
+  { "armbe", 32, "msb", 40 },
+  { "powerpc", 32, "msb", 20 },
+  { "powerpc64", 64, "msb", 21 },
+  { "sparc", 32, "msb", 2 },
+  { "sparc64", 64, "msb", 43 },
+  { "tilegx", 64, "lsb", 191 },
+  { "korvo", 32, "msb", 0xbeeb },
+};
+
+// An alignment whose padding would take gigabytes of memory, file or
+// address space, or one past the address size, is refused before
+// anything is placed, in every link mode and for every back end; an
+// existing output stays as it was.
+TEST_F(Hostile_input, HugeAlignmentIsRefused)
+{
+  struct Case
+  {
+    int elfclass;		// 0: both
+    const char* section;
+    const char* alignment;
+  };
+  const Case cases[] =
+  {
+    { 0, "section .text.big progbits flags=ax align=0x80000000 "
+	 "hex=00000000", "0x80000000" },
+    { 64, "section .tbss nobits flags=awT align=0x10000000000 size=8",
+      "0x10000000000" },
+    { 64, "section .comment progbits flags=0 align=0x8000000000000000 "
+	  "str=x", "0x8000000000000000" },
+    { 32, "section .comment progbits flags=0 align=0x80000000 str=x",
+      "0x80000000" },
+    { 0, "section .data.big progbits flags=aw align=0x20000000 hex=01",
+      "0x20000000" },
+  };
+  const std::vector<std::vector<std::string> > modes = {
+    {}, {"-r"}, {"--gc-sections"}, {"--icf=all"}, {"-shared"}, {"-pie"},
+    {"--no-mmap-output-file"},
+  };
+  for (const Target_format& t : target_formats)
+    for (const Case& c : cases)
+      {
+	if (c.elfclass != 0 && c.elfclass != t.elfclass)
+	  continue;
+	SCOPED_TRACE(std::string(t.name) + ": " + c.section);
+	const std::string description =
+	  "class " + std::to_string(t.elfclass) + "\ndata " + t.data
+	  + "\nmachine " + std::to_string(t.machine) + "\n"
+	  "section .text progbits flags=ax align=4 hex=00000000\n"
+	  + c.section + "\n"
+	  "symbol _start section=.text bind=global type=func\n";
+	ASSERT_TRUE(korvo_test::write_elf_object(this->path("big.o"),
+						 description));
+	const std::string name = (std::string(c.section).substr(8, 10));
+	for (const std::vector<std::string>& mode : modes)
+	  {
+	    SCOPED_TRACE(mode.empty() ? "plain" : mode[0]);
+	    this->dir_.write("out", "old output");
+	    std::vector<std::string> args = mode;
+	    args.insert(args.end(), {"-o", "out", "big.o"});
+	    run_result_t r = this->run(args);
+	    EXPECT_EQ(1, r.status) << r.err;
+	    EXPECT_NE(std::string::npos,
+		      r.err.find("big.o: section ")) << r.err;
+	    EXPECT_NE(std::string::npos,
+		      r.err.find(std::string(": alignment ") + c.alignment
+				 + " is too large (at most 0x10000000)"))
+	      << r.err;
+	    EXPECT_EQ(std::string::npos, r.err.find("internal error"))
+	      << r.err;
+	    EXPECT_EQ("old output",
+		      korvo::testing::read_file(this->path("out")));
+	  }
+      }
+
+  // The largest alignment allowed still links.
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("ok.o"),
+    "section .text progbits flags=ax align=4 hex=c3\n"
+    "section .data.big progbits flags=aw align=0x10000000 hex=01\n"
+    "symbol _start section=.text bind=global type=func\n"));
+  run_result_t r = this->run({"-o", "ok", "ok.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+}
+
+// Sections that run past a 32-bit address space, or past the offsets of
+// their output section, are refused before the output is opened.
+TEST_F(Hostile_input, SectionsPastTheAddressSpace)
+{
+  struct Case
+  {
+    const char* sections;
+    std::vector<std::string> mode;
+    const char* message;
+  };
+  const Case cases[] =
+  {
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n",
+      {}, "big.o: section .bss: placed at 0x" },
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n",
+      {"-shared"}, "big.o: section .bss: placed at 0x" },
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n"
+      "section .bss nobits flags=aw align=4 size=0x10\n",
+      {"-r"}, "big.o: section .bss: size 0x10 at offset 0x100000000 of "
+	      "output section .bss runs past the 32-bit address space" },
+  };
+  for (const Target_format& t : target_formats)
+    for (const Case& c : cases)
+      {
+	if (t.elfclass != 32
+	    || (t.machine == 0xbeeb && !c.mode.empty()
+		&& c.mode[0] == "-shared"))
+	  continue;
+	SCOPED_TRACE(std::string(t.name) + ": " + c.message);
+	ASSERT_TRUE(korvo_test::write_elf_object(this->path("big.o"),
+	  "class 32\ndata " + std::string(t.data) + "\nmachine "
+	  + std::to_string(t.machine) + "\n"
+	  "section .text progbits flags=ax align=4 hex=00000000\n"
+	  + c.sections
+	  + "symbol _start section=.text bind=global type=func\n"));
+	this->dir_.write("out", "old output");
+	std::vector<std::string> args = c.mode;
+	args.insert(args.end(), {"-o", "out", "big.o"});
+	run_result_t r = this->run(args);
+	EXPECT_EQ(1, r.status) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      }
 }
 
 // Help and version text that cannot be written is a failure.
