@@ -2336,6 +2336,18 @@ class Output_file
   bool replace_on_close_;
   mode_t mode_;
   off_t mapped_file_size_;
+  // The new file the image is written to, renamed over the output at
+  // close; empty when the output is written in place.
+  std::string new_name_;
+
+  bool
+  open_new_file(int mode);
+
+  void
+  finish_new_file(bool written);
+
+  void
+  check_free_space() const;
 
   bool
   map_private_copy();

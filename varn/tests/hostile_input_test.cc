@@ -361,6 +361,90 @@ TEST_F(Hostile_input, SectionsPastTheAddressSpace)
       }
 }
 
+// Under a file-size limit a link reports the failed write in every
+// output mode instead of dying by SIGXFSZ; an old output stays as it was
+// and nothing else is left beside it.
+TEST_F(Hostile_input, FileSizeLimitLeavesTheOldOutput)
+{
+  this->object("big", "char big[1 << 16] = { 1 };\n"
+	       "int _start(void) { return big[0]; }\n", {"-O1", "-fno-pic"});
+  const std::vector<std::vector<std::string> > modes = {
+    {}, {"--no-mmap-output-file"}, {"-r"}, {"--no-posix-fallocate"},
+  };
+  for (const std::vector<std::string>& mode : modes)
+    {
+      SCOPED_TRACE(mode.empty() ? "plain" : mode[0]);
+      this->dir_.write("out", "old output");
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), {"-o", "out", "big.o"});
+      korvo::testing::run_options_t o;
+      o.cwd = this->dir_.path();
+      o.file_size_limit = 16384;
+      run_result_t r = korvo::testing::run_program(
+	  korvo::testing::bin_path("varn"), args, "", o);
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("out: ")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("File too large")) << r.err;
+      EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      run_result_t ls = korvo::testing::run_program(
+	  "/bin/ls", {"-A", this->dir_.path()});
+      EXPECT_EQ("big.c\nbig.o\nout\n", ls.out);
+      // Without the limit the same link replaces it.
+      r = this->run(args);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_NE("old output", korvo::testing::read_file(this->path("out")));
+    }
+}
+
+// Links that write one output at the same time, in either output mode,
+// always leave one link's whole output, never a mixture.
+TEST_F(Hostile_input, SimultaneousLinksToOnePath)
+{
+  const int links = 8;
+  std::vector<std::string> refs;
+  for (int i = 0; i < links; ++i)
+    {
+      const std::string n = std::to_string(i);
+      this->object("p" + n, "char big[1 << 15] = { " + n + " };\n"
+		   "int x" + n + " = " + n + ";\n"
+		   "int _start(void) { return big[0] + x" + n + "; }\n",
+		   {"-O1", "-fno-pic"});
+      run_result_t r = this->run({"-o", "ref" + n, "p" + n + ".o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      refs.push_back(korvo::testing::read_file(this->path("ref" + n)));
+      ASSERT_TRUE(r.status == 0 && !refs.back().empty());
+    }
+  for (const char* mode : {"--no-mmap-output-file", "--mmap-output-file"})
+    for (int round = 0; round < 5; ++round)
+      {
+	SCOPED_TRACE(std::string(mode) + " " + std::to_string(round));
+	run_result_t r = korvo::testing::run_program(
+	    "/bin/sh",
+	    {"-c", "i=0; while [ $i -lt 8 ]; do \"$0\" " + std::string(mode)
+		   + " -o out p$i.o & pids=\"$pids $!\"; i=$((i+1)); done; "
+		   "s=0; for p in $pids; do wait $p || s=1; done; exit $s",
+	     korvo::testing::bin_path("varn")},
+	    "", [this] {
+	      korvo::testing::run_options_t o;
+	      o.cwd = this->dir_.path();
+	      return o;
+	    }());
+	EXPECT_EQ(0, r.status) << r.err;
+	const std::string out = korvo::testing::read_file(this->path("out"));
+	bool whole = false;
+	for (const std::string& ref : refs)
+	  whole = whole || out == ref;
+	EXPECT_TRUE(whole) << out.size() << " bytes";
+      }
+  run_result_t ls = korvo::testing::run_program("/bin/sh",
+      {"-c", "ls -A | grep -c tmp"}, "", [this] {
+	korvo::testing::run_options_t o;
+	o.cwd = this->dir_.path();
+	return o;
+      }());
+  EXPECT_EQ("0\n", ls.out);
+}
+
 // Help and version text that cannot be written is a failure.
 TEST_F(Hostile_input, FullStandardOutput)
 {
