@@ -194,7 +194,8 @@ const Output_file_system_calls real_system_calls =
   sys_mremap,
   ::read,
   ::write,
-  ::calloc
+  ::calloc,
+  ::fstatvfs
 };
 
 const Output_file_system_calls* sys = &real_system_calls;
@@ -437,8 +438,12 @@ Output_file::finish_new_file(bool written)
 void
 Output_file::check_free_space() const
 {
+  struct stat st;
   struct statvfs v;
-  if (::fstatvfs(this->o_, &v) != 0 || v.f_frsize == 0)
+  if (sys->fstat(this->o_, &st) != 0
+      || !S_ISREG(st.st_mode)
+      || sys->fstatvfs(this->o_, &v) != 0
+      || v.f_frsize == 0)
     return;
   const unsigned long long blocks = (::geteuid() == 0
 				     ? v.f_bfree : v.f_bavail);

@@ -5,6 +5,7 @@
 #define VARN_OUTPUT_H
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <array>
@@ -2213,6 +2214,8 @@ struct Output_file_system_calls
   ssize_t (*write)(int fd, const void* buf, size_t len);
   // The heap block an image falls back to.
   void* (*calloc)(size_t count, size_t size);
+  // The free space of the output's file system.
+  int (*fstatvfs)(int fd, struct statvfs* st);
 };
 
 // The image of the file being written.
