@@ -1885,6 +1885,9 @@ dbgbundle_main(int argc, char** argv)
   set_parameters_options(new General_options());
 
   expandargv(&argc, &argv);
+  // The expanded arguments (names among them) live until the end.
+  static char** expanded_argv;
+  expanded_argv = argv;
 
   const char* output = NULL;
   const char* exe = NULL;
