@@ -270,11 +270,13 @@ bool finish_stab(void *, void *);
 
 /// The stabs writer: the model as ".stab" entries and ".stabstr"
 /// strings, in the byte order of `abfd`. The caller owns both buffers.
+/// The unit is named `unit_name`, by default the file name of `abfd`.
 bool write_stabs_in_sections_debugging_info(bfd *abfd, void *dhandle,
                                             bfd_byte **psyms,
                                             bfd_size_type *psymsize,
                                             bfd_byte **pstrings,
-                                            bfd_size_type *pstringsize);
+                                            bfd_size_type *pstringsize,
+                                            const char *unit_name = nullptr);
 
 /// The COFF reader: fills the model from a COFF object's symbol table.
 bool parse_coff(bfd *, asymbol **, long, void *);

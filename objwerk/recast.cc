@@ -1351,6 +1351,9 @@ namespace
     }
   };
 
+  /// The name of the output being written, as the user gave it.
+  const char *output_shown;
+
   /// Writes the model `dhandle` for `obfd` and makes the sections that
   /// will hold it. Their contents are written with the other contents
   /// (`write_stabs_contents`), once the relocations and symbols are set.
@@ -1363,9 +1366,12 @@ namespace
                 bfd_get_target(obfd));
       return false;
     }
+    // The unit is named after the output, not the new file it is
+    // written to first.
     if (!write_stabs_in_sections_debugging_info(obfd, dhandle, &out->syms,
                                                 &out->symsize, &out->strings,
-                                                &out->stringsize))
+                                                &out->stringsize,
+                                                output_shown))
       return false;
 
     const flagword flags = SEC_HAS_CONTENTS | SEC_READONLY | SEC_DEBUGGING;
@@ -1808,7 +1814,6 @@ namespace
   // Outputs are written under temporary names; the library's own
   // messages about them name the file the user asked for instead.
   std::vector<std::pair<std::string, std::string>> shown_names;
-  const char *output_shown;
   bfd_error_handler_type default_error_handler;
   bool library_reported;
 
@@ -2776,6 +2781,14 @@ namespace
     }
   }
 
+  // A device or other special destination is written in place; a
+  // regular one through a new file beside it.
+  bool special_file(const char *name)
+  {
+    struct stat st;
+    return stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+  }
+
   int strip_main(int argc, char *argv[])
   {
     std::vector<struct option> strip_options = long_options(strip_only_options);
@@ -2852,10 +2865,11 @@ namespace
       if (preserve_dates)
         stat(argv[i], &statbuf);
 
-      if (output_file == NULL || strcmp(argv[i], output_file) == 0)
-        tmpname = make_tempname(argv[i]);
-      else
-        tmpname = (char *)output_file;
+      // The stripped copy goes to a new file beside its destination,
+      // which it replaces only when complete.
+      const char *destination = output_file ? output_file : argv[i];
+      const bool in_place = special_file(destination);
+      tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
 
       if (tmpname == NULL)
       {
@@ -2874,10 +2888,8 @@ namespace
       {
         if (preserve_dates)
           set_times(tmpname, &statbuf);
-        if (output_file != tmpname)
-          status = (smart_rename(tmpname, output_file ? output_file : argv[i],
-                                 preserve_dates)
-                    != 0);
+        if (!in_place)
+          status = (smart_rename(tmpname, destination, preserve_dates) != 0);
         if (status == 0)
           status = hold_status;
       }
@@ -2886,8 +2898,7 @@ namespace
       if (kept_needed_symbol)
         status = 1;
       kept_needed_symbol = false;
-      if (output_file != tmpname)
-        free(tmpname);
+      free(tmpname);
     }
 
     return status;
@@ -3437,19 +3448,17 @@ namespace
       fatal(_("warning: could not locate '%s'.  System error message: %s"),
             input_filename, strerror(errno));
 
-    char *tmpname;
-    if (output_filename == NULL || strcmp(input_filename, output_filename) == 0)
-    {
-      tmpname = make_tempname(input_filename);
-      if (tmpname == NULL)
-        fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
-              input_filename, strerror(errno));
-    }
-    else
-      tmpname = (char *)output_filename;
+    // The copy goes to a new file beside its destination, which it
+    // replaces only when complete: a failed copy leaves the old file.
+    const char *destination = output_filename ? output_filename : input_filename;
+    const bool in_place = special_file(destination);
+    char *tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
+    if (tmpname == NULL)
+      fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
+            input_filename, strerror(errno));
 
     pending_output = tmpname;
-    output_shown = output_filename ? output_filename : input_filename;
+    output_shown = destination;
     copy_file(input_filename, tmpname, input_target, output_target, input_arch);
     pending_output = NULL;
     if (status != 0)
@@ -3458,13 +3467,12 @@ namespace
     {
       if (preserve_dates)
         set_times(tmpname, &statbuf);
-      if (tmpname != output_filename)
-        status = (smart_rename(tmpname, input_filename, preserve_dates) != 0);
+      if (!in_place)
+        status = (smart_rename(tmpname, destination, preserve_dates) != 0);
     }
     if (kept_needed_symbol)
       status = 1;
-    if (tmpname != output_filename)
-      free(tmpname);
+    free(tmpname);
 
     if (change_warn && change_warn_set)
     {

@@ -59,6 +59,9 @@ namespace
   int show_version;
 
   const char *output_filename;
+  // An archive this run created, removed at exit until it is written
+  // whole (or the run ends with it as created).
+  const char *created_archive;
   bfd *output_bfd;
   FILE *output_file;
 
@@ -172,6 +175,8 @@ namespace
         fclose(output_file);
       unlink_if_ordinary(output_filename);
     }
+    if (created_archive != NULL)
+      unlink_if_ordinary(created_archive);
   }
 
   // --------------------------------------------------------- positions
@@ -546,6 +551,7 @@ bfd *open_inarch(const char *archive_filename, const char *file)
         // The handle stays open: the target name lives in it.
       }
     }
+    created_archive = archive_filename;
     bfd *arch = bfd_openw(archive_filename, target);
     if (arch == NULL || !bfd_set_format(arch, bfd_archive)
         || !bfd_close(arch))
@@ -627,6 +633,7 @@ void write_archive(bfd *iarch)
   bfd_close(iarch);
   if (smart_rename(new_name, old_name, 0) != 0)
     xexit(1);
+  created_archive = NULL;
   free(new_name);
   free(old_name);
 }
@@ -1067,6 +1074,7 @@ namespace
       bfd_close(arch);
     // A new archive that nothing was written into stays as created.
     output_filename = NULL;
+    created_archive = NULL;
     return operation_status;
   }
 }

@@ -1,6 +1,7 @@
 // Start-up steps and the version banner shared by every utility.
 #define HAVE_DECL_BASENAME 1
 #include "elfcomm.h"
+#include "output-file.h"
 
 #include <libiberty.h>
 
@@ -60,6 +61,9 @@ void init_program(int *argc, char ***argv)
   program_name = (*argv)[0];
   xmalloc_set_program_name(program_name);
   atexit(check_standard_output);
+  // A write past the file-size limit fails and is reported like any
+  // failed write; the exit work then removes the unfinished output.
+  korvo_common::ignore_file_size_signal();
   expandargv(argc, argv);
 }
 

@@ -1028,7 +1028,8 @@ bool write_stabs_in_sections_debugging_info(bfd *abfd, void *dhandle,
                                             bfd_byte **psyms,
                                             bfd_size_type *psymsize,
                                             bfd_byte **pstrings,
-                                            bfd_size_type *pstringsize)
+                                            bfd_size_type *pstringsize,
+                                            const char *unit_name)
 {
   stab_write_handle info;
   info.abfd = abfd;
@@ -1050,7 +1051,8 @@ bool write_stabs_in_sections_debugging_info(bfd *abfd, void *dhandle,
   if (!write_symbol(&info, N_UNDF, 0, 0, NULL))
     return false;
   info.so_offset = symbol_offset(&info);
-  if (!write_symbol(&info, N_SO, 0, 0, bfd_get_filename(abfd)))
+  if (!write_symbol(&info, N_SO, 0, 0,
+                    unit_name != nullptr ? unit_name : bfd_get_filename(abfd)))
     return false;
   if (!debug_write(dhandle, &stab_fns, &info))
     return false;

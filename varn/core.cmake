@@ -129,7 +129,7 @@ add_dependencies(varn_program_test varn)
 # Damaged inputs and failing outputs through the program.
 varn_add_gtest(varn_hostile_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile_input_test.cc
-  LIBS korvo_test_support)
+  LIBS korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_hostile_input_test varn dbgbundle)
 
 # Garbage collection and code folding of host programs through varn.

@@ -2198,8 +2198,71 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     }
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
+  this->check_output_fits(input_objects, off);
   this->output_file_size_ = off;
   return off;
+}
+
+// Refuses a layout the output cannot hold before its file is opened: a
+// section whose addresses run past the target's address space, or whose
+// file offsets run past what the ELF class can express.  The input
+// section that crosses the limit is named when there is one.
+void
+Layout::check_output_fits(const Input_objects* input_objects,
+			  off_t file_size) const
+{
+  const int size = parameters->target().get_size();
+  const uint64_t last = size == 32 ? 0xffffffffULL : ~0ULL;
+  // Whether [START, START + LEN) stays within the limit.
+  auto fits = [last](uint64_t start, uint64_t len)
+  { return len == 0 || (start <= last && len - 1 <= last - start); };
+
+  for (const Output_section* os : this->section_list_)
+    {
+      if (!os->is_data_size_valid())
+	continue;
+      const uint64_t len = os->data_size();
+      const bool in_memory = ((os->flags() & elfcpp::SHF_ALLOC) != 0
+			      && os->is_address_valid());
+      const bool in_file = (os->type() != elfcpp::SHT_NOBITS
+			    && os->is_offset_valid());
+      if ((!in_memory || fits(os->address(), len))
+	  && (!in_file || fits(os->offset(), len)))
+	continue;
+      const char* what = ((in_memory && !fits(os->address(), len))
+			  ? "address space" : "file offsets");
+      const uint64_t base = (what[0] == 'a'
+			     ? os->address()
+			     : static_cast<uint64_t>(os->offset()));
+      for (Input_objects::Relobj_iterator p = input_objects->relobj_begin();
+	   p != input_objects->relobj_end();
+	   ++p)
+	for (unsigned int i = 1; i < (*p)->shnum(); ++i)
+	  {
+	    if ((*p)->output_section(i) != os)
+	      continue;
+	    const uint64_t off = (*p)->output_section_offset(i);
+	    if (off == -1ULL)
+	      continue;
+	    if (off > last - std::min(base, last)
+		|| !fits(base + off, (*p)->section_size(i)))
+	      varn_fatal(_("%s: section %s: placed at %#llx with size %#llx, "
+			   "it runs past the %d-bit %s of the output"),
+			 (*p)->name().c_str(), (*p)->section_name(i).c_str(),
+			 static_cast<unsigned long long>(base + off),
+			 static_cast<unsigned long long>(
+			   (*p)->section_size(i)),
+			 size, what);
+	  }
+      varn_fatal(_("output section %s: placed at %#llx with size %#llx, it "
+		   "runs past the %d-bit %s of the output"),
+		 os->name(), static_cast<unsigned long long>(base),
+		 static_cast<unsigned long long>(len), size, what);
+    }
+  if (size == 32 && static_cast<uint64_t>(file_size) > last)
+    varn_fatal(_("output of %#llx bytes runs past the 32-bit file offsets "
+		 "of the output"),
+	       static_cast<unsigned long long>(file_size));
 }
 
 void

@@ -247,6 +247,11 @@ class Kept_section
   } u_;
 };
 
+// The largest alignment an input section may ask for: 256 MiB, more than
+// any page the targets use.  A larger one would pad the output by
+// gigabytes of file or address space.
+const uint64_t max_input_section_alignment = static_cast<uint64_t>(1) << 28;
+
 // The one output layout of a link.
 
 class Layout
@@ -626,6 +631,11 @@ class Layout
   // Gives everything its address and file offset; returns the file size.
   off_t
   finalize(const Input_objects*, Symbol_table*, Target*, const Task*);
+
+  // Stops the link when a section runs past the output's address space
+  // or file offsets.
+  void
+  check_output_fits(const Input_objects*, off_t file_size) const;
 
   void
   write_output_sections(Output_file* of) const;

@@ -14,6 +14,8 @@
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>
 
+#include "output-file.h"
+
 #include "archive.h"
 #include "dirsearch.h"
 #include "errors.h"
@@ -184,6 +186,9 @@ int
 main(int argc, char** argv)
 {
   reserve_heap();
+  // A write past the file-size limit is a failed write, reported, and
+  // the unfinished output is removed.
+  korvo_common::ignore_file_size_signal();
 
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");

@@ -1365,8 +1365,22 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
       if (inside
 	  && sh_name < names_size
 	  && memchr(pnames + sh_name, '\0', names_size - sh_name) != NULL)
-	continue;
-      if (!inside)
+	{
+	  // An alignment whose padding alone would make an output of
+	  // gigabytes, or overrun its address space, is refused here,
+	  // before anything is placed or allocated.
+	  const uint64_t align
+	    = this->inflated_section_addralign(i, shdr.get_sh_addralign());
+	  if (align <= max_input_section_alignment)
+	    continue;
+	  this->error(_("section %s: alignment %#llx is too large "
+			"(at most %#llx)"),
+		      pnames + sh_name,
+		      static_cast<unsigned long long>(align),
+		      static_cast<unsigned long long>(
+			max_input_section_alignment));
+	}
+      else if (!inside)
 	this->error(_("section %u extends past the end of the file"), i);
       else if (sh_name >= names_size)
 	this->error(_("bad section name offset for section %u: %lu"),

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "output.h"
@@ -193,7 +194,8 @@ const Output_file_system_calls real_system_calls =
   sys_mremap,
   ::read,
   ::write,
-  ::calloc
+  ::calloc,
+  ::fstatvfs
 };
 
 const Output_file_system_calls* sys = &real_system_calls;
@@ -342,34 +344,113 @@ Output_file::open(off_t file_size)
 	this->o_ = STDOUT_FILENO;
       else
 	{
+	  // A new or non-empty regular output is written to a new file
+	  // beside it and renamed over it at close: a failed link leaves
+	  // the old file, and links to one name never mix their bytes.
+	  // An empty file stays and is written in place, as are devices,
+	  // pipes and the target of a dangling symbolic link.
+	  int mode = parameters->options().relocatable() ? 0666 : 0777;
 	  struct stat s;
-	  if (::stat(this->name_, &s) == 0
-	      && (S_ISREG(s.st_mode) || S_ISLNK(s.st_mode)))
+	  struct stat ls;
+	  const bool exists = ::stat(this->name_, &s) == 0;
+	  bool in_place;
+	  if (exists)
+	    in_place = !S_ISREG(s.st_mode) || s.st_size == 0;
+	  else
+	    in_place = (::lstat(this->name_, &ls) == 0
+			&& S_ISLNK(ls.st_mode));
+	  if (exists && S_ISREG(s.st_mode) && s.st_size == 0
+	      && !parameters->options().relocatable())
 	    {
-	      if (s.st_size != 0)
-		::unlink(this->name_);
-	      else if (!parameters->options().relocatable())
-		{
-		  // An empty file stays; it becomes executable wherever
-		  // it is readable, within the file-creation mask.
-		  mode_t mask = ::umask(0);
-		  ::umask(mask);
-		  s.st_mode |= (s.st_mode & 0444) >> 2;
-		  ::chmod(this->name_, s.st_mode & ~mask);
-		}
+	      // An empty file stays; it becomes executable wherever it is
+	      // readable, within the file-creation mask.
+	      mode_t mask = ::umask(0);
+	      ::umask(mask);
+	      s.st_mode |= (s.st_mode & 0444) >> 2;
+	      ::chmod(this->name_, s.st_mode & ~mask);
 	    }
 
-	  int mode = parameters->options().relocatable() ? 0666 : 0777;
-	  int o = sys->open(this->name_,
-			    O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-	  if (o < 0)
-	    varn_fatal(_("%s: open: %s"), this->name_, strerror(errno));
-	  this->o_ = o;
-	  record_output_file_opened(this->name_);
+	  if (in_place || !this->open_new_file(mode))
+	    {
+	      int o = sys->open(this->name_,
+				O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+	      if (o < 0)
+		varn_fatal(_("%s: open: %s"), this->name_, strerror(errno));
+	      this->o_ = o;
+	      record_output_file_opened(this->name_);
+	    }
+	  this->check_free_space();
 	}
     }
 
   this->map();
+}
+
+// Creates the new file of the output beside it, under a name no other
+// link uses; false when none can be made there (the caller then reports
+// the output itself).
+bool
+Output_file::open_new_file(int mode)
+{
+  for (unsigned int n = 0; n < 100; ++n)
+    {
+      std::string name = (std::string(this->name_) + "."
+			  + std::to_string(::getpid()) + "."
+			  + std::to_string(n) + ".tmp");
+      int o = sys->open(name.c_str(),
+			O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (o >= 0)
+	{
+	  this->o_ = o;
+	  this->new_name_ = name;
+	  record_output_file_opened(name.c_str());
+	  return true;
+	}
+      if (errno != EEXIST)
+	return false;
+    }
+  return false;
+}
+
+// Puts the new file in the output's place when WRITTEN and the link
+// wants an output; else removes it, leaving the old output as it was.
+void
+Output_file::finish_new_file(bool written)
+{
+  const std::string name = this->new_name_;
+  this->new_name_.clear();
+  const bool wanted = (parameters->errors()->error_count() == 0
+		       || parameters->options().noinhibit_exec());
+  if (written && wanted)
+    {
+      if (::rename(name.c_str(), this->name_) == 0)
+	{
+	  record_output_file_opened(this->name_);
+	  return;
+	}
+      varn_error(_("%s: rename: %s"), this->name_, strerror(errno));
+    }
+  ::unlink(name.c_str());
+}
+
+// Stops before any space is reserved or written when the output's file
+// system cannot hold it, rather than filling the disk first.
+void
+Output_file::check_free_space() const
+{
+  struct stat st;
+  struct statvfs v;
+  if (sys->fstat(this->o_, &st) != 0
+      || !S_ISREG(st.st_mode)
+      || sys->fstatvfs(this->o_, &v) != 0
+      || v.f_frsize == 0)
+    return;
+  const unsigned long long blocks = (::geteuid() == 0
+				     ? v.f_bfree : v.f_bavail);
+  const unsigned long long need = static_cast<unsigned long long>(
+      this->file_size_);
+  if (need / v.f_frsize > blocks)
+    varn_fatal(_("%s: %s"), this->name_, strerror(ENOSPC));
 }
 
 void
@@ -505,10 +586,12 @@ Output_file::close()
     this->replace_file();
 
   // An anonymous image goes out in one pass.
+  bool written = true;
   if (this->map_is_anonymous_
       && !this->is_temporary_
       && this->base_ != NULL)
-    write_image(this->o_, this->base_, this->file_size_, this->name_);
+    written = write_image(this->o_, this->base_, this->file_size_,
+			  this->name_);
 
   this->unmap();
 
@@ -518,9 +601,14 @@ Output_file::close()
       && !this->is_temporary_)
     {
       if (sys->close(this->o_) < 0)
-	varn_error(_("%s: close: %s"), this->name_, strerror(errno));
+	{
+	  varn_error(_("%s: close: %s"), this->name_, strerror(errno));
+	  written = false;
+	}
     }
   this->o_ = -1;
+  if (!this->new_name_.empty())
+    this->finish_new_file(written);
 }
 
 void

@@ -1,6 +1,7 @@
 // output.cc -- output data and output sections.
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -644,6 +645,21 @@ Output_section::add_input_section(Layout* layout,
   off_t offset_in_section = this->current_data_size_for_child();
   off_t aligned_offset_in_section = align_address(offset_in_section,
 						  addralign);
+  // A section that would end past the output's address space (a 32-bit
+  // one, or an offset that no longer fits) is refused before it is placed.
+  const uint64_t last = (size == 32
+			 ? 0xffffffffULL
+			 : static_cast<uint64_t>(
+			     std::numeric_limits<off_t>::max()));
+  if (static_cast<uint64_t>(aligned_offset_in_section) > last
+      || static_cast<uint64_t>(input_section_size)
+	   > last - aligned_offset_in_section)
+    varn_fatal(_("%s: section %s: size %#llx at offset %#llx of output "
+		 "section %s runs past the %d-bit address space"),
+	       relobj->name().c_str(), secname,
+	       static_cast<unsigned long long>(input_section_size),
+	       static_cast<unsigned long long>(aligned_offset_in_section),
+	       this->name(), size);
   this->set_current_data_size_for_child(aligned_offset_in_section
 					+ input_section_size);
 

@@ -5,6 +5,7 @@
 #define VARN_OUTPUT_H
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <array>
@@ -2213,6 +2214,8 @@ struct Output_file_system_calls
   ssize_t (*write)(int fd, const void* buf, size_t len);
   // The heap block an image falls back to.
   void* (*calloc)(size_t count, size_t size);
+  // The free space of the output's file system.
+  int (*fstatvfs)(int fd, struct statvfs* st);
 };
 
 // The image of the file being written.
@@ -2336,6 +2339,18 @@ class Output_file
   bool replace_on_close_;
   mode_t mode_;
   off_t mapped_file_size_;
+  // The new file the image is written to, renamed over the output at
+  // close; empty when the output is written in place.
+  std::string new_name_;
+
+  bool
+  open_new_file(int mode);
+
+  void
+  finish_new_file(bool written);
+
+  void
+  check_free_space() const;
 
   bool
   map_private_copy();

@@ -21,8 +21,9 @@ namespace varn
 
 const char* program_name = "varn";
 
-// The output file this run opened for writing, if any: only that file
-// is removed when the link fails.
+// The output file this run opened for writing, if any (the new file of
+// the output until it takes the output's name): only that file is
+// removed when the link fails.
 static std::string opened_output_file;
 static bool output_file_opened;
 
@@ -58,10 +59,10 @@ varn_exit(Exit_status status)
       && parameters->options_valid()
       && output_file_opened)
     {
-      const char* name = parameters->options().output_file_name();
-      // Standard output and files this run did not open stay.
-      if (strcmp(name, "-") != 0 && opened_output_file == name)
-	unlink_if_ordinary(name);
+      // Standard output and files this run did not open stay; an
+      // unfinished new output file goes.
+      if (opened_output_file != "-")
+	unlink_if_ordinary(opened_output_file.c_str());
     }
   exit(status);
 }

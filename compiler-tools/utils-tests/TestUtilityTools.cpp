@@ -231,6 +231,22 @@ TEST(Yamltimer, TokensThenCanonicalAndNoBenchmark) {
   EXPECT_EQ(Missing.out + Missing.err, "");
 }
 
+// A dump that cannot be written ends with the write error, not an abort.
+TEST(Yamltimer, FullStandardOutput) {
+  TempDir D;
+  std::string F = D.write("t.yaml", "a: [1, 2, {b: c}]\n");
+  for (const char *Opt : {"--tokens", "--canonical"}) {
+    korvo::testing::run_options_t O;
+    O.argv0 = "yamltimer";
+    O.stdout_to = "/dev/full";
+    run_result_t R = run_program(bin_path("yamltimer"), {Opt, F}, "", O);
+    EXPECT_EQ(R.status, 1) << Opt << ": " << R.err;
+    EXPECT_EQ(R.err, "yamltimer: error: cannot write standard output: No "
+                     "space left on device\n")
+        << Opt;
+  }
+}
+
 TEST(Yamltimer, JSONText) {
   std::string T = yamltimer::createJSONText(1, 5);
   EXPECT_GE(T.size(), 1u << 20);

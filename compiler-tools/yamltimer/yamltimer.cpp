@@ -1,6 +1,7 @@
 // yamltimer: prints the tokens or a canonical form of a YAML file, and
 // times the YAML scanner and parser on JSON texts it builds.
 #include "JSONText.h"
+#include "OutputCheck.h"
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/Support/Casting.h"
@@ -151,6 +152,8 @@ static void benchmark(TimerGroup &Group, StringRef Name, StringRef JSONText) {
 }
 
 int main(int argc, char **argv) {
+  // A dump that cannot be written ends with the write error, status 1.
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv);
   if (Input.getNumOccurrences()) {
     ErrorOr<std::unique_ptr<MemoryBuffer>> BufOrErr =

@@ -615,6 +615,81 @@ namespace
 
 namespace
 {
+  // ------------------------------------------------- failed output files
+
+  class FileSizeLimit : public Utility
+  {
+  };
+
+  // Under a file-size limit the programs that write files report the
+  // failed write instead of dying by SIGXFSZ; an old output stays as it
+  // was, a new archive they created is removed, and nothing else is left.
+  TEST_F(FileSizeLimit, NoPartialOutputs)
+  {
+    std::string big = "char big[1 << 15] = { 1 };\n";
+    big += c_source;
+    compile("a", big, {"-g", "-gdwarf-4"});
+    const std::string listing = "a.c\na.o\n";
+    struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      const char *old;	// the output's old contents; null: none
+      const char *output;
+    } cases[] = {
+      {"recast", {"a.o", "out.o"}, "old", "out.o"},
+      {"recast", {"a.o", "out.o"}, nullptr, "out.o"},
+      {"strip", {"-g", "-o", "out.o", "a.o"}, "old", "out.o"},
+      {"strip", {"-g", "-o", "out.o", "a.o"}, nullptr, "out.o"},
+      {"shelver", {"rc", "new.a", "a.o"}, nullptr, "new.a"},
+      {"shelver", {"rc", "new.a", "a.o"}, "!<arch>\n", "new.a"},
+      {"shelver", {"x", "l.a", "a.o"}, nullptr, "a.o"},
+    };
+    run_result_t r = run("shelver", {"rc", "l.a", "a.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string object = korvo::testing::read_file(dir.file("a.o"));
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " +
+                   (c.old ? "over an old file" : "new"));
+      const std::string out = dir.file(c.output);
+      if (c.old)
+        dir.write(c.output, c.old);
+      else
+        unlink(out.c_str());
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      options.argv0 = c.program;
+      options.env = {"LC_ALL=C"};
+      options.file_size_limit = 8192;
+      r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
+                                      c.args, "", options);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(r.err.find("File too large") != std::string::npos ||
+                  r.err.find("No space left on device") != std::string::npos)
+          << r.err;
+      if (c.old)
+        EXPECT_EQ(korvo::testing::read_file(out), c.old);
+      else
+        EXPECT_FALSE(file_exists(out));
+      r = korvo::testing::run_program("/bin/ls", {"-A", dir.path()});
+      std::string expected = "a.c\n";
+      if (strcmp(c.output, "a.o") != 0)
+        expected += "a.o\n";
+      expected += "l.a\n";
+      if (c.old)
+        expected += std::string(c.output) + "\n";
+      EXPECT_EQ(r.out, expected);
+      if (strcmp(c.output, "a.o") == 0)
+        dir.write("a.o", object);
+      else
+        unlink(out.c_str());
+    }
+  }
+}
+
+namespace
+{
   // ------------------------------------------------------ truncated archives
 
   class TruncatedArchive : public Utility

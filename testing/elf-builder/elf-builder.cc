@@ -508,7 +508,9 @@ std::vector<uint8_t> build_elf_object(const std::string &description)
   uint64_t pos = ehdr_size;
   for (section_t &s : sections)
     {
-      uint64_t align = s.Align == 0 ? 1 : s.Align;
+      // File offsets follow the alignment up to a page: a hostile one of
+      // gigabytes only needs to stand in the header.
+      uint64_t align = s.Align == 0 ? 1 : std::min<uint64_t>(s.Align, 4096);
       pos = (pos + align - 1) / align * align;
       s.Offset = pos;
       if (s.Type != 8 && !s.Data.empty())

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,13 @@ namespace korvo
           _exit(127);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
           _exit(127);
+        if (options.file_size_limit != 0)
+        {
+          struct rlimit limit;
+          limit.rlim_cur = limit.rlim_max = options.file_size_limit;
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        }
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
       }

@@ -34,6 +34,9 @@ namespace korvo
       /// captured: a file opened for writing (such as /dev/full), or "-"
       /// for a closed descriptor.
       std::string stdout_to, stderr_to;
+      /// The child's file-size limit in bytes (RLIMIT_FSIZE); 0 for none.
+      /// A write past it fails with EFBIG once SIGXFSZ is ignored.
+      unsigned long file_size_limit = 0;
     };
 
     /// Runs `path` with `args` (no shell involved), feeding `stdin_text` on

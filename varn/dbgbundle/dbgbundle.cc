@@ -19,6 +19,8 @@
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>
 
+#include "output-file.h"
+
 #include "elfcpp.h"
 #include "elfcpp_file.h"
 #include "dwarf.h"
@@ -44,7 +46,7 @@ namespace
 {
 
 // A fatal error of the tool: ends the run with status 1 and removes no
-// file.
+// file but the unfinished new package (at exit).
 void
 dbg_fatal(const char* format, ...) VARN_ATTRIBUTE_NORETURN
   VARN_ATTRIBUTE_PRINTF(1, 2);
@@ -304,6 +306,8 @@ class Dbgbundle_output_file
   int size_;
   bool big_endian_;
   FILE* fd_;
+  // The new package, beside the old one until it is complete.
+  korvo_common::Replacement_file file_;
   off_t next_file_offset_;
   unsigned int shnum_;
   std::vector<Section> sections_;
@@ -434,7 +438,10 @@ Dbgbundle_output_file::record_target_info(const char* input_name,
 			     ? elfcpp::Elf_sizes<32>::ehdr_size
 			     : elfcpp::Elf_sizes<64>::ehdr_size);
 
-  this->fd_ = fopen(this->name_, "wb");
+  // The package is written to a new file and takes its name only when
+  // complete: a failed run leaves an old package as it was.
+  if (this->file_.open(this->name_))
+    this->fd_ = fopen(this->file_.path().c_str(), "wb");
   if (this->fd_ == NULL)
     dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
 
@@ -579,6 +586,8 @@ Dbgbundle_output_file::finalize()
       dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
     }
   this->fd_ = NULL;
+  if (!this->file_.commit())
+    dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
 }
 
 void
@@ -1869,11 +1878,16 @@ dbgbundle_main(int argc, char** argv)
   textdomain("varn");
 
   program_name = argv[0];
+  // A write past the file-size limit is a failed write, not a signal.
+  korvo_common::ignore_file_size_signal();
   Errors* errors = new Errors(program_name);
   set_parameters_errors(errors);
   set_parameters_options(new General_options());
 
   expandargv(&argc, &argv);
+  // The expanded arguments (names among them) live until the end.
+  static char** expanded_argv;
+  expanded_argv = argv;
 
   const char* output = NULL;
   const char* exe = NULL;

@@ -113,17 +113,19 @@ class Cross_program_test : public Varn_program_test
     return ~0ull;
   }
 
-  // Expects the link to fail with MESSAGE once and no output.
+  // Expects the link to fail with MESSAGE once and no output of its own:
+  // an old output stays as it was.
   void
   expect_error(const std::vector<std::string>& args,
 	       const std::string& message, const std::string& output)
   {
+    const std::string before = korvo::testing::read_file(this->path(output));
     Result r = this->run(args);
     EXPECT_EQ(1, r.status);
     const size_t at = r.err.find(message);
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find(message, at + 1)) << r.err;
-    EXPECT_TRUE(korvo::testing::read_file(this->path(output)).empty());
+    EXPECT_EQ(before, korvo::testing::read_file(this->path(output)));
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elf-builder.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -216,6 +217,232 @@ TEST_F(Hostile_input, ScriptGroupCycle)
   this->dir_.write("twice.t", "INPUT(lib.t)\nINPUT(lib.t)\n");
   run_result_t r = this->run({"-o", "out", "twice.t"});
   EXPECT_EQ(std::string::npos, r.err.find("includes itself")) << r.err;
+}
+
+// The back ends' object formats: class, byte order and machine.
+struct Target_format
+{
+  const char* name;
+  int elfclass;
+  const char* data;
+  unsigned int machine;
+};
+const Target_format target_formats[] =
+{
+  { "x86-64", 64, "lsb", 62 },
+  { "i386", 32, "lsb", 3 },
+  { "arm", 32, "lsb", 40 },
+  { "armbe", 32, "msb", 40 },
+  { "powerpc", 32, "msb", 20 },
+  { "powerpc64", 64, "msb", 21 },
+  { "sparc", 32, "msb", 2 },
+  { "sparc64", 64, "msb", 43 },
+  { "tilegx", 64, "lsb", 191 },
+  { "korvo", 32, "msb", 0xbeeb },
+};
+
+// An alignment whose padding would take gigabytes of memory, file or
+// address space, or one past the address size, is refused before
+// anything is placed, in every link mode and for every back end; an
+// existing output stays as it was.
+TEST_F(Hostile_input, HugeAlignmentIsRefused)
+{
+  struct Case
+  {
+    int elfclass;		// 0: both
+    const char* section;
+    const char* alignment;
+  };
+  const Case cases[] =
+  {
+    { 0, "section .text.big progbits flags=ax align=0x80000000 "
+	 "hex=00000000", "0x80000000" },
+    { 64, "section .tbss nobits flags=awT align=0x10000000000 size=8",
+      "0x10000000000" },
+    { 64, "section .comment progbits flags=0 align=0x8000000000000000 "
+	  "str=x", "0x8000000000000000" },
+    { 32, "section .comment progbits flags=0 align=0x80000000 str=x",
+      "0x80000000" },
+    { 0, "section .data.big progbits flags=aw align=0x20000000 hex=01",
+      "0x20000000" },
+  };
+  const std::vector<std::vector<std::string> > modes = {
+    {}, {"-r"}, {"--gc-sections"}, {"--icf=all"}, {"-shared"}, {"-pie"},
+    {"--no-mmap-output-file"},
+  };
+  for (const Target_format& t : target_formats)
+    for (const Case& c : cases)
+      {
+	if (c.elfclass != 0 && c.elfclass != t.elfclass)
+	  continue;
+	SCOPED_TRACE(std::string(t.name) + ": " + c.section);
+	const std::string description =
+	  "class " + std::to_string(t.elfclass) + "\ndata " + t.data
+	  + "\nmachine " + std::to_string(t.machine) + "\n"
+	  "section .text progbits flags=ax align=4 hex=00000000\n"
+	  + c.section + "\n"
+	  "symbol _start section=.text bind=global type=func\n";
+	ASSERT_TRUE(korvo_test::write_elf_object(this->path("big.o"),
+						 description));
+	const std::string name = (std::string(c.section).substr(8, 10));
+	for (const std::vector<std::string>& mode : modes)
+	  {
+	    SCOPED_TRACE(mode.empty() ? "plain" : mode[0]);
+	    this->dir_.write("out", "old output");
+	    std::vector<std::string> args = mode;
+	    args.insert(args.end(), {"-o", "out", "big.o"});
+	    run_result_t r = this->run(args);
+	    EXPECT_EQ(1, r.status) << r.err;
+	    EXPECT_NE(std::string::npos,
+		      r.err.find("big.o: section ")) << r.err;
+	    EXPECT_NE(std::string::npos,
+		      r.err.find(std::string(": alignment ") + c.alignment
+				 + " is too large (at most 0x10000000)"))
+	      << r.err;
+	    EXPECT_EQ(std::string::npos, r.err.find("internal error"))
+	      << r.err;
+	    EXPECT_EQ("old output",
+		      korvo::testing::read_file(this->path("out")));
+	  }
+      }
+
+  // The largest alignment allowed still links.
+  ASSERT_TRUE(korvo_test::write_elf_object(this->path("ok.o"),
+    "section .text progbits flags=ax align=4 hex=c3\n"
+    "section .data.big progbits flags=aw align=0x10000000 hex=01\n"
+    "symbol _start section=.text bind=global type=func\n"));
+  run_result_t r = this->run({"-o", "ok", "ok.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+}
+
+// Sections that run past a 32-bit address space, or past the offsets of
+// their output section, are refused before the output is opened.
+TEST_F(Hostile_input, SectionsPastTheAddressSpace)
+{
+  struct Case
+  {
+    const char* sections;
+    std::vector<std::string> mode;
+    const char* message;
+  };
+  const Case cases[] =
+  {
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n",
+      {}, "big.o: section .bss: placed at 0x" },
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n",
+      {"-shared"}, "big.o: section .bss: placed at 0x" },
+    { "section .bss nobits flags=aw align=4 size=0xffffffff\n"
+      "section .bss nobits flags=aw align=4 size=0x10\n",
+      {"-r"}, "big.o: section .bss: size 0x10 at offset 0x100000000 of "
+	      "output section .bss runs past the 32-bit address space" },
+  };
+  for (const Target_format& t : target_formats)
+    for (const Case& c : cases)
+      {
+	if (t.elfclass != 32
+	    || (t.machine == 0xbeeb && !c.mode.empty()
+		&& c.mode[0] == "-shared"))
+	  continue;
+	SCOPED_TRACE(std::string(t.name) + ": " + c.message);
+	ASSERT_TRUE(korvo_test::write_elf_object(this->path("big.o"),
+	  "class 32\ndata " + std::string(t.data) + "\nmachine "
+	  + std::to_string(t.machine) + "\n"
+	  "section .text progbits flags=ax align=4 hex=00000000\n"
+	  + c.sections
+	  + "symbol _start section=.text bind=global type=func\n"));
+	this->dir_.write("out", "old output");
+	std::vector<std::string> args = c.mode;
+	args.insert(args.end(), {"-o", "out", "big.o"});
+	run_result_t r = this->run(args);
+	EXPECT_EQ(1, r.status) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      }
+}
+
+// Under a file-size limit a link reports the failed write in every
+// output mode instead of dying by SIGXFSZ; an old output stays as it was
+// and nothing else is left beside it.
+TEST_F(Hostile_input, FileSizeLimitLeavesTheOldOutput)
+{
+  this->object("big", "char big[1 << 16] = { 1 };\n"
+	       "int _start(void) { return big[0]; }\n", {"-O1", "-fno-pic"});
+  const std::vector<std::vector<std::string> > modes = {
+    {}, {"--no-mmap-output-file"}, {"-r"}, {"--no-posix-fallocate"},
+  };
+  for (const std::vector<std::string>& mode : modes)
+    {
+      SCOPED_TRACE(mode.empty() ? "plain" : mode[0]);
+      this->dir_.write("out", "old output");
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), {"-o", "out", "big.o"});
+      korvo::testing::run_options_t o;
+      o.cwd = this->dir_.path();
+      o.file_size_limit = 16384;
+      run_result_t r = korvo::testing::run_program(
+	  korvo::testing::bin_path("varn"), args, "", o);
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("out: ")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("File too large")) << r.err;
+      EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      run_result_t ls = korvo::testing::run_program(
+	  "/bin/ls", {"-A", this->dir_.path()});
+      EXPECT_EQ("big.c\nbig.o\nout\n", ls.out);
+      // Without the limit the same link replaces it.
+      r = this->run(args);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_NE("old output", korvo::testing::read_file(this->path("out")));
+    }
+}
+
+// Links that write one output at the same time, in either output mode,
+// always leave one link's whole output, never a mixture.
+TEST_F(Hostile_input, SimultaneousLinksToOnePath)
+{
+  const int links = 8;
+  std::vector<std::string> refs;
+  for (int i = 0; i < links; ++i)
+    {
+      const std::string n = std::to_string(i);
+      this->object("p" + n, "char big[1 << 15] = { " + n + " };\n"
+		   "int x" + n + " = " + n + ";\n"
+		   "int _start(void) { return big[0] + x" + n + "; }\n",
+		   {"-O1", "-fno-pic"});
+      run_result_t r = this->run({"-o", "ref" + n, "p" + n + ".o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      refs.push_back(korvo::testing::read_file(this->path("ref" + n)));
+      ASSERT_TRUE(r.status == 0 && !refs.back().empty());
+    }
+  for (const char* mode : {"--no-mmap-output-file", "--mmap-output-file"})
+    for (int round = 0; round < 5; ++round)
+      {
+	SCOPED_TRACE(std::string(mode) + " " + std::to_string(round));
+	run_result_t r = korvo::testing::run_program(
+	    "/bin/sh",
+	    {"-c", "i=0; while [ $i -lt 8 ]; do \"$0\" " + std::string(mode)
+		   + " -o out p$i.o & pids=\"$pids $!\"; i=$((i+1)); done; "
+		   "s=0; for p in $pids; do wait $p || s=1; done; exit $s",
+	     korvo::testing::bin_path("varn")},
+	    "", [this] {
+	      korvo::testing::run_options_t o;
+	      o.cwd = this->dir_.path();
+	      return o;
+	    }());
+	EXPECT_EQ(0, r.status) << r.err;
+	const std::string out = korvo::testing::read_file(this->path("out"));
+	bool whole = false;
+	for (const std::string& ref : refs)
+	  whole = whole || out == ref;
+	EXPECT_TRUE(whole) << out.size() << " bytes";
+      }
+  run_result_t ls = korvo::testing::run_program("/bin/sh",
+      {"-c", "ls -A | grep -c tmp"}, "", [this] {
+	korvo::testing::run_options_t o;
+	o.cwd = this->dir_.path();
+	return o;
+      }());
+  EXPECT_EQ("0\n", ls.out);
 }
 
 // Help and version text that cannot be written is a failure.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <list>
@@ -721,6 +722,54 @@ TEST(OutputFile, FatalFailuresRemoveTheOutput)
     },
     ::testing::ExitedWithCode(1),
     "fatal error: .*no/such/dir: open: No such file or directory");
+}
+
+// An output its file system cannot hold is refused before any space is
+// reserved or any byte written, and the old output stays; a fitting one
+// is written beside it and takes its name only at close.
+TEST(OutputFile, NewFileReplacesTheOldOneAtClose)
+{
+  File_fixture f;
+  const std::string name = f.path("out");
+  FILE* fp = fopen(name.c_str(), "w");
+  fputs("old output", fp);
+  fclose(fp);
+  EXPECT_EXIT({
+      install_options({"-o", name.c_str()});
+      Output_file_system_calls calls = system_calls();
+      calls.fstatvfs = [](int, struct statvfs* v)
+      {
+	memset(v, 0, sizeof *v);
+	v->f_bsize = v->f_frsize = 4096;
+	v->f_bfree = v->f_bavail = 10;
+	return 0;
+      };
+      calls.posix_fallocate = [](int, off_t, off_t) { abort(); return 0; };
+      Output_file::set_system_calls(&calls);
+      Output_file of(name.c_str());
+      of.open(1 << 20);
+      exit(0);
+    },
+    ::testing::ExitedWithCode(1),
+    "^varn: fatal error: " + name + ": No space left on device\n$");
+  EXPECT_EQ("old output", read_file(name));
+
+  for (const char* mode : {"--mmap-output-file", "--no-mmap-output-file"})
+    IN_LINK(({mode}), {
+      Output_file of(name.c_str());
+      of.open(3);
+      of.write(0, "new", 3);
+      EXPECT_EQ("old output", read_file(name));
+      of.close();
+      EXPECT_EQ("new", read_file(name));
+      korvo::testing::write_file(name, "old output");
+    });
+  DIR* d = opendir(f.dir.path().c_str());
+  int entries = 0;
+  while (dirent* e = readdir(d))
+    entries += e->d_name[0] != '.';
+  closedir(d);
+  EXPECT_EQ(1, entries);
 }
 
 TEST(OutputFile, IncrementalBase)

@@ -142,11 +142,20 @@ namespace korvo
   std::istream *get_stream(const std::string &name, std::istream &def);
   std::ostream *get_stream(const std::string &name, std::ostream &def);
 
-  /// Release a stream from get_stream; standard streams are kept.
+  /// An output file is written to a new file beside the named one, which
+  /// takes the name's place only when the stream is released whole: a
+  /// failed run leaves the old file as it was, or none. Devices and other
+  /// special files are written in place.
+
+  /// Release a stream from get_stream; standard streams are kept. An output
+  /// file whose writes all went through takes its name's place.
   void free_stream(std::istream *is);
   void free_stream(std::ostream *os);
-  /// Release an output stream from get_stream after a failure and remove
-  /// the file it named, so that no partial output is left behind.
+  /// Flush and release an output stream from get_stream: true when every
+  /// write went through and the file took its place, false otherwise.
+  bool close_stream(std::ostream *os);
+  /// Release an output stream from get_stream after a failure, so that no
+  /// partial output is left behind: the named file stays as it was.
   void discard_stream(const std::string &name, std::ostream *os);
 
   /// The largest input of the tools: a Korvo image fills at most the

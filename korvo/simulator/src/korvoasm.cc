@@ -3,6 +3,7 @@
 
 #include "assembler.h"
 #include "options.h"
+#include "output-file.h"
 
 #include <iostream>
 #include <sstream>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     return 1;
   }
 
+  korvo_common::ignore_file_size_signal();
   std::istream *in = nullptr;
   std::ostream *out = nullptr;
   unsigned errors = 0;
@@ -43,7 +45,11 @@ int main(int argc, char **argv)
   }
 
   free_stream(in);
-  free_stream(out);
+  if (!close_stream(out))
+  {
+    std::cerr << "Failed to write output\n";
+    return -1;
+  }
   // The status keeps only eight bits: never let a multiple of 256 errors
   // look like success.
   return errors > 255 ? 255 : int(errors);

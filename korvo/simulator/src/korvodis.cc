@@ -3,6 +3,7 @@
 #include "instruction.h"
 #include "loader.h"
 #include "options.h"
+#include "output-file.h"
 #include "symbol.h"
 
 #include <boost/format.hpp>
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     return 1;
   }
 
+  korvo_common::ignore_file_size_signal();
   std::istream *in = nullptr;
   std::ostream *out = nullptr;
   try
@@ -109,16 +111,12 @@ int main(int argc, char **argv)
   }
 
   loader.reset();
-  out->flush();
-  const bool written = bool(*out);
   free_stream(in);
-  if (!written)
+  if (!close_stream(out))
   {
-    discard_stream(argv[2], out);
     std::cerr << "Failed to write output\n";
     return -1;
   }
-  free_stream(out);
 
   std::cerr << boost::format("Disassembled: %1% words\nErrors : %2%\n")
                % words % printer.get_errors();

@@ -1,6 +1,7 @@
 // korvosim: build the configured Korvo system, load a program, run it cycle
 // by cycle and report. The exit status is the program's r1 at its halt.
 #include "cpuinfo.h"
+#include "output-file.h"
 #include "data-cache.h"
 #include "ethernet.h"
 #include "exception.h"
@@ -566,6 +567,8 @@ namespace
 
 int main(int argc, char **argv)
 {
+  // A write past the file-size limit is a failed write, not a signal.
+  korvo_common::ignore_file_size_signal();
   disable_line_buffering();
   std::ios::sync_with_stdio(false);
 

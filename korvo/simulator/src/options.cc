@@ -1,6 +1,8 @@
 #include "options.h"
 #include "symbol.h"
 
+#include "output-file.h"
+
 #include <boost/program_options/errors.hpp>
 
 #include <algorithm>
@@ -380,9 +382,32 @@ namespace korvo
     return open_stream<std::ifstream>(name, def, std::cin);
   }
 
+  namespace
+  {
+    /// An output file written to a new file beside the named one, which
+    /// takes its place only when the stream is released whole.
+    class replacing_ofstream_t : public std::ofstream
+    {
+    public:
+      korvo_common::Replacement_file File;
+    };
+  }
+
   std::ostream *get_stream(const std::string &name, std::ostream &def)
   {
-    return open_stream<std::ofstream>(name, def, std::cout);
+    if (name.empty())
+      return &def;
+    if (name == "-")
+      return &std::cout;
+    replacing_ofstream_t *fs = new replacing_ofstream_t;
+    if (fs->File.open(name))
+      fs->open(fs->File.path().c_str());
+    if (!fs->is_open() || !fs->good())
+    {
+      delete fs;
+      throw stream_failure_t("Failed to open file: " + name);
+    }
+    return fs;
   }
 
   void free_stream(std::istream *is)
@@ -393,8 +418,32 @@ namespace korvo
 
   void free_stream(std::ostream *os)
   {
-    if (os && os != &std::cout && os != &std::cerr)
+    if (!os || os == &std::cout || os == &std::cerr)
+      return;
+    if (replacing_ofstream_t *fs = dynamic_cast<replacing_ofstream_t *>(os))
+    {
+      fs->close();
+      if (!fs->fail())
+        fs->File.commit();
+    }
+    // An uncommitted new file goes with its stream.
+    delete os;
+  }
+
+  bool close_stream(std::ostream *os)
+  {
+    if (!os)
+      return true;
+    os->flush();
+    bool written = bool(*os);
+    if (replacing_ofstream_t *fs = dynamic_cast<replacing_ofstream_t *>(os))
+    {
+      fs->close();
+      written = !fs->fail() && fs->File.commit();
+    }
+    if (os != &std::cout && os != &std::cerr)
       delete os;
+    return written;
   }
 
   const char *const input_too_large_message =
@@ -490,13 +539,11 @@ namespace korvo
     return read_rest(is, data, limit, size);
   }
 
-  void discard_stream(const std::string &name, std::ostream *os)
+  void discard_stream(const std::string &, std::ostream *os)
   {
-    bool own_file = os && os != &std::cout && os != &std::cerr;
-    free_stream(os);
-    // Only a regular file: never a device such as /dev/null or /dev/full.
-    struct stat st;
-    if (own_file && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      std::remove(name.c_str());
+    // The new file goes; the named one stays as it was, and a device
+    // written in place stays too.
+    if (os && os != &std::cout && os != &std::cerr)
+      delete os;
   }
 }

@@ -681,6 +681,54 @@ main_end:
                      "main memory of 65536 bytes (--gsize).\n");
   }
 
+  // Under a file-size limit every tool that writes a file reports the
+  // failed write instead of dying by SIGXFSZ, and leaves the old file as
+  // it was and no other file behind.
+  TEST_F(Korvosim, FileSizeLimitLeavesOldOutputs)
+  {
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+      words += ".word 0x12345678\n";
+    std::string src = dir.write("big.s", words);
+    std::string nops;
+    for (int i = 0; i < 1000; ++i)
+      nops += "        nop\n";
+    std::string prog = program("a.bin", nops + PRINT_A);
+    const std::string out = dir.file("out");
+    const struct
+    {
+      const char *tool;
+      std::vector<std::string> args;
+      int status;
+      const char *message;
+    } cases[] = {
+        {"korvoasm", {src, out}, 255, "Failed to write output\n"},
+        {"korvodis", {prog, out}, 255, "Failed to write output\n"},
+        {"korvosim",
+         {prog, "--debug", "--debug-fmt=trace", "--debug-file=" + out}, 255,
+         "Failed to write debug output\n"},
+        {"korvosim", {prog, "-V", "--stats-file=" + out}, 255,
+         "Failed to write statistics\n"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(std::string(c.tool) + " " + c.args.back());
+      dir.write("out", "old");
+      run_options_t o;
+      o.file_size_limit = 4096;
+      run_result_t r = run_program(bin_path(c.tool), c.args, "", o);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(read_file(out), "old");
+      // Without the limit the same run replaces the file.
+      r = run_program(bin_path(c.tool), c.args);
+      EXPECT_NE(read_file(out), "old");
+    }
+    // No new file was left beside the outputs.
+    run_result_t ls = run_program("/bin/ls", {"-A", dir.path()});
+    EXPECT_EQ(ls.out, "a.bin\nbig.s\nout\n");
+  }
+
   // Inputs larger than the address space are refused before they are read.
   TEST_F(Korvosim, InputsBeyondTheAddressSpace)
   {

@@ -693,14 +693,44 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_TRUE(read_elf(w.file("second.pkg")).ok);
 
   // A missing input stops the run after the input layer's error; the
-  // inputs before it are already in the file.
+  // half-written package is removed, and an old one stays as it was.
   Result m = run({"-o", "m.pkg", "a.dwo", "missing.dwo"}, w.path());
   EXPECT_EQ(1, m.status);
   EXPECT_NE(std::string::npos,
 	    m.err.find("dbgbundle: error: cannot open missing.dwo: "));
   EXPECT_NE(std::string::npos,
 	    m.err.find("dbgbundle: fatal error: missing.dwo: can't open\n"));
-  EXPECT_GT(korvo::testing::read_file(w.file("m.pkg")).size(), 64u);
+  EXPECT_FALSE(exists(w.file("m.pkg")));
+  w.write("m.pkg", "old package");
+  m = run({"-o", "m.pkg", "a.dwo", "missing.dwo"}, w.path());
+  EXPECT_EQ(1, m.status);
+  EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
+
+  // Under a file-size limit the write fails with a message, never by a
+  // signal, and the old package stays whole.
+  {
+    std::string many = "-o m.pkg";
+    for (int i = 0; i < 200; ++i)
+      {
+	Dwo s;
+	s.dwo_id = 0x20000 + i;
+	many += " " + s.write(w, "s" + std::to_string(i) + ".dwo");
+      }
+    w.write("many", many + "\n");
+    korvo::testing::run_options_t opts;
+    opts.cwd = w.path();
+    opts.argv0 = "dbgbundle";
+    opts.file_size_limit = 4096;
+    Result f = run_program(dbgbundle(), {"@many"}, "", opts);
+    EXPECT_EQ(1, f.status) << f.err;
+    EXPECT_NE(std::string::npos, f.err.find("dbgbundle: fatal error: m.pkg: "))
+      << f.err;
+    EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
+    // Without the limit the package replaces the old file.
+    Result ok = run({"@many"}, w.path());
+    EXPECT_EQ(0, ok.status) << ok.err;
+    EXPECT_TRUE(read_elf(w.file("m.pkg")).ok);
+  }
 
   // Write failures are fatal.
   Result full = run({"-o", "/dev/full", a});
@@ -943,7 +973,7 @@ TEST(Dbgbundle, BigEndianPackages)
       EXPECT_EQ(std::string("\0\0\0\4\0\0\0\5", 8), offs);
 
       // A little-endian input cannot join it: the run stops naming it,
-      // and the unfinished file is no package.
+      // and leaves no unfinished package.
       Dwo le;
       std::string le_path = le.write(w, "le.dwo");
       std::string mixed = w.file("mixed.pkg");
@@ -952,9 +982,7 @@ TEST(Dbgbundle, BigEndianPackages)
       EXPECT_EQ("dbgbundle: fatal error: " + le_path
 		+ ": input is little-endian, but the package " + mixed
 		+ " is big-endian\n", r.err);
-      std::string left = korvo::testing::read_file(mixed);
-      ASSERT_GE(left.size(), 16u);
-      EXPECT_EQ(std::string(16, '\0'), left.substr(0, 16));
+      EXPECT_FALSE(exists(mixed));
     }
 
   std::string clang = korvo::testing::bin_path("clang");
