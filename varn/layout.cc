@@ -70,6 +70,7 @@ const char* const lines_only_debug_sections[] =
   "abbrev",
   "info",
   "line",
+  "line_str",
   "str",
 };
 
@@ -82,6 +83,7 @@ const char* const gdb_sections[] =
   "info",
   "types",
   "line",
+  "line_str",
   "loc",
   "macinfo",
   "macro",

@@ -185,6 +185,35 @@ TEST_F(Reduced_debug, HostProgram)
   });
 }
 
+// DWARF 5 line tables name their files and folders in .debug_line_str:
+// the section stays, with the line tables that point into it.
+TEST_F(Reduced_debug, Dwarf5LineStringsStay)
+{
+  this->dir_.write("f.c", "int f(int x)\n{\n  return x + 1;\n}\n");
+  korvo::testing::run_options_t o;
+  o.cwd = this->dir_.path();
+  Result cc = run_program("/usr/bin/gcc",
+			  {"-c", "-O0", "-gdwarf-5", "f.c", "-o", "f.o"}, "",
+			  o);
+  ASSERT_EQ(0, cc.status) << cc.err;
+  for (const char* option : {"--strip-debug-non-line", "--strip-debug-gdb"})
+    {
+      SCOPED_TRACE(option);
+      Result r = this->varn({option, "-r", "-o", "red.o", "f.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      auto in = elf_sections(this->dir_.file("f.o"));
+      auto out = elf_sections(this->dir_.file("red.o"));
+      ASSERT_EQ(1u, in.count(".debug_line_str"));
+      ASSERT_EQ(1u, out.count(".debug_line_str"));
+      // A merged string section: each string once.
+      const std::string& strs = in[".debug_line_str"];
+      for (size_t p = 0; p < strs.size(); p = strs.find('\0', p) + 1)
+	EXPECT_NE(std::string::npos,
+		  out[".debug_line_str"].find(strs.c_str() + p));
+      EXPECT_EQ(1u, out.count(".debug_line"));
+    }
+}
+
 // Hand-made debug sections in one object; each case links it with
 // --strip-debug-non-line and looks at the two sections.
 struct Unit_spec
