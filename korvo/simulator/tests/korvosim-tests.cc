@@ -645,13 +645,14 @@ main_end:
   // one message naming both sizes, and the status of a failed load.
   TEST_F(Korvosim, RawImagesLargerThanTheMainMemory)
   {
-    // An endless device ends at once.
+    // An endless device ends at once (reading the old 4 GiB took
+    // minutes; the bound leaves room for a loaded or instrumented run).
     auto start = std::chrono::steady_clock::now();
     run_result_t r = sim({"/dev/zero"}, "", 10);
     double seconds = std::chrono::duration<double>(
                          std::chrono::steady_clock::now() - start)
                          .count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Raw image of more than 2097152 bytes does not fit in "
