@@ -10,6 +10,7 @@
 #include "parameters.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-internal-error.h"
 
 #include <cstddef>
 #include <cstdint>
