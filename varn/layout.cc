@@ -2729,6 +2729,10 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,
 					    task);
+  // Nor does a link that failed while laying out.
+  if (parameters->errors()->error_count() > 0
+      && !this->options_.noinhibit_exec())
+    return;
   if (this->mapfile_ != NULL)
     {
       this->mapfile_->print_discarded_sections(this->input_objects_, task);

@@ -371,6 +371,12 @@ def main():
     paths = args.seeds or [os.path.join(ROOT, 'testing/fuzz/corpus', d)
                            for d in SEED_DIRS]
     seeds = load_seeds(paths)
+    # A copy of the linker, so that a rebuild during the run changes
+    # nothing.
+    bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
+    varn = os.path.join(bindir, 'varn')
+    shutil.copy2(args.varn, varn)
+    args.varn = varn
     targets = [t for t in TARGETS
                if not args.only or t in args.only.split(',')]
     missing = [t for t in targets if not seeds[t]]
@@ -384,6 +390,7 @@ def main():
         for fut in concurrent.futures.as_completed(futures):
             target, counts, flagged = fut.result()
             results[target] = (counts, flagged)
+    shutil.rmtree(bindir, ignore_errors=True)
     cols = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
     print('%-12s %5s %7s %6s %6s %8s %6s %7s %11s' %
           (('target', 'seeds', 'mutants', 'links') + tuple(cols)))

@@ -141,6 +141,9 @@ namespace varn_fuzz
     if (varn::parameters->errors()->error_count() > errors_before)
       return;
     off_t file_size = layout->finalize(objects, symtab, target, &task);
+    // Nor is an output written when laying out failed.
+    if (varn::parameters->errors()->error_count() > errors_before)
+      return;
 
     varn::Output_file of("fuzz.out");
     of.set_is_temporary();
