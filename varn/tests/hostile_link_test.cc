@@ -164,6 +164,33 @@ TEST_F(Hostile_link, BadRelocationSymbols)
     this->expect_refused(c);
 }
 
+// ARM sections that point at the wrong sections: an unwinding table
+// linked to itself, relocations applying to relocations.
+TEST_F(Hostile_link, ArmSectionLinks)
+{
+  const std::vector<std::vector<std::string> > none;
+  const std::string text_relocs =
+    "symbol g bind=global\nreloc .text 0 g 2\nreloc .data 0 g 2\n";
+  const Case cases[] = {
+    {"EXIDX linked to itself",
+     elf_object(arm, "section .ARM.exidx 0x70000001 flags=0x82 align=4 "
+		"link=.ARM.exidx hex=0000000001000000\n"),
+     &none, ""},
+    {"relocations applying to relocations",
+     elf_object(arm, text_relocs
+		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.text "
+		  "hex=0000000002040000\n"),
+     &none, ""},
+    {"relocations applying to themselves",
+     elf_object(arm, text_relocs
+		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.x "
+		  "hex=0000000002040000\n"),
+     &none, ""},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {
