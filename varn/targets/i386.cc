@@ -858,7 +858,9 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 			       data_shndx, reloc.get_r_offset());
 	  else
 	    {
-	      varn_assert(lsym.get_st_value() == 0);
+	      if (lsym.get_st_value() != 0)
+		object->error(_("section symbol %u has a value that is not 0"),
+			      r_sym);
 	      unsigned int shndx;
 	      if (local_shndx(object, r_sym, lsym,
 			      _("section symbol %u has bad shndx %u"),

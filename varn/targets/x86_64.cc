@@ -750,7 +750,9 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	    reloc.get_r_offset(), reloc.get_r_addend());
       else
 	{
-	  varn_assert(lsym.get_st_value() == 0);
+	  if (lsym.get_st_value() != 0)
+	    object->error(_("section symbol %u has a value that is not 0"),
+			  r_sym);
 	  bool is_ordinary;
 	  unsigned int shndx = symbol_shndx(&is_ordinary);
 	  if (!is_ordinary)
