@@ -343,16 +343,26 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::get_address() const
 
   Sized_relobj<size, big_endian>* relobj = this->u2_.relobj;
   Output_section* os = relobj->output_section(this->shndx_);
-  varn_assert(os != NULL);
   Address off = relobj->get_output_section_offset(this->shndx_);
-  if (off != invalid_address)
+  if (os != NULL && off != invalid_address)
     return os->address() + off + this->address_;
 
   Sized_relobj_file<size, big_endian>* relobj_file = relobj->sized_relobj();
   varn_assert(relobj_file != NULL);
-  Address address = os->output_address(relobj_file, this->shndx_,
-				       this->address_);
-  varn_assert(address != invalid_address);
+  Address address = (os == NULL
+		     ? invalid_address
+		     : os->output_address(relobj_file, this->shndx_,
+					  this->address_));
+  if (address == invalid_address)
+    {
+      // A damaged object's relocation of a place that was left out (a
+      // section relocated twice, say): the link fails.
+      relobj->error(_("section %u: dynamic relocation at offset %#llx "
+		      "applies to a place not in the output"),
+		    this->shndx_,
+		    static_cast<unsigned long long>(this->address_));
+      return 0;
+    }
   return address;
 }
 

@@ -462,7 +462,9 @@ Arm_relobj<big_endian>::make_exidx_input_section(
 
   const std::string name = this->section_name(shndx);
   if (text_shndx == elfcpp::SHN_UNDEF || text_shndx >= this->shnum()
-      || text_shdr == NULL)
+      || text_shdr == NULL || text_shndx == shndx
+      || (elfcpp::Shdr<32, big_endian>(text_shdr).get_sh_type()
+	  == elfcpp::SHT_ARM_EXIDX))
     {
       varn_error(_("EXIDX section %s(%u) links to invalid section %u in %s"),
 		 name.c_str(), shndx, text_shndx, this->name().c_str());

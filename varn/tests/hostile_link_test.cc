@@ -175,7 +175,7 @@ TEST_F(Hostile_link, ArmSectionLinks)
     {"EXIDX linked to itself",
      elf_object(arm, "section .ARM.exidx 0x70000001 flags=0x82 align=4 "
 		"link=.ARM.exidx hex=0000000001000000\n"),
-     &none, ""},
+     &every_mode, "links to invalid section"},
     {"relocations applying to relocations",
      elf_object(arm, text_relocs
 		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.text "
