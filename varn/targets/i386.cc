@@ -1372,26 +1372,32 @@ Target_i386::Relocate::relocate(
     case elfcpp::R_386_GOT32X:
       {
 	unsigned int got_offset;
+	// A place that scanning did not see has no entry.
+	if (gsym != NULL
+	    ? !gsym->has_got_offset(GOT_TYPE_STANDARD)
+	    : !object->local_has_got_offset(r_sym, GOT_TYPE_STANDARD))
+	  {
+	    varn_error_at_location(relinfo, relnum, r_offset,
+				   _("GOT relocation without GOT entry"));
+	    break;
+	  }
 	if (gsym != NULL)
-	  {
-	    varn_assert(gsym->has_got_offset(GOT_TYPE_STANDARD));
-	    got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
-	  }
+	  got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
 	else
-	  {
-	    varn_assert(object->local_has_got_offset(r_sym,
-						     GOT_TYPE_STANDARD));
-	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
-	  }
+	  got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
 	add32(view, got_offset - target->got_size_bytes());
       }
       break;
     case elfcpp::R_386_GOTOFF:
-      add32(view, value - target->got_plt_section()->address());
-      break;
     case elfcpp::R_386_GOTPC:
-      add32(view, (target->got_plt_section()->address()
-		   - static_cast<uint32_t>(address)));
+      if (!target->has_got_plt_section())
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("relocation needs a GOT, but none was made"));
+      else if (r_type == elfcpp::R_386_GOTOFF)
+	add32(view, value - target->got_plt_section()->address());
+      else
+	add32(view, (target->got_plt_section()->address()
+		     - static_cast<uint32_t>(address)));
       break;
 
     case elfcpp::R_386_COPY:

@@ -214,6 +214,12 @@ class Target_x86 : public Sized_target<size, false>
     return this->got_plt_;
   }
 
+  // Whether the .got.plt was made: a relocation that counts from it but
+  // that scanning left out (against a discarded section) finds none.
+  bool
+  has_got_plt_section() const
+  { return this->got_plt_ != NULL; }
+
   Reloc_section*
   rel_dyn_section(Layout* layout);
 

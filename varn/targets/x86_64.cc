@@ -1242,6 +1242,19 @@ Target_x86_64<size>::Relocate::relocate(
   const uint64_t pcrel = static_cast<uint64_t>(value)
 			 - static_cast<uint64_t>(address);
   bool ok = true;
+  if ((r_type == elfcpp::R_X86_64_GOTPC32
+       || r_type == elfcpp::R_X86_64_GOTPC64
+       || r_type == elfcpp::R_X86_64_GOT32
+       || r_type == elfcpp::R_X86_64_GOT64
+       || r_type == elfcpp::R_X86_64_GOTPLT64
+       || r_type == elfcpp::R_X86_64_GOTOFF64
+       || r_type == elfcpp::R_X86_64_PLTOFF64)
+      && !target->has_got_plt_section())
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("relocation needs a GOT, but none was made"));
+      return true;
+    }
   switch (r_type)
     {
     case elfcpp::R_X86_64_NONE:
