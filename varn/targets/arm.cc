@@ -4564,8 +4564,12 @@ Target_arm<big_endian>::relocate_special_relocatable(
   unsigned int new_symndx = 0;
   if (os != NULL && os->needs_symtab_index())
     new_symndx = os->symtab_index();
-  // Otherwise the input was refused with an error already counted.
-  varn_assert(new_symndx != 0 || parameters->errors()->error_count() > 0);
+  // A section symbol of no output section: refused, unless an error was
+  // counted already.
+  if (new_symndx == 0 && parameters->errors()->error_count() == 0)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation refers to local symbol %u, whose "
+			     "section is not in the output"), r_sym);
 
   Address new_offset;
   if (offset_in_output_section != static_cast<Offset>(-1))
