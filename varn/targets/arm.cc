@@ -4653,7 +4653,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	    status = Funcs::STATUS_BAD_RELOC;
 	    break;
 	  }
-	int32_t offset = Funcs::thumb32_branch_offset(upper, lower) + s;
+	// Wide enough for any symbol value.
+	int64_t offset = (static_cast<int64_t>(
+			    Funcs::thumb32_branch_offset(upper, lower)) + s);
 	// A BLX reaches a word.
 	if ((lower & 0x1000) == 0)
 	  offset &= ~3;
@@ -4661,8 +4663,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	  status = Funcs::STATUS_OVERFLOW;
 	else
 	  {
-	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, offset));
-	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, offset));
+	    const int32_t off32 = static_cast<int32_t>(offset);
+	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, off32));
+	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, off32));
 	  }
       }
       break;
@@ -4675,7 +4678,7 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	    break;
 	  }
 	const bool blx = (insn & 0xf0000000) == 0xf0000000;
-	int32_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
+	int64_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
 			  | (blx ? (insn >> 23) & 2 : 0));
 	offset += s;
 	if (offset < -0x2000000 || offset > 0x1ffffff)
@@ -4693,8 +4696,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
       {
 	const uint32_t upper = Funcs::rd16(p);
 	const uint32_t lower = Funcs::rd16(p + 2);
-	const int32_t offset =
-	  Funcs::thumb32_cond_branch_offset(upper, lower) + s;
+	const int64_t offset =
+	  static_cast<int64_t>(Funcs::thumb32_cond_branch_offset(upper, lower))
+	  + s;
 	if (offset < -0x100000 || offset > 0xfffff)
 	  status = Funcs::STATUS_OVERFLOW;
 	else

@@ -988,9 +988,12 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 	  case elfcpp::R_386_TLS_LE:
 	  case elfcpp::R_386_TLS_LE_32:
 	    layout->set_has_static_tls();
-	    if (output_is_shared)
+	    if (output_is_shared
+		&& lsym.get_st_type() == elfcpp::STT_SECTION)
+	      object->error(_("thread-local relocation against section "
+			      "symbol %u"), r_sym);
+	    else if (output_is_shared)
 	      {
-		varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
 		target->rel_dyn_section(layout)->add_local(
 		    object, r_sym,
 		    (r_type == elfcpp::R_386_TLS_LE_32

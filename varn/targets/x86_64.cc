@@ -788,9 +788,12 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	else
 	  {
 	    this->check_non_pic(object, r_type, NULL);
-	    varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
-	    target->rel_dyn_section(layout)->add_local(
-		object, r_sym, r_type, got, got_offset, 0);
+	    if (lsym.get_st_type() == elfcpp::STT_SECTION)
+	      object->error(_("GOT32 relocation against section symbol %u"),
+			    r_sym);
+	    else
+	      target->rel_dyn_section(layout)->add_local(
+		  object, r_sym, r_type, got, got_offset, 0);
 	  }
       }
       break;

@@ -145,6 +145,18 @@ TEST_F(Hostile_link, SymbolZeroInDynamicOutput)
     this->expect_refused(c);
 }
 
+// A 64-bit SPARC relocation type whose upper bits (the type's own data)
+// are set, copied by the back end into a dynamic relocation.
+TEST_F(Hostile_link, WideRelocationType)
+{
+  const Case c = {
+    "SPARC64 64 with data bits",
+    elf_object(sparc64, "symbol g bind=global\n"
+	       "reloc .data 0 g 0x28eb8a20\n"),
+    &shared_mode, "relocation type 686524960 is out of range"};
+  this->expect_refused(c);
+}
+
 // Relocations against a symbol index past the symbols, or against a
 // section symbol of no section, in every mode.
 TEST_F(Hostile_link, BadRelocationSymbols)
