@@ -2921,8 +2921,16 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
 		    ent.object_);
 	      const unsigned int got2 = obj->got2_shndx();
 	      Output_section* os = obj->output_section(got2);
-	      g = (os->address() + obj->output_section_offset(got2)
-		   + ent.addend_);
+	      // A damaged object's call without its .got2: the link fails.
+	      if (os == NULL)
+		{
+		  obj->error(_("PLT call needs section %u, which is not in "
+			       "the output"), got2);
+		  g = 0;
+		}
+	      else
+		g = (os->address() + obj->output_section_offset(got2)
+		     + ent.addend_);
 	    }
 	  else
 	    g = (this->targ_->got_section()->address()
