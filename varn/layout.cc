@@ -1220,9 +1220,17 @@ Layout::layout_group(Symbol_table* symtab,
   varn_assert(parameters->options().relocatable());
   varn_assert(shdr.get_sh_type() == elfcpp::SHT_GROUP);
   group_section_name = this->namepool_.add(group_section_name, true, NULL);
+  // A group is never loaded: a damaged object's claim is refused.
+  elfcpp::Elf_Xword group_flags = shdr.get_sh_flags();
+  if ((group_flags & elfcpp::SHF_ALLOC) != 0)
+    {
+      object->error(_("section group %s is marked allocated"),
+		    group_section_name);
+      group_flags &= ~static_cast<elfcpp::Elf_Xword>(elfcpp::SHF_ALLOC);
+    }
   Output_section* os = this->make_output_section(group_section_name,
 						 elfcpp::SHT_GROUP,
-						 shdr.get_sh_flags(),
+						 group_flags,
 						 ORDER_INVALID, false);
 
   Symbol* sym = symtab->lookup(signature, NULL);
