@@ -1484,14 +1484,18 @@ Target_i386::Relocate::relocate_tls(
     return false;
   };
   // The GOT offset of the symbol's entry of TYPE.
+  // A place that scanning did not see has none: the link fails.
   auto got_offset = [&](unsigned int type) -> uint32_t
   {
-    if (gsym != NULL)
+    if (gsym != NULL ? !gsym->has_got_offset(type)
+	: !object->local_has_got_offset(r_sym, type))
       {
-	varn_assert(gsym->has_got_offset(type));
-	return gsym->got_offset(type);
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("TLS relocation without GOT entry"));
+	return 0;
       }
-    varn_assert(object->local_has_got_offset(r_sym, type));
+    if (gsym != NULL)
+      return gsym->got_offset(type);
     return object->local_got_offset(r_sym, type);
   };
 

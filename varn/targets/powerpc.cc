@@ -2642,7 +2642,10 @@ Target_powerpc<size, big_endian>::do_tls_offset_for_local(
 	  return (t == GOT_TYPE_TPREL ? -static_cast<int64_t>(tp_offset)
 		  : -static_cast<int64_t>(dtp_offset));
       }
-  varn_unreachable();
+  // A damaged object's thread-local entry of another kind: the link fails.
+  object->error(_("thread-local GOT entry of local symbol %u of an "
+		  "unknown kind"), symndx);
+  return 0;
 }
 
 template<int size, bool big_endian>
@@ -2663,7 +2666,9 @@ Target_powerpc<size, big_endian>::do_tls_offset_for_global(
 	  return (t == GOT_TYPE_TPREL ? -static_cast<int64_t>(tp_offset)
 		  : -static_cast<int64_t>(dtp_offset));
       }
-  varn_unreachable();
+  varn_error(_("thread-local GOT entry of symbol '%s' of an unknown kind"),
+	     gsym->demangled_name().c_str());
+  return 0;
 }
 
 // ---- Writing the linker's code and tables.

@@ -1183,17 +1183,19 @@ class Target_x86_64<size>::Relocate : public X86_relocate_base<size>
 		    const Sized_symbol<size>* gsym, unsigned int r_sym,
 		    unsigned int got_type) const
   {
+    // A place that scanning did not see has none: the link fails.
+    if (!this->has_got_entry(relinfo, gsym, r_sym, got_type)
+	|| this->target_->got_ == NULL)
+      {
+	relinfo->object->error(_("section %u: relocation without GOT entry"),
+			       relinfo->data_shndx);
+	return 0;
+      }
     unsigned int offset;
     if (gsym != NULL)
-      {
-	varn_assert(gsym->has_got_offset(got_type));
-	offset = gsym->got_offset(got_type);
-      }
+      offset = gsym->got_offset(got_type);
     else
-      {
-	varn_assert(relinfo->object->local_has_got_offset(r_sym, got_type));
-	offset = relinfo->object->local_got_offset(r_sym, got_type);
-      }
+      offset = relinfo->object->local_got_offset(r_sym, got_type);
     return this->target_->got_->address() + offset;
   }
 
