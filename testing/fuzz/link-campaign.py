@@ -250,10 +250,10 @@ def mutant(rng, elf):
 
 
 def limits():
-    # A hostile layout must not take the machine: 4 GB of address space,
-    # 1 GB of file; core dumps off.
-    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 30, 1 << 30))
+    # A hostile layout must not take the machine: 2 GB of address space,
+    # 64 MB of file (the seeds' outputs are tiny); core dumps off.
+    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
@@ -392,8 +392,14 @@ def main():
             results[target] = (counts, flagged)
     shutil.rmtree(bindir, ignore_errors=True)
     cols = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
-    print('%-12s %5s %7s %6s %6s %8s %6s %7s %11s' %
-          (('target', 'seeds', 'mutants', 'links') + tuple(cols)))
+    head = ['target', 'seeds', 'mutants', 'links'] + cols
+    widths = [12, 5, 7, 6, 6, 6, 8, 6, 7, 11]
+
+    def row(values):
+        return ' '.join(str(v).ljust(w) if i == 0 else str(v).rjust(w)
+                        for i, (v, w) in enumerate(zip(values, widths)))
+
+    print(row(head))
     total = {c: 0 for c in cols + ['links']}
     all_flagged = []
     for t in targets:
@@ -402,13 +408,11 @@ def main():
         total['links'] += links
         for c in cols:
             total[c] += counts.get(c, 0)
-        print('%-12s %5d %7d %6d %6d %8d %6d %7d %11d' %
-              ((t, len(seeds[t]), args.mutants, links) +
-               tuple(counts.get(c, 0) for c in cols)))
+        print(row([t, len(seeds[t]), args.mutants, links] +
+                  [counts.get(c, 0) for c in cols]))
         all_flagged += flagged
-    print('%-12s %5s %7d %6d %6d %8d %6d %7d %11d' %
-          (('all', '', args.mutants * len(targets), total['links']) +
-           tuple(total[c] for c in cols)))
+    print(row(['all', '', args.mutants * len(targets), total['links']] +
+              [total[c] for c in cols]))
     for target, mode, result, path, line in all_flagged:
         print('%s %s: %s: %s\n  %s' % (target, mode, result, line, path))
     return 1 if all_flagged else 0
