@@ -1364,11 +1364,15 @@ Target_i386::Relocate::relocate(
 	ok = add_small<8>(view, pcrel, true);
       break;
     case elfcpp::R_386_PLT32:
-      varn_assert(gsym == NULL || gsym->has_plt_offset()
-		  || gsym->final_value_is_known()
-		  || (gsym->is_defined() && !gsym->is_from_dynobj()
-		      && !gsym->is_preemptible()));
-      add32(view, pcrel);
+      // A place that scanning did not see has no PLT entry.
+      if (gsym == NULL || gsym->has_plt_offset()
+	  || gsym->final_value_is_known()
+	  || (gsym->is_defined() && !gsym->is_from_dynobj()
+	      && !gsym->is_preemptible()))
+	add32(view, pcrel);
+      else
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("PLT relocation without PLT entry"));
       break;
 
     case elfcpp::R_386_GOT32:
@@ -1534,6 +1538,10 @@ Target_i386::Relocate::relocate_tls(
 				    - target->got_size_bytes())
 				 : 0),
 				view_size, true);
+      else if (r_type == elfcpp::R_386_TLS_GOTDESC
+	       && !target->has_got_plt_section())
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("TLS relocation without GOT entry"));
       else if (r_type == elfcpp::R_386_TLS_GOTDESC)
 	add32(view, (target->got_plt_section()->data_size()
 		     + target->got_irelative_->data_size()
@@ -1579,7 +1587,7 @@ Target_i386::Relocate::relocate_tls(
 				       ? GOT_TYPE_TLS_OFFSET
 				       : GOT_TYPE_TLS_NOFFSET);
 	  // This form wants the entry's absolute address.
-	  if (r_type == elfcpp::R_386_TLS_IE)
+	  if (r_type == elfcpp::R_386_TLS_IE && target->has_got_plt_section())
 	    offset += target->got_plt_section()->address();
 	  add32(view, offset - target->got_size_bytes());
 	}
