@@ -751,7 +751,11 @@ Output_segment::set_offset(unsigned int increase)
   if (this->type_ == elfcpp::PT_TLS)
     {
       uint64_t segment_align = this->maximum_alignment();
-      varn_assert(this->vaddr_ == align_address(this->vaddr_, segment_align));
+      // Seen only with damaged objects so far: refused, the link fails.
+      if (this->vaddr_ != align_address(this->vaddr_, segment_align))
+	varn_error(_("thread-local segment at %#llx is not aligned to %llu"),
+		   static_cast<unsigned long long>(this->vaddr_),
+		   static_cast<unsigned long long>(segment_align));
       this->memsz_ = align_address(this->memsz_, segment_align);
     }
 }
