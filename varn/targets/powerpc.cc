@@ -4560,8 +4560,10 @@ Target_powerpc<size, big_endian>::Scan::global(
 			     && data_shndx == ppc_object->opd_shndx());
 	if (in_opd && target->abiversion() < 2 && r_type == R_PPC64_ADDR64)
 	  {
-	    bool is_ordinary;
-	    const unsigned int shndx = gsym->shndx(&is_ordinary);
+	    bool is_ordinary = false;
+	    const unsigned int shndx
+	      = (gsym->source() == Symbol::FROM_OBJECT
+		 ? gsym->shndx(&is_ordinary) : 0);
 	    if (gsym->source() != Symbol::FROM_OBJECT
 		|| gsym->object() != object
 		|| (is_ordinary && shndx != 0
