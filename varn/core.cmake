@@ -132,6 +132,12 @@ varn_add_gtest(varn_hostile_input_test
   LIBS korvo_test_support korvo_test_elf_builder)
 add_dependencies(varn_hostile_input_test varn dbgbundle)
 
+# Damaged objects of every back end linked in every mode.
+varn_add_gtest(varn_hostile_link_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile_link_test.cc
+  LIBS korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_hostile_link_test varn)
+
 # Garbage collection and code folding of host programs through varn.
 varn_add_gtest(varn_gc_icf_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/gc_icf_test.cc

@@ -18,6 +18,7 @@ namespace varn
 const int Errors::max_undefined_error_report;
 
 void (*fatal_error_hook)() = NULL;
+void (*internal_error_hook)() = NULL;
 
 Errors::Errors(const char* program_name)
   : program_name_(program_name), lock_(NULL), initialize_lock_(&this->lock_),
@@ -275,6 +276,8 @@ do_varn_unreachable(const char* filename, int lineno, const char* function)
 {
   fprintf(stderr, _("%s: internal error in %s, at %s:%d\n"),
 	  program_name, function, filename, lineno);
+  if (internal_error_hook != NULL)
+    internal_error_hook();
   varn_exit(VARN_ERR);
 }
 
@@ -291,6 +294,8 @@ varn_nomem()
 	  // Nothing more can be done.
 	}
     }
+  if (internal_error_hook != NULL)
+    internal_error_hook();
   varn_exit(VARN_ERR);
 }
 

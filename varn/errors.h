@@ -19,6 +19,11 @@ class Symbol;
 // process (a fuzz harness throws from it to get its input back).
 extern void (*fatal_error_hook)();
 
+// When set, called after an internal error or running out of memory is
+// reported, before the process ends (a fuzz harness aborts from it: these
+// are findings, never a rejection of the input).
+extern void (*internal_error_hook)();
+
 // The one diagnostics object of a link, reached through the parameters.
 
 class Errors

@@ -743,6 +743,9 @@ void
 Icf::find_identical_sections(const Input_objects* input_objects,
 			     Symbol_table* symtab)
 {
+  // No input chose a target (none was an object): nothing to fold.
+  if (!parameters->target_valid())
+    return;
   const General_options& options = parameters->options();
   Garbage_collection* gc = symtab->gc();
   const bool safe = options.icf_safe_folding();

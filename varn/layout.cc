@@ -1223,9 +1223,17 @@ Layout::layout_group(Symbol_table* symtab,
   varn_assert(parameters->options().relocatable());
   varn_assert(shdr.get_sh_type() == elfcpp::SHT_GROUP);
   group_section_name = this->namepool_.add(group_section_name, true, NULL);
+  // A group is never loaded: a damaged object's claim is refused.
+  elfcpp::Elf_Xword group_flags = shdr.get_sh_flags();
+  if ((group_flags & elfcpp::SHF_ALLOC) != 0)
+    {
+      object->error(_("section group %s is marked allocated"),
+		    group_section_name);
+      group_flags &= ~static_cast<elfcpp::Elf_Xword>(elfcpp::SHF_ALLOC);
+    }
   Output_section* os = this->make_output_section(group_section_name,
 						 elfcpp::SHT_GROUP,
-						 shdr.get_sh_flags(),
+						 group_flags,
 						 ORDER_INVALID, false);
 
   Symbol* sym = symtab->lookup(signature, NULL);
@@ -2911,6 +2919,10 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,
 					    task);
+  // Nor does a link that failed while laying out.
+  if (parameters->errors()->error_count() > 0
+      && !this->options_.noinhibit_exec())
+    return;
   if (this->mapfile_ != NULL)
     {
       this->mapfile_->print_discarded_sections(this->input_objects_, task);

@@ -944,8 +944,18 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 						  &is_ordinary);
       lv.set_input_shndx(shndx, is_ordinary);
 
+      // A damaged object can make a dynamic relocation refer to a section
+      // symbol, or to a symbol of a left-out section, as to a symbol of
+      // its own: refused (the link stops before writing).
+      const bool needs_dynsym = lv.needs_output_dynsym_entry();
       if (sym.get_st_type() == elfcpp::STT_SECTION)
-	lv.set_is_section_symbol();
+	{
+	  if (needs_dynsym)
+	    this->error(_("dynamic relocation refers to local symbol %u, "
+			  "a section symbol"), i);
+	  else
+	    lv.set_is_section_symbol();
+	}
       else if (sym.get_st_type() == elfcpp::STT_TLS)
 	lv.set_is_tls_symbol();
       else if (sym.get_st_type() == elfcpp::STT_GNU_IFUNC)
@@ -961,7 +971,9 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 	  || !this->adjust_local_symbol(&lv))
 	{
 	  lv.drop_output_symtab_entry();
-	  varn_assert(!lv.needs_output_dynsym_entry());
+	  if (needs_dynsym && sym.get_st_type() != elfcpp::STT_SECTION)
+	    this->error(_("dynamic relocation refers to local symbol %u, "
+			  "which is not in the output"), i);
 	  continue;
 	}
 

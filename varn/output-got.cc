@@ -194,7 +194,18 @@ Output_data_got<size, big_endian>::add_local_pair_with_rel(
     this->add_got_entry_pair(Got_entry(),
 			     Got_entry(object, sym_index, false));
   object->set_local_got_offset(sym_index, got_type, got_offset);
-  Output_section* os = object->output_section(shndx);
+  // A damaged object: the symbol's section (none, for symbol 0) is not
+  // in the output. The error fails the link before anything is written.
+  Output_section* os = (shndx < object->shnum()
+			? object->output_section(shndx)
+			: NULL);
+  if (os == NULL)
+    {
+      object->error(_("thread-local relocation refers to local symbol %u, "
+		      "whose section %u is not in the output"),
+		    sym_index, shndx);
+      return;
+    }
   rel_dyn->add_output_section_generic(os, r_type, this, got_offset, 0);
 }
 

@@ -19,9 +19,18 @@ namespace varn
 template<bool dynamic, int size, bool big_endian>
 void
 Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::set_type(
-    unsigned int type)
+    unsigned int type, const Object* obj)
 {
-  varn_assert(type <= 0x0fffffff);
+  if (type > 0x0fffffff)
+    {
+      // A damaged object's type copied by a back end: refused (the link
+      // stops before writing).
+      if (obj != NULL)
+	obj->error(_("relocation type %u is out of range"), type);
+      else
+	varn_error(_("relocation type %u is out of range"), type);
+      type = 0;
+    }
   this->type_ = type;
 }
 
@@ -34,7 +43,9 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
     is_section_symbol_(false), use_plt_offset_(use_plt_offset),
     shndx_(INVALID_CODE)
 {
-  this->set_type(type);
+  this->set_type(type, (gsym->source() == Symbol::FROM_OBJECT
+			 ? gsym->object()
+			 : NULL));
   this->u1_.gsym = gsym;
   this->u2_.od = od;
   if (dynamic)
@@ -52,7 +63,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
     shndx_(shndx)
 {
   varn_assert(shndx != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.gsym = gsym;
   this->u2_.relobj = relobj;
   if (dynamic)
@@ -71,11 +82,14 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
 {
   varn_assert(local_sym_index != GSYM_CODE
 	      && local_sym_index != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.relobj = relobj;
   this->u2_.od = od;
   if (dynamic)
     this->set_needs_dynsym_index();
+  if (dynamic && is_symbolless && local_sym_index == 0 && relobj != NULL)
+    relobj->error(_("dynamic relocation of type %u refers to symbol 0"),
+		  type);
 }
 
 template<bool dynamic, int size, bool big_endian>
@@ -92,11 +106,17 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
   varn_assert(local_sym_index != GSYM_CODE
 	      && local_sym_index != INVALID_CODE);
   varn_assert(shndx != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.relobj = relobj;
   this->u2_.relobj = relobj;
   if (dynamic)
     this->set_needs_dynsym_index();
+  // Symbol 0 has no place the loader could add the base to: a damaged
+  // object, refused (the link fails before writing).
+  if (dynamic && is_symbolless && local_sym_index == 0 && relobj != NULL)
+    relobj->error(_("section %u: relocation of type %u at offset %#llx "
+		    "refers to symbol 0 in position-independent output"),
+		  shndx, type, static_cast<unsigned long long>(address));
 }
 
 template<bool dynamic, int size, bool big_endian>
@@ -126,7 +146,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
     is_section_symbol_(true), use_plt_offset_(false), shndx_(shndx)
 {
   varn_assert(shndx != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.os = os;
   this->u2_.relobj = relobj;
   if (dynamic)
@@ -156,7 +176,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
     is_section_symbol_(false), use_plt_offset_(false), shndx_(shndx)
 {
   varn_assert(shndx != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.relobj = NULL;
   this->u2_.relobj = relobj;
 }
@@ -182,7 +202,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::Output_reloc(
     use_plt_offset_(false), shndx_(shndx)
 {
   varn_assert(shndx != INVALID_CODE);
-  this->set_type(type);
+  this->set_type(type, relobj);
   this->u1_.arg = arg;
   this->u2_.relobj = relobj;
 }
@@ -229,9 +249,14 @@ set_needs_dynsym_index()
 	  relobj->set_needs_output_dynsym_entry(lsi);
 	else
 	  {
-	    Output_section* os = relobj->output_section(lsi);
-	    varn_assert(os != NULL);
-	    os->set_needs_dynsym_index();
+	    Output_section* os = (lsi < relobj->shnum()
+				  ? relobj->output_section(lsi)
+				  : NULL);
+	    if (os != NULL)
+	      os->set_needs_dynsym_index();
+	    else
+	      relobj->error(_("dynamic relocation refers to section %u, "
+			      "which is not in the output"), lsi);
 	  }
       }
       break;
@@ -318,16 +343,26 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::get_address() const
 
   Sized_relobj<size, big_endian>* relobj = this->u2_.relobj;
   Output_section* os = relobj->output_section(this->shndx_);
-  varn_assert(os != NULL);
   Address off = relobj->get_output_section_offset(this->shndx_);
-  if (off != invalid_address)
+  if (os != NULL && off != invalid_address)
     return os->address() + off + this->address_;
 
   Sized_relobj_file<size, big_endian>* relobj_file = relobj->sized_relobj();
   varn_assert(relobj_file != NULL);
-  Address address = os->output_address(relobj_file, this->shndx_,
-				       this->address_);
-  varn_assert(address != invalid_address);
+  Address address = (os == NULL
+		     ? invalid_address
+		     : os->output_address(relobj_file, this->shndx_,
+					  this->address_));
+  if (address == invalid_address)
+    {
+      // A damaged object's relocation of a place that was left out (a
+      // section relocated twice, say): the link fails.
+      relobj->error(_("section %u: dynamic relocation at offset %#llx "
+		      "applies to a place not in the output"),
+		    this->shndx_,
+		    static_cast<unsigned long long>(this->address_));
+      return 0;
+    }
   return address;
 }
 
@@ -373,8 +408,10 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::symbol_value(
       varn_assert(!this->use_plt_offset_);
       return this->u1_.os->address() + addend;
     }
-  varn_assert(this->local_sym_index_ != 0
-	      && this->local_sym_index_ != TARGET_CODE
+  // Symbol 0 (refused when the record was made) has the value 0.
+  if (this->local_sym_index_ == 0)
+    return addend;
+  varn_assert(this->local_sym_index_ != TARGET_CODE
 	      && this->local_sym_index_ != INVALID_CODE
 	      && !this->is_section_symbol_);
   const unsigned int lsi = this->local_sym_index_;

@@ -202,8 +202,10 @@ class Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>
   static const unsigned int TARGET_CODE = -3U;
   static const unsigned int INVALID_CODE = -4U;
 
+  // OBJ, when known, is the object whose relocation the record copies:
+  // a type too wide for the record is reported against it.
   void
-  set_type(unsigned int type);
+  set_type(unsigned int type, const Object* obj = NULL);
 
   union
   {

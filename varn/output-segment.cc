@@ -1,6 +1,7 @@
 // output-segment.cc -- output segments and -r group sections.
 
 #include <cinttypes>
+#include <cstring>
 
 #include "output.h"
 
@@ -34,12 +35,26 @@ Output_data_group<size, big_endian>::do_write(Output_file* of)
   const section_size_type oview_size = this->data_size();
   unsigned char* const oview = of->get_output_view(off, oview_size);
 
+  // The flag word and one word a member. A damaged group whose size was
+  // fixed before its members were counted gets what fits, and an error.
+  const size_t words = oview_size / 4;
+  if (words != this->input_shndxes_.size() + 1)
+    this->relobj_->error(_("section group of %zu members in %zu bytes"),
+			 this->input_shndxes_.size(),
+			 static_cast<size_t>(oview_size));
+  memset(oview, 0, oview_size);
   elfcpp::Elf_Word* contents = reinterpret_cast<elfcpp::Elf_Word*>(oview);
-  elfcpp::Swap<32, big_endian>::writeval(contents, this->flags_);
-  ++contents;
+  if (words > 0)
+    {
+      elfcpp::Swap<32, big_endian>::writeval(contents, this->flags_);
+      ++contents;
+    }
 
+  size_t written = 1;
   for (unsigned int shndx : this->input_shndxes_)
     {
+      if (written >= words)
+	break;
       // A member the object model found out of range has no section.
       Output_section* os = (shndx < this->relobj_->shnum()
 			    ? this->relobj_->output_section(shndx)
@@ -55,10 +70,8 @@ Output_data_group<size, big_endian>::do_write(Output_file* of)
 	}
       elfcpp::Swap<32, big_endian>::writeval(contents, output_shndx);
       ++contents;
+      ++written;
     }
-
-  size_t wrote = reinterpret_cast<unsigned char*>(contents) - oview;
-  varn_assert(wrote == oview_size);
 
   of->write_output_view(off, oview_size, oview);
 
@@ -738,7 +751,11 @@ Output_segment::set_offset(unsigned int increase)
   if (this->type_ == elfcpp::PT_TLS)
     {
       uint64_t segment_align = this->maximum_alignment();
-      varn_assert(this->vaddr_ == align_address(this->vaddr_, segment_align));
+      // Seen only with damaged objects so far: refused, the link fails.
+      if (this->vaddr_ != align_address(this->vaddr_, segment_align))
+	varn_error(_("thread-local segment at %#llx is not aligned to %llu"),
+		   static_cast<unsigned long long>(this->vaddr_),
+		   static_cast<unsigned long long>(segment_align));
       this->memsz_ = align_address(this->memsz_, segment_align);
     }
 }

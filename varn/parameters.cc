@@ -129,6 +129,16 @@ Parameters::clear_target()
   new Set_parameters_target_once(this);
 }
 
+void
+Parameters::clear_options()
+{
+  this->options_ = NULL;
+  this->doing_static_link_valid_ = false;
+  this->doing_static_link_ = false;
+  this->debug_ = 0;
+  this->incremental_mode_ = General_options::INCREMENTAL_OFF;
+}
+
 bool
 Parameters::set_incremental_full()
 {
@@ -225,6 +235,10 @@ set_parameters_incremental_full()
 void
 parameters_clear_target()
 { static_parameters.clear_target(); }
+
+void
+parameters_clear_options()
+{ static_parameters.clear_options(); }
 
 void
 parameters_force_valid_target()

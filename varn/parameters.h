@@ -74,6 +74,10 @@ class Parameters
   void
   clear_target();
 
+  // Allows new options and a new static-link decision to be set.
+  void
+  clear_options();
+
   // Moves from automatic to full incremental mode; false (and no change)
   // when an update was demanded.
   bool
@@ -212,6 +216,11 @@ set_parameters_incremental_full();
 
 extern void
 parameters_clear_target();
+
+// Forgets the options and the static-link decision, for a process that
+// runs one link after another (a fuzz harness).
+extern void
+parameters_clear_options();
 
 // Makes sure a target is set, when no input decided one.
 extern void

@@ -106,7 +106,12 @@ Symbol_table::sized_finalize_symbol(Symbol* unsized_sym)
 
   if (!sym->in_reg())
     {
-      varn_assert(!sym->has_dynsym_index() || sym->dynsym_index() == -1U);
+      // A damaged object (a defined symbol typed as a common one) can
+      // leave a dynamic symbol without a regular one: refused, the link
+      // stops before writing.
+      if (sym->has_dynsym_index() && sym->dynsym_index() != -1U)
+	varn_error(_("symbol '%s' has a dynamic symbol but no regular one"),
+		   sym->demangled_name().c_str());
       sym->set_symtab_index(-1U);
       return false;
     }

@@ -255,7 +255,16 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	    new_symndx = gsym->symtab_index();
 	  if (gsym == NULL || new_symndx == 0 || new_symndx == -1U)
 	    {
-	      varn_assert(parameters->errors()->error_count() > 0);
+	      // A damaged object: an index past the symbols, or a symbol
+	      // the output does not keep.
+	      if (parameters->errors()->error_count() == 0)
+		varn_error_at_location(relinfo, i, reloc.get_r_offset(),
+				       (gsym == NULL
+					? _("relocation refers to symbol %u, "
+					    "past the symbol table")
+					: _("relocation refers to symbol %u, "
+					    "which is not in the output")),
+				       r_sym);
 	      new_symndx = 0;
 	    }
 	}
@@ -301,7 +310,14 @@ relocate_relocs(const Relocate_info<size, big_endian>* relinfo,
 	    }
 	  if (new_symndx == 0)
 	    {
-	      varn_assert(parameters->errors()->error_count() > 0);
+	      // A section symbol of a section the output does not keep (a
+	      // damaged object can get here without an error counted).
+	      if (parameters->errors()->error_count() == 0)
+		varn_error_at_location(relinfo, i, reloc.get_r_offset(),
+				       _("relocation refers to local symbol "
+					 "%u, whose section is not in the "
+					 "output"),
+				       r_sym);
 	      // Nothing to adjust against either.
 	      strategy = Relocatable_relocs::RELOC_ADJUST_FOR_SECTION_0;
 	    }

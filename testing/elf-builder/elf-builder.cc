@@ -338,6 +338,8 @@ std::vector<uint8_t> build_elf_object(const std::string &description)
   auto symbol_index = [&](unsigned line, const std::string &name) -> uint32_t {
     if (name == "-")
       return 0;
+    if (name.size() > 1 && name[0] == '@')
+      return static_cast<uint32_t>(number(line, name.substr(1)));
     for (size_t i = 0; i < symbols.size(); ++i)
       if (symbols[i].Name == name)
         return static_cast<uint32_t>(i + 1);

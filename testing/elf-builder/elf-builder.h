@@ -22,7 +22,7 @@
 //       [type=notype|object|func|section|file|common|tls|N]
 //       [section=NAME|undef|abs|common|N] [other=N]
 //   reloc SECTION OFFSET SYMBOL TYPE [ADDEND]  an entry of .rela/.rel
-//       SECTION (the symbol "-" is index 0)
+//       SECTION (the symbol "-" is index 0, "@N" is index N)
 //   relkind rel|rela                  (default rela)
 //   nosymtab                          no .symtab/.strtab
 //   header FIELD=N ...                overrides after layout: e_ehsize,

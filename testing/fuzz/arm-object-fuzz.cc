@@ -3,7 +3,8 @@
 // attributes, EXIDX sections registered at once or found through their
 // relocations, mapping symbols and Thumb functions of the local symbols,
 // and a shared object's flags and attributes; then the object linked in
-// memory, which merges its flags and attributes and writes the header.
+// memory, which merges its flags and attributes and writes the header,
+// in the link mode the input picks (see varn_fuzz::input_mode).
 #include "elfcpp.h"
 #include "errors.h"
 #include "fileread.h"
@@ -16,6 +17,7 @@
 #include "token.h"
 #include "elf-sections-fuzz.h"
 #include "varn-fuzz-support.h"
+#include "varn-elf-mutator.h"
 #include "varn-link-in-memory.h"
 
 #include <cstdint>
@@ -55,6 +57,7 @@ namespace
           relobj->count_local_symbols(&pool, &dynpool);
         }
       varn::Version_script_info no_script;
+      no_script.finalize();
       varn::Symbol_table symtab(64, no_script);
       obj->add_symbols(&symtab, &sd, nullptr);
     });
@@ -64,24 +67,19 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  varn_fuzz::install("fuzz.o");
   int elf_size = 0;
   bool big_endian = false;
   if (!varn_fuzz::readable_elf(data, size, &elf_size, &big_endian) ||
       elf_size != 32)
     return 0;
 
+  varn_fuzz::install_mode(
+      varn_fuzz::input_mode(data, size, varn_fuzz::mode_plain));
   std::vector<uint8_t> bytes(data, data + size);
   bytes[18] = big_endian ? 0 : elfcpp::EM_ARM;
   bytes[19] = big_endian ? elfcpp::EM_ARM : 0;
   read(bytes);
 
-  static bool static_set;
-  if (!static_set)
-    {
-      varn::set_parameters_doing_static_link(true);
-      static_set = true;
-    }
   if (big_endian)
     {
       if (varn_fuzz::linkable<32, true>(bytes.data(), size, elfcpp::EM_ARM))

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "options.h"
 #include "parameters.h"
+#include "varn-internal-error.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (obj != nullptr && obj->is_dynamic())
       {
         varn::Version_script_info no_script;
+        no_script.finalize();
         varn::Symbol_table symtab(64, no_script);
         varn::Read_symbols_data sd;
         obj->read_symbols(&sd);

@@ -1,11 +1,15 @@
-// libFuzzer target: a whole static link of one x86-64, Korvo, SPARC,
-// PowerPC or TILE-Gx relocatable object read from arbitrary bytes,
-// with the output image kept in memory.
+// libFuzzer target: a whole link of one x86-64, i386, Korvo, SPARC,
+// PowerPC, ARM or TILE-Gx relocatable object read from arbitrary bytes,
+// with the output image kept in memory. The input picks the link mode
+// (plain, -shared, -pie, -r, --gc-sections or --icf=all; see
+// varn_fuzz::input_mode): an object as compilers write it links plain.
+#include "varn-elf-mutator.h"
 #include "varn-link-in-memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  varn_fuzz::install("fuzz.o");
+  varn_fuzz::install_mode(
+      varn_fuzz::input_mode(data, size, varn_fuzz::mode_plain));
   varn_fuzz::link_object(data, size);
   return 0;
 }

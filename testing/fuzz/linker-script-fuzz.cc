@@ -6,6 +6,7 @@
 #include "parameters.h"
 #include "script.h"
 #include "yyscript.h"
+#include "varn-internal-error.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // libFuzzer target: the two readers of 64-bit PowerPC function
 // descriptor tables (.opd) from arbitrary bytes: a relocatable object's,
-// built from its .opd relocations in a whole static link, and a shared
+// built from its .opd relocations in a whole link (in the mode the
+// input picks, see varn_fuzz::input_mode), and a shared
 // object's, matched word by word against its code sections, with every
 // descriptor looked up as the linker's line lookup and code folding do.
 #include "dynobj.h"
@@ -9,6 +10,7 @@
 #include "object.h"
 #include "symtab.h"
 #include "target.h"
+#include "varn-elf-mutator.h"
 #include "varn-link-in-memory.h"
 
 #include <cstdint>
@@ -33,6 +35,7 @@ namespace
       if (obj == nullptr || !obj->is_dynamic())
         return;
       varn::Version_script_info no_script;
+      no_script.finalize();
       varn::Symbol_table symtab(64, no_script);
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);
@@ -70,15 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   const unsigned e_type = big_endian ? (data[16] << 8 | data[17])
                                      : (data[17] << 8 | data[16]);
+  varn_fuzz::install_mode(
+      varn_fuzz::input_mode(data, size, varn_fuzz::mode_plain));
   if (e_type == elfcpp::ET_DYN)
-    {
-      varn_fuzz::install("x.so");
-      read_shared(data, size);
-    }
+    read_shared(data, size);
   else
-    {
-      varn_fuzz::install("fuzz.o");
-      varn_fuzz::link_object(data, size);
-    }
+    varn_fuzz::link_object(data, size);
   return 0;
 }

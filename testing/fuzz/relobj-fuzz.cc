@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
           relobj->output_sections().assign(shnum, nullptr);
           varn::Version_script_info no_script;
+          no_script.finalize();
           varn::Symbol_table symtab(64, no_script);
           obj->add_symbols(&symtab, &sd, nullptr);
         }

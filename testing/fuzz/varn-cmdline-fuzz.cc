@@ -21,6 +21,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "target-select.h"
+#include "varn-internal-error.h"
 
 #define HAVE_DECL_BASENAME 1
 #include <libiberty/libiberty.h>

@@ -37,6 +37,9 @@ namespace varn_fuzz
     explicit Link_state(varn::Script_options *script = nullptr)
         : layout(1, script != nullptr ? script : &script_options)
     {
+      // As a link's, ready for the lookups of dynamic output.
+      no_script.finalize();
+      layout.script_options()->version_script_info()->finalize();
     }
 
     ~Link_state()

@@ -10,6 +10,7 @@
 #include "parameters.h"
 #include "target-select.h"
 #include "token.h"
+#include "varn-internal-error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -121,7 +122,72 @@ namespace varn_fuzz
     varn::set_parameters_errors(new varn::Errors(varn::program_name));
     varn::Command_line *cmdline = new varn::Command_line();
     cmdline->process(argc, args);
+    cmdline->version_script();
     varn::set_parameters_options(&cmdline->options());
+    installed_command_line() = cmdline;
+  }
+
+  // Whether the static-link decision of the process is made.
+  inline bool static_link_decided = false;
+
+  // The link modes a link target takes from its input.
+  enum Link_mode
+  {
+    mode_plain,
+    mode_shared,
+    mode_pie,
+    mode_relocatable,
+    mode_gc_sections,
+    mode_icf,
+    mode_count
+  };
+
+  // The byte of an ELF input that picks its link mode: the first byte of
+  // the identification's padding, which readers ignore. A target adds it
+  // to its own mode, so that objects as compilers write them link in that.
+  inline const size_t mode_byte = 9;
+
+  inline Link_mode input_mode(const uint8_t *data, size_t size,
+                              Link_mode base)
+  {
+    unsigned add = size > mode_byte ? data[mode_byte] : 0;
+    return static_cast<Link_mode>((base + add) % mode_count);
+  }
+
+  // Installs the diagnostics and the options of a link in MODE of the
+  // input fuzz.o, in place of those of an earlier mode (one command line
+  // lives at a time: its options register themselves).
+  inline void install_mode(Link_mode mode)
+  {
+    static const char *const words[mode_count][2] = {
+      {"fuzz.o", nullptr},       {"-shared", "fuzz.o"},
+      {"-pie", "fuzz.o"},        {"-r", "fuzz.o"},
+      {"--gc-sections", "fuzz.o"}, {"--icf=all", "fuzz.o"},
+    };
+    static int installed = -1;
+    if (installed == mode)
+      return;
+    if (installed < 0)
+      {
+        varn::program_name = "varn";
+        varn::set_parameters_errors(new varn::Errors(varn::program_name));
+      }
+    else
+      {
+        varn::parameters_clear_options();
+        delete installed_command_line();
+      }
+    installed = mode;
+    const char *const *args = words[mode];
+    varn::Command_line *cmdline = new varn::Command_line();
+    cmdline->process(args[1] == nullptr ? 1 : 2,
+                     const_cast<const char **>(args));
+    // As in a link, the dynamic list and version script made ready.
+    cmdline->version_script();
+    varn::set_parameters_options(&cmdline->options());
+    varn::set_parameters_doing_static_link(mode != mode_shared &&
+                                           mode != mode_pie);
+    static_link_decided = true;
     installed_command_line() = cmdline;
   }
 

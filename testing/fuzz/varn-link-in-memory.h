@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "fileread.h"
 #include "gc.h"
+#include "icf.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -59,10 +60,16 @@ namespace varn_fuzz
     varn::Layout *layout = &state.layout;
     varn::Symbol_table *symtab = &state.symtab;
     varn::Input_objects *objects = &state.objects;
-    const bool gc_sections = varn::parameters->options().gc_sections();
+    const varn::General_options &options = varn::parameters->options();
+    const bool gc_sections = options.gc_sections();
+    const bool icf = options.icf_enabled();
+    const bool collecting = gc_sections || icf;
     varn::Garbage_collection gc;
+    varn::Icf the_icf;
     if (gc_sections)
       symtab->set_gc(&gc);
+    if (icf)
+      symtab->set_icf(&the_icf);
     {
       varn::Read_symbols_data sd;
       obj->read_symbols(&sd);
@@ -71,36 +78,25 @@ namespace varn_fuzz
     }
     objects->add_object(obj);
     varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
-    // As in a link, the scripts' sections and symbols once every symbol
-    // was read.
-    if (script != nullptr)
-      {
-        script->create_script_sections(layout);
-        script->add_symbols_to_table(symtab);
-      }
-    // As in a final link, the target defines its symbols before scanning.
-    if (!varn::parameters->options().relocatable())
-      varn::parameters->sized_target<size, big_endian>()
-          ->define_standard_symbols(symtab, layout);
     // The relocations' views go while the object is locked.
     std::unique_ptr<varn::Read_relocs_data> rd(new varn::Read_relocs_data);
     relobj->read_relocs(rd.get());
-    if (!gc_sections)
+    if (collecting)
       {
-        relobj->scan_relocs(symtab, layout, rd.get());
-        rd.reset();
-      }
-    else
-      {
-        // Collection from the entry symbol and the undefined ones, then
-        // the second layout pass, as in a link.
+        // Collection from the entry symbol and the undefined ones, the
+        // folding passes, then the second layout pass, as in a link.
         relobj->gc_process_relocs(symtab, layout, rd.get());
         input.file().unlock(&task);
-        varn::Symbol *entry = symtab->lookup(varn::parameters->entry());
-        if (entry != nullptr)
-          symtab->gc_mark_symbol(entry);
-        symtab->gc_mark_undef_symbols(layout);
-        gc.do_transitive_closure();
+        if (gc_sections)
+          {
+            varn::Symbol *entry = symtab->lookup(varn::parameters->entry());
+            if (entry != nullptr)
+              symtab->gc_mark_symbol(entry);
+            symtab->gc_mark_undef_symbols(layout);
+            gc.do_transitive_closure();
+          }
+        if (icf)
+          the_icf.find_identical_sections(objects, symtab);
         varn::Task_lock_obj<varn::Object> tlo(&task, obj);
         relobj->layout(symtab, layout, nullptr);
         for (varn::Section_relocs &sr : rd->relocs)
@@ -109,9 +105,34 @@ namespace varn_fuzz
             sr.needs_special_offset_handling =
                 relobj->is_output_section_offset_invalid(sr.data_shndx);
           }
-        relobj->scan_relocs(symtab, layout, rd.get());
-        rd.reset();
       }
+    // As in a link, the scripts' sections and symbols once every symbol
+    // was read, then the dynamic sections, the segments and the standard
+    // symbols of a final link, before scanning.
+    if (script != nullptr)
+      {
+        script->create_script_sections(layout);
+        script->add_symbols_to_table(symtab);
+      }
+    varn::Target *target = varn::parameters->sized_target<size, big_endian>();
+    layout->create_initial_dynamic_sections(symtab);
+    layout->attach_sections_to_segments(target);
+    if (!options.relocatable())
+      {
+        varn::define_standard_symbols(symtab, layout);
+        layout->define_section_symbols(symtab);
+        target->define_standard_symbols(symtab, layout);
+      }
+    layout->define_group_signatures(symtab);
+    if (options.define_common())
+      symtab->allocate_commons(layout, nullptr);
+    {
+      const bool locked = input.file().is_locked();
+      if (!locked)
+        input.file().lock(&task);
+      relobj->scan_relocs(symtab, layout, rd.get());
+      rd.reset();
+    }
     // As in a link, the later phases lock the object themselves.
     if (input.file().is_locked())
       input.file().unlock(&task);
@@ -119,9 +140,10 @@ namespace varn_fuzz
     // is laid out.
     if (varn::parameters->errors()->error_count() > errors_before)
       return;
-    varn::Target *target = varn::parameters->sized_target<size, big_endian>();
-    layout->attach_sections_to_segments(target);
     off_t file_size = layout->finalize(objects, symtab, target, &task);
+    // Nor is an output written when laying out failed.
+    if (varn::parameters->errors()->error_count() > errors_before)
+      return;
 
     varn::Output_file of("fuzz.out");
     of.set_is_temporary();
@@ -179,6 +201,7 @@ namespace varn_fuzz
   };
   inline const Linked_machine linked_machines[] = {
     {64, false, elfcpp::EM_X86_64},
+    {32, false, elfcpp::EM_386},
     {32, true, elfcpp::EM_KORVO},
     {32, true, elfcpp::EM_SPARC},
     {32, true, elfcpp::EM_SPARC32PLUS},
@@ -221,12 +244,12 @@ namespace varn_fuzz
         !elfcpp::Elf_recognizer::is_valid_header(data, size, &elf_size,
                                                  &big_endian, &error))
       return;
-    // Set once for the process, whichever kind of object comes first.
-    static bool static_set;
-    if (!static_set)
+    // Set once for the process, whichever kind of object comes first,
+    // unless the link's mode decided it.
+    if (!static_link_decided)
       {
         varn::set_parameters_doing_static_link(true);
-        static_set = true;
+        static_link_decided = true;
       }
     if (elf_size == 64 && !big_endian)
       link_if_linked<64, false>(data, size, script);

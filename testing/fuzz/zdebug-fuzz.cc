@@ -1,6 +1,7 @@
 // libFuzzer target: the header and the zlib streams of a compressed debug
 // section.
 #include "compressed_output.h"
+#include "varn-internal-error.h"
 
 #include <cstdint>
 #include <vector>

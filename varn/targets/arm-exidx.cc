@@ -67,7 +67,13 @@ Arm_exidx_cantunwind::do_write(Output_file* of)
   Relobj* relobj = this->relobj();
   const unsigned int shndx = this->shndx();
   Output_section* os = relobj->output_section(shndx);
-  varn_assert(os != NULL);
+  // A damaged object's code section without a place: the link fails.
+  if (os == NULL)
+    {
+      relobj->error(_("EXIDX entry for section %u, which is not in the "
+		      "output"), shndx);
+      return;
+    }
 
   uint64_t text_start;
   uint64_t text_size;
@@ -81,7 +87,12 @@ Arm_exidx_cantunwind::do_write(Output_file* of)
     {
       const Output_relaxed_input_section* poris =
 	os->find_relaxed_input_section(relobj, shndx);
-      varn_assert(poris != NULL);
+      if (poris == NULL)
+	{
+	  relobj->error(_("EXIDX entry for section %u, which has no place "
+			  "in the output"), shndx);
+	  return;
+	}
       text_start = poris->address();
       text_size = poris->data_size();
     }
@@ -177,7 +188,12 @@ Arm_exidx_merged_section::do_output_offset(const Relobj* object,
 void
 Arm_exidx_merged_section::do_write(Output_file* of)
 {
-  varn_assert(this->relobj()->output_section(this->shndx()) != NULL);
+  if (this->relobj()->output_section(this->shndx()) == NULL)
+    {
+      this->relobj()->error(_("EXIDX section %u is not in the output"),
+			    this->shndx());
+      return;
+    }
   const section_size_type len = this->section_contents_.size();
   if (len == 0)
     return;

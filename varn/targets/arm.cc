@@ -489,7 +489,9 @@ Arm_relobj<big_endian>::make_exidx_input_section(
 
   const std::string name = this->section_name(shndx);
   if (text_shndx == elfcpp::SHN_UNDEF || text_shndx >= this->shnum()
-      || text_shdr == NULL)
+      || text_shdr == NULL || text_shndx == shndx
+      || (elfcpp::Shdr<32, big_endian>(text_shdr).get_sh_type()
+	  == elfcpp::SHT_ARM_EXIDX))
     {
       varn_error(_("EXIDX section %s(%u) links to invalid section %u in %s"),
 		 name.c_str(), shndx, text_shndx, this->name().c_str());
@@ -4612,8 +4614,12 @@ Target_arm<big_endian>::relocate_special_relocatable(
   unsigned int new_symndx = 0;
   if (os != NULL && os->needs_symtab_index())
     new_symndx = os->symtab_index();
-  // Otherwise the input was refused with an error already counted.
-  varn_assert(new_symndx != 0 || parameters->errors()->error_count() > 0);
+  // A section symbol of no output section: refused, unless an error was
+  // counted already.
+  if (new_symndx == 0 && parameters->errors()->error_count() == 0)
+    varn_error_at_location(relinfo, relnum, r_offset,
+			   _("relocation refers to local symbol %u, whose "
+			     "section is not in the output"), r_sym);
 
   Address new_offset;
   if (offset_in_output_section != static_cast<Offset>(-1))
@@ -4697,7 +4703,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	    status = Funcs::STATUS_BAD_RELOC;
 	    break;
 	  }
-	int32_t offset = Funcs::thumb32_branch_offset(upper, lower) + s;
+	// Wide enough for any symbol value.
+	int64_t offset = (static_cast<int64_t>(
+			    Funcs::thumb32_branch_offset(upper, lower)) + s);
 	// A BLX reaches a word.
 	if ((lower & 0x1000) == 0)
 	  offset &= ~3;
@@ -4705,8 +4713,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	  status = Funcs::STATUS_OVERFLOW;
 	else
 	  {
-	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, offset));
-	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, offset));
+	    const int32_t off32 = static_cast<int32_t>(offset);
+	    Funcs::wr16(p, Funcs::thumb32_branch_upper(upper, off32));
+	    Funcs::wr16(p + 2, Funcs::thumb32_branch_lower(lower, off32));
 	  }
       }
       break;
@@ -4719,7 +4728,7 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	    break;
 	  }
 	const bool blx = (insn & 0xf0000000) == 0xf0000000;
-	int32_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
+	int64_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
 			  | (blx ? (insn >> 23) & 2 : 0));
 	offset += s;
 	if (offset < -0x2000000 || offset > 0x1ffffff)
@@ -4737,8 +4746,9 @@ Target_arm<big_endian>::relocate_special_relocatable(
       {
 	const uint32_t upper = Funcs::rd16(p);
 	const uint32_t lower = Funcs::rd16(p + 2);
-	const int32_t offset =
-	  Funcs::thumb32_cond_branch_offset(upper, lower) + s;
+	const int64_t offset =
+	  static_cast<int64_t>(Funcs::thumb32_cond_branch_offset(upper, lower))
+	  + s;
 	if (offset < -0x100000 || offset > 0xfffff)
 	  status = Funcs::STATUS_OVERFLOW;
 	else

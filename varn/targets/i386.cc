@@ -847,7 +847,9 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 			       data_shndx, reloc.get_r_offset());
 	  else
 	    {
-	      varn_assert(lsym.get_st_value() == 0);
+	      if (lsym.get_st_value() != 0)
+		object->error(_("section symbol %u has a value that is not 0"),
+			      r_sym);
 	      unsigned int shndx;
 	      if (local_shndx(object, r_sym, lsym,
 			      _("section symbol %u has bad shndx %u"),
@@ -977,9 +979,12 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 	  case elfcpp::R_386_TLS_LE:
 	  case elfcpp::R_386_TLS_LE_32:
 	    layout->set_has_static_tls();
-	    if (output_is_shared)
+	    if (output_is_shared
+		&& lsym.get_st_type() == elfcpp::STT_SECTION)
+	      object->error(_("thread-local relocation against section "
+			      "symbol %u"), r_sym);
+	    else if (output_is_shared)
 	      {
-		varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
 		target->rel_dyn_section(layout)->add_local(
 		    object, r_sym,
 		    (r_type == elfcpp::R_386_TLS_LE_32
@@ -1352,39 +1357,49 @@ Target_i386::Relocate::relocate(
 			   true);
       break;
     case elfcpp::R_386_PLT32:
-      varn_assert(gsym == NULL || gsym->has_plt_offset()
-		  || gsym->final_value_is_known()
-		  || (gsym->is_defined() && !gsym->is_from_dynobj()
-		      && !gsym->is_preemptible()));
-      Funcs::pcrel32(view, object, psymval, address);
+      // A place that scanning did not see has no PLT entry.
+      if (gsym == NULL || gsym->has_plt_offset()
+	  || gsym->final_value_is_known()
+	  || (gsym->is_defined() && !gsym->is_from_dynobj()
+	      && !gsym->is_preemptible()))
+	Funcs::pcrel32(view, object, psymval, address);
+      else
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("PLT relocation without PLT entry"));
       break;
 
     case elfcpp::R_386_GOT32:
     case elfcpp::R_386_GOT32X:
       {
 	unsigned int got_offset;
+	// A place that scanning did not see has no entry.
+	if (gsym != NULL
+	    ? !gsym->has_got_offset(GOT_TYPE_STANDARD)
+	    : !object->local_has_got_offset(r_sym, GOT_TYPE_STANDARD))
+	  {
+	    varn_error_at_location(relinfo, relnum, r_offset,
+				   _("GOT relocation without GOT entry"));
+	    break;
+	  }
 	if (gsym != NULL)
-	  {
-	    varn_assert(gsym->has_got_offset(GOT_TYPE_STANDARD));
-	    got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
-	  }
+	  got_offset = gsym->got_offset(GOT_TYPE_STANDARD);
 	else
-	  {
-	    varn_assert(object->local_has_got_offset(r_sym,
-						     GOT_TYPE_STANDARD));
-	    got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
-	  }
+	  got_offset = object->local_got_offset(r_sym, GOT_TYPE_STANDARD);
 	add32(view, got_offset - target->got_size_bytes());
       }
       break;
     case elfcpp::R_386_GOTOFF:
-      // S(A) measured from _GLOBAL_OFFSET_TABLE_.
-      Funcs::pcrel32(view, object, psymval,
-		     target->got_plt_section()->address());
-      break;
     case elfcpp::R_386_GOTPC:
-      add32(view, (target->got_plt_section()->address()
-		   - static_cast<uint32_t>(address)));
+      if (!target->has_got_plt_section())
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("relocation needs a GOT, but none was made"));
+      else if (r_type == elfcpp::R_386_GOTOFF)
+	// S(A) measured from _GLOBAL_OFFSET_TABLE_.
+	Funcs::pcrel32(view, object, psymval,
+		       target->got_plt_section()->address());
+      else
+	add32(view, (target->got_plt_section()->address()
+		     - static_cast<uint32_t>(address)));
       break;
 
     case elfcpp::R_386_COPY:
@@ -1468,14 +1483,18 @@ Target_i386::Relocate::relocate_tls(
     return false;
   };
   // The GOT offset of the symbol's entry of TYPE.
+  // A place that scanning did not see has none: the link fails.
   auto got_offset = [&](unsigned int type) -> uint32_t
   {
-    if (gsym != NULL)
+    if (gsym != NULL ? !gsym->has_got_offset(type)
+	: !object->local_has_got_offset(r_sym, type))
       {
-	varn_assert(gsym->has_got_offset(type));
-	return gsym->got_offset(type);
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("TLS relocation without GOT entry"));
+	return 0;
       }
-    varn_assert(object->local_has_got_offset(r_sym, type));
+    if (gsym != NULL)
+      return gsym->got_offset(type);
     return object->local_got_offset(r_sym, type);
   };
 
@@ -1514,6 +1533,10 @@ Target_i386::Relocate::relocate_tls(
 				    - target->got_size_bytes())
 				 : 0),
 				view_size, true);
+      else if (r_type == elfcpp::R_386_TLS_GOTDESC
+	       && !target->has_got_plt_section())
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("TLS relocation without GOT entry"));
       else if (r_type == elfcpp::R_386_TLS_GOTDESC)
 	add32(view, (target->got_plt_section()->data_size()
 		     + target->got_irelative_->data_size()
@@ -1559,7 +1582,7 @@ Target_i386::Relocate::relocate_tls(
 				       ? GOT_TYPE_TLS_OFFSET
 				       : GOT_TYPE_TLS_NOFFSET);
 	  // This form wants the entry's absolute address.
-	  if (r_type == elfcpp::R_386_TLS_IE)
+	  if (r_type == elfcpp::R_386_TLS_IE && target->has_got_plt_section())
 	    offset += target->got_plt_section()->address();
 	  add32(view, offset - target->got_size_bytes());
 	}

@@ -2651,7 +2651,10 @@ Target_powerpc<size, big_endian>::do_tls_offset_for_local(
 	  return (t == GOT_TYPE_TPREL ? -static_cast<int64_t>(tp_offset)
 		  : -static_cast<int64_t>(dtp_offset));
       }
-  varn_unreachable();
+  // A damaged object's thread-local entry of another kind: the link fails.
+  object->error(_("thread-local GOT entry of local symbol %u of an "
+		  "unknown kind"), symndx);
+  return 0;
 }
 
 template<int size, bool big_endian>
@@ -2672,7 +2675,9 @@ Target_powerpc<size, big_endian>::do_tls_offset_for_global(
 	  return (t == GOT_TYPE_TPREL ? -static_cast<int64_t>(tp_offset)
 		  : -static_cast<int64_t>(dtp_offset));
       }
-  varn_unreachable();
+  varn_error(_("thread-local GOT entry of symbol '%s' of an unknown kind"),
+	     gsym->demangled_name().c_str());
+  return 0;
 }
 
 // ---- Writing the linker's code and tables.
@@ -4562,8 +4567,10 @@ Target_powerpc<size, big_endian>::Scan::global(
 			     && data_shndx == ppc_object->opd_shndx());
 	if (in_opd && target->abiversion() < 2 && r_type == R_PPC64_ADDR64)
 	  {
-	    bool is_ordinary;
-	    const unsigned int shndx = gsym->shndx(&is_ordinary);
+	    bool is_ordinary = false;
+	    const unsigned int shndx
+	      = (gsym->source() == Symbol::FROM_OBJECT
+		 ? gsym->shndx(&is_ordinary) : 0);
 	    if (gsym->source() != Symbol::FROM_OBJECT
 		|| gsym->object() != object
 		|| (is_ordinary && shndx != 0

@@ -1918,7 +1918,8 @@ Target_sparc<size, big_endian>::Relocate::relocate(
 	if (!got_offset(relinfo, relnum, r_offset, gsym, r_sym,
 			GOT_TYPE_STANDARD, &off))
 	  return true;
-	got_value = off + addend;
+	// Wrapping, as the field does, for any addend.
+	got_value = static_cast<Address>(off) + static_cast<Address>(addend);
       }
       break;
     default:

@@ -198,9 +198,11 @@ class Target_x86 : public Sized_target<size, false>
   plt_entry_size() const
   { return this->plt_ == NULL ? 16 : this->plt_->get_plt_entry_size(); }
 
+  // No GOT (a damaged object's relocation that scanning left out, already
+  // reported) has no bytes.
   unsigned int
   got_size_bytes() const
-  { return this->got_->data_size(); }
+  { return this->got_ == NULL ? 0 : this->got_->data_size(); }
 
   // The .got, creating it with .got.plt on first use: three reserved
   // words, the PLT words, the IRELATIVE words and the descriptor words.
@@ -213,6 +215,12 @@ class Target_x86 : public Sized_target<size, false>
     varn_assert(this->got_plt_ != NULL);
     return this->got_plt_;
   }
+
+  // Whether the .got.plt was made: a relocation that counts from it but
+  // that scanning left out (against a discarded section) finds none.
+  bool
+  has_got_plt_section() const
+  { return this->got_plt_ != NULL; }
 
   Reloc_section*
   rel_dyn_section(Layout* layout);

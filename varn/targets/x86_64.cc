@@ -769,7 +769,9 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	    reloc.get_r_offset(), reloc.get_r_addend());
       else
 	{
-	  varn_assert(lsym.get_st_value() == 0);
+	  if (lsym.get_st_value() != 0)
+	    object->error(_("section symbol %u has a value that is not 0"),
+			  r_sym);
 	  bool is_ordinary;
 	  unsigned int shndx = symbol_shndx(&is_ordinary);
 	  if (!is_ordinary)
@@ -805,9 +807,12 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
 	else
 	  {
 	    this->check_non_pic(object, r_type, NULL);
-	    varn_assert(lsym.get_st_type() != elfcpp::STT_SECTION);
-	    target->rel_dyn_section(layout)->add_local(
-		object, r_sym, r_type, got, got_offset, 0);
+	    if (lsym.get_st_type() == elfcpp::STT_SECTION)
+	      object->error(_("GOT32 relocation against section symbol %u"),
+			    r_sym);
+	    else
+	      target->rel_dyn_section(layout)->add_local(
+		  object, r_sym, r_type, got, got_offset, 0);
 	  }
       }
       break;
@@ -1197,17 +1202,19 @@ class Target_x86_64<size>::Relocate : public X86_relocate_base<size>
 		    const Sized_symbol<size>* gsym, unsigned int r_sym,
 		    unsigned int got_type) const
   {
+    // A place that scanning did not see has none: the link fails.
+    if (!this->has_got_entry(relinfo, gsym, r_sym, got_type)
+	|| this->target_->got_ == NULL)
+      {
+	relinfo->object->error(_("section %u: relocation without GOT entry"),
+			       relinfo->data_shndx);
+	return 0;
+      }
     unsigned int offset;
     if (gsym != NULL)
-      {
-	varn_assert(gsym->has_got_offset(got_type));
-	offset = gsym->got_offset(got_type);
-      }
+      offset = gsym->got_offset(got_type);
     else
-      {
-	varn_assert(relinfo->object->local_has_got_offset(r_sym, got_type));
-	offset = relinfo->object->local_got_offset(r_sym, got_type);
-      }
+      offset = relinfo->object->local_got_offset(r_sym, got_type);
     return this->target_->got_->address() + offset;
   }
 
@@ -1258,6 +1265,19 @@ Target_x86_64<size>::Relocate::relocate(
   // are the pc-relative values of fields no wider than an address.
   typedef Relocate_functions<size, false> Funcs;
   bool ok = true;
+  if ((r_type == elfcpp::R_X86_64_GOTPC32
+       || r_type == elfcpp::R_X86_64_GOTPC64
+       || r_type == elfcpp::R_X86_64_GOT32
+       || r_type == elfcpp::R_X86_64_GOT64
+       || r_type == elfcpp::R_X86_64_GOTPLT64
+       || r_type == elfcpp::R_X86_64_GOTOFF64
+       || r_type == elfcpp::R_X86_64_PLTOFF64)
+      && !target->has_got_plt_section())
+    {
+      varn_error_at_location(relinfo, relnum, r_offset,
+			     _("relocation needs a GOT, but none was made"));
+      return true;
+    }
   switch (r_type)
     {
     case elfcpp::R_X86_64_NONE:

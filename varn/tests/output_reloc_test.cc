@@ -161,10 +161,20 @@ TEST(OutputReloc, WrittenEntries)
       EXPECT_EQ(0x1234u, r32.get_r_offset());
       EXPECT_EQ(7u * 256 + 6, r32.get_r_info());
     });
-  DIES_IN_LINK(({"x.o"}),
-	       Rela64(8, static_cast<Output_data*>(NULL), 0, 0, true);
-	       Rela64(0x10000000, static_cast<Output_data*>(NULL), 0, 0,
-		      true));
+  // A type too wide for the record (a damaged object's, copied by a back
+  // end) is an error, and the record gets type 0.
+  IN_LINK(({"x.o"}),
+	  {
+	    const int errors = parameters->errors()->error_count();
+	    varn_test::Stderr_capture capture;
+	    Rela64 wide(0x10000000, static_cast<Output_data*>(NULL), 0, 0,
+			true);
+	    EXPECT_NE(std::string::npos,
+		      capture.text().find("relocation type 268435456 is out "
+					  "of range"));
+	    EXPECT_EQ(errors + 1, parameters->errors()->error_count());
+	    EXPECT_EQ(0u, written(wide).info & 0xffffffff);
+	  });
 }
 
 // Relocation sections: sizes, relative counts, the dynamic mark of the

@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Mutation campaign against the built linker.
+
+Mutates relocatable objects of every back end (header, section headers,
+symbols, relocations, sizes and raw bytes), links each mutant in every
+link mode and flags any run that ends in an internal error, by a signal,
+by the time limit, or that fails and leaves an output file behind.
+
+  testing/fuzz/link-campaign.py [--varn build/bin/varn] [--mutants 300]
+      [--seed 1] [--jobs 3] [--keep DIR] [--only TARGET,...] [SEEDS...]
+
+SEEDS are objects or directories of them (default: the link targets'
+corpora under testing/fuzz/corpus). Flagged mutants are kept in DIR
+(default build/link-campaign) with the command that failed. The exit
+status is 1 when anything was flagged.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import random
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+
+EM_386, EM_SPARC, EM_SPARC32PLUS, EM_PPC, EM_PPC64 = 3, 2, 18, 20, 21
+EM_SPARCV9, EM_ARM, EM_X86_64, EM_TILEGX, EM_KORVO = 43, 40, 62, 191, 0xBEEB
+SHT_SYMTAB, SHT_RELA, SHT_REL = 2, 4, 9
+
+TARGETS = ['x86-64', 'i386', 'korvo', 'sparc32', 'sparc64', 'ppc32',
+           'ppc64-elfv1', 'ppc64-elfv2', 'arm', 'thumb', 'armeb', 'tilegx']
+
+MODES = [('plain', []), ('gc-sections', ['--gc-sections']),
+         ('icf', ['--gc-sections', '--icf=all']), ('r', ['-r']),
+         ('shared', ['-shared']), ('pie', ['-pie'])]
+
+SEED_DIRS = ['link-one', 'relocatable-one', 'gc-sections-link',
+             'gc-icf-link', 'arm-object', 'powerpc-opd', 'relobj-read']
+
+
+class Elf:
+    """The parts of a relocatable object the mutator writes."""
+
+    def __init__(self, data):
+        self.data = data
+        self.is64 = data[4] == 2
+        self.end = '<' if data[5] == 1 else '>'
+        w = 'Q' if self.is64 else 'I'
+        self.word = w
+        if self.is64:
+            hdr = struct.unpack_from(self.end + 'HHIQQQIHHHHHH', data, 16)
+        else:
+            hdr = struct.unpack_from(self.end + 'HHIIIIIHHHHHH', data, 16)
+        (self.e_type, self.e_machine, _, _, _, self.e_shoff, self.e_flags,
+         _, _, _, self.e_shentsize, self.e_shnum, self.e_shstrndx) = hdr
+        self.sections = []
+        shsize = 64 if self.is64 else 40
+        for i in range(self.e_shnum):
+            off = self.e_shoff + i * shsize
+            if off + shsize > len(data):
+                break
+            if self.is64:
+                f = struct.unpack_from(self.end + 'IIQQQQIIQQ', data, off)
+            else:
+                f = struct.unpack_from(self.end + 'IIIIIIIIII', data, off)
+            self.sections.append((off, f))
+
+    def machine_class(self, name):
+        m = self.e_machine
+        if m == EM_X86_64:
+            return 'x86-64'
+        if m == EM_386:
+            return 'i386'
+        if m == EM_KORVO:
+            return 'korvo'
+        if m in (EM_SPARC, EM_SPARC32PLUS):
+            return 'sparc32'
+        if m == EM_SPARCV9:
+            return 'sparc64'
+        if m == EM_PPC:
+            return 'ppc32'
+        if m == EM_PPC64:
+            v2 = self.end == '<' or (self.e_flags & 3) == 2
+            return 'ppc64-elfv2' if v2 else 'ppc64-elfv1'
+        if m == EM_ARM:
+            if self.end == '>':
+                return 'armeb'
+            return 'thumb' if 'thumb' in name else 'arm'
+        if m == EM_TILEGX:
+            return 'tilegx'
+        return None
+
+    # Fields as (offset, size in bytes).
+
+    def header_fields(self):
+        # e_type, e_shoff, e_flags, e_shentsize, e_shnum, e_shstrndx.
+        if self.is64:
+            return [(16, 2), (40, 8), (48, 4), (58, 2), (60, 2), (62, 2)]
+        return [(16, 2), (32, 4), (36, 4), (46, 2), (48, 2), (50, 2)]
+
+    def section_fields(self, off):
+        if self.is64:
+            sizes = [4, 4, 8, 8, 8, 8, 4, 4, 8, 8]
+        else:
+            sizes = [4] * 10
+        fields, pos = [], off
+        for s in sizes:
+            fields.append((pos, s))
+            pos += s
+        return fields
+
+    def entries(self, types):
+        """(section index, offset, entry size, count) of the sections of
+        TYPES whose entries lie in the file."""
+        out = []
+        for i, (_, f) in enumerate(self.sections):
+            sh_type, sh_offset, sh_size, sh_entsize = f[1], f[4], f[5], f[9]
+            if sh_type in types and sh_entsize and sh_offset < len(self.data):
+                count = min(sh_size, len(self.data) - sh_offset) // sh_entsize
+                if count:
+                    out.append((i, sh_offset, sh_entsize, count))
+        return out
+
+    def symbol_count(self):
+        syms = self.entries((SHT_SYMTAB,))
+        return syms[0][3] if syms else 0
+
+
+def interesting(rng, width, counts):
+    top = (1 << (8 * width)) - 1
+    choice = rng.randrange(7)
+    if choice == 0:
+        return rng.choice([0, 1, 2, 3, 4, 7, 8, 16, top, top >> 1])
+    if choice == 1:
+        return (1 << rng.randrange(8 * width)) & top
+    if choice == 2:
+        c = rng.choice(counts) if counts else 0
+        return (c + rng.choice([-1, 0, 1])) & top
+    if choice == 3:
+        return rng.randrange(top + 1)
+    if choice == 4:
+        return rng.choice([0x7fffffff, 0x80000000, 0xffffffff,
+                           0xfffffff0]) & top
+    return None  # A change of the current value.
+
+
+def write_field(rng, buf, end, off, width, counts):
+    if off + width > len(buf):
+        return
+    fmt = end + {1: 'B', 2: 'H', 4: 'I', 8: 'Q'}[width]
+    value = interesting(rng, width, counts)
+    if value is None:
+        cur = struct.unpack_from(fmt, buf, off)[0]
+        if rng.randrange(2):
+            value = cur ^ (1 << rng.randrange(8 * width))
+        else:
+            value = (cur + rng.choice([-16, -8, -4, -1, 1, 4, 8, 16])) % (
+                1 << (8 * width))
+    struct.pack_into(fmt, buf, off, value)
+
+
+def mutate_once(rng, elf, buf):
+    end = elf.end
+    nsyms = elf.symbol_count()
+    counts = [nsyms, len(elf.sections), elf.e_shnum]
+    kind = rng.randrange(10)
+    if kind == 0:
+        off, width = rng.choice(elf.header_fields())
+        write_field(rng, buf, end, off, width, counts)
+    elif kind in (1, 2, 3) and elf.sections:
+        off, _ = rng.choice(elf.sections)
+        # Type, flags, offset, size, link, info and alignment most often.
+        fields = elf.section_fields(off)
+        pick = rng.choice([1, 2, 4, 5, 5, 6, 7, 7, 8, 8, 9, 0, 3])
+        write_field(rng, buf, end, fields[pick][0], fields[pick][1], counts)
+    elif kind in (4, 5):
+        syms = elf.entries((SHT_SYMTAB,))
+        if not syms:
+            return
+        _, base, esize, count = rng.choice(syms)
+        entry = base + esize * rng.randrange(count)
+        if elf.is64:
+            fields = [(0, 4), (4, 1), (5, 1), (6, 2), (8, 8), (16, 8)]
+        else:
+            fields = [(0, 4), (4, 4), (8, 4), (12, 1), (13, 1), (14, 2)]
+        off, width = rng.choice(fields)
+        if width == 1 and rng.randrange(2):
+            # st_info: a type or a binding of the other kinds.
+            if off + entry < len(buf):
+                b = buf[entry + off]
+                if rng.randrange(2):
+                    b = (b & 0xf0) | rng.randrange(16)
+                else:
+                    b = (b & 0x0f) | (rng.randrange(16) << 4)
+                buf[entry + off] = b
+            return
+        write_field(rng, buf, end, entry + off, width, counts)
+    elif kind in (6, 7):
+        rels = elf.entries((SHT_REL, SHT_RELA))
+        if not rels:
+            return
+        _, base, esize, count = rng.choice(rels)
+        entry = base + esize * rng.randrange(count)
+        w = 8 if elf.is64 else 4
+        what = rng.randrange(4)
+        if what == 0:
+            write_field(rng, buf, end, entry, w, counts)
+        elif what == 3 and esize >= 3 * w:
+            write_field(rng, buf, end, entry + 2 * w, w, counts)
+        else:
+            # The symbol index or the type inside r_info.
+            fmt = end + ('Q' if elf.is64 else 'I')
+            if entry + 2 * w > len(buf):
+                return
+            info = struct.unpack_from(fmt, buf, entry + w)[0]
+            shift, tmask = (32, 0xffffffff) if elf.is64 else (8, 0xff)
+            sym, typ = info >> shift, info & tmask
+            if what == 1:
+                sym = rng.choice([0, 1, nsyms - 1, nsyms, nsyms + 1,
+                                  rng.randrange(max(nsyms, 1)),
+                                  (1 << (64 - shift if elf.is64 else 24)) - 1])
+                sym &= (1 << (32 if elf.is64 else 24)) - 1
+            else:
+                typ = rng.choice([0, rng.randrange(256), rng.randrange(64),
+                                  rng.randrange(tmask + 1)]) & tmask
+            struct.pack_into(fmt, buf, entry + w, (sym << shift) | typ)
+    elif kind == 8 and len(buf) > 64:
+        pos = rng.randrange(64, len(buf))
+        buf[pos] ^= 1 << rng.randrange(8)
+    else:
+        pos = rng.randrange(len(buf))
+        buf[pos] = rng.randrange(256)
+
+
+def mutant(rng, elf):
+    buf = bytearray(elf.data)
+    for _ in range(rng.choice([1, 1, 2, 2, 3, 4])):
+        mutate_once(rng, elf, buf)
+    if rng.randrange(40) == 0:
+        del buf[rng.randrange(len(buf) + 1):]
+    return bytes(buf)
+
+
+def limits():
+    # A hostile layout must not take the machine: 2 GB of address space,
+    # 64 MB of file (the seeds' outputs are tiny); core dumps off.
+    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def link(varn, obj, mode_args, extra, workdir, timeout):
+    out = os.path.join(workdir, 'out')
+    if os.path.lexists(out):
+        os.unlink(out)
+    cmd = [varn, '-o', out] + mode_args + extra + [obj]
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, timeout=timeout,
+                           preexec_fn=limits)
+    except subprocess.TimeoutExpired:
+        return 'timeout', cmd, ''
+    err = p.stderr.decode('utf-8', 'replace')
+    left = os.path.lexists(out)
+    if left:
+        os.unlink(out)
+    if 'internal error' in err:
+        return 'internal', cmd, err
+    if p.returncode < 0:
+        return 'signal ' + signal.Signals(-p.returncode).name, cmd, err
+    if p.returncode != 0 and left:
+        return 'output-left', cmd, err
+    return ('ok' if p.returncode == 0 else 'error'), cmd, err
+
+
+def run_target(args, target, seeds):
+    rng = random.Random('%s:%s' % (args.seed, target))
+    parsed = []
+    for name, data in seeds:
+        try:
+            parsed.append(Elf(data))
+        except struct.error:
+            pass
+    counts = {}
+    flagged = []
+    workdir = tempfile.mkdtemp(prefix='link-campaign-')
+    try:
+        for i in range(args.mutants):
+            elf = rng.choice(parsed)
+            data = mutant(rng, elf)
+            obj = os.path.join(workdir, 'in.o')
+            with open(obj, 'wb') as f:
+                f.write(data)
+            # Half the links allow undefined symbols and so go further.
+            extra = ['--unresolved-symbols=ignore-all'] if i % 2 else []
+            for mode, mode_args in MODES:
+                result, cmd, err = link(args.varn, obj, mode_args, extra,
+                                        workdir, args.timeout)
+                key = result.split()[0]
+                counts[key] = counts.get(key, 0) + 1
+                if key in ('ok', 'error'):
+                    continue
+                digest = hashlib.sha1(data).hexdigest()[:12]
+                keep = os.path.join(args.keep, target)
+                os.makedirs(keep, exist_ok=True)
+                path = os.path.join(keep, '%s-%s.o' % (digest, mode))
+                with open(path, 'wb') as f:
+                    f.write(data)
+                line = [l for l in err.splitlines()
+                        if 'internal error' in l] or err.splitlines()[-1:]
+                flagged.append((target, mode, result, path,
+                                line[0] if line else ''))
+                with open(path + '.cmd', 'w') as f:
+                    f.write(' '.join(cmd[:-1] + [path]) + '\n' + err)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    return target, counts, flagged
+
+
+def load_seeds(paths):
+    seeds = {t: [] for t in TARGETS}
+    seen = set()
+    files = []
+    for p in paths:
+        if os.path.isdir(p):
+            for d, _, names in sorted(os.walk(p)):
+                files += [os.path.join(d, n) for n in sorted(names)]
+        else:
+            files.append(p)
+    for f in files:
+        with open(f, 'rb') as fh:
+            data = fh.read()
+        if len(data) < 64 or data[:4] != b'\x7fELF' or data[4] not in (1, 2):
+            continue
+        digest = hashlib.sha1(data).digest()
+        if digest in seen:
+            continue
+        try:
+            elf = Elf(data)
+        except struct.error:
+            continue
+        if elf.e_type != 1 or not elf.sections:
+            continue
+        t = elf.machine_class(os.path.basename(f))
+        if t is not None:
+            seen.add(digest)
+            seeds[t].append((f, data))
+    return seeds
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[1])
+    ap.add_argument('--varn', default=os.path.join(ROOT, 'build/bin/varn'))
+    ap.add_argument('--mutants', type=int, default=300)
+    ap.add_argument('--seed', default='1')
+    ap.add_argument('--jobs', type=int, default=3)
+    ap.add_argument('--timeout', type=float, default=30)
+    ap.add_argument('--keep', default=os.path.join(ROOT,
+                                                   'build/link-campaign'))
+    ap.add_argument('--only', default='')
+    ap.add_argument('seeds', nargs='*')
+    args = ap.parse_args()
+    paths = args.seeds or [os.path.join(ROOT, 'testing/fuzz/corpus', d)
+                           for d in SEED_DIRS]
+    seeds = load_seeds(paths)
+    # A copy of the linker, so that a rebuild during the run changes
+    # nothing.
+    bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
+    varn = os.path.join(bindir, 'varn')
+    shutil.copy2(args.varn, varn)
+    args.varn = varn
+    targets = [t for t in TARGETS
+               if not args.only or t in args.only.split(',')]
+    missing = [t for t in targets if not seeds[t]]
+    if missing:
+        print('no seeds for: ' + ', '.join(missing), file=sys.stderr)
+        targets = [t for t in targets if seeds[t]]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(run_target, args, t, seeds[t])
+                   for t in targets]
+        for fut in concurrent.futures.as_completed(futures):
+            target, counts, flagged = fut.result()
+            results[target] = (counts, flagged)
+    shutil.rmtree(bindir, ignore_errors=True)
+    cols = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
+    head = ['target', 'seeds', 'mutants', 'links'] + cols
+    widths = [12, 5, 7, 6, 6, 6, 8, 6, 7, 11]
+
+    def row(values):
+        return ' '.join(str(v).ljust(w) if i == 0 else str(v).rjust(w)
+                        for i, (v, w) in enumerate(zip(values, widths)))
+
+    print(row(head))
+    total = {c: 0 for c in cols + ['links']}
+    all_flagged = []
+    for t in targets:
+        counts, flagged = results[t]
+        links = sum(counts.values())
+        total['links'] += links
+        for c in cols:
+            total[c] += counts.get(c, 0)
+        print(row([t, len(seeds[t]), args.mutants, links] +
+                  [counts.get(c, 0) for c in cols]))
+        all_flagged += flagged
+    print(row(['all', '', args.mutants * len(targets), total['links']] +
+              [total[c] for c in cols]))
+    for target, mode, result, path, line in all_flagged:
+        print('%s %s: %s: %s\n  %s' % (target, mode, result, line, path))
+    return 1 if all_flagged else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,224 @@
+// Damaged objects of every back end linked in every mode through the
+// varn program: each is refused with status 1 and a message naming the
+// object, never with a crash or an internal error, and leaves no output.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "elf-builder.h"
+#include "korvo-run.h"
+#include "program_fixture.h"
+
+namespace
+{
+
+using korvo::testing::run_result_t;
+
+// The link modes, as varn's options.
+const std::vector<std::vector<std::string> > every_mode = {
+  {}, {"-shared"}, {"-pie"}, {"-r"}, {"--gc-sections"}, {"--icf=all"},
+};
+
+const std::vector<std::vector<std::string> > dynamic_modes = {
+  {"-shared"}, {"-pie"},
+};
+
+// A thread-local general-dynamic access to a local symbol becomes a
+// local-exec one in an executable.
+const std::vector<std::vector<std::string> > shared_mode = {{"-shared"}};
+
+struct Case
+{
+  const char* name;
+  // The object, for the ELF builder.
+  std::string description;
+  const std::vector<std::vector<std::string> >* modes;
+  // What the diagnostics must say.
+  const char* message;
+};
+
+// The ELF header lines of each back end.
+const char* const x86_64 = "class 64\ndata lsb\nmachine 62\n";
+const char* const i386 = "class 32\ndata lsb\nmachine 3\nrelkind rel\n";
+const char* const arm =
+  "class 32\ndata lsb\nmachine 40\nflags 0x05000000\nrelkind rel\n";
+const char* const sparc32 = "class 32\ndata msb\nmachine 2\n";
+const char* const sparc64 = "class 64\ndata msb\nmachine 43\n";
+const char* const ppc32 = "class 32\ndata msb\nmachine 20\n";
+const char* const ppc64 = "class 64\ndata msb\nmachine 21\nflags 1\n";
+const char* const tilegx = "class 64\ndata lsb\nmachine 191\n";
+
+// Code, data and a global function, then LINES.
+std::string
+elf_object(const char* header, const std::string& lines)
+{
+  return std::string(header)
+    + "section .text progbits flags=ax align=8 hex=00000000000000000000000000000000\n"
+      "section .data progbits flags=wa align=8 hex=00000000000000000000000000000000\n"
+      "symbol f section=.text bind=global type=func size=16\n"
+    + lines;
+}
+
+// A thread-local general-dynamic relocation of TYPE against symbol 0.
+std::string
+tls_gd_symbol_zero(const char* header, unsigned type)
+{
+  return elf_object(header, "section .tdata progbits flags=waT hex=00000000\n"
+		    "reloc .text 4 - " + std::to_string(type) + "\n");
+}
+
+// A data relocation of TYPE against symbol 0.
+std::string
+data_symbol_zero(const char* header, unsigned type)
+{
+  return elf_object(header, "reloc .data 0 - " + std::to_string(type) + "\n");
+}
+
+class Hostile_link : public varn_test::Varn_program_test
+{
+ protected:
+  Hostile_link()
+    : Varn_program_test("varn-hostile-link")
+  { }
+
+  // Links C's object in each of its modes, expecting the refusal, and in
+  // every other mode, expecting a clean result or a clean failure.
+  void
+  expect_refused(const Case& c)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes =
+      korvo_test::build_elf_object(c.description);
+    this->dir_.write("bad.o", std::string(bytes.begin(), bytes.end()));
+    for (const std::vector<std::string>& mode : every_mode)
+      {
+	const bool refused = std::find(c.modes->begin(), c.modes->end(),
+				       mode) != c.modes->end();
+	std::vector<std::string> args = mode;
+	args.insert(args.end(), {"-o", "out", "bad.o"});
+	SCOPED_TRACE(mode.empty() ? "plain" : mode.front());
+	unlink(this->path("out").c_str());
+	run_result_t r = this->run(args);
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	if (refused)
+	  {
+	    EXPECT_EQ(1, r.status) << r.err;
+	    EXPECT_NE(std::string::npos, r.err.find("bad.o")) << r.err;
+	    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	  }
+	else
+	  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+	if (r.status != 0)
+	  EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+      }
+  }
+};
+
+// Relocations that need a dynamic relocation of, or a GOT entry for,
+// symbol 0 in position-independent output.
+TEST_F(Hostile_link, SymbolZeroInDynamicOutput)
+{
+  const char* const tls = "thread-local relocation refers to local symbol 0";
+  const char* const data = "refers to symbol 0 in position-independent output";
+  const Case cases[] = {
+    {"x86-64 TLSGD", tls_gd_symbol_zero(x86_64, 19), &shared_mode, tls},
+    {"i386 TLS_GD", tls_gd_symbol_zero(i386, 18), &shared_mode, tls},
+    {"ARM TLS_GD32", tls_gd_symbol_zero(arm, 104), &shared_mode, tls},
+    {"SPARC TLS_GD_HI22", tls_gd_symbol_zero(sparc32, 56), &shared_mode,
+     tls},
+    {"SPARC64 TLS_GD_HI22", tls_gd_symbol_zero(sparc64, 56), &shared_mode,
+     tls},
+    {"TILE-Gx TLS_GD", tls_gd_symbol_zero(tilegx, 78), &shared_mode, tls},
+    {"x86-64 64", data_symbol_zero(x86_64, 1), &dynamic_modes, data},
+    {"PowerPC ADDR32", data_symbol_zero(ppc32, 1), &dynamic_modes, data},
+    {"PowerPC64 ADDR64", data_symbol_zero(ppc64, 38), &dynamic_modes, data},
+    {"SPARC 32", data_symbol_zero(sparc32, 3), &dynamic_modes, data},
+    {"SPARC64 64", data_symbol_zero(sparc64, 32), &dynamic_modes, data},
+    {"TILE-Gx 64", data_symbol_zero(tilegx, 1), &dynamic_modes, data},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+}
+
+// A 64-bit SPARC relocation type whose upper bits (the type's own data)
+// are set, copied by the back end into a dynamic relocation.
+TEST_F(Hostile_link, WideRelocationType)
+{
+  const Case c = {
+    "SPARC64 64 with data bits",
+    elf_object(sparc64, "symbol g bind=global\n"
+	       "reloc .data 0 g 0x28eb8a20\n"),
+    &shared_mode, "relocation type 686524960 is out of range"};
+  this->expect_refused(c);
+}
+
+// Relocations against a symbol index past the symbols, or against a
+// section symbol of no section, in every mode.
+TEST_F(Hostile_link, BadRelocationSymbols)
+{
+  const std::vector<std::vector<std::string> > none;
+  const Case cases[] = {
+    {"index past the symbols",
+     elf_object(x86_64, "symbol .data type=section section=.data\n"
+		"reloc .data 0 @3 1\n"),
+     &every_mode, "refers to symbol index 3, beyond the symbol table"},
+    {"section symbol of section 0",
+     elf_object(x86_64, "symbol .data type=section section=undef\n"
+		"reloc .data 0 .data 1\nreloc .text 0 .data 2\n"),
+     &none, ""},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+}
+
+// ARM sections that point at the wrong sections: an unwinding table
+// linked to itself, relocations applying to relocations.
+TEST_F(Hostile_link, ArmSectionLinks)
+{
+  const std::vector<std::vector<std::string> > none;
+  const std::string text_relocs =
+    "symbol g bind=global\nreloc .text 0 g 2\nreloc .data 0 g 2\n";
+  const Case cases[] = {
+    {"EXIDX linked to itself",
+     elf_object(arm, "section .ARM.exidx 0x70000001 flags=0x82 align=4 "
+		"link=.ARM.exidx hex=0000000001000000\n"),
+     &every_mode, "links to invalid section"},
+    {"relocations applying to relocations",
+     elf_object(arm, text_relocs
+		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.text "
+		  "hex=0000000002040000\n"),
+     &none, ""},
+    {"relocations applying to themselves",
+     elf_object(arm, text_relocs
+		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.x "
+		  "hex=0000000002040000\n"),
+     &none, ""},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+}
+
+// An empty file, in every mode.
+TEST_F(Hostile_link, EmptyObject)
+{
+  this->dir_.write("bad.o", "");
+  for (const std::vector<std::string>& mode : every_mode)
+    {
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), {"-o", "out", "bad.o"});
+      SCOPED_TRACE(mode.empty() ? "plain" : mode.front());
+      run_result_t r = this->run(args);
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("bad.o: file is empty"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+    }
+}
+
+} // End anonymous namespace.
