@@ -1701,6 +1701,14 @@ class Arm_relocate_functions
 		| ((lower & 0x7ff) << 1), 25);
   }
 
+  // The addend of the Thumb (THUMB) or ARM branch at VIEW.
+  static int32_t
+  branch_addend(const unsigned char* view, bool thumb)
+  {
+    return (thumb ? thumb32_branch_offset(rd16(view), rd16(view + 2))
+	    : sext((rd32(view) & 0xffffff) << 2, 26));
+  }
+
   static uint32_t
   thumb32_branch_upper(uint32_t upper, int32_t offset)
   {
@@ -4728,8 +4736,10 @@ Target_arm<big_endian>::relocate_special_relocatable(
 	    break;
 	  }
 	const bool blx = (insn & 0xf0000000) == 0xf0000000;
-	int64_t offset = (Funcs::sext((insn & 0xffffff) << 2, 26)
-			  | (blx ? (insn >> 23) & 2 : 0));
+	// The H bit joins as an unsigned word: sign-extend the whole.
+	int64_t offset = static_cast<int32_t>(
+	    Funcs::sext((insn & 0xffffff) << 2, 26)
+	    | (blx ? (insn >> 23) & 2 : 0));
 	offset += s;
 	if (offset < -0x2000000 || offset > 0x1ffffff)
 	  status = Funcs::STATUS_OVERFLOW;
@@ -4919,10 +4929,7 @@ Target_arm<big_endian>::Relocate::relocate(
 	{
 	  const bool thumb = (r_type == R_ARM_THM_CALL
 			      || r_type == R_ARM_THM_JUMP24);
-	  const int32_t addend
-	    = (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(view),
-						    Funcs::rd16(view + 2))
-	       : Funcs::sext((Funcs::rd32(view) & 0xffffff) << 2, 26));
+	  const int32_t addend = Funcs::branch_addend(view, thumb);
 	  const int state = local_branch_state(arm_object, lv, r_type,
 					       addend);
 	  if (state >= 0)
@@ -5146,10 +5153,7 @@ Target_arm<big_endian>::Relocate::relocate(
 	  {
 	    const bool thumb = (r_type == R_ARM_THM_CALL
 				|| r_type == R_ARM_THM_JUMP24);
-	    const int32_t addend
-	      = (thumb ? Funcs::thumb32_branch_offset(Funcs::rd16(view),
-						      Funcs::rd16(view + 2))
-		 : Funcs::sext((Funcs::rd32(view) & 0xffffff) << 2, 26));
+	    const int32_t addend = Funcs::branch_addend(view, thumb);
 	    uint32_t destination;
 	    const Reloc_stub* stub
 	      = target->find_branch_stub(table, r_type, gsym, object, r_sym,
@@ -5565,11 +5569,8 @@ Target_arm<big_endian>::scan_for_stubs(Arm_relobj<big_endian>* object,
       if (b.r_type == R_ARM_THM_JUMP19)
 	addend = arm_cortex_a8::cond_branch_offset((Funcs::rd16(p) << 16)
 						   | Funcs::rd16(p + 2));
-      else if (thumb)
-	addend = Funcs::thumb32_branch_offset(Funcs::rd16(p),
-					      Funcs::rd16(p + 2));
       else
-	addend = Funcs::sext((Funcs::rd32(p) & 0xffffff) << 2, 26);
+	addend = Funcs::branch_addend(p, thumb);
 
       Symbol* gsym = NULL;
       uint32_t value;
