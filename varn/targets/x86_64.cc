@@ -845,6 +845,13 @@ Target_x86_64<size>::Scan::local(Symbol_table* symtab, Layout* layout,
       if (tls_choice(!shared, r_type, object, data_shndx) == tls::TLSOPT_NONE
 	  && !object->local_has_got_offset(r_sym, GOT_TYPE_TLS_DESC))
 	{
+	  // The descriptor holds an offset in the TLS segment.
+	  if (lsym.get_st_type() != elfcpp::STT_TLS)
+	    {
+	      object->error(_("TLS descriptor relocation against local "
+			      "symbol %u, which is not thread-local"), r_sym);
+	      break;
+	    }
 	  Output_data_got<64, false>* got
 	    = target->got_tlsdesc_section(symtab, layout);
 	  unsigned int got_offset = got->add_constant(0);
