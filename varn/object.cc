@@ -336,9 +336,13 @@ Object::read_section_data(elfcpp::Elf_file<size, big_endian, Object>* elf_file,
   const int shdr_size = elfcpp::Elf_sizes<size>::shdr_size;
 
   unsigned int shnum = this->shnum();
-  sd->section_headers = this->get_lasting_view(elf_file->shoff(),
-					       shnum * shdr_size,
-					       true, true);
+  // In the width of a file size: a count taken from section 0 can make
+  // the product wrap in 32 bits and map a table far shorter than its
+  // entries.
+  sd->section_headers =
+    this->get_lasting_view(elf_file->shoff(),
+			   static_cast<section_size_type>(shnum) * shdr_size,
+			   true, true);
 
   const unsigned char* const pshdrs = sd->section_headers->data();
 
