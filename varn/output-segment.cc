@@ -593,20 +593,28 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 	      od->pre_finalize_data_size();
 	      off_t current_size = od->current_data_size();
 	      off = layout->allocate(current_size, align, startoff);
+	      // The headers are the one part here that is not a section:
+	      // a damaged base can leave them no room.
+	      Output_section* os = od->output_section();
 	      if (off == -1)
 		{
-		  varn_assert(od->output_section() != NULL);
+		  if (os == NULL)
+		    varn_fallback(_("out of patch space for the file and "
+				    "segment headers; "
+				    "relink with --incremental-full"));
 		  varn_fallback(_("out of patch space for section %s; "
 				  "relink with --incremental-full"),
-				od->output_section()->name());
+				os->name());
 		}
 	      od->set_address_and_file_offset(addr + (off - startoff), off);
 	      if (od->data_size() > current_size)
 		{
-		  varn_assert(od->output_section() != NULL);
+		  if (os == NULL)
+		    varn_fallback(_("the file and segment headers changed "
+				    "size; relink with --incremental-full"));
 		  varn_fallback(_("%s: section changed size; "
 				  "relink with --incremental-full"),
-				od->output_section()->name());
+				os->name());
 		}
 	    }
 	}

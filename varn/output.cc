@@ -556,7 +556,14 @@ Output_section::update_flags_for_input_section(elfcpp::Elf_Xword flags)
 {
   if ((this->flags_ & elfcpp::SHF_ALLOC) == 0
       && (flags & elfcpp::SHF_ALLOC) != 0)
-    this->mark_address_invalid();
+    {
+      // A section of an incremental base keeps its place: one the base
+      // left out of memory cannot join a segment now.
+      if (this->has_fixed_layout_)
+	varn_fallback(_("%s: section changed flags; "
+			"relink with --incremental-full"), this->name());
+      this->mark_address_invalid();
+    }
 
   this->flags_ |= (flags
 		   & (elfcpp::SHF_WRITE

@@ -816,6 +816,52 @@ TEST_F(Incremental_update_test, LateErrorLeavesTheBase)
   EXPECT_EQ(0751U, st.st_mode & 07777);
 }
 
+// A base whose .text is no longer marked allocated cannot be updated: an
+// unchanged program stops at its headers, a changed object at the section
+// it joins. Either way the update falls back with status 2 and leaves the
+// base as it was.
+TEST_F(Incremental_update_test, BaseSectionLeftOutOfMemoryStopsTheUpdate)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  this->object("main", exiting_start("int f(int);\n", "f(2)"), flags);
+  this->object("f", "int f(int x) { return x + 1; }\n", flags);
+  const std::vector<std::string> objs = {"main.o", "f.o"};
+  ASSERT_EQ(0, this->run(this->link_args("--incremental", objs)).status);
+  std::string base = korvo::testing::read_file(this->path("prog"));
+  const unsigned int text = section_index(base, ".text");
+  ASSERT_NE(0U, text);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      base.data());
+  const uint64_t flags_at = elfcpp::Ehdr<64, false>(p).get_e_shoff()
+			    + 64 * text + 8;
+  base[flags_at] &= ~elfcpp::SHF_ALLOC;
+  korvo::testing::write_file(this->path("prog"), base);
+
+  struct Case
+  {
+    const char* f_source;
+    const char* message;
+  };
+  const Case cases[] = {
+    {nullptr, "the file and segment headers changed size"},
+    {"int f(int x) { return x + 2; }\n", ".text: section changed flags"},
+  };
+  for (const Case& c : cases)
+    {
+      if (c.f_source != nullptr)
+	this->object("f", c.f_source, flags);
+      Result r = this->run(this->link_args("--incremental-update", objs));
+      EXPECT_EQ(2, r.status) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find(std::string("varn: fatal error: ") + c.message
+			   + "; relink with --incremental-full")) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_TRUE(base == korvo::testing::read_file(this->path("prog")))
+	<< "the base changed";
+    }
+}
+
 class Incremental_inputs_update_test : public varn_test::Host_link_test
 {
  protected:
