@@ -856,6 +856,20 @@ Symbol_table::add_from_relobj(Sized_relobj_file<size, big_endian>* relobj,
       unsigned int st_shndx = relobj->adjust_sym_shndx(i + symndx_offset,
 						       sym.get_st_shndx(),
 						       &is_ordinary);
+      // A common symbol's value is its alignment: held to the limit of a
+      // section's, for the same reason.
+      if ((sym.get_st_type() == elfcpp::STT_COMMON
+	   || (!is_ordinary && Symbol::is_common_shndx(st_shndx)))
+	  && sym.get_st_value() > max_input_section_alignment)
+	{
+	  relobj->error(_("common symbol %s: alignment %#llx is too large "
+			  "(at most %#llx)"),
+			name,
+			static_cast<unsigned long long>(sym.get_st_value()),
+			static_cast<unsigned long long>(
+			  max_input_section_alignment));
+	  continue;
+	}
       unsigned int orig_st_shndx = st_shndx;
       if (!is_ordinary)
 	orig_st_shndx = elfcpp::SHN_UNDEF;

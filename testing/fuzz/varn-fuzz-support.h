@@ -56,6 +56,19 @@ namespace varn_fuzz
       input->file().unlock(task);
   }
 
+  // Runs RELEASE under INPUT's lock, taking it for the call when the
+  // caller does not hold it.
+  template <typename Release>
+  void under_lock(Fuzz_task *task, varn::Input_file *input, Release release)
+  {
+    const bool locked = input->file().is_locked();
+    if (!locked)
+      input->file().lock(task);
+    release();
+    if (!locked)
+      input->file().unlock(task);
+  }
+
   // Owns the object a harness made. A fatal error between the two layout
   // passes of a collecting link leaves the symbols kept for the second
   // pass, whose views pin the file: they go first, under the file's lock.
@@ -76,15 +89,10 @@ namespace varn_fuzz
         {
           varn::Relobj *relobj = static_cast<varn::Relobj *>(this->obj_);
           if (varn::Symbols_data *sd = relobj->get_symbols_data())
-            {
-              const bool locked = this->input_->file().is_locked();
-              if (!locked)
-                this->input_->file().lock(this->task_);
+            under_lock(this->task_, this->input_, [&]() {
               relobj->set_symbols_data(nullptr);
               delete sd;
-              if (!locked)
-                this->input_->file().unlock(this->task_);
-            }
+            });
         }
       delete this->obj_;
     }
@@ -93,6 +101,40 @@ namespace varn_fuzz
     Fuzz_task *task_;
     varn::Input_file *input_;
     varn::Object *obj_;
+  };
+
+  // Owns the relocations a harness read. Their views go under the file's
+  // lock, also when a fatal error unwinds a pass that had released it.
+  class Relocs_owner
+  {
+  public:
+    Relocs_owner(Fuzz_task *task, varn::Input_file *input)
+        : task_(task), input_(input), rd_(new varn::Read_relocs_data)
+    {
+    }
+
+    Relocs_owner(const Relocs_owner &) = delete;
+    Relocs_owner &operator=(const Relocs_owner &) = delete;
+
+    ~Relocs_owner() { this->reset(); }
+
+    varn::Read_relocs_data *get() { return this->rd_; }
+    varn::Read_relocs_data *operator->() { return this->rd_; }
+
+    void reset()
+    {
+      if (this->rd_ == nullptr)
+        return;
+      under_lock(this->task_, this->input_, [&]() {
+        delete this->rd_;
+        this->rd_ = nullptr;
+      });
+    }
+
+  private:
+    Fuzz_task *task_;
+    varn::Input_file *input_;
+    varn::Read_relocs_data *rd_;
   };
 
   // Readies the next input's link: no target chosen, and none of the

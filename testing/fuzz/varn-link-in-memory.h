@@ -79,7 +79,7 @@ namespace varn_fuzz
     objects->add_object(obj);
     varn::Relobj *relobj = static_cast<varn::Relobj *>(obj);
     // The relocations' views go while the object is locked.
-    std::unique_ptr<varn::Read_relocs_data> rd(new varn::Read_relocs_data);
+    Relocs_owner rd(&task, &input);
     relobj->read_relocs(rd.get());
     if (collecting)
       {
@@ -127,8 +127,7 @@ namespace varn_fuzz
     if (options.define_common())
       symtab->allocate_commons(layout, nullptr);
     {
-      const bool locked = input.file().is_locked();
-      if (!locked)
+      if (!input.file().is_locked())
         input.file().lock(&task);
       relobj->scan_relocs(symtab, layout, rd.get());
       rd.reset();

@@ -203,6 +203,37 @@ TEST_F(Hostile_link, ArmSectionLinks)
     this->expect_refused(c);
 }
 
+// A common symbol's value is its alignment: one past the limit of a
+// section's is refused in every mode, whether the symbol is in the common
+// section or only typed common; the limit itself links.
+TEST_F(Hostile_link, CommonAlignment)
+{
+  const Case cases[] = {
+    {"typed common in a section",
+     elf_object(tilegx, "symbol gd section=.data bind=global type=common "
+		"value=0x4000000000 size=8\n"),
+     &every_mode, "common symbol gd: alignment 0x4000000000 is too large"},
+    {"common section",
+     elf_object(x86_64, "symbol c section=common bind=global type=object "
+		"value=0x80000000 size=4\n"),
+     &every_mode, "common symbol c: alignment 0x80000000 is too large"},
+    {"32-bit common section",
+     elf_object(i386, "symbol c section=common bind=global type=object "
+		"value=0x20000000 size=4\n"),
+     &every_mode, "common symbol c: alignment 0x20000000 is too large"},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+
+  std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      elf_object(x86_64, "symbol c section=common bind=global type=object "
+		 "value=0x10000000 size=4\n"
+		 "symbol _start section=.text bind=global type=func\n"));
+  this->dir_.write("ok.o", std::string(bytes.begin(), bytes.end()));
+  run_result_t r = this->run({"-o", "out", "ok.o"});
+  EXPECT_EQ(0, r.status) << r.err;
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {
