@@ -582,6 +582,10 @@ Layout::init_fixed_output_section(const char* name,
   Output_section* os = this->get_output_section(name, name_key, sh_type,
 						sh_flags, ORDER_INVALID,
 						false);
+  // Two sections of a damaged base can claim one output section.
+  if (os->has_fixed_layout())
+    varn_fallback(_("section %s appears twice in the previous output; "
+		    "relink with --incremental-full"), name);
   os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
   if (sh_type != elfcpp::SHT_NOBITS)
     this->free_list_.remove(sh_offset, sh_offset + sh_size);

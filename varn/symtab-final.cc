@@ -138,6 +138,16 @@ Symbol_table::sized_finalize_symbol(Symbol* unsized_sym)
       }
       break;
     case CFVS_NO_OUTPUT_SECTION:
+      // A section dropped after the symbols were exported (an unwinding
+      // table whose code went) leaves a dynamic symbol with no place.
+      if (!parameters->doing_static_link()
+	  && !parameters->options().relocatable()
+	  && sym->has_dynsym_index()
+	  && sym->dynsym_index() != -1U)
+	varn_error(_("%s: symbol '%s' is exported from a section the link "
+		     "discarded"),
+		   sym->object()->name().c_str(),
+		   sym->demangled_name().c_str());
       sym->set_symtab_index(-1U);
       return false;
     default:
@@ -207,10 +217,6 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 
 	    if (os == NULL)
 	      {
-		varn_assert(parameters->doing_static_link()
-			    || parameters->options().relocatable()
-			    || !sym->has_dynsym_index()
-			    || sym->dynsym_index() == -1U);
 		*pstatus = CFVS_NO_OUTPUT_SECTION;
 		return 0;
 	      }

@@ -61,8 +61,12 @@ Sized_relobj_file<size, big_endian>::incremental_relocs_write(
     return os->output_offset(this, data_shndx,
 			     static_cast<section_offset_type>(off));
   };
-  auto next_index = [this](unsigned int symndx) {
-    return this->next_incremental_reloc_index(symndx);
+  // As when counting, a symbol index past the table has no record.
+  const size_t globals = this->get_global_symbols()->size();
+  auto next_index = [this, globals](unsigned int symndx) {
+    return (symndx < globals
+	    ? this->next_incremental_reloc_index(symndx)
+	    : -1U);
   };
   unsigned int local_count = this->local_symbol_count();
   if (sh_type == elfcpp::SHT_REL)

@@ -98,6 +98,8 @@ write_incremental_relocs(const unsigned char* prelocs, size_t reloc_count,
 	addend = elfcpp::Rela<size, big_endian>(prelocs).get_r_addend();
 
       unsigned int index = next_index(r_sym - local_count);
+      if (index == -1U)
+	continue;
       varn_assert((static_cast<off_t>(index) + 1) * record_size
 		  <= view_size);
       unsigned char* p = view + index * record_size;

@@ -769,8 +769,14 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 		unsigned int reloc_offset = 0;
 		if (nrelocs != 0)
 		  {
-		    varn_assert(symtab_index >= first_global
-				&& symtab_index < first_global + nglobals);
+		    // Only a damaged base leaves a relocated symbol
+		    // outside the output's globals.
+		    if (symtab_index < first_global
+			|| symtab_index >= first_global + nglobals)
+		      varn_fallback(_("%s: a relocated global symbol has no "
+				      "place among the output's globals; "
+				      "relink with --incremental-full"),
+				    obj->name().c_str());
 		    unsigned int& head = chain_heads[symtab_index
 						     - first_global];
 		    next = head;

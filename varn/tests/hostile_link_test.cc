@@ -188,6 +188,16 @@ TEST_F(Hostile_link, ArmSectionLinks)
      elf_object(arm, "section .ARM.exidx 0x70000001 flags=0x82 align=4 "
 		"link=.ARM.exidx hex=0000000001000000\n"),
      &every_mode, "links to invalid section"},
+    // The table goes with its excluded code, after the symbol in it was
+    // exported.
+    {"global symbol in the table of excluded code",
+     std::string(arm)
+       + "section .text progbits flags=axE align=4 hex=00000000\n"
+	 "section .ARM.exidx 0x70000001 flags=0x82 align=4 link=.text "
+	 "hex=0000000001000000\n"
+	 "symbol t section=.ARM.exidx bind=global\n",
+     &shared_mode, "symbol 't' is exported from a section the link "
+     "discarded"},
     {"relocations applying to relocations",
      elf_object(arm, text_relocs
 		+ "section .rel.x 9 entsize=8 link=.symtab info=.rel.text "
