@@ -584,7 +584,8 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 
 	  if (!parameters->incremental_update())
 	    {
-	      off = align_address(off, align);
+	      off = advance_file_offset(off, align_address(off, align) - off,
+					od);
 	      od->set_address_and_file_offset(addr + (off - startoff), off);
 	    }
 	  else
@@ -664,7 +665,7 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
       if (!od->is_section_flag_set(elfcpp::SHF_TLS)
 	  || !od->is_section_type(elfcpp::SHT_NOBITS))
 	{
-	  off += od->data_size();
+	  off = advance_file_offset(off, od->data_size(), od);
 	  if (off > maxoff)
 	    maxoff = off;
 	}

@@ -516,7 +516,9 @@ Output_section::Output_section(const char* name, elfcpp::Elf_Word type,
     input_list_is_final_(false),
     tls_offset_(0), extra_segment_flags_(0), segment_alignment_(0),
     checkpoint_(NULL), lookup_maps_(new Output_section_lookup_maps),
-    free_list_(), free_space_fill_(NULL), patch_space_(0)
+    free_list_(), free_space_fill_(NULL), patch_space_(0),
+    largest_input_object_(NULL), largest_input_shndx_(0),
+    largest_input_size_(0)
 {
   // A section outside memory has address 0 from the start.
   if ((flags & elfcpp::SHF_ALLOC) == 0)
@@ -637,6 +639,13 @@ Output_section::add_input_section(Layout* layout,
   section_size_type uncompressed_size;
   if (relobj->section_is_compressed(shndx, &uncompressed_size))
     input_section_size = uncompressed_size;
+  if (this->largest_input_object_ == NULL
+      || input_section_size > this->largest_input_size_)
+    {
+      this->largest_input_object_ = relobj;
+      this->largest_input_shndx_ = shndx;
+      this->largest_input_size_ = input_section_size;
+    }
 
   if (this->has_fixed_layout_)
     {
@@ -892,6 +901,30 @@ Output_section::update_data_size()
   this->set_current_data_size_for_child(off);
 }
 
+off_t
+advance_file_offset(off_t off, uint64_t len, const Output_data* od)
+{
+  const uint64_t last = std::numeric_limits<off_t>::max();
+  if (off >= 0 && len <= last - static_cast<uint64_t>(off))
+    return off + static_cast<off_t>(len);
+  const Output_section* os = const_cast<Output_data*>(od)->output_section();
+  if (os == NULL)
+    varn_fatal(_("the file and segment headers run past the file offsets "
+		 "of the output"));
+  Relobj* object;
+  unsigned int shndx;
+  uint64_t size;
+  if (os->largest_input_section(&object, &shndx, &size))
+    varn_fatal(_("%s: section %s: size %#llx in output section %s runs "
+		 "past the file offsets of the output"),
+	       object->name().c_str(), object->section_name(shndx).c_str(),
+	       static_cast<unsigned long long>(size), os->name());
+  varn_fatal(_("output section %s: size %#llx at offset %#llx runs past "
+	       "the file offsets of the output"),
+	     os->name(), static_cast<unsigned long long>(len),
+	     static_cast<unsigned long long>(off));
+}
+
 void
 Output_section::set_final_data_size()
 {
@@ -906,13 +939,15 @@ Output_section::set_final_data_size()
 
       uint64_t address = this->address();
       off_t startoff = this->offset();
-      off_t off = startoff + this->first_input_offset_;
+      off_t off = advance_file_offset(startoff, this->first_input_offset_,
+				      this);
       for (Input_section& p : this->input_sections_)
 	{
-	  off = align_address(off, p.addralign());
+	  off = advance_file_offset(off, align_address(off, p.addralign())
+					   - off, this);
 	  p.set_address_and_file_offset(address + (off - startoff), off,
 					startoff);
-	  off += p.data_size();
+	  off = advance_file_offset(off, p.data_size(), this);
 	}
       data_size = off - startoff;
     }

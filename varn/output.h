@@ -98,6 +98,14 @@ align_address(uint64_t off, uint64_t align)
   return (off + align - 1) & ~(align - 1);
 }
 
+class Output_data;
+
+// OFF advanced by LEN, the size of OD or of a piece of it, as a file
+// offset. Only a damaged input's sizes come near the limit of one: past
+// it the link ends, naming OD's largest input section.
+off_t
+advance_file_offset(off_t off, uint64_t len, const Output_data* od);
+
 // Free byte ranges of a region that is filled piece by piece, allocated
 // first fit.
 
@@ -1409,6 +1417,19 @@ class Output_section : public Output_data
   set_current_data_size(off_t size)
   { this->set_current_data_size_for_child(size); }
 
+  // The largest input section added, or false when none was.
+  bool
+  largest_input_section(Relobj** object, unsigned int* shndx,
+			uint64_t* size) const
+  {
+    if (this->largest_input_object_ == NULL)
+      return false;
+    *object = this->largest_input_object_;
+    *shndx = this->largest_input_shndx_;
+    *size = this->largest_input_size_;
+    return true;
+  }
+
   const Input_section_list&
   input_sections() const
   { return this->input_sections_; }
@@ -1762,6 +1783,11 @@ class Output_section : public Output_data
   Free_list free_list_;
   Output_fill* free_space_fill_;
   off_t patch_space_;
+  // The largest input section added, which an error names when the
+  // layout runs past the file offsets.
+  Relobj* largest_input_object_;
+  unsigned int largest_input_shndx_;
+  uint64_t largest_input_size_;
 };
 
 class Output_data_got_base : public Output_section_data_build

@@ -244,6 +244,28 @@ TEST_F(Hostile_link, CommonAlignment)
   EXPECT_EQ(0, r.status) << r.err;
 }
 
+// A section whose size leaves no room for the file offsets after it
+// ends a link that places it with an error naming it (a relocatable link
+// does not place it, and collection drops it).
+TEST_F(Hostile_link, SectionSizeAtTheOffsetLimit)
+{
+  const std::vector<std::vector<std::string> > placing = {
+    {}, {"-shared"}, {"-pie"}, {"--icf=all"},
+  };
+  const Case cases[] = {
+    {"x86-64 .bss",
+     elf_object(x86_64, "section .bss nobits flags=wa align=8 "
+		"size=0x7fffffffffffffff\n"),
+     &placing, "past the file offsets"},
+    {"PowerPC64 .bss",
+     elf_object(ppc64, "section .bss nobits flags=wa align=8 "
+		"size=0x7fffffffffffffff\n"),
+     &placing, "past the file offsets"},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {
