@@ -379,7 +379,7 @@ Output_file::open(off_t file_size)
 	      this->o_ = o;
 	      record_output_file_opened(this->name_);
 	    }
-	  this->check_free_space();
+	  this->check_free_space(this->file_size_);
 	}
     }
 
@@ -436,7 +436,7 @@ Output_file::finish_new_file(bool written)
 // Stops before any space is reserved or written when the output's file
 // system cannot hold it, rather than filling the disk first.
 void
-Output_file::check_free_space() const
+Output_file::check_free_space(off_t file_size) const
 {
   struct stat st;
   struct statvfs v;
@@ -448,7 +448,7 @@ Output_file::check_free_space() const
   const unsigned long long blocks = (::geteuid() == 0
 				     ? v.f_bfree : v.f_bavail);
   const unsigned long long need = static_cast<unsigned long long>(
-      this->file_size_);
+      file_size);
   if (need / v.f_frsize > blocks)
     varn_fatal(_("%s: %s"), this->name_, strerror(ENOSPC));
 }
@@ -543,6 +543,10 @@ Output_file::map_no_anonymous(bool writable)
 void
 Output_file::resize(off_t file_size)
 {
+  // An update that grows the output is held to the same room as a link
+  // that creates it.
+  if (file_size > this->file_size_ && this->o_ >= 0)
+    this->check_free_space(file_size);
   if (this->replace_on_close_ && !this->map_is_anonymous_)
     this->resize_private_copy(file_size);
   else if (!this->map_is_anonymous_)

@@ -2376,7 +2376,7 @@ class Output_file
   finish_new_file(bool written);
 
   void
-  check_free_space() const;
+  check_free_space(off_t file_size) const;
 
   bool
   map_private_copy();
