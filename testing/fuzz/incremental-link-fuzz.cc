@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,19 @@ namespace
     return varn::make_elf_object(f.b, &input, 0, data, 64, nullptr);
   }
 
+  // Closes OF as the end of a link would, and frees an image the file
+  // leaves in anonymous memory to the end of the process.
+  void close_output(varn::Output_file *of)
+  {
+    const bool mapped = of->map_is_anonymous() && !of->map_is_allocated();
+    const off_t size = of->filesize();
+    unsigned char *image =
+        mapped && size > 0 ? of->get_output_view(0, size) : nullptr;
+    of->close();
+    if (image != nullptr)
+      munmap(image, size);
+  }
+
   // The update of BASE with b.o holding OBJ.
   void update(const std::string &base_image, const uint8_t *obj, size_t len)
   {
@@ -209,11 +223,15 @@ namespace
     layout->incremental_inputs()->report_command_line(argv.size(),
                                                       argv.data());
     const int errors_before = varn::parameters->errors()->error_count();
+    // Whether the base is open: a fatal error leaves it so, and it is
+    // closed after, as a linker's exit would.
+    bool open = false;
 
     varn_fuzz::until_fatal(&task, &input, [&]() {
       of.reset(new varn::Output_file(f.out.c_str()));
       if (!of->open_base_file(nullptr, true))
         return;
+      open = true;
       ibase.reset(varn::open_incremental_binary(of.get()));
       if (ibase == nullptr ||
           !ibase->check_inputs(*varn_fuzz::installed_command_line(),
@@ -222,7 +240,8 @@ namespace
         {
           // The full link that follows is another target's.
           ibase.reset();
-          of->close();
+          open = false;
+          close_output(of.get());
           return;
         }
       ibase->init_layout(layout);
@@ -333,11 +352,18 @@ namespace
         }
       catch (const varn_fuzz::Fatal_error &)
         {
-          out->close();
+          open = false;
+          close_output(out);
           throw;
         }
-      out->close();
+      open = false;
+      close_output(out);
     });
+    if (open)
+      varn_fuzz::until_fatal(&task, &input, [&]() {
+        open = false;
+        close_output(of.get());
+      });
   }
 }
 

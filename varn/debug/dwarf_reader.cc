@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "errors.h"
@@ -1749,6 +1750,9 @@ Sized_dwarf_line_info<size, big_endian>::read_relocs()
 								 &value);
       if (shndx != 0)
 	this->reloc_map_[reloc_offset] = std::make_pair(shndx, value);
+      // Nothing lies past the largest offset.
+      if (reloc_offset == std::numeric_limits<off_t>::max())
+	break;
       this->reloc_mapper_->advance(reloc_offset + 1);
     }
 }

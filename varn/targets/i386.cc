@@ -1549,6 +1549,9 @@ Target_i386::Relocate::relocate_tls(
 	  if (need_tls_segment())
 	    this->tls_ld_to_le(relinfo, relnum, r_offset, view, view_size);
 	}
+      else if (!target->has_got_mod_index_entry())
+	varn_error_at_location(relinfo, relnum, r_offset,
+			       _("TLS relocation without GOT entry"));
       else
 	add32(view, (target->got_mod_index_entry(NULL, NULL, NULL, 0)
 		     - target->got_size_bytes()));

@@ -237,6 +237,11 @@ class Target_x86 : public Sized_target<size, false>
     return this->rel_irelative_;
   }
 
+  // Whether scanning made the module index pair below.
+  bool
+  has_got_mod_index_entry() const
+  { return this->got_mod_index_offset_ != -1U; }
+
   // The GOT pair of the module index shared by local-dynamic accesses.
   unsigned int
   got_mod_index_entry(Symbol_table* symtab, Layout* layout,
