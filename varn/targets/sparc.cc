@@ -2226,7 +2226,7 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
     unsigned int off;
     if (!got_offset(relinfo, relnum, r_offset, gsym, r_sym, got_type, &off))
       return false;
-    *g = off + addend;
+    *g = static_cast<Address>(off) + static_cast<Address>(addend);
     return true;
   };
   Address g;
@@ -2243,7 +2243,8 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
       }
     const Address to = target->plt_->address() + sym->plt_offset();
     insert(view, 0x3fffffff,
-	   static_cast<uint64_t>(static_cast<Signed>(to + addend - address))
+	   static_cast<uint64_t>(static_cast<Signed>(
+	     to + static_cast<Address>(addend) - address))
 	   >> 2);
   };
 
@@ -2336,7 +2337,8 @@ Target_sparc<size, big_endian>::Relocate::relocate_tls(
 				     _("GOT relocation without GOT entry"));
 	      return;
 	    }
-	  g = target->got_mod_index_offset_ + addend;
+	  g = (static_cast<Address>(target->got_mod_index_offset_)
+	       + static_cast<Address>(addend));
 	  if (r_type == R_SPARC_TLS_LDM_HI22)
 	    hi22(g);
 	  else if (r_type == R_SPARC_TLS_LDM_LO10)
