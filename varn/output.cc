@@ -901,13 +901,10 @@ Output_section::update_data_size()
   this->set_current_data_size_for_child(off);
 }
 
-off_t
-advance_file_offset(off_t off, uint64_t len, const Output_data* od)
+void
+report_file_offset_overflow(off_t off, uint64_t len, const Output_data* od)
 {
-  const uint64_t last = std::numeric_limits<off_t>::max();
-  if (off >= 0 && len <= last - static_cast<uint64_t>(off))
-    return off + static_cast<off_t>(len);
-  const Output_section* os = const_cast<Output_data*>(od)->output_section();
+  const Output_section* os = od->output_section();
   if (os == NULL)
     varn_fatal(_("the file and segment headers run past the file offsets "
 		 "of the output"));

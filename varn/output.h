@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <limits>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -100,11 +101,21 @@ align_address(uint64_t off, uint64_t align)
 
 class Output_data;
 
-// OFF advanced by LEN, the size of OD or of a piece of it, as a file
-// offset. Only a damaged input's sizes come near the limit of one: past
-// it the link ends, naming OD's largest input section.
-off_t
-advance_file_offset(off_t off, uint64_t len, const Output_data* od);
+// Ends the link when OFF + LEN, the size of OD or of a piece of it, no
+// longer fits a file offset, naming OD's largest input section.
+[[noreturn]] void
+report_file_offset_overflow(off_t off, uint64_t len, const Output_data* od);
+
+// OFF advanced by LEN as a file offset. Only a damaged input's sizes come
+// near the limit of one.
+inline off_t
+advance_file_offset(off_t off, uint64_t len, const Output_data* od)
+{
+  const uint64_t last = std::numeric_limits<off_t>::max();
+  if (off >= 0 && len <= last - static_cast<uint64_t>(off))
+    return off + static_cast<off_t>(len);
+  report_file_offset_overflow(off, len, od);
+}
 
 // Free byte ranges of a region that is filled piece by piece, allocated
 // first fit.
