@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,19 +185,6 @@ namespace
     return varn::make_elf_object(f.b, &input, 0, data, 64, nullptr);
   }
 
-  // Closes OF as the end of a link would, and frees an image the file
-  // leaves in anonymous memory to the end of the process.
-  void close_output(varn::Output_file *of)
-  {
-    const bool mapped = of->map_is_anonymous() && !of->map_is_allocated();
-    const off_t size = of->filesize();
-    unsigned char *image =
-        mapped && size > 0 ? of->get_output_view(0, size) : nullptr;
-    of->close();
-    if (image != nullptr)
-      munmap(image, size);
-  }
-
   // The update of BASE with b.o holding OBJ.
   void update(const std::string &base_image, const uint8_t *obj, size_t len)
   {
@@ -241,7 +227,7 @@ namespace
           // The full link that follows is another target's.
           ibase.reset();
           open = false;
-          close_output(of.get());
+          varn_fuzz::close_output(of.get());
           return;
         }
       ibase->init_layout(layout);
@@ -353,16 +339,16 @@ namespace
       catch (const varn_fuzz::Fatal_error &)
         {
           open = false;
-          close_output(out);
+          varn_fuzz::close_output(out);
           throw;
         }
       open = false;
-      close_output(out);
+      varn_fuzz::close_output(out);
     });
     if (open)
       varn_fuzz::until_fatal(&task, &input, [&]() {
         open = false;
-        close_output(of.get());
+        varn_fuzz::close_output(of.get());
       });
   }
 }

@@ -7,6 +7,7 @@
 #include "fileread.h"
 #include "object.h"
 #include "options.h"
+#include "output.h"
 #include "parameters.h"
 #include "target-select.h"
 #include "token.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/mman.h>
 
 namespace varn_fuzz
 {
@@ -67,6 +69,20 @@ namespace varn_fuzz
     release();
     if (!locked)
       input->file().unlock(task);
+  }
+
+  // Closes OF as the end of a link would, and frees the image a linker
+  // leaves in anonymous memory to the end of its process: here it goes
+  // with the input.
+  inline void close_output(varn::Output_file *of)
+  {
+    const bool mapped = of->map_is_anonymous() && !of->map_is_allocated();
+    const off_t size = of->filesize();
+    unsigned char *image =
+        mapped && size > 0 ? of->get_output_view(0, size) : nullptr;
+    of->close();
+    if (image != nullptr)
+      munmap(image, size);
   }
 
   // Owns the object a harness made. A fatal error between the two layout

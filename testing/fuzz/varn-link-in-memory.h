@@ -33,7 +33,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/mman.h>
 
 namespace varn_fuzz
 {
@@ -147,16 +146,7 @@ namespace varn_fuzz
     varn::Output_file of("fuzz.out");
     of.set_is_temporary();
     of.open(file_size);
-    // The image goes whether the link ends or a fatal error stops it. A
-    // linker leaves an image in anonymous memory to the end of the
-    // process; here it goes with the input.
-    unsigned char *image = of.get_output_view(0, file_size);
-    auto close = [&]() {
-      const bool mapped = of.map_is_anonymous() && !of.map_is_allocated();
-      of.close();
-      if (mapped)
-        munmap(image, file_size);
-    };
+    // The image goes whether the link ends or a fatal error stops it.
     try
       {
         layout->write_output_sections(&of);
@@ -172,10 +162,10 @@ namespace varn_fuzz
       }
     catch (const Fatal_error &)
       {
-        close();
+        close_output(&of);
         throw;
       }
-    close();
+    close_output(&of);
   }
 
   template <int size, bool big_endian>
