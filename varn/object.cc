@@ -937,6 +937,7 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 
   unsigned int count = 0;
   unsigned int dyncount = 0;
+  this->local_name_keys_.assign(loccount, 0);
   const unsigned char* psym = psyms + sym_size;
   for (unsigned int i = 1; i < loccount; ++i, psym += sym_size)
     {
@@ -1012,7 +1013,10 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 	  continue;
 	}
 
-      pool->add(name, true, NULL);
+      Stringpool::Key key;
+      pool->add(name, true, &key);
+      // Keys past 32 bits are refused by the pool itself.
+      this->local_name_keys_[i] = static_cast<uint32_t>(key);
       ++count;
     }
 
@@ -1252,12 +1256,16 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 	    }
 	}
 
-      // One entry of either table, named from POOL.
+      // One entry of either table, named from POOL: by the key counting
+      // kept when POOL is the one it counted into.
       auto write_entry = [&](unsigned char* p,
-			     const Stringpool_template<char>* pool) {
+			     const Stringpool_template<char>* pool,
+			     Stringpool::Key key) {
 	varn_assert(isym.get_st_name() < strtab_size);
 	elfcpp::Sym_write<size, big_endian> osym(p);
-	osym.put_st_name(pool->get_offset(pnames + isym.get_st_name()));
+	osym.put_st_name(key != 0
+			 ? pool->get_offset_from_key(key)
+			 : pool->get_offset(pnames + isym.get_st_name()));
 	osym.put_st_value(lv.value(this, 0));
 	osym.put_st_size(isym.get_st_size());
 	osym.put_st_info(isym.get_st_info());
@@ -1268,19 +1276,22 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
       if (lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
 	  && ov != NULL && ov < oview + output_size)
 	{
-	  write_entry(ov, sympool);
+	  write_entry(ov, sympool,
+		      i < this->local_name_keys_.size()
+		      ? this->local_name_keys_[i] : 0);
 	  ov += sym_size;
 	}
 
       if (lv.needs_output_dynsym_entry() && lv.has_output_dynsym_entry())
 	{
 	  varn_assert(dyn_ov < dyn_oview + dyn_output_size);
-	  write_entry(dyn_ov, dynpool);
+	  write_entry(dyn_ov, dynpool, 0);
 	  dyn_ov += sym_size;
 	}
     }
 
   varn_assert(dyn_ov - dyn_oview == dyn_output_size);
+  std::vector<uint32_t>().swap(this->local_name_keys_);
   if (output_size > 0)
     of->write_output_view(symtab_off + this->local_symbol_offset_,
 			  output_size, oview);

@@ -2059,6 +2059,9 @@ class Sized_relobj_file : public Sized_relobj<size, big_endian>
   mutable std::vector<Kept_comdat> kept_comdat_sections_;
   mutable bool kept_comdat_sorted_ = true;
   Local_values local_values_;
+  // The key of each local symbol's name in the .symtab name pool, kept
+  // from counting to writing; 0 for a symbol the pool did not get.
+  std::vector<uint32_t> local_name_keys_;
   off_t local_symbol_offset_;
   off_t local_dynsym_offset_;
   Local_plt_offsets local_plt_offsets_;

@@ -77,18 +77,24 @@ Symbol_table::add_to_final_symtab(Symbol* sym, Stringpool* pool,
   varn_assert(sym->symtab_index() != 0);
   size_t length;
   size_t hash;
+  Stringpool::Key key;
   // Relocatable output keeps the version in the name.
   if (parameters->options().relocatable() && sym->version() != NULL)
-    pool->add(sym->versioned_name().c_str(), true, NULL);
+    pool->add(sym->versioned_name().c_str(), true, &key);
   else if (name_key != 0
 	   && (this->namepool_.string_of_key(name_key, &length, &hash)
 	       == sym->name()))
     {
       // Both pools hash alike: the name's hash is reused.
-      pool->add_hashed(sym->name(), length, hash, false, NULL);
+      pool->add_hashed(sym->name(), length, hash, false, &key);
     }
   else
-    pool->add(sym->name(), false, NULL);
+    pool->add(sym->name(), false, &key);
+  // Writing takes the name's offset by this key.
+  const size_t slot = *pindex - this->first_global_index_;
+  if (this->output_name_keys_.size() <= slot)
+    this->output_name_keys_.resize(slot + 1, 0);
+  this->output_name_keys_[slot] = static_cast<uint32_t>(key);
   ++*pindex;
   *poff += (parameters->target().get_size() == 32
 	    ? elfcpp::Elf_sizes<32>::sym_size
@@ -479,8 +485,11 @@ Symbol_table::sized_write_globals(const Stringpool* sympool,
       unsigned char* ps = (psyms
 			   + (sym_index - this->first_global_index_)
 			     * sym_size);
-      this->sized_write_symbol<size, big_endian>(sym, sym_value, shndx,
-						 binding, sympool, ps);
+      const size_t slot = sym_index - this->first_global_index_;
+      this->sized_write_symbol<size, big_endian>(
+	  sym, sym_value, shndx, binding, sympool, ps,
+	  slot < this->output_name_keys_.size()
+	  ? this->output_name_keys_[slot] : 0);
     }
 
   of->write_output_view(this->offset_, oview_size, psyms);
@@ -492,10 +501,12 @@ Symbol_table::sized_write_symbol(
     Sized_symbol<size>* sym,
     typename elfcpp::Elf_types<size>::Elf_Addr value,
     unsigned int shndx, elfcpp::STB binding, const Stringpool* pool,
-    unsigned char* p) const
+    unsigned char* p, Stringpool::Key name_key) const
 {
   elfcpp::Sym_write<size, big_endian> osym(p);
-  if (parameters->options().relocatable() && sym->version() != NULL)
+  if (name_key != 0)
+    osym.put_st_name(pool->get_offset_from_key(name_key));
+  else if (parameters->options().relocatable() && sym->version() != NULL)
     osym.put_st_name(pool->get_offset(sym->versioned_name().c_str()));
   else
     osym.put_st_name(pool->get_offset(sym->name()));
@@ -579,7 +590,8 @@ Symbol_table::sized_write_section_symbol(const Output_section* os,
   template void								\
   Symbol_table::sized_write_symbol<size, big_endian>(			\
       Sized_symbol<size>*, elfcpp::Elf_types<size>::Elf_Addr,		\
-      unsigned int, elfcpp::STB, const Stringpool*, unsigned char*) const;
+      unsigned int, elfcpp::STB, const Stringpool*, unsigned char*,	\
+      Stringpool::Key) const;
 
 VARN_INSTANTIATE(32, false)
 VARN_INSTANTIATE(32, true)

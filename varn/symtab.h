@@ -1244,7 +1244,8 @@ class Symbol_table
   sized_write_symbol(Sized_symbol<size>* sym,
 		     typename elfcpp::Elf_types<size>::Elf_Addr value,
 		     unsigned int shndx, elfcpp::STB binding,
-		     const Stringpool* pool, unsigned char* p) const;
+		     const Stringpool* pool, unsigned char* p,
+		     Stringpool::Key name_key = 0) const;
 
   template<int size, bool big_endian>
   void
@@ -1255,6 +1256,9 @@ class Symbol_table
   off_t offset_ = 0;
   unsigned int output_count_ = 0;
   unsigned int first_global_index_ = 0;
+  // The key of each global entry's name in the .symtab name pool, by
+  // index from first_global_index_.
+  std::vector<uint32_t> output_name_keys_;
   off_t dynamic_offset_ = 0;
   unsigned int first_dynamic_global_index_ = 0;
   unsigned int dynamic_count_ = 0;
