@@ -44,6 +44,11 @@ struct Output_reloc_sort_key
   }
 };
 
+// Puts KEYS in the order above.  The order is total, so the result does
+// not depend on how it is sorted.
+void
+sort_reloc_keys(std::vector<Output_reloc_sort_key>* keys);
+
 // One relocation entry of the output; SH_TYPE is SHT_REL or SHT_RELA,
 // DYNAMIC chooses the dynamic or the static symbol table.
 

@@ -2,6 +2,8 @@
 // relocations.
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,64 @@ TEST(OutputReloc, CombrelocOrder)
       EXPECT_TRUE(plus.sort_before(minus));
       EXPECT_FALSE(minus.sort_before(plus));
     });
+}
+
+// The sort of long sections gives the order of the comparison for every
+// shape of keys: relative entries at nearby addresses with a few repeated
+// ones, signed addresses, symbols with ties broken by type and addend,
+// and ranges too wide to pack.
+TEST(OutputReloc, SortOfManyKeys)
+{
+  struct Shape
+  {
+    const char* name;
+    uint32_t syms;
+    int64_t base;
+    uint64_t span;
+    unsigned int repeat;
+  };
+  const Shape shapes[] = {
+    {"relative", 1, 0x200000, 1 << 20, 50},
+    {"symbols", 3000, 0x400000, 1 << 27, 7},
+    {"negative", 40, -0x10000, 0x20000, 3},
+    {"one address", 5, 0x1000, 1, 1},
+    {"wide", 0xfffffff0U, INT64_MIN, ~uint64_t(0), 9},
+    {"short", 4, 0, 64, 2},
+  };
+  uint64_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  for (const Shape& shape : shapes)
+    {
+      SCOPED_TRACE(shape.name);
+      const size_t n = shape.syms == 4 ? 200 : 20000;
+      std::vector<Output_reloc_sort_key> keys(n);
+      for (size_t i = 0; i < n; ++i)
+	{
+	  Output_reloc_sort_key& k = keys[i];
+	  if (shape.repeat != 0 && i > 0 && next() % shape.repeat == 0)
+	    k = keys[next() % i];
+	  else
+	    {
+	      k.sym = next() % shape.syms;
+	      k.address = static_cast<int64_t>(
+		  static_cast<uint64_t>(shape.base)
+		  + (shape.span == ~uint64_t(0) ? next() << 11
+		     : next() % shape.span));
+	    }
+	  k.type = next() % 3;
+	  k.addend = next() % 4 == 0 ? ~uint64_t(0) : next() % 5;
+	  k.index = i;
+	}
+      std::vector<Output_reloc_sort_key> expect(keys);
+      std::sort(expect.begin(), expect.end());
+      sort_reloc_keys(&keys);
+      ASSERT_EQ(n, keys.size());
+      for (size_t i = 0; i < n; ++i)
+	ASSERT_EQ(expect[i].index, keys[i].index) << "at " << i;
+    }
 }
 
 // What the written entries hold, and the marks a dynamic record sets.
