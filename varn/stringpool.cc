@@ -16,7 +16,8 @@ namespace varn
 
 template<typename Stringpool_char>
 Stringpool_template<Stringpool_char>::Stringpool_template(uint64_t addralign)
-  : entries_(), slots_(), key_to_offset_(), strings_(), strtab_size_(0),
+  : entries_(), slots_(), filter_(), key_to_offset_(), strings_(),
+    strtab_size_(0),
     zero_null_(true), optimize_(false), offset_(sizeof(Stringpool_char)),
     addralign_(addralign)
 {
@@ -42,6 +43,7 @@ Stringpool_template<Stringpool_char>::clear()
   this->key_to_offset_.clear();
   Entries().swap(this->entries_);
   Slots().swap(this->slots_);
+  std::vector<uint64_t>().swap(this->filter_);
 }
 
 template<typename Stringpool_char>
@@ -84,6 +86,9 @@ Stringpool_template<Stringpool_char>::resize_slots(size_t n)
       slots[i] = old;
     }
   this->slots_.swap(slots);
+  this->filter_.assign(want / 16, 0);
+  for (const Hashkey& h : this->entries_)
+    this->filter_add(h.hash_code);
 }
 
 template<typename Stringpool_char>
@@ -120,6 +125,7 @@ Stringpool_template<Stringpool_char>::insert_entry(Slot* slot,
   varn_assert(k <= 0xffffffffU);
   slot->hash_code = static_cast<uint32_t>(hk.hash_code);
   slot->key = static_cast<uint32_t>(k);
+  this->filter_add(hk.hash_code);
 }
 
 template<typename Stringpool_char>
@@ -312,7 +318,10 @@ const Stringpool_char*
 Stringpool_template<Stringpool_char>::find(const Stringpool_char* s,
 					  Key* pkey) const
 {
-  const Slot* slot = this->find_slot(Hashkey(s));
+  const Hashkey hk(s);
+  if (!this->filter_may_hold(hk.hash_code))
+    return NULL;
+  const Slot* slot = this->find_slot(hk);
   if (slot == NULL || slot->key == 0)
     return NULL;
   if (pkey != NULL)
@@ -326,6 +335,8 @@ Stringpool_template<Stringpool_char>::find_hashed(const Stringpool_char* s,
 						 size_t length, size_t hash,
 						 Key* pkey) const
 {
+  if (!this->filter_may_hold(hash))
+    return NULL;
   const Slot* slot = this->find_slot(Hashkey(s, length, hash));
   if (slot == NULL || slot->key == 0)
     return NULL;

@@ -293,6 +293,32 @@ class Stringpool_template
   void
   resize_slots(size_t n);
 
+  // A bit filter over the hash codes of the entries, a sixteenth of the
+  // slot table's size: most lookups of absent strings end there.
+  void
+  filter_add(size_t hash)
+  {
+    const uint64_t h = hash;
+    const size_t bits = this->filter_.size() * 64 - 1;
+    const size_t b1 = (h >> 32) & bits;
+    const size_t b2 = (h >> 44 ^ h >> 16) & bits;
+    this->filter_[b1 / 64] |= uint64_t(1) << (b1 % 64);
+    this->filter_[b2 / 64] |= uint64_t(1) << (b2 % 64);
+  }
+
+  bool
+  filter_may_hold(size_t hash) const
+  {
+    if (this->filter_.empty())
+      return false;
+    const uint64_t h = hash;
+    const size_t bits = this->filter_.size() * 64 - 1;
+    const size_t b1 = (h >> 32) & bits;
+    const size_t b2 = (h >> 44 ^ h >> 16) & bits;
+    return ((this->filter_[b1 / 64] >> (b1 % 64)) & 1) != 0
+	   && ((this->filter_[b2 / 64] >> (b2 % 64)) & 1) != 0;
+  }
+
   // Enters HK as the entry of the next key into the empty slot SLOT.
   void
   insert_entry(Slot* slot, const Hashkey& hk);
@@ -321,6 +347,7 @@ class Stringpool_template
 
   Entries entries_;
   Slots slots_;
+  std::vector<uint64_t> filter_;
   Key_to_offset key_to_offset_;
   Stringdata_list strings_;
   section_size_type strtab_size_;
