@@ -14,105 +14,6 @@
 namespace varn
 {
 
-// Sorts by symbol and address packed into one word, a radix sort on the
-// digits that differ; entries equal there are ordered by the rest.  Keys
-// that do not pack, and short lists, go through std::sort.
-
-void
-sort_reloc_keys(std::vector<Output_reloc_sort_key>* pkeys)
-{
-  std::vector<Output_reloc_sort_key>& keys = *pkeys;
-  const size_t n = keys.size();
-  if (n < 256 || n > 0xffffffffU)
-    {
-      std::sort(keys.begin(), keys.end());
-      return;
-    }
-
-  // Addresses compare as signed: flipping the sign bit keeps that order
-  // for unsigned words.
-  const uint64_t sign = uint64_t(1) << 63;
-  uint32_t max_sym = 0;
-  uint64_t min_addr = ~uint64_t(0);
-  uint64_t max_addr = 0;
-  for (const Output_reloc_sort_key& k : keys)
-    {
-      const uint64_t a = static_cast<uint64_t>(k.address) ^ sign;
-      max_sym = std::max(max_sym, k.sym);
-      min_addr = std::min(min_addr, a);
-      max_addr = std::max(max_addr, a);
-    }
-  auto bits = [](uint64_t v) {
-    unsigned int b = 0;
-    for (; v != 0; v >>= 1)
-      ++b;
-    return b;
-  };
-  const unsigned int addr_bits = bits(max_addr - min_addr);
-  const unsigned int key_bits = addr_bits + bits(max_sym);
-  if (key_bits > 64)
-    {
-      std::sort(keys.begin(), keys.end());
-      return;
-    }
-
-  struct Packed
-  {
-    uint64_t word;
-    uint32_t pos;
-  };
-  std::vector<Packed> from(n);
-  std::vector<Packed> to(n);
-  for (size_t i = 0; i < n; ++i)
-    {
-      const uint64_t a = ((static_cast<uint64_t>(keys[i].address) ^ sign)
-			  - min_addr);
-      from[i].word = (addr_bits == 64
-		      ? a
-		      : (static_cast<uint64_t>(keys[i].sym) << addr_bits) | a);
-      from[i].pos = static_cast<uint32_t>(i);
-    }
-
-  // Stable passes from the lowest digit; a digit all entries share is
-  // skipped.
-  const unsigned int digit_bits = 11;
-  const size_t buckets = size_t(1) << digit_bits;
-  std::vector<uint32_t> count(buckets);
-  for (unsigned int shift = 0; shift < key_bits; shift += digit_bits)
-    {
-      std::fill(count.begin(), count.end(), 0);
-      for (const Packed& p : from)
-	++count[(p.word >> shift) & (buckets - 1)];
-      if (count[(from[0].word >> shift) & (buckets - 1)] == n)
-	continue;
-      uint32_t sum = 0;
-      for (uint32_t& c : count)
-	{
-	  const uint32_t here = c;
-	  c = sum;
-	  sum += here;
-	}
-      for (const Packed& p : from)
-	to[count[(p.word >> shift) & (buckets - 1)]++] = p;
-      from.swap(to);
-    }
-
-  std::vector<Output_reloc_sort_key> sorted;
-  sorted.reserve(n);
-  for (size_t i = 0; i < n; )
-    {
-      size_t j = i + 1;
-      while (j < n && from[j].word == from[i].word)
-	++j;
-      const size_t first = sorted.size();
-      for (size_t k = i; k < j; ++k)
-	sorted.push_back(keys[from[k].pos]);
-      if (j - i > 1)
-	std::sort(sorted.begin() + first, sorted.end());
-      i = j;
-    }
-  keys.swap(sorted);
-}
 
 // Output_reloc for SHT_REL.
 
@@ -654,20 +555,15 @@ Output_data_reloc_base<sh_type, dynamic, size, big_endian>::do_write(
   if (this->sort_relocs())
     {
       varn_assert(dynamic);
-      // Each entry's key is computed once, not at every comparison.
       varn_assert(this->relocs_.size() < 0xffffffffU);
-      std::vector<Output_reloc_sort_key> keys(this->relocs_.size());
-      for (size_t i = 0; i < keys.size(); ++i)
-	{
-	  this->relocs_[i].sort_key(&keys[i]);
-	  keys[i].index = i;
-	}
-      sort_reloc_keys(&keys);
-      for (const Output_reloc_sort_key& key : keys)
-	{
-	  this->relocs_[key.index].write(pov);
-	  pov += reloc_size;
-	}
+      sort_reloc_keys(this->relocs_.size(),
+		      [this](size_t i, Output_reloc_sort_key* key)
+		      { this->relocs_[i].sort_key(key); },
+		      [this, &pov](size_t i)
+		      {
+			this->relocs_[i].write(pov);
+			pov += reloc_size;
+		      });
     }
   else
     for (size_t i = 0; i < this->relocs_.size(); ++i)

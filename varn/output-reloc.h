@@ -3,6 +3,7 @@
 #ifndef VARN_OUTPUT_RELOC_H
 #define VARN_OUTPUT_RELOC_H
 
+#include <algorithm>
 #include <vector>
 
 #include "elfcpp.h"
@@ -44,10 +45,129 @@ struct Output_reloc_sort_key
   }
 };
 
-// Puts KEYS in the order above.  The order is total, so the result does
-// not depend on how it is sorted.
+// Calls VISIT with each of the positions 0 to N-1 in the order of their
+// keys; KEY_AT(I, &KEY) computes the key of position I.  The order is
+// total, so the result does not depend on how it is sorted.  Symbol and
+// address are packed into one word and sorted by a radix sort on the
+// digits that differ; positions equal there are ordered by their whole
+// keys.  Keys that do not pack, and short lists, go through std::sort.
+template<typename Key_at, typename Visit>
 void
-sort_reloc_keys(std::vector<Output_reloc_sort_key>* keys);
+sort_reloc_keys(size_t n, Key_at key_at, Visit visit)
+{
+  auto by_std_sort = [&]() {
+    std::vector<Output_reloc_sort_key> keys(n);
+    for (size_t i = 0; i < n; ++i)
+      {
+	key_at(i, &keys[i]);
+	keys[i].index = i;
+      }
+    std::sort(keys.begin(), keys.end());
+    for (const Output_reloc_sort_key& k : keys)
+      visit(k.index);
+  };
+  if (n < 256 || n > 0xffffffffU)
+    {
+      by_std_sort();
+      return;
+    }
+
+  struct Packed
+  {
+    uint64_t word;
+    uint32_t pos;
+  };
+  // First each address, sign bit flipped so that signed order becomes
+  // unsigned order, with its symbol; then the packed words.
+  std::vector<Packed> from(n);
+  std::vector<Packed> to(n);
+  const uint64_t sign = uint64_t(1) << 63;
+  uint32_t max_sym = 0;
+  uint64_t min_addr = ~uint64_t(0);
+  uint64_t max_addr = 0;
+  for (size_t i = 0; i < n; ++i)
+    {
+      Output_reloc_sort_key k;
+      key_at(i, &k);
+      const uint64_t a = static_cast<uint64_t>(k.address) ^ sign;
+      to[i].word = a;
+      to[i].pos = k.sym;
+      max_sym = std::max(max_sym, k.sym);
+      min_addr = std::min(min_addr, a);
+      max_addr = std::max(max_addr, a);
+    }
+  auto bits = [](uint64_t v) {
+    unsigned int b = 0;
+    for (; v != 0; v >>= 1)
+      ++b;
+    return b;
+  };
+  const unsigned int addr_bits = bits(max_addr - min_addr);
+  const unsigned int key_bits = addr_bits + bits(max_sym);
+  if (key_bits > 64)
+    {
+      std::vector<Packed>().swap(from);
+      std::vector<Packed>().swap(to);
+      by_std_sort();
+      return;
+    }
+  for (size_t i = 0; i < n; ++i)
+    {
+      const uint64_t a = to[i].word - min_addr;
+      from[i].word = (addr_bits == 64
+		      ? a
+		      : (static_cast<uint64_t>(to[i].pos) << addr_bits) | a);
+      from[i].pos = static_cast<uint32_t>(i);
+    }
+
+  // Stable passes from the lowest digit; a digit all entries share is
+  // skipped.
+  const unsigned int digit_bits = 11;
+  const size_t buckets = size_t(1) << digit_bits;
+  std::vector<uint32_t> count(buckets);
+  for (unsigned int shift = 0; shift < key_bits; shift += digit_bits)
+    {
+      std::fill(count.begin(), count.end(), 0);
+      for (const Packed& p : from)
+	++count[(p.word >> shift) & (buckets - 1)];
+      if (count[(from[0].word >> shift) & (buckets - 1)] == n)
+	continue;
+      uint32_t sum = 0;
+      for (uint32_t& c : count)
+	{
+	  const uint32_t here = c;
+	  c = sum;
+	  sum += here;
+	}
+      for (const Packed& p : from)
+	to[count[(p.word >> shift) & (buckets - 1)]++] = p;
+      from.swap(to);
+    }
+  std::vector<Packed>().swap(to);
+
+  std::vector<Output_reloc_sort_key> run;
+  for (size_t i = 0; i < n; )
+    {
+      size_t j = i + 1;
+      while (j < n && from[j].word == from[i].word)
+	++j;
+      if (j - i == 1)
+	visit(from[i].pos);
+      else
+	{
+	  run.resize(j - i);
+	  for (size_t k = i; k < j; ++k)
+	    {
+	      key_at(from[k].pos, &run[k - i]);
+	      run[k - i].index = from[k].pos;
+	    }
+	  std::sort(run.begin(), run.end());
+	  for (const Output_reloc_sort_key& k : run)
+	    visit(k.index);
+	}
+      i = j;
+    }
+}
 
 // One relocation entry of the output; SH_TYPE is SHT_REL or SHT_RELA,
 // DYNAMIC chooses the dynamic or the static symbol table.

@@ -177,10 +177,14 @@ TEST(OutputReloc, SortOfManyKeys)
 	}
       std::vector<Output_reloc_sort_key> expect(keys);
       std::sort(expect.begin(), expect.end());
-      sort_reloc_keys(&keys);
-      ASSERT_EQ(n, keys.size());
+      std::vector<uint32_t> order;
+      sort_reloc_keys(n,
+		      [&keys](size_t i, Output_reloc_sort_key* k)
+		      { *k = keys[i]; },
+		      [&order](size_t i) { order.push_back(i); });
+      ASSERT_EQ(n, order.size());
       for (size_t i = 0; i < n; ++i)
-	ASSERT_EQ(expect[i].index, keys[i].index) << "at " << i;
+	ASSERT_EQ(expect[i].index, order[i]) << "at " << i;
     }
 }
 
