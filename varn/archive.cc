@@ -588,6 +588,31 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
   size_t tmpbuflen = 0;
   char* tmpbuf = NULL;
   bool added_new_object;
+
+  // A name the symbol table lacks is wanted only when the options or a
+  // script name it, or when it is the entry: without option or script
+  // names, one of another length than the entry's is not, and its
+  // characters need not be read.
+  const General_options& options = parameters->options();
+  const bool only_entry_wanted = (!options.any_undefined()
+				  && !options.any_export_dynamic_symbol()
+				  && !layout->script_options()->any_unreferenced());
+  const char* entry_seen = NULL;
+  size_t entry_length = 0;
+  auto may_be_entry = [&](size_t length) {
+    // Before any object chose the target only --entry names the entry.
+    const char* entry = (parameters->target_valid()
+			 ? parameters->entry()
+			 : options.entry());
+    if (entry == NULL)
+      return false;
+    if (entry != entry_seen)
+      {
+	entry_seen = entry;
+	entry_length = strlen(entry);
+      }
+    return length == entry_length;
+  };
   do
     {
       added_new_object = false;
@@ -627,6 +652,9 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
 	    {
 	      sym = symtab->lookup_hashed(sym_name, e.name_length,
 					  e.name_hash);
+	      if (sym == NULL && only_entry_wanted
+		  && !may_be_entry(e.name_length))
+		continue;
 	      t = Library_base::should_include_symbol(layout, sym_name, sym,
 						      &why);
 	    }

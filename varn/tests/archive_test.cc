@@ -54,13 +54,17 @@ TEST_F(Archive_test, IndexPullsInOnlyNeededMembers)
 }
 
 // An archive read before any object (no target yet) asks about the entry
-// symbol through --entry only; script references pull members in too.
+// symbol through --entry only, one read after an object asks the target's
+// entry too; script references pull members in as well.
 TEST_F(Archive_test, ArchiveBeforeAnyObject)
 {
   std::string k = this->object("k", "int k(void) { return 1; }\n");
+  std::string s = this->object("s", "void _start(void) { }\n");
   this->object("a", "int main(void) { return 0; }\n");
   write_archive(this->path("libx.a"), { {"k.o/", k, {"k"}} });
   write_archive(this->path("liby.a"), { {"k.o/", k, {"k"}} });
+  write_archive(this->path("libs.a"), { {"k.o/", k, {"k"}},
+					{"s.o/", s, {"_start"}} });
   struct Case
   {
     std::vector<std::string> args;
@@ -73,6 +77,8 @@ TEST_F(Archive_test, ArchiveBeforeAnyObject)
       "libx.a(k.o): definition of k\n" + no_output },
     { {"--defsym", "q=k", "libx.a", "a.o", "-y", "k"},
       "libx.a(k.o): definition of k\n" + no_output },
+    { {"a.o", "libs.a", "-y", "_start", "-y", "k"},
+      "libs.a(s.o): definition of _start\n" + no_output },
   };
   for (const Case& c : cases)
     {
