@@ -420,28 +420,40 @@ Output_merge_string<Char_type>::do_add_input_section(Relobj* object,
   this->merged_strings_lists_.push_back(merged_strings_list);
   Merged_strings& merged_strings = merged_strings_list->merged_strings;
 
+  // First the strings' hashes, starting the loads of their table slots;
+  // the second pass finds them loaded.
+  typedef Stringpool_template<Char_type> Pool;
+  std::vector<size_t>& hashes = this->hashes_;
+  hashes.clear();
   size_t count = 0;
   for (const Char_type* pt = p; pt < pend0; )
     {
-      size_t length = Stringpool_template<Char_type>::string_length(pt);
+      size_t length = Pool::string_length(pt);
       if (length != 0)
 	++count;
+      hashes.push_back(Pool::string_hash(pt, length));
+      this->stringpool_.prefetch_slot(hashes.back());
       pt += length + 1;
     }
   if (tail_length != 0)
     ++count;
   merged_strings.reserve(count + 1);
 
+  // How far ahead of the one added an entry is loaded.
+  const size_t ahead = 8;
   uint64_t addralign = this->addralign();
   bool has_misaligned_strings = false;
   section_offset_type i = 0;
-  typename Stringpool_template<Char_type>::Key key;
-  for (const Char_type* pt = p; pt < pend0; )
+  typename Pool::Key key;
+  size_t n = 0;
+  for (const Char_type* pt = p; pt < pend0; ++n)
     {
-      size_t length = Stringpool_template<Char_type>::string_length(pt);
+      if (n + ahead < hashes.size())
+	this->stringpool_.prefetch_entry(hashes[n + ahead]);
+      size_t length = Pool::string_length(pt);
       if (length != 0 && addralign > 1 && i % addralign != 0)
 	has_misaligned_strings = true;
-      this->stringpool_.add_with_length(pt, length, true, &key);
+      this->stringpool_.add_hashed(pt, length, hashes[n], true, &key);
       merged_strings.push_back(Merged_string(i, key));
       pt += length + 1;
       i += (length + 1) * charsize;

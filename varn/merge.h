@@ -354,7 +354,7 @@ class Output_merge_string : public Output_merge_base
  public:
   Output_merge_string(uint64_t addralign)
     : Output_merge_base(sizeof(Char_type), addralign), stringpool_(addralign),
-      merged_strings_lists_(), input_count_(0), input_size_(0)
+      merged_strings_lists_(), hashes_(), input_count_(0), input_size_(0)
   { this->stringpool_.set_no_zero_null(); }
 
   ~Output_merge_string();
@@ -426,6 +426,8 @@ class Output_merge_string : public Output_merge_base
 
   Stringpool_template<Char_type> stringpool_;
   Merged_strings_lists merged_strings_lists_;
+  // The hash of each string of the section being added.
+  std::vector<size_t> hashes_;
   // Non-empty strings read.
   size_t input_count_;
   // Bytes read.
