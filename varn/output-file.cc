@@ -529,12 +529,8 @@ Output_file::map_no_anonymous(bool writable)
   if (base == MAP_FAILED)
     return false;
 
-#ifdef MADV_POPULATE_WRITE
-  // Every page of a new image is written: mapping them all in one call
-  // spares a page fault for each.  A kernel without it leaves the faults.
   if (writable)
-    ::madvise(base, this->file_size_, MADV_POPULATE_WRITE);
-#endif
+    this->prefault_.start(base, this->file_size_);
   this->map_is_anonymous_ = false;
   this->base_ = static_cast<unsigned char*>(base);
   return true;
@@ -543,6 +539,7 @@ Output_file::map_no_anonymous(bool writable)
 void
 Output_file::resize(off_t file_size)
 {
+  this->prefault_.wait();
   // An update that grows the output is held to the same room as a link
   // that creates it.
   if (file_size > this->file_size_ && this->o_ >= 0)
@@ -620,6 +617,7 @@ Output_file::unmap()
 {
   // Anonymous memory is left to the end of the process; its contents
   // are already written.
+  this->prefault_.wait();
   if (!this->map_is_anonymous_ && this->base_ != NULL)
     {
       if (sys->munmap(this->base_, this->file_size_) < 0)

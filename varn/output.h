@@ -18,6 +18,7 @@
 
 #include "arena.h"
 #include "elfcpp.h"
+#include "image-prefault.h"
 #include "stringpool.h"
 #include "varn.h"
 
@@ -2379,6 +2380,8 @@ class Output_file
   // The new file the image is written to, renamed over the output at
   // close; empty when the output is written in place.
   std::string new_name_;
+  // Faults a new file image in beside the link.
+  Image_prefault prefault_;
 
   bool
   open_new_file(int mode);
