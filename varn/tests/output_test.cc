@@ -430,6 +430,32 @@ TEST(OutputFile, MappedAndAnonymousImagesReachTheFile)
   EXPECT_EQ("anonok", read_file(fallback));
 }
 
+// A large new image is faulted in by a helper while it is written: what
+// is written stays, also across a resize and a close that come while the
+// helper may still run.
+TEST(OutputFile, LargeImageWrittenWhileFaultedIn)
+{
+  File_fixture f;
+  const std::string out = f.path("large");
+  const off_t size = off_t(40) << 20;
+  IN_LINK(({}), {
+    Output_file of(out.c_str());
+    of.open(size);
+    EXPECT_FALSE(of.map_is_anonymous());
+    for (off_t off = size - 4096; off >= 0; off -= off_t(3) << 20)
+      of.write(off, "late", 4);
+    of.resize(size + 8);
+    of.write(size, "grown!!!", 8);
+    of.close();
+  });
+  const std::string bytes = read_file(out);
+  ASSERT_EQ(static_cast<size_t>(size) + 8, bytes.size());
+  for (off_t off = size - 4096; off >= 0; off -= off_t(3) << 20)
+    EXPECT_EQ("late", bytes.substr(off, 4)) << off;
+  EXPECT_EQ("grown!!!", bytes.substr(size));
+  EXPECT_EQ(std::string(100, '\0'), bytes.substr(4, 100));
+}
+
 TEST(OutputFile, ExistingOutputs)
 {
   File_fixture f;
