@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -83,11 +82,15 @@ print_statistics(Timer* timer, const Layout& layout,
   Free_list::print_stats();
 }
 
-// A large link touches a few hundred MiB of heap once and keeps most of
-// it to the end; faulting it in page by page costs more than the work
-// done on it.  Reserves 512 MiB of address space at the heap's top and
-// asks for huge pages on it; blocks up to 4 MiB come from the heap too.
-// Only address space is reserved: a small link touches no more memory.
+// A large link grows the heap by a few hundred MiB and frees many large
+// blocks on the way.  Reserves 512 MiB of address space at the heap's top
+// in one step, and blocks up to 4 MiB come from the heap too, so that
+// freed memory is used again instead of being mapped anew.  Only address
+// space is reserved: a small link touches no more memory.  The system's
+// setting decides on huge pages for it: asked for, each first touch
+// clears (or first compacts) a whole huge page, and where free huge pages
+// are not at hand (a virtual machine hands idle ones back to its host)
+// that costs several times what small pages do.
 // The reserve must never fail a link that fits without it.  Under an
 // address-space or data limit it could take the room of a mapping (the
 // output file's, an input's), so none is made there, nor where the system
@@ -139,13 +142,12 @@ heap_reserve_size()
 void
 reserve_heap()
 {
-#if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
+#ifdef M_TOP_PAD
   if (sizeof(void*) < 8)
     return;
   const size_t reserve = heap_reserve_size();
   if (reserve == 0)
     return;
-  const uintptr_t huge_page = uintptr_t(2) << 20;
   std::set_new_handler(drop_heap_reserve);
   mallopt(M_TOP_PAD, reserve);
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
@@ -165,18 +167,12 @@ reserve_heap()
     }
   for (int i = 0; i < count; ++i)
     free(blocks[i]);
-  const uintptr_t start = ((reinterpret_cast<uintptr_t>(before)
-			    + huge_page - 1)
-			   & ~(huge_page - 1));
-  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
-  if (end == reinterpret_cast<uintptr_t>(before))
+  if (static_cast<char*>(sbrk(0)) == before)
     {
       // The heap could not grow by the reserve.
       drop_heap_reserve();
       return;
     }
-  if (end > start)
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
 }
 
