@@ -127,6 +127,12 @@ varn_add_gtest(varn_program_test
   LIBS korvo_test_support)
 add_dependencies(varn_program_test varn)
 
+# The bytes of the outputs of generated inputs in every mode.
+varn_add_gtest(varn_output_bytes_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output_bytes_test.cc
+  LIBS varn_test_helpers korvo_test_support korvo_test_elf_builder)
+add_dependencies(varn_output_bytes_test varn)
+
 # Damaged inputs and failing outputs through the program.
 varn_add_gtest(varn_hostile_input_test
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile_input_test.cc
