@@ -621,9 +621,11 @@ Archive::add_symbols(Symbol_table* symtab, Layout* layout,
 	{
 	  // Start the loads of the name-pool slot and then the entry of
 	  // names a little ahead.
-	  if (i + 16 < count && this->symbol_index_[i + 16].name_hashed)
+	  if (i + 16 < count && this->symbol_index_[i + 16].name_hashed
+	      && !this->symbol_index_checked_[i + 16])
 	    symtab->prefetch_name_slot(this->symbol_index_[i + 16].name_hash);
-	  if (i + 8 < count && this->symbol_index_[i + 8].name_hashed)
+	  if (i + 8 < count && this->symbol_index_[i + 8].name_hashed
+	      && !this->symbol_index_checked_[i + 8])
 	    symtab->prefetch_name_entry(this->symbol_index_[i + 8].name_hash);
 
 	  if (this->symbol_index_checked_[i])

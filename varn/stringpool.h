@@ -151,12 +151,21 @@ class Stringpool_template
       __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
   }
 
+  // The same for a lookup: nothing for a string the filter says is
+  // absent.
+  void
+  prefetch_lookup_slot(size_t hash) const
+  {
+    if (this->filter_may_hold(hash))
+      __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
+  }
+
   // Starts loading the entry the first slot for HASH names, once that
-  // slot is loaded.
+  // slot is loaded; nothing for a string the filter says is absent.
   void
   prefetch_entry(size_t hash) const
   {
-    if (this->slots_.empty())
+    if (!this->filter_may_hold(hash))
       return;
     const Slot& slot = this->slots_[hash & (this->slots_.size() - 1)];
     if (slot.key != 0)

@@ -837,7 +837,7 @@ class Symbol_table
   // first: its pool slot, or once that is loaded, its pool entry.
   void
   prefetch_name_slot(size_t hash) const
-  { this->namepool_.prefetch_slot(hash); }
+  { this->namepool_.prefetch_lookup_slot(hash); }
 
   void
   prefetch_name_entry(size_t hash) const
