@@ -1437,20 +1437,26 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
       typename elfcpp::Shdr<size, big_endian> shdr(p);
       const char* name = pnames + shdr.get_sh_name();
 
-      if (this->handle_gnu_warning_section(name, i, symtab)
-	  && !relocatable && !options.shared())
-	omit[i] = true;
-      if (strcmp(name, ".note.GNU-stack") == 0)
+      // The names below all begin with ".g" or ".n", those of most
+      // sections with neither.
+      if (name[0] == '.' && (name[1] == 'g' || name[1] == 'n'))
 	{
-	  seen_gnu_stack = true;
-	  gnu_stack_flags |= shdr.get_sh_flags();
-	  omit[i] = true;
+	  if (this->handle_gnu_warning_section(name, i, symtab)
+	      && !relocatable && !options.shared())
+	    omit[i] = true;
+	  if (strcmp(name, ".note.GNU-stack") == 0)
+	    {
+	      seen_gnu_stack = true;
+	      gnu_stack_flags |= shdr.get_sh_flags();
+	      omit[i] = true;
+	    }
+	  if (this->handle_split_stack_section(name)
+	      && !relocatable && !options.shared())
+	    omit[i] = true;
+	  if (strcmp(name, ".gnu.attributes") == 0)
+	    omit[i] = true;
 	}
-      if (this->handle_split_stack_section(name)
-	  && !relocatable && !options.shared())
-	omit[i] = true;
-      if (parameters->target().is_attributes_section(name)
-	  || strcmp(name, ".gnu.attributes") == 0)
+      if (parameters->target().is_attributes_section(name))
 	omit[i] = true;
 
       bool discard = omit[i];
