@@ -1007,8 +1007,9 @@ Layout::special_ordering_of_input_section(const char* name)
     ".text.startup",
     ".text.hot"
   };
-  // All of them begin ".text.".
-  if (strncmp(name, ".text.", 6) != 0)
+  // All of them begin ".text." and go on with one of these letters.
+  if (strncmp(name, ".text.", 6) != 0 || strchr("uesh", name[6]) == NULL
+      || name[6] == '\0')
     return -1;
   for (size_t i = 0; i < COUNT_OF(text_section_sort); ++i)
     if (is_prefix_of(text_section_sort[i], name))
