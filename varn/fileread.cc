@@ -97,7 +97,8 @@ File_read::View::unlock()
 File_read::File_read()
   : name_(), descriptor_(-1), is_descriptor_opened_(false), object_count_(0),
     size_(0), token_(false), views_(), saved_views_(), mapped_bytes_(0),
-    released_(true), whole_file_view_(NULL)
+    released_(true), whole_file_view_(NULL),
+    member_offset_seen_(-1)
 {
 }
 
@@ -381,10 +382,17 @@ File_read::find_or_make_view(off_t offset, off_t start,
 
   // Archive members are read in place: every reader of their contents
   // copes with unaligned data.
-  if (aligned
-      && byteshift != 0
-      && this->member_sizes_.find(offset) != this->member_sizes_.end())
-    aligned = false;
+  if (aligned && byteshift != 0)
+    {
+      // The views of one member are taken one after the other.
+      if (offset == this->member_offset_seen_)
+	aligned = false;
+      else if (this->member_sizes_.find(offset) != this->member_sizes_.end())
+	{
+	  this->member_offset_seen_ = offset;
+	  aligned = false;
+	}
+    }
 
   off_t poff = offset + start;
   View* vshifted;

@@ -326,6 +326,8 @@ class File_read
   View* whole_file_view_;
   // Sizes of the archive members read from this file, by their offset.
   Member_sizes member_sizes_;
+  // The member offset last found in member_sizes_, or -1.
+  off_t member_offset_seen_;
 
   static unsigned long long total_mapped_bytes;
   static unsigned long long current_mapped_bytes;
