@@ -705,6 +705,7 @@ Layout::mark_input_section_for_sorting(
 
   // A constructor list of more than one word read backwards.
   if (shdr.get_sh_size() > size / 8
+      && (second == 'c' || second == 'd')
       && (((strcmp(name, ".ctors") == 0 || is_prefix_of(".ctors.", name))
 	   && strcmp(os->name(), ".init_array") == 0)
 	  || ((strcmp(name, ".dtors") == 0 || is_prefix_of(".dtors.", name))
