@@ -1,8 +1,9 @@
 // The bytes of outputs: a link of many generated objects and an archive,
 // in each of the usual modes, writes exactly the outputs recorded for it.
-// The objects name many symbols, locals and merged strings more than once,
-// so that the string pools, the merged sections, the symbol tables and
-// the sorted dynamic relocations all take part.
+// The objects name many symbols, locals and merged strings more than once
+// and hold comdat groups and unwind entries, so that the string pools, the
+// merged sections, the kept groups, the unwind tables, the symbol tables
+// and the sorted dynamic relocations all take part.
 //
 // The digests were taken from the linker's output once; a change of the
 // output shows as a failing comparison.  VARN_TEST_LINKER names another
@@ -91,9 +92,9 @@ description(unsigned int i)
   for (unsigned int k = 0; k < 3; ++k)
     inlines.push_back((i * 5 + k * 11) % inline_count);
   const unsigned int first_member = 1 + inlines.size();
-  // Locals come first in the symbol table: 4 of them, then the globals
+  // Locals come first in the symbol table: 5 of them, then the globals
   // in the order written, the signatures first.
-  const unsigned int first_global = 1 + 4;
+  const unsigned int first_global = 1 + 5;
   for (unsigned int g = 0; g < inlines.size(); ++g)
     d += "section .group group link=.symtab info="
 	 + std::to_string(first_global + g) + " align=4 entsize=4 hex=01000000"
@@ -123,6 +124,16 @@ description(unsigned int i)
   d += "section .data progbits flags=wa align=8 hex=" + std::string(2 * 160,
 								    '0')
        + "\n";
+  // A CIE and three FDEs (the second and third for one place, the first
+  // for a comdat member that most objects drop), then the terminator.
+  const std::string cie = "14000000" "00000000" "01" "7a5200" "01" "78" "10"
+			  "01" "1b" "0c0708" "9001" "0000";
+  auto fde = [](unsigned int at) {
+    return "14000000" + hex32(at + 4) + "00000000" "20000000" "00"
+	   "410e10" "00000000";
+  };
+  d += "section .eh_frame progbits flags=a align=8 hex=" + cie + fde(24)
+       + fde(48) + fde(72) + "00000000\n";
   d += "section .note.GNU-stack progbits\n";
 
   // Locals: the same names in every object.
@@ -130,6 +141,8 @@ description(unsigned int i)
   d += "symbol helper type=func section=.text value=16 bind=local\n";
   d += "symbol .Lstr section=.rodata.str1.1 value=0 bind=local\n";
   d += "symbol table type=object section=.data value=64 size=8 bind=local\n";
+  d += "symbol .Linl section=.text." + shared_name(inlines[0])
+       + " bind=local\n";
   // Globals: the signatures (weak, in their members), this object's own,
   // then the references.
   for (unsigned int g = 0; g < inlines.size(); ++g)
@@ -152,6 +165,9 @@ description(unsigned int i)
   for (unsigned int g = 0; g < inlines.size(); ++g)
     d += "reloc .text " + std::to_string(25 + 8 * g) + " "
 	 + shared_name(inlines[g]) + " 4 -4\n";
+  d += "reloc .eh_frame 32 .Linl 2\n";
+  d += "reloc .eh_frame 56 helper 2\n";
+  d += "reloc .eh_frame 80 helper 2\n";
   for (unsigned int r = 0; r < 12; ++r)
     {
       static const char* const targets[] = {"table", "helper", ".Lstr"};
@@ -207,16 +223,16 @@ TEST(Output_bytes, ManyObjectsInEveryMode)
     uint64_t expect;
   };
   const Mode modes[] = {
-    {"static", {"-e", "_start"}, 0x35536ab13d96ba23ULL},
+    {"static", {"-e", "_start"}, 0xfd602c7c16b34b79ULL},
     {"static -O2", {"-O2", "-e", "_start", "--build-id"},
-     0x48e582136cb4f0f0ULL},
+     0x726dee1eb3841ff5ULL},
     {"pie", {"-pie", "-e", "_start", "--hash-style=gnu", "--build-id",
 	     "--eh-frame-hdr", "-dynamic-linker", "/lib/ld.so"},
-     0xec306612f20d2c1aULL},
+     0xb0c949fe98b5efe5ULL},
     {"shared", {"-shared", "--soname", "libm.so", "--hash-style=both"},
-     0xdeca88a839daee4bULL},
+     0xf3d87765417b4d6aULL},
     {"gc and fold", {"-e", "_start", "--gc-sections", "--icf=all"},
-     0x73450ce0a4f21ef3ULL},
+     0x925170d9bfb3f539ULL},
   };
   const char* other = getenv("VARN_TEST_LINKER");
   const std::string linker = (other != NULL && *other != '\0'
