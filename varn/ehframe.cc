@@ -256,7 +256,9 @@ operator<(const Cie& cie1, const Cie& cie2)
 Eh_frame::Eh_frame()
   : Output_section_data(Output_data::default_alignment()),
     eh_frame_hdr_(NULL), cie_offsets_(), unmergeable_cie_offsets_(),
-    merge_map_(), entries_end_(), mappings_are_done_(false),
+    merge_map_(), entries_end_(), last_section_(NULL, 0),
+    last_entries_end_(0), last_section_found_(false),
+    mappings_are_done_(false),
     final_data_size_(0)
 { }
 
@@ -328,6 +330,7 @@ Eh_frame::add_ehframe_input_section(
 	this->unmergeable_cie_offsets_.push_back(p.first);
     }
   this->entries_end_[std::make_pair(object, shndx)] = entries_end;
+  this->last_section_ = std::make_pair(static_cast<const Relobj*>(NULL), 0U);
   return true;
 }
 
@@ -711,15 +714,23 @@ Eh_frame::do_output_offset(const Relobj* object, unsigned int shndx,
 {
   // A section that failed to parse is laid out plainly; the ranges its
   // parse recorded say nothing.
-  auto p = this->entries_end_.find(std::make_pair(object, shndx));
-  if (p == this->entries_end_.end())
+  const std::pair<const Relobj*, unsigned int> key(object, shndx);
+  if (object == NULL || key != this->last_section_)
+    {
+      auto p = this->entries_end_.find(key);
+      this->last_section_ = key;
+      this->last_section_found_ = p != this->entries_end_.end();
+      if (this->last_section_found_)
+	this->last_entries_end_ = p->second;
+    }
+  if (!this->last_section_found_)
     return false;
   if (this->merge_map_.get_output_offset(object, shndx, offset, poutput))
     return true;
   // Relocations are scanned before offsets are assigned: a byte of a kept
   // entry answers its input offset then, so that it counts as mapped.
   // Bytes past the entries (a terminator) have no place in the output.
-  *poutput = (!this->mappings_are_done_ && offset < p->second
+  *poutput = (!this->mappings_are_done_ && offset < this->last_entries_end_
 	      ? offset : -1);
   return true;
 }

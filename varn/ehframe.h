@@ -375,6 +375,11 @@ class Eh_frame : public Output_section_data
   // dropped range covers belongs to a kept entry.
   std::map<std::pair<const Relobj*, unsigned int>, section_offset_type>
     entries_end_;
+  // The section last looked up in entries_end_ and its entry: the
+  // relocations of one section ask one after the other.
+  mutable std::pair<const Relobj*, unsigned int> last_section_;
+  mutable section_offset_type last_entries_end_;
+  mutable bool last_section_found_;
   bool mappings_are_done_;
   section_size_type final_data_size_;
 };

@@ -125,18 +125,39 @@ Object_merge_map::get_output_offset(const Merge_map* merge_map,
 
   sort(map);
 
-  Input_merge_entry entry;
-  entry.input_offset = input_offset;
-  std::vector<Input_merge_entry>::const_iterator p
-    = std::lower_bound(map->entries.begin(), map->entries.end(), entry,
-		       Input_merge_compare());
-  if (p == map->entries.end() || p->input_offset > input_offset)
+  // The entry a search finds: the first one at INPUT_OFFSET, else the
+  // last one before it.  The last one found and the one after it are
+  // tried first.
+  const std::vector<Input_merge_entry>& entries = map->entries;
+  const size_t n = entries.size();
+  auto is_found = [&entries, n, input_offset](size_t c) {
+    if (c >= n)
+      return false;
+    if (entries[c].input_offset == input_offset)
+      return c == 0 || entries[c - 1].input_offset < input_offset;
+    return (entries[c].input_offset < input_offset
+	    && (c + 1 == n || entries[c + 1].input_offset > input_offset));
+  };
+  std::vector<Input_merge_entry>::const_iterator p;
+  if (is_found(map->last))
+    p = entries.begin() + map->last;
+  else if (is_found(map->last + 1))
+    p = entries.begin() + map->last + 1;
+  else
     {
-      if (p == map->entries.begin())
-	return false;
-      --p;
-      varn_assert(p->input_offset <= input_offset);
+      Input_merge_entry entry;
+      entry.input_offset = input_offset;
+      p = std::lower_bound(entries.begin(), entries.end(), entry,
+			   Input_merge_compare());
+      if (p == entries.end() || p->input_offset > input_offset)
+	{
+	  if (p == entries.begin())
+	    return false;
+	  --p;
+	  varn_assert(p->input_offset <= input_offset);
+	}
     }
+  map->last = p - entries.begin();
 
   // The end of a range still counts as in it.
   if (static_cast<uint64_t>(input_offset - p->input_offset) > p->length)

@@ -102,9 +102,11 @@ class Object_merge_map
     std::vector<Input_merge_entry> entries;
     // Whether the entries are in ascending input order.
     bool sorted;
+    // The entry the last lookup found: lookups mostly go up one by one.
+    size_t last;
 
     Input_merge_map()
-      : merge_map(NULL), entries(), sorted(true)
+      : merge_map(NULL), entries(), sorted(true), last(0)
     { }
   };
 
