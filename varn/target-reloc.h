@@ -204,14 +204,11 @@ scan_relocs(Symbol_table* symtab, Layout* layout, Target_type* target,
     }
 }
 
-// Whether a relocation against GSYM must be reported as an undefined
-// reference.
+// The checks of issue_undefined_symbol_error past the first.
 
 inline bool
-issue_undefined_symbol_error(const Symbol* sym)
+undefined_symbol_error_checks(const Symbol* sym)
 {
-  if (sym == NULL)
-    return false;
   // Placeholders come only from plugins.
   bool is_placeholder = (parameters->options().has_plugins()
 			 && sym->source() == Symbol::FROM_OBJECT
@@ -240,6 +237,19 @@ issue_undefined_symbol_error(const Symbol* sym)
   if (options.shared())
     return options.defs();
   return true;
+}
+
+// Whether a relocation against GSYM must be reported as an undefined
+// reference.  Most relocations name a local or a defined symbol: they
+// are answered here.
+
+inline bool
+issue_undefined_symbol_error(const Symbol* sym)
+{
+  if (sym == NULL
+      || (!sym->is_undefined() && !parameters->options().has_plugins()))
+    return false;
+  return undefined_symbol_error_checks(sym);
 }
 
 // Reports a non-default-visibility symbol not defined in the output.
