@@ -926,6 +926,7 @@ class Symbol_table
   template<int size, bool big_endian>
   Sized_symbol<size>*
   add_from_incrobj(Object* obj, const char* name, const char* ver,
+		   bool is_default_version,
 		   elfcpp::Sym<size, big_endian>* sym);
 
   template<int size>

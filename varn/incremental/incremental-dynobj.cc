@@ -3,6 +3,7 @@
 
 #include "varn.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -67,6 +68,135 @@ Sized_incremental_binary<size, big_endian>::had_undefined_global(
 	  this->undefined_names_->insert(this->symbol_name(i));
     }
   return this->undefined_names_->count(name) != 0;
+}
+
+// The versions of the base's dynamic symbols, from its version sections,
+// by symbol name.
+
+template<int size, bool big_endian>
+const char*
+Sized_incremental_binary<size, big_endian>::dynamic_symbol_version(
+    const char* name, bool* is_hidden) const
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  if (this->dynsym_versions_ == NULL)
+    {
+      this->dynsym_versions_.reset(
+	  new std::unordered_map<std::string, Dynsym_version>);
+      // The first section of TYPE that lies inside the image, as
+      // (offset, size, link, info).
+      struct Range { uint64_t off, len; unsigned int link, info; };
+      auto find = [this](unsigned int type, Range* r) {
+	for (uint64_t i = 1; i < this->shnum_; ++i)
+	  {
+	    elfcpp::Shdr<size, big_endian> sh(this->image_ + this->shoff_
+					      + i * Sizes::shdr_size);
+	    if (sh.get_sh_type() != type)
+	      continue;
+	    *r = {sh.get_sh_offset(), sh.get_sh_size(), sh.get_sh_link(),
+		  sh.get_sh_info()};
+	    return (r->off <= this->image_size_
+		    && r->len <= this->image_size_ - r->off);
+	  }
+	return false;
+      };
+      Range dynsym, versym, strings;
+      if (!find(elfcpp::SHT_DYNSYM, &dynsym)
+	  || !find(elfcpp::SHT_GNU_versym, &versym)
+	  || dynsym.link == 0 || dynsym.link >= this->shnum_)
+	return NULL;
+      elfcpp::Shdr<size, big_endian> strsh(this->image_ + this->shoff_
+					   + dynsym.link * Sizes::shdr_size);
+      strings = {strsh.get_sh_offset(), strsh.get_sh_size(), 0, 0};
+      if (strings.off > this->image_size_
+	  || strings.len > this->image_size_ - strings.off)
+	return NULL;
+      const char* const str = reinterpret_cast<const char*>(this->image_
+							     + strings.off);
+      while (strings.len > 0 && str[strings.len - 1] != '\0')
+	--strings.len;
+      auto string_at = [&](uint64_t off) {
+	return off < strings.len ? str + off : NULL;
+      };
+
+      // The version name of each index the base defines or needs.
+      std::vector<const char*> names(1 << 15, NULL);
+      Range r;
+      if (find(elfcpp::SHT_GNU_verneed, &r))
+	{
+	  const unsigned char* p = this->image_ + r.off;
+	  uint64_t off = 0;
+	  for (unsigned int i = 0;
+	       i < r.info && off + elfcpp::verneed_size <= r.len; ++i)
+	    {
+	      elfcpp::Verneed<size, big_endian> vn(p + off);
+	      uint64_t aux = off + vn.get_vn_aux();
+	      for (unsigned int j = 0;
+		   j < vn.get_vn_cnt() && aux + elfcpp::vernaux_size <= r.len;
+		   ++j)
+		{
+		  elfcpp::Vernaux<size, big_endian> va(p + aux);
+		  names[va.get_vna_other() & 0x7fff]
+		    = string_at(va.get_vna_name());
+		  if (va.get_vna_next() == 0)
+		    break;
+		  aux += va.get_vna_next();
+		}
+	      if (vn.get_vn_next() == 0)
+		break;
+	      off += vn.get_vn_next();
+	    }
+	}
+      if (find(elfcpp::SHT_GNU_verdef, &r))
+	{
+	  const unsigned char* p = this->image_ + r.off;
+	  uint64_t off = 0;
+	  for (unsigned int i = 0;
+	       i < r.info && off + elfcpp::verdef_size <= r.len; ++i)
+	    {
+	      elfcpp::Verdef<size, big_endian> vd(p + off);
+	      const uint64_t aux = off + vd.get_vd_aux();
+	      if ((vd.get_vd_flags() & elfcpp::VER_FLG_BASE) == 0
+		  && aux + elfcpp::verdaux_size <= r.len)
+		names[vd.get_vd_ndx() & 0x7fff]
+		  = string_at(elfcpp::Verdaux<size, big_endian>(p + aux)
+			      .get_vda_name());
+	      if (vd.get_vd_next() == 0)
+		break;
+	      off += vd.get_vd_next();
+	    }
+	}
+
+      const uint64_t count = std::min<uint64_t>(dynsym.len / Sizes::sym_size,
+						versym.len / 2);
+      for (uint64_t i = 1; i < count; ++i)
+	{
+	  elfcpp::Sym<size, big_endian> sym(this->image_ + dynsym.off
+					    + i * Sizes::sym_size);
+	  const unsigned int v = elfcpp::Swap<16, big_endian>::readval(
+	      this->image_ + versym.off + 2 * i);
+	  const char* sym_name = string_at(sym.get_st_name());
+	  const char* version = names[v & 0x7fff];
+	  if (sym.get_st_bind() == elfcpp::STB_LOCAL || sym_name == NULL
+	      || (v & 0x7fff) <= elfcpp::VER_NDX_GLOBAL || version == NULL
+	      || *version == '\0')
+	    continue;
+	  Dynsym_version dv = {version, (v & elfcpp::VER_NDX_HIDDEN) != 0};
+	  auto ins = this->dynsym_versions_->emplace(sym_name, dv);
+	  if (!ins.second && (ins.first->second.version != dv.version
+			      || ins.first->second.is_hidden != dv.is_hidden))
+	    ins.first->second.version.clear();
+	}
+    }
+
+  auto p = this->dynsym_versions_->find(name);
+  if (p == this->dynsym_versions_->end())
+    return NULL;
+  // One recreated symbol cannot stand for several versions.
+  if (p->second.version.empty())
+    incremental_base_cannot_carry_over();
+  *is_hidden = p->second.is_hidden;
+  return p->second.version.c_str();
 }
 
 template<int size, bool big_endian>
@@ -138,8 +268,13 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       if (is_def)
 	++this->defined_count_;
       elfcpp::Sym<size, big_endian> sym(buf);
+      // The library keeps the version the output's references bound to:
+      // the only one of that name it has here, so the default.
+      bool is_hidden;
+      const char* version = this->ibase_->dynamic_symbol_version(name,
+								 &is_hidden);
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
-	  this, name, NULL, &sym);
+	  this, name, version, true, &sym);
       this->symbols_[i] = res;
       if (is_alias && res->object() == this)
 	aliased.push_back(symtab->get_sized_symbol<size>(res));
@@ -179,6 +314,18 @@ template bool
 Sized_incremental_binary<64, false>::had_undefined_global(const char*) const;
 template bool
 Sized_incremental_binary<64, true>::had_undefined_global(const char*) const;
+template const char*
+Sized_incremental_binary<32, false>::dynamic_symbol_version(const char*,
+							    bool*) const;
+template const char*
+Sized_incremental_binary<32, true>::dynamic_symbol_version(const char*,
+							   bool*) const;
+template const char*
+Sized_incremental_binary<64, false>::dynamic_symbol_version(const char*,
+							    bool*) const;
+template const char*
+Sized_incremental_binary<64, true>::dynamic_symbol_version(const char*,
+							   bool*) const;
 
 template class Sized_incr_dynobj<32, false>;
 template class Sized_incr_dynobj<32, true>;

@@ -3,11 +3,14 @@
 #include "varn.h"
 
 #include <algorithm>
+#include <map>
 
 #include "elfcpp.h"
+#include "gc.h"
 #include "incremental-reader.h"
 #include "incremental.h"
 #include "layout.h"
+#include "object.h"
 #include "output.h"
 #include "parameters.h"
 #include "reloc.h"
@@ -561,6 +564,88 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
   ibase->apply_incremental_relocs(symtab, layout, of);
   of->resize(file_size);
   return of;
+}
+
+void
+check_update_arrays(Layout* layout, const Input_objects* input_objects)
+{
+  struct Piece
+  {
+    uint64_t offset, size;
+    unsigned int object;
+    bool plain;
+  };
+  std::map<Output_section*, std::vector<Piece>> arrays;
+  for (Output_section* os : layout->section_list())
+    if (os->has_fixed_layout()
+	&& (os->type() == elfcpp::SHT_INIT_ARRAY
+	    || os->type() == elfcpp::SHT_FINI_ARRAY
+	    || os->type() == elfcpp::SHT_PREINIT_ARRAY
+	    || (is_cident(os->name())
+		&& (os->flags() & elfcpp::SHF_ALLOC) != 0)))
+      arrays[os];
+  if (arrays.empty())
+    return;
+
+  // Which objects were read again.
+  std::vector<bool> changed;
+  unsigned int n = 0;
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p, ++n)
+    {
+      changed.push_back(!(*p)->is_incremental());
+      for (unsigned int i = 1; i < (*p)->shnum(); ++i)
+	{
+	  Output_section* os = (*p)->output_section(i);
+	  if (os == NULL)
+	    continue;
+	  auto a = arrays.find(os);
+	  if (a == arrays.end())
+	    continue;
+	  const uint64_t off = (*p)->output_section_offset(i);
+	  const uint64_t len = (*p)->section_size(i);
+	  if (len != 0)
+	    a->second.push_back({off, len, n,
+				 (*p)->section_name(i) == os->name()});
+	}
+    }
+
+  for (auto& a : arrays)
+    {
+      Output_section* os = a.first;
+      std::vector<Piece>& pieces = a.second;
+      std::stable_sort(pieces.begin(), pieces.end(),
+		       [](const Piece& x, const Piece& y)
+		       { return x.offset < y.offset; });
+      // The pieces follow one another from the start; those of one name
+      // keep the input order, and an object read again may not move
+      // among prioritized or converted pieces, whose order is not only
+      // the input order.
+      bool ok = true;
+      bool any_special = false, any_changed = false;
+      uint64_t end = 0;
+      unsigned int last_object = 0;
+      for (const Piece& p : pieces)
+	{
+	  // Alignment padding is no hole: less than the piece's offset
+	  // is aligned to, within the section's alignment.
+	  const uint64_t align = std::min<uint64_t>(p.offset & -p.offset,
+						    os->addralign());
+	  ok = (ok && p.offset >= end && p.offset - end < std::max<uint64_t>(
+		  align, 1)
+		&& p.object >= last_object);
+	  end = p.offset + p.size;
+	  last_object = p.object;
+	  any_special = any_special || !p.plain;
+	  any_changed = any_changed || changed[p.object];
+	}
+      if (!ok || (any_special && any_changed)
+	  || end > static_cast<uint64_t>(os->data_size()))
+	varn_fallback(_("%s: entries cannot be updated in place; "
+			"relink with --incremental-full"), os->name());
+      if (end < static_cast<uint64_t>(os->data_size()))
+	os->shrink_fixed_layout(end);
+    }
 }
 
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\
