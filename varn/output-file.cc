@@ -544,8 +544,10 @@ void
 Output_file::resize(off_t file_size)
 {
   // An update that grows the output is held to the same room as a link
-  // that creates it.
-  if (file_size > this->file_size_ && this->o_ >= 0)
+  // that creates it; one that writes a new file beside the old one needs
+  // room for all of it.
+  if ((file_size > this->file_size_ || this->replace_on_close_)
+      && this->o_ >= 0)
     this->check_free_space(file_size);
   if (this->replace_on_close_ && !this->map_is_anonymous_)
     this->resize_private_copy(file_size);
@@ -712,21 +714,22 @@ Output_file::replace_file()
 	  if (o < 0 && errno != EEXIST)
 	    break;
 	}
+      // The new file stays unseen: its failures name the output.
       if (o < 0)
-	varn_error(_("%s: open: %s"), tmp.c_str(), strerror(errno));
+	varn_error(_("%s: open: %s"), this->name_, strerror(errno));
       else
 	{
 	  bool ok = true;
 	  if (::fchmod(o, this->mode_) < 0)
 	    {
-	      varn_error(_("%s: chmod: %s"), tmp.c_str(), strerror(errno));
+	      varn_error(_("%s: chmod: %s"), this->name_, strerror(errno));
 	      ok = false;
 	    }
 	  ok = ok && write_image(o, this->base_, this->file_size_,
-				 tmp.c_str());
+				 this->name_);
 	  if (sys->close(o) < 0 && ok)
 	    {
-	      varn_error(_("%s: close: %s"), tmp.c_str(), strerror(errno));
+	      varn_error(_("%s: close: %s"), this->name_, strerror(errno));
 	      ok = false;
 	    }
 	  if (ok && ::rename(tmp.c_str(), this->name_) < 0)
