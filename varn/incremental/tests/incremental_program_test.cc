@@ -2,7 +2,10 @@
 // driver: each output, full or updated, runs like the same program
 // linked without incremental linking.
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include "elfcpp.h"
 #include "host_elf.h"
 #include "korvo-run.h"
+#include "link_helpers.h"
 #include "program_fixture.h"
 
 namespace
@@ -391,6 +395,212 @@ TEST_F(Incremental_program_test, FullDiskRefusesAnUpdateFirst)
   EXPECT_EQ(std::string::npos, err.find(".tmp")) << err;
   EXPECT_EQ("1\n", korvo::testing::read_file(this->path("out2")));
   EXPECT_EQ("prog\n", korvo::testing::read_file(this->path("left")));
+}
+
+// The edit-compile-link loop of a small program of C and C++ files, an
+// archive and the C and C++ libraries: after each edit the changed files
+// are compiled and the program linked with --incremental on the same
+// command line; it must run like the full link of the same objects, and
+// each edit must go the way the table says.
+TEST_F(Incremental_program_test, EditCompileLinkLoop)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pie"};
+  std::map<std::string, std::string> files = {
+    {"util.h",
+     "#define FACTOR 3\n"
+     "static inline int scaled(int x) { return x * FACTOR; }\n"},
+    {"main.cc",
+     "#include <cstdio>\n"
+     "#include <regex.h>\n"
+     "#include <stdexcept>\n"
+     "#include \"util.h\"\n"
+     "extern \"C\" {\n"
+     "int calc(int); const char* greeting(void); int counter_value(void);\n"
+     "int registered(void); int extra(int); int more(int);\n"
+     "}\n"
+     "struct Shape\n"
+     "{ virtual ~Shape() {} virtual int area() const = 0;\n"
+     "  virtual const char* name() const = 0; };\n"
+     "Shape* make_shape(int);\n"
+     "int check(int);\n"
+     "int main()\n"
+     "{\n"
+     "  std::printf(\"calc %d\\n\", calc(4));\n"
+     "  std::printf(\"greeting %s\\n\", greeting());\n"
+     "  std::printf(\"counter %d registered %d\\n\", counter_value(),"
+     " registered());\n"
+     "  for (int i = 0; i < 3; ++i)\n"
+     "    { Shape* s = make_shape(i);\n"
+     "      std::printf(\"%s %d\\n\", s->name(), s->area()); delete s; }\n"
+     "  try { check(scaled(2)); std::puts(\"checked\"); }\n"
+     "  catch (const std::exception& e)"
+     " { std::printf(\"caught %s\\n\", e.what()); }\n"
+     "  regex_t re;\n"
+     "  regmatch_t m[1];\n"
+     "  regcomp(&re, \"b+\", REG_EXTENDED);\n"
+     "  m[0].rm_so = 3;\n"
+     "  m[0].rm_eo = 6;\n"
+     "  int r = regexec(&re, \"aabbcc\", 1, m, REG_STARTEND);\n"
+     "  std::printf(\"regexec %d %d %d\\n\", r, (int) m[0].rm_so,"
+     " (int) m[0].rm_eo);\n"
+     "  std::printf(\"extra %d\\n\", extra(5));\n"
+     "  // more\n"
+     "  return 0;\n"
+     "}\n"},
+    {"shapes.cc",
+     "struct Shape\n"
+     "{ virtual ~Shape() {} virtual int area() const = 0;\n"
+     "  virtual const char* name() const = 0; };\n"
+     "struct Square : Shape\n"
+     "{ int s; Square(int x) : s(x) {}\n"
+     "  int area() const override { return s * s; }\n"
+     "  const char* name() const override { return \"square\"; } };\n"
+     "Shape* make_shape(int i) { return new Square(i + 1); }\n"},
+    {"calc.c",
+     "#include \"util.h\"\n"
+     "__attribute__((noinline)) int helper(int x) { return x + 1; }\n"
+     "int calc(int x) { return scaled(helper(x)); }\n"},
+    {"text.c",
+     "int counter = 5;\n"
+     "const char* greeting(void) { return \"hello\"; }\n"
+     "int counter_value(void) { return counter; }\n"},
+    {"ctor.c",
+     "static int reg;\n"
+     "__attribute__((constructor)) static void init(void) { reg = 42; }\n"
+     "int registered(void) { return reg; }\n"},
+    {"checks.cc",
+     "#include <stdexcept>\n"
+     "int check(int x)\n"
+     "{ if (x > 7) throw std::runtime_error(\"too big\"); return x; }\n"},
+    {"extra.c", "int extra(int x) { return x + 100; }\n"},
+    {"other.c", "int extra(int x) { return x + 200; }\n"},
+  };
+  auto build = [&](const std::string& file) {
+    if (file.size() > 2 && file.compare(file.size() - 2, 2, ".h") == 0)
+      this->dir_.write(file, files[file]);
+    else
+      this->compile(file, files[file], flags);
+  };
+  auto archive = [&](const char* name, const char* member) {
+    varn_test::write_archive(
+	this->path(name),
+	{{std::string(member) + ".o/",
+	  korvo::testing::read_file(this->path(std::string(member) + ".o")),
+	  {"extra"}}});
+  };
+  this->dir_.write("util.h", files["util.h"]);
+  for (const auto& f : files)
+    build(f.first);
+  archive("libextra.a", "extra");
+  archive("libother.a", "other");
+  // A program this small keeps little room at 10%.
+  std::vector<std::string> args = {
+    "-no-pie", "-Wl,--incremental-patch=100", "main.o", "shapes.o",
+    "calc.o", "text.o", "ctor.o", "checks.o", "libextra.a", "libother.a"};
+  Result r = this->link("--incremental-full", args);
+  ASSERT_EQ(0, r.status) << r.err;
+  this->expect_full_link_runs_alike(args);
+  std::string last = this->run().out;
+
+  const struct
+  {
+    const char* kind;
+    std::vector<std::pair<std::string, std::string>> changes;
+    Outcome want;
+  } edits[] = {
+    {"function body", {{"calc.c",
+       "#include \"util.h\"\n"
+       "__attribute__((noinline)) int helper(int x) { return x + 2; }\n"
+       "int calc(int x) { return scaled(helper(x)); }\n"}}, IN_PLACE},
+    {"new function", {{"calc.c",
+       "#include \"util.h\"\n"
+       "__attribute__((noinline)) int helper(int x) { return x + 2; }\n"
+       "__attribute__((noinline)) int twice(int x)"
+       " { return helper(x) * 2; }\n"
+       "int calc(int x) { return scaled(twice(x)); }\n"}}, IN_PLACE},
+    {"removed function", {{"calc.c",
+       "#include \"util.h\"\n"
+       "__attribute__((noinline)) int twice(int x) { return x * 2; }\n"
+       "int calc(int x) { return scaled(twice(x)); }\n"}}, IN_PLACE},
+    {"globals with initializers", {{"text.c",
+       "int counter = 8;\n"
+       "int bonus = 2;\n"
+       "const char* greeting(void) { return \"hello\"; }\n"
+       "int counter_value(void) { return counter + bonus; }\n"}}, IN_PLACE},
+    {"string constant", {{"text.c",
+       "int counter = 8;\n"
+       "int bonus = 2;\n"
+       "const char* greeting(void) { return \"hello, world\"; }\n"
+       "int counter_value(void) { return counter + bonus; }\n"}}, IN_PLACE},
+    {"class with virtual functions", {{"shapes.cc",
+       "struct Shape\n"
+       "{ virtual ~Shape() {} virtual int area() const = 0;\n"
+       "  virtual const char* name() const = 0; };\n"
+       "struct Square : Shape\n"
+       "{ int s; Square(int x) : s(x) {}\n"
+       "  int area() const override { return s * s; }\n"
+       "  const char* name() const override { return \"square\"; } };\n"
+       "struct Triangle : Shape\n"
+       "{ int b, h; Triangle(int x, int y) : b(x), h(y) {}\n"
+       "  int area() const override { return b * h / 2; }\n"
+       "  const char* name() const override { return \"triangle\"; } };\n"
+       "Shape* make_shape(int i)\n"
+       "{ if (i == 2) return new Triangle(4, 3);"
+       " return new Square(i + 1); }\n"}}, IN_PLACE},
+    {"header of many files", {{"util.h",
+       "#define FACTOR 4\n"
+       "static inline int scaled(int x) { return x * FACTOR; }\n"},
+       {"main.cc", ""}, {"calc.c", ""}}, IN_PLACE},
+    {"removed constructor", {{"ctor.c",
+       "static int reg = 7;\n"
+       "int registered(void) { return reg; }\n"}}, IN_PLACE},
+    {"new source file", {{"more.c", "int more(int x) { return x * 3; }\n"},
+			 {"main.cc", ""}}, RELINKED},
+    {"removed object", {{"main.cc", ""}}, RELINKED},
+    {"changed library order", {}, RELINKED},
+  };
+  std::string table;
+  for (const auto& e : edits)
+    {
+      SCOPED_TRACE(e.kind);
+      const std::string kind = e.kind;
+      const std::string call = "  std::printf(\"more %d\\n\", more(2));\n";
+      std::string& main_cc = files["main.cc"];
+      if (kind == "new source file")
+	main_cc.replace(main_cc.find("  // more\n"), 10, call);
+      else if (kind == "removed object")
+	main_cc.replace(main_cc.find(call), call.size(), "  // more\n");
+      for (const auto& c : e.changes)
+	{
+	  if (!c.second.empty())
+	    files[c.first] = c.second;
+	  build(c.first);
+	}
+      if (kind == "new source file")
+	args.insert(args.begin() + 7, "more.o");
+      else if (kind == "removed object")
+	args.erase(args.begin() + 7);
+      else if (kind == "changed library order")
+	std::swap(args[args.size() - 1], args[args.size() - 2]);
+      r = this->link("--incremental", args);
+      const Outcome got = outcome(r);
+      table += std::string(e.kind) + ": " + outcome_names[got] + "\n";
+      EXPECT_EQ(e.want, got) << r.err;
+      if (got == REFUSED)
+	{
+	  EXPECT_EQ(last, this->run().out);
+	  r = this->link("--incremental-full", args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	}
+      this->expect_full_link_runs_alike(args);
+      const std::string out = this->run().out;
+      EXPECT_NE(last, out);
+      last = out;
+    }
+  std::printf("%s", table.c_str());
+  EXPECT_NE(std::string::npos, last.find("caught too big")) << last;
+  EXPECT_NE(std::string::npos, last.find("regexec 0 3 4")) << last;
+  EXPECT_NE(std::string::npos, last.find("extra 205")) << last;
 }
 
 }  // End anonymous namespace.
