@@ -119,52 +119,49 @@ Sized_incremental_binary<size, big_endian>::dynamic_symbol_version(
 	return off < strings.len ? str + off : NULL;
       };
 
-      // The version name of each index the base defines or needs.
+      // The version name of each index the base defines or needs.  The
+      // records of a section are chained by their "next" fields: VISIT
+      // takes a record's offset and gives that field.
       std::vector<const char*> names(1 << 15, NULL);
+      auto walk = [](uint64_t len, unsigned int count, uint64_t off,
+		     uint64_t record_size, auto&& visit) {
+	for (unsigned int i = 0; i < count && off + record_size <= len; ++i)
+	  {
+	    const uint64_t next = visit(off);
+	    if (next == 0)
+	      break;
+	    off += next;
+	  }
+      };
       Range r;
       if (find(elfcpp::SHT_GNU_verneed, &r))
 	{
 	  const unsigned char* p = this->image_ + r.off;
-	  uint64_t off = 0;
-	  for (unsigned int i = 0;
-	       i < r.info && off + elfcpp::verneed_size <= r.len; ++i)
-	    {
-	      elfcpp::Verneed<size, big_endian> vn(p + off);
-	      uint64_t aux = off + vn.get_vn_aux();
-	      for (unsigned int j = 0;
-		   j < vn.get_vn_cnt() && aux + elfcpp::vernaux_size <= r.len;
-		   ++j)
-		{
-		  elfcpp::Vernaux<size, big_endian> va(p + aux);
-		  names[va.get_vna_other() & 0x7fff]
-		    = string_at(va.get_vna_name());
-		  if (va.get_vna_next() == 0)
-		    break;
-		  aux += va.get_vna_next();
-		}
-	      if (vn.get_vn_next() == 0)
-		break;
-	      off += vn.get_vn_next();
-	    }
+	  walk(r.len, r.info, 0, elfcpp::verneed_size, [&](uint64_t off) {
+	    elfcpp::Verneed<size, big_endian> vn(p + off);
+	    walk(r.len, vn.get_vn_cnt(), off + vn.get_vn_aux(),
+		 elfcpp::vernaux_size, [&](uint64_t aux) {
+	      elfcpp::Vernaux<size, big_endian> va(p + aux);
+	      names[va.get_vna_other() & 0x7fff]
+		= string_at(va.get_vna_name());
+	      return va.get_vna_next();
+	    });
+	    return vn.get_vn_next();
+	  });
 	}
       if (find(elfcpp::SHT_GNU_verdef, &r))
 	{
 	  const unsigned char* p = this->image_ + r.off;
-	  uint64_t off = 0;
-	  for (unsigned int i = 0;
-	       i < r.info && off + elfcpp::verdef_size <= r.len; ++i)
-	    {
-	      elfcpp::Verdef<size, big_endian> vd(p + off);
-	      const uint64_t aux = off + vd.get_vd_aux();
-	      if ((vd.get_vd_flags() & elfcpp::VER_FLG_BASE) == 0
-		  && aux + elfcpp::verdaux_size <= r.len)
-		names[vd.get_vd_ndx() & 0x7fff]
-		  = string_at(elfcpp::Verdaux<size, big_endian>(p + aux)
-			      .get_vda_name());
-	      if (vd.get_vd_next() == 0)
-		break;
-	      off += vd.get_vd_next();
-	    }
+	  walk(r.len, r.info, 0, elfcpp::verdef_size, [&](uint64_t off) {
+	    elfcpp::Verdef<size, big_endian> vd(p + off);
+	    const uint64_t aux = off + vd.get_vd_aux();
+	    if ((vd.get_vd_flags() & elfcpp::VER_FLG_BASE) == 0
+		&& aux + elfcpp::verdaux_size <= r.len)
+	      names[vd.get_vd_ndx() & 0x7fff]
+		= string_at(elfcpp::Verdaux<size, big_endian>(p + aux)
+			    .get_vda_name());
+	    return vd.get_vd_next();
+	  });
 	}
 
       const uint64_t count = std::min<uint64_t>(dynsym.len / Sizes::sym_size,

@@ -724,6 +724,17 @@ TEST(OutputFile, FatalFailuresRemoveTheOutput)
     "fatal error: .*no/such/dir: open: No such file or directory");
 }
 
+// A file system of 4 KiB blocks with BLOCKS of them free.
+template<unsigned long blocks>
+int
+file_system_of(int, struct statvfs* v)
+{
+  memset(v, 0, sizeof *v);
+  v->f_bsize = v->f_frsize = 4096;
+  v->f_bfree = v->f_bavail = blocks;
+  return 0;
+}
+
 // An output its file system cannot hold is refused before any space is
 // reserved or any byte written, and the old output stays; a fitting one
 // is written beside it and takes its name only at close.
@@ -737,13 +748,7 @@ TEST(OutputFile, NewFileReplacesTheOldOneAtClose)
   EXPECT_EXIT({
       install_options({"-o", name.c_str()});
       Output_file_system_calls calls = system_calls();
-      calls.fstatvfs = [](int, struct statvfs* v)
-      {
-	memset(v, 0, sizeof *v);
-	v->f_bsize = v->f_frsize = 4096;
-	v->f_bfree = v->f_bavail = 10;
-	return 0;
-      };
+      calls.fstatvfs = file_system_of<10>;
       calls.posix_fallocate = [](int, off_t, off_t) { abort(); return 0; };
       Output_file::set_system_calls(&calls);
       Output_file of(name.c_str());
@@ -923,13 +928,7 @@ TEST(OutputFile, IncrementalBase)
   EXPECT_EXIT({
       install_options({"-o", big.c_str()});
       Output_file_system_calls calls = system_calls();
-      calls.fstatvfs = [](int, struct statvfs* v)
-      {
-	memset(v, 0, sizeof *v);
-	v->f_bsize = v->f_frsize = 4096;
-	v->f_bfree = v->f_bavail = 2;
-	return 0;
-      };
+      calls.fstatvfs = file_system_of<2>;
       calls.write = [](int, const void*, size_t) -> ssize_t { abort(); };
       Output_file::set_system_calls(&calls);
       Output_file of(big.c_str());

@@ -397,6 +397,16 @@ TEST_F(Incremental_program_test, FullDiskRefusesAnUpdateFirst)
   EXPECT_EQ("prog\n", korvo::testing::read_file(this->path("left")));
 }
 
+// The shapes of the edit loop: a class with virtual functions.
+const char* const shapes =
+     "struct Shape\n"
+     "{ virtual ~Shape() {} virtual int area() const = 0;\n"
+     "  virtual const char* name() const = 0; };\n"
+     "struct Square : Shape\n"
+     "{ int s; Square(int x) : s(x) {}\n"
+     "  int area() const override { return s * s; }\n"
+     "  const char* name() const override { return \"square\"; } };\n";
+
 // The edit-compile-link loop of a small program of C and C++ files, an
 // archive and the C and C++ libraries: after each edit the changed files
 // are compiled and the program linked with --incremental on the same
@@ -448,14 +458,8 @@ TEST_F(Incremental_program_test, EditCompileLinkLoop)
      "  return 0;\n"
      "}\n"},
     {"shapes.cc",
-     "struct Shape\n"
-     "{ virtual ~Shape() {} virtual int area() const = 0;\n"
-     "  virtual const char* name() const = 0; };\n"
-     "struct Square : Shape\n"
-     "{ int s; Square(int x) : s(x) {}\n"
-     "  int area() const override { return s * s; }\n"
-     "  const char* name() const override { return \"square\"; } };\n"
-     "Shape* make_shape(int i) { return new Square(i + 1); }\n"},
+     std::string(shapes)
+     + "Shape* make_shape(int i) { return new Square(i + 1); }\n"},
     {"calc.c",
      "#include \"util.h\"\n"
      "__attribute__((noinline)) int helper(int x) { return x + 1; }\n"
@@ -533,14 +537,8 @@ TEST_F(Incremental_program_test, EditCompileLinkLoop)
        "const char* greeting(void) { return \"hello, world\"; }\n"
        "int counter_value(void) { return counter + bonus; }\n"}}, IN_PLACE},
     {"class with virtual functions", {{"shapes.cc",
-       "struct Shape\n"
-       "{ virtual ~Shape() {} virtual int area() const = 0;\n"
-       "  virtual const char* name() const = 0; };\n"
-       "struct Square : Shape\n"
-       "{ int s; Square(int x) : s(x) {}\n"
-       "  int area() const override { return s * s; }\n"
-       "  const char* name() const override { return \"square\"; } };\n"
-       "struct Triangle : Shape\n"
+       std::string(shapes)
+       + "struct Triangle : Shape\n"
        "{ int b, h; Triangle(int x, int y) : b(x), h(y) {}\n"
        "  int area() const override { return b * h / 2; }\n"
        "  const char* name() const override { return \"triangle\"; } };\n"
