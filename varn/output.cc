@@ -194,6 +194,25 @@ Output_fill_eh_frame::do_write(Output_file* of, off_t off, size_t len) const
   of->write_output_view(off, len, oview);
 }
 
+unsigned int
+init_fini_priority(const char* name)
+{
+  bool is_ctors = (is_prefix_of(".ctors.", name)
+		   || is_prefix_of(".dtors.", name));
+  bool is_init = (is_prefix_of(".init_array.", name)
+		  || is_prefix_of(".fini_array.", name));
+  if (!is_ctors && !is_init)
+    return 0;
+  const char* rest = name + (is_ctors ? 7 : 12);
+  char* end;
+  unsigned long n = strtoul(rest, &end, 10);
+  if (*end != '\0')
+    return 0;
+  if (is_ctors)
+    return 65535 - static_cast<unsigned int>(n);
+  return static_cast<unsigned int>(n);
+}
+
 // ---- Input_section entries.
 
 Output_section::Input_section::Input_section(Relobj* object,
@@ -1468,21 +1487,7 @@ class Output_section::Input_section_sort_entry
   get_priority() const
   {
     varn_assert(this->section_has_name_);
-    const char* name = this->section_name_.c_str();
-    bool is_ctors = (is_prefix_of(".ctors.", name)
-		     || is_prefix_of(".dtors.", name));
-    bool is_init = (is_prefix_of(".init_array.", name)
-		    || is_prefix_of(".fini_array.", name));
-    if (!is_ctors && !is_init)
-      return 0;
-    const char* rest = name + (is_ctors ? 7 : 12);
-    char* end;
-    unsigned long n = strtoul(rest, &end, 10);
-    if (*end != '\0')
-      return 0;
-    if (is_ctors)
-      return 65535 - static_cast<unsigned int>(n);
-    return static_cast<unsigned int>(n);
+    return init_fini_priority(this->section_name_.c_str());
   }
 
   bool

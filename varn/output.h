@@ -785,6 +785,11 @@ class Output_relaxed_input_section : public Output_section_data_build
   unsigned int shndx_;
 };
 
+// The priority of an input section of a constructor or destructor list
+// by its name (".init_array.N", ".ctors.N" counted backwards), 0 for none.
+unsigned int
+init_fini_priority(const char* name);
+
 // Writes free space of a debug section during an incremental update as
 // empty units.
 

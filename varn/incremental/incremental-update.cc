@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <tuple>
 
 #include "elfcpp.h"
 #include "gc.h"
@@ -572,8 +574,20 @@ check_update_arrays(Layout* layout, const Input_objects* input_objects)
   struct Piece
   {
     uint64_t offset, size;
-    unsigned int object;
-    bool plain;
+    unsigned int object, shndx;
+    std::string name;
+  };
+  // The order a full link gives the pieces (input order where no piece
+  // has a priority): prioritized ones first by priority, then plain
+  // .ctors and .dtors last, then by name and input position.
+  auto order = [](const Piece& p) {
+    const bool prioritized = p.name.find('.', 1) != std::string::npos;
+    return std::make_tuple(!prioritized,
+			   (prioritized
+			    ? init_fini_priority(p.name.c_str())
+			    : static_cast<unsigned int>(p.name == ".ctors"
+							|| p.name == ".dtors")),
+			   p.name, p.object, p.shndx);
   };
   std::map<Output_section*, std::vector<Piece>> arrays;
   for (Output_section* os : layout->section_list())
@@ -587,13 +601,10 @@ check_update_arrays(Layout* layout, const Input_objects* input_objects)
   if (arrays.empty())
     return;
 
-  // Which objects were read again.
-  std::vector<bool> changed;
   unsigned int n = 0;
   for (auto p = input_objects->relobj_begin();
        p != input_objects->relobj_end(); ++p, ++n)
     {
-      changed.push_back(!(*p)->is_incremental());
       for (unsigned int i = 1; i < (*p)->shnum(); ++i)
 	{
 	  Output_section* os = (*p)->output_section(i);
@@ -605,8 +616,7 @@ check_update_arrays(Layout* layout, const Input_objects* input_objects)
 	  const uint64_t off = (*p)->output_section_offset(i);
 	  const uint64_t len = (*p)->section_size(i);
 	  if (len != 0)
-	    a->second.push_back({off, len, n,
-				 (*p)->section_name(i) == os->name()});
+	    a->second.push_back({off, len, n, i, (*p)->section_name(i)});
 	}
     }
 
@@ -617,30 +627,23 @@ check_update_arrays(Layout* layout, const Input_objects* input_objects)
       std::stable_sort(pieces.begin(), pieces.end(),
 		       [](const Piece& x, const Piece& y)
 		       { return x.offset < y.offset; });
-      // The pieces follow one another from the start; those of one name
-      // keep the input order, and an object read again may not move
-      // among prioritized or converted pieces, whose order is not only
-      // the input order.
+      // The pieces follow one another from the start in the full link's
+      // order.
       bool ok = true;
-      bool any_special = false, any_changed = false;
       uint64_t end = 0;
-      unsigned int last_object = 0;
-      for (const Piece& p : pieces)
+      for (size_t i = 0; i < pieces.size() && ok; ++i)
 	{
+	  const Piece& p = pieces[i];
 	  // Alignment padding is no hole: less than the piece's offset
 	  // is aligned to, within the section's alignment.
 	  const uint64_t align = std::min<uint64_t>(p.offset & -p.offset,
 						    os->addralign());
-	  ok = (ok && p.offset >= end && p.offset - end < std::max<uint64_t>(
-		  align, 1)
-		&& p.object >= last_object);
+	  ok = (p.offset >= end
+		&& p.offset - end < std::max<uint64_t>(align, 1)
+		&& (i == 0 || !(order(p) < order(pieces[i - 1]))));
 	  end = p.offset + p.size;
-	  last_object = p.object;
-	  any_special = any_special || !p.plain;
-	  any_changed = any_changed || changed[p.object];
 	}
-      if (!ok || (any_special && any_changed)
-	  || end > static_cast<uint64_t>(os->data_size()))
+      if (!ok || end > static_cast<uint64_t>(os->data_size()))
 	varn_fallback(_("%s: entries cannot be updated in place; "
 			"relink with --incremental-full"), os->name());
       if (end < static_cast<uint64_t>(os->data_size()))

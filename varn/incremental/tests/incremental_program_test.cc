@@ -193,6 +193,7 @@ TEST_F(Incremental_program_test, ExceptionsSurviveFullLinksAndUpdates)
 // to a list that the program walks at start: constructors, or function
 // pointers in a section bounded by __start_ and __stop_ symbols (ten words,
 // enough for the 10% of patch space that such a section must not get).
+// The full link sorts constructors of a priority before the others.
 struct List_program
 {
   const char* kind;
@@ -215,6 +216,13 @@ list_programs()
 	       "#include <stdio.h>\n"
 	       "__attribute__((constructor)) static void b(void)"
 	       " { puts(\"b\"); }\n"});
+  // a.o's, of a priority, run first, before those of the start files.
+  v.push_back({"prioritized constructors", ".init_array",
+	       v[0].main,
+	       "#include <stdio.h>\n"
+	       "__attribute__((constructor(101))) static void a(void)"
+	       " { puts(\"a\"); }\n",
+	       v[0].entry_b});
   std::string a = "#include <stdio.h>\n";
   for (int i = 0; i < 9; ++i)
     a += "static void a" + std::to_string(i) + "(void) { puts(\"a"
