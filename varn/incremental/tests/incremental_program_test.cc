@@ -345,11 +345,48 @@ TEST_F(Incremental_program_test, UpdatesKeepSymbolVersions)
   varn_test::Host_image full(this->path("full")), upd(this->path("prog"));
   for (const char* name : {".gnu.version", ".gnu.version_r"})
     {
-      ASSERT_EQ(1U, upd.sections.count(name)) << name;
+      EXPECT_EQ(1U, upd.sections.count(name)) << name;
       EXPECT_EQ(full.sections[name].size, upd.sections[name].size) << name;
     }
-  EXPECT_EQ(full.contents(".gnu.version_r").size(),
-	    upd.contents(".gnu.version_r").size());
+
+  // A shared library keeps the versions its script gives its exports for
+  // the objects carried over too: a program bound to them still loads it.
+  this->compile("a.c", "int lib_a(int x) { return x + 1; }\n",
+		{"-O1", "-fPIC"});
+  this->compile("b.c", "int lib_b(int x) { return x * 2; }\n",
+		{"-O1", "-fPIC"});
+  this->dir_.write("v.map", "V1 { global: lib_a; lib_b; local: *; };\n");
+  const std::vector<std::string> lib = {"-shared", "--version-script",
+					"v.map", "-o", "libv.so", "a.o",
+					"b.o"};
+  std::vector<std::string> lib_full = lib;
+  lib_full.insert(lib_full.begin(), "--incremental-full");
+  r = Varn_program_test::run(lib_full);
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string versions
+    = varn_test::Host_image(this->path("libv.so")).contents(".gnu.version");
+  EXPECT_NE("", versions);
+  this->compile("use.c",
+		"#include <stdio.h>\n"
+		"int lib_a(int); int lib_b(int);\n"
+		"int main(void)"
+		" { printf(\"%d %d\\n\", lib_a(1), lib_b(3)); return 0; }\n",
+		flags);
+  r = this->link("", {"-no-pie", "use.o", "-L.", "-lv",
+		      "-Wl,-rpath," + this->dir_.path()}, "use");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("2 6\n", this->run("use").out);
+  this->compile("b.c", "int lib_b(int x) { return x * 3; }\n",
+		{"-O1", "-fPIC"});
+  std::vector<std::string> lib_update = lib;
+  lib_update.insert(lib_update.begin(), "--incremental");
+  r = Varn_program_test::run(lib_update);
+  EXPECT_EQ(IN_PLACE, outcome(r)) << r.err;
+  Result use = this->run("use");
+  EXPECT_EQ(0, use.status) << use.err;
+  EXPECT_EQ("2 9\n", use.out);
+  EXPECT_EQ(versions, varn_test::Host_image(this->path("libv.so"))
+	    .contents(".gnu.version"));
 }
 
 // An update writes a new file beside its base: a file system without room
