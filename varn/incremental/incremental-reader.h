@@ -867,6 +867,9 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
+  // The records of archives and scripts made for the entries.
+  std::vector<Incremental_library*> libraries_;
+  std::vector<Script_info*> scripts_;
   std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
   std::vector<Copy_reloc> copy_relocs_;
