@@ -622,8 +622,9 @@ namespace
   };
 
   // Under a file-size limit the programs that write files report the
-  // failed write instead of dying by SIGXFSZ; an old output stays as it
-  // was, a new archive they created is removed, and nothing else is left.
+  // failed write, naming the output and the cause, instead of dying by
+  // SIGXFSZ; an old output stays as it was, a new archive they created is
+  // removed, and nothing else is left.
   TEST_F(FileSizeLimit, NoPartialOutputs)
   {
     std::string big = "char big[1 << 15] = { 1 };\n";
@@ -664,9 +665,13 @@ namespace
       options.file_size_limit = 8192;
       r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
                                       c.args, "", options);
+      // The message names the output and the cause, the file-size limit
+      // (the object library reports any short write as a full disk).
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_TRUE(r.err.find("File too large") != std::string::npos ||
-                  r.err.find("No space left on device") != std::string::npos)
+      EXPECT_NE(r.err.find(std::string(c.output) + ": File too large"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("No space left on device"), std::string::npos)
           << r.err;
       if (c.old)
         EXPECT_EQ(korvo::testing::read_file(out), c.old);
