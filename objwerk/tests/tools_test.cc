@@ -695,6 +695,72 @@ namespace
 
 namespace
 {
+  // ------------------------------------------------- interrupted outputs
+
+  class Interrupted : public Utility
+  {
+  };
+
+  // SIGINT, SIGTERM or SIGHUP in the middle of a write: the program dies
+  // by the signal, its unfinished new files (and the directory of an
+  // archive copy) are gone, an old output or an input written in place
+  // stays as it was, and a new archive it created is removed.
+  TEST_F(Interrupted, NoTemporariesAndOldOutputsStay)
+  {
+    compile("big", "char big[64 << 20] = { 1 };\n");
+    ASSERT_EQ(run("shelver", {"rc", "big.a", "big.o"}).status, 0);
+    const std::string object = korvo::testing::read_file(dir.file("big.o"));
+    const std::string archive = korvo::testing::read_file(dir.file("big.a"));
+    struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      const char *output;
+      const std::string *old;  // the output's old contents; null: none
+      size_t new_entries;       // made before the signal is sent
+    } cases[] = {
+      {"recast", {"big.o", "out.o"}, "out.o", &archive, 1},
+      {"recast", {"big.o", "out.o"}, "out.o", nullptr, 1},
+      {"strip", {"-g", "big.o"}, "big.o", &object, 1},
+      {"strip", {"-g", "-o", "out.o", "big.o"}, "out.o", nullptr, 1},
+      {"recast", {"big.a", "out.a"}, "out.a", &object, 2},
+      {"strip", {"-g", "big.a"}, "big.a", &archive, 2},
+      {"shelver", {"rc", "out.a", "big.o"}, "out.a", nullptr, 2},
+      {"shelver", {"r", "big.a", "big.o"}, "big.a", &archive, 1},
+    };
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int n = 0;
+    for (const auto &c : cases)
+    {
+      const int sig = signals[n++ % 3];
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " +
+                   c.args.back() + " " + strsignal(sig));
+      const std::string out = dir.file(c.output);
+      if (c.old)
+        korvo::testing::write_file(out, *c.old);
+      else
+        unlink(out.c_str());
+      const std::vector<std::string> before = listing();
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      options.argv0 = c.program;
+      options.send_signal = sig;
+      options.signal_when = [&] { return listing().size() >= before.size() + c.new_entries; };
+      run_result_t r = korvo::testing::run_program(
+        korvo::testing::bin_path(c.program), c.args, "", options);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(r.signal, sig) << r.err;
+      EXPECT_EQ(listing(), before);
+      if (c.old)
+        EXPECT_TRUE(korvo::testing::read_file(out) == *c.old);
+      else
+        EXPECT_FALSE(file_exists(out));
+    }
+  }
+}
+
+namespace
+{
   // ------------------------------------------------------ truncated archives
 
   class TruncatedArchive : public Utility
