@@ -586,6 +586,12 @@ Dbgbundle_output_file::finalize()
       dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
     }
   this->fd_ = NULL;
+  // A run with errors fails: an old package stays as it was.
+  if (parameters->errors()->error_count() > 0)
+    {
+      this->file_.discard();
+      return;
+    }
   if (!this->file_.commit())
     dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
 }
@@ -1933,6 +1939,6 @@ dbgbundle_main(int argc, char** argv)
 
   dbgbundle_run(output, exe, inputs, verbose);
 
-  // Counted errors fail the run; the package is still complete.
+  // Counted errors fail the run, which then writes no package.
   return errors->error_count() > 0 ? 1 : 0;
 }

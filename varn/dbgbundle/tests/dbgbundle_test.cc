@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <set>
@@ -743,6 +744,43 @@ TEST(Dbgbundle, CommandLine)
 	    + ": No such file or directory\n", dir.err);
 }
 
+// SIGINT, SIGTERM or SIGHUP during a run: dbgbundle dies by the signal,
+// the old package stays as it was and no new file is left.
+TEST(Dbgbundle, InterruptedRunLeavesTheOldPackage)
+{
+  TempDir w;
+  std::string many = "-o p.dwp";
+  for (int i = 0; i < 2000; ++i)
+    {
+      Dwo s;
+      s.dwo_id = 0x40000 + i;
+      s.strings = "string " + std::to_string(i) + std::string(1, '\0');
+      s.has_offsets = true;
+      s.offsets = {0};
+      many += " " + s.write(w, "s" + std::to_string(i) + ".dwo");
+    }
+  w.write("many", many + "\n");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
+      SCOPED_TRACE(strsignal(sig));
+      w.write("p.dwp", "old package");
+      const std::vector<std::string> before
+	= korvo::testing::list_directory(w.path());
+      korvo::testing::run_options_t opts;
+      opts.cwd = w.path();
+      opts.argv0 = "dbgbundle";
+      opts.send_signal = sig;
+      opts.signal_when = [&] {
+	return korvo::testing::list_directory(w.path()).size() > before.size();
+      };
+      Result r = run_program(dbgbundle(), {"@many"}, "", opts);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(sig, r.signal) << r.err;
+      EXPECT_EQ("old package", korvo::testing::read_file(w.file("p.dwp")));
+      EXPECT_EQ(before, korvo::testing::list_directory(w.path()));
+    }
+}
+
 // Strings of several inputs merge; offsets keep their distance into a
 // string; an offset past the table is an error, never another string.
 TEST(Dbgbundle, StringOffsetsAreRemapped)
@@ -783,20 +821,26 @@ TEST(Dbgbundle, StringOffsetsAreRemapped)
   bad.strings = std::string("abc\0", 4);
   bad.has_offsets = true;
   bad.offsets = {0, 4, 2};
+  // The run fails, so it writes no package: an old one stays as it was.
   std::string bad_pkg = w.file("bad.pkg");
-  r = run({"-o", bad_pkg, one.write(w, "one.dwo"), bad.write(w, "bad.dwo")});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("dbgbundle: error: " + w.file("bad.dwo")
-	    + ": string offset 4 is at or past the end of its string section "
-	    "(4 bytes)\n", r.err);
-  // The package is finished all the same; the entry names no string.
-  Elf_read b = read_elf(bad_pkg);
-  ASSERT_TRUE(b.ok);
-  Index bcu = index_of(b, ".debug_cu_index");
-  const std::string& s = b.data[bcu.sets[0x303].back()];
-  EXPECT_EQ(0u, get(s, 0, 4, false));
-  EXPECT_EQ(0xffffffffu, get(s, 4, 4, false));
-  EXPECT_EQ(2u, get(s, 8, 4, false));
+  for (const char* old : {static_cast<const char*>(NULL), "old package"})
+    {
+      if (old != NULL)
+	w.write("bad.pkg", old);
+      r = run({"-o", bad_pkg, one.write(w, "one.dwo"),
+	       bad.write(w, "bad.dwo")});
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ("dbgbundle: error: " + w.file("bad.dwo")
+		+ ": string offset 4 is at or past the end of its string "
+		"section (4 bytes)\n", r.err);
+      if (old != NULL)
+	EXPECT_EQ(old, korvo::testing::read_file(bad_pkg));
+      else
+	EXPECT_FALSE(exists(bad_pkg));
+    }
+  EXPECT_EQ((std::vector<std::string>{"bad.dwo", "bad.pkg", "one.dwo",
+				      "s.pkg", "two.dwo"}),
+	    korvo::testing::list_directory(w.path()));
 }
 
 // Compressed input sections, in the ".zdebug" form and with
@@ -856,7 +900,8 @@ TEST(Dbgbundle, CompressedInputsAreInflated)
 }
 
 // Type units: several in one section each get their own entry over that
-// section; a signature of 0 is refused; a shared unit is stored once.
+// section; a signature of 0 is refused (failing the run); a shared unit
+// is stored once.
 TEST(Dbgbundle, TypeUnitsOfOneSection)
 {
   TempDir w;
@@ -885,11 +930,8 @@ TEST(Dbgbundle, TypeUnitsOfOneSection)
   EXPECT_NE(std::string::npos,
 	    r.err.find(": type unit has signature 0, which cannot be "
 		       "indexed"));
-  Elf_read z = read_elf(zpkg);
-  ASSERT_TRUE(z.ok);
-  Index ztu = index_of(z, ".debug_tu_index");
-  EXPECT_EQ(1u, ztu.used);
-  EXPECT_EQ(1u, ztu.sets.count(0x5555));
+  // A run with errors writes no package.
+  EXPECT_FALSE(exists(zpkg));
 
   Dwo zero_cu;
   zero_cu.dwo_id = 0;
@@ -899,8 +941,7 @@ TEST(Dbgbundle, TypeUnitsOfOneSection)
   EXPECT_NE(std::string::npos,
 	    r.err.find(": compilation unit has dwo_id 0, which cannot be "
 		       "indexed"));
-  EXPECT_EQ(1u, index_of(read_elf(w.file("zc.pkg")),
-			 ".debug_cu_index").used);
+  EXPECT_FALSE(exists(w.file("zc.pkg")));
 }
 
 // Index growth and probing, seen in the written index.
