@@ -4,10 +4,12 @@
 // -pie, --as-needed, the C library's GROUP script), and varn links with
 // exactly those arguments. Also a dynamic list on such a link.
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -408,6 +410,84 @@ TEST_F(Gcc_link_lines, CompressedDebugSections)
 	}
       EXPECT_EQ(5, compared);
     }
+}
+
+// The host-link example of the README links and runs as printed: its
+// commands run in a scratch directory, each start file where the host's
+// gcc finds it should that differ from the printed path.
+TEST_F(Gcc_link_lines, ReadmeExampleLinksAndRuns)
+{
+  const char* src = getenv("KORVO_SOURCE_DIR");
+  ASSERT_NE(nullptr, src);
+  const std::string readme
+    = korvo::testing::read_file(std::string(src) + "/README.md");
+  const size_t at = readme.find("      varn -o p --dynamic-linker ");
+  ASSERT_NE(std::string::npos, at);
+  const size_t begin = readme.rfind("\n\n", at) + 2;
+  const size_t end = readme.find("\n\n", at);
+  std::vector<std::vector<std::string> > commands;
+  for (size_t pos = begin; pos < end;)
+    {
+      size_t eol = readme.find('\n', pos);
+      commands.push_back(split_command(readme.substr(pos, eol - pos)));
+      pos = eol + 1;
+    }
+  ASSERT_EQ(3u, commands.size());
+  ASSERT_EQ((std::vector<std::string>{"gcc", "-c", "p.c"}), commands[0]);
+  ASSERT_EQ(std::vector<std::string>{"./p"}, commands[2]);
+
+  // A file gcc knows by its name; its directory for the -L option.
+  auto gcc_path = [](const std::string& name) {
+    Result r = korvo::testing::run_program(
+	"/usr/bin/gcc", {"-print-file-name=" + name});
+    std::string path = r.out.substr(0, r.out.find('\n'));
+    char* real = realpath(path.c_str(), NULL);
+    std::string result = real != NULL ? real : path;
+    free(real);
+    return result;
+  };
+  auto same_file = [](const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0
+	    && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
+  };
+  std::vector<std::string> link(commands[1].begin() + 1, commands[1].end());
+  int start_files = 0;
+  for (std::string& w : link)
+    {
+      const std::string base = w.substr(w.rfind('/') + 1);
+      if (w[0] == '/' && base.size() > 2
+	  && base.compare(base.size() - 2, 2, ".o") == 0)
+	{
+	  ++start_files;
+	  const std::string host = gcc_path(base);
+	  if (!same_file(w, host))
+	    w = host;
+	}
+      else if (w.compare(0, 2, "-L") == 0)
+	{
+	  const std::string libc = gcc_path("libc.so");
+	  const std::string dir = libc.substr(0, libc.rfind('/'));
+	  if (!same_file(w.substr(2), dir))
+	    w = "-L" + dir;
+	}
+    }
+  EXPECT_EQ(5, start_files);
+
+  this->dir_.write("p.c", "#include <stdio.h>\n"
+		   "int main(void) { puts(\"hello from p\"); return 0; }\n");
+  korvo::testing::run_options_t o;
+  o.cwd = this->dir_.path();
+  Result r = korvo::testing::run_program("/usr/bin/gcc", {"-c", "p.c"}, "",
+					 o);
+  ASSERT_EQ(0, r.status) << r.err;
+  r = korvo::testing::run_program(korvo::testing::bin_path("varn"), link, "",
+				  o);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  r = korvo::testing::run_program(this->dir_.file("p"), {}, "", o);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("hello from p\n", r.out);
 }
 
 } // End namespace.

@@ -640,6 +640,52 @@ TEST_F(DbgbundleGcc, ExecutableNamesItsSplitObjects)
   EXPECT_FALSE(exists(w.file("bare.dbgbundle")));
 }
 
+// A debugger finds the package of a program beside it under the name
+// PROGRAM.dwp (not under the default name), once the split objects are
+// gone.
+TEST_F(DbgbundleGcc, DebuggerFindsThePackageNamedAfterTheProgram)
+{
+  if (!exists("/usr/bin/gdb"))
+    GTEST_SKIP() << "no gdb";
+  TempDir w;
+  w.write("main.c", "struct point { int x; int y; };\n"
+	  "int helper(struct point* p);\n"
+	  "int main(void) { struct point p = { 1, 2 }; return helper(&p); }\n");
+  w.write("helper.c", "struct point { int x; int y; };\n"
+	  "int helper(struct point* p) { return p->x + p->y; }\n");
+  korvo::testing::run_options_t opts;
+  opts.cwd = w.path();
+  Result c = run_program("/usr/bin/gcc",
+			 {"-g", "-gdwarf-4", "-gsplit-dwarf", "-c", "main.c",
+			  "helper.c"}, "", opts);
+  ASSERT_EQ(0, c.status) << c.err;
+  c = run_program("/usr/bin/gcc", {"-o", "prog", "main.o", "helper.o"}, "",
+		  opts);
+  ASSERT_EQ(0, c.status) << c.err;
+  Result r = run({"-e", "prog"}, w.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  r = run({"-e", "prog", "-o", "saved.dwp"}, w.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* dwo : {"main.dwo", "helper.dwo"})
+    ASSERT_EQ(0, unlink(w.file(dwo).c_str()));
+  for (bool named_dwp : {false, true})
+    {
+      SCOPED_TRACE(named_dwp ? "prog.dwp" : "prog.dbgbundle only");
+      if (named_dwp)
+	ASSERT_EQ(0, rename(w.file("saved.dwp").c_str(),
+			    w.file("prog.dwp").c_str()));
+      Result g = run_program("/usr/bin/gdb",
+			     {"-batch", "-nx", "-ex", "ptype struct point",
+			      "-ex", "info scope helper", "prog"}, "", opts);
+      EXPECT_EQ(named_dwp,
+		g.out.find("int x;\n    int y;\n") != std::string::npos)
+	<< g.out << g.err;
+      EXPECT_EQ(named_dwp,
+		g.out.find("Symbol p is ") != std::string::npos)
+	<< g.out << g.err;
+    }
+}
+
 TEST(Dbgbundle, CommandLine)
 {
   TempDir w;
