@@ -439,17 +439,20 @@ namespace
 
     const struct
     {
+      const char *program;
       std::vector<std::string> args;
       std::string err;
     } failures[] = {
-      {{"-O", "srec", "p.o", "no/dir/x.srec"},
+      {"recast", {"-O", "srec", "p.o", "no/dir/x.srec"},
        "recast:no/dir/x.srec: No such file or directory\n"},
-      {{"-O", "tekhex", "p.o", "o.tek"},
+      {"strip", {"p.o", "-o", "no/dir/x.o"},
+       "strip:no/dir/x.o: No such file or directory\n"},
+      {"recast", {"-O", "tekhex", "p.o", "o.tek"},
        "recast:o.tek[.comment]: nonrepresentable section on output\n"},
     };
     for (const auto &f : failures)
     {
-      run_result_t r = run("recast", f.args);
+      run_result_t r = run(f.program, f.args);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err.substr(0, f.err.size()), f.err);
       EXPECT_FALSE(file_exists(dir.file(f.args.back())));
