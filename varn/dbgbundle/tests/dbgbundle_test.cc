@@ -795,8 +795,9 @@ TEST(Dbgbundle, CommandLine)
 TEST(Dbgbundle, InterruptedRunLeavesTheOldPackage)
 {
   TempDir w;
+  // Enough inputs to keep it busy for a while.
   std::string many = "-o p.dwp";
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < 6000; ++i)
     {
       Dwo s;
       s.dwo_id = 0x40000 + i;
