@@ -378,6 +378,40 @@ TEST(Dynloadcheck, ExecutesTheEntryOfTheSecondInput) {
   EXPECT_EQ(Text.err.rfind("dynloadcheck: error: ", 0), 0u);
 }
 
+TEST(Dynloadcheck, CallsIntoTheCLibrary) {
+  TempDir D{"dynload"};
+  D.write("p.c", "#include <stdio.h>\n"
+                 "#include <string.h>\n"
+                 "int main(void) {\n"
+                 "  fputs(\"to stderr\\n\", stderr);\n"
+                 "  printf(\"hello %d\\n\", (int)strlen(\"1234567\"));\n"
+                 "  return 7;\n"
+                 "}\n");
+  D.write("u.c", "int absent_function(int);\n"
+                 "int main(void) { return absent_function(3); }\n");
+  // Objects of the host compiler and of ours.
+  for (const char *Cc : {"/usr/bin/gcc", "clang"}) {
+    for (const char *F : {"p", "u"}) {
+      run_result_t C = runIn(D, Cc, {"-c", std::string(F) + ".c", "-o",
+                                     std::string(F) + ".o"});
+      ASSERT_EQ(C.status, 0) << Cc << C.err;
+    }
+    run_result_t R = runIn(D, "dynloadcheck", {"-entry=main", "p.o"});
+    EXPECT_EQ(R.status, 7) << Cc << R.err;
+    EXPECT_EQ(R.out, "hello 7\n") << Cc;
+    EXPECT_EQ(R.err.rfind("loaded 'main' at: 0x", 0), 0u) << Cc << R.err;
+    EXPECT_NE(R.err.find("\nto stderr\n"), std::string::npos) << Cc << R.err;
+
+    // An unresolved symbol is an error naming it; nothing runs.
+    run_result_t U = runIn(D, "dynloadcheck", {"-entry=main", "u.o"});
+    EXPECT_EQ(U.status, 1) << Cc << U.err;
+    EXPECT_EQ(U.out, "");
+    EXPECT_EQ(U.err.rfind("dynloadcheck: error: ", 0), 0u) << Cc << U.err;
+    EXPECT_NE(U.err.find("absent_function"), std::string::npos) << U.err;
+    EXPECT_EQ(U.err.find("loaded '"), std::string::npos) << U.err;
+  }
+}
+
 TEST(Dynloadcheck, PrintsLineInformation) {
   LoaderInputs In;
   run_result_t R = runIn(In.D, "dynloadcheck", {"-printline", "h.o", "m.o"});
