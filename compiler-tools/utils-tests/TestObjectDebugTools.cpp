@@ -3,6 +3,7 @@
 
 #include "llvm/Object/COFF.h"
 #include "llvm/ObjectYAML/COFFYAML.h"
+#include "llvm/ObjectYAML/yaml2obj.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/YAMLTraits.h"
 
@@ -216,7 +217,11 @@ TEST(Yamlify, YamlDescribesEveryPartOfTheObject) {
       const llvm::COFFYAML::Relocation &YR = YS.Relocations[J++];
       EXPECT_EQ(YR.VirtualAddress, Rel.getOffset());
       EXPECT_EQ(YR.Type, Rel.getType());
-      EXPECT_EQ(YR.SymbolName, llvm::cantFail(Rel.getSymbol()->getName()));
+      if (YR.SymbolTableIndex)
+        EXPECT_EQ(*YR.SymbolTableIndex,
+                  (*Obj)->getCOFFRelocation(Rel)->SymbolTableIndex);
+      else
+        EXPECT_EQ(YR.SymbolName, llvm::cantFail(Rel.getSymbol()->getName()));
     }
     EXPECT_EQ(J, YS.Relocations.size());
   }
@@ -261,6 +266,92 @@ TEST(Yamlify, YamlDescribesEveryPartOfTheObject) {
   EXPECT_EQ(I, Y.Symbols.size());
   EXPECT_TRUE(SawSectionAux);
   EXPECT_TRUE(SawFile);
+}
+
+// Uninitialized data, and section symbols that share a name: each COMDAT
+// section of a constant or string has its own ".rdata" symbol, and a jump
+// table lies in yet another ".rdata".
+const char *const ComdatSource = R"(int zeros[64];
+double scale(double x) { return x * 2.5 + 0.75; }
+const char *name(int i) { return i ? "first" : "second"; }
+int sw(int i) {
+  switch (i) {
+  case 0: return 11; case 1: return zeros[3]; case 2: return 37;
+  case 3: return zeros[i]; case 4: return 99; case 5: return 7;
+  default: return 0;
+  }
+}
+)";
+
+TEST(Yamlify, RebuiltObjectHasTheSameSectionsAndRelocations) {
+  TempDir D;
+  D.write("c.c", ComdatSource);
+  // The i386 jump table relocates against its ".rdata" section symbol.
+  struct {
+    const char *Triple, *Zeros;
+    bool SharedName;
+  } Targets[] = {{"i686-pc-windows-msvc", "_zeros", true},
+                 {"x86_64-pc-windows-msvc", "zeros", false}};
+  for (const auto &T : Targets) {
+    const char *Triple = T.Triple;
+    run_result_t C = runIn(D, "clang", {"-target", Triple, "-O1", "-c", "c.c",
+                                        "-o", "c.obj"});
+    ASSERT_EQ(C.status, 0) << C.err;
+    std::string Bytes = read_file(D.file("c.obj"));
+    run_result_t R = runIn(D, "yamlify", {"c.obj"});
+    ASSERT_EQ(R.status, 0) << R.err;
+
+    // The object that the YAML describes, built by LLVM's own writer.
+    std::string Rebuilt;
+    llvm::raw_string_ostream OS(Rebuilt);
+    llvm::yaml::Input In(R.out);
+    std::string Diag;
+    ASSERT_TRUE(llvm::yaml::convertYAML(
+        In, OS, [&](const llvm::Twine &M) { Diag += M.str() + "\n"; }))
+        << Diag;
+    OS.flush();
+
+    auto Old = llvm::object::COFFObjectFile::create(
+        llvm::MemoryBufferRef(Bytes, "c.obj"));
+    auto New = llvm::object::COFFObjectFile::create(
+        llvm::MemoryBufferRef(Rebuilt, "rebuilt.obj"));
+    ASSERT_TRUE(Old && New);
+    auto OldSections = (*Old)->sections(), NewSections = (*New)->sections();
+    ASSERT_EQ(std::distance(OldSections.begin(), OldSections.end()),
+              std::distance(NewSections.begin(), NewSections.end()));
+    bool SawBss = false, SawSharedName = false;
+    auto N = NewSections.begin();
+    for (const llvm::object::SectionRef &O : OldSections) {
+      const llvm::object::coff_section *OldSec = (*Old)->getCOFFSection(O);
+      const llvm::object::coff_section *NewSec = (*New)->getCOFFSection(*N);
+      std::string Name(OldSec->Name, strnlen(OldSec->Name, 8));
+      EXPECT_EQ(NewSec->SizeOfRawData, OldSec->SizeOfRawData)
+          << Triple << " " << Name;
+      if (Name == ".bss") {
+        SawBss = true;
+        EXPECT_EQ(OldSec->SizeOfRawData, 256u) << Triple;
+      }
+      auto NR = N->relocations().begin();
+      for (const llvm::object::RelocationRef &OR : O.relocations()) {
+        ASSERT_NE(NR, N->relocations().end()) << Triple << " " << Name;
+        EXPECT_EQ(NR->getOffset(), OR.getOffset());
+        EXPECT_EQ(NR->getType(), OR.getType());
+        uint32_t Index = (*Old)->getCOFFRelocation(OR)->SymbolTableIndex;
+        EXPECT_EQ((*New)->getCOFFRelocation(*NR)->SymbolTableIndex, Index)
+            << Triple << " " << Name << " at " << OR.getOffset();
+        SawSharedName |= llvm::cantFail(OR.getSymbol()->getName()) == ".rdata";
+        ++NR;
+      }
+      EXPECT_EQ(NR, N->relocations().end());
+      ++N;
+    }
+    EXPECT_TRUE(SawBss) << Triple;
+    EXPECT_EQ(SawSharedName, T.SharedName) << Triple;
+    // Names that identify one symbol stay names.
+    EXPECT_NE(R.out.find("SymbolName:      " + std::string(T.Zeros) + "\n"),
+              std::string::npos)
+        << Triple;
+  }
 }
 
 TEST(Yamlify, AlignmentBitsZeroGiveNoAlignment) {
