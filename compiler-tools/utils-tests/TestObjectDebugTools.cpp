@@ -84,6 +84,61 @@ TEST(Dbginfoprint, DumpsEachInputAndGoesOnAfterBadOnes) {
   EXPECT_NE(A.out.find("\n.debug_line contents:\n"), std::string::npos);
 }
 
+// Register numbers mean different registers on each target: the dump
+// names them as the object's target does.
+TEST(Dbginfoprint, RegistersByTheirNames) {
+  TempDir D;
+  D.write("r.c", "volatile int sink;\n"
+                 "__attribute__((noinline)) int f(int a, int b) {\n"
+                 "  sink = a;\n"
+                 "  sink = b;\n"
+                 "  return a * b;\n"
+                 "}\n");
+  struct {
+    const char *Triple;
+    std::vector<std::string> Expected;
+  } Cases[] = {
+      {"x86_64-linux-gnu",
+       {"(DW_OP_reg7 RSP)", "(DW_OP_reg5 RDI)", "DW_CFA_def_cfa: RSP +8\n",
+        "CFA=RSP+8: RIP=[CFA-8]\n"}},
+      {"i686-linux-gnu",
+       {"(DW_OP_reg4 ESP)", "DW_CFA_def_cfa: ESP +4\n",
+        "CFA=ESP+4: EIP=[CFA-4]\n"}},
+      {"arm-linux-gnueabihf",
+       {"(DW_OP_reg13 SP)", "(DW_OP_reg0 R0)", "DW_CFA_def_cfa: SP +0\n"}},
+  };
+  for (const auto &C : Cases) {
+    run_result_t Cc = runIn(D, "clang", {"-target", C.Triple, "-O2",
+                                         "-gdwarf-4", "-c", "r.c", "-o", "r.o"});
+    ASSERT_EQ(Cc.status, 0) << Cc.err;
+    run_result_t R = runIn(D, "dbginfoprint", {"r.o"});
+    EXPECT_EQ(R.status, 0) << C.Triple << R.err;
+    for (const std::string &E : C.Expected)
+      EXPECT_NE(R.out.find(E), std::string::npos) << C.Triple << ": " << E;
+    EXPECT_EQ(R.out.find("CFA=reg"), std::string::npos) << C.Triple;
+  }
+}
+
+// A reader that has gone is a write error, reported once; the input is not
+// to blame and the inputs after it are not read.
+TEST(Dbginfoprint, ClosedPipeIsAWriteError) {
+  TempDir D;
+  // Far more DWARF text than a pipe holds.
+  std::string Src;
+  for (int I = 0; I < 1500; ++I)
+    Src += "int fn" + std::to_string(I) + "(int a, int b) { return a * " +
+           std::to_string(I) + " + b; }\n";
+  D.write("big.c", Src);
+  gcc(D, {"-O0", "-gdwarf-4", "-c", "big.c", "-o", "big.o"});
+  run_result_t R = runIn(
+      D, "/bin/sh",
+      {"-c", "{ \"$0\" --debug-dump=info big.o big.o; echo \"status $?\" >&2; "
+             "} | true",
+       bin_path("dbginfoprint")});
+  EXPECT_EQ(R.err, "dbginfoprint: error: cannot write standard output: "
+                   "Broken pipe\nstatus 1\n");
+}
+
 TEST(Dbginfoprint, SplitDwarfObjects) {
   TempDir D;
   D.write("inl.c", InlineSource);
