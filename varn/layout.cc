@@ -2606,14 +2606,23 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  are_set = true;
 	  orig_addr = p->vaddr();
 	}
+      // Read-only data kept apart from code start on a page of their
+      // own, -Ttext or not.
       else if (options.user_set_Ttext()
 	       && (options.omagic()
 		   || (!writable
 		       && ((p->flags() & elfcpp::PF_X) != 0
-			   || !target->isolate_execinstr()))))
+			   || (!target->isolate_execinstr()
+			       && !options.rosegment())))))
 	{
 	  are_set = true;
 	  orig_addr = addr;
+	}
+      else if (options.user_set_Trodata_segment()
+	       && (p->flags() & (elfcpp::PF_W | elfcpp::PF_X)) == 0)
+	{
+	  are_set = true;
+	  orig_addr = options.Trodata_segment();
 	}
       else if (options.user_set_Tdata() && writable
 	       && (!options.user_set_Tbss() || p->has_any_data_sections()))
@@ -2741,9 +2750,15 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	}
     }
 
+  // Addresses the user fixed may put two segments on one page.
+  const bool fixed = (this->script_options_->saw_sections_clause()
+		      || options.user_set_Ttext()
+		      || options.user_set_Tdata()
+		      || options.user_set_Tbss()
+		      || options.user_set_Trodata_segment()
+		      || options.any_section_start());
   check_load_segments(this->segment_list_, target->abi_pagesize(),
-		      this->script_options_->saw_sections_clause()
-		      && !magic);
+		      fixed && !magic);
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
