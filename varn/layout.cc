@@ -2210,6 +2210,12 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
       off = this->set_section_offsets(off,
 				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
     }
+  else if (parameters->incremental())
+    {
+      // The relocation tasks write the incremental relocation records
+      // before the postprocessed sections get their places.
+      off = this->set_section_offsets(off, INCREMENTAL_SECTIONS_PASS);
+    }
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
   this->check_output_fits(input_objects, off);
@@ -2559,7 +2565,13 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   else if (options.output_is_position_independent())
     start_addr = 0;
   else
-    start_addr = target->default_text_segment_address();
+    {
+      // The headers at file offset 0 begin the first segment: its
+      // address must lie on a page boundary, also of a page size
+      // larger than the back end's (rounding up keeps it off page 0).
+      start_addr = align_address(target->default_text_segment_address(),
+				 target->abi_pagesize());
+    }
   uint64_t addr = start_addr;
   off_t off = 0;
 
@@ -2819,6 +2831,13 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	{
 	  if (!os->after_input_sections()
 	      || os->type() == elfcpp::SHT_STRTAB)
+	    continue;
+	}
+      else if (pass == INCREMENTAL_SECTIONS_PASS)
+	{
+	  if (!os->after_input_sections()
+	      || os->type() < elfcpp::SHT_GNU_INCREMENTAL_INPUTS
+	      || os->type() > elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT)
 	    continue;
 	}
       else

@@ -357,6 +357,77 @@ TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
   EXPECT_NE(0, access(this->dir_.file("clash").c_str(), F_OK));
 }
 
+// A maximum page size above the one a back end starts its text at: the
+// headers and the first segment start on such a page, and the programs
+// run (i386 dynamic, static and position-independent, x86-64); a page size
+// that is not a power of two is refused before anything is written.
+TEST_F(Gcc_link_lines, LargeMaximumPageSizes)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> flags;
+    uint64_t page;
+  };
+  const Case cases[] = {
+    {"big-i386", {"-m32", "-no-pie"}, 0x200000},
+    {"big-i386-static", {"-m32", "-static"}, 0x200000},
+    {"big-i386-pie", {"-m32", "-pie"}, 0x200000},
+    {"big-x86-64", {"-no-pie"}, 0x1000000},
+  };
+  std::string obj = this->cc("p.c", c_source);
+  std::string obj32 = this->cc("p32.c", c_source, {"-m32", "-fPIE"});
+  const bool have_i386 = access("/usr/lib32/libc.so.6", R_OK) == 0
+			 && access("/usr/bin/qemu-i386", X_OK) == 0;
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const bool i386 = c.flags[0] == "-m32";
+      if (i386 && !have_i386)
+	continue;
+      std::vector<std::string> flags = c.flags;
+      flags.push_back("-Wl,-z,max-page-size=" + std::to_string(c.page));
+      std::vector<std::string> line =
+	this->link_line("/usr/bin/gcc", i386 ? obj32 : obj, c.name, flags);
+      Result r = this->run(line);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      varn_test::Elf_image img =
+	varn_test::read_elf_image(this->dir_.file(c.name));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", varn_test::shared_page_conflict(img, c.page));
+      const GElf_Phdr* first = nullptr;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD)
+	  {
+	    if (first == nullptr)
+	      first = &ph;
+	    EXPECT_EQ(c.page, ph.p_align);
+	    EXPECT_EQ(ph.p_offset % c.page, ph.p_vaddr % c.page);
+	  }
+      ASSERT_NE(nullptr, first);
+      EXPECT_EQ(0u, first->p_offset);
+      EXPECT_EQ(0u, first->p_vaddr % c.page);
+      Result run = i386
+	? korvo::testing::run_program("/usr/bin/qemu-i386",
+				      {this->dir_.file(c.name)})
+	: korvo::testing::run_program(this->dir_.file(c.name), {});
+      EXPECT_EQ(5, run.status) << run.err;
+      EXPECT_EQ("hello 1 1\n", run.out);
+    }
+
+  for (const char* bad : {"max-page-size=3", "common-page-size=0x1800"})
+    {
+      SCOPED_TRACE(bad);
+      Result r = this->run({"-z", bad, "-o", "bad", obj});
+      EXPECT_EQ(1, r.status);
+      EXPECT_NE(std::string::npos, r.err.find("is not a power of two"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(0, access(this->dir_.file("bad").c_str(), F_OK));
+    }
+}
+
 // A dynamic list exports exactly its names from a PIE, a function and a
 // variable; the program finds them, and not an unlisted function, at run
 // time.
