@@ -105,6 +105,38 @@ class Gcc_link_lines : public varn_test::Host_link_test
       }
     return line;
   }
+
+  // Whether 32-bit x86 programs with the C library can be run.
+  static bool
+  have_i386()
+  {
+    return (access("/usr/lib32/libc.so.6", R_OK) == 0
+	    && access("/usr/bin/qemu-i386", X_OK) == 0);
+  }
+
+  // Links the C program OBJ (c_source) as OUT by gcc's line with FLAGS
+  // ("-m32" first for i386), runs it (i386 under the emulator) and
+  // returns its image.
+  varn_test::Elf_image
+  link_c_program(const std::string& obj, const std::string& out,
+		 const std::vector<std::string>& flags)
+  {
+    varn_test::Elf_image img;
+    std::vector<std::string> line =
+      this->link_line("/usr/bin/gcc", obj, out, flags);
+    Result r = this->run(line);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    if (r.status != 0)
+      return img;
+    Result run = flags[0] == "-m32"
+      ? korvo::testing::run_program("/usr/bin/qemu-i386",
+				    {this->dir_.file(out)})
+      : korvo::testing::run_program(this->dir_.file(out), {});
+    EXPECT_EQ(5, run.status) << run.err;
+    EXPECT_EQ("hello 1 1\n", run.out);
+    return varn_test::read_elf_image(this->dir_.file(out));
+  }
 };
 
 const char* const c_source =
@@ -308,21 +340,14 @@ TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
   };
   std::string obj = this->cc("p.c", c_source);
   std::string obj32 = this->cc("p32.c", c_source, {"-m32"});
-  const bool have_i386 = access("/usr/lib32/libc.so.6", R_OK) == 0
-			 && access("/usr/bin/qemu-i386", X_OK) == 0;
   for (const Case& c : cases)
     {
       SCOPED_TRACE(c.name);
       const bool i386 = c.flags[0] == "-m32";
-      if (i386 && !have_i386)
+      if (i386 && !have_i386())
 	continue;
-      std::vector<std::string> line =
-	this->link_line("/usr/bin/gcc", i386 ? obj32 : obj, c.name, c.flags);
-      Result r = this->run(line);
-      ASSERT_EQ(0, r.status) << r.err;
-      EXPECT_EQ("", r.err);
       varn_test::Elf_image img =
-	varn_test::read_elf_image(this->dir_.file(c.name));
+	this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
       ASSERT_TRUE(img.ok);
       EXPECT_EQ("", varn_test::shared_page_conflict(img));
       std::vector<const GElf_Phdr*> loads;
@@ -335,12 +360,6 @@ TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
       EXPECT_EQ(static_cast<unsigned>(PF_R), loads[1]->p_flags);
       if (c.rodata != 0)
 	EXPECT_EQ(c.rodata, loads[1]->p_vaddr);
-      Result run = i386
-	? korvo::testing::run_program("/usr/bin/qemu-i386",
-				      {this->dir_.file(c.name)})
-	: korvo::testing::run_program(this->dir_.file(c.name), {});
-      EXPECT_EQ(5, run.status) << run.err;
-      EXPECT_EQ("hello 1 1\n", run.out);
     }
 
   // Data fixed on the code's page.
@@ -377,23 +396,16 @@ TEST_F(Gcc_link_lines, LargeMaximumPageSizes)
   };
   std::string obj = this->cc("p.c", c_source);
   std::string obj32 = this->cc("p32.c", c_source, {"-m32", "-fPIE"});
-  const bool have_i386 = access("/usr/lib32/libc.so.6", R_OK) == 0
-			 && access("/usr/bin/qemu-i386", X_OK) == 0;
   for (const Case& c : cases)
     {
       SCOPED_TRACE(c.name);
       const bool i386 = c.flags[0] == "-m32";
-      if (i386 && !have_i386)
+      if (i386 && !have_i386())
 	continue;
       std::vector<std::string> flags = c.flags;
       flags.push_back("-Wl,-z,max-page-size=" + std::to_string(c.page));
-      std::vector<std::string> line =
-	this->link_line("/usr/bin/gcc", i386 ? obj32 : obj, c.name, flags);
-      Result r = this->run(line);
-      ASSERT_EQ(0, r.status) << r.err;
-      EXPECT_EQ("", r.err);
       varn_test::Elf_image img =
-	varn_test::read_elf_image(this->dir_.file(c.name));
+	this->link_c_program(i386 ? obj32 : obj, c.name, flags);
       ASSERT_TRUE(img.ok);
       EXPECT_EQ("", varn_test::shared_page_conflict(img, c.page));
       const GElf_Phdr* first = nullptr;
@@ -408,12 +420,6 @@ TEST_F(Gcc_link_lines, LargeMaximumPageSizes)
       ASSERT_NE(nullptr, first);
       EXPECT_EQ(0u, first->p_offset);
       EXPECT_EQ(0u, first->p_vaddr % c.page);
-      Result run = i386
-	? korvo::testing::run_program("/usr/bin/qemu-i386",
-				      {this->dir_.file(c.name)})
-	: korvo::testing::run_program(this->dir_.file(c.name), {});
-      EXPECT_EQ(5, run.status) << run.err;
-      EXPECT_EQ("hello 1 1\n", run.out);
     }
 
   for (const char* bad : {"max-page-size=3", "common-page-size=0x1800"})
