@@ -753,8 +753,8 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_EQ(1, m.status);
   EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
 
-  // Under a file-size limit the write fails with a message, never by a
-  // signal, and the old package stays whole.
+  // Under a file-size limit the write fails with a message naming the
+  // cause, never by a signal, and the old package stays whole.
   {
     std::string many = "-o m.pkg";
     for (int i = 0; i < 200; ++i)
@@ -772,6 +772,7 @@ TEST(Dbgbundle, CommandLine)
     EXPECT_EQ(1, f.status) << f.err;
     EXPECT_NE(std::string::npos, f.err.find("dbgbundle: fatal error: m.pkg: "))
       << f.err;
+    EXPECT_NE(std::string::npos, f.err.find(": File too large\n")) << f.err;
     EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
     // Without the limit the package replaces the old file.
     Result ok = run({"@many"}, w.path());
@@ -784,6 +785,8 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_EQ(1, full.status);
   EXPECT_EQ(0u, full.err.find("dbgbundle: fatal error: /dev/full: error "
 			      "writing "));
+  EXPECT_NE(std::string::npos, full.err.find(": No space left on device\n"))
+    << full.err;
   Result dir = run({"-o", w.file("none/x.pkg"), a});
   EXPECT_EQ(1, dir.status);
   EXPECT_EQ("dbgbundle: fatal error: " + w.file("none/x.pkg")
