@@ -419,6 +419,7 @@ namespace
   TEST_F(Recast, OutputsAndMessagesNameTheOutput)
   {
     compile("p", c_source);
+    std::string first_srec, first_sym;
     for (int i = 0; i < 2; i++)
     {
       ASSERT_EQ(run("recast", {"-O", "srec", "p.o", "out.srec"}).status, 0);
@@ -426,7 +427,14 @@ namespace
                 0);
       ASSERT_EQ(run("recast", {"-O", "srec", "p.o", "copy" + std::to_string(i)}).status,
                 0);
+      if (i == 0)
+      {
+        first_srec = slurp(dir.file("out.srec"));
+        first_sym = slurp(dir.file("out.sym"));
+      }
     }
+    EXPECT_EQ(slurp(dir.file("out.srec")), first_srec);
+    EXPECT_EQ(slurp(dir.file("out.sym")), first_sym);
     // S0: the count, address 0000, the name in hexadecimal, the checksum.
     EXPECT_EQ(lines(slurp(dir.file("out.srec")))[0], "S00B00006F75742E73726563C1\r");
     EXPECT_EQ(lines(slurp(dir.file("out.sym")))[0], "$$ out.sym\r");
