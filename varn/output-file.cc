@@ -415,6 +415,8 @@ Output_file::finish_new_file(bool written)
 		       || parameters->options().noinhibit_exec());
   if (written && wanted)
     {
+      if (defer_output_rename(name, this->name_))
+	return;
       if (::rename(name.c_str(), this->name_) == 0)
 	{
 	  korvo_common::finish_unfinished_file(name);
@@ -709,14 +711,19 @@ Output_file::replace_file()
 	      varn_error(_("%s: close: %s"), this->name_, strerror(errno));
 	      ok = false;
 	    }
-	  if (ok && ::rename(tmp.c_str(), this->name_) < 0)
+	  // Unless renamed at the end of the run:
+	  if (!ok || !defer_output_rename(tmp, this->name_))
 	    {
-	      varn_error(_("%s: rename: %s"), this->name_, strerror(errno));
-	      ok = false;
+	      if (ok && ::rename(tmp.c_str(), this->name_) < 0)
+		{
+		  varn_error(_("%s: rename: %s"), this->name_,
+			     strerror(errno));
+		  ok = false;
+		}
+	      if (!ok)
+		::unlink(tmp.c_str());
+	      korvo_common::finish_unfinished_file(tmp);
 	    }
-	  if (!ok)
-	    ::unlink(tmp.c_str());
-	  korvo_common::finish_unfinished_file(tmp);
 	}
     }
   this->unmap();

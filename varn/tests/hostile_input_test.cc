@@ -408,19 +408,27 @@ TEST_F(Hostile_input, FailedLinksKeepTheOldMap)
 	      + std::to_string(i) + "; }\n";
   // Discarded sections make a map far bigger than the program.
   this->object("many", source, {"-O1", "-fno-pic", "-ffunction-sections"});
+  // A warning that relocating reports: the link fails at its very end.
+  this->object("warned", "int f(void) { return 1; }\n"
+	       "static const char w[] __attribute__((used, "
+	       "section(\".gnu.warning.f\"))) = \"f is old\";\n",
+	       {"-O1", "-fno-pic"});
+  this->object("caller", "int f(void);\nint _start(void) { return f(); }\n",
+	       {"-O1", "-fno-pic"});
   const struct
   {
     std::vector<std::string> args;
     unsigned long file_size_limit;
     const char* message;
-    // A map that fails once the output is in place fails the link, which
-    // then removes the output.
-    bool output_kept;
   } cases[] = {
     {{"--gc-sections", "-Map", "out.map", "-o", "out", "many.o", "nosuch.o"},
-     0, "cannot open nosuch.o", true},
+     0, "cannot open nosuch.o"},
+    // The map fails after the output is written: the output takes its
+    // name only at the end of a successful run.
     {{"--gc-sections", "-Map", "out.map", "-o", "out", "many.o"}, 65536,
-     "cannot write map file out.map: File too large", false},
+     "cannot write map file out.map: File too large"},
+    {{"--fatal-warnings", "-o", "out", "caller.o", "warned.o"}, 0,
+     "treating warnings as errors"},
   };
   for (const auto& c : cases)
     {
@@ -435,14 +443,11 @@ TEST_F(Hostile_input, FailedLinksKeepTheOldMap)
       EXPECT_EQ(1, r.status) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
       EXPECT_TRUE(korvo::testing::read_file(this->path("out.map")) == "old map");
-      std::vector<std::string> files = {"many.c", "many.o", "out.map"};
-      if (c.output_kept)
-	{
-	  EXPECT_EQ("old output",
-		    korvo::testing::read_file(this->path("out")));
-	  files.insert(files.begin() + 2, "out");
-	}
-      EXPECT_EQ(files, korvo::testing::list_directory(this->dir_.path()));
+      EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      EXPECT_EQ((std::vector<std::string>{"caller.c", "caller.o", "many.c",
+					   "many.o", "out", "out.map",
+					   "warned.c", "warned.o"}),
+		korvo::testing::list_directory(this->dir_.path()));
     }
   run_result_t r = this->run({"--gc-sections", "-Map", "out.map", "-o", "out",
 			      "many.o"});
