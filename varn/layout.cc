@@ -2286,6 +2286,12 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
       off = this->set_section_offsets(off,
 				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
     }
+  else if (parameters->incremental())
+    {
+      // The relocation tasks write the incremental relocation records
+      // before the postprocessed sections get their places.
+      off = this->set_section_offsets(off, INCREMENTAL_SECTIONS_PASS);
+    }
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
   this->check_output_fits(input_objects, off);
@@ -2635,7 +2641,13 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   else if (options.output_is_position_independent())
     start_addr = 0;
   else
-    start_addr = target->default_text_segment_address();
+    {
+      // The headers at file offset 0 begin the first segment: its
+      // address must lie on a page boundary, also of a page size
+      // larger than the back end's (rounding up keeps it off page 0).
+      start_addr = align_address(target->default_text_segment_address(),
+				 target->abi_pagesize());
+    }
   uint64_t addr = start_addr;
   off_t off = 0;
 
@@ -2682,14 +2694,23 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  are_set = true;
 	  orig_addr = p->vaddr();
 	}
+      // Read-only data kept apart from code start on a page of their
+      // own, -Ttext or not.
       else if (options.user_set_Ttext()
 	       && (options.omagic()
 		   || (!writable
 		       && ((p->flags() & elfcpp::PF_X) != 0
-			   || !target->isolate_execinstr()))))
+			   || (!target->isolate_execinstr()
+			       && !options.rosegment())))))
 	{
 	  are_set = true;
 	  orig_addr = addr;
+	}
+      else if (options.user_set_Trodata_segment()
+	       && (p->flags() & (elfcpp::PF_W | elfcpp::PF_X)) == 0)
+	{
+	  are_set = true;
+	  orig_addr = options.Trodata_segment();
 	}
       else if (options.user_set_Tdata() && writable
 	       && (!options.user_set_Tbss() || p->has_any_data_sections()))
@@ -2817,9 +2838,15 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	}
     }
 
+  // Addresses the user fixed may put two segments on one page.
+  const bool fixed = (this->script_options_->saw_sections_clause()
+		      || options.user_set_Ttext()
+		      || options.user_set_Tdata()
+		      || options.user_set_Tbss()
+		      || options.user_set_Trodata_segment()
+		      || options.any_section_start());
   check_load_segments(this->segment_list_, target->abi_pagesize(),
-		      this->script_options_->saw_sections_clause()
-		      && !magic);
+		      fixed && !magic);
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
@@ -2880,6 +2907,13 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	{
 	  if (!os->after_input_sections()
 	      || os->type() == elfcpp::SHT_STRTAB)
+	    continue;
+	}
+      else if (pass == INCREMENTAL_SECTIONS_PASS)
+	{
+	  if (!os->after_input_sections()
+	      || os->type() < elfcpp::SHT_GNU_INCREMENTAL_INPUTS
+	      || os->type() > elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT)
 	    continue;
 	}
       else

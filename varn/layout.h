@@ -635,7 +635,10 @@ class Layout
   {
     BEFORE_INPUT_SECTIONS_PASS,
     POSTPROCESSING_SECTIONS_PASS,
-    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS
+    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS,
+    // The incremental-link sections written after the input sections,
+    // ahead of sections that wait for postprocessing.
+    INCREMENTAL_SECTIONS_PASS
   };
 
   // Gives everything its address and file offset; returns the file size.

@@ -624,6 +624,17 @@ Symbol_table::is_section_folded(Relobj* obj, unsigned int shndx) const
 	  && this->icf_->is_section_folded(obj, shndx));
 }
 
+void
+Symbol_table::follow_folded_section(Relobj** pobj,
+				    unsigned int* pshndx) const
+{
+  if (!this->is_section_folded(*pobj, *pshndx))
+    return;
+  Section_id folded = this->icf_->get_folded_section(*pobj, *pshndx);
+  *pobj = const_cast<Relobj*>(folded.first);
+  *pshndx = folded.second;
+}
+
 Dynobj*
 Symbol_table::get_copy_source(const Symbol* sym) const
 {

@@ -293,6 +293,15 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 			       "match its segments"));
       return false;
     }
+  // Debug sections reduced to their line tables no longer hold what the
+  // unchanged inputs gave them.
+  if (parameters->options().strip_debug_non_line())
+    {
+      explain_no_incremental(_("debug sections reduced by "
+			       "--strip-debug-non-line cannot be carried "
+			       "over"));
+      return false;
+    }
   if (this->has_tls_descriptors())
     {
       explain_no_incremental(_("TLS_DESC not yet supported for incremental "
