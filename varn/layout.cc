@@ -2135,7 +2135,7 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 {
   const General_options& options(parameters->options());
   if (this->incremental_base() != NULL)
-    check_update_arrays(this, input_objects);
+    check_update_arrays(this, input_objects, task);
   if (parameters->incremental())
     this->make_incremental_eh_frame_hdr();
   target->finalize_sections(this, input_objects, symtab);

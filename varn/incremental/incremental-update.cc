@@ -18,6 +18,7 @@
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
+#include "token.h"
 
 namespace varn
 {
@@ -578,7 +579,8 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
 }
 
 void
-check_update_arrays(Layout* layout, const Input_objects* input_objects)
+check_update_arrays(Layout* layout, const Input_objects* input_objects,
+		    const Task* task)
 {
   struct Piece
   {
@@ -623,6 +625,7 @@ check_update_arrays(Layout* layout, const Input_objects* input_objects)
 	  if (a == arrays.end())
 	    continue;
 	  const uint64_t off = (*p)->output_section_offset(i);
+	  Task_lock_obj<Object> tlo(task, *p);
 	  const uint64_t len = (*p)->section_size(i);
 	  if (len != 0)
 	    a->second.push_back({off, len, n, i, (*p)->section_name(i)});

@@ -462,6 +462,7 @@ extern void
 incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
 
 class Input_objects;
+class Task;
 
 // Stops an update, before anything is written, in which an object read
 // again needs a symbol that no input defines while a shared library is
@@ -479,7 +480,7 @@ check_new_library_references(const Input_objects*, const Symbol_table*,
 // placed out of order.  Free room at a section's end is cut off, so that
 // the section's size counts only the pieces.
 extern void
-check_update_arrays(Layout*, const Input_objects*);
+check_update_arrays(Layout*, const Input_objects*, const Task*);
 
 // Where an unloaded section of LEN bytes built anew goes: free space of
 // the base under an in-place update, else OFF aligned.
