@@ -303,30 +303,20 @@ Sized_incr_dynobj<size, big_endian>::do_get_global_symbol_counts(
   *used = count;
 }
 
-template bool
-Sized_incremental_binary<32, false>::had_undefined_global(const char*) const;
-template bool
-Sized_incremental_binary<32, true>::had_undefined_global(const char*) const;
-template bool
-Sized_incremental_binary<64, false>::had_undefined_global(const char*) const;
-template bool
-Sized_incremental_binary<64, true>::had_undefined_global(const char*) const;
-template const char*
-Sized_incremental_binary<32, false>::dynamic_symbol_version(const char*,
-							    bool*) const;
-template const char*
-Sized_incremental_binary<32, true>::dynamic_symbol_version(const char*,
-							   bool*) const;
-template const char*
-Sized_incremental_binary<64, false>::dynamic_symbol_version(const char*,
-							    bool*) const;
-template const char*
-Sized_incremental_binary<64, true>::dynamic_symbol_version(const char*,
-							   bool*) const;
+#define VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(SIZE, BIG)			\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::had_undefined_global(		\
+      const char*) const;						\
+  template const char*							\
+  Sized_incremental_binary<SIZE, BIG>::dynamic_symbol_version(		\
+      const char*, bool*) const;					\
+  template class Sized_incr_dynobj<SIZE, BIG>;
 
-template class Sized_incr_dynobj<32, false>;
-template class Sized_incr_dynobj<32, true>;
-template class Sized_incr_dynobj<64, false>;
-template class Sized_incr_dynobj<64, true>;
+VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(32, false)
+VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(32, true)
+VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(64, false)
+VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(64, true)
+
+#undef VARN_INCREMENTAL_DYNOBJ_INSTANTIATE
 
 } // End namespace varn.
