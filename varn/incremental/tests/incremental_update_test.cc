@@ -907,6 +907,14 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
 			 o.second});
     varn_test::write_archive(this->path(name), members);
   }
+
+  // libv.so with the data libvar, its weak alias libalias and other;
+  // main.o, which exits with their sum plus two(), and two.o of
+  // TWO_SOURCE (compiled with copying_flags): the program's link.
+  std::vector<std::string>
+  copying_program(const std::string& two_source);
+
+  static const std::vector<std::string> copying_flags;
 };
 
 const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
@@ -918,6 +926,26 @@ two_objects_and(const std::string& dir, const char* lib)
 {
   return {"-o", "prog", "--dynamic-linker", host_loader, "-rpath", dir,
 	  "main.o", "two.o", lib};
+}
+
+const std::vector<std::string> Incremental_inputs_update_test::copying_flags
+  = {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+
+std::vector<std::string>
+Incremental_inputs_update_test::copying_program(const std::string& two_source)
+{
+  this->object("lib", "int libvar = 42;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  EXPECT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  this->object("main",
+	       exiting_start("extern int libvar, libalias, other;\n"
+			     "int two(void);\n",
+			     "libvar + libalias + other + two()"),
+	       copying_flags);
+  this->object("two", two_source, copying_flags);
+  return two_objects_and(this->dir_.path(), "libv.so");
 }
 
 // A C program of several objects, an archive and the C library: after one
@@ -1142,20 +1170,9 @@ copy_places(const std::string& path)
 // relocation again, in an update and in an update of the update.
 TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 {
-  this->object("lib", "int libvar = 42;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main",
-	       exiting_start("extern int libvar, libalias, other;\n"
-			     "int two(void);\n",
-			     "libvar + libalias + other + two()"), flags);
-  this->object("two", "int two(void) { return 2; }\n", flags);
+  const std::vector<std::string>& flags = copying_flags;
   const std::vector<std::string> args
-    = two_objects_and(this->dir_.path(), "libv.so");
+    = this->copying_program("int two(void) { return 2; }\n");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
@@ -1218,22 +1235,11 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 // another symbol, and a base whose record names the library twice.
 TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
 {
-  this->object("lib", "int libvar = 42;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main",
-	       exiting_start("extern int libvar, libalias, other;\n"
-			     "int two(void);\n",
-			     "libvar + libalias + other + two()"), flags);
+  const std::vector<std::string>& flags = copying_flags;
   // Room in .data for what the changed two.o defines.
-  this->object("two", "int pad[4] = {2, 0, 0, 0};\n"
-	       "int two(void) { return pad[0]; }\n", flags);
   const std::vector<std::string> args
-    = two_objects_and(this->dir_.path(), "libv.so");
+    = this->copying_program("int pad[4] = {2, 0, 0, 0};\n"
+			    "int two(void) { return pad[0]; }\n");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
