@@ -523,8 +523,17 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	    = this->get_view(shdr.get_sh_offset(), sh_size, true, false);
 	  size_t reloc_count = sh_size / reloc_size;
 
-	  varn_assert(!whole_section[data_shndx]
-		      || this->relocs_must_follow_section_writes());
+	  // Only a damaged object, refused already (--noinhibit-exec goes
+	  // on), has relocations for contents its output section writes
+	  // itself that layout did not expect.
+	  if (whole_section[data_shndx]
+	      && !this->relocs_must_follow_section_writes())
+	    {
+	      this->error(_("relocation section %u applies to section %u, "
+			    "which is not copied to the output"),
+			  i, data_shndx);
+	      continue;
+	    }
 
 	  Relocate_info<size, big_endian> relinfo;
 	  relinfo.symtab = symtab;
