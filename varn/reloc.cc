@@ -430,7 +430,13 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	    len = shdr.get_sh_size();
 	  if (len == 0)
 	    continue;
-	  varn_assert(output_offset + len <= extent_size);
+	  // Layout gave the section its room; a damaged object refused
+	  // already (--noinhibit-exec goes on) can be read otherwise now.
+	  if (output_offset + len > extent_size)
+	    {
+	      varn_assert(parameters->errors()->error_count() > 0);
+	      continue;
+	    }
 	  unsigned char* view;
 	  if (postprocessed)
 	    {
