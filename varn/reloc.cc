@@ -535,9 +535,7 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	  if (whole_section[data_shndx]
 	      && !this->relocs_must_follow_section_writes())
 	    {
-	      this->error(_("relocation section %u applies to section %u, "
-			    "which is not copied to the output"),
-			  i, data_shndx);
+	      varn_assert(parameters->errors()->error_count() > 0);
 	      continue;
 	    }
 
