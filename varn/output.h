@@ -2339,9 +2339,13 @@ class Output_file
   filename() const
   { return this->name_; }
 
+  // Empty data may come without a buffer.
   void
   write(off_t offset, const void* data, size_t len)
-  { memcpy(this->base_ + offset, data, len); }
+  {
+    if (len != 0)
+      memcpy(this->base_ + offset, data, len);
+  }
 
   unsigned char*
   get_output_view(off_t start, size_t size)
