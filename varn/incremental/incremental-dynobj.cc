@@ -22,6 +22,8 @@ check_new_library_references(const Input_objects* input_objects,
 			     const Symbol_table* symtab,
 			     const Incremental_binary* ibase)
 {
+  ibase->check_unchanged_references(symtab);
+
   bool recreated_library = false;
   for (auto p = input_objects->dynobj_begin();
        p != input_objects->dynobj_end(); ++p)
@@ -50,6 +52,42 @@ check_new_library_references(const Input_objects* input_objects,
 	    varn_fallback(_("%s: %s needs a shared-library symbol the "
 			    "base left out; relink with --incremental-full"),
 			  (*p)->name().c_str(), sym->name());
+	}
+    }
+}
+
+// The relocations of an unchanged object were resolved when the base was
+// linked: a symbol they name that no input defines now (its library lost
+// it, or a damaged record left the library out) would be an undefined
+// reference in a full link, and is never bound here.
+
+template<int size, bool big_endian>
+void
+Sized_incremental_binary<size, big_endian>::check_unchanged_references(
+    const Symbol_table* symtab) const
+{
+  if (parameters->options().warn_unresolved_symbols())
+    return;
+  for (unsigned int n = 0; n < this->input_objects_.size(); ++n)
+    {
+      const Sized_relobj_incr<size, big_endian>* obj
+	= this->input_objects_[n];
+      if (obj == NULL)
+	continue;
+      const Object::Symbols* syms = obj->get_global_symbols();
+      const Entry_reader e = this->inputs_reader_.input_file(n);
+      for (unsigned int j = 0; j < syms->size(); ++j)
+	{
+	  const Symbol* sym = (*syms)[j];
+	  if (sym != NULL && sym->is_forwarder())
+	    sym = symtab->resolve_forwards(sym);
+	  if (sym != NULL
+	      && e.get_global_symbol_reader(j).reloc_count() != 0
+	      && issue_undefined_symbol_error(sym))
+	    varn_fallback(_("%s: %s, which the previous output resolved, is "
+			    "defined nowhere now; relink with "
+			    "--incremental-full"),
+			  obj->name().c_str(), sym->demangled_name().c_str());
 	}
     }
 }
@@ -304,6 +342,9 @@ Sized_incr_dynobj<size, big_endian>::do_get_global_symbol_counts(
 }
 
 #define VARN_INCREMENTAL_DYNOBJ_INSTANTIATE(SIZE, BIG)			\
+  template void								\
+  Sized_incremental_binary<SIZE, BIG>::check_unchanged_references(	\
+      const Symbol_table*) const;					\
   template bool								\
   Sized_incremental_binary<SIZE, BIG>::had_undefined_global(		\
       const char*) const;						\

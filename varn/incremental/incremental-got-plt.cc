@@ -97,6 +97,21 @@ void
 Sized_incremental_binary<size, big_endian>::process_got_plt(
     Symbol_table* symtab, Layout* layout)
 {
+  // The base was linked with its shared libraries: an update on the same
+  // command line that has none left one out (a damaged record, or a
+  // library that became another kind of file), and its dynamic entries
+  // would name symbols that get no dynamic symbol.
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  if (parameters->doing_static_link())
+    for (uint64_t i = 1; i < this->shnum_; ++i)
+      if (elfcpp::Shdr<size, big_endian>(this->image_ + this->shoff_
+					 + i * Sizes::shdr_size)
+	  .get_sh_type() == elfcpp::SHT_DYNAMIC)
+	varn_fallback(_("%s: the previous output was linked with a shared "
+			"library that this link leaves out; relink with "
+			"--incremental-full"),
+		      this->output_->filename());
+
   const Incremental_got_plt_reader<size, big_endian>& gp
     = this->got_plt_reader_;
   const unsigned int got_count = gp.get_got_entry_count();

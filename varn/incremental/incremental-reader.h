@@ -643,6 +643,9 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   had_undefined_global(const char* name) const;
 
+  void
+  check_unchanged_references(const Symbol_table*) const;
+
   // The version the base's dynamic symbol table gave the symbol NAME, or
   // null when it gave none; *IS_HIDDEN whether it was not the default.
   // An update stops when entries of that name had different versions.

@@ -113,6 +113,12 @@ class Incremental_binary
   had_undefined_global(const char*) const
   { return false; }
 
+  // Stops the update when a symbol that an unchanged input's
+  // relocations name is undefined now.
+  virtual void
+  check_unchanged_references(const Symbol_table*) const
+  { }
+
   virtual void
   reserve_layout(unsigned int) = 0;
 
