@@ -1266,7 +1266,8 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 // Library data that the update cannot carry over stops it with status 2
 // and a message naming the library, the base left as it was: a copy whose
 // symbol a changed object now defines, or that a damaged base records for
-// another symbol, and a base whose record names the library twice.
+// another symbol or as no copy, and a base whose record names the library
+// twice.
 TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
 {
   const std::vector<std::string>& flags = copying_flags;
@@ -1292,6 +1293,11 @@ TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
   ASSERT_NE(std::string::npos, at);
   std::string renamed = base;
   put32(&renamed, at, copy | symtab_entry(base, "_start").first);
+  // ... or a plain definition.
+  std::string uncopied = base;
+  put32(&uncopied, at, (varn::INCREMENTAL_SHLIB_SYM_DEF
+			<< varn::INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT)
+	| symtab_entry(base, "other").first);
 
   // two.o's entry takes the library's argument.
   const int two = entry_named(*b, "two.o");
@@ -1318,6 +1324,10 @@ TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
     {"changed object defines the copied symbol", &base,
      "int other = 50;\nint two(void) { return 3; }\n",
      "libv.so: symbol 'other" + copied},
+    {"copy recorded as a definition", &uncopied,
+     "extern int other;\nint two(void) { return other - 2; }\n",
+     "libv.so: symbol 'other' needs a copy that the previous output did "
+     "not make"},
     {"library recorded twice", &twice, "int two(void) { return 3; }\n",
      "libv.so: shared library recorded twice in the previous output"},
   };
@@ -1413,6 +1423,88 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
       EXPECT_EQ(c.status, korvo::testing::run_program(this->path("prog"),
 						      {}).status);
     }
+}
+
+// Library functions the program calls through its PLT that the update
+// cannot bind stop it with status 2, the base left as it was: a damaged
+// input count that leaves the library out (the update used to end in an
+// internal error), and a changed library that no longer defines a
+// function an unchanged object calls (the update used to leave a program
+// that cannot start; the full link reports the undefined reference).
+TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
+{
+  this->object("lib", "int used_fn(void) { return 3; }\n"
+	       "int kept_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
+  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
+			  "lib.o"}).status);
+  const std::vector<std::string> flags = {
+    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  this->object("main", exiting_start("int two(void); int kept_fn(void);\n",
+				      "two() + kept_fn()"), flags);
+  this->object("two", "int used_fn(void);\n"
+	       "int two(void) { return used_fn(); }\n", flags);
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libf.so");
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(7, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+
+  // The library is the last input: a count of one fewer leaves it out.
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  const unsigned int count = b->inputs_reader().input_file_count();
+  ASSERT_EQ(int(count) - 1, entry_named(*b, "libf.so"));
+  std::string short_count = base;
+  put32(&short_count,
+	find_section(base, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first + 4,
+	count - 1);
+
+  const struct
+  {
+    const char* label;
+    const std::string* image;
+    const char* two_source;
+    const char* lib_source;
+    const char* message;
+  } cases[] = {
+    {"library left out of the record", &short_count,
+     "int used_fn(void);\nint two(void) { return used_fn() + 1; }\n",
+     nullptr,
+     "prog: the previous output was linked with a shared library that this "
+     "link leaves out"},
+    {"library no longer defines the function", &base, nullptr,
+     "int kept_fn(void) { return 4; }\n",
+     "two.o: used_fn, which the previous output resolved, is defined nowhere "
+     "now"},
+  };
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--incremental");
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.label);
+      korvo::testing::write_file(this->path("prog"), *c.image);
+      if (c.two_source != nullptr)
+	this->object("two", c.two_source, flags);
+      if (c.lib_source != nullptr)
+	{
+	  this->object("lib", c.lib_source, {"-O1", "-fPIC"});
+	  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname",
+				  "libf.so", "lib.o"}).status);
+	}
+      Result r = this->run(update);
+      EXPECT_EQ(2, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find(std::string(c.message)
+			   + "; relink with --incremental-full")) << r.err;
+      EXPECT_TRUE(*c.image == this->image()) << "the base changed";
+    }
+  Result r = this->run(full);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("undefined reference to 'used_fn'"))
+    << r.err;
 }
 
 // C with a COMDAT group "twice" defining the weak function twice.
