@@ -1469,15 +1469,16 @@ TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
     const char* lib_source;
     const char* message;
   } cases[] = {
+    // two.o unchanged first.
+    {"library no longer defines the function", &base, nullptr,
+     "int kept_fn(void) { return 4; }\n",
+     "two.o: used_fn, which the previous output resolved, is defined nowhere "
+     "now"},
     {"library left out of the record", &short_count,
      "int used_fn(void);\nint two(void) { return used_fn() + 1; }\n",
      nullptr,
      "prog: the previous output was linked with a shared library that this "
      "link leaves out"},
-    {"library no longer defines the function", &base, nullptr,
-     "int kept_fn(void) { return 4; }\n",
-     "two.o: used_fn, which the previous output resolved, is defined nowhere "
-     "now"},
   };
   std::vector<std::string> update = args;
   update.insert(update.begin(), "--incremental");
