@@ -802,6 +802,43 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
   return os;
 }
 
+// Whether a section of TYPE that the linker makes is a table whose
+// output section must hold it alone: its size counts entries, or its
+// header links it to another section.
+static bool
+is_linker_table_type(elfcpp::Elf_Word type)
+{
+  switch (type)
+    {
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_STRTAB:
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_HASH:
+    case elfcpp::SHT_DYNAMIC:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+    case elfcpp::SHT_GNU_HASH:
+    case elfcpp::SHT_GNU_verdef:
+    case elfcpp::SHT_GNU_verneed:
+    case elfcpp::SHT_GNU_versym:
+      return true;
+    default:
+      return false;
+    }
+}
+
+bool
+Layout::script_may_add_data(const Output_section* os) const
+{
+  auto p = this->script_tables_.find(os);
+  if (p == this->script_tables_.end())
+    return true;
+  varn_error(_("linker script adds data to output section %s, which holds "
+	       "the linker's %s"), os->name(), p->second);
+  return false;
+}
+
 Output_section*
 Layout::choose_output_section(const Relobj* relobj, const char* name,
 			      elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
@@ -833,6 +870,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		name);
 	  return NULL;
 	}
+      const char* section_name = name;
       name = script_name;
 
       if (script_section_type != Script_sections::ST_NONE)
@@ -841,17 +879,65 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  flags &= elfcpp::SHF_ALLOC;
 	}
 
+      // A table the linker makes has an output section of its own;
+      // relocation tables of one type may share one. A section that the
+      // script would put beside such a table is an error; one the linker
+      // makes is then placed as an orphan, so that the link can stop at
+      // the error in order.
+      const bool is_table = (!is_input_section && relobj == NULL
+			     && !parameters->options().relocatable()
+			     && is_linker_table_type(type));
+      Output_section* os = (output_section_slot != NULL
+			    ? *output_section_slot : NULL);
+      if (os != NULL)
+	{
+	  auto table = this->script_tables_.find(os);
+	  const bool relocs_together
+	    = ((type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
+	       && is_table && table != this->script_tables_.end()
+	       && os->type() == type);
+	  bool conflict = false;
+	  if (!relocs_together && table != this->script_tables_.end())
+	    {
+	      if (relobj != NULL)
+		varn_error(_("linker script puts %s(%s) into output section "
+			     "%s, which holds the linker's %s"),
+			   relobj->name().c_str(), section_name, os->name(),
+			   table->second);
+	      else
+		varn_error(_("linker script puts the linker's %s into output "
+			     "section %s, which holds the linker's %s"),
+			   section_name, os->name(), table->second);
+	      conflict = true;
+	    }
+	  else if (!relocs_together && is_table
+		   && !os->input_sections().empty())
+	    {
+	      varn_error(_("linker script puts the linker's %s into output "
+			   "section %s, which holds other sections"),
+			 section_name, os->name());
+	      conflict = true;
+	    }
+	  if (conflict && relobj != NULL)
+	    return NULL;
+	  if (conflict)
+	    {
+	      name = section_name;
+	      output_section_slot = NULL;
+	    }
+	  else
+	    {
+	      if (is_table && table == this->script_tables_.end())
+		this->script_tables_[os] = section_name;
+	      os->update_flags_for_input_section(flags);
+	      return os;
+	    }
+	}
+
       if (output_section_slot != NULL)
 	{
-	  if (*output_section_slot != NULL)
-	    {
-	      (*output_section_slot)->update_flags_for_input_section(flags);
-	      return *output_section_slot;
-	    }
-
 	  name = this->namepool_.add(name, false, NULL);
-	  Output_section* os = this->make_output_section(name, type, flags,
-							 order, is_relro);
+	  os = this->make_output_section(name, type, flags, order, is_relro);
 	  os->set_found_in_sections_clause();
 	  if (script_section_type == Script_sections::ST_NOLOAD)
 	    {
@@ -866,6 +952,8 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		}
 	    }
 	  *output_section_slot = os;
+	  if (is_table)
+	    this->script_tables_[os] = section_name;
 	  return os;
 	}
     }
@@ -1352,7 +1440,14 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
   Output_section* os = this->make_eh_frame_section(object);
   if (os == NULL)
     return NULL;
-  varn_assert(this->eh_frame_section_ == os);
+  // A script that sends this object's frames to another output section
+  // than the merged ones gets them as they are.
+  if (os != this->eh_frame_section_)
+    {
+      *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
+					   shdr, reloc_shndx);
+      return os;
+    }
 
   elfcpp::Elf_Xword orig_flags = os->flags();
 
@@ -1404,6 +1499,7 @@ Layout::add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
   Output_section* os = this->make_eh_frame_section(NULL);
   if (os == NULL)
     return;
+  os = this->eh_frame_section_;
   this->eh_frame_data_->add_ehframe_for_plt(plt, cie_data, cie_length,
 					    fde_data, fde_length);
   if (!this->added_eh_frame_data_)
@@ -2062,6 +2158,15 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 		 Target* target, const Task* task)
 {
   const General_options& options(parameters->options());
+  // Errors in placing the sections and segments (a script's, mostly)
+  // leave a layout that cannot be finished: it stops at them.
+  const int errors_before = parameters->errors()->error_count();
+  auto failed = [this, errors_before]()
+  {
+    this->layout_failed_ = (parameters->errors()->error_count()
+			    > errors_before);
+    return this->layout_failed_;
+  };
   target->finalize_sections(this, input_objects, symtab);
   create_incremental_sections(this, symtab);
   this->count_local_symbols(task, input_objects);
@@ -2069,6 +2174,25 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   Output_segment* phdr_seg = this->create_dynamic_output(input_objects,
 							symtab, target);
+
+  // A script can give a section made without SHF_ALLOC allocated
+  // contents after the sections were attached: it leaves the sections
+  // outside memory.
+  for (auto p = this->unattached_section_list_.begin();
+       p != this->unattached_section_list_.end();)
+    {
+      Output_section* os = *p;
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0)
+	++p;
+      else
+	{
+	  p = this->unattached_section_list_.erase(p);
+	  // Its address 0 was that of a section outside memory.
+	  if (os->is_address_valid())
+	    os->reset_address_and_file_offset();
+	  this->attach_allocated_section_to_segment(target, os);
+	}
+    }
 
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
@@ -2100,6 +2224,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 						       segment_headers);
   else if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
+  if (failed())
+    return 0;
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     load_seg = NULL;
   if (!by_script
@@ -2159,6 +2285,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     off = this->set_relocatable_section_offsets(file_header, &shndx);
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
+  if (failed())
+    return 0;
   this->check_relaxation_pass(pass);
   ++pass;
   }
@@ -2924,8 +3052,9 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 					    this->symtab_, this->target_,
 					    task);
   // Nor does a link that failed while laying out.
-  if (parameters->errors()->error_count() > 0
-      && !this->options_.noinhibit_exec())
+  if (this->layout_->layout_failed()
+      || (parameters->errors()->error_count() > 0
+	  && !this->options_.noinhibit_exec()))
     return;
   if (this->mapfile_ != NULL)
     {

@@ -748,6 +748,11 @@ class Layout
   output_file_size() const
   { return this->output_file_size_; }
 
+  // Whether finalize stopped at errors in laying out the sections.
+  bool
+  layout_failed() const
+  { return this->layout_failed_; }
+
   bool
   have_added_input_section() const
   { return this->have_added_input_section_; }
@@ -834,6 +839,11 @@ class Layout
   void
   reset_relax_output()
   { this->relax_output_list_.clear(); }
+
+  // Whether a script may add data or padding of its own to OS; false,
+  // after an error, when OS holds a table the linker makes.
+  bool
+  script_may_add_data(const Output_section* os) const;
 
   void
   new_output_section_data_from_script(Output_section_data* posd)
@@ -988,6 +998,7 @@ class Layout
   Relaxation_debug_check* relaxation_debug_check_ = NULL;
   // The token the tree hashing tasks wait on; freed at close.
   Task_token* build_id_wait_token_ = NULL;
+  bool layout_failed_ = false;
   Output_reduced_debug_abbrev_section* debug_abbrev_;
   Output_reduced_debug_info_section* debug_info_;
   std::vector<Group_signature> group_signatures_;
@@ -1006,6 +1017,10 @@ class Layout
   Incremental_inputs* incremental_inputs_;
   bool record_output_section_data_from_script_;
   Data_list script_output_section_data_list_;
+  // The output sections of a SECTIONS clause that hold a table the
+  // linker makes (symbols, strings, hashes, versions, dynamic entries,
+  // relocations), with its name: nothing else may join it.
+  std::map<const Output_section*, const char*> script_tables_;
   Section_layout_order section_order_map_;
   Unique_segment_map section_segment_map_;
   std::unordered_map<std::string, unsigned int> input_section_position_;

@@ -309,6 +309,11 @@ class Output_section_element_data : public Output_section_element
 			std::string*, Script_input_sections*)
   {
     varn_assert(os != NULL);
+    if (!layout->script_may_add_data(os))
+      {
+	*dot_value += this->size_;
+	return;
+      }
     Output_section_data* posd =
       new Output_data_expression(this->size_, this->is_signed_, this->val_,
 				 symtab, layout, *dot_value, *dot_section);
@@ -1622,6 +1627,8 @@ static void
 add_padding(Layout* layout, Output_section* os, const std::string& fill,
 	    uint64_t length)
 {
+  if (!layout->script_may_add_data(os))
+    return;
   Output_section_data* posd;
   if (fill.empty())
     posd = new Output_data_zero_fill(length, 0);
