@@ -723,6 +723,31 @@ class Output_data_const : public Output_section_data
   std::string data_;
 };
 
+// A pattern of fill bytes repeated over a length, the last repetition
+// cut short. The bytes are written straight into the output: the fill
+// is never held whole, however long its gap.
+
+class Output_data_fill_pattern : public Output_section_data
+{
+ public:
+  Output_data_fill_pattern(const std::string& pattern, off_t length)
+    : Output_section_data(length, 0, true), pattern_(pattern)
+  { varn_assert(!pattern.empty()); }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  std::string pattern_;
+};
+
 // A constant buffer owned by someone else, which must live until the
 // output is written.
 

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -111,7 +112,7 @@ class Output_data_expression : public Output_section_data
 
 static void
 add_padding(Layout* layout, Output_section* os, const std::string& fill,
-	    uint64_t length);
+	    uint64_t dot, uint64_t length);
 
 // INDENT, ". = " and the value, on one line.
 static void
@@ -163,17 +164,6 @@ class Output_section_element
 
   virtual void
   print(FILE*) const = 0;
-
-  // LENGTH bytes of FILL repeated.
-  static std::string
-  get_fill_string(const std::string& fill, size_t length)
-  {
-    std::string ret;
-    ret.reserve(length);
-    while (ret.length() < length)
-      ret.append(fill, 0, std::min(fill.length(), length - ret.length()));
-    return ret;
-  }
 };
 
 class Output_section_element_assignment : public Output_section_element
@@ -250,7 +240,8 @@ class Output_section_element_dot_assignment : public Output_section_element
     if (next_dot < *dot_value)
       varn_error(_("dot may not move backward"));
     if (next_dot > *dot_value && output_section != NULL)
-      add_padding(layout, output_section, *fill, next_dot - *dot_value);
+      add_padding(layout, output_section, *fill, *dot_value,
+		  next_dot - *dot_value);
     *dot_value = next_dot;
   }
 
@@ -713,7 +704,7 @@ Output_section_element_input::set_section_addresses(
 	  // padding; an input section carries its new alignment.
 	  if (address > dot
 	      && (!fill->empty() || (raised && !is.is_input_section())))
-	    add_padding(layout, output_section, *fill, address - dot);
+	    add_padding(layout, output_section, *fill, dot, address - dot);
 
 	  if (raised && is.is_input_section())
 	    output_section->add_script_input_section(
@@ -1623,18 +1614,31 @@ Script_sections::print(FILE* f) const
 
 // ---- Address assignment.
 
+// Adds LENGTH bytes of FILL (zeros when empty) at DOT in OS. A gap
+// that runs past the output's addresses or file offsets is refused.
 static void
 add_padding(Layout* layout, Output_section* os, const std::string& fill,
-	    uint64_t length)
+	    uint64_t dot, uint64_t length)
 {
+  const uint64_t last = (parameters->target().get_size() == 32
+			 ? 0xffffffffULL
+			 : static_cast<uint64_t>(
+			     std::numeric_limits<off_t>::max()));
+  if (dot > last || length - 1 > last - dot)
+    {
+      varn_error(_("output section %s: a gap of %#llx bytes at %#llx "
+		   "is more than the output can hold"),
+		 os->name(), static_cast<unsigned long long>(length),
+		 static_cast<unsigned long long>(dot));
+      return;
+    }
   if (!layout->script_may_add_data(os))
     return;
   Output_section_data* posd;
   if (fill.empty())
     posd = new Output_data_zero_fill(length, 0);
   else
-    posd = new Output_data_const(
-	Output_section_element::get_fill_string(fill, length), 0);
+    posd = new Output_data_fill_pattern(fill, length);
   os->add_output_section_data(posd);
   layout->new_output_section_data_from_script(posd);
 }
