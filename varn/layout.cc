@@ -533,6 +533,11 @@ Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
 {
   Output_section* os = this->choose_output_section(NULL, name, type, flags,
 						   false, order, is_relro);
+  // The back ends' own sections (GOT, PLT, their relocations) stay where
+  // a script discards them: the program needs them.
+  if (os == NULL && this->script_options_->saw_sections_clause())
+    os = this->choose_output_section(NULL, name, type, flags, false, order,
+				     is_relro, false);
   if (os != NULL)
     os->add_output_section_data(posd);
   return os;
@@ -843,14 +848,15 @@ Output_section*
 Layout::choose_output_section(const Relobj* relobj, const char* name,
 			      elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			      bool is_input_section,
-			      Output_section_order order, bool is_relro)
+			      Output_section_order order, bool is_relro,
+			      bool by_script)
 {
   // No input section may come after the segments are made.
   varn_assert(!is_input_section || !this->sections_are_attached_);
 
   flags = this->get_output_section_flags(flags);
 
-  if (this->script_options_->saw_sections_clause())
+  if (by_script && this->script_options_->saw_sections_clause())
     {
       Script_sections* ss = this->script_options_->script_sections();
       const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
@@ -861,6 +867,14 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 							&output_section_slot,
 							&script_section_type,
 							&keep);
+      // The tables of dynamic linking stay where a script discards
+      // them: the dynamic relocations and entries need them.
+      if (script_name == NULL && !is_input_section && relobj == NULL
+	  && !parameters->options().relocatable()
+	  && is_linker_table_type(type))
+	return this->choose_output_section(relobj, name, type, flags,
+					   is_input_section, order, is_relro,
+					   false);
       if (script_name == NULL)
 	{
 	  if (is_debugging_enabled(DEBUG_SCRIPT))
@@ -879,14 +893,17 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  flags &= elfcpp::SHF_ALLOC;
 	}
 
-      // A table the linker makes has an output section of its own;
-      // relocation tables of one type may share one. A section that the
-      // script would put beside such a table is an error; one the linker
-      // makes is then placed as an orphan, so that the link can stop at
-      // the error in order.
-      const bool is_table = (!is_input_section && relobj == NULL
-			     && !parameters->options().relocatable()
+      // A table the linker makes (an object's relocations among them)
+      // has an output section of its own; relocation tables of one type
+      // may share one. A section that the script would put beside such
+      // a table is an error; one the linker makes is then placed as an
+      // orphan, so that the link can stop at the error in order.
+      const bool is_table = (!is_input_section
+			     && (relobj != NULL
+				 || !parameters->options().relocatable())
 			     && is_linker_table_type(type));
+      if (is_table)
+	section_name = this->namepool_.add(section_name, true, NULL);
       Output_section* os = (output_section_slot != NULL
 			    ? *output_section_slot : NULL);
       if (os != NULL)
@@ -921,10 +938,9 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  if (conflict && relobj != NULL)
 	    return NULL;
 	  if (conflict)
-	    {
-	      name = section_name;
-	      output_section_slot = NULL;
-	    }
+	    return this->choose_output_section(relobj, section_name, type,
+					       flags, is_input_section, order,
+					       is_relro, false);
 	  else
 	    {
 	      if (is_table && table == this->script_tables_.end())
@@ -2875,7 +2891,8 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
-      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0);
+      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0,
+		    this->script_has_phdrs());
 
   if (this->tls_segment_ != NULL)
     this->tls_segment_->set_tls_offsets();

@@ -391,11 +391,13 @@ class Layout
   void
   attach_gdb_index();
 
+  // The output section for the section NAME; with BY_SCRIPT false a
+  // SECTIONS clause has no say (the section is an orphan).
   Output_section*
   choose_output_section(const Relobj* relobj, const char* name,
 			elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			bool is_input_section, Output_section_order order,
-			bool is_relro);
+			bool is_relro, bool by_script = true);
 
   static const char*
   output_section_name(const Relobj* relobj, const char* name,

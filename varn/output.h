@@ -2213,7 +2213,7 @@ class Output_segment
 			bool* has_relro, off_t* poff, unsigned int* pshndx);
 
   void
-  set_offset(unsigned int increase);
+  set_offset(unsigned int increase, bool placed_by_phdrs = false);
 
   void
   set_tls_offsets();

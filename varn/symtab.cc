@@ -1691,11 +1691,11 @@ Symbol_table::define_default_version(Sized_symbol<size>* sym,
   if (symdef == sym)
     return;
 
+  // The default entry has a version already: another one, or this one
+  // given to an object's reference by an earlier definition of the
+  // linker's or a script's.
   if (symdef->version() != NULL)
-    {
-      varn_assert(symdef->version() != sym->version());
-      return;
-    }
+    return;
 
   if (sym->visibility() != elfcpp::STV_DEFAULT && sym->is_from_dynobj())
     return;

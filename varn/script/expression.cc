@@ -739,6 +739,12 @@ class Segment_start_expression : public Unary_expression
 
 // ADDR, LOADADDR, SIZEOF and ALIGNOF.
 
+// The address of OS, 0 while an address pass has not reached it yet
+// (the statement that names it comes first, or is its own).
+static uint64_t
+section_address(const Output_section* os)
+{ return os->is_address_valid() ? os->address() : 0; }
+
 class Section_expression : public Expression
 {
  public:
@@ -811,7 +817,7 @@ class Addr_expression : public Section_expression
   {
     if (eei->result_section_pointer != NULL)
       *eei->result_section_pointer = os;
-    return os->address();
+    return section_address(os);
   }
 
   uint64_t
@@ -840,7 +846,7 @@ class Loadaddr_expression : public Section_expression
       return os->load_address();
     if (eei->result_section_pointer != NULL)
       *eei->result_section_pointer = os;
-    return os->address();
+    return section_address(os);
   }
 
   uint64_t

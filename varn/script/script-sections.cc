@@ -2562,14 +2562,15 @@ Sort_output_sections::operator()(const Output_section* os1,
 {
   if (os1 == os2)
     return false;
-  uint64_t lma1 = os1->has_load_address() ? os1->load_address()
-					    : os1->address();
-  uint64_t lma2 = os2->has_load_address() ? os2->load_address()
-					    : os2->address();
+  // A statement that failed left its section without an address.
+  const uint64_t vma1 = os1->is_address_valid() ? os1->address() : 0;
+  const uint64_t vma2 = os2->is_address_valid() ? os2->address() : 0;
+  uint64_t lma1 = os1->has_load_address() ? os1->load_address() : vma1;
+  uint64_t lma2 = os2->has_load_address() ? os2->load_address() : vma2;
   if (lma1 != lma2)
     return lma1 < lma2;
-  if (os1->address() != os2->address())
-    return os1->address() < os2->address();
+  if (vma1 != vma2)
+    return vma1 < vma2;
 
   int c = this->script_compare(os1, os2);
   if (c != 0)
@@ -2662,6 +2663,10 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   uint64_t current_seg_end = 0;
   for (Output_section* os : sections)
     {
+      // A statement that failed left its section without an address;
+      // the link stops at its error.
+      if (!os->is_address_valid())
+	continue;
       const uint64_t vma = os->address();
       const uint64_t lma = (os->has_load_address()
 			    ? os->load_address() : vma);
@@ -2768,6 +2773,7 @@ Script_sections::create_note_and_tls_segments(
 {
   varn_assert(!this->saw_phdrs_clause());
   bool saw_tls = false;
+  Output_segment* interp = NULL;
   for (size_t i = 0; i < sections->size(); ++i)
     {
       Output_section* os = (*sections)[i];
@@ -2810,11 +2816,15 @@ Script_sections::create_note_and_tls_segments(
 
       if (strcmp(os->name(), ".interp") == 0)
 	{
+	  // A program has one interpreter segment.
 	  elfcpp::Elf_Word flags =
 	    Layout::section_flags_to_segment(os->flags());
-	  Output_segment* seg = layout->make_output_segment(elfcpp::PT_INTERP,
-							    flags);
-	  seg->add_output_section_to_nonload(os, flags);
+	  if (interp == NULL)
+	    interp = layout->make_output_segment(elfcpp::PT_INTERP, flags);
+	  else
+	    varn_warning(_("multiple '.interp' sections in input files "
+			   "may cause confusing PT_INTERP segment"));
+	  interp->add_output_section_to_nonload(os, flags);
 	}
     }
 }
