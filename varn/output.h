@@ -1695,6 +1695,15 @@ class Output_section : public Output_data
     this->out_shndx_ = shndx;
   }
 
+ public:
+  // Forgets the index of an address pass that is made again: under a
+  // script the next pass may order the segments otherwise.
+  void
+  reset_out_shndx()
+  { this->out_shndx_ = -1U; }
+
+ protected:
+
   void
   do_reset_address_and_file_offset();
 

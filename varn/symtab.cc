@@ -503,8 +503,16 @@ Symbol::set_output_section(Output_section* os)
   switch (this->source_)
     {
     case FROM_OBJECT:
-    case IN_OUTPUT_DATA:
       varn_assert(this->output_section() == os);
+      break;
+    case IN_OUTPUT_DATA:
+      // A script that assigns the symbol again in another section moves
+      // it there.
+      if (this->output_section() != os)
+	{
+	  this->u_.in_output_data.output_data = os;
+	  this->u_.in_output_data.offset_is_from_end = false;
+	}
       break;
     case IS_CONSTANT:
       this->source_ = IN_OUTPUT_DATA;

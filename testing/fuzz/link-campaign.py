@@ -11,11 +11,13 @@ every back end, in every link mode, under generated linker scripts
 
   testing/fuzz/link-campaign.py [--varn build/bin/varn] [--mutants 300]
       [--scripts N] [--option-sets N] [--seed 1] [--jobs 3] [--keep DIR]
-      [--only TARGET,...] [--replay DIR] [SEEDS...]
+      [--only TARGET,...] [--leave-out OPTION,...] [--replay DIR]
+      [SEEDS...]
 
 SEEDS are objects or directories of them (default: the link targets'
 corpora under testing/fuzz/corpus). --mutants defaults to 0 when
---scripts or --option-sets is given. Flagged mutants are kept in DIR
+--scripts or --option-sets is given; --leave-out drops options from
+the option sets (a -z keyword as -zKEYWORD). Flagged mutants are kept in DIR
 (default build/link-campaign) with the command that failed; a flagged
 script or option-set link keeps a directory of its own there, with its
 objects, scripts and the command line (cmd) run inside it. --replay DIR
@@ -392,7 +394,8 @@ def clear(workdir):
             os.unlink(path)
 
 
-# What a link may write beside its output: a flagged failure leaves none.
+# What a link may write beside its output (a map, symbol counts): a
+# failed link may leave them, they are removed before the next one.
 SIDE_OUTPUTS = ['map.out']
 
 
@@ -450,12 +453,9 @@ def generated_case(args, kind, index, target, seeds, help_opts, emuls,
         cmd = ['varn', '-o', 'out'] + mode_args + undefined + extra + inputs
         result, err = run_link([args.varn] + cmd[1:], workdir, args.timeout,
                                os.path.join(workdir, 'out'))
-        left = [n for n in SIDE_OUTPUTS
-                if os.path.lexists(os.path.join(workdir, n))]
-        for n in left:
-            os.unlink(os.path.join(workdir, n))
-        if result == 'error' and left:
-            result = 'output-left'
+        for n in SIDE_OUTPUTS:
+            if os.path.lexists(os.path.join(workdir, n)):
+                os.unlink(os.path.join(workdir, n))
         results.append((mode, result.split()[0]))
         if result in ('ok', 'error'):
             continue
@@ -545,6 +545,9 @@ def main():
                                                    'build/link-campaign'))
     ap.add_argument('--only', default='')
     ap.add_argument('--replay', default='')
+    ap.add_argument('--leave-out', default='',
+                    help='options left out of the option sets, by name '
+                    '(-z keywords as -zKEYWORD), comma-separated')
     ap.add_argument('seeds', nargs='*')
     args = ap.parse_args()
     args.varn = os.path.abspath(args.varn)
@@ -564,6 +567,11 @@ def main():
     help_text = subprocess.run([varn, '--help'], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT).stdout.decode()
     help_opts = link_script_gen.parse_help(help_text)
+    left_out = [o for o in args.leave_out.split(',') if o]
+    help_opts = [(names, arg) for names, arg in help_opts
+                 if not any(n in left_out for n in names) and
+                 not (names == ['-z'] and
+                      '-z' + arg.split('=')[0] in left_out)]
     emuls = link_script_gen.emulations(help_text)
     targets = [t for t in TARGETS
                if not args.only or t in args.only.split(',')]

@@ -96,6 +96,12 @@ Expression::eval_with_dot(const Symbol_table* symtab, const Layout* layout,
 			      result_alignment, is_section_dot_assignment);
 }
 
+// The address of OS, 0 while an address pass has not reached it yet
+// (the statement that names it comes first or is its own, or failed).
+static uint64_t
+section_address(const Output_section* os)
+{ return os->is_address_valid() ? os->address() : 0; }
+
 uint64_t
 Expression::eval_maybe_dot(const Symbol_table* symtab, const Layout* layout,
 			   bool check_assertions, bool is_dot_available,
@@ -127,7 +133,7 @@ Expression::eval_maybe_dot(const Symbol_table* symtab, const Layout* layout,
       && *result_section_pointer == NULL
       && dot_section != NULL)
     {
-      val += dot_section->address();
+      val += section_address(dot_section);
       *result_section_pointer = dot_section;
     }
   return val;
@@ -738,12 +744,6 @@ class Segment_start_expression : public Unary_expression
 };
 
 // ADDR, LOADADDR, SIZEOF and ALIGNOF.
-
-// The address of OS, 0 while an address pass has not reached it yet
-// (the statement that names it comes first, or is its own).
-static uint64_t
-section_address(const Output_section* os)
-{ return os->is_address_valid() ? os->address() : 0; }
 
 class Section_expression : public Expression
 {

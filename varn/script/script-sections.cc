@@ -299,8 +299,8 @@ class Output_section_element_data : public Output_section_element
 			uint64_t*, Output_section** dot_section,
 			std::string*, Script_input_sections*)
   {
-    varn_assert(os != NULL);
-    if (!layout->script_may_add_data(os))
+    // A statement whose constraint failed made no section.
+    if (os == NULL || !layout->script_may_add_data(os))
       {
 	*dot_value += this->size_;
 	return;
@@ -2653,6 +2653,7 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 
   const uint64_t abi_pagesize = parameters->target().abi_pagesize();
   Output_segment* first_seg = NULL;
+  uint64_t first_seg_align = 0;
   Output_segment* current_seg = NULL;
   bool is_current_seg_readonly = true;
   uint64_t last_vma = 0;
@@ -2716,6 +2717,8 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 	  current_seg_end = vma;
 	}
       current_seg->add_output_section_to_load(layout, os, seg_flags);
+      if (current_seg == first_seg)
+	first_seg_align = std::max(first_seg_align, os->addralign());
       if (!empty && (os->flags() & elfcpp::SHF_WRITE) != 0)
 	is_current_seg_readonly = false;
       current_seg_end = std::max(current_seg_end, vma + size);
@@ -2739,6 +2742,14 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   const bool room_on_page = (abi_pagesize != 0
 			     && (lma & (abi_pagesize - 1)) >= sizeof_headers);
   if (!room_on_page && (lma < subtract || vma < subtract))
+    return NULL;
+  // The headers start the file, at offset 0: the segment that holds
+  // them must start at an address its alignment puts there (a load
+  // address off the run address's place in the page, a section aligned
+  // beyond a page leave the headers out of memory).
+  const uint64_t headers_align = std::max(room_on_page ? first_seg_align : 0,
+					  abi_pagesize);
+  if (headers_align != 0 && ((vma - subtract) & (headers_align - 1)) != 0)
     return NULL;
   // The headers take the memory below the first segment (all of it up
   // to the segment when they join it); a section of another segment
