@@ -2697,6 +2697,22 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 		   [this](const Output_segment* a, const Output_segment* b)
 		   { return this->segment_precedes(a, b); });
 
+  // The headers start the file: their segment is the first one loaded
+  // (a script can give them one that is not).
+  if (load_seg != NULL && this->script_options_->saw_sections_clause())
+    for (const Output_segment* p : this->segment_list_)
+      if (p->type() == elfcpp::PT_LOAD)
+	{
+	  if (p != load_seg && load_seg->are_addresses_set()
+	      && p->are_addresses_set())
+	    varn_error(_("the segment with the file and program headers, "
+			 "loaded at %#llx, is not the first loaded segment: "
+			 "another one is loaded at %#llx"),
+		       static_cast<unsigned long long>(load_seg->paddr()),
+		       static_cast<unsigned long long>(p->paddr()));
+	  break;
+	}
+
   uint64_t start_addr;
   if (options.user_set_Ttext())
     start_addr = options.Ttext();

@@ -1,5 +1,6 @@
 // output-segment.cc -- output segments and -r group sections.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -176,6 +177,15 @@ Output_segment::maximum_alignment()
       this->is_max_align_known_ = true;
     }
   return this->max_align_;
+}
+
+uint64_t
+Output_segment::current_maximum_alignment() const
+{
+  uint64_t ret = 0;
+  for (int i = 0; i < ORDER_MAX; ++i)
+    ret = std::max(ret, maximum_alignment_list(&this->output_lists_[i]));
+  return ret;
 }
 
 uint64_t

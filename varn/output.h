@@ -2190,6 +2190,10 @@ class Output_segment
   uint64_t
   maximum_alignment();
 
+  // The same, computed anew and not kept: data may still join.
+  uint64_t
+  current_maximum_alignment() const;
+
   bool
   has_any_data_sections() const;
 

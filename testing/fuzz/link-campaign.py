@@ -11,8 +11,8 @@ every back end, in every link mode, under generated linker scripts
 
   testing/fuzz/link-campaign.py [--varn build/bin/varn] [--mutants 300]
       [--scripts N] [--option-sets N] [--seed 1] [--jobs 3] [--keep DIR]
-      [--only TARGET,...] [--leave-out OPTION,...] [--replay DIR]
-      [SEEDS...]
+      [--only TARGET,...] [--leave-out OPTION,...] [--address-limit MIB]
+      [--replay DIR] [SEEDS...]
 
 SEEDS are objects or directories of them (default: the link targets'
 corpora under testing/fuzz/corpus). --mutants defaults to 0 when
@@ -22,8 +22,10 @@ the option sets (a -z keyword as -zKEYWORD). Flagged mutants are kept in DIR
 script or option-set link keeps a directory of its own there, with its
 objects, scripts and the command line (cmd) run inside it. --replay DIR
 runs the kept directories under DIR again (a directory that holds a cmd
-file, or directories of them). The exit status is 1 when anything was
-flagged.
+file, or directories of them): the saved cases under
+testing/fuzz/regressions/link-campaign are replayed so by ctest. Each
+link runs with 2 GiB of address space (--address-limit) and 64 MiB of
+file. The exit status is 1 when anything was flagged.
 """
 
 import argparse
@@ -264,10 +266,17 @@ def mutant(rng, elf):
     return bytes(buf)
 
 
+# The address space of one link, in MiB (0 for no limit: a sanitized
+# linker reserves more for its shadow memory).
+ADDRESS_LIMIT_MB = 2048
+
+
 def limits():
     # A hostile layout must not take the machine: 2 GB of address space,
     # 64 MB of file (the seeds' outputs are tiny); core dumps off.
-    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+    if ADDRESS_LIMIT_MB:
+        limit = ADDRESS_LIMIT_MB << 20
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
@@ -545,12 +554,16 @@ def main():
                                                    'build/link-campaign'))
     ap.add_argument('--only', default='')
     ap.add_argument('--replay', default='')
+    ap.add_argument('--address-limit', type=int, default=2048,
+                    help='address space of one link in MiB, 0 for none')
     ap.add_argument('--leave-out', default='',
                     help='options left out of the option sets, by name '
                     '(-z keywords as -zKEYWORD), comma-separated')
     ap.add_argument('seeds', nargs='*')
     args = ap.parse_args()
     args.varn = os.path.abspath(args.varn)
+    global ADDRESS_LIMIT_MB
+    ADDRESS_LIMIT_MB = args.address_limit
     if args.replay:
         return replay(args)
     if args.mutants is None:

@@ -2653,7 +2653,6 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 
   const uint64_t abi_pagesize = parameters->target().abi_pagesize();
   Output_segment* first_seg = NULL;
-  uint64_t first_seg_align = 0;
   Output_segment* current_seg = NULL;
   bool is_current_seg_readonly = true;
   uint64_t last_vma = 0;
@@ -2717,8 +2716,6 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 	  current_seg_end = vma;
 	}
       current_seg->add_output_section_to_load(layout, os, seg_flags);
-      if (current_seg == first_seg)
-	first_seg_align = std::max(first_seg_align, os->addralign());
       if (!empty && (os->flags() & elfcpp::SHF_WRITE) != 0)
 	is_current_seg_readonly = false;
       current_seg_end = std::max(current_seg_end, vma + size);
@@ -2747,8 +2744,9 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   // them must start at an address its alignment puts there (a load
   // address off the run address's place in the page, a section aligned
   // beyond a page leave the headers out of memory).
-  const uint64_t headers_align = std::max(room_on_page ? first_seg_align : 0,
-					  abi_pagesize);
+  const uint64_t headers_align
+    = std::max(room_on_page ? first_seg->current_maximum_alignment() : 0,
+	       abi_pagesize);
   if (headers_align != 0 && ((vma - subtract) & (headers_align - 1)) != 0)
     return NULL;
   // The headers take the memory below the first segment (all of it up
@@ -2987,7 +2985,20 @@ Script_sections::set_phdrs_clause_addresses(Layout* layout,
 	  Layout::Section_list sections;
 	  if (lma >= subtract && vma >= subtract)
 	    layout->get_allocated_sections(&sections);
+	  // The headers start the file: the segment must start where its
+	  // alignment puts file offset 0.
+	  const uint64_t align
+	    = std::max(seg->current_maximum_alignment(),
+		       parameters->target().abi_pagesize());
 	  if (lma >= subtract && vma >= subtract
+	      && ((vma - subtract) & (align - 1)) != 0)
+	    varn_error(_("segment %s of the PHDRS clause cannot begin with "
+			 "the file and program headers at %#llx: its "
+			 "alignment %#llx puts that address away from the "
+			 "start of the file"), p->name().c_str(),
+		       static_cast<unsigned long long>(vma - subtract),
+		       static_cast<unsigned long long>(align));
+	  else if (lma >= subtract && vma >= subtract
 	      && section_under_headers(sections, vma - subtract,
 				       lma - subtract, subtract) == NULL)
 	    {
