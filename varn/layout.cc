@@ -1395,10 +1395,41 @@ Layout::define_group_signatures(Symbol_table* symtab)
 Output_section*
 Layout::make_eh_frame_section(const Relobj* object)
 {
-  Output_section* os = this->choose_output_section(object, ".eh_frame",
-						   elfcpp::SHT_PROGBITS,
-						   elfcpp::SHF_ALLOC, false,
-						   ORDER_EHFRAME, false);
+  // Frames that a script leaves to orphan placement join the merged
+  // ones, wherever the script put those, or else the script's .eh_frame
+  // statement, so that the merged frames are those the script places.
+  Output_section* os = NULL;
+  if (this->script_options_->saw_sections_clause())
+    {
+      Script_sections* ss = this->script_options_->script_sections();
+      Output_section** slot;
+      Script_sections::Section_type section_type;
+      bool keep;
+      const char* n = ss->output_section_name(
+	  object == NULL ? NULL : object->name().c_str(), ".eh_frame", &slot,
+	  &section_type, &keep);
+      if (n != NULL && slot == NULL)
+	{
+	  if (this->eh_frame_section_ != NULL)
+	    return this->eh_frame_section_;
+	  Output_section** named = ss->output_section_slot(".eh_frame");
+	  if (named != NULL && *named == NULL)
+	    {
+	      *named = this->make_output_section(
+		  this->namepool_.add(".eh_frame", false, NULL),
+		  elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC, ORDER_EHFRAME,
+		  false);
+	      (*named)->set_found_in_sections_clause();
+	    }
+	  if (named != NULL)
+	    os = *named;
+	}
+    }
+
+  if (os == NULL)
+    os = this->choose_output_section(object, ".eh_frame",
+				     elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC,
+				     false, ORDER_EHFRAME, false);
   if (os == NULL || this->eh_frame_section_ != NULL)
     return os;
 

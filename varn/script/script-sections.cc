@@ -994,6 +994,10 @@ class Output_section_definition : public Sections_element
   get_output_section() const
   { return this->output_section_; }
 
+  Output_section**
+  output_section_slot(const char* name)
+  { return this->name_ == name ? &this->output_section_ : NULL; }
+
   void
   set_memory_region(Memory_region* mr, bool set_vma)
   { mr->add_section(this, set_vma); }
@@ -1537,6 +1541,17 @@ Script_sections::output_section_name(const char* file_name,
   *output_section_slot = NULL;
   *psection_type = ST_NONE;
   return section_name;
+}
+
+Output_section**
+Script_sections::output_section_slot(const char* name)
+{
+  if (!this->saw_sections_clause_ || this->sections_elements_ == NULL)
+    return NULL;
+  for (Sections_element* e : *this->sections_elements_)
+    if (Output_section** slot = e->output_section_slot(name))
+      return slot;
+  return NULL;
 }
 
 bool

@@ -15,6 +15,8 @@
 
 #include "elf_image.h"
 #include "elf_sections.h"
+#include "exception_sources.h"
+#include "host_elf.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -120,6 +122,57 @@ TEST_F(Script_faults, FramesOfOneObjectWhereTheScriptSays)
 			{"-pie"});
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+}
+
+// A static C++ program whose catching object's frames the script places:
+// the start files' frames and the thrower's, left to orphan placement,
+// join them, and the exception is caught.
+TEST_F(Script_faults, CxxFramesOfOneObject)
+{
+  for (const auto& src : { std::make_pair("thrower", varn_test::myerr_thrower),
+			   std::make_pair("catcher", varn_test::myerr_catcher) })
+    {
+      std::string file = this->dir_.write(std::string(src.first) + ".cc",
+					  src.second);
+      Result c = korvo::testing::run_program(
+	  "/usr/bin/g++", {"-c", "-O1", "-fno-pie", file, "-o",
+			   this->path(std::string(src.first) + ".o")});
+      ASSERT_EQ(0, c.status) << c.err;
+    }
+  using varn_test::gcc_file_name;
+  const std::vector<std::string> inputs = {
+    "-static", gcc_file_name("crt1.o"), gcc_file_name("crti.o"),
+    gcc_file_name("crtbeginT.o"), "catcher.o", "thrower.o", "--start-group",
+    gcc_file_name("libstdc++.a"), gcc_file_name("libm.a"),
+    gcc_file_name("libgcc.a"), gcc_file_name("libgcc_eh.a"),
+    gcc_file_name("libc.a"), "--end-group", gcc_file_name("crtend.o"),
+    gcc_file_name("crtn.o")};
+  std::vector<std::string> args = {"--eh-frame-hdr"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  Result r = this->link(
+      "ENTRY(_start)\n"
+      "SECTIONS {\n"
+      "  . = 0x600000 + SIZEOF_HEADERS;\n"
+      "  .text : { *(.text .text.*) }\n"
+      "  .rodata : { *(.rodata .rodata.*) }\n"
+      "  .eh_frame : { KEEP(catcher.o(.eh_frame)) }\n"
+      "  . = ALIGN(0x1000) + (. & (0x1000 - 1));\n"
+      "  .tdata : { *(.tdata .tdata.*) }\n"
+      "  .tbss : { *(.tbss .tbss.*) }\n"
+      "  .init_array : {\n"
+      "    PROVIDE_HIDDEN(__init_array_start = .);\n"
+      "    KEEP(*(SORT_BY_NAME(.init_array.*))) KEEP(*(.init_array))\n"
+      "    PROVIDE_HIDDEN(__init_array_end = .); }\n"
+      "  .fini_array : {\n"
+      "    PROVIDE_HIDDEN(__fini_array_start = .); KEEP(*(.fini_array))\n"
+      "    PROVIDE_HIDDEN(__fini_array_end = .); }\n"
+      "  .data : { *(.data .data.*) }\n"
+      "  .bss : { *(.bss .bss.*) *(COMMON) }\n"
+      "}\n", args, {});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = korvo::testing::run_program(this->path("out"), {});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(varn_test::myerr_caught, run.out);
 }
 
 // Code in an output section named for something else, beside merged
