@@ -1629,6 +1629,15 @@ Script_sections::print(FILE* f) const
 
 // ---- Address assignment.
 
+// Whether ALIGN, a power of two, can align an address of the output
+// other than 0: at most half its address space.
+static bool
+alignment_fits_output(uint64_t align)
+{
+  const int size = parameters->target().get_size();
+  return align <= (size == 32 ? 0x80000000ULL : 0x8000000000000000ULL);
+}
+
 // Adds LENGTH bytes of FILL (zeros when empty) at DOT in OS. A gap
 // that runs past the output's addresses or file offsets is refused.
 static void
@@ -1706,6 +1715,9 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
       // Mask rounding with another value would place the section wrongly.
       if (!is_power_of_two(value))
 	varn_error(_("alignment of section %s is not a power of two"), name);
+      else if (!alignment_fits_output(value))
+	varn_error(_("alignment of section %s is larger than the output's "
+		     "address space"), name);
       else
 	{
 	  align = value;
@@ -1774,6 +1786,9 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
 	varn_warning(_("subalign of section %s is not absolute"), name);
       if (!is_power_of_two(value))
 	varn_error(_("subalign of section %s is not a power of two"), name);
+      else if (!alignment_fits_output(value))
+	varn_error(_("subalign of section %s is larger than the output's "
+		     "address space"), name);
       else
 	subalign = value;
     }
