@@ -840,7 +840,7 @@ Layout::script_may_add_data(const Output_section* os) const
   if (p == this->script_tables_.end())
     return true;
   varn_error(_("linker script adds data to output section %s, which holds "
-	       "the linker's %s"), os->name(), p->second);
+	       "the linker's %s"), os->name(), p->second.name);
   return false;
 }
 
@@ -908,11 +908,13 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 			    ? *output_section_slot : NULL);
       if (os != NULL)
 	{
+	  // The table itself again, or relocations of the same type.
 	  auto table = this->script_tables_.find(os);
 	  const bool relocs_together
-	    = ((type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
-	       && is_table && table != this->script_tables_.end()
-	       && os->type() == type);
+	    = (is_table && table != this->script_tables_.end()
+	       && (strcmp(table->second.name, section_name) == 0
+		   || ((type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
+		       && table->second.type == type)));
 	  bool conflict = false;
 	  if (!relocs_together && table != this->script_tables_.end())
 	    {
@@ -920,11 +922,11 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		varn_error(_("linker script puts %s(%s) into output section "
 			     "%s, which holds the linker's %s"),
 			   relobj->name().c_str(), section_name, os->name(),
-			   table->second);
+			   table->second.name);
 	      else
 		varn_error(_("linker script puts the linker's %s into output "
 			     "section %s, which holds the linker's %s"),
-			   section_name, os->name(), table->second);
+			   section_name, os->name(), table->second.name);
 	      conflict = true;
 	    }
 	  else if (!relocs_together && is_table
@@ -944,7 +946,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  else
 	    {
 	      if (is_table && table == this->script_tables_.end())
-		this->script_tables_[os] = section_name;
+		this->script_tables_[os] = Script_table{section_name, type};
 	      os->update_flags_for_input_section(flags);
 	      return os;
 	    }
@@ -969,7 +971,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	    }
 	  *output_section_slot = os;
 	  if (is_table)
-	    this->script_tables_[os] = section_name;
+	    this->script_tables_[os] = Script_table{section_name, type};
 	  return os;
 	}
     }

@@ -1022,7 +1022,12 @@ class Layout
   // The output sections of a SECTIONS clause that hold a table the
   // linker makes (symbols, strings, hashes, versions, dynamic entries,
   // relocations), with its name: nothing else may join it.
-  std::map<const Output_section*, const char*> script_tables_;
+  struct Script_table
+  {
+    const char* name;
+    elfcpp::Elf_Word type;
+  };
+  std::map<const Output_section*, Script_table> script_tables_;
   Section_layout_order section_order_map_;
   Unique_segment_map section_segment_map_;
   std::unordered_map<std::string, unsigned int> input_section_position_;

@@ -623,7 +623,10 @@ describe_input_section(const Output_section::Input_section& is)
     }
   else
     {
-      isi.set_size(relobj->section_size(shndx));
+      // The size the section takes in the output: a compressed one's
+      // contents inflated.
+      isi.set_size(is.is_input_section() ? is.data_size()
+		   : relobj->section_size(shndx));
       isi.set_addralign(relobj->section_addralign(shndx));
     }
   return isi;
