@@ -211,6 +211,12 @@ korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
 
+# The same with --noinhibit-exec: a link that reported errors goes on to
+# write its output.
+korvo_add_fuzz_target(link-noinhibit
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/noinhibit-link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
 # Exception-frame sections of arbitrary contents merged in a link.
 korvo_add_fuzz_target(eh-frame
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/eh-frame-fuzz.cc
