@@ -2283,15 +2283,6 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     check_update_arrays(this, input_objects, task);
   if (parameters->incremental())
     this->make_incremental_eh_frame_hdr();
-  // Errors in placing the sections and segments (a script's, mostly)
-  // leave a layout that cannot be finished: it stops at them.
-  const int errors_before = parameters->errors()->error_count();
-  auto failed = [this, errors_before]()
-  {
-    this->layout_failed_ = (parameters->errors()->error_count()
-			    > errors_before);
-    return this->layout_failed_;
-  };
   target->finalize_sections(this, input_objects, symtab);
   create_incremental_sections(this, symtab);
   this->count_local_symbols(task, input_objects);
@@ -2330,6 +2321,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   if (target->may_relax())
     this->prepare_for_relaxation();
+
+  // Errors in placing the sections and segments (a script's, mostly)
+  // leave a layout that cannot be finished: it stops at them.
+  const int errors_before = parameters->errors()->error_count();
+  auto failed = [this, errors_before]()
+  {
+    this->layout_failed_ = (parameters->errors()->error_count()
+			    > errors_before);
+    return this->layout_failed_;
+  };
 
   // Address passes, repeated while the back end relaxes.
   Output_segment* load_seg = NULL;
