@@ -509,8 +509,10 @@ namespace
     };
     for (const auto &c : cases)
     {
-      SCOPED_TRACE(std::string(c.program) + " " + c.args[c.args.size() - 2] +
-                   " " + c.args.back());
+      std::string trace = c.program;
+      for (const std::string &a : c.args)
+        trace += " " + a;
+      SCOPED_TRACE(trace);
       const std::string out = dir.file(c.output);
       unlink(out.c_str());
       if (c.old_mode != 0)

@@ -141,9 +141,11 @@ namespace varn_fuzz
         varn::parameters->errors()->error_count() > errors_before)
       return;
     off_t file_size = layout->finalize(objects, symtab, target, &task);
-    // Nor is an output written when laying out failed.
-    if (stop_on_errors &&
-        varn::parameters->errors()->error_count() > errors_before)
+    // Nor is an output written when laying out failed; a layout that
+    // stopped at its errors is never written.
+    if (layout->layout_failed() ||
+        (stop_on_errors &&
+         varn::parameters->errors()->error_count() > errors_before))
       return;
 
     varn::Output_file of("fuzz.out");
