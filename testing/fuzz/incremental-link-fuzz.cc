@@ -109,17 +109,6 @@ namespace
     return obj;
   }
 
-  // The library's object: the function g and the data v.
-  const std::vector<uint8_t> &object_lib()
-  {
-    static const std::vector<uint8_t> obj = korvo_test::build_elf_object(
-        "class 64\ndata lsb\nmachine 62\n"
-        "section .text progbits flags=ax align=16 hex=c3\n"
-        "section .data progbits flags=wa align=4 hex=07000000\n"
-        "symbol g section=.text bind=global type=func size=1\n"
-        "symbol v section=.data bind=global type=object size=4\n");
-    return obj;
-  }
 
   // b.o in the base, then in the update.
   std::vector<uint8_t> object_b(const char *code)
@@ -178,7 +167,18 @@ namespace
       atexit(remove_files);
       if (!write_file(f.a, object_a(), 1000) ||
           !write_file(f.b, object_b("488b0500000000c3"), 1000) ||
-          !write_file(f.lib_o, object_lib(), 1000))
+          // The library's object: the function g and the data v.
+          !write_file(f.lib_o,
+                      korvo_test::build_elf_object(
+                          "class 64\ndata lsb\nmachine 62\n"
+                          "section .text progbits flags=ax align=16 hex=c3\n"
+                          "section .data progbits flags=wa align=4 "
+                          "hex=07000000\n"
+                          "symbol g section=.text bind=global type=func "
+                          "size=1\n"
+                          "symbol v section=.data bind=global type=object "
+                          "size=4\n"),
+                      1000))
         return std::string();
       // Without its base the target would test nothing.
       struct utimbuf old = {1000, 1000};

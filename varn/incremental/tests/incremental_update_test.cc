@@ -942,6 +942,16 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
     varn_test::write_archive(this->path(name), members);
   }
 
+  // The shared library NAME (its soname too) of the C code SOURCE, built
+  // by varn from lib.o; whether the link succeeded.
+  bool
+  library(const std::string& name, const std::string& source)
+  {
+    this->object("lib", source, {"-O1", "-fPIC"});
+    return this->run({"-shared", "-o", name, "-soname", name, "lib.o"})
+      .status == 0;
+  }
+
   // libv.so with the data libvar, its weak alias libalias and other;
   // main.o, which exits with their sum plus two(), and two.o of
   // TWO_SOURCE (compiled with copying_flags): the program's link.
@@ -968,11 +978,10 @@ const std::vector<std::string> Incremental_inputs_update_test::copying_flags
 std::vector<std::string>
 Incremental_inputs_update_test::copying_program(const std::string& two_source)
 {
-  this->object("lib", "int libvar = 42;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  EXPECT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
+  EXPECT_TRUE(this->library(
+      "libv.so", "int libvar = 42;\n"
+      "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+      "int other = 5;\n"));
   this->object("main",
 	       exiting_start("extern int libvar, libalias, other;\n"
 			     "int two(void);\n",
@@ -1246,11 +1255,10 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
     }
 
   // A library read again would lose the copies: the base is linked anew.
-  this->object("lib", "int libvar = 43;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
+  ASSERT_TRUE(this->library(
+      "libv.so", "int libvar = 43;\n"
+      "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+      "int other = 5;\n"));
   std::vector<std::string> again = args;
   again.insert(again.begin(), "--incremental");
   Result r = this->run(again);
@@ -1359,12 +1367,9 @@ TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
 // left unbound does not.
 TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 {
-  this->object("lib", "int used_fn(void) { return 3; }\n"
-	       "int new_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  ASSERT_TRUE(this->library("libf.so", "int used_fn(void) { return 3; }\n"
+			    "int new_fn(void) { return 4; }\n"));
+  const std::vector<std::string>& flags = copying_flags;
   const std::string weak_absent
     = "extern int absent_fn(void) __attribute__((weak));\n";
   const struct
@@ -1433,12 +1438,9 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 // that cannot start; the full link reports the undefined reference).
 TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
 {
-  this->object("lib", "int used_fn(void) { return 3; }\n"
-	       "int kept_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  ASSERT_TRUE(this->library("libf.so", "int used_fn(void) { return 3; }\n"
+			    "int kept_fn(void) { return 4; }\n"));
+  const std::vector<std::string>& flags = copying_flags;
   this->object("main", exiting_start("int two(void); int kept_fn(void);\n",
 				      "two() + kept_fn()"), flags);
   this->object("two", "int used_fn(void);\n"
@@ -1489,11 +1491,7 @@ TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
       if (c.two_source != nullptr)
 	this->object("two", c.two_source, flags);
       if (c.lib_source != nullptr)
-	{
-	  this->object("lib", c.lib_source, {"-O1", "-fPIC"});
-	  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname",
-				  "libf.so", "lib.o"}).status);
-	}
+	ASSERT_TRUE(this->library("libf.so", c.lib_source));
       Result r = this->run(update);
       EXPECT_EQ(2, r.status) << r.err;
       EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
