@@ -159,6 +159,13 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 	    parameters->errors()->debug("GOT entry %d, type %02x: %s",
 					static_cast<int>(i), got_type,
 					sym->name());
+	  // A base has one entry of a kind for a symbol.
+	  if (sym->has_got_offset(got_type))
+	    varn_fallback(_("%s: the previous output has two GOT entries of "
+			    "one kind for symbol '%s'; relink with "
+			    "--incremental-full"),
+			  this->output_->filename(),
+			  sym->demangled_name().c_str());
 	  target->reserve_global_got_entry(i, sym, got_type);
 	}
     }
@@ -179,6 +186,11 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 	  if (debug)
 	    parameters->errors()->debug("PLT entry %d: %s",
 					static_cast<int>(i), sym->name());
+	  if (sym->has_plt_offset())
+	    varn_fallback(_("%s: the previous output has two PLT entries for "
+			    "symbol '%s'; relink with --incremental-full"),
+			  this->output_->filename(),
+			  sym->demangled_name().c_str());
 	  target->register_global_plt_entry(symtab, layout, i, sym);
 	}
     }

@@ -1432,10 +1432,11 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 
 // Library functions the program calls through its PLT that the update
 // cannot bind stop it with status 2, the base left as it was: a damaged
-// input count that leaves the library out (the update used to end in an
-// internal error), and a changed library that no longer defines a
-// function an unchanged object calls (the update used to leave a program
-// that cannot start; the full link reports the undefined reference).
+// input count that leaves the library out, a damaged PLT record naming one
+// symbol twice (both used to end in internal errors), and a changed
+// library that no longer defines a function an unchanged object calls
+// (the update used to leave a program that cannot start; the full link
+// reports the undefined reference).
 TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
 {
   ASSERT_TRUE(this->library("libf.so", "int used_fn(void) { return 3; }\n"
@@ -1462,6 +1463,19 @@ TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
   put32(&short_count,
 	find_section(base, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first + 4,
 	count - 1);
+  // Both PLT entries name kept_fn.
+  std::string plt_twice = base;
+  const uint64_t gp
+    = find_section(base, elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT).first;
+  auto word = [&base](uint64_t off) {
+    return elfcpp::Swap<32, false>::readval(
+	reinterpret_cast<const unsigned char*>(base.data() + off));
+  };
+  const uint32_t ngot = word(gp);
+  ASSERT_EQ(2U, word(gp + 4));
+  const uint64_t descs = gp + 8 + ((ngot + 3) & ~3U) + 8 * ngot;
+  for (int i = 0; i < 2; ++i)
+    put32(&plt_twice, descs + 4 * i, symtab_entry(base, "kept_fn").first);
 
   const struct
   {
@@ -1472,6 +1486,8 @@ TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
     const char* message;
   } cases[] = {
     // two.o unchanged first.
+    {"PLT entries recorded for one symbol", &plt_twice, nullptr, nullptr,
+     "prog: the previous output has two PLT entries for symbol 'kept_fn'"},
     {"library no longer defines the function", &base, nullptr,
      "int kept_fn(void) { return 4; }\n",
      "two.o: used_fn, which the previous output resolved, is defined nowhere "
