@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,23 @@ void init_object_library()
 {
   bfd_init();
   set_default_bfd_target();
+}
+
+void limit_library_streams(unsigned streams)
+{
+  // The library takes an eighth of the descriptor limit at its first open.
+  struct rlimit old;
+  rlim_t wanted = (rlim_t)streams * 8;
+  if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_cur <= wanted)
+    return;
+  struct rlimit lower = old;
+  lower.rlim_cur = wanted;
+  if (setrlimit(RLIMIT_NOFILE, &lower) != 0)
+    return;
+  if (bfd *probe = bfd_openr("/dev/null", NULL))
+    bfd_close(probe);
+  bfd_set_error(bfd_error_no_error);
+  setrlimit(RLIMIT_NOFILE, &old);
 }
 
 // ---------------------------------------------------------------- messages

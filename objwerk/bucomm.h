@@ -24,6 +24,10 @@ extern const char default_target_name[];
 
 /// bfd_init and set_default_bfd_target.
 void init_object_library();
+/// Caps the streams the object library keeps open at once. Closing its
+/// least recently used one walks the C library's list of all open
+/// streams, so with thousands open every further member opened is slow.
+void limit_library_streams(unsigned streams);
 
 void report(const char *format, va_list args);
 void non_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
