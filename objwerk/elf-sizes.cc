@@ -1,0 +1,269 @@
+// Section sums from ELF section headers. Only the common, well-formed
+// relocatable object is taken; everything else goes to the library.
+#include "elf-sizes.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+  enum : uint32_t
+  {
+    sht_null = 0, sht_progbits = 1, sht_symtab = 2, sht_strtab = 3,
+    sht_rela = 4, sht_note = 7, sht_nobits = 8, sht_rel = 9,
+    sht_init_array = 14, sht_fini_array = 15, sht_preinit_array = 16,
+    sht_group = 17, sht_symtab_shndx = 18,
+    sht_gnu_attributes = 0x6ffffff5,
+    // Sections of the LLVM tools (address-significance tables and the like).
+    sht_llvm_first = 0x6fff4c00, sht_llvm_last = 0x6fff4cff,
+    // Unwind tables on x86-64.
+    sht_x86_64_unwind = 0x70000001,
+  };
+  const unsigned em_x86_64 = 62;
+  const uint64_t shf_write = 0x1, shf_alloc = 0x2, shf_execinstr = 0x4,
+                 shf_link_order = 0x80, shf_os_nonconforming = 0x100,
+                 shf_group = 0x200, shf_compressed = 0x800;
+
+  struct shdr
+  {
+    uint32_t type;
+    uint64_t flags, offset, size;
+    uint32_t link, info;
+    uint64_t entsize;
+  };
+
+  struct decoder
+  {
+    bool swap;
+    uint64_t get(const unsigned char *p, int n) const
+    {
+      switch (n)
+      {
+      case 2:
+      {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return swap ? __builtin_bswap16(v) : v;
+      }
+      case 4:
+      {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        return swap ? __builtin_bswap32(v) : v;
+      }
+      default:
+      {
+        uint64_t v;
+        memcpy(&v, p, 8);
+        return swap ? __builtin_bswap64(v) : v;
+      }
+      }
+    }
+  };
+
+  bool within(uint64_t offset, uint64_t len, uint64_t size)
+  {
+    return offset <= size && len <= size - offset;
+  }
+
+  bool known_type(const shdr &s, unsigned machine)
+  {
+    if (s.type == sht_x86_64_unwind)
+      return machine == em_x86_64;
+    switch (s.type)
+    {
+    case sht_progbits:
+    case sht_symtab:
+    case sht_strtab:
+    case sht_rela:
+    case sht_note:
+    case sht_nobits:
+    case sht_rel:
+    case sht_init_array:
+    case sht_fini_array:
+    case sht_preinit_array:
+    case sht_group:
+    case sht_symtab_shndx:
+      return true;
+    default:
+      return (s.type == sht_gnu_attributes
+              || (s.type >= sht_llvm_first && s.type <= sht_llvm_last))
+             && (s.flags & (shf_alloc | shf_os_nonconforming)) == 0;
+    }
+  }
+
+  bool alloc_type(uint32_t type)
+  {
+    return type == sht_progbits || type == sht_x86_64_unwind || type == sht_nobits || type == sht_note
+           || type == sht_init_array || type == sht_fini_array
+           || type == sht_preinit_array;
+  }
+}
+
+bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
+                     alloc_sizes *sums, elf_kind *kind)
+{
+  unsigned char eh[64];
+  if (size < 52 || !read(context, 0, size < 64 ? 52 : 64, eh)
+      || memcmp(eh, "\177ELF", 4) != 0)
+    return false;
+  bool is64 = eh[4] == 2;
+  if ((eh[4] != 1 && !is64) || (eh[5] != 1 && eh[5] != 2) || eh[6] != 1
+      || (is64 && size < 64))
+    return false;
+  decoder d{(eh[5] == 2) != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)};
+  if (d.get(eh + 16, 2) != 1 /* ET_REL */ || d.get(eh + 20, 4) != 1)
+    return false;
+  kind->elf_class = eh[4];
+  kind->data = eh[5];
+  kind->osabi = eh[7];
+  kind->abiversion = eh[8];
+  kind->machine = d.get(eh + 18, 2);
+  uint64_t shoff = is64 ? d.get(eh + 40, 8) : d.get(eh + 32, 4);
+  const unsigned char *tail = eh + (is64 ? 48 : 36);
+  kind->flags = d.get(tail, 4);
+  unsigned ehsize = d.get(tail + 4, 2);
+  unsigned phnum = d.get(tail + 8, 2);
+  unsigned shentsize = d.get(tail + 10, 2);
+  unsigned shnum = d.get(tail + 12, 2);
+  unsigned shstrndx = d.get(tail + 14, 2);
+  unsigned entry = is64 ? 64 : 40;
+  if (ehsize != (is64 ? 64u : 52u) || phnum != 0 || shentsize != entry
+      || shnum == 0 || shnum >= 0xff00 || shstrndx == 0 || shstrndx >= shnum
+      || shoff < ehsize || !within(shoff, (uint64_t)shnum * entry, size))
+    return false;
+
+  std::vector<unsigned char> table((size_t)shnum * entry);
+  if (!read(context, shoff, table.size(), table.data()))
+    return false;
+  std::vector<shdr> sh(shnum);
+  for (unsigned i = 0; i < shnum; i++)
+  {
+    const unsigned char *p = table.data() + (size_t)i * entry;
+    shdr &s = sh[i];
+    s.type = d.get(p + 4, 4);
+    if (is64)
+    {
+      s.flags = d.get(p + 8, 8);
+      s.offset = d.get(p + 24, 8);
+      s.size = d.get(p + 32, 8);
+      s.link = d.get(p + 40, 4);
+      s.info = d.get(p + 44, 4);
+      s.entsize = d.get(p + 56, 8);
+    }
+    else
+    {
+      s.flags = d.get(p + 8, 4);
+      s.offset = d.get(p + 16, 4);
+      s.size = d.get(p + 20, 4);
+      s.link = d.get(p + 24, 4);
+      s.info = d.get(p + 28, 4);
+      s.entsize = d.get(p + 36, 4);
+    }
+  }
+  const shdr &null_section = sh[0];
+  if (null_section.type != sht_null || null_section.size != 0
+      || null_section.link != 0 || null_section.info != 0
+      || sh[shstrndx].type != sht_strtab)
+    return false;
+
+  unsigned symtab = 0;
+  for (unsigned i = 1; i < shnum; i++)
+    if (sh[i].type == sht_symtab)
+    {
+      if (symtab != 0)
+        return false;
+      symtab = i;
+    }
+  uint64_t symbol_count = 0;
+  if (symtab != 0)
+  {
+    const shdr &s = sh[symtab];
+    if (s.entsize != (is64 ? 24u : 16u) || s.size % s.entsize != 0
+        || s.link == 0 || s.link >= shnum || sh[s.link].type != sht_strtab)
+      return false;
+    symbol_count = s.size / s.entsize;
+  }
+
+  alloc_sizes out;
+  std::vector<unsigned> groups;
+  for (unsigned i = 1; i < shnum; i++)
+  {
+    const shdr &s = sh[i];
+    if (!known_type(s, kind->machine))
+      return false;
+    if (s.type != sht_nobits && !within(s.offset, s.size, size))
+      return false;
+    if ((s.flags & shf_link_order) != 0 && (s.link == 0 || s.link >= shnum))
+      return false;
+    switch (s.type)
+    {
+    case sht_rel:
+    case sht_rela:
+      if (s.entsize != (s.type == sht_rel ? (is64 ? 16u : 8u) : (is64 ? 24u : 12u))
+          || s.link != symtab || symtab == 0 || s.info == 0 || s.info >= shnum
+          || sh[s.info].type == sht_rel || sh[s.info].type == sht_rela)
+        return false;
+      break;
+    case sht_group:
+      if (s.entsize != 4 || s.size < 4 || s.size % 4 != 0 || s.link != symtab
+          || symtab == 0 || s.info == 0 || s.info >= symbol_count)
+        return false;
+      groups.push_back(i);
+      break;
+    case sht_symtab_shndx:
+      if (s.link != symtab || symtab == 0)
+        return false;
+      break;
+    }
+    if ((s.flags & shf_alloc) == 0)
+      continue;
+    if (!alloc_type(s.type) || (s.flags & shf_compressed) != 0)
+      return false;
+    if ((s.flags & shf_execinstr) != 0 || (s.flags & shf_write) == 0)
+      out.text += s.size;
+    else if (s.type != sht_nobits)
+      out.data += s.size;
+    else
+      out.bss += s.size;
+  }
+
+  // Every grouped section belongs to exactly one group, and groups list
+  // only grouped sections. The group records lie together: one read.
+  std::vector<unsigned char> member_of(shnum, 0);
+  if (!groups.empty())
+  {
+    uint64_t first = sh[groups[0]].offset, end = first;
+    for (unsigned g : groups)
+    {
+      if (sh[g].offset < first)
+        first = sh[g].offset;
+      if (sh[g].offset + sh[g].size > end)
+        end = sh[g].offset + sh[g].size;
+    }
+    if (end - first > (1u << 20))
+      return false;
+    std::vector<unsigned char> records(end - first);
+    if (!read(context, first, records.size(), records.data()))
+      return false;
+    for (unsigned g : groups)
+    {
+      const unsigned char *p = records.data() + (sh[g].offset - first);
+      if (d.get(p, 4) > 1 /* only GRP_COMDAT */)
+        return false;
+      for (uint64_t k = 4; k < sh[g].size; k += 4)
+      {
+        uint64_t index = d.get(p + k, 4);
+        if (index == 0 || index >= shnum || member_of[index]
+            || (sh[index].flags & shf_group) == 0 || sh[index].type == sht_group)
+          return false;
+        member_of[index] = 1;
+      }
+    }
+  }
+  for (unsigned i = 1; i < shnum; i++)
+    if ((sh[i].flags & shf_group) != 0 && !member_of[i])
+      return false;
+  *sums = out;
+  return true;
+}
