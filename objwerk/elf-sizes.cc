@@ -21,12 +21,12 @@ namespace
   };
   const unsigned em_x86_64 = 62;
   const uint64_t shf_write = 0x1, shf_alloc = 0x2, shf_execinstr = 0x4,
-                 shf_link_order = 0x80, shf_os_nonconforming = 0x100,
+                 shf_info_link = 0x40, shf_link_order = 0x80, shf_os_nonconforming = 0x100,
                  shf_group = 0x200, shf_compressed = 0x800;
 
   struct shdr
   {
-    uint32_t type;
+    uint32_t name, type;
     uint64_t flags, offset, size;
     uint32_t link, info;
     uint64_t entsize;
@@ -141,6 +141,7 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
   {
     const unsigned char *p = table.data() + (size_t)i * entry;
     shdr &s = sh[i];
+    s.name = d.get(p, 4);
     s.type = d.get(p + 4, 4);
     if (is64)
     {
@@ -167,6 +168,19 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       || sh[shstrndx].type != sht_strtab)
     return false;
 
+  // Names must lie inside a string table that ends in a null byte.
+  auto table_ends_well = [&](const shdr &t) {
+    unsigned char last;
+    return t.type == sht_strtab && t.size != 0
+           && read(context, t.offset + t.size - 1, 1, &last) && last == 0;
+  };
+  if (!within(sh[shstrndx].offset, sh[shstrndx].size, size)
+      || !table_ends_well(sh[shstrndx]))
+    return false;
+  for (unsigned i = 1; i < shnum; i++)
+    if (sh[i].name >= sh[shstrndx].size)
+      return false;
+
   unsigned symtab = 0;
   for (unsigned i = 1; i < shnum; i++)
     if (sh[i].type == sht_symtab)
@@ -183,6 +197,9 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
         || s.link == 0 || s.link >= shnum || sh[s.link].type != sht_strtab)
       return false;
     symbol_count = s.size / s.entsize;
+    // The index of the first global symbol.
+    if (s.info > symbol_count)
+      return false;
   }
 
   alloc_sizes out;
@@ -194,7 +211,8 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       return false;
     if (s.type != sht_nobits && !within(s.offset, s.size, size))
       return false;
-    if ((s.flags & shf_link_order) != 0 && (s.link == 0 || s.link >= shnum))
+    if (s.link >= shnum || ((s.flags & shf_info_link) != 0 && s.info >= shnum)
+        || ((s.flags & shf_link_order) != 0 && s.link == 0))
       return false;
     switch (s.type)
     {
@@ -213,6 +231,17 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       break;
     case sht_symtab_shndx:
       if (s.link != symtab || symtab == 0)
+        return false;
+      break;
+    case sht_symtab:
+      break;
+    default:
+      // Other sections link only where their flags say so (the LLVM
+      // tables to the symbol table).
+      if ((s.link != 0 && (s.flags & shf_link_order) == 0
+           && !(s.type >= sht_llvm_first && s.type <= sht_llvm_last
+                && s.link == symtab))
+          || (s.info != 0 && (s.flags & shf_info_link) == 0))
         return false;
       break;
     }
@@ -246,6 +275,25 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
     std::vector<unsigned char> records(end - first);
     if (!read(context, first, records.size(), records.data()))
       return false;
+    // Each signature is a named symbol.
+    const shdr &symbols = sh[symtab];
+    const shdr &names = sh[symbols.link];
+    if (symbols.size > (64u << 20) || !within(names.offset, names.size, size)
+        || !table_ends_well(names))
+      return false;
+    std::vector<unsigned char> syms(symbols.size);
+    if (!read(context, symbols.offset, syms.size(), syms.data()))
+      return false;
+    for (unsigned g : groups)
+    {
+      const unsigned char *sym = syms.data() + sh[g].info * symbols.entsize;
+      uint64_t st_name = d.get(sym, 4);
+      unsigned shndx = d.get(sym + (is64 ? 6 : 14), 2);
+      if (st_name == 0 || st_name >= names.size
+          || (shndx >= shnum && shndx != 0xfff1 /* SHN_ABS */
+              && shndx != 0xfff2 /* SHN_COMMON */))
+        return false;
+    }
     for (unsigned g : groups)
     {
       const unsigned char *p = records.data() + (sh[g].offset - first);

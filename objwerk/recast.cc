@@ -18,9 +18,11 @@
 #include <cstring>
 #include <fnmatch.h>
 #include <getopt.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -617,7 +619,7 @@ namespace
   // by its name and file offset.
   struct elf_shdr_info
   {
-    std::string name;
+    const char *name;  // in shdr_names
     unsigned type;
     unsigned link;
     unsigned info;
@@ -627,14 +629,20 @@ namespace
   };
 
   const bfd *shdrs_owner;
+  unsigned shdrs_owner_id;
   std::vector<elf_shdr_info> shdrs;
+  std::string shdr_names;
+  // Indexes into shdrs by file offset, in header order.
+  std::unordered_multimap<bfd_vma, size_t> shdrs_by_offset;
 
   bool read_elf_shdrs(bfd *abfd)
   {
-    if (shdrs_owner == abfd)
+    if (shdrs_owner == abfd && shdrs_owner_id == abfd->id)
       return !shdrs.empty();
     shdrs_owner = abfd;
+    shdrs_owner_id = abfd->id;
     shdrs.clear();
+    shdrs_by_offset.clear();
     if (!is_elf(abfd))
       return false;
     unsigned char ehdr[64];
@@ -665,17 +673,20 @@ namespace
     ufile_ptr file_size = bfd_get_file_size(abfd);
     if (shnum > file_size / shentsize)
       return false;
+    if (shnum == 0)
+      return true;
+    // The whole table in one read.
+    bfd_size_type span = (shnum - 1) * shentsize + entry;
+    std::vector<unsigned char> table(span);
+    if (bfd_seek(abfd, shoff, SEEK_SET) != 0
+        || bfd_bread(table.data(), span, abfd) != span)
+      return false;
     std::vector<unsigned> name_offsets;
     for (bfd_vma i = 0; i < shnum; ++i)
     {
-      if (bfd_seek(abfd, shoff + i * shentsize, SEEK_SET) != 0
-          || bfd_bread(sh.data(), entry, abfd) != entry)
-      {
-        shdrs.clear();
-        return false;
-      }
-      const unsigned char *p = sh.data();
+      const unsigned char *p = table.data() + i * shentsize;
       elf_shdr_info info;
+      info.name = "";
       name_offsets.push_back(get(p, 4));
       info.type = get(p + 4, 4);
       info.offset = is64 ? get(p + 24, 8) : get(p + 16, 4);
@@ -690,7 +701,8 @@ namespace
       const elf_shdr_info &strtab = shdrs[shstrndx];
       if (strtab.size < file_size && strtab.offset < file_size)
       {
-        std::string names(strtab.size, '\0');
+        std::string &names = shdr_names;
+        names.assign(strtab.size, '\0');
         if (bfd_seek(abfd, strtab.offset, SEEK_SET) == 0
             && bfd_bread(&names[0], strtab.size, abfd) == strtab.size)
           for (size_t i = 0; i < shdrs.size(); ++i)
@@ -698,6 +710,8 @@ namespace
               shdrs[i].name = names.c_str() + name_offsets[i];
       }
     }
+    for (size_t i = shdrs.size(); i-- > 0;)
+      shdrs_by_offset.emplace(shdrs[i].offset, i);
     return true;
   }
 
@@ -705,10 +719,21 @@ namespace
   {
     if (!read_elf_shdrs(sec->owner))
       return nullptr;
-    for (const elf_shdr_info &h : shdrs)
-      if (h.offset == (bfd_vma)sec->filepos && h.name == bfd_section_name(sec))
-        return &h;
-    return nullptr;
+    // The first header in order with the section's offset and name.
+    const elf_shdr_info *found = nullptr;
+    size_t found_index = 0;
+    auto range = shdrs_by_offset.equal_range((bfd_vma)sec->filepos);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+      const elf_shdr_info &h = shdrs[it->second];
+      if ((found == nullptr || it->second < found_index)
+          && strcmp(h.name, bfd_section_name(sec)) == 0)
+      {
+        found = &h;
+        found_index = it->second;
+      }
+    }
+    return found;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
@@ -826,6 +851,31 @@ namespace
     return false;
   }
 
+  // The grouped sections of an input by group name, in section order,
+  // gathered once per input.
+  const bfd *groups_owner;
+  unsigned groups_owner_id;
+  std::unordered_map<std::string, std::vector<asection *>> group_members;
+
+  const std::vector<asection *> *members_of_group(bfd *owner, const char *name)
+  {
+    if (groups_owner != owner || groups_owner_id != owner->id)
+    {
+      groups_owner = owner;
+      groups_owner_id = owner->id;
+      group_members.clear();
+      for (asection *s = owner->sections; s != NULL; s = s->next)
+      {
+        if (s->flags & SEC_GROUP)
+          continue;
+        if (const char *g = bfd_group_name(owner, s))
+          group_members[g].push_back(s);
+      }
+    }
+    auto it = group_members.find(name);
+    return it == group_members.end() ? NULL : &it->second;
+  }
+
   bool is_strip_section(asection *sec)
   {
     if (is_strip_section_1(sec))
@@ -843,13 +893,11 @@ namespace
       // library's, so the members are found by their group name.
       const char *group_name = gsym ? gsym->name : NULL;
       bool any = false, all = true;
-      if (group_name)
-        for (asection *s = sec->owner->sections; s != NULL; s = s->next)
+      if (const std::vector<asection *> *members =
+            group_name ? members_of_group(sec->owner, group_name) : NULL)
+        for (asection *s : *members)
         {
-          if (s == sec || (s->flags & SEC_GROUP))
-            continue;
-          const char *g = bfd_group_name(sec->owner, s);
-          if (g == NULL || strcmp(g, group_name) != 0)
+          if (s == sec)
             continue;
           any = true;
           if (!is_strip_section_1(s))
@@ -1549,7 +1597,6 @@ namespace
       return false;
 
     section_names.clear();
-    shdrs_owner = NULL;
     bfd_map_over_sections(ibfd, setup_section, obfd);
 
     if (!extract_symbol && !bfd_copy_private_header_data(ibfd, obfd))
@@ -2083,6 +2130,92 @@ namespace
     }
   }
 
+  // The library seeks before it writes each section of a member, and its
+  // stream turns every seek into a write, a seek and a read of the block
+  // back. A member is gathered in memory instead and reaches its file in
+  // one write when the library closes the stream.
+  struct member_sink
+  {
+    int fd;
+    size_t pos;
+    std::vector<char> bytes;
+  };
+
+  ssize_t sink_write(void *cookie, const char *buf, size_t n)
+  {
+    member_sink *s = (member_sink *)cookie;
+    if (s->bytes.size() < s->pos + n)
+      s->bytes.resize(s->pos + n);
+    memcpy(s->bytes.data() + s->pos, buf, n);
+    s->pos += n;
+    return n;
+  }
+
+  int sink_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_sink *s = (member_sink *)cookie;
+    off64_t base = whence == SEEK_CUR   ? (off64_t)s->pos
+                   : whence == SEEK_END ? (off64_t)s->bytes.size()
+                                        : 0;
+    if (*offset < -base)
+    {
+      errno = EINVAL;
+      return -1;
+    }
+    s->pos = base + *offset;
+    *offset = s->pos;
+    return 0;
+  }
+
+  int sink_close(void *cookie)
+  {
+    member_sink *s = (member_sink *)cookie;
+    int status = 0;
+    size_t done = 0;
+    while (done < s->bytes.size())
+    {
+      ssize_t w = write(s->fd, s->bytes.data() + done, s->bytes.size() - done);
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0)
+      {
+        if (w == 0)
+          errno = ENOSPC;
+        status = -1;
+        break;
+      }
+      done += w;
+    }
+    int saved = errno;
+    if (close(s->fd) != 0 && status == 0)
+      status = -1;
+    else
+      errno = saved;
+    delete s;
+    return status;
+  }
+
+  void write_member_by_offset(bfd *obfd)
+  {
+    FILE *stream = (FILE *)obfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    int fd = dup(fileno(stream));
+    if (fd < 0)
+      return;
+    member_sink *sink = new member_sink{fd, 0, {}};
+    cookie_io_functions_t io = {NULL, sink_write, sink_seek, sink_close};
+    FILE *replacement = fopencookie(sink, "w", io);
+    if (replacement == NULL)
+    {
+      close(fd);
+      delete sink;
+      return;
+    }
+    fclose(stream);
+    obfd->iostream = replacement;
+  }
+
   struct name_list
   {
     name_list *next;
@@ -2112,6 +2245,9 @@ namespace
                     bool force_output_target,
                     const bfd_arch_info_type *input_arch)
   {
+    // Read buffers of the finished members, alive until they are closed.
+    const size_t member_buffer_size = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> member_buffers;
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
@@ -2219,6 +2355,8 @@ namespace
         output_bfd = bfd_openw(output_name, bfd_get_target(this_element));
       else
         output_bfd = bfd_openw(output_name, output_target);
+      if (output_bfd != NULL)
+        write_member_by_offset(output_bfd);
       if (output_bfd == NULL)
       {
         bfd_nonfatal_message(output_name, NULL, NULL, NULL);
@@ -2330,6 +2468,13 @@ namespace
         bfd_close(this_element);
         break;
       }
+      // The archive is written from these in two passes of small reads.
+      if (l->obfd->iostream != NULL)
+      {
+        member_buffers.emplace_back(new char[member_buffer_size]);
+        setvbuf((FILE *)l->obfd->iostream, member_buffers.back().get(),
+                _IOFBF, member_buffer_size);
+      }
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;
 
@@ -2424,6 +2569,18 @@ namespace
 
     if (bfd_check_format(ibfd, bfd_archive))
     {
+      // Members are read without a seek before every read.
+      if (bfd *again = open_pread_bfd(input_filename, input_target))
+      {
+        again->flags |= ibfd->flags & (BFD_COMPRESS | BFD_DECOMPRESS);
+        if (bfd_check_format(again, bfd_archive))
+        {
+          bfd_close(ibfd);
+          ibfd = again;
+        }
+        else
+          bfd_close(again);
+      }
       bool force_output_target;
       if (output_target == NULL)
       {
