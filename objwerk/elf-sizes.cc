@@ -2,8 +2,8 @@
 // relocatable object is taken; everything else goes to the library.
 #include "elf-sizes.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -24,13 +24,7 @@ namespace
                  shf_info_link = 0x40, shf_link_order = 0x80, shf_os_nonconforming = 0x100,
                  shf_group = 0x200, shf_compressed = 0x800;
 
-  struct shdr
-  {
-    uint32_t name, type;
-    uint64_t flags, offset, size;
-    uint32_t link, info;
-    uint64_t entsize;
-  };
+  using shdr = elf_sizes_scratch::section;
 
   struct decoder
   {
@@ -92,6 +86,24 @@ namespace
     }
   }
 
+  // Sections that relocations may apply to.
+  bool relocatable_type(uint32_t type)
+  {
+    switch (type)
+    {
+    case sht_null:
+    case sht_symtab:
+    case sht_strtab:
+    case sht_rela:
+    case sht_rel:
+    case sht_group:
+    case sht_symtab_shndx:
+      return false;
+    default:
+      return true;
+    }
+  }
+
   bool alloc_type(uint32_t type)
   {
     return type == sht_progbits || type == sht_x86_64_unwind || type == sht_nobits || type == sht_note
@@ -101,7 +113,8 @@ namespace
 }
 
 bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
-                     alloc_sizes *sums, elf_kind *kind)
+                     elf_sizes_scratch *scratch, alloc_sizes *sums,
+                     elf_kind *kind)
 {
   unsigned char eh[64];
   if (size < 52 || !read(context, 0, size < 64 ? 52 : 64, eh)
@@ -133,10 +146,12 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       || shoff < ehsize || !within(shoff, (uint64_t)shnum * entry, size))
     return false;
 
-  std::vector<unsigned char> table((size_t)shnum * entry);
+  std::vector<unsigned char> &table = scratch->bytes;
+  table.resize((size_t)shnum * entry);
   if (!read(context, shoff, table.size(), table.data()))
     return false;
-  std::vector<shdr> sh(shnum);
+  std::vector<shdr> &sh = scratch->sections;
+  sh.resize(shnum);
   for (unsigned i = 0; i < shnum; i++)
   {
     const unsigned char *p = table.data() + (size_t)i * entry;
@@ -150,6 +165,7 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       s.size = d.get(p + 32, 8);
       s.link = d.get(p + 40, 4);
       s.info = d.get(p + 44, 4);
+      s.addralign = d.get(p + 48, 8);
       s.entsize = d.get(p + 56, 8);
     }
     else
@@ -159,6 +175,7 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       s.size = d.get(p + 20, 4);
       s.link = d.get(p + 24, 4);
       s.info = d.get(p + 28, 4);
+      s.addralign = d.get(p + 32, 4);
       s.entsize = d.get(p + 36, 4);
     }
   }
@@ -203,13 +220,17 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
   }
 
   alloc_sizes out;
-  std::vector<unsigned> groups;
+  std::vector<unsigned> &groups = scratch->groups;
+  groups.clear();
   for (unsigned i = 1; i < shnum; i++)
   {
     const shdr &s = sh[i];
     if (!known_type(s, kind->machine))
       return false;
     if (s.type != sht_nobits && !within(s.offset, s.size, size))
+      return false;
+    // Alignments are powers of two, and not absurdly large.
+    if ((s.addralign & (s.addralign - 1)) != 0 || s.addralign > (1u << 30))
       return false;
     if (s.link >= shnum || ((s.flags & shf_info_link) != 0 && s.info >= shnum)
         || ((s.flags & shf_link_order) != 0 && s.link == 0))
@@ -218,22 +239,31 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
     {
     case sht_rel:
     case sht_rela:
-      if (s.entsize != (s.type == sht_rel ? (is64 ? 16u : 8u) : (is64 ? 24u : 12u))
+      if ((s.flags & ~(shf_info_link | shf_group)) != 0
+          || s.entsize != (s.type == sht_rel ? (is64 ? 16u : 8u)
+                                             : (is64 ? 24u : 12u))
           || s.link != symtab || symtab == 0 || s.info == 0 || s.info >= shnum
-          || sh[s.info].type == sht_rel || sh[s.info].type == sht_rela)
+          || !relocatable_type(sh[s.info].type))
         return false;
       break;
     case sht_group:
-      if (s.entsize != 4 || s.size < 4 || s.size % 4 != 0 || s.link != symtab
+      if (s.flags != 0 || s.entsize != 4 || s.size < 4 || s.size % 4 != 0 || s.link != symtab
           || symtab == 0 || s.info == 0 || s.info >= symbol_count)
         return false;
       groups.push_back(i);
       break;
     case sht_symtab_shndx:
-      if (s.link != symtab || symtab == 0)
+      if (s.flags != 0 || s.link != symtab || symtab == 0 || s.entsize != 4
+          || s.size != symbol_count * 4)
         return false;
       break;
     case sht_symtab:
+      if (s.flags != 0)
+        return false;
+      break;
+    case sht_strtab:
+      if (s.flags != 0 || s.link != 0 || s.info != 0)
+        return false;
       break;
     default:
       // Other sections link only where their flags say so (the LLVM
@@ -258,44 +288,47 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
   }
 
   // Every grouped section belongs to exactly one group, and groups list
-  // only grouped sections. The group records lie together: one read.
-  std::vector<unsigned char> member_of(shnum, 0);
+  // only grouped sections; each signature is a named symbol.
+  std::vector<unsigned char> &member_of = scratch->grouped;
+  member_of.assign(shnum, 0);
   if (!groups.empty())
   {
-    uint64_t first = sh[groups[0]].offset, end = first;
-    for (unsigned g : groups)
-    {
-      if (sh[g].offset < first)
-        first = sh[g].offset;
-      if (sh[g].offset + sh[g].size > end)
-        end = sh[g].offset + sh[g].size;
-    }
-    if (end - first > (1u << 20))
-      return false;
-    std::vector<unsigned char> records(end - first);
-    if (!read(context, first, records.size(), records.data()))
-      return false;
-    // Each signature is a named symbol.
     const shdr &symbols = sh[symtab];
     const shdr &names = sh[symbols.link];
-    if (symbols.size > (64u << 20) || !within(names.offset, names.size, size)
-        || !table_ends_well(names))
+    if (!within(names.offset, names.size, size) || !table_ends_well(names))
       return false;
-    std::vector<unsigned char> syms(symbols.size);
-    if (!read(context, symbols.offset, syms.size(), syms.data()))
+    // The group records, and the symbols from the first signature to the
+    // last, each in one read.
+    uint64_t first = sh[groups[0]].offset, end = first;
+    uint64_t low = sh[groups[0]].info, high = low;
+    for (unsigned g : groups)
+    {
+      first = std::min(first, sh[g].offset);
+      end = std::max(end, sh[g].offset + sh[g].size);
+      low = std::min<uint64_t>(low, sh[g].info);
+      high = std::max<uint64_t>(high, sh[g].info);
+    }
+    std::vector<unsigned char> &records = scratch->bytes;
+    std::vector<unsigned char> &syms = scratch->more_bytes;
+    if (end - first > (64u << 20)
+        || (high - low + 1) * symbols.entsize > (64u << 20))
+      return false;
+    records.resize(end - first);
+    syms.resize((high - low + 1) * symbols.entsize);
+    if (!read(context, first, records.size(), records.data())
+        || !read(context, symbols.offset + low * symbols.entsize, syms.size(),
+                 syms.data()))
       return false;
     for (unsigned g : groups)
     {
-      const unsigned char *sym = syms.data() + sh[g].info * symbols.entsize;
+      const unsigned char *sym =
+        syms.data() + (sh[g].info - low) * symbols.entsize;
       uint64_t st_name = d.get(sym, 4);
       unsigned shndx = d.get(sym + (is64 ? 6 : 14), 2);
       if (st_name == 0 || st_name >= names.size
           || (shndx >= shnum && shndx != 0xfff1 /* SHN_ABS */
               && shndx != 0xfff2 /* SHN_COMMON */))
         return false;
-    }
-    for (unsigned g : groups)
-    {
       const unsigned char *p = records.data() + (sh[g].offset - first);
       if (d.get(p, 4) > 1 /* only GRP_COMDAT */)
         return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 /// The text, data and bss sums of the allocated sections, classed as the
 /// object library classes them: code or read-only is text, else with
@@ -33,6 +34,22 @@ struct elf_kind
   }
 };
 
+/// Working space of elf_alloc_sizes, kept by the caller between objects.
+struct elf_sizes_scratch
+{
+  struct section
+  {
+    uint32_t name, type;
+    uint64_t flags, offset, size;
+    uint32_t link, info;
+    uint64_t addralign, entsize;
+  };
+  std::vector<section> sections;
+  std::vector<unsigned> groups;
+  std::vector<unsigned char> grouped;
+  std::vector<unsigned char> bytes, more_bytes;
+};
+
 /// Reads len bytes at offset of the object into buf; false when it cannot.
 using elf_reader = bool (*)(void *context, uint64_t offset, size_t len,
                             void *buf);
@@ -42,6 +59,7 @@ using elf_reader = bool (*)(void *context, uint64_t offset, size_t len,
 /// (unusual section types, headers out of range, inconsistent groups):
 /// those are left to the library.
 bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
-                     alloc_sizes *sums, elf_kind *kind);
+                     elf_sizes_scratch *scratch, alloc_sizes *sums,
+                     elf_kind *kind);
 
 #endif

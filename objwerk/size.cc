@@ -291,6 +291,7 @@ namespace
   {
     int fd = -1;
     ufile_ptr origin = 0;
+    elf_sizes_scratch scratch;
     // Kinds whose first member the library sized as we did (true) or not.
     std::map<elf_kind, bool> kinds;
 
@@ -317,16 +318,22 @@ namespace
     return berkeley_format && !show_common && target == NULL;
   }
 
-  // Sizes one member; false when the library must.
-  bool display_member(bfd *member)
+  bool header_sizes(bfd *member, alloc_sizes *sums, elf_kind *kind)
   {
     struct stat st;
     if (sizer.fd < 0 || bfd_stat_arch_elt(member, &st) != 0 || st.st_size < 0)
       return false;
     sizer.origin = member->origin;
+    return elf_alloc_sizes(header_sizer::read, &sizer, st.st_size,
+                           &sizer.scratch, sums, kind);
+  }
+
+  // Sizes one member; false when the library must.
+  bool display_member(bfd *member)
+  {
     alloc_sizes sums;
     elf_kind kind;
-    if (!elf_alloc_sizes(header_sizer::read, &sizer, st.st_size, &sums, &kind))
+    if (!header_sizes(member, &sums, &kind))
       return false;
     auto known = sizer.kinds.find(kind);
     if (known == sizer.kinds.end())

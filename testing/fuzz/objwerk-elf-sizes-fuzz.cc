@@ -65,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   (void)ready;
 
   bytes input = {data, size};
+  static elf_sizes_scratch scratch;
   alloc_sizes ours;
   elf_kind kind;
-  if (!elf_alloc_sizes(read_bytes, &input, size, &ours, &kind))
+  if (!elf_alloc_sizes(read_bytes, &input, size, &scratch, &ours, &kind))
     return 0;
   // Kinds the library surely knows; others are checked by size at run time.
   bool x86 = kind.osabi == 0 && kind.flags == 0
