@@ -232,8 +232,12 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
     // Alignments are powers of two, and not absurdly large.
     if ((s.addralign & (s.addralign - 1)) != 0 || s.addralign > (1u << 30))
       return false;
-    if (s.link >= shnum || ((s.flags & shf_info_link) != 0 && s.info >= shnum)
-        || ((s.flags & shf_link_order) != 0 && s.link == 0))
+    // Flagged links and infos name ordinary sections.
+    if (s.link >= shnum
+        || ((s.flags & shf_info_link) != 0
+            && (s.info >= shnum || !relocatable_type(sh[s.info].type)))
+        || ((s.flags & shf_link_order) != 0
+            && (s.link == 0 || !relocatable_type(sh[s.link].type))))
       return false;
     switch (s.type)
     {
