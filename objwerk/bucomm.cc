@@ -164,12 +164,13 @@ bfd *open_pread_bfd(const char *filename, const char *target)
                          stat_pread_stream);
 }
 
-void limit_library_streams(unsigned streams)
+void limit_library_streams(unsigned streams, size_t files)
 {
   // The library takes an eighth of the descriptor limit at its first open.
   struct rlimit old;
   rlim_t wanted = (rlim_t)streams * 8;
-  if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_cur <= wanted)
+  if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_cur <= wanted
+      || files + 32 <= old.rlim_cur / 8)
     return;
   struct rlimit lower = old;
   lower.rlim_cur = wanted;

@@ -26,6 +26,9 @@ namespace
 
   using shdr = elf_sizes_scratch::section;
 
+  // The generic flags, SHF_GNU_RETAIN, SHF_EXCLUDE and x86-64's SHF_LARGE.
+  const uint64_t known_flags = 0xfff | 0x200000 | 0x80000000 | 0x10000000;
+
   struct decoder
   {
     bool swap;
@@ -228,6 +231,9 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
     if (!known_type(s, kind->machine))
       return false;
     if (s.type != sht_nobits && !within(s.offset, s.size, size))
+      return false;
+    // Flags the library knows, for every machine taken here.
+    if ((s.flags & ~known_flags) != 0)
       return false;
     // Alignments are powers of two, and not absurdly large.
     if ((s.addralign & (s.addralign - 1)) != 0 || s.addralign > (1u << 30))

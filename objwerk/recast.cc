@@ -11,6 +11,7 @@
 #include <hashtab.h>
 #include <libiberty.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <fnmatch.h>
 #include <getopt.h>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -855,9 +855,27 @@ namespace
   // gathered once per input.
   const bfd *groups_owner;
   unsigned groups_owner_id;
-  std::unordered_map<std::string, std::vector<asection *>> group_members;
+  // (group name, section), sorted by name and then section order.
+  std::vector<std::pair<const char *, asection *>> group_members;
 
-  const std::vector<asection *> *members_of_group(bfd *owner, const char *name)
+  struct by_group_name
+  {
+    bool operator()(const std::pair<const char *, asection *> &a,
+                    const char *name) const
+    {
+      return strcmp(a.first, name) < 0;
+    }
+    bool operator()(const char *name,
+                    const std::pair<const char *, asection *> &a) const
+    {
+      return strcmp(name, a.first) < 0;
+    }
+  };
+
+  // The grouped sections of `owner` whose group is `name`, in order.
+  std::pair<const std::pair<const char *, asection *> *,
+            const std::pair<const char *, asection *> *>
+  members_of_group(bfd *owner, const char *name)
   {
     if (groups_owner != owner || groups_owner_id != owner->id)
     {
@@ -869,14 +887,21 @@ namespace
         if (s->flags & SEC_GROUP)
           continue;
         if (const char *g = bfd_group_name(owner, s))
-          group_members[g].push_back(s);
+          group_members.emplace_back(g, s);
       }
+      std::stable_sort(group_members.begin(), group_members.end(),
+                       [](const std::pair<const char *, asection *> &a,
+                          const std::pair<const char *, asection *> &b) {
+                         return strcmp(a.first, b.first) < 0;
+                       });
     }
-    auto it = group_members.find(name);
-    return it == group_members.end() ? NULL : &it->second;
+    auto range = std::equal_range(group_members.begin(), group_members.end(),
+                                  name, by_group_name());
+    return {group_members.data() + (range.first - group_members.begin()),
+            group_members.data() + (range.second - group_members.begin())};
   }
 
-  bool is_strip_section(asection *sec)
+  bool compute_strip_section(asection *sec)
   {
     if (is_strip_section_1(sec))
       return true;
@@ -893,10 +918,11 @@ namespace
       // library's, so the members are found by their group name.
       const char *group_name = gsym ? gsym->name : NULL;
       bool any = false, all = true;
-      if (const std::vector<asection *> *members =
-            group_name ? members_of_group(sec->owner, group_name) : NULL)
-        for (asection *s : *members)
+      if (group_name)
+        for (auto members = members_of_group(sec->owner, group_name);
+             members.first != members.second; ++members.first)
         {
+          asection *s = members.first->second;
           if (s == sec)
             continue;
           any = true;
@@ -910,6 +936,34 @@ namespace
         return true;
     }
     return false;
+  }
+
+  // The answers for the sections of the input being copied: they depend
+  // only on the options, the section and the input's symbols, and are
+  // asked for several times per section and per symbol.
+  // By section index, for the sections of strip_answers_owner (id):
+  // -1 not yet known.
+  std::vector<signed char> strip_answers;
+  const bfd *strip_answers_owner;
+  unsigned strip_answers_owner_id;
+
+  void forget_strip_answers(bfd *ibfd)
+  {
+    strip_answers.assign(bfd_count_sections(ibfd), -1);
+    strip_answers_owner = ibfd;
+    strip_answers_owner_id = ibfd->id;
+  }
+
+  bool is_strip_section(asection *sec)
+  {
+    if (sec->owner != strip_answers_owner || sec->owner == NULL
+        || sec->owner->id != strip_answers_owner_id
+        || sec->index >= strip_answers.size())
+      return compute_strip_section(sec);
+    signed char &known = strip_answers[sec->index];
+    if (known < 0)
+      known = compute_strip_section(sec);
+    return known;
   }
 
   bool skip_section(asection *isection)
@@ -1581,6 +1635,7 @@ namespace
     }
     osympp = isympp = (asymbol **)xmalloc(symsize);
     symcount = bfd_canonicalize_symtab(ibfd, isympp);
+    forget_strip_answers(ibfd);
     if (symcount < 0)
     {
       bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
@@ -2195,7 +2250,8 @@ namespace
     return status;
   }
 
-  void write_member_by_offset(bfd *obfd)
+  // `expected`: the likely size of the member, reserved up front.
+  void write_member_by_offset(bfd *obfd, off_t expected)
   {
     FILE *stream = (FILE *)obfd->iostream;
     if (stream == NULL || ftell(stream) != 0)
@@ -2204,6 +2260,8 @@ namespace
     if (fd < 0)
       return;
     member_sink *sink = new member_sink{fd, 0, {}};
+    if (expected > 0 && expected < (off_t)1 << 30)
+      sink->bytes.reserve(expected);
     cookie_io_functions_t io = {NULL, sink_write, sink_seek, sink_close};
     FILE *replacement = fopencookie(sink, "w", io);
     if (replacement == NULL)
@@ -2245,9 +2303,6 @@ namespace
                     bool force_output_target,
                     const bfd_arch_info_type *input_arch)
   {
-    // Read buffers of the finished members, alive until they are closed.
-    const size_t member_buffer_size = 64 * 1024;
-    std::vector<std::unique_ptr<char[]>> member_buffers;
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
@@ -2356,7 +2411,13 @@ namespace
       else
         output_bfd = bfd_openw(output_name, output_target);
       if (output_bfd != NULL)
-        write_member_by_offset(output_bfd);
+      {
+        struct stat member_stat;
+        write_member_by_offset(output_bfd,
+                               bfd_stat_arch_elt(this_element, &member_stat) == 0
+                                 ? member_stat.st_size
+                                 : 0);
+      }
       if (output_bfd == NULL)
       {
         bfd_nonfatal_message(output_name, NULL, NULL, NULL);
@@ -2468,13 +2529,7 @@ namespace
         bfd_close(this_element);
         break;
       }
-      // The archive is written from these in two passes of small reads.
-      if (l->obfd->iostream != NULL)
-      {
-        member_buffers.emplace_back(new char[member_buffer_size]);
-        setvbuf((FILE *)l->obfd->iostream, member_buffers.back().get(),
-                _IOFBF, member_buffer_size);
-      }
+
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;
 

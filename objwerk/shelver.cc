@@ -1065,6 +1065,8 @@ namespace
     char **files = arg_index < argc ? argv + arg_index : NULL;
     int file_count = argc - arg_index;
 
+    if (files != NULL)
+      limit_library_streams(64, argc - arg_index);
     bfd *arch = open_inarch(inarch_filename, files == NULL ? NULL : files[0]);
     if (arch == NULL)
       xexit(1);
@@ -1139,7 +1141,6 @@ int main(int argc, char **argv)
   init_program(&argc, &argv);
   bfd_plugin_set_program_name(program_name);
   init_object_library();
-  limit_library_streams(64);
   xatexit(remove_output);
   int status = is_shelfindex ? shelfindex_main(argc, argv)
                              : shelver_main(argc, argv);
