@@ -153,6 +153,13 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
   table.resize((size_t)shnum * entry);
   if (!read(context, shoff, table.size(), table.data()))
     return false;
+  // Where the fields of a section header lie, by class.
+  struct field_offsets
+  {
+    int word, offset, size, link, addralign;
+  };
+  const field_offsets at = is64 ? field_offsets{8, 24, 32, 40, 48}
+                                : field_offsets{4, 16, 20, 24, 32};
   std::vector<shdr> &sh = scratch->sections;
   sh.resize(shnum);
   for (unsigned i = 0; i < shnum; i++)
@@ -161,26 +168,13 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
     shdr &s = sh[i];
     s.name = d.get(p, 4);
     s.type = d.get(p + 4, 4);
-    if (is64)
-    {
-      s.flags = d.get(p + 8, 8);
-      s.offset = d.get(p + 24, 8);
-      s.size = d.get(p + 32, 8);
-      s.link = d.get(p + 40, 4);
-      s.info = d.get(p + 44, 4);
-      s.addralign = d.get(p + 48, 8);
-      s.entsize = d.get(p + 56, 8);
-    }
-    else
-    {
-      s.flags = d.get(p + 8, 4);
-      s.offset = d.get(p + 16, 4);
-      s.size = d.get(p + 20, 4);
-      s.link = d.get(p + 24, 4);
-      s.info = d.get(p + 28, 4);
-      s.addralign = d.get(p + 32, 4);
-      s.entsize = d.get(p + 36, 4);
-    }
+    s.flags = d.get(p + 8, at.word);
+    s.offset = d.get(p + at.offset, at.word);
+    s.size = d.get(p + at.size, at.word);
+    s.link = d.get(p + at.link, 4);
+    s.info = d.get(p + at.link + 4, 4);
+    s.addralign = d.get(p + at.addralign, at.word);
+    s.entsize = d.get(p + at.addralign + at.word, at.word);
   }
   const shdr &null_section = sh[0];
   if (null_section.type != sht_null || null_section.size != 0

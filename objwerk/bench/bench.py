@@ -119,23 +119,31 @@ def dwarf_objects(root, scratch):
     return objects
 
 
-def run_once(path, args, cwd=None):
-    """Runs one command with its output discarded; returns the wall time in
-    seconds, the peak resident memory in KiB and the exit status."""
+def spawn(path, args, cwd=None, stdout=None):
+    """Runs one command, its standard output to the file stdout (else
+    discarded) and its errors discarded; returns the wall time in seconds,
+    its resource usage and its exit status."""
     start = time.perf_counter()
     pid = os.fork()
     if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
         try:
+            out = os.open(stdout or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+            os.dup2(out, 1)
+            os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
             if cwd:
                 os.chdir(cwd)
             os.execv(path, [os.path.basename(path)] + args)
         finally:
             os._exit(127)
     _, status, usage = os.wait4(pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+    return time.perf_counter() - start, usage, os.waitstatus_to_exitcode(status)
+
+
+def run_once(path, args, cwd=None):
+    """Runs one command with its output discarded; returns the wall time in
+    seconds, the peak resident memory in KiB and the exit status."""
+    wall, usage, status = spawn(path, args, cwd)
+    return wall, usage.ru_maxrss, status
 
 
 def member_names(archive):
@@ -191,22 +199,8 @@ LLVM_LIB = "/usr/lib/llvm-14/lib"
 
 def timed(path, args, cwd=None, stdout=None):
     """Runs one command; returns (wall s, user+sys s, exit status)."""
-    start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            out = os.open(stdout or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-            os.dup2(out, 1)
-            err = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(err, 2)
-            if cwd:
-                os.chdir(cwd)
-            os.execv(path, [os.path.basename(path)] + args)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime,
-            os.waitstatus_to_exitcode(status))
+    wall, usage, status = spawn(path, args, cwd, stdout)
+    return wall, usage.ru_utime + usage.ru_stime, status
 
 
 def median(values):
