@@ -1,9 +1,11 @@
-// Section sums from ELF section headers. Only the common, well-formed
-// relocatable object is taken; everything else goes to the library.
+// Section sums from ELF section headers, and archive members from their
+// headers. Only the common, well-formed cases are taken; everything else
+// goes to the library.
 #include "elf-sizes.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -351,4 +353,98 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
       return false;
   *sums = out;
   return true;
+}
+
+bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
+                          std::vector<archive_entry> *entries)
+{
+  char magic[8];
+  if (!read(context, 0, 8, magic) || memcmp(magic, "!<arch>\n", 8) != 0)
+    return false;
+  std::string long_names;
+  uint64_t pos = 8;
+  for (unsigned index = 0; pos < file_size; index++)
+  {
+    char h[60];
+    if (file_size - pos < 60 || !read(context, pos, 60, h)
+        || memcmp(h + 58, "`\n", 2) != 0)
+      return false;
+    uint64_t size = 0;
+    int k = 48;
+    for (; k < 58 && h[k] >= '0' && h[k] <= '9'; k++)
+      size = size * 10 + (h[k] - '0');
+    if (k == 48)
+      return false;
+    for (; k < 58; k++)
+      if (h[k] != ' ')
+        return false;
+    uint64_t origin = pos + 60;
+    if (size > file_size - origin)
+      return false;
+    // Date, owner, group and mode are numbers.
+    for (int field_start : {16, 28, 34, 40})
+      if (h[field_start] < '0' || h[field_start] > '9')
+        return false;
+    std::string field(h, 16);
+    if (field == "/               " || field == "/SYM64/         ")
+    {
+      // The symbol map: a count, that many offsets, then the names.
+      unsigned word = field[1] == 'S' ? 8 : 4;
+      unsigned char count[8];
+      if (index != 0 || size < word || !read(context, origin, word, count))
+        return false;
+      uint64_t n = 0;
+      for (unsigned b = 0; b < word; b++)
+        n = n << 8 | count[b];
+      if (n > size / word - 1)
+        return false;
+    }
+    else if (field == "//              ")
+    {
+      if (index > 1 || !long_names.empty())
+        return false;
+      long_names.resize(size);
+      if (!read(context, origin, size, &long_names[0]))
+        return false;
+      // Entries end in "/\n" or "\n".
+      for (size_t i = 0; i < long_names.size(); i++)
+        if (long_names[i] == '\n')
+        {
+          if (i > 0 && long_names[i - 1] == '/')
+            long_names[i - 1] = '\0';
+          long_names[i] = '\0';
+        }
+        else if (long_names[i] == '\\')
+          return false;
+    }
+    else if (field[0] == '/')
+    {
+      uint64_t offset = 0;
+      int i = 1;
+      for (; i < 16 && field[i] >= '0' && field[i] <= '9'; i++)
+        offset = offset * 10 + (field[i] - '0');
+      if (i == 1 || offset >= long_names.size())
+        return false;
+      for (; i < 16; i++)
+        if (field[i] != ' ')
+          return false;
+      entries->push_back({long_names.c_str() + offset, origin, size});
+    }
+    else if (field[0] == '#' || field.compare(0, 9, "__.SYMDEF") == 0
+             || field.compare(0, 12, "ARFILENAMES/") == 0)
+      return false;
+    else
+    {
+      // A short name ends at a null byte, else at '/', else at a blank.
+      size_t end = field.find('\0');
+      if (end == std::string::npos)
+        end = field.find('/');
+      if (end == std::string::npos)
+        end = field.find(' ');
+      entries->push_back({field.substr(0, end), origin, size});
+    }
+    pos = origin + size + (size & 1);
+  }
+  // Only the padding byte of the last member may be missing.
+  return pos <= file_size + 1;
 }

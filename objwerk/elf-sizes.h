@@ -1,10 +1,12 @@
 // Section sizes of relocatable ELF objects read from their section headers
-// alone, for size's Berkeley layout over large archives.
+// alone, and the members of archives from their member headers, for size's
+// Berkeley layout over large archives.
 #ifndef OBJWERK_ELF_SIZES_H
 #define OBJWERK_ELF_SIZES_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -61,5 +63,21 @@ using elf_reader = bool (*)(void *context, uint64_t offset, size_t len,
 bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
                      elf_sizes_scratch *scratch, alloc_sizes *sums,
                      elf_kind *kind);
+
+/// A member of an archive: its name as the library gives it, and where
+/// its bytes lie.
+struct archive_entry
+{
+  std::string name;
+  uint64_t origin, size;
+};
+
+/// The members of a plain (not thin) archive of file_size bytes, from its
+/// member headers, named as the library names them. False for anything
+/// out of the ordinary: symbol maps other than the usual, other name
+/// forms, headers that do not parse, members cut short or bytes after
+/// the last member.
+bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
+                          std::vector<archive_entry> *entries);
 
 #endif

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -115,7 +117,9 @@ namespace
            (unsigned long)total, (unsigned long)total);
   }
 
-  void berkeley_line(bfd *abfd)
+  // The Berkeley line of an object named `name`, a member of the archive
+  // `archive` when that is not null.
+  void berkeley_line(const char *name, const char *archive)
   {
     static int files_seen = 0;
     if (files_seen++ == 0)
@@ -128,9 +132,15 @@ namespace
       total_bsssize += bsssize;
     }
     print_sum_line(textsize, datasize, bsssize);
-    fputs(bfd_get_filename(abfd), stdout);
-    if (abfd->my_archive)
-      printf(" (ex %s)", bfd_get_filename(abfd->my_archive));
+    fputs(name, stdout);
+    if (archive)
+      printf(" (ex %s)", archive);
+  }
+
+  void berkeley_line(bfd *abfd)
+  {
+    berkeley_line(bfd_get_filename(abfd),
+                  abfd->my_archive ? bfd_get_filename(abfd->my_archive) : NULL);
   }
 
   alloc_sizes berkeley_sums(bfd *abfd)
@@ -287,6 +297,21 @@ namespace
   // --common or --target, and for each kind of object (by the header
   // fields that choose a target) only once the library has sized its first
   // member the same way.
+  bool read_fully(int fd, uint64_t at, size_t len, void *buf)
+  {
+    size_t done = 0;
+    while (done < len)
+    {
+      ssize_t n = pread(fd, (char *)buf + done, len - done, at + done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
+      done += n;
+    }
+    return true;
+  }
+
   struct header_sizer
   {
     int fd = -1;
@@ -298,18 +323,7 @@ namespace
     static bool read(void *context, uint64_t offset, size_t len, void *buf)
     {
       header_sizer *h = (header_sizer *)context;
-      size_t done = 0;
-      while (done < len)
-      {
-        ssize_t n = pread(h->fd, (char *)buf + done, len - done,
-                          h->origin + offset + done);
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n <= 0)
-          return false;
-        done += n;
-      }
-      return true;
+      return read_fully(h->fd, h->origin + offset, len, buf);
     }
   } sizer;
 
@@ -408,6 +422,51 @@ namespace
     sizer.fd = -1;
   }
 
+  // An archive all of whose members are sized from their headers, printed
+  // without opening it through the library; false (nothing printed) when
+  // any member needs the library.
+  bool display_sized_archive(const char *filename)
+  {
+    if (!fast_sizes_allowed())
+      return false;
+    int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    struct stat st;
+    std::vector<archive_entry> entries;
+    std::vector<alloc_sizes> sums;
+    sizer.fd = fd;
+    sizer.origin = 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+              && read_archive_entries(header_sizer::read, &sizer, st.st_size,
+                                      &entries);
+    for (size_t i = 0; ok && i < entries.size(); i++)
+    {
+      alloc_sizes member;
+      elf_kind kind;
+      sizer.origin = entries[i].origin;
+      auto known = sizer.kinds.end();
+      ok = elf_alloc_sizes(header_sizer::read, &sizer, entries[i].size,
+                           &sizer.scratch, &member, &kind)
+           && (known = sizer.kinds.find(kind)) != sizer.kinds.end()
+           && known->second;
+      sums.push_back(member);
+    }
+    sizer.fd = -1;
+    close(fd);
+    if (!ok)
+      return false;
+    for (size_t i = 0; i < entries.size(); i++)
+    {
+      textsize = sums[i].text;
+      datasize = sums[i].data;
+      bsssize = sums[i].bss;
+      berkeley_line(entries[i].name.c_str(), filename);
+      printf("\n");
+    }
+    return true;
+  }
+
   void display_file(const char *filename)
   {
     if (get_file_size(filename) < 1)
@@ -415,6 +474,8 @@ namespace
       return_code = 1;
       return;
     }
+    if (display_sized_archive(filename))
+      return;
     bfd *file = bfd_openr(filename, target);
     if (file == NULL)
     {

@@ -129,7 +129,12 @@ namespace
     }
     archive.push_back({"notes.txt", "plain text, not an object\n"});
     dir.write("lib.a", make_archive(archive));
-    dir.write("lib2.a", make_archive({archive[0], archive[2], archive[3]}));
+    // Its members all of kinds the library has sized by now, one with a
+    // long name, and a symbol map.
+    ar_member renamed = archive[0];
+    renamed.name = "a-member-with-a-long-name.o";
+    dir.write("lib2.a", make_archive({renamed, archive[2], archive[3]}, false,
+                                     {"f", "g"}, {0, 1}));
 
     run_result_t r = run("size", {"lib.a", "lib2.a"});
     EXPECT_EQ(r.status, 3);
@@ -143,7 +148,8 @@ namespace
               "     22\t     16\t     32\t     70\t     46\tos-type.o (ex lib.a)\n"
               "      0\t      0\t      0\t      0\t      0\tbad-strtab.o (ex lib.a)\n"
               "     17\t      4\t      0\t     21\t     15\tgrouped-again.o (ex lib.a)\n"
-              "     20\t     16\t     32\t     68\t     44\tplain.o (ex lib2.a)\n"
+              "     20\t     16\t     32\t     68\t     44\t"
+              "a-member-with-a-long-name.o (ex lib2.a)\n"
               "     16\t      4\t      0\t     20\t     14\tgrouped.o (ex lib2.a)\n"
               "     20\t     16\t     32\t     68\t     44\ti386.o (ex lib2.a)\n");
     EXPECT_EQ(r.err,
@@ -153,7 +159,8 @@ namespace
     r = run("size", {"-t", "-x", "lib2.a", "lib.a"});
     EXPECT_EQ(r.out,
               "   text\t   data\t    bss\t    dec\t    hex\tfilename\n"
-              "   0x14\t   0x10\t   0x20\t     68\t     44\tplain.o (ex lib2.a)\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\t"
+              "a-member-with-a-long-name.o (ex lib2.a)\n"
               "   0x10\t    0x4\t    0x0\t     20\t     14\tgrouped.o (ex lib2.a)\n"
               "   0x14\t   0x10\t   0x20\t     68\t     44\ti386.o (ex lib2.a)\n"
               "   0x14\t   0x10\t   0x20\t     68\t     44\tplain.o (ex lib.a)\n"
