@@ -362,6 +362,7 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
   if (!read(context, 0, 8, magic) || memcmp(magic, "!<arch>\n", 8) != 0)
     return false;
   std::string long_names;
+  bool mapped = false;
   uint64_t pos = 8;
   for (unsigned index = 0; pos < file_size; index++)
   {
@@ -393,6 +394,7 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
       unsigned char count[8];
       if (index != 0 || size < word || !read(context, origin, word, count))
         return false;
+      mapped = true;
       uint64_t n = 0;
       for (unsigned b = 0; b < word; b++)
         n = n << 8 | count[b];
@@ -401,7 +403,8 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
     }
     else if (field == "//              ")
     {
-      if (index > 1 || !long_names.empty())
+      // The table comes first, or right after the symbol map.
+      if (index != (mapped ? 1u : 0u))
         return false;
       long_names.resize(size);
       if (!read(context, origin, size, &long_names[0]))
