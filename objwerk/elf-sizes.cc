@@ -382,11 +382,11 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
     uint64_t origin = pos + 60;
     if (size > file_size - origin)
       return false;
-    // Date, owner, group and mode are numbers.
-    for (int field_start : {16, 28, 34, 40})
-      if (h[field_start] < '0' || h[field_start] > '9')
-        return false;
     std::string field(h, 16);
+    // A member's date, owner, group and mode are numbers.
+    bool numbers = true;
+    for (int field_start : {16, 28, 34, 40})
+      numbers &= h[field_start] >= '0' && h[field_start] <= '9';
     if (field == "/               " || field == "/SYM64/         ")
     {
       // The symbol map: a count, that many offsets, then the names.
@@ -420,6 +420,8 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
         else if (long_names[i] == '\\')
           return false;
     }
+    else if (!numbers)
+      return false;
     else if (field[0] == '/')
     {
       uint64_t offset = 0;
