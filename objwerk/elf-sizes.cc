@@ -383,9 +383,9 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
     if (size > file_size - origin)
       return false;
     std::string field(h, 16);
-    // A member's date, owner, group and mode are numbers.
-    bool numbers = true;
-    for (int field_start : {16, 28, 34, 40})
+    // A member's date, owner and group are numbers, its mode octal.
+    bool numbers = h[40] >= '0' && h[40] <= '7';
+    for (int field_start : {16, 28, 34})
       numbers &= h[field_start] >= '0' && h[field_start] <= '9';
     if (field == "/               " || field == "/SYM64/         ")
     {
