@@ -2,6 +2,8 @@
 #define HAVE_DECL_BASENAME 1
 #include "bucomm.h"
 
+#include "output-file.h"
+
 #include <demangle.h>
 #include <libiberty.h>
 
@@ -210,9 +212,19 @@ void fatal(const char *format, ...)
   abort();
 }
 
+// The library's text for its last error; a failed system call names the
+// true cause of a failed write.
+static const char *library_error_text()
+{
+  const bfd_error_type error = bfd_get_error();
+  if (error == bfd_error_system_call)
+    errno = korvo_common::write_error(errno);
+  return bfd_errmsg(error);
+}
+
 void bfd_nonfatal(const char *string)
 {
-  const char *errmsg = bfd_errmsg(bfd_get_error());
+  const char *errmsg = library_error_text();
   flush_standard_output();
   if (string)
     fprintf(stderr, "%s: %s: %s\n", program_name, string, errmsg);
@@ -230,7 +242,7 @@ void bfd_fatal(const char *string)
 void bfd_nonfatal_message(const char *filename, const bfd *abfd,
                           const asection *section, const char *format, ...)
 {
-  const char *errmsg = bfd_errmsg(bfd_get_error());
+  const char *errmsg = library_error_text();
   const char *section_name = NULL;
   va_list args;
 
@@ -459,27 +471,33 @@ char *template_in_dir(const char *path)
   return result;
 }
 
+// Temporary files and directories go at exit and when a signal ends the
+// run, unless finished (finish_unfinished_file) first.
 char *make_tempname(const char *path)
 {
   char *name = template_in_dir(path);
-  int fd = mkstemp(name);
+  std::string made;
+  int fd = korvo_common::create_unfinished_file(name, 0600, &made);
   if (fd == -1)
   {
     free(name);
     return NULL;
   }
   close(fd);
+  strcpy(name, made.c_str());
   return name;
 }
 
 char *make_tempdir(const char *path)
 {
   char *name = template_in_dir(path);
-  if (mkdtemp(name) == NULL)
+  std::string made;
+  if (!korvo_common::create_unfinished_directory(name, &made))
   {
     free(name);
     return NULL;
   }
+  strcpy(name, made.c_str());
   return name;
 }
 

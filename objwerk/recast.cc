@@ -6,6 +6,7 @@
 #include "bucomm.h"
 #include "debug.h"
 #include "recast-fixup.h"
+#include "output-file.h"
 #include "rename.h"
 
 #include <hashtab.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <getopt.h>
 #include <string>
@@ -1340,6 +1342,19 @@ namespace
     bfd_set_reloc(obfd, osection, relpp, relcount);
   }
 
+  // Writes a section's contents; a format that refuses them without
+  // naming a cause cannot represent the section.
+  bool set_output_contents(bfd *obfd, asection *osection, const void *data,
+                           bfd_size_type size)
+  {
+    bfd_set_error(bfd_error_no_error);
+    if (bfd_set_section_contents(obfd, osection, data, 0, size))
+      return true;
+    if (bfd_get_error() == bfd_error_no_error)
+      bfd_set_error(bfd_error_nonrepresentable_section);
+    return false;
+  }
+
   void copy_section(bfd *ibfd, asection *isection, void *obfdarg)
   {
     bfd *obfd = (bfd *)obfdarg;
@@ -1383,7 +1398,7 @@ namespace
         size = (size + interleave - 1 - copy_byte) / interleave * copy_width;
         osection->lma /= interleave;
       }
-      if (!bfd_set_section_contents(obfd, osection, memhunk, 0, size))
+      if (!set_output_contents(obfd, osection, memhunk, size))
       {
         status = 1;
         bfd_nonfatal_message(NULL, obfd, osection, NULL);
@@ -1399,7 +1414,7 @@ namespace
       if (p != NULL && (p->flags & SEC_HAS_CONTENTS) != 0)
       {
         void *memhunk = xcalloc(1, size);
-        if (!bfd_set_section_contents(obfd, osection, memhunk, 0, size))
+        if (!set_output_contents(obfd, osection, memhunk, size))
         {
           status = 1;
           bfd_nonfatal_message(NULL, obfd, osection, NULL);
@@ -1455,6 +1470,9 @@ namespace
 
   /// The name of the output being written, as the user gave it.
   const char *output_shown;
+
+  /// The output just written is an executable or a shared library.
+  bool output_executable;
 
   /// Writes the model `dhandle` for `obfd` and makes the sections that
   /// will hold it. Their contents are written with the other contents
@@ -2299,14 +2317,41 @@ namespace
     return *base == '\0' || strcmp(base, ".") == 0;
   }
 
-  void copy_archive(bfd *ibfd, bfd *obfd, const char *output_target,
-                    bool force_output_target,
+  // Opens the file `path` for writing an output in `target`. Written
+  // under a temporary name, the output carries the name the user gave:
+  // formats that record their file's name and the library's messages
+  // show that one.
+  bfd *open_output(const char *path, const char *shown, const char *target)
+  {
+    if (shown == NULL || strcmp(path, shown) == 0)
+      return bfd_openw(path, target);
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+      bfd_set_error(bfd_error_system_call);
+      return NULL;
+    }
+    return bfd_fdopenw(shown, target, fd);
+  }
+
+  // Execute permission wherever the file-creation mask allows it.
+  void make_executable(const char *path)
+  {
+    struct stat st;
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (stat(path, &st) == 0)
+      chmod(path, (st.st_mode | (0111 & ~mask)) & 07777);
+  }
+
+  void copy_archive(bfd *ibfd, bfd *obfd, const char *output_path,
+                    const char *output_target, bool force_output_target,
                     const bfd_arch_info_type *input_arch)
   {
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
-    char *dir = make_tempdir(bfd_get_filename(obfd));
+    char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
     bool keep_names = false;
@@ -2406,10 +2451,14 @@ namespace
         bfd_nonfatal_message(NULL, this_element, NULL,
                              _("Unable to recognise the format of file"));
 
-      if (ok_object && !force_output_target)
-        output_bfd = bfd_openw(output_name, bfd_get_target(this_element));
-      else
-        output_bfd = bfd_openw(output_name, output_target);
+      // The member's copy carries the name it has in the output.
+      const std::string shown = std::string(output_shown ? output_shown
+                                                         : output_path)
+                                + "(" + member_name + ")";
+      output_bfd = open_output(output_name, shown.c_str(),
+                               ok_object && !force_output_target
+                                 ? bfd_get_target(this_element)
+                                 : output_target);
       if (output_bfd != NULL)
       {
         struct stat member_stat;
@@ -2420,7 +2469,7 @@ namespace
       }
       if (output_bfd == NULL)
       {
-        bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+        bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
         status = 1;
         goto cleanup;
       }
@@ -2435,13 +2484,14 @@ namespace
           prepare_after_close(this_element, output_bfd, &ac);
         if (!del || bfd_get_arch(this_element) != bfd_arch_unknown)
         {
-          std::string shown = std::string(output_shown ? output_shown
-                                                       : bfd_get_filename(obfd))
-                              + "(" + member_name + ")";
+          const bool executable =
+            (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
           if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
+          else if (!del && executable)
+            make_executable(output_name);
           if (del || status)
           {
             unlink(output_name);
@@ -2542,14 +2592,12 @@ namespace
     if (!status)
     {
       closed_output = true;
-      std::string archive_name = bfd_get_filename(obfd);
-      const char *shown = output_shown ? output_shown : archive_name.c_str();
+      const char *shown = output_shown ? output_shown : output_path;
       std::string err;
-      if (!close_output(obfd, archive_name.c_str(), shown))
+      if (!close_output(obfd, output_path, shown))
         status = 1;
       else if (keep_names
-               && !recast_set_member_names(archive_name.c_str(), member_names,
-                                           &err))
+               && !recast_set_member_names(output_path, member_names, &err))
       {
         non_fatal("%s: %s", shown, err.c_str());
         status = 1;
@@ -2577,12 +2625,14 @@ namespace
       {
         unlink(list->name);
         rmdir(list->name);
+        korvo_common::finish_unfinished_file(list->name);
       }
       free((char *)list->name);
       free(list);
       list = next;
     }
     rmdir(dir);
+    korvo_common::finish_unfinished_file(dir);
     free(dir);
   }
 
@@ -2645,16 +2695,18 @@ namespace
       else
         force_output_target = true;
 
-      bfd *obfd = bfd_openw(output_filename, output_target);
+      bfd *obfd = open_output(output_filename, output_shown, output_target);
       if (obfd == NULL)
       {
-        bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
+        bfd_nonfatal_message(output_shown ? output_shown : output_filename,
+                             NULL, NULL, NULL);
         status = 1;
         bfd_close(ibfd);
         return;
       }
       set_long_section_mode(obfd, ibfd, long_section_names);
-      copy_archive(ibfd, obfd, output_target, force_output_target, input_arch);
+      copy_archive(ibfd, obfd, output_filename, output_target,
+                   force_output_target, input_arch);
       return;
     }
 
@@ -2702,10 +2754,11 @@ namespace
     if (output_target == NULL)
       output_target = bfd_get_target(ibfd);
 
-    bfd *obfd = bfd_openw(output_filename, output_target);
+    bfd *obfd = open_output(output_filename, output_shown, output_target);
     if (obfd == NULL)
     {
-      bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
+      bfd_nonfatal_message(output_shown ? output_shown : output_filename,
+                           NULL, NULL, NULL);
       status = 1;
       bfd_close(ibfd);
       return;
@@ -2723,6 +2776,7 @@ namespace
       return;
     }
     prepare_after_close(ibfd, obfd, &ac);
+    output_executable = (bfd_get_file_flags(obfd) & (EXEC_P | DYNAMIC)) != 0;
     if (!close_output(obfd, output_filename,
                       output_shown ? output_shown : output_filename))
     {
@@ -3001,6 +3055,71 @@ namespace
     return stat(name, &st) == 0 && !S_ISREG(st.st_mode);
   }
 
+  // Copies `input` to `destination` through a new file beside it, which
+  // takes the destination's place only when the copy succeeded: a failed
+  // copy leaves the input and an old output as they were. A new output
+  // gets the mode a newly created file gets (executable for an executable
+  // or shared library); one that replaces a file keeps that file's mode.
+  // False, with errno set, when no new file can be made; the copy's
+  // result is in `status`.
+  bool copy_through_new_file(const char *input, const char *destination,
+                             const char *input_target,
+                             const char *output_target,
+                             const bfd_arch_info_type *input_arch,
+                             const struct stat *times)
+  {
+    const bool in_place = special_file(destination);
+    char *tmpname = in_place ? xstrdup(destination)
+                             : make_tempname(destination);
+    if (tmpname == NULL)
+      return false;
+    struct stat old;
+    const bool replaces = !in_place && stat(destination, &old) == 0;
+
+    pending_output = tmpname;
+    output_shown = destination;
+    output_executable = false;
+    kept_needed_symbol = false;
+    copy_file(input, tmpname, input_target, output_target, input_arch);
+    pending_output = NULL;
+    if (kept_needed_symbol)
+      status = 1;
+    kept_needed_symbol = false;
+
+    // The library makes an executable it wrote executable through the
+    // name it was given, which is the old output's.
+    struct stat now;
+    if (replaces && stat(destination, &now) == 0
+        && now.st_mode != old.st_mode)
+      chmod(destination, old.st_mode & 07777);
+
+    if (status != 0)
+      unlink_if_ordinary(tmpname);
+    else
+    {
+      if (!in_place && !replaces)
+      {
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(tmpname, (output_executable ? 0777 : 0666) & ~mask);
+      }
+      if (times != NULL)
+        set_times(tmpname, times);
+      if (!in_place)
+        status = (smart_rename(tmpname, destination, preserve_dates) != 0);
+    }
+    korvo_common::finish_unfinished_file(tmpname);
+    free(tmpname);
+    return true;
+  }
+
+  // A new file for `output` could not be made: the output and the cause.
+  void report_unwritable_output(const char *output)
+  {
+    bfd_set_error(bfd_error_system_call);
+    bfd_nonfatal_message(output, NULL, NULL, NULL);
+  }
+
   int strip_main(int argc, char *argv[])
   {
     std::vector<struct option> strip_options = long_options(strip_only_options);
@@ -3066,7 +3185,6 @@ namespace
     {
       int hold_status = status;
       struct stat statbuf;
-      char *tmpname;
 
       if (get_file_size(argv[i]) < 1)
       {
@@ -3077,40 +3195,23 @@ namespace
       if (preserve_dates)
         stat(argv[i], &statbuf);
 
-      // The stripped copy goes to a new file beside its destination,
-      // which it replaces only when complete.
       const char *destination = output_file ? output_file : argv[i];
-      const bool in_place = special_file(destination);
-      tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
-
-      if (tmpname == NULL)
+      status = 0;
+      if (!copy_through_new_file(argv[i], destination, input_target,
+                                 output_target, NULL,
+                                 preserve_dates ? &statbuf : NULL))
       {
-        bfd_nonfatal_message(argv[i], NULL, NULL,
-                             _("could not create temporary file to hold stripped copy"));
+        bfd_set_error(bfd_error_system_call);
+        if (output_file)
+          report_unwritable_output(output_file);
+        else
+          bfd_nonfatal_message(argv[i], NULL, NULL,
+                               _("could not create temporary file to hold stripped copy"));
         status = 1;
         continue;
       }
-
-      status = 0;
-      pending_output = tmpname;
-      output_shown = output_file ? output_file : argv[i];
-      copy_file(argv[i], tmpname, input_target, output_target, NULL);
-      pending_output = NULL;
       if (status == 0)
-      {
-        if (preserve_dates)
-          set_times(tmpname, &statbuf);
-        if (!in_place)
-          status = (smart_rename(tmpname, destination, preserve_dates) != 0);
-        if (status == 0)
-          status = hold_status;
-      }
-      else
-        unlink_if_ordinary(tmpname);
-      if (kept_needed_symbol)
-        status = 1;
-      kept_needed_symbol = false;
-      free(tmpname);
+        status = hold_status;
     }
 
     return status;
@@ -3660,31 +3761,17 @@ namespace
       fatal(_("warning: could not locate '%s'.  System error message: %s"),
             input_filename, strerror(errno));
 
-    // The copy goes to a new file beside its destination, which it
-    // replaces only when complete: a failed copy leaves the old file.
     const char *destination = output_filename ? output_filename : input_filename;
-    const bool in_place = special_file(destination);
-    char *tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
-    if (tmpname == NULL)
-      fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
-            input_filename, strerror(errno));
-
-    pending_output = tmpname;
-    output_shown = destination;
-    copy_file(input_filename, tmpname, input_target, output_target, input_arch);
-    pending_output = NULL;
-    if (status != 0)
-      unlink_if_ordinary(tmpname);
-    else
+    if (!copy_through_new_file(input_filename, destination, input_target,
+                               output_target, input_arch,
+                               preserve_dates ? &statbuf : NULL))
     {
-      if (preserve_dates)
-        set_times(tmpname, &statbuf);
-      if (!in_place)
-        status = (smart_rename(tmpname, destination, preserve_dates) != 0);
+      if (output_filename == NULL)
+        fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
+              input_filename, strerror(errno));
+      report_unwritable_output(output_filename);
+      return 1;
     }
-    if (kept_needed_symbol)
-      status = 1;
-    free(tmpname);
 
     if (change_warn && change_warn_set)
     {

@@ -4,6 +4,7 @@
 #include "shelver.h"
 
 #include "bucomm.h"
+#include "output-file.h"
 #include "rename.h"
 
 #include <libiberty.h>
@@ -610,6 +611,8 @@ bfd *open_inarch(const char *archive_filename, const char *file)
     if (arch == NULL || !bfd_set_format(arch, bfd_archive)
         || !bfd_close(arch))
       bfd_fatal(archive_filename);
+    // Until it is written whole it goes with the run, also by a signal.
+    korvo_common::add_unfinished_file(archive_filename);
     if (!silent_create)
       non_fatal(_("creating %s"), archive_filename);
     // Until the archive is written it is the output.
@@ -662,8 +665,13 @@ void write_archive(bfd *iarch)
   if (new_name == NULL)
     bfd_fatal(_("could not create temporary file whilst writing archive"));
 
+  // Written under the archive's own name: a thin archive's member paths
+  // and the library's messages are those of the archive.
   output_filename = new_name;
-  bfd *obfd = bfd_openw(new_name, bfd_get_target(iarch));
+  int fd = open(new_name, O_RDWR | O_TRUNC | O_CLOEXEC);
+  if (fd < 0)
+    bfd_set_error(bfd_error_system_call);
+  bfd *obfd = fd < 0 ? NULL : bfd_fdopenw(old_name, bfd_get_target(iarch), fd);
   if (obfd == NULL)
     bfd_fatal(old_name);
   output_bfd = obfd;
@@ -687,6 +695,8 @@ void write_archive(bfd *iarch)
   bfd_close(iarch);
   if (smart_rename(new_name, old_name, 0) != 0)
     xexit(1);
+  if (created_archive != NULL)
+    korvo_common::finish_unfinished_file(created_archive);
   created_archive = NULL;
   free(new_name);
   free(old_name);
@@ -782,6 +792,7 @@ void extract_file(bfd *abfd)
       xexit(1);
     }
     output_filename = name;
+    korvo_common::add_unfinished_file(name);
   };
   if (size == 0)
     open_output();
@@ -813,6 +824,7 @@ void extract_file(bfd *abfd)
   }
   if (fclose(output_file) != 0)
     fatal("%s: %s", name, strerror(errno));
+  korvo_common::finish_unfinished_file(name);
   output_file = NULL;
   output_filename = NULL;
 }
@@ -1130,6 +1142,8 @@ namespace
       bfd_close(arch);
     // A new archive that nothing was written into stays as created.
     output_filename = NULL;
+    if (created_archive != NULL)
+      korvo_common::finish_unfinished_file(created_archive);
     created_archive = NULL;
     return operation_status;
   }

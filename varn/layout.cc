@@ -193,7 +193,8 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
     symtab_section_(NULL), symtab_xindex_(NULL), dynsym_section_(NULL),
     dynsym_xindex_(NULL), dynamic_section_(NULL), dynamic_symbol_(NULL),
     dynamic_data_(NULL), eh_frame_section_(NULL), eh_frame_data_(NULL),
-    added_eh_frame_data_(false), gdb_index_data_(NULL),
+    added_eh_frame_data_(false), incremental_fde_count_(0),
+    gdb_index_data_(NULL),
     build_id_note_(NULL), array_of_hashes_(NULL),
     size_of_array_of_hashes_(0), input_view_(NULL), debug_abbrev_(NULL),
     debug_info_(NULL), group_signatures_(), output_file_size_(-1),
@@ -433,15 +434,16 @@ Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
   if (type == elfcpp::SHT_STRTAB && is_stabstr_name(name))
     this->have_stabstr_section_ = true;
 
-  // Patch space for incremental updates.
+  // Patch space for incremental updates.  A section named like an
+  // identifier gets none: its __start_ and __stop_ symbols bound it.
   if ((type == elfcpp::SHT_PROGBITS || type == elfcpp::SHT_NOBITS)
+      && !is_cident(name)
       && order != ORDER_INTERP
       && order != ORDER_INIT
       && order != ORDER_PLT
       && order != ORDER_FINI
       && order != ORDER_RELRO_LAST
       && order != ORDER_NON_RELRO_FIRST
-      && strcmp(name, ".eh_frame") != 0
       && strcmp(name, ".ctors") != 0
       && strcmp(name, ".dtors") != 0
       && strcmp(name, ".jcr") != 0)
@@ -453,6 +455,8 @@ Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
 	os->set_free_space_fill(new Output_fill_debug_info(true));
       else if (strcmp(name, ".debug_line") == 0)
 	os->set_free_space_fill(new Output_fill_debug_line());
+      else if (strcmp(name, ".eh_frame") == 0)
+	os->set_free_space_fill(new Output_fill_eh_frame());
     }
 
   if (this->sections_are_attached_)
@@ -579,9 +583,11 @@ Layout::init_fixed_output_section(const char* name,
 
   Stringpool::Key name_key;
   name = this->namepool_.add(name, true, &name_key);
-  Output_section* os = this->get_output_section(name, name_key, sh_type,
-						sh_flags, ORDER_INVALID,
-						false);
+  // Looked up as input sections are: a section whose pieces were all
+  // mergeable keeps SHF_MERGE in the base.
+  Output_section* os = this->get_output_section(
+      name, name_key, sh_type, this->get_output_section_flags(sh_flags),
+      ORDER_INVALID, false);
   // Two sections of a damaged base can claim one output section.
   if (os->has_fixed_layout())
     varn_fallback(_("section %s appears twice in the previous output; "
@@ -589,6 +595,11 @@ Layout::init_fixed_output_section(const char* name,
   os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
   if (sh_type != elfcpp::SHT_NOBITS)
     this->free_list_.remove(sh_offset, sh_offset + sh_size);
+  // What closes the section stays where the full link put it.
+  const Output_fill* fill = os->free_space_fill();
+  if (fill != NULL && fill->trailer_size() > 0
+      && static_cast<uint64_t>(sh_size) >= fill->trailer_size())
+    os->reserve(sh_size - fill->trailer_size(), fill->trailer_size());
   return os;
 }
 
@@ -797,8 +808,27 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
 
   this->mark_input_section_for_sorting(object, shndx, name, shdr, os);
 
+  // The frame entries of an incremental link stay as the inputs have
+  // them.  The zero word that ends them closes the output section after
+  // its free space, so an input of zeros only is left out.
+  const bool incremental_eh_frame = (parameters->incremental()
+				     && strcmp(os->name(), ".eh_frame") == 0
+				     && sh_type != elfcpp::SHT_NOBITS);
+  const unsigned char* contents = NULL;
+  section_size_type len = 0;
+  if (incremental_eh_frame)
+    {
+      contents = object->section_contents(shndx, &len, false);
+      if (len != 0 && reloc_shndx == 0
+	  && std::all_of(contents, contents + len,
+			 [](unsigned char c) { return c == 0; }))
+	return NULL;
+    }
+
   *off = this->add_plain_input_section(os, object, shndx, name, shdr,
 				       reloc_shndx);
+  if (incremental_eh_frame)
+    this->count_incremental_fdes(contents, len);
   return os;
 }
 
@@ -1310,6 +1340,7 @@ Layout::make_eh_frame_section(const Relobj* object)
       this->added_eh_frame_data_ = true;
     }
 
+  // An incremental link makes its header once the entries are placed.
   if (parameters->options().eh_frame_hdr() && !parameters->incremental())
     {
       Output_section* hdr_os
@@ -1392,6 +1423,47 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
     *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
 					 shdr, reloc_shndx);
   return os;
+}
+
+void
+Layout::count_incremental_fdes(const unsigned char* contents, size_t len)
+{
+  this->incremental_fde_count_
+    += (parameters->target().is_big_endian()
+	? Eh_frame_hdr::count_fdes<true>(contents, len)
+	: Eh_frame_hdr::count_fdes<false>(contents, len));
+}
+
+// The header of an incremental link has room for the FDEs of its inputs;
+// the base's, of an update, keeps its place.
+
+void
+Layout::make_incremental_eh_frame_hdr()
+{
+  if (!parameters->options().eh_frame_hdr() || parameters->options().relocatable())
+    return;
+  Output_section* os = (this->eh_frame_section_ != NULL
+			? this->eh_frame_section_
+			: this->find_output_section(".eh_frame"));
+  if (os == NULL || os->type() != elfcpp::SHT_PROGBITS)
+    return;
+  Output_section* hdr_os = this->choose_output_section(NULL, ".eh_frame_hdr",
+						       elfcpp::SHT_PROGBITS,
+						       elfcpp::SHF_ALLOC,
+						       false, ORDER_EHFRAME,
+						       false);
+  if (hdr_os == NULL)
+    return;
+  Eh_frame_hdr* hdr = new Eh_frame_hdr(os, this->incremental_fde_count_);
+  hdr->finalize_data_size();
+  hdr_os->add_output_section_data(hdr);
+  hdr_os->set_after_input_sections();
+  if (!this->script_has_phdrs())
+    {
+      Output_segment* hdr_oseg = this->make_output_segment(
+	  elfcpp::PT_GNU_EH_FRAME, elfcpp::PF_R);
+      hdr_oseg->add_output_section_to_nonload(hdr_os, elfcpp::PF_R);
+    }
 }
 
 void
@@ -2062,6 +2134,10 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 		 Target* target, const Task* task)
 {
   const General_options& options(parameters->options());
+  if (this->incremental_base() != NULL)
+    check_update_arrays(this, input_objects, task);
+  if (parameters->incremental())
+    this->make_incremental_eh_frame_hdr();
   target->finalize_sections(this, input_objects, symtab);
   create_incremental_sections(this, symtab);
   this->count_local_symbols(task, input_objects);
@@ -2209,6 +2285,12 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
       off = this->set_section_offsets(off, POSTPROCESSING_SECTIONS_PASS);
       off = this->set_section_offsets(off,
 				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
+    }
+  else if (parameters->incremental())
+    {
+      // The relocation tasks write the incremental relocation records
+      // before the postprocessed sections get their places.
+      off = this->set_section_offsets(off, INCREMENTAL_SECTIONS_PASS);
     }
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
@@ -2559,7 +2641,13 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   else if (options.output_is_position_independent())
     start_addr = 0;
   else
-    start_addr = target->default_text_segment_address();
+    {
+      // The headers at file offset 0 begin the first segment: its
+      // address must lie on a page boundary, also of a page size
+      // larger than the back end's (rounding up keeps it off page 0).
+      start_addr = align_address(target->default_text_segment_address(),
+				 target->abi_pagesize());
+    }
   uint64_t addr = start_addr;
   off_t off = 0;
 
@@ -2606,14 +2694,23 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  are_set = true;
 	  orig_addr = p->vaddr();
 	}
+      // Read-only data kept apart from code start on a page of their
+      // own, -Ttext or not.
       else if (options.user_set_Ttext()
 	       && (options.omagic()
 		   || (!writable
 		       && ((p->flags() & elfcpp::PF_X) != 0
-			   || !target->isolate_execinstr()))))
+			   || (!target->isolate_execinstr()
+			       && !options.rosegment())))))
 	{
 	  are_set = true;
 	  orig_addr = addr;
+	}
+      else if (options.user_set_Trodata_segment()
+	       && (p->flags() & (elfcpp::PF_W | elfcpp::PF_X)) == 0)
+	{
+	  are_set = true;
+	  orig_addr = options.Trodata_segment();
 	}
       else if (options.user_set_Tdata() && writable
 	       && (!options.user_set_Tbss() || p->has_any_data_sections()))
@@ -2741,9 +2838,15 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	}
     }
 
+  // Addresses the user fixed may put two segments on one page.
+  const bool fixed = (this->script_options_->saw_sections_clause()
+		      || options.user_set_Ttext()
+		      || options.user_set_Tdata()
+		      || options.user_set_Tbss()
+		      || options.user_set_Trodata_segment()
+		      || options.any_section_start());
   check_load_segments(this->segment_list_, target->abi_pagesize(),
-		      this->script_options_->saw_sections_clause()
-		      && !magic);
+		      fixed && !magic);
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
@@ -2804,6 +2907,13 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	{
 	  if (!os->after_input_sections()
 	      || os->type() == elfcpp::SHT_STRTAB)
+	    continue;
+	}
+      else if (pass == INCREMENTAL_SECTIONS_PASS)
+	{
+	  if (!os->after_input_sections()
+	      || os->type() < elfcpp::SHT_GNU_INCREMENTAL_INPUTS
+	      || os->type() > elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT)
 	    continue;
 	}
       else

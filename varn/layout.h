@@ -353,6 +353,11 @@ class Layout
   Output_section*
   make_eh_frame_section(const Relobj* object);
 
+  // Counts the FDEs of an input ".eh_frame" of an incremental link, kept
+  // in its place in the output: the search header makes room for them.
+  void
+  count_incremental_fdes(const unsigned char* contents, size_t len);
+
   void
   add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
 		       size_t cie_length, const unsigned char* fde_data,
@@ -487,6 +492,11 @@ class Layout
 
   void
   create_executable_stack_info();
+
+  // The ".eh_frame_hdr" of an incremental link, made once the inputs
+  // are placed.
+  void
+  make_incremental_eh_frame_hdr();
 
   void
   link_stabs_sections();
@@ -625,7 +635,10 @@ class Layout
   {
     BEFORE_INPUT_SECTIONS_PASS,
     POSTPROCESSING_SECTIONS_PASS,
-    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS
+    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS,
+    // The incremental-link sections written after the input sections,
+    // ahead of sections that wait for postprocessing.
+    INCREMENTAL_SECTIONS_PASS
   };
 
   // Gives everything its address and file offset; returns the file size.
@@ -979,6 +992,8 @@ class Layout
   Output_section* eh_frame_section_;
   Eh_frame* eh_frame_data_;
   bool added_eh_frame_data_;
+  // The FDEs of the input ".eh_frame" sections of an incremental link.
+  size_t incremental_fde_count_;
   Gdb_index* gdb_index_data_;
   Output_section_data* build_id_note_;
   unsigned char* array_of_hashes_;

@@ -300,10 +300,16 @@ Output_segment::is_first_section_relro() const
 	if (!pdl->empty())
 	  {
 	    Output_data* p = pdl->front();
-	    return p->is_section() && p->output_section()->is_relro();
+	    if (p->is_section() && p->output_section()->is_relro())
+	      return true;
+	    break;
 	  }
       }
-  return false;
+  // Relro thread-local data begin the relro area even when no other
+  // relro section follows them.
+  const Output_data_list& tls = this->output_lists_[ORDER_TLS_DATA];
+  return (!tls.empty() && tls.front()->is_section()
+	  && tls.front()->output_section()->is_relro());
 }
 
 void

@@ -785,6 +785,11 @@ class Output_relaxed_input_section : public Output_section_data_build
   unsigned int shndx_;
 };
 
+// The priority of an input section of a constructor or destructor list
+// by its name (".init_array.N", ".ctors.N" counted backwards), 0 for none.
+unsigned int
+init_fini_priority(const char* name);
+
 // Writes free space of a debug section during an incremental update as
 // empty units.
 
@@ -800,6 +805,12 @@ class Output_fill
   minimum_hole_size() const
   { return this->do_minimum_hole_size(); }
 
+  // The bytes at the end of the section that close it, kept out of the
+  // free space.
+  size_t
+  trailer_size() const
+  { return this->do_trailer_size(); }
+
   // Fills LEN bytes at file offset OFF.
   void
   write(Output_file* of, off_t off, size_t len) const
@@ -808,6 +819,10 @@ class Output_fill
  protected:
   virtual size_t
   do_minimum_hole_size() const = 0;
+
+  virtual size_t
+  do_trailer_size() const
+  { return 0; }
 
   virtual void
   do_write(Output_file* of, off_t off, size_t len) const = 0;
@@ -844,6 +859,25 @@ class Output_fill_debug_line : public Output_fill
   size_t
   do_minimum_hole_size() const
   { return 29; }
+
+  void
+  do_write(Output_file* of, off_t off, size_t len) const;
+};
+
+// Free space of ".eh_frame" in an incremental link: a CIE that no FDE
+// names, which the unwinders that walk the entries skip.  The section
+// ends in the zero word that ends the entries, after its free space.
+
+class Output_fill_eh_frame : public Output_fill
+{
+ protected:
+  size_t
+  do_minimum_hole_size() const
+  { return 16; }
+
+  size_t
+  do_trailer_size() const
+  { return 4; }
 
   void
   do_write(Output_file* of, off_t off, size_t len) const;
@@ -1406,6 +1440,10 @@ class Output_section : public Output_data
   patch_space() const
   { return this->patch_space_; }
 
+  const Output_fill*
+  free_space_fill() const
+  { return this->free_space_fill_; }
+
   void
   set_free_space_fill(Output_fill* free_space_fill)
   {
@@ -1509,6 +1547,11 @@ class Output_section : public Output_data
 
   void
   reserve(uint64_t sh_offset, uint64_t sh_size);
+
+  // Cuts a section of the base of an update down to its first SIZE
+  // bytes.
+  void
+  shrink_fixed_layout(off_t size);
 
   off_t
   allocate(off_t len, uint64_t addralign);

@@ -15,6 +15,7 @@
 #include "options.h"
 #include "parameters.h"
 #include "plugin.h"
+#include "output-file.h"
 
 namespace varn
 {
@@ -26,6 +27,11 @@ const char* program_name = "varn";
 // removed when the link fails.
 static std::string opened_output_file;
 static bool output_file_opened;
+
+// A complete new output waiting for the end of the run.
+static bool renames_deferred;
+static std::string pending_tmp;
+static std::string pending_final;
 
 void
 record_output_file_opened(const char* filename)
@@ -46,10 +52,48 @@ standard_output_written()
 }
 
 void
+defer_output_renames()
+{
+  renames_deferred = true;
+}
+
+bool
+defer_output_rename(const std::string& tmp, const char* final)
+{
+  if (!renames_deferred)
+    return false;
+  record_output_file_opened(tmp.c_str());
+  pending_tmp = tmp;
+  pending_final = final;
+  return true;
+}
+
+// Puts a deferred new output in place when STATUS is success; the caller
+// removes it otherwise (it is still the run's opened output).
+static Exit_status
+commit_deferred_output(Exit_status status)
+{
+  if (pending_tmp.empty() || status != VARN_OK)
+    return status;
+  const std::string tmp = pending_tmp;
+  pending_tmp.clear();
+  if (::rename(tmp.c_str(), pending_final.c_str()) != 0)
+    {
+      fprintf(stderr, _("%s: error: %s: rename: %s\n"), program_name,
+	      pending_final.c_str(), strerror(errno));
+      return VARN_ERR;
+    }
+  korvo_common::finish_unfinished_file(tmp);
+  opened_output_file = pending_final;
+  return status;
+}
+
+void
 varn_exit(Exit_status status)
 {
   if (!standard_output_written())
     status = VARN_ERR;
+  status = commit_deferred_output(status);
   if (parameters != NULL
       && parameters->options_valid()
       && parameters->options().plugins() != NULL)

@@ -60,6 +60,18 @@ standard_output_written();
 extern void
 record_output_file_opened(const char* filename);
 
+// From now on a complete new output is renamed over the old one only at
+// the end of the run (varn_exit), after the link map and every other
+// output, so that a run failing late leaves the old output as it was.
+extern void
+defer_output_renames();
+
+// Hands the complete new file TMP to the end of the run, which renames it
+// over FINAL when the run succeeds and removes it otherwise; false when
+// renames are not deferred (the caller renames it then).
+extern bool
+defer_output_rename(const std::string& tmp, const char* final);
+
 // Out of memory: reports with a plain write and exits.
 extern void
 varn_nomem() VARN_ATTRIBUTE_NORETURN;

@@ -831,8 +831,9 @@ namespace
   };
 
   // Under a file-size limit the programs that write files report the
-  // failed write instead of dying by SIGXFSZ; an old output stays as it
-  // was, a new archive they created is removed, and nothing else is left.
+  // failed write, naming the output and the cause, instead of dying by
+  // SIGXFSZ; an old output stays as it was, a new archive they created is
+  // removed, and nothing else is left.
   TEST_F(FileSizeLimit, NoPartialOutputs)
   {
     std::string big = "char big[1 << 15] = { 1 };\n";
@@ -873,9 +874,13 @@ namespace
       options.file_size_limit = 8192;
       r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
                                       c.args, "", options);
+      // The message names the output and the cause, the file-size limit
+      // (the object library reports any short write as a full disk).
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_TRUE(r.err.find("File too large") != std::string::npos ||
-                  r.err.find("No space left on device") != std::string::npos)
+      EXPECT_NE(r.err.find(std::string(c.output) + ": File too large"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("No space left on device"), std::string::npos)
           << r.err;
       if (c.old)
         EXPECT_EQ(korvo::testing::read_file(out), c.old);
@@ -893,6 +898,72 @@ namespace
         dir.write("a.o", object);
       else
         unlink(out.c_str());
+    }
+  }
+}
+
+namespace
+{
+  // ------------------------------------------------- interrupted outputs
+
+  class Interrupted : public Utility
+  {
+  };
+
+  // SIGINT, SIGTERM or SIGHUP in the middle of a write: the program dies
+  // by the signal, its unfinished new files (and the directory of an
+  // archive copy) are gone, an old output or an input written in place
+  // stays as it was, and a new archive it created is removed.
+  TEST_F(Interrupted, NoTemporariesAndOldOutputsStay)
+  {
+    compile("big", "char big[64 << 20] = { 1 };\n");
+    ASSERT_EQ(run("shelver", {"rc", "big.a", "big.o"}).status, 0);
+    const std::string object = korvo::testing::read_file(dir.file("big.o"));
+    const std::string archive = korvo::testing::read_file(dir.file("big.a"));
+    struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      const char *output;
+      const std::string *old;  // the output's old contents; null: none
+      size_t new_entries;       // made before the signal is sent
+    } cases[] = {
+      {"recast", {"big.o", "out.o"}, "out.o", &archive, 1},
+      {"recast", {"big.o", "out.o"}, "out.o", nullptr, 1},
+      {"strip", {"-g", "big.o"}, "big.o", &object, 1},
+      {"strip", {"-g", "-o", "out.o", "big.o"}, "out.o", nullptr, 1},
+      {"recast", {"big.a", "out.a"}, "out.a", &object, 2},
+      {"strip", {"-g", "big.a"}, "big.a", &archive, 2},
+      {"shelver", {"rc", "out.a", "big.o"}, "out.a", nullptr, 2},
+      {"shelver", {"r", "big.a", "big.o"}, "big.a", &archive, 1},
+    };
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int n = 0;
+    for (const auto &c : cases)
+    {
+      const int sig = signals[n++ % 3];
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " +
+                   c.args.back() + " " + strsignal(sig));
+      const std::string out = dir.file(c.output);
+      if (c.old)
+        korvo::testing::write_file(out, *c.old);
+      else
+        unlink(out.c_str());
+      const std::vector<std::string> before = listing();
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      options.argv0 = c.program;
+      options.send_signal = sig;
+      options.signal_when = [&] { return listing().size() >= before.size() + c.new_entries; };
+      run_result_t r = korvo::testing::run_program(
+        korvo::testing::bin_path(c.program), c.args, "", options);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(r.signal, sig) << r.err;
+      EXPECT_EQ(listing(), before);
+      if (c.old)
+        EXPECT_TRUE(korvo::testing::read_file(out) == *c.old);
+      else
+        EXPECT_FALSE(file_exists(out));
     }
   }
 }

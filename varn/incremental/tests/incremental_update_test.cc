@@ -769,6 +769,40 @@ exiting_start(const std::string& decls, const std::string& expr)
 	  "}\n");
 }
 
+// Debug output reduced to the line tables: a base links and runs; an
+// update is refused, since the reduced sections keep nothing of the
+// unchanged inputs, and --incremental links in full again.
+TEST_F(Incremental_update_test, ReducedDebugOutputIsLinkedInFull)
+{
+  const std::vector<std::string> flags = {
+    "-gdwarf-4", "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables"};
+  this->object("main", exiting_start("int f(int);\n", "f(1)"), flags);
+  this->object("f", "int f(int x)\n{\n  return x + 10;\n}\n", flags);
+  const std::vector<std::string> objs = {"--strip-debug-non-line", "main.o",
+					 "f.o"};
+  Result r = this->run(this->link_args("--incremental-full", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(11, korvo::testing::run_program(this->path("prog"), {}).status);
+  const varn_test::Host_image base(this->path("prog"));
+  ASSERT_EQ(1u, base.sections.count(".gnu_incremental_relocs"));
+  EXPECT_LT(0u, base.sections.at(".gnu_incremental_relocs").size);
+
+  this->object("f", "int f(int x)\n{\n  return x + 12;\n}\n", flags);
+  this->expect_refused(objs, "debug sections reduced by "
+			     "--strip-debug-non-line cannot be carried over");
+  EXPECT_EQ(13, korvo::testing::run_program(this->path("prog"), {}).status);
+  // Reduced as by a plain link of the same objects.
+  ASSERT_EQ(0, this->run({"-o", "ref", "--strip-debug-non-line", "main.o",
+			  "f.o"}).status);
+  const varn_test::Host_image full(this->path("prog"));
+  const varn_test::Host_image ref(this->path("ref"));
+  EXPECT_NE("", full.contents(".debug_abbrev"));
+  EXPECT_EQ(ref.contents(".debug_abbrev"), full.contents(".debug_abbrev"));
+  EXPECT_EQ(ref.contents(".debug_info").size(),
+	    full.contents(".debug_info").size());
+}
+
 // An error found only while relocating, after the update has begun to
 // write its image, leaves the base byte for byte as it was and no other
 // file beside it; the next update replaces the base, keeping its mode.
