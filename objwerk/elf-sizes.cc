@@ -440,10 +440,10 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
       return false;
     else
     {
-      // A short name ends at a null byte, else at '/', else at a blank.
-      size_t end = field.find('\0');
-      if (end == std::string::npos)
-        end = field.find('/');
+      // A short name ends at '/', else at a blank; none holds a null byte.
+      if (field.find('\0') != std::string::npos)
+        return false;
+      size_t end = field.find('/');
       if (end == std::string::npos)
         end = field.find(' ');
       entries->push_back({field.substr(0, end), origin, size});
