@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <getopt.h>
@@ -2119,6 +2120,13 @@ namespace
       recast_fixup_read_input(ibfd, &ac->input);
   }
 
+  // Whether finish_output rewrites parts of the output.
+  bool changes_after_close(const after_close &ac)
+  {
+    return !ac.input.empty() || ac.e_machine != 0 || ac.pe
+           || ac.long_names >= 0 || ac.pe_image;
+  }
+
   // Restores what the library left out of a written output; false when
   // the output cannot be trusted.
   bool finish_output(const char *output_name, after_close *ac)
@@ -2212,6 +2220,7 @@ namespace
     int fd;
     size_t pos;
     std::vector<char> bytes;
+    std::vector<char> *keep;  // receives the bytes once written, or null
   };
 
   ssize_t sink_write(void *cookie, const char *buf, size_t n)
@@ -2264,12 +2273,76 @@ namespace
       status = -1;
     else
       errno = saved;
+    if (status == 0 && s->keep != NULL)
+      *s->keep = std::move(s->bytes);
     delete s;
     return status;
   }
 
-  // `expected`: the likely size of the member, reserved up front.
-  void write_member_by_offset(bfd *obfd, off_t expected)
+  // A finished member read back from the copy of its bytes kept in memory,
+  // for the two passes in which the library writes the archive.
+  struct member_source
+  {
+    const std::vector<char> *bytes;
+    size_t pos;
+  };
+
+  ssize_t source_read(void *cookie, char *buf, size_t n)
+  {
+    member_source *s = (member_source *)cookie;
+    size_t size = s->bytes->size();
+    size_t left = s->pos < size ? size - s->pos : 0;
+    if (n > left)
+      n = left;
+    memcpy(buf, s->bytes->data() + s->pos, n);
+    s->pos += n;
+    return n;
+  }
+
+  int source_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_source *s = (member_source *)cookie;
+    off64_t base = whence == SEEK_CUR   ? (off64_t)s->pos
+                   : whence == SEEK_END ? (off64_t)s->bytes->size()
+                                        : 0;
+    if (*offset < -base)
+    {
+      errno = EINVAL;
+      return -1;
+    }
+    s->pos = base + *offset;
+    *offset = s->pos;
+    return 0;
+  }
+
+  int source_close(void *cookie)
+  {
+    delete (member_source *)cookie;
+    return 0;
+  }
+
+  // Reads of `ibfd`, just opened, come from `bytes` (the file's contents).
+  void read_member_from(bfd *ibfd, const std::vector<char> *bytes)
+  {
+    FILE *stream = (FILE *)ibfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    member_source *source = new member_source{bytes, 0};
+    cookie_io_functions_t io = {source_read, NULL, source_seek, source_close};
+    FILE *replacement = fopencookie(source, "r", io);
+    if (replacement == NULL)
+    {
+      delete source;
+      return;
+    }
+    fclose(stream);
+    ibfd->iostream = replacement;
+  }
+
+  // `expected`: the likely size of the member, reserved up front; `keep`,
+  // when not null, receives the bytes written.
+  void write_member_by_offset(bfd *obfd, off_t expected,
+                              std::vector<char> *keep)
   {
     FILE *stream = (FILE *)obfd->iostream;
     if (stream == NULL || ftell(stream) != 0)
@@ -2277,7 +2350,7 @@ namespace
     int fd = dup(fileno(stream));
     if (fd < 0)
       return;
-    member_sink *sink = new member_sink{fd, 0, {}};
+    member_sink *sink = new member_sink{fd, 0, {}, keep};
     if (expected > 0 && expected < (off_t)1 << 30)
       sink->bytes.reserve(expected);
     cookie_io_functions_t io = {NULL, sink_write, sink_seek, sink_close};
@@ -2351,6 +2424,11 @@ namespace
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
+    // Copies of the finished members, alive until they are closed, up to
+    // a bound.
+    std::deque<std::vector<char>> member_copies;
+    size_t kept_bytes = 0;
+    const size_t max_kept_bytes = (size_t)256 << 20;
     char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
@@ -2459,13 +2537,17 @@ namespace
                                ok_object && !force_output_target
                                  ? bfd_get_target(this_element)
                                  : output_target);
+      std::vector<char> *copy = NULL;
+      if (kept_bytes < max_kept_bytes)
+        copy = &member_copies.emplace_back();
       if (output_bfd != NULL)
       {
         struct stat member_stat;
         write_member_by_offset(output_bfd,
                                bfd_stat_arch_elt(this_element, &member_stat) == 0
                                  ? member_stat.st_size
-                                 : 0);
+                                 : 0,
+                               copy);
       }
       if (output_bfd == NULL)
       {
@@ -2490,6 +2572,9 @@ namespace
             status = 1;
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
+          // The file was changed after it was written.
+          if (!del && copy != NULL && changes_after_close(ac))
+            copy->clear();
           else if (!del && executable)
             make_executable(output_name);
           if (del || status)
@@ -2580,6 +2665,11 @@ namespace
         break;
       }
 
+      if (copy != NULL && !copy->empty())
+      {
+        read_member_from(l->obfd, copy);
+        kept_bytes += copy->size();
+      }
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;
 
