@@ -435,7 +435,8 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
           return false;
       entries->push_back({long_names.c_str() + offset, origin, size});
     }
-    else if (field[0] == '#' || field.compare(0, 9, "__.SYMDEF") == 0
+    else if (field[0] == '#' || field[0] == ' '
+             || field.compare(0, 9, "__.SYMDEF") == 0
              || field.compare(0, 12, "ARFILENAMES/") == 0)
       return false;
     else
