@@ -441,13 +441,15 @@ bool read_archive_entries(elf_reader read, void *context, uint64_t file_size,
       return false;
     else
     {
-      // A short name ends at '/', else at a blank; none holds a null byte.
+      // A short name ends at '/', else at a blank, within its first 15
+      // characters, and holds no null byte.
       if (field.find('\0') != std::string::npos)
         return false;
-      size_t end = field.find('/');
+      std::string name = field.substr(0, 15);
+      size_t end = name.find('/');
       if (end == std::string::npos)
-        end = field.find(' ');
-      entries->push_back({field.substr(0, end), origin, size});
+        end = name.find(' ');
+      entries->push_back({name.substr(0, end), origin, size});
     }
     pos = origin + size + (size & 1);
   }
