@@ -2233,41 +2233,33 @@ namespace
     return n;
   }
 
-  int sink_seek(void *cookie, off64_t *offset, int whence)
+  // A seek among `size` bytes from `*pos`, as lseek would make it; -1
+  // with EINVAL for a place before the start.
+  int seek_in_bytes(size_t *pos, size_t size, off64_t *offset, int whence)
   {
-    member_sink *s = (member_sink *)cookie;
-    off64_t base = whence == SEEK_CUR   ? (off64_t)s->pos
-                   : whence == SEEK_END ? (off64_t)s->bytes.size()
+    off64_t base = whence == SEEK_CUR   ? (off64_t)*pos
+                   : whence == SEEK_END ? (off64_t)size
                                         : 0;
     if (*offset < -base)
     {
       errno = EINVAL;
       return -1;
     }
-    s->pos = base + *offset;
-    *offset = s->pos;
+    *pos = base + *offset;
+    *offset = *pos;
     return 0;
+  }
+
+  int sink_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_sink *s = (member_sink *)cookie;
+    return seek_in_bytes(&s->pos, s->bytes.size(), offset, whence);
   }
 
   int sink_close(void *cookie)
   {
     member_sink *s = (member_sink *)cookie;
-    int status = 0;
-    size_t done = 0;
-    while (done < s->bytes.size())
-    {
-      ssize_t w = write(s->fd, s->bytes.data() + done, s->bytes.size() - done);
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w <= 0)
-      {
-        if (w == 0)
-          errno = ENOSPC;
-        status = -1;
-        break;
-      }
-      done += w;
-    }
+    int status = write_all(s->fd, s->bytes.data(), s->bytes.size()) ? 0 : -1;
     int saved = errno;
     if (close(s->fd) != 0 && status == 0)
       status = -1;
@@ -2302,17 +2294,7 @@ namespace
   int source_seek(void *cookie, off64_t *offset, int whence)
   {
     member_source *s = (member_source *)cookie;
-    off64_t base = whence == SEEK_CUR   ? (off64_t)s->pos
-                   : whence == SEEK_END ? (off64_t)s->bytes->size()
-                                        : 0;
-    if (*offset < -base)
-    {
-      errno = EINVAL;
-      return -1;
-    }
-    s->pos = base + *offset;
-    *offset = s->pos;
-    return 0;
+    return seek_in_bytes(&s->pos, s->bytes->size(), offset, whence);
   }
 
   int source_close(void *cookie)
