@@ -408,6 +408,17 @@ namespace korvo_common
     return renamed;
   }
 
+  bool Replacement_file::release(std::string &path, std::string &target)
+  {
+    if (Target.empty())
+      return false;
+    path = Path;
+    target = Target;
+    Path.clear();
+    Target.clear();
+    return true;
+  }
+
   void Replacement_file::discard()
   {
     if (!Target.empty())

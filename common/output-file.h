@@ -72,6 +72,12 @@ namespace korvo_common
     /// Removes an unfinished new file; a file written in place stays.
     void discard();
 
+    /// Hands the new file, written and closed, to the caller, who moves it
+    /// to `target` or removes it later (and then calls
+    /// `finish_unfinished_file`); false, with nothing to hand over, for a
+    /// file written in place.
+    bool release(std::string &path, std::string &target);
+
   private:
     std::string Path;
     std::string Target;

@@ -537,6 +537,11 @@ Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
 {
   Output_section* os = this->choose_output_section(NULL, name, type, flags,
 						   false, order, is_relro);
+  // The back ends' own sections (GOT, PLT, their relocations) stay where
+  // a script discards them: the program needs them.
+  if (os == NULL && this->script_options_->saw_sections_clause())
+    os = this->choose_output_section(NULL, name, type, flags, false, order,
+				     is_relro, false);
   if (os != NULL)
     os->add_output_section_data(posd);
   return os;
@@ -832,18 +837,56 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
   return os;
 }
 
+// Whether a section of TYPE that the linker makes is a table whose
+// output section must hold it alone: its size counts entries, or its
+// header links it to another section.
+static bool
+is_linker_table_type(elfcpp::Elf_Word type)
+{
+  switch (type)
+    {
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_STRTAB:
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_HASH:
+    case elfcpp::SHT_DYNAMIC:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+    case elfcpp::SHT_GNU_HASH:
+    case elfcpp::SHT_GNU_verdef:
+    case elfcpp::SHT_GNU_verneed:
+    case elfcpp::SHT_GNU_versym:
+      return true;
+    default:
+      return false;
+    }
+}
+
+bool
+Layout::script_may_add_data(const Output_section* os) const
+{
+  auto p = this->script_tables_.find(os);
+  if (p == this->script_tables_.end())
+    return true;
+  varn_error(_("linker script adds data to output section %s, which holds "
+	       "the linker's %s"), os->name(), p->second.name);
+  return false;
+}
+
 Output_section*
 Layout::choose_output_section(const Relobj* relobj, const char* name,
 			      elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			      bool is_input_section,
-			      Output_section_order order, bool is_relro)
+			      Output_section_order order, bool is_relro,
+			      bool by_script)
 {
   // No input section may come after the segments are made.
   varn_assert(!is_input_section || !this->sections_are_attached_);
 
   flags = this->get_output_section_flags(flags);
 
-  if (this->script_options_->saw_sections_clause())
+  if (by_script && this->script_options_->saw_sections_clause())
     {
       Script_sections* ss = this->script_options_->script_sections();
       const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
@@ -854,6 +897,14 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 							&output_section_slot,
 							&script_section_type,
 							&keep);
+      // The tables of dynamic linking stay where a script discards
+      // them: the dynamic relocations and entries need them.
+      if (script_name == NULL && !is_input_section && relobj == NULL
+	  && !parameters->options().relocatable()
+	  && is_linker_table_type(type))
+	return this->choose_output_section(relobj, name, type, flags,
+					   is_input_section, order, is_relro,
+					   false);
       if (script_name == NULL)
 	{
 	  if (is_debugging_enabled(DEBUG_SCRIPT))
@@ -863,6 +914,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		name);
 	  return NULL;
 	}
+      const char* section_name = name;
       name = script_name;
 
       if (script_section_type != Script_sections::ST_NONE)
@@ -871,17 +923,69 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  flags &= elfcpp::SHF_ALLOC;
 	}
 
+      // A table the linker makes (an object's relocations among them)
+      // has an output section of its own; relocation tables of one type
+      // may share one. A section that the script would put beside such
+      // a table is an error; one the linker makes is then placed as an
+      // orphan, so that the link can stop at the error in order.
+      const bool is_table = (!is_input_section
+			     && (relobj != NULL
+				 || !parameters->options().relocatable())
+			     && is_linker_table_type(type));
+      if (is_table)
+	section_name = this->namepool_.add(section_name, true, NULL);
+      Output_section* os = (output_section_slot != NULL
+			    ? *output_section_slot : NULL);
+      if (os != NULL)
+	{
+	  // The table itself again, or relocations of the same type.
+	  auto table = this->script_tables_.find(os);
+	  const bool relocs_together
+	    = (is_table && table != this->script_tables_.end()
+	       && (strcmp(table->second.name, section_name) == 0
+		   || ((type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
+		       && table->second.type == type)));
+	  bool conflict = false;
+	  if (!relocs_together && table != this->script_tables_.end())
+	    {
+	      if (relobj != NULL)
+		varn_error(_("linker script puts %s(%s) into output section "
+			     "%s, which holds the linker's %s"),
+			   relobj->name().c_str(), section_name, os->name(),
+			   table->second.name);
+	      else
+		varn_error(_("linker script puts the linker's %s into output "
+			     "section %s, which holds the linker's %s"),
+			   section_name, os->name(), table->second.name);
+	      conflict = true;
+	    }
+	  else if (!relocs_together && is_table
+		   && !os->input_sections().empty())
+	    {
+	      varn_error(_("linker script puts the linker's %s into output "
+			   "section %s, which holds other sections"),
+			 section_name, os->name());
+	      conflict = true;
+	    }
+	  if (conflict && relobj != NULL)
+	    return NULL;
+	  if (conflict)
+	    return this->choose_output_section(relobj, section_name, type,
+					       flags, is_input_section, order,
+					       is_relro, false);
+	  else
+	    {
+	      if (is_table && table == this->script_tables_.end())
+		this->script_tables_[os] = Script_table{section_name, type};
+	      os->update_flags_for_input_section(flags);
+	      return os;
+	    }
+	}
+
       if (output_section_slot != NULL)
 	{
-	  if (*output_section_slot != NULL)
-	    {
-	      (*output_section_slot)->update_flags_for_input_section(flags);
-	      return *output_section_slot;
-	    }
-
 	  name = this->namepool_.add(name, false, NULL);
-	  Output_section* os = this->make_output_section(name, type, flags,
-							 order, is_relro);
+	  os = this->make_output_section(name, type, flags, order, is_relro);
 	  os->set_found_in_sections_clause();
 	  if (script_section_type == Script_sections::ST_NOLOAD)
 	    {
@@ -896,6 +1000,8 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		}
 	    }
 	  *output_section_slot = os;
+	  if (is_table)
+	    this->script_tables_[os] = Script_table{section_name, type};
 	  return os;
 	}
     }
@@ -1321,10 +1427,41 @@ Layout::define_group_signatures(Symbol_table* symtab)
 Output_section*
 Layout::make_eh_frame_section(const Relobj* object)
 {
-  Output_section* os = this->choose_output_section(object, ".eh_frame",
-						   elfcpp::SHT_PROGBITS,
-						   elfcpp::SHF_ALLOC, false,
-						   ORDER_EHFRAME, false);
+  // Frames that a script leaves to orphan placement join the merged
+  // ones, wherever the script put those, or else the script's .eh_frame
+  // statement, so that the merged frames are those the script places.
+  Output_section* os = NULL;
+  if (this->script_options_->saw_sections_clause())
+    {
+      Script_sections* ss = this->script_options_->script_sections();
+      Output_section** slot;
+      Script_sections::Section_type section_type;
+      bool keep;
+      const char* n = ss->output_section_name(
+	  object == NULL ? NULL : object->name().c_str(), ".eh_frame", &slot,
+	  &section_type, &keep);
+      if (n != NULL && slot == NULL)
+	{
+	  if (this->eh_frame_section_ != NULL)
+	    return this->eh_frame_section_;
+	  Output_section** named = ss->output_section_slot(".eh_frame");
+	  if (named != NULL && *named == NULL)
+	    {
+	      *named = this->make_output_section(
+		  this->namepool_.add(".eh_frame", false, NULL),
+		  elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC, ORDER_EHFRAME,
+		  false);
+	      (*named)->set_found_in_sections_clause();
+	    }
+	  if (named != NULL)
+	    os = *named;
+	}
+    }
+
+  if (os == NULL)
+    os = this->choose_output_section(object, ".eh_frame",
+				     elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC,
+				     false, ORDER_EHFRAME, false);
   if (os == NULL || this->eh_frame_section_ != NULL)
     return os;
 
@@ -1383,7 +1520,14 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
   Output_section* os = this->make_eh_frame_section(object);
   if (os == NULL)
     return NULL;
-  varn_assert(this->eh_frame_section_ == os);
+  // A script that sends this object's frames to another output section
+  // than the merged ones gets them as they are.
+  if (os != this->eh_frame_section_)
+    {
+      *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
+					   shdr, reloc_shndx);
+      return os;
+    }
 
   elfcpp::Elf_Xword orig_flags = os->flags();
 
@@ -1476,6 +1620,7 @@ Layout::add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
   Output_section* os = this->make_eh_frame_section(NULL);
   if (os == NULL)
     return;
+  os = this->eh_frame_section_;
   this->eh_frame_data_->add_ehframe_for_plt(plt, cie_data, cie_length,
 					    fde_data, fde_length);
   if (!this->added_eh_frame_data_)
@@ -2146,6 +2291,25 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   Output_segment* phdr_seg = this->create_dynamic_output(input_objects,
 							symtab, target);
 
+  // A script can give a section made without SHF_ALLOC allocated
+  // contents after the sections were attached: it leaves the sections
+  // outside memory.
+  for (auto p = this->unattached_section_list_.begin();
+       p != this->unattached_section_list_.end();)
+    {
+      Output_section* os = *p;
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0)
+	++p;
+      else
+	{
+	  p = this->unattached_section_list_.erase(p);
+	  // Its address 0 was that of a section outside memory.
+	  if (os->is_address_valid())
+	    os->reset_address_and_file_offset();
+	  this->attach_allocated_section_to_segment(target, os);
+	}
+    }
+
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
     segment_headers = new Output_segment_headers(this->segment_list_);
@@ -2157,6 +2321,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   if (target->may_relax())
     this->prepare_for_relaxation();
+
+  // Errors in placing the sections and segments (a script's, mostly)
+  // leave a layout that cannot be finished: it stops at them.
+  const int errors_before = parameters->errors()->error_count();
+  auto failed = [this, errors_before]()
+  {
+    this->layout_failed_ = (parameters->errors()->error_count()
+			    > errors_before);
+    return this->layout_failed_;
+  };
 
   // Address passes, repeated while the back end relaxes.
   Output_segment* load_seg = NULL;
@@ -2176,6 +2350,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 						       segment_headers);
   else if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
+  if (failed())
+    return 0;
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     load_seg = NULL;
   if (!by_script
@@ -2235,6 +2411,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     off = this->set_relocatable_section_offsets(file_header, &shndx);
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
+  if (failed())
+    return 0;
   this->check_relaxation_pass(pass);
   ++pass;
   }
@@ -2635,6 +2813,22 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 		   [this](const Output_segment* a, const Output_segment* b)
 		   { return this->segment_precedes(a, b); });
 
+  // The headers start the file: their segment is the first one loaded
+  // (a script can give them one that is not).
+  if (load_seg != NULL && this->script_options_->saw_sections_clause())
+    for (const Output_segment* p : this->segment_list_)
+      if (p->type() == elfcpp::PT_LOAD)
+	{
+	  if (p != load_seg && load_seg->are_addresses_set()
+	      && p->are_addresses_set())
+	    varn_error(_("the segment with the file and program headers, "
+			 "loaded at %#llx, is not the first loaded segment: "
+			 "another one is loaded at %#llx"),
+		       static_cast<unsigned long long>(load_seg->paddr()),
+		       static_cast<unsigned long long>(p->paddr()));
+	  break;
+	}
+
   uint64_t start_addr;
   if (options.user_set_Ttext())
     start_addr = options.Ttext();
@@ -2850,7 +3044,8 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
-      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0);
+      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0,
+		    this->script_has_phdrs());
 
   if (this->tls_segment_ != NULL)
     this->tls_segment_->set_tls_offsets();
@@ -3034,8 +3229,9 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 					    this->symtab_, this->target_,
 					    task);
   // Nor does a link that failed while laying out.
-  if (parameters->errors()->error_count() > 0
-      && !this->options_.noinhibit_exec())
+  if (this->layout_->layout_failed()
+      || (parameters->errors()->error_count() > 0
+	  && !this->options_.noinhibit_exec()))
     return;
   if (this->mapfile_ != NULL)
     {

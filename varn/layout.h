@@ -396,11 +396,13 @@ class Layout
   void
   attach_gdb_index();
 
+  // The output section for the section NAME; with BY_SCRIPT false a
+  // SECTIONS clause has no say (the section is an orphan).
   Output_section*
   choose_output_section(const Relobj* relobj, const char* name,
 			elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			bool is_input_section, Output_section_order order,
-			bool is_relro);
+			bool is_relro, bool by_script = true);
 
   static const char*
   output_section_name(const Relobj* relobj, const char* name,
@@ -761,6 +763,11 @@ class Layout
   output_file_size() const
   { return this->output_file_size_; }
 
+  // Whether finalize stopped at errors in laying out the sections.
+  bool
+  layout_failed() const
+  { return this->layout_failed_; }
+
   bool
   have_added_input_section() const
   { return this->have_added_input_section_; }
@@ -847,6 +854,11 @@ class Layout
   void
   reset_relax_output()
   { this->relax_output_list_.clear(); }
+
+  // Whether a script may add data or padding of its own to OS; false,
+  // after an error, when OS holds a table the linker makes.
+  bool
+  script_may_add_data(const Output_section* os) const;
 
   void
   new_output_section_data_from_script(Output_section_data* posd)
@@ -1003,6 +1015,7 @@ class Layout
   Relaxation_debug_check* relaxation_debug_check_ = NULL;
   // The token the tree hashing tasks wait on; freed at close.
   Task_token* build_id_wait_token_ = NULL;
+  bool layout_failed_ = false;
   Output_reduced_debug_abbrev_section* debug_abbrev_;
   Output_reduced_debug_info_section* debug_info_;
   std::vector<Group_signature> group_signatures_;
@@ -1021,6 +1034,15 @@ class Layout
   Incremental_inputs* incremental_inputs_;
   bool record_output_section_data_from_script_;
   Data_list script_output_section_data_list_;
+  // The output sections of a SECTIONS clause that hold a table the
+  // linker makes (symbols, strings, hashes, versions, dynamic entries,
+  // relocations), with its name: nothing else may join it.
+  struct Script_table
+  {
+    const char* name;
+    elfcpp::Elf_Word type;
+  };
+  std::map<const Output_section*, Script_table> script_tables_;
   Section_layout_order section_order_map_;
   Unique_segment_map section_segment_map_;
   std::unordered_map<std::string, unsigned int> input_section_position_;

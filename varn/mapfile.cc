@@ -93,7 +93,7 @@ Mapfile::close()
 		       || parameters->options().noinhibit_exec());
   if (!closed || write_failed || !wanted)
     this->file_.discard();
-  else if (!this->file_.commit())
+  else if (!defer_side_file_rename(&this->file_) && !this->file_.commit())
     varn_error(_("%s: rename: %s"), this->map_filename_.c_str(),
 	       strerror(errno));
 }

@@ -92,6 +92,34 @@ Output_data_const::do_print_to_mapfile(Mapfile* mapfile) const
 { mapfile->print_output_data(this, _("** fill")); }
 
 void
+Output_data_fill_pattern::do_write(Output_file* of)
+{
+  const off_t len = this->data_size();
+  unsigned char* view = of->get_output_view(this->offset(), len);
+  this->do_write_to_buffer(view);
+  of->write_output_view(this->offset(), len, view);
+}
+
+void
+Output_data_fill_pattern::do_write_to_buffer(unsigned char* buffer)
+{
+  // One repetition, then copies of what is written, doubling.
+  const size_t len = this->data_size();
+  size_t done = std::min(len, this->pattern_.size());
+  memcpy(buffer, this->pattern_.data(), done);
+  while (done < len)
+    {
+      size_t n = std::min(done, len - done);
+      memcpy(buffer + done, buffer, n);
+      done += n;
+    }
+}
+
+void
+Output_data_fill_pattern::do_print_to_mapfile(Mapfile* mapfile) const
+{ mapfile->print_output_data(this, _("** fill")); }
+
+void
 Output_data_const_buffer::do_write(Output_file* of)
 { of->write(this->offset(), this->p_, this->data_size()); }
 
@@ -1355,14 +1383,8 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
       uint64_t aligned_address = align_address(address, p.addralign());
       if (aligned_address != address && !fill.empty())
 	{
-	  section_size_type length = aligned_address - address;
-	  std::string this_fill;
-	  this_fill.reserve(length);
-	  while (this_fill.length() + fill.length() <= length)
-	    this_fill += fill;
-	  if (this_fill.length() < length)
-	    this_fill.append(fill, 0, length - this_fill.length());
-	  Output_section_data* posd = new Output_data_const(this_fill, 0);
+	  Output_section_data* posd
+	    = new Output_data_fill_pattern(fill, aligned_address - address);
 	  remaining.push_back(Input_section(posd));
 	}
       address = aligned_address;
@@ -1383,7 +1405,10 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
 void
 Output_section::add_script_input_section(const Input_section& sis)
 {
-  uint64_t data_size = sis.data_size();
+  // Merged data may have no final size yet.
+  Input_section is(sis);
+  is.finalize_data_size();
+  uint64_t data_size = is.data_size();
   uint64_t addralign = sis.addralign();
   if (addralign > this->addralign_)
     this->addralign_ = addralign;

@@ -723,6 +723,31 @@ class Output_data_const : public Output_section_data
   std::string data_;
 };
 
+// A pattern of fill bytes repeated over a length, the last repetition
+// cut short. The bytes are written straight into the output: the fill
+// is never held whole, however long its gap.
+
+class Output_data_fill_pattern : public Output_section_data
+{
+ public:
+  Output_data_fill_pattern(const std::string& pattern, off_t length)
+    : Output_section_data(length, 0, true), pattern_(pattern)
+  { varn_assert(!pattern.empty()); }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  std::string pattern_;
+};
+
 // A constant buffer owned by someone else, which must live until the
 // output is written.
 
@@ -1713,6 +1738,15 @@ class Output_section : public Output_data
     this->out_shndx_ = shndx;
   }
 
+ public:
+  // Forgets the index of an address pass that is made again: under a
+  // script the next pass may order the segments otherwise.
+  void
+  reset_out_shndx()
+  { this->out_shndx_ = -1U; }
+
+ protected:
+
   void
   do_reset_address_and_file_offset();
 
@@ -2199,6 +2233,10 @@ class Output_segment
   uint64_t
   maximum_alignment();
 
+  // The same, computed anew and not kept: data may still join.
+  uint64_t
+  current_maximum_alignment() const;
+
   bool
   has_any_data_sections() const;
 
@@ -2231,7 +2269,7 @@ class Output_segment
 			bool* has_relro, off_t* poff, unsigned int* pshndx);
 
   void
-  set_offset(unsigned int increase);
+  set_offset(unsigned int increase, bool placed_by_phdrs = false);
 
   void
   set_tls_offsets();
@@ -2339,9 +2377,13 @@ class Output_file
   filename() const
   { return this->name_; }
 
+  // Empty data may come without a buffer.
   void
   write(off_t offset, const void* data, size_t len)
-  { memcpy(this->base_ + offset, data, len); }
+  {
+    if (len != 0)
+      memcpy(this->base_ + offset, data, len);
+  }
 
   unsigned char*
   get_output_view(off_t start, size_t size)

@@ -246,6 +246,12 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
     case Symbol::IN_OUTPUT_DATA:
       {
 	Output_data* od = sym->output_data();
+	// Data that a script discarded (a GOT, say) has no place.
+	if (!od->is_address_valid())
+	  {
+	    *pstatus = CFVS_NO_OUTPUT_SECTION;
+	    return 0;
+	  }
 	value = sym->value();
 	if (sym->type() != elfcpp::STT_TLS)
 	  value += od->address();

@@ -503,8 +503,16 @@ Symbol::set_output_section(Output_section* os)
   switch (this->source_)
     {
     case FROM_OBJECT:
-    case IN_OUTPUT_DATA:
       varn_assert(this->output_section() == os);
+      break;
+    case IN_OUTPUT_DATA:
+      // A script that assigns the symbol again in another section moves
+      // it there.
+      if (this->output_section() != os)
+	{
+	  this->u_.in_output_data.output_data = os;
+	  this->u_.in_output_data.offset_is_from_end = false;
+	}
       break;
     case IS_CONSTANT:
       this->source_ = IN_OUTPUT_DATA;
@@ -1706,11 +1714,11 @@ Symbol_table::define_default_version(Sized_symbol<size>* sym,
   if (symdef == sym)
     return;
 
+  // The default entry has a version already: another one, or this one
+  // given to an object's reference by an earlier definition of the
+  // linker's or a script's.
   if (symdef->version() != NULL)
-    {
-      varn_assert(symdef->version() != sym->version());
-      return;
-    }
+    return;
 
   if (sym->visibility() != elfcpp::STV_DEFAULT && sym->is_from_dynobj())
     return;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+#include <unistd.h>
 
 #include "varn.h"
 
@@ -28,10 +31,10 @@ const char* program_name = "varn";
 static std::string opened_output_file;
 static bool output_file_opened;
 
-// A complete new output waiting for the end of the run.
+// Complete new files (the output last) waiting for the end of the run.
 static bool renames_deferred;
-static std::string pending_tmp;
-static std::string pending_final;
+static std::vector<std::pair<std::string, std::string>> pending_renames;
+static bool output_pending;
 
 void
 record_output_file_opened(const char* filename)
@@ -63,28 +66,43 @@ defer_output_rename(const std::string& tmp, const char* final)
   if (!renames_deferred)
     return false;
   record_output_file_opened(tmp.c_str());
-  pending_tmp = tmp;
-  pending_final = final;
+  pending_renames.emplace_back(tmp, final);
+  output_pending = true;
   return true;
 }
 
-// Puts a deferred new output in place when STATUS is success; the caller
-// removes it otherwise (it is still the run's opened output).
-static Exit_status
-commit_deferred_output(Exit_status status)
+bool
+defer_side_file_rename(korvo_common::Replacement_file* file)
 {
-  if (pending_tmp.empty() || status != VARN_OK)
-    return status;
-  const std::string tmp = pending_tmp;
-  pending_tmp.clear();
-  if (::rename(tmp.c_str(), pending_final.c_str()) != 0)
+  std::string tmp, final;
+  if (!renames_deferred || !file->release(tmp, final))
+    return false;
+  // Before the output, which moves last.
+  pending_renames.emplace(pending_renames.end() - (output_pending ? 1 : 0),
+			  tmp, final);
+  return true;
+}
+
+// Moves the deferred new files into place when STATUS is success, else
+// removes them; a failed move fails the run and leaves the rest out.
+static Exit_status
+finish_deferred_renames(Exit_status status)
+{
+  for (const auto& p : pending_renames)
     {
-      fprintf(stderr, _("%s: error: %s: rename: %s\n"), program_name,
-	      pending_final.c_str(), strerror(errno));
-      return VARN_ERR;
+      if (status == VARN_OK && ::rename(p.first.c_str(), p.second.c_str()) != 0)
+	{
+	  fprintf(stderr, _("%s: error: %s: rename: %s\n"), program_name,
+		  p.second.c_str(), strerror(errno));
+	  status = VARN_ERR;
+	}
+      else if (status == VARN_OK && p.first == opened_output_file)
+	opened_output_file = p.second;
+      if (status != VARN_OK)
+	::unlink(p.first.c_str());
+      korvo_common::finish_unfinished_file(p.first);
     }
-  korvo_common::finish_unfinished_file(tmp);
-  opened_output_file = pending_final;
+  pending_renames.clear();
   return status;
 }
 
@@ -93,7 +111,7 @@ varn_exit(Exit_status status)
 {
   if (!standard_output_written())
     status = VARN_ERR;
-  status = commit_deferred_output(status);
+  status = finish_deferred_renames(status);
   if (parameters != NULL
       && parameters->options_valid()
       && parameters->options().plugins() != NULL)

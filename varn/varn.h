@@ -18,6 +18,11 @@
   __attribute__((__format__(__printf__, fmt, first)))
 #define VARN_ATTRIBUTE_NORETURN __attribute__((__noreturn__))
 
+namespace korvo_common
+{
+class Replacement_file;
+}
+
 namespace varn
 {
 
@@ -71,6 +76,12 @@ defer_output_renames();
 // renames are not deferred (the caller renames it then).
 extern bool
 defer_output_rename(const std::string& tmp, const char* final);
+
+// The same for a side file of the run (map, symbol counts), written and
+// closed: moved into place just before the output; false when renames
+// are not deferred or FILE was written in place (the caller commits it).
+extern bool
+defer_side_file_rename(korvo_common::Replacement_file* file);
 
 // Out of memory: reports with a plain write and exits.
 extern void

@@ -509,10 +509,10 @@ namespace
     };
     for (const auto &c : cases)
     {
-      std::string line = c.program;
+      std::string trace = c.program;
       for (const std::string &a : c.args)
-        line += " " + a;
-      SCOPED_TRACE(line);
+        trace += " " + a;
+      SCOPED_TRACE(trace);
       const std::string out = dir.file(c.output);
       unlink(out.c_str());
       if (c.old_mode != 0)

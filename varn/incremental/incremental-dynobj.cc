@@ -283,7 +283,7 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       Output_section* os = this->ibase_->output_section(gsym.get_st_shndx());
       if (os == NULL || gsym.get_st_value() < os->address())
 	incremental_base_cannot_carry_over();
-      this->ibase_->add_copy_reloc(res, os,
+      this->ibase_->add_copy_reloc(this, res, os,
 				   gsym.get_st_value() - os->address());
     }
   symtab->record_weak_aliases(&aliased);

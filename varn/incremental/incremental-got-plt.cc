@@ -177,8 +177,22 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
   Sized_target<size, big_endian>* target
     = parameters->sized_target<size, big_endian>();
   for (const Copy_reloc& c : this->copy_relocs_)
-    if (!c.symbol->is_copied_from_dynobj())
-      target->emit_copy_reloc(symtab, c.symbol, c.output_section, c.offset);
+    {
+      Symbol* sym = c.symbol;
+      if (sym->is_forwarder())
+	sym = symtab->resolve_forwards(sym);
+      if (sym->is_copied_from_dynobj())
+	continue;
+      // A changed object that now defines the symbol, or a damaged base
+      // naming another symbol, leaves the copy without the library's
+      // data.
+      if (sym->source() != Symbol::FROM_OBJECT || sym->object() != c.library)
+	varn_fallback(_("%s: symbol '%s' that the previous output copied "
+			"from this library is defined elsewhere now; relink "
+			"with --incremental-full"),
+		      c.library->name().c_str(), sym->demangled_name().c_str());
+      target->emit_copy_reloc(symtab, sym, c.output_section, c.offset);
+    }
 }
 
 template<int size, bool big_endian>

@@ -720,21 +720,25 @@ class Sized_incremental_binary : public Incremental_binary
   emit_copy_relocs(Symbol_table*);
 
   // The data of a shared library's symbol that the output holds a copy
-  // of: SYMBOL at OFFSET in OUTPUT_SECTION.
+  // of: SYMBOL of LIBRARY at OFFSET in OUTPUT_SECTION.
   struct Copy_reloc
   {
-    Copy_reloc(Symbol* sym, Output_section* os, off_t off)
-      : symbol(sym), output_section(os), offset(off)
+    Copy_reloc(Object* lib, Symbol* sym, Output_section* os, off_t off)
+      : library(lib), symbol(sym), output_section(os), offset(off)
     { }
 
+    Object* library;
     Symbol* symbol;
     Output_section* output_section;
     off_t offset;
   };
 
   void
-  add_copy_reloc(Symbol* symbol, Output_section* os, off_t offset)
-  { this->copy_relocs_.push_back(Copy_reloc(symbol, os, offset)); }
+  add_copy_reloc(Object* library, Symbol* symbol, Output_section* os,
+		 off_t offset)
+  {
+    this->copy_relocs_.push_back(Copy_reloc(library, symbol, os, offset));
+  }
 
   const std::vector<Copy_reloc>&
   copy_relocs() const

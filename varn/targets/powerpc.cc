@@ -6025,9 +6025,9 @@ template<int size, bool big_endian>
 void
 Target_powerpc<size, big_endian>::relocate_special_relocatable(
     const Relocate_info<size, big_endian>* relinfo, unsigned int,
-    const unsigned char* preloc_in, size_t, Output_section* output_section,
-    Offset offset_in_output_section, unsigned char*, Address,
-    section_size_type, unsigned char* preloc_out)
+    const unsigned char* preloc_in, size_t relnum,
+    Output_section* output_section, Offset offset_in_output_section,
+    unsigned char*, Address, section_size_type, unsigned char* preloc_out)
 {
   Powerpc_relobj<size, big_endian>* object
     = static_cast<Powerpc_relobj<size, big_endian>*>(relinfo->object);
@@ -6036,11 +6036,22 @@ Target_powerpc<size, big_endian>::relocate_special_relocatable(
     = reloc.get_r_info();
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
   const unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
-  const Symbol* gsym = object->global_symbol(r_sym);
-  varn_assert(gsym != NULL);
-  if (gsym->is_forwarder())
+  const Symbol* gsym = (r_sym < object->symbol_count()
+			? object->global_symbol(r_sym)
+			: NULL);
+  if (gsym != NULL && gsym->is_forwarder())
     gsym = relinfo->symtab->resolve_forwards(gsym);
-  varn_assert(gsym->has_symtab_index());
+  // A symbol refused with an error (under --noinhibit-exec the output is
+  // written all the same) is not in the output: the record names none.
+  unsigned int new_symndx = 0;
+  if (gsym != NULL && gsym->has_symtab_index())
+    new_symndx = gsym->symtab_index();
+  if (new_symndx == -1U)
+    new_symndx = 0;
+  if (new_symndx == 0 && parameters->errors()->error_count() == 0)
+    varn_error_at_location(relinfo, relnum, reloc.get_r_offset(),
+			   _("relocation refers to symbol %u, which is not "
+			     "in the output"), r_sym);
   Address offset = reloc.get_r_offset();
   if (offset_in_output_section != static_cast<Offset>(invalid_address))
     offset += offset_in_output_section;
@@ -6066,7 +6077,7 @@ Target_powerpc<size, big_endian>::relocate_special_relocatable(
     }
   elfcpp::Rela_write<size, big_endian> out(preloc_out);
   out.put_r_offset(offset);
-  out.put_r_info(elfcpp::elf_r_info<size>(gsym->symtab_index(), r_type));
+  out.put_r_info(elfcpp::elf_r_info<size>(new_symndx, r_type));
   out.put_r_addend(addend);
 }
 

@@ -402,6 +402,8 @@ TEST_F(Hostile_input, FileSizeLimitLeavesTheOldOutput)
 // replaces it.
 TEST_F(Hostile_input, FailedLinksKeepTheOldMap)
 {
+  // The map and the symbol counts, like the output, take their names only
+  // when the whole run succeeds.
   std::string source = "int _start(void) { return 0; }\n";
   for (int i = 0; i < 3000; ++i)
     source += "int unused_function_" + std::to_string(i) + "(void) { return "
@@ -427,26 +429,31 @@ TEST_F(Hostile_input, FailedLinksKeepTheOldMap)
     // name only at the end of a successful run.
     {{"--gc-sections", "-Map", "out.map", "-o", "out", "many.o"}, 65536,
      "cannot write map file out.map: File too large"},
-    {{"--fatal-warnings", "-o", "out", "caller.o", "warned.o"}, 0,
-     "treating warnings as errors"},
+    {{"--fatal-warnings", "-Map", "out.map", "-o", "out", "caller.o",
+      "warned.o"}, 0, "treating warnings as errors"},
   };
   for (const auto& c : cases)
     {
       SCOPED_TRACE(c.message);
       this->dir_.write("out", "old output");
       this->dir_.write("out.map", "old map");
+      this->dir_.write("out.counts", "old counts");
       korvo::testing::run_options_t o;
       o.cwd = this->dir_.path();
       o.file_size_limit = c.file_size_limit;
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), {"--print-symbol-counts", "out.counts"});
       run_result_t r = korvo::testing::run_program(
-	  korvo::testing::bin_path("varn"), c.args, "", o);
+	  korvo::testing::bin_path("varn"), args, "", o);
       EXPECT_EQ(1, r.status) << r.err;
       EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
       EXPECT_TRUE(korvo::testing::read_file(this->path("out.map")) == "old map");
       EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      EXPECT_EQ("old counts",
+		korvo::testing::read_file(this->path("out.counts")));
       EXPECT_EQ((std::vector<std::string>{"caller.c", "caller.o", "many.c",
-					   "many.o", "out", "out.map",
-					   "warned.c", "warned.o"}),
+					   "many.o", "out", "out.counts",
+					   "out.map", "warned.c", "warned.o"}),
 		korvo::testing::list_directory(this->dir_.path()));
     }
   run_result_t r = this->run({"--gc-sections", "-Map", "out.map", "-o", "out",

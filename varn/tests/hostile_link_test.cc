@@ -266,6 +266,34 @@ TEST_F(Hostile_link, SectionSizeAtTheOffsetLimit)
     this->expect_refused(c);
 }
 
+// A dynamic relocation against a section symbol, from a PowerPC 32 text
+// relocation in position-independent output, is refused; with
+// --noinhibit-exec the output is written all the same.
+TEST_F(Hostile_link, RefusedDynamicLocalUnderNoinhibitExec)
+{
+  std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      elf_object(ppc32, "symbol .data bind=local type=section section=.data\n"
+		 "reloc .text 2 .data 6\n"));
+  this->dir_.write("bad.o", std::string(bytes.begin(), bytes.end()));
+  for (const std::vector<std::string>& mode : dynamic_modes)
+    for (bool noinhibit : {false, true})
+      {
+	std::vector<std::string> args = mode;
+	if (noinhibit)
+	  args.push_back("--noinhibit-exec");
+	args.insert(args.end(), {"-o", "out", "bad.o"});
+	SCOPED_TRACE(args.front() + (noinhibit ? " --noinhibit-exec" : ""));
+	unlink(this->path("out").c_str());
+	run_result_t r = this->run(args);
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	EXPECT_NE(std::string::npos,
+		  r.err.find("bad.o: dynamic relocation refers to local "
+			     "symbol 1, a section symbol")) << r.err;
+	EXPECT_EQ(noinhibit ? 0 : 1, r.status) << r.err;
+	EXPECT_EQ(noinhibit, access(this->path("out").c_str(), F_OK) == 0);
+      }
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {

@@ -941,6 +941,14 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
 			 o.second});
     varn_test::write_archive(this->path(name), members);
   }
+
+  // libv.so with the data libvar, its weak alias libalias and other;
+  // main.o, which exits with their sum plus two(), and two.o of
+  // TWO_SOURCE (compiled with copying_flags): the program's link.
+  std::vector<std::string>
+  copying_program(const std::string& two_source);
+
+  static const std::vector<std::string> copying_flags;
 };
 
 const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
@@ -952,6 +960,26 @@ two_objects_and(const std::string& dir, const char* lib)
 {
   return {"-o", "prog", "--dynamic-linker", host_loader, "-rpath", dir,
 	  "main.o", "two.o", lib};
+}
+
+const std::vector<std::string> Incremental_inputs_update_test::copying_flags
+  = {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+
+std::vector<std::string>
+Incremental_inputs_update_test::copying_program(const std::string& two_source)
+{
+  this->object("lib", "int libvar = 42;\n"
+	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+	       "int other = 5;\n", {"-O1", "-fPIC"});
+  EXPECT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
+			  "lib.o"}).status);
+  this->object("main",
+	       exiting_start("extern int libvar, libalias, other;\n"
+			     "int two(void);\n",
+			     "libvar + libalias + other + two()"),
+	       copying_flags);
+  this->object("two", two_source, copying_flags);
+  return two_objects_and(this->dir_.path(), "libv.so");
 }
 
 // A C program of several objects, an archive and the C library: after one
@@ -1176,20 +1204,9 @@ copy_places(const std::string& path)
 // relocation again, in an update and in an update of the update.
 TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 {
-  this->object("lib", "int libvar = 42;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main",
-	       exiting_start("extern int libvar, libalias, other;\n"
-			     "int two(void);\n",
-			     "libvar + libalias + other + two()"), flags);
-  this->object("two", "int two(void) { return 2; }\n", flags);
+  const std::vector<std::string>& flags = copying_flags;
   const std::vector<std::string> args
-    = two_objects_and(this->dir_.path(), "libv.so");
+    = this->copying_program("int two(void) { return 2; }\n");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
@@ -1244,6 +1261,84 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
   EXPECT_NE(std::string::npos, r.err.find("linking with --incremental-full"))
     << r.err;
   EXPECT_EQ(96, korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
+// Library data that the update cannot carry over stops it with status 2
+// and a message naming the library, the base left as it was: a copy whose
+// symbol a changed object now defines, or that a damaged base records for
+// another symbol, and a base whose record names the library twice.
+TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
+{
+  const std::vector<std::string>& flags = copying_flags;
+  // Room in .data for what the changed two.o defines.
+  const std::vector<std::string> args
+    = this->copying_program("int pad[4] = {2, 0, 0, 0};\n"
+			    "int two(void) { return pad[0]; }\n");
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  const std::string base = this->image();
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  const uint64_t inputs
+    = find_section(base, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+
+  // The library's record of the copied "other" names main.o's "_start".
+  const uint32_t copy = varn::INCREMENTAL_SHLIB_SYM_COPY
+			<< varn::INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT;
+  std::string word(4, '\0');
+  put32(&word, 0, copy | symtab_entry(base, "other").first);
+  const size_t at = base.find(word, inputs);
+  ASSERT_NE(std::string::npos, at);
+  std::string renamed = base;
+  put32(&renamed, at, copy | symtab_entry(base, "_start").first);
+
+  // two.o's entry takes the library's argument.
+  const int two = entry_named(*b, "two.o");
+  const int lib = entry_named(*b, "libv.so");
+  ASSERT_GE(two, 0);
+  ASSERT_GE(lib, 0);
+  std::string twice = base;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(
+	  &twice[inputs + b->inputs_reader().input_file_offset(two) + 22]),
+      b->inputs_reader().input_file(lib).arg_serial());
+
+  const std::string copied = "' that the previous output copied from this "
+			     "library is defined elsewhere now";
+  const struct
+  {
+    const char* label;
+    const std::string* image;
+    const char* two_source;
+    std::string message;
+  } cases[] = {
+    {"copy recorded for another symbol", &renamed,
+     "int two(void) { return 3; }\n", "libv.so: symbol '_start" + copied},
+    {"changed object defines the copied symbol", &base,
+     "int other = 50;\nint two(void) { return 3; }\n",
+     "libv.so: symbol 'other" + copied},
+    {"library recorded twice", &twice, "int two(void) { return 3; }\n",
+     "libv.so: shared library recorded twice in the previous output"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.label);
+      korvo::testing::write_file(this->path("prog"), *c.image);
+      this->object("two", c.two_source, flags);
+      std::vector<std::string> again = args;
+      again.insert(again.begin(), "--incremental");
+      Result r = this->run(again);
+      EXPECT_EQ(2, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find(c.message + "; relink with --incremental-full"))
+	<< r.err;
+      EXPECT_TRUE(*c.image == this->image()) << "the base changed";
+    }
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(42 + 42 + 5 + 3,
+	    korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
 // A changed object that uses a library function the base never used:
