@@ -12,17 +12,20 @@
 #include <hashtab.h>
 #include <libiberty.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <getopt.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -619,7 +622,7 @@ namespace
   // by its name and file offset.
   struct elf_shdr_info
   {
-    std::string name;
+    const char *name;  // in shdr_names
     unsigned type;
     unsigned link;
     unsigned info;
@@ -629,14 +632,20 @@ namespace
   };
 
   const bfd *shdrs_owner;
+  unsigned shdrs_owner_id;
   std::vector<elf_shdr_info> shdrs;
+  std::string shdr_names;
+  // Indexes into shdrs by file offset, in header order.
+  std::unordered_multimap<bfd_vma, size_t> shdrs_by_offset;
 
   bool read_elf_shdrs(bfd *abfd)
   {
-    if (shdrs_owner == abfd)
+    if (shdrs_owner == abfd && shdrs_owner_id == abfd->id)
       return !shdrs.empty();
     shdrs_owner = abfd;
+    shdrs_owner_id = abfd->id;
     shdrs.clear();
+    shdrs_by_offset.clear();
     if (!is_elf(abfd))
       return false;
     unsigned char ehdr[64];
@@ -667,17 +676,20 @@ namespace
     ufile_ptr file_size = bfd_get_file_size(abfd);
     if (shnum > file_size / shentsize)
       return false;
+    if (shnum == 0)
+      return true;
+    // The whole table in one read.
+    bfd_size_type span = (shnum - 1) * shentsize + entry;
+    std::vector<unsigned char> table(span);
+    if (bfd_seek(abfd, shoff, SEEK_SET) != 0
+        || bfd_bread(table.data(), span, abfd) != span)
+      return false;
     std::vector<unsigned> name_offsets;
     for (bfd_vma i = 0; i < shnum; ++i)
     {
-      if (bfd_seek(abfd, shoff + i * shentsize, SEEK_SET) != 0
-          || bfd_bread(sh.data(), entry, abfd) != entry)
-      {
-        shdrs.clear();
-        return false;
-      }
-      const unsigned char *p = sh.data();
+      const unsigned char *p = table.data() + i * shentsize;
       elf_shdr_info info;
+      info.name = "";
       name_offsets.push_back(get(p, 4));
       info.type = get(p + 4, 4);
       info.offset = is64 ? get(p + 24, 8) : get(p + 16, 4);
@@ -692,7 +704,8 @@ namespace
       const elf_shdr_info &strtab = shdrs[shstrndx];
       if (strtab.size < file_size && strtab.offset < file_size)
       {
-        std::string names(strtab.size, '\0');
+        std::string &names = shdr_names;
+        names.assign(strtab.size, '\0');
         if (bfd_seek(abfd, strtab.offset, SEEK_SET) == 0
             && bfd_bread(&names[0], strtab.size, abfd) == strtab.size)
           for (size_t i = 0; i < shdrs.size(); ++i)
@@ -700,6 +713,8 @@ namespace
               shdrs[i].name = names.c_str() + name_offsets[i];
       }
     }
+    for (size_t i = shdrs.size(); i-- > 0;)
+      shdrs_by_offset.emplace(shdrs[i].offset, i);
     return true;
   }
 
@@ -707,10 +722,21 @@ namespace
   {
     if (!read_elf_shdrs(sec->owner))
       return nullptr;
-    for (const elf_shdr_info &h : shdrs)
-      if (h.offset == (bfd_vma)sec->filepos && h.name == bfd_section_name(sec))
-        return &h;
-    return nullptr;
+    // The first header in order with the section's offset and name.
+    const elf_shdr_info *found = nullptr;
+    size_t found_index = 0;
+    auto range = shdrs_by_offset.equal_range((bfd_vma)sec->filepos);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+      const elf_shdr_info &h = shdrs[it->second];
+      if ((found == nullptr || it->second < found_index)
+          && strcmp(h.name, bfd_section_name(sec)) == 0)
+      {
+        found = &h;
+        found_index = it->second;
+      }
+    }
+    return found;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
@@ -828,7 +854,57 @@ namespace
     return false;
   }
 
-  bool is_strip_section(asection *sec)
+  // The grouped sections of an input by group name, in section order,
+  // gathered once per input.
+  const bfd *groups_owner;
+  unsigned groups_owner_id;
+  // (group name, section), sorted by name and then section order.
+  std::vector<std::pair<const char *, asection *>> group_members;
+
+  struct by_group_name
+  {
+    bool operator()(const std::pair<const char *, asection *> &a,
+                    const char *name) const
+    {
+      return strcmp(a.first, name) < 0;
+    }
+    bool operator()(const char *name,
+                    const std::pair<const char *, asection *> &a) const
+    {
+      return strcmp(name, a.first) < 0;
+    }
+  };
+
+  // The grouped sections of `owner` whose group is `name`, in order.
+  std::pair<const std::pair<const char *, asection *> *,
+            const std::pair<const char *, asection *> *>
+  members_of_group(bfd *owner, const char *name)
+  {
+    if (groups_owner != owner || groups_owner_id != owner->id)
+    {
+      groups_owner = owner;
+      groups_owner_id = owner->id;
+      group_members.clear();
+      for (asection *s = owner->sections; s != NULL; s = s->next)
+      {
+        if (s->flags & SEC_GROUP)
+          continue;
+        if (const char *g = bfd_group_name(owner, s))
+          group_members.emplace_back(g, s);
+      }
+      std::stable_sort(group_members.begin(), group_members.end(),
+                       [](const std::pair<const char *, asection *> &a,
+                          const std::pair<const char *, asection *> &b) {
+                         return strcmp(a.first, b.first) < 0;
+                       });
+    }
+    auto range = std::equal_range(group_members.begin(), group_members.end(),
+                                  name, by_group_name());
+    return {group_members.data() + (range.first - group_members.begin()),
+            group_members.data() + (range.second - group_members.begin())};
+  }
+
+  bool compute_strip_section(asection *sec)
   {
     if (is_strip_section_1(sec))
       return true;
@@ -846,12 +922,11 @@ namespace
       const char *group_name = gsym ? gsym->name : NULL;
       bool any = false, all = true;
       if (group_name)
-        for (asection *s = sec->owner->sections; s != NULL; s = s->next)
+        for (auto members = members_of_group(sec->owner, group_name);
+             members.first != members.second; ++members.first)
         {
-          if (s == sec || (s->flags & SEC_GROUP))
-            continue;
-          const char *g = bfd_group_name(sec->owner, s);
-          if (g == NULL || strcmp(g, group_name) != 0)
+          asection *s = members.first->second;
+          if (s == sec)
             continue;
           any = true;
           if (!is_strip_section_1(s))
@@ -864,6 +939,34 @@ namespace
         return true;
     }
     return false;
+  }
+
+  // The answers for the sections of the input being copied: they depend
+  // only on the options, the section and the input's symbols, and are
+  // asked for several times per section and per symbol.
+  // By section index, for the sections of strip_answers_owner (id):
+  // -1 not yet known.
+  std::vector<signed char> strip_answers;
+  const bfd *strip_answers_owner;
+  unsigned strip_answers_owner_id;
+
+  void forget_strip_answers(bfd *ibfd)
+  {
+    strip_answers.assign(bfd_count_sections(ibfd), -1);
+    strip_answers_owner = ibfd;
+    strip_answers_owner_id = ibfd->id;
+  }
+
+  bool is_strip_section(asection *sec)
+  {
+    if (sec->owner != strip_answers_owner || sec->owner == NULL
+        || sec->owner->id != strip_answers_owner_id
+        || sec->index >= strip_answers.size())
+      return compute_strip_section(sec);
+    signed char &known = strip_answers[sec->index];
+    if (known < 0)
+      known = compute_strip_section(sec);
+    return known;
   }
 
   bool skip_section(asection *isection)
@@ -1551,6 +1654,7 @@ namespace
     }
     osympp = isympp = (asymbol **)xmalloc(symsize);
     symcount = bfd_canonicalize_symtab(ibfd, isympp);
+    forget_strip_answers(ibfd);
     if (symcount < 0)
     {
       bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
@@ -1567,7 +1671,6 @@ namespace
       return false;
 
     section_names.clear();
-    shdrs_owner = NULL;
     bfd_map_over_sections(ibfd, setup_section, obfd);
 
     if (!extract_symbol && !bfd_copy_private_header_data(ibfd, obfd))
@@ -2017,6 +2120,13 @@ namespace
       recast_fixup_read_input(ibfd, &ac->input);
   }
 
+  // Whether finish_output rewrites parts of the output.
+  bool changes_after_close(const after_close &ac)
+  {
+    return !ac.input.empty() || ac.e_machine != 0 || ac.pe
+           || ac.long_names >= 0 || ac.pe_image;
+  }
+
   // Restores what the library left out of a written output; false when
   // the output cannot be trusted.
   bool finish_output(const char *output_name, after_close *ac)
@@ -2101,6 +2211,142 @@ namespace
     }
   }
 
+  // The library seeks before it writes each section of a member, and its
+  // stream turns every seek into a write, a seek and a read of the block
+  // back. A member is gathered in memory instead and reaches its file in
+  // one write when the library closes the stream.
+  struct member_sink
+  {
+    int fd;
+    size_t pos;
+    std::vector<char> bytes;
+    std::vector<char> *keep;  // receives the bytes once written, or null
+  };
+
+  ssize_t sink_write(void *cookie, const char *buf, size_t n)
+  {
+    member_sink *s = (member_sink *)cookie;
+    if (s->bytes.size() < s->pos + n)
+      s->bytes.resize(s->pos + n);
+    memcpy(s->bytes.data() + s->pos, buf, n);
+    s->pos += n;
+    return n;
+  }
+
+  // A seek among `size` bytes from `*pos`, as lseek would make it; -1
+  // with EINVAL for a place before the start.
+  int seek_in_bytes(size_t *pos, size_t size, off64_t *offset, int whence)
+  {
+    off64_t base = whence == SEEK_CUR   ? (off64_t)*pos
+                   : whence == SEEK_END ? (off64_t)size
+                                        : 0;
+    if (*offset < -base)
+    {
+      errno = EINVAL;
+      return -1;
+    }
+    *pos = base + *offset;
+    *offset = *pos;
+    return 0;
+  }
+
+  int sink_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_sink *s = (member_sink *)cookie;
+    return seek_in_bytes(&s->pos, s->bytes.size(), offset, whence);
+  }
+
+  int sink_close(void *cookie)
+  {
+    member_sink *s = (member_sink *)cookie;
+    int status = write_all(s->fd, s->bytes.data(), s->bytes.size()) ? 0 : -1;
+    int saved = errno;
+    if (close(s->fd) != 0 && status == 0)
+      status = -1;
+    else
+      errno = saved;
+    if (status == 0 && s->keep != NULL)
+      *s->keep = std::move(s->bytes);
+    delete s;
+    return status;
+  }
+
+  // A finished member read back from the copy of its bytes kept in memory,
+  // for the two passes in which the library writes the archive.
+  struct member_source
+  {
+    const std::vector<char> *bytes;
+    size_t pos;
+  };
+
+  ssize_t source_read(void *cookie, char *buf, size_t n)
+  {
+    member_source *s = (member_source *)cookie;
+    size_t size = s->bytes->size();
+    size_t left = s->pos < size ? size - s->pos : 0;
+    if (n > left)
+      n = left;
+    memcpy(buf, s->bytes->data() + s->pos, n);
+    s->pos += n;
+    return n;
+  }
+
+  int source_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_source *s = (member_source *)cookie;
+    return seek_in_bytes(&s->pos, s->bytes->size(), offset, whence);
+  }
+
+  int source_close(void *cookie)
+  {
+    delete (member_source *)cookie;
+    return 0;
+  }
+
+  // Reads of `ibfd`, just opened, come from `bytes` (the file's contents).
+  void read_member_from(bfd *ibfd, const std::vector<char> *bytes)
+  {
+    FILE *stream = (FILE *)ibfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    member_source *source = new member_source{bytes, 0};
+    cookie_io_functions_t io = {source_read, NULL, source_seek, source_close};
+    FILE *replacement = fopencookie(source, "r", io);
+    if (replacement == NULL)
+    {
+      delete source;
+      return;
+    }
+    fclose(stream);
+    ibfd->iostream = replacement;
+  }
+
+  // `expected`: the likely size of the member, reserved up front; `keep`,
+  // when not null, receives the bytes written.
+  void write_member_by_offset(bfd *obfd, off_t expected,
+                              std::vector<char> *keep)
+  {
+    FILE *stream = (FILE *)obfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    int fd = dup(fileno(stream));
+    if (fd < 0)
+      return;
+    member_sink *sink = new member_sink{fd, 0, {}, keep};
+    if (expected > 0 && expected < (off_t)1 << 30)
+      sink->bytes.reserve(expected);
+    cookie_io_functions_t io = {NULL, sink_write, sink_seek, sink_close};
+    FILE *replacement = fopencookie(sink, "w", io);
+    if (replacement == NULL)
+    {
+      close(fd);
+      delete sink;
+      return;
+    }
+    fclose(stream);
+    obfd->iostream = replacement;
+  }
+
   struct name_list
   {
     name_list *next;
@@ -2160,6 +2406,11 @@ namespace
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
+    // Copies of the finished members, alive until they are closed, up to
+    // a bound.
+    std::deque<std::vector<char>> member_copies;
+    size_t kept_bytes = 0;
+    const size_t max_kept_bytes = (size_t)256 << 20;
     char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
@@ -2268,6 +2519,18 @@ namespace
                                ok_object && !force_output_target
                                  ? bfd_get_target(this_element)
                                  : output_target);
+      std::vector<char> *copy = NULL;
+      if (kept_bytes < max_kept_bytes)
+        copy = &member_copies.emplace_back();
+      if (output_bfd != NULL)
+      {
+        struct stat member_stat;
+        write_member_by_offset(output_bfd,
+                               bfd_stat_arch_elt(this_element, &member_stat) == 0
+                                 ? member_stat.st_size
+                                 : 0,
+                               copy);
+      }
       if (output_bfd == NULL)
       {
         bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
@@ -2291,6 +2554,9 @@ namespace
             status = 1;
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
+          // The file was changed after it was written.
+          if (!del && copy != NULL && changes_after_close(ac))
+            copy->clear();
           else if (!del && executable)
             make_executable(output_name);
           if (del || status)
@@ -2379,6 +2645,12 @@ namespace
         status = 1;
         bfd_close(this_element);
         break;
+      }
+
+      if (copy != NULL && !copy->empty())
+      {
+        read_member_from(l->obfd, copy);
+        kept_bytes += copy->size();
       }
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;
@@ -2474,6 +2746,18 @@ namespace
 
     if (bfd_check_format(ibfd, bfd_archive))
     {
+      // Members are read without a seek before every read.
+      if (bfd *again = open_pread_bfd(input_filename, input_target))
+      {
+        again->flags |= ibfd->flags & (BFD_COMPRESS | BFD_DECOMPRESS);
+        if (bfd_check_format(again, bfd_archive))
+        {
+          bfd_close(ibfd);
+          ibfd = again;
+        }
+        else
+          bfd_close(again);
+      }
       bool force_output_target;
       if (output_target == NULL)
       {

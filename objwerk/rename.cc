@@ -10,6 +10,25 @@
 #include <unistd.h>
 #include <utime.h>
 
+bool write_all(int fd, const char *buf, size_t n)
+{
+  size_t done = 0;
+  while (done < n)
+  {
+    ssize_t w = write(fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+    {
+      if (w == 0)
+        errno = ENOSPC;
+      return false;
+    }
+    done += w;
+  }
+  return true;
+}
+
 int simple_copy(const char *from, const char *to)
 {
   int in = open(from, O_RDONLY);
@@ -36,23 +55,11 @@ int simple_copy(const char *from, const char *to)
       break;
     }
     // A short write is followed by one more, which tells the cause.
-    ssize_t done = 0;
-    while (done < n)
+    if (!write_all(out, buf, n))
     {
-      ssize_t w = write(out, buf + done, n - done);
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w <= 0)
-      {
-        if (w == 0)
-          errno = ENOSPC;
-        result = -1;
-        break;
-      }
-      done += w;
-    }
-    if (result != 0)
+      result = -1;
       break;
+    }
   }
   int e = errno;
   close(in);

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 int operation_alters_arch;
@@ -402,11 +403,46 @@ namespace
     return true;
   }
 
+  // The members read from the archive by normalised name, each list in
+  // member order: replacing and adding files never reorders them, so the
+  // first one left in a list is the first match in the member chain.
+  struct original_members
+  {
+    std::unordered_map<std::string, std::vector<bfd *>> by_name;
+    std::unordered_map<std::string, size_t> first_left;
+
+    void add(bfd *arch, bfd *member)
+    {
+      if (member->arelt_data != NULL)
+        by_name[normalize(bfd_get_filename(member), arch)].push_back(member);
+    }
+
+    bfd *first(const char *name)
+    {
+      auto it = by_name.find(name);
+      if (it == by_name.end())
+        return NULL;
+      size_t i = first_left[name];
+      return i < it->second.size() ? it->second[i] : NULL;
+    }
+
+    void drop_first(const char *name) { ++first_left[name]; }
+  };
+
   void replace_members(bfd *arch, char **files_to_move, bool quick)
   {
     bool changed = false;
     if (files_to_move == NULL)
       return;
+    // Flattened archives add members that can match later files; in the
+    // chain they sit at the end unless a position was given.
+    bool indexed = !(make_thin_archive && postype != pos_default);
+    original_members originals;
+    if (indexed)
+      for (bfd *m = arch->archive_next; m != NULL; m = m->archive_next)
+        originals.add(arch, m);
+    // The link at the end of the chain while it is known, else null.
+    bfd **tail = NULL;
     for (; *files_to_move; ++files_to_move)
     {
       bfd **current_ptr = &arch->archive_next;
@@ -414,11 +450,14 @@ namespace
       {
         const char *wanted = normalize(*files_to_move, arch);
         bool done = false;
-        while (*current_ptr)
+        bfd *match = indexed ? originals.first(wanted) : NULL;
+        while (*current_ptr && (!indexed || match != NULL))
         {
           bfd *current = *current_ptr;
-          if (current->arelt_data != NULL
-              && name_matches(wanted, normalize(bfd_get_filename(current), arch)))
+          if (indexed ? current == match
+                      : current->arelt_data != NULL
+                          && name_matches(wanted,
+                                          normalize(bfd_get_filename(current), arch)))
           {
             done = true;
             if (newer_only)
@@ -442,6 +481,9 @@ namespace
               // The old member goes.
               *current_ptr = (*current_ptr)->archive_next;
               changed = true;
+              if (indexed)
+                originals.drop_first(wanted);
+              tail = NULL;
             }
             break;
           }
@@ -450,9 +492,21 @@ namespace
         if (done)
           continue;
       }
-      bfd **after_bfd = get_pos_bfd(&arch->archive_next, pos_end, NULL);
+      bfd **after_bfd;
+      if (postype == pos_default && tail != NULL && *tail == NULL)
+        after_bfd = tail;
+      else
+        after_bfd = get_pos_bfd(&arch->archive_next, pos_end, NULL);
       if (shelver_emul_append(after_bfd, *files_to_move, make_thin_archive))
         changed = true;
+      tail = NULL;
+      if (postype == pos_default)
+      {
+        // What was added sits at the end: index it and find the new end.
+        for (tail = after_bfd; *tail != NULL; tail = &(*tail)->archive_next)
+          if (indexed && make_thin_archive)
+            originals.add(arch, *tail);
+      }
     }
     if (changed)
       write_archive(arch);
@@ -1023,6 +1077,8 @@ namespace
     char **files = arg_index < argc ? argv + arg_index : NULL;
     int file_count = argc - arg_index;
 
+    if (files != NULL)
+      limit_library_streams(64, argc - arg_index);
     bfd *arch = open_inarch(inarch_filename, files == NULL ? NULL : files[0]);
     if (arch == NULL)
       xexit(1);

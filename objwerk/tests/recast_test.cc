@@ -786,6 +786,89 @@ namespace
     EXPECT_EQ(v.members.size(), 3u);
   }
 
+  // A 64-bit FNV-1a hash, for comparing outputs with the bytes today's
+  // programs write.
+  std::string fnv1a(const std::string &bytes)
+  {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes)
+      h = (h ^ c) * 0x100000001b3ull;
+    char out[20];
+    snprintf(out, sizeof out, "%016llx", (unsigned long long)h);
+    return out;
+  }
+
+  // Stripping archives of objects with groups, debugging sections and
+  // relocations, with a member that is not an object and two members of
+  // one name: the members' sections go as the options say, and the
+  // archives are byte for byte those today's programs write.
+  TEST_F(Recast, StrippedArchivesMatchTodaysBytes)
+  {
+    auto object = [](int i) {
+      std::string n = std::to_string(i);
+      char hex[3];
+      snprintf(hex, sizeof hex, "%02x", i);
+      std::string x = hex;
+      return korvo_test::build_elf_object(
+        std::string("section .group group link=.symtab info=1 entsize=4 "
+                    "hex=01000000020000000300000004000000\n") +
+        "section .text.g progbits flags=axG hex=e800000000c3\n"
+        "section .debug_info.g progbits flags=G hex=0102030405\n"
+        "section .data.g progbits flags=waG hex=" + x + "000000\n"
+        "section .text progbits flags=ax hex=b8" + x + "000000c3\n"
+        "section .data progbits flags=wa hex=2a000000\n"
+        "section .debug_info progbits hex=0700000004000000000008" + x + "\n"
+        "section .debug_abbrev progbits hex=00\n"
+        "section .debug_str progbits flags=MS str=producer\\0\n"
+        "section .note.GNU-stack progbits\n"
+        "symbol g_" + n + " section=.text.g bind=weak type=func\n"
+        "symbol f_" + n + " section=.text size=6 type=func\n"
+        "symbol d_" + n + " section=.data size=4 type=object\n"
+        "symbol u section=undef\n"
+        "reloc .text.g 1 u 4 -4\n"
+        "reloc .text 1 d_" + n + " 10 0\n"
+        "reloc .debug_info 8 f_" + n + " 1 0\n");
+    };
+    std::vector<ar_member> members;
+    for (int i = 0; i < 40; i++)
+    {
+      std::vector<uint8_t> o = object(i);
+      members.push_back({i == 7 ? "m1.o" : "m" + std::to_string(i) + ".o",
+                         std::string(o.begin(), o.end())});
+    }
+    members.push_back({"notes.txt", "plain text\n"});
+    korvo::testing::write_file(dir.file("in.a"), make_archive(members));
+
+    struct
+    {
+      std::vector<std::string> options;
+      const char *hash;
+    } cases[] = {
+      {{"-g"}, "bae27ab4dee400ed"},
+      {{"--strip-unneeded"}, "bae27ab4dee400ed"},
+      {{"-s"}, "60a36d4d969f1d85"},
+      {{"-g", "-R", ".data.g", "-K", "g_3"}, "25ced6f0889a64a1"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.options[0]);
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-D", "-o", "out.a", "in.a"});
+      run_result_t r = run("strip", args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "strip:in.a(notes.txt): Unable to recognise the format "
+                       "of file: file format not recognized\n");
+      std::string out = slurp(dir.file("out.a"));
+      EXPECT_EQ(fnv1a(out), c.hash);
+      ar_view v = read_ar(dir.file("out.a"));
+      ASSERT_EQ(v.members.size(), members.size());
+      EXPECT_EQ(v.members[7].name, "m1.o");
+      EXPECT_EQ(v.members.back().data, "plain text\n");
+      for (size_t i = 0; i + 1 < v.members.size(); i++)
+        EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+    }
+  }
+
   TEST_F(Recast, ArchiveMemberNamesStayInside)
   {
     compile("one", "int one(void){return 1;}\n");
