@@ -2,6 +2,8 @@
 #define HAVE_DECL_BASENAME 1
 #include "bucomm.h"
 
+#include "output-file.h"
+
 #include <demangle.h>
 #include <libiberty.h>
 
@@ -10,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 const char default_target_name[] = "x86_64-unknown-linux-gnu";
 
@@ -19,6 +24,164 @@ void init_object_library()
 {
   bfd_init();
   set_default_bfd_target();
+}
+
+namespace
+{
+  // A few recently read blocks of the file are kept: the library reads
+  // members in many small pieces.
+  struct pread_stream
+  {
+    static const size_t block_size = 128 * 1024;
+    static const int blocks = 4;
+    int fd;
+    bfd *owner;  // archive members share the stream; only this closes it
+    struct block
+    {
+      file_ptr start = -1;
+      size_t len = 0;
+      unsigned long used = 0;
+      std::vector<char> bytes;
+    } cache[blocks];
+    unsigned long clock = 0;
+
+    // The block holding offset, read when needed; null on a read error.
+    block *lookup(file_ptr offset)
+    {
+      file_ptr start = offset - offset % block_size;
+      block *victim = &cache[0];
+      for (block &b : cache)
+      {
+        if (b.start == start)
+        {
+          b.used = ++clock;
+          return &b;
+        }
+        if (b.used < victim->used)
+          victim = &b;
+      }
+      victim->bytes.resize(block_size);
+      size_t got = 0;
+      while (got < block_size)
+      {
+        ssize_t n = pread(fd, victim->bytes.data() + got, block_size - got,
+                          start + got);
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n < 0)
+        {
+          victim->start = -1;
+          return NULL;
+        }
+        if (n == 0)
+          break;
+        got += n;
+      }
+      victim->start = start;
+      victim->len = got;
+      victim->used = ++clock;
+      return victim;
+    }
+  };
+
+  void *open_pread_stream(bfd *abfd, void *)
+  {
+    int fd = open(bfd_get_filename(abfd), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+      bfd_set_error(bfd_error_system_call);
+      return NULL;
+    }
+    pread_stream *s = new pread_stream;
+    s->fd = fd;
+    s->owner = abfd;
+    return s;
+  }
+
+  file_ptr pread_stream_read(bfd *, void *stream, void *buf, file_ptr nbytes,
+                             file_ptr offset)
+  {
+    pread_stream *s = (pread_stream *)stream;
+    file_ptr done = 0;
+    while (done < nbytes)
+    {
+      file_ptr at = offset + done;
+      // Large reads go straight to the file.
+      if (at % pread_stream::block_size == 0
+          && nbytes - done >= (file_ptr)pread_stream::block_size)
+      {
+        ssize_t n = pread(s->fd, (char *)buf + done, nbytes - done, at);
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n < 0 && done == 0)
+        {
+          bfd_set_error(bfd_error_system_call);
+          return -1;
+        }
+        if (n <= 0)
+          break;
+        done += n;
+        continue;
+      }
+      pread_stream::block *b = s->lookup(at);
+      if (b == NULL)
+      {
+        if (done != 0)
+          break;
+        bfd_set_error(bfd_error_system_call);
+        return -1;
+      }
+      size_t in = at - b->start;
+      if (in >= b->len)
+        break;
+      size_t n = b->len - in;
+      if ((file_ptr)n > nbytes - done)
+        n = nbytes - done;
+      memcpy((char *)buf + done, b->bytes.data() + in, n);
+      done += n;
+    }
+    return done;
+  }
+
+  int close_pread_stream(bfd *abfd, void *stream)
+  {
+    pread_stream *s = (pread_stream *)stream;
+    if (abfd != s->owner)
+      return 0;
+    int status = close(s->fd);
+    delete s;
+    return status;
+  }
+
+  int stat_pread_stream(bfd *, void *stream, struct stat *sb)
+  {
+    return fstat(((pread_stream *)stream)->fd, sb);
+  }
+}
+
+bfd *open_pread_bfd(const char *filename, const char *target)
+{
+  return bfd_openr_iovec(filename, target, open_pread_stream, NULL,
+                         pread_stream_read, close_pread_stream,
+                         stat_pread_stream);
+}
+
+void limit_library_streams(unsigned streams, size_t files)
+{
+  // The library takes an eighth of the descriptor limit at its first open.
+  struct rlimit old;
+  rlim_t wanted = (rlim_t)streams * 8;
+  if (getrlimit(RLIMIT_NOFILE, &old) != 0 || old.rlim_cur <= wanted
+      || files + 32 <= old.rlim_cur / 8)
+    return;
+  struct rlimit lower = old;
+  lower.rlim_cur = wanted;
+  if (setrlimit(RLIMIT_NOFILE, &lower) != 0)
+    return;
+  if (bfd *probe = bfd_openr("/dev/null", NULL))
+    bfd_close(probe);
+  bfd_set_error(bfd_error_no_error);
+  setrlimit(RLIMIT_NOFILE, &old);
 }
 
 // ---------------------------------------------------------------- messages
@@ -49,9 +212,19 @@ void fatal(const char *format, ...)
   abort();
 }
 
+// The library's text for its last error; a failed system call names the
+// true cause of a failed write.
+static const char *library_error_text()
+{
+  const bfd_error_type error = bfd_get_error();
+  if (error == bfd_error_system_call)
+    errno = korvo_common::write_error(errno);
+  return bfd_errmsg(error);
+}
+
 void bfd_nonfatal(const char *string)
 {
-  const char *errmsg = bfd_errmsg(bfd_get_error());
+  const char *errmsg = library_error_text();
   flush_standard_output();
   if (string)
     fprintf(stderr, "%s: %s: %s\n", program_name, string, errmsg);
@@ -69,7 +242,7 @@ void bfd_fatal(const char *string)
 void bfd_nonfatal_message(const char *filename, const bfd *abfd,
                           const asection *section, const char *format, ...)
 {
-  const char *errmsg = bfd_errmsg(bfd_get_error());
+  const char *errmsg = library_error_text();
   const char *section_name = NULL;
   va_list args;
 
@@ -298,27 +471,33 @@ char *template_in_dir(const char *path)
   return result;
 }
 
+// Temporary files and directories go at exit and when a signal ends the
+// run, unless finished (finish_unfinished_file) first.
 char *make_tempname(const char *path)
 {
   char *name = template_in_dir(path);
-  int fd = mkstemp(name);
+  std::string made;
+  int fd = korvo_common::create_unfinished_file(name, 0600, &made);
   if (fd == -1)
   {
     free(name);
     return NULL;
   }
   close(fd);
+  strcpy(name, made.c_str());
   return name;
 }
 
 char *make_tempdir(const char *path)
 {
   char *name = template_in_dir(path);
-  if (mkdtemp(name) == NULL)
+  std::string made;
+  if (!korvo_common::create_unfinished_directory(name, &made))
   {
     free(name);
     return NULL;
   }
+  strcpy(name, made.c_str());
   return name;
 }
 

@@ -24,6 +24,17 @@ extern const char default_target_name[];
 
 /// bfd_init and set_default_bfd_target.
 void init_object_library();
+/// Caps the streams the object library keeps open at once, before its
+/// first open, when `files` will be opened and not all can stay open:
+/// closing its least recently used stream walks the C library's list of
+/// all open streams, so with thousands open every further open is slow.
+void limit_library_streams(unsigned streams, size_t files);
+/// Opens a file for reading like bfd_openr, its reads done by pread(2) on
+/// a descriptor of its own: the library's stream seeks before every read
+/// of an archive member. Only for inputs that are read, never for members
+/// of an archive being written (the library frees the stream's record
+/// with a member's cached data).
+bfd *open_pread_bfd(const char *filename, const char *target);
 
 void report(const char *format, va_list args);
 void non_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));

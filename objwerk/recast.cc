@@ -6,21 +6,26 @@
 #include "bucomm.h"
 #include "debug.h"
 #include "recast-fixup.h"
+#include "output-file.h"
 #include "rename.h"
 
 #include <hashtab.h>
 #include <libiberty.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <getopt.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -617,7 +622,7 @@ namespace
   // by its name and file offset.
   struct elf_shdr_info
   {
-    std::string name;
+    const char *name;  // in shdr_names
     unsigned type;
     unsigned link;
     unsigned info;
@@ -627,14 +632,20 @@ namespace
   };
 
   const bfd *shdrs_owner;
+  unsigned shdrs_owner_id;
   std::vector<elf_shdr_info> shdrs;
+  std::string shdr_names;
+  // Indexes into shdrs by file offset, in header order.
+  std::unordered_multimap<bfd_vma, size_t> shdrs_by_offset;
 
   bool read_elf_shdrs(bfd *abfd)
   {
-    if (shdrs_owner == abfd)
+    if (shdrs_owner == abfd && shdrs_owner_id == abfd->id)
       return !shdrs.empty();
     shdrs_owner = abfd;
+    shdrs_owner_id = abfd->id;
     shdrs.clear();
+    shdrs_by_offset.clear();
     if (!is_elf(abfd))
       return false;
     unsigned char ehdr[64];
@@ -665,17 +676,20 @@ namespace
     ufile_ptr file_size = bfd_get_file_size(abfd);
     if (shnum > file_size / shentsize)
       return false;
+    if (shnum == 0)
+      return true;
+    // The whole table in one read.
+    bfd_size_type span = (shnum - 1) * shentsize + entry;
+    std::vector<unsigned char> table(span);
+    if (bfd_seek(abfd, shoff, SEEK_SET) != 0
+        || bfd_bread(table.data(), span, abfd) != span)
+      return false;
     std::vector<unsigned> name_offsets;
     for (bfd_vma i = 0; i < shnum; ++i)
     {
-      if (bfd_seek(abfd, shoff + i * shentsize, SEEK_SET) != 0
-          || bfd_bread(sh.data(), entry, abfd) != entry)
-      {
-        shdrs.clear();
-        return false;
-      }
-      const unsigned char *p = sh.data();
+      const unsigned char *p = table.data() + i * shentsize;
       elf_shdr_info info;
+      info.name = "";
       name_offsets.push_back(get(p, 4));
       info.type = get(p + 4, 4);
       info.offset = is64 ? get(p + 24, 8) : get(p + 16, 4);
@@ -690,7 +704,8 @@ namespace
       const elf_shdr_info &strtab = shdrs[shstrndx];
       if (strtab.size < file_size && strtab.offset < file_size)
       {
-        std::string names(strtab.size, '\0');
+        std::string &names = shdr_names;
+        names.assign(strtab.size, '\0');
         if (bfd_seek(abfd, strtab.offset, SEEK_SET) == 0
             && bfd_bread(&names[0], strtab.size, abfd) == strtab.size)
           for (size_t i = 0; i < shdrs.size(); ++i)
@@ -698,6 +713,8 @@ namespace
               shdrs[i].name = names.c_str() + name_offsets[i];
       }
     }
+    for (size_t i = shdrs.size(); i-- > 0;)
+      shdrs_by_offset.emplace(shdrs[i].offset, i);
     return true;
   }
 
@@ -705,10 +722,21 @@ namespace
   {
     if (!read_elf_shdrs(sec->owner))
       return nullptr;
-    for (const elf_shdr_info &h : shdrs)
-      if (h.offset == (bfd_vma)sec->filepos && h.name == bfd_section_name(sec))
-        return &h;
-    return nullptr;
+    // The first header in order with the section's offset and name.
+    const elf_shdr_info *found = nullptr;
+    size_t found_index = 0;
+    auto range = shdrs_by_offset.equal_range((bfd_vma)sec->filepos);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+      const elf_shdr_info &h = shdrs[it->second];
+      if ((found == nullptr || it->second < found_index)
+          && strcmp(h.name, bfd_section_name(sec)) == 0)
+      {
+        found = &h;
+        found_index = it->second;
+      }
+    }
+    return found;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
@@ -826,7 +854,57 @@ namespace
     return false;
   }
 
-  bool is_strip_section(asection *sec)
+  // The grouped sections of an input by group name, in section order,
+  // gathered once per input.
+  const bfd *groups_owner;
+  unsigned groups_owner_id;
+  // (group name, section), sorted by name and then section order.
+  std::vector<std::pair<const char *, asection *>> group_members;
+
+  struct by_group_name
+  {
+    bool operator()(const std::pair<const char *, asection *> &a,
+                    const char *name) const
+    {
+      return strcmp(a.first, name) < 0;
+    }
+    bool operator()(const char *name,
+                    const std::pair<const char *, asection *> &a) const
+    {
+      return strcmp(name, a.first) < 0;
+    }
+  };
+
+  // The grouped sections of `owner` whose group is `name`, in order.
+  std::pair<const std::pair<const char *, asection *> *,
+            const std::pair<const char *, asection *> *>
+  members_of_group(bfd *owner, const char *name)
+  {
+    if (groups_owner != owner || groups_owner_id != owner->id)
+    {
+      groups_owner = owner;
+      groups_owner_id = owner->id;
+      group_members.clear();
+      for (asection *s = owner->sections; s != NULL; s = s->next)
+      {
+        if (s->flags & SEC_GROUP)
+          continue;
+        if (const char *g = bfd_group_name(owner, s))
+          group_members.emplace_back(g, s);
+      }
+      std::stable_sort(group_members.begin(), group_members.end(),
+                       [](const std::pair<const char *, asection *> &a,
+                          const std::pair<const char *, asection *> &b) {
+                         return strcmp(a.first, b.first) < 0;
+                       });
+    }
+    auto range = std::equal_range(group_members.begin(), group_members.end(),
+                                  name, by_group_name());
+    return {group_members.data() + (range.first - group_members.begin()),
+            group_members.data() + (range.second - group_members.begin())};
+  }
+
+  bool compute_strip_section(asection *sec)
   {
     if (is_strip_section_1(sec))
       return true;
@@ -844,12 +922,11 @@ namespace
       const char *group_name = gsym ? gsym->name : NULL;
       bool any = false, all = true;
       if (group_name)
-        for (asection *s = sec->owner->sections; s != NULL; s = s->next)
+        for (auto members = members_of_group(sec->owner, group_name);
+             members.first != members.second; ++members.first)
         {
-          if (s == sec || (s->flags & SEC_GROUP))
-            continue;
-          const char *g = bfd_group_name(sec->owner, s);
-          if (g == NULL || strcmp(g, group_name) != 0)
+          asection *s = members.first->second;
+          if (s == sec)
             continue;
           any = true;
           if (!is_strip_section_1(s))
@@ -862,6 +939,34 @@ namespace
         return true;
     }
     return false;
+  }
+
+  // The answers for the sections of the input being copied: they depend
+  // only on the options, the section and the input's symbols, and are
+  // asked for several times per section and per symbol.
+  // By section index, for the sections of strip_answers_owner (id):
+  // -1 not yet known.
+  std::vector<signed char> strip_answers;
+  const bfd *strip_answers_owner;
+  unsigned strip_answers_owner_id;
+
+  void forget_strip_answers(bfd *ibfd)
+  {
+    strip_answers.assign(bfd_count_sections(ibfd), -1);
+    strip_answers_owner = ibfd;
+    strip_answers_owner_id = ibfd->id;
+  }
+
+  bool is_strip_section(asection *sec)
+  {
+    if (sec->owner != strip_answers_owner || sec->owner == NULL
+        || sec->owner->id != strip_answers_owner_id
+        || sec->index >= strip_answers.size())
+      return compute_strip_section(sec);
+    signed char &known = strip_answers[sec->index];
+    if (known < 0)
+      known = compute_strip_section(sec);
+    return known;
   }
 
   bool skip_section(asection *isection)
@@ -1238,6 +1343,19 @@ namespace
     bfd_set_reloc(obfd, osection, relpp, relcount);
   }
 
+  // Writes a section's contents; a format that refuses them without
+  // naming a cause cannot represent the section.
+  bool set_output_contents(bfd *obfd, asection *osection, const void *data,
+                           bfd_size_type size)
+  {
+    bfd_set_error(bfd_error_no_error);
+    if (bfd_set_section_contents(obfd, osection, data, 0, size))
+      return true;
+    if (bfd_get_error() == bfd_error_no_error)
+      bfd_set_error(bfd_error_nonrepresentable_section);
+    return false;
+  }
+
   void copy_section(bfd *ibfd, asection *isection, void *obfdarg)
   {
     bfd *obfd = (bfd *)obfdarg;
@@ -1281,7 +1399,7 @@ namespace
         size = (size + interleave - 1 - copy_byte) / interleave * copy_width;
         osection->lma /= interleave;
       }
-      if (!bfd_set_section_contents(obfd, osection, memhunk, 0, size))
+      if (!set_output_contents(obfd, osection, memhunk, size))
       {
         status = 1;
         bfd_nonfatal_message(NULL, obfd, osection, NULL);
@@ -1297,7 +1415,7 @@ namespace
       if (p != NULL && (p->flags & SEC_HAS_CONTENTS) != 0)
       {
         void *memhunk = xcalloc(1, size);
-        if (!bfd_set_section_contents(obfd, osection, memhunk, 0, size))
+        if (!set_output_contents(obfd, osection, memhunk, size))
         {
           status = 1;
           bfd_nonfatal_message(NULL, obfd, osection, NULL);
@@ -1353,6 +1471,9 @@ namespace
 
   /// The name of the output being written, as the user gave it.
   const char *output_shown;
+
+  /// The output just written is an executable or a shared library.
+  bool output_executable;
 
   /// Writes the model `dhandle` for `obfd` and makes the sections that
   /// will hold it. Their contents are written with the other contents
@@ -1533,6 +1654,7 @@ namespace
     }
     osympp = isympp = (asymbol **)xmalloc(symsize);
     symcount = bfd_canonicalize_symtab(ibfd, isympp);
+    forget_strip_answers(ibfd);
     if (symcount < 0)
     {
       bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
@@ -1549,7 +1671,6 @@ namespace
       return false;
 
     section_names.clear();
-    shdrs_owner = NULL;
     bfd_map_over_sections(ibfd, setup_section, obfd);
 
     if (!extract_symbol && !bfd_copy_private_header_data(ibfd, obfd))
@@ -1999,6 +2120,13 @@ namespace
       recast_fixup_read_input(ibfd, &ac->input);
   }
 
+  // Whether finish_output rewrites parts of the output.
+  bool changes_after_close(const after_close &ac)
+  {
+    return !ac.input.empty() || ac.e_machine != 0 || ac.pe
+           || ac.long_names >= 0 || ac.pe_image;
+  }
+
   // Restores what the library left out of a written output; false when
   // the output cannot be trusted.
   bool finish_output(const char *output_name, after_close *ac)
@@ -2083,6 +2211,142 @@ namespace
     }
   }
 
+  // The library seeks before it writes each section of a member, and its
+  // stream turns every seek into a write, a seek and a read of the block
+  // back. A member is gathered in memory instead and reaches its file in
+  // one write when the library closes the stream.
+  struct member_sink
+  {
+    int fd;
+    size_t pos;
+    std::vector<char> bytes;
+    std::vector<char> *keep;  // receives the bytes once written, or null
+  };
+
+  ssize_t sink_write(void *cookie, const char *buf, size_t n)
+  {
+    member_sink *s = (member_sink *)cookie;
+    if (s->bytes.size() < s->pos + n)
+      s->bytes.resize(s->pos + n);
+    memcpy(s->bytes.data() + s->pos, buf, n);
+    s->pos += n;
+    return n;
+  }
+
+  // A seek among `size` bytes from `*pos`, as lseek would make it; -1
+  // with EINVAL for a place before the start.
+  int seek_in_bytes(size_t *pos, size_t size, off64_t *offset, int whence)
+  {
+    off64_t base = whence == SEEK_CUR   ? (off64_t)*pos
+                   : whence == SEEK_END ? (off64_t)size
+                                        : 0;
+    if (*offset < -base)
+    {
+      errno = EINVAL;
+      return -1;
+    }
+    *pos = base + *offset;
+    *offset = *pos;
+    return 0;
+  }
+
+  int sink_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_sink *s = (member_sink *)cookie;
+    return seek_in_bytes(&s->pos, s->bytes.size(), offset, whence);
+  }
+
+  int sink_close(void *cookie)
+  {
+    member_sink *s = (member_sink *)cookie;
+    int status = write_all(s->fd, s->bytes.data(), s->bytes.size()) ? 0 : -1;
+    int saved = errno;
+    if (close(s->fd) != 0 && status == 0)
+      status = -1;
+    else
+      errno = saved;
+    if (status == 0 && s->keep != NULL)
+      *s->keep = std::move(s->bytes);
+    delete s;
+    return status;
+  }
+
+  // A finished member read back from the copy of its bytes kept in memory,
+  // for the two passes in which the library writes the archive.
+  struct member_source
+  {
+    const std::vector<char> *bytes;
+    size_t pos;
+  };
+
+  ssize_t source_read(void *cookie, char *buf, size_t n)
+  {
+    member_source *s = (member_source *)cookie;
+    size_t size = s->bytes->size();
+    size_t left = s->pos < size ? size - s->pos : 0;
+    if (n > left)
+      n = left;
+    memcpy(buf, s->bytes->data() + s->pos, n);
+    s->pos += n;
+    return n;
+  }
+
+  int source_seek(void *cookie, off64_t *offset, int whence)
+  {
+    member_source *s = (member_source *)cookie;
+    return seek_in_bytes(&s->pos, s->bytes->size(), offset, whence);
+  }
+
+  int source_close(void *cookie)
+  {
+    delete (member_source *)cookie;
+    return 0;
+  }
+
+  // Reads of `ibfd`, just opened, come from `bytes` (the file's contents).
+  void read_member_from(bfd *ibfd, const std::vector<char> *bytes)
+  {
+    FILE *stream = (FILE *)ibfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    member_source *source = new member_source{bytes, 0};
+    cookie_io_functions_t io = {source_read, NULL, source_seek, source_close};
+    FILE *replacement = fopencookie(source, "r", io);
+    if (replacement == NULL)
+    {
+      delete source;
+      return;
+    }
+    fclose(stream);
+    ibfd->iostream = replacement;
+  }
+
+  // `expected`: the likely size of the member, reserved up front; `keep`,
+  // when not null, receives the bytes written.
+  void write_member_by_offset(bfd *obfd, off_t expected,
+                              std::vector<char> *keep)
+  {
+    FILE *stream = (FILE *)obfd->iostream;
+    if (stream == NULL || ftell(stream) != 0)
+      return;
+    int fd = dup(fileno(stream));
+    if (fd < 0)
+      return;
+    member_sink *sink = new member_sink{fd, 0, {}, keep};
+    if (expected > 0 && expected < (off_t)1 << 30)
+      sink->bytes.reserve(expected);
+    cookie_io_functions_t io = {NULL, sink_write, sink_seek, sink_close};
+    FILE *replacement = fopencookie(sink, "w", io);
+    if (replacement == NULL)
+    {
+      close(fd);
+      delete sink;
+      return;
+    }
+    fclose(stream);
+    obfd->iostream = replacement;
+  }
+
   struct name_list
   {
     name_list *next;
@@ -2108,14 +2372,46 @@ namespace
     return *base == '\0' || strcmp(base, ".") == 0;
   }
 
-  void copy_archive(bfd *ibfd, bfd *obfd, const char *output_target,
-                    bool force_output_target,
+  // Opens the file `path` for writing an output in `target`. Written
+  // under a temporary name, the output carries the name the user gave:
+  // formats that record their file's name and the library's messages
+  // show that one.
+  bfd *open_output(const char *path, const char *shown, const char *target)
+  {
+    if (shown == NULL || strcmp(path, shown) == 0)
+      return bfd_openw(path, target);
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+      bfd_set_error(bfd_error_system_call);
+      return NULL;
+    }
+    return bfd_fdopenw(shown, target, fd);
+  }
+
+  // Execute permission wherever the file-creation mask allows it.
+  void make_executable(const char *path)
+  {
+    struct stat st;
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (stat(path, &st) == 0)
+      chmod(path, (st.st_mode | (0111 & ~mask)) & 07777);
+  }
+
+  void copy_archive(bfd *ibfd, bfd *obfd, const char *output_path,
+                    const char *output_target, bool force_output_target,
                     const bfd_arch_info_type *input_arch)
   {
     name_list *list = NULL;
     bfd **ptr = &obfd->archive_head;
     bfd *this_element;
-    char *dir = make_tempdir(bfd_get_filename(obfd));
+    // Copies of the finished members, alive until they are closed, up to
+    // a bound.
+    std::deque<std::vector<char>> member_copies;
+    size_t kept_bytes = 0;
+    const size_t max_kept_bytes = (size_t)256 << 20;
+    char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
     bool keep_names = false;
@@ -2215,13 +2511,29 @@ namespace
         bfd_nonfatal_message(NULL, this_element, NULL,
                              _("Unable to recognise the format of file"));
 
-      if (ok_object && !force_output_target)
-        output_bfd = bfd_openw(output_name, bfd_get_target(this_element));
-      else
-        output_bfd = bfd_openw(output_name, output_target);
+      // The member's copy carries the name it has in the output.
+      const std::string shown = std::string(output_shown ? output_shown
+                                                         : output_path)
+                                + "(" + member_name + ")";
+      output_bfd = open_output(output_name, shown.c_str(),
+                               ok_object && !force_output_target
+                                 ? bfd_get_target(this_element)
+                                 : output_target);
+      std::vector<char> *copy = NULL;
+      if (kept_bytes < max_kept_bytes)
+        copy = &member_copies.emplace_back();
+      if (output_bfd != NULL)
+      {
+        struct stat member_stat;
+        write_member_by_offset(output_bfd,
+                               bfd_stat_arch_elt(this_element, &member_stat) == 0
+                                 ? member_stat.st_size
+                                 : 0,
+                               copy);
+      }
       if (output_bfd == NULL)
       {
-        bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+        bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
         status = 1;
         goto cleanup;
       }
@@ -2236,13 +2548,17 @@ namespace
           prepare_after_close(this_element, output_bfd, &ac);
         if (!del || bfd_get_arch(this_element) != bfd_arch_unknown)
         {
-          std::string shown = std::string(output_shown ? output_shown
-                                                       : bfd_get_filename(obfd))
-                              + "(" + member_name + ")";
+          const bool executable =
+            (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
           if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
           else if (!del && !finish_output(output_name, &ac))
             status = 1;
+          // The file was changed after it was written.
+          if (!del && copy != NULL && changes_after_close(ac))
+            copy->clear();
+          else if (!del && executable)
+            make_executable(output_name);
           if (del || status)
           {
             unlink(output_name);
@@ -2330,6 +2646,12 @@ namespace
         bfd_close(this_element);
         break;
       }
+
+      if (copy != NULL && !copy->empty())
+      {
+        read_member_from(l->obfd, copy);
+        kept_bytes += copy->size();
+      }
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;
 
@@ -2342,14 +2664,12 @@ namespace
     if (!status)
     {
       closed_output = true;
-      std::string archive_name = bfd_get_filename(obfd);
-      const char *shown = output_shown ? output_shown : archive_name.c_str();
+      const char *shown = output_shown ? output_shown : output_path;
       std::string err;
-      if (!close_output(obfd, archive_name.c_str(), shown))
+      if (!close_output(obfd, output_path, shown))
         status = 1;
       else if (keep_names
-               && !recast_set_member_names(archive_name.c_str(), member_names,
-                                           &err))
+               && !recast_set_member_names(output_path, member_names, &err))
       {
         non_fatal("%s: %s", shown, err.c_str());
         status = 1;
@@ -2377,12 +2697,14 @@ namespace
       {
         unlink(list->name);
         rmdir(list->name);
+        korvo_common::finish_unfinished_file(list->name);
       }
       free((char *)list->name);
       free(list);
       list = next;
     }
     rmdir(dir);
+    korvo_common::finish_unfinished_file(dir);
     free(dir);
   }
 
@@ -2424,6 +2746,18 @@ namespace
 
     if (bfd_check_format(ibfd, bfd_archive))
     {
+      // Members are read without a seek before every read.
+      if (bfd *again = open_pread_bfd(input_filename, input_target))
+      {
+        again->flags |= ibfd->flags & (BFD_COMPRESS | BFD_DECOMPRESS);
+        if (bfd_check_format(again, bfd_archive))
+        {
+          bfd_close(ibfd);
+          ibfd = again;
+        }
+        else
+          bfd_close(again);
+      }
       bool force_output_target;
       if (output_target == NULL)
       {
@@ -2433,16 +2767,18 @@ namespace
       else
         force_output_target = true;
 
-      bfd *obfd = bfd_openw(output_filename, output_target);
+      bfd *obfd = open_output(output_filename, output_shown, output_target);
       if (obfd == NULL)
       {
-        bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
+        bfd_nonfatal_message(output_shown ? output_shown : output_filename,
+                             NULL, NULL, NULL);
         status = 1;
         bfd_close(ibfd);
         return;
       }
       set_long_section_mode(obfd, ibfd, long_section_names);
-      copy_archive(ibfd, obfd, output_target, force_output_target, input_arch);
+      copy_archive(ibfd, obfd, output_filename, output_target,
+                   force_output_target, input_arch);
       return;
     }
 
@@ -2490,10 +2826,11 @@ namespace
     if (output_target == NULL)
       output_target = bfd_get_target(ibfd);
 
-    bfd *obfd = bfd_openw(output_filename, output_target);
+    bfd *obfd = open_output(output_filename, output_shown, output_target);
     if (obfd == NULL)
     {
-      bfd_nonfatal_message(output_filename, NULL, NULL, NULL);
+      bfd_nonfatal_message(output_shown ? output_shown : output_filename,
+                           NULL, NULL, NULL);
       status = 1;
       bfd_close(ibfd);
       return;
@@ -2511,6 +2848,7 @@ namespace
       return;
     }
     prepare_after_close(ibfd, obfd, &ac);
+    output_executable = (bfd_get_file_flags(obfd) & (EXEC_P | DYNAMIC)) != 0;
     if (!close_output(obfd, output_filename,
                       output_shown ? output_shown : output_filename))
     {
@@ -2789,6 +3127,71 @@ namespace
     return stat(name, &st) == 0 && !S_ISREG(st.st_mode);
   }
 
+  // Copies `input` to `destination` through a new file beside it, which
+  // takes the destination's place only when the copy succeeded: a failed
+  // copy leaves the input and an old output as they were. A new output
+  // gets the mode a newly created file gets (executable for an executable
+  // or shared library); one that replaces a file keeps that file's mode.
+  // False, with errno set, when no new file can be made; the copy's
+  // result is in `status`.
+  bool copy_through_new_file(const char *input, const char *destination,
+                             const char *input_target,
+                             const char *output_target,
+                             const bfd_arch_info_type *input_arch,
+                             const struct stat *times)
+  {
+    const bool in_place = special_file(destination);
+    char *tmpname = in_place ? xstrdup(destination)
+                             : make_tempname(destination);
+    if (tmpname == NULL)
+      return false;
+    struct stat old;
+    const bool replaces = !in_place && stat(destination, &old) == 0;
+
+    pending_output = tmpname;
+    output_shown = destination;
+    output_executable = false;
+    kept_needed_symbol = false;
+    copy_file(input, tmpname, input_target, output_target, input_arch);
+    pending_output = NULL;
+    if (kept_needed_symbol)
+      status = 1;
+    kept_needed_symbol = false;
+
+    // The library makes an executable it wrote executable through the
+    // name it was given, which is the old output's.
+    struct stat now;
+    if (replaces && stat(destination, &now) == 0
+        && now.st_mode != old.st_mode)
+      chmod(destination, old.st_mode & 07777);
+
+    if (status != 0)
+      unlink_if_ordinary(tmpname);
+    else
+    {
+      if (!in_place && !replaces)
+      {
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(tmpname, (output_executable ? 0777 : 0666) & ~mask);
+      }
+      if (times != NULL)
+        set_times(tmpname, times);
+      if (!in_place)
+        status = (smart_rename(tmpname, destination, preserve_dates) != 0);
+    }
+    korvo_common::finish_unfinished_file(tmpname);
+    free(tmpname);
+    return true;
+  }
+
+  // A new file for `output` could not be made: the output and the cause.
+  void report_unwritable_output(const char *output)
+  {
+    bfd_set_error(bfd_error_system_call);
+    bfd_nonfatal_message(output, NULL, NULL, NULL);
+  }
+
   int strip_main(int argc, char *argv[])
   {
     std::vector<struct option> strip_options = long_options(strip_only_options);
@@ -2854,7 +3257,6 @@ namespace
     {
       int hold_status = status;
       struct stat statbuf;
-      char *tmpname;
 
       if (get_file_size(argv[i]) < 1)
       {
@@ -2865,40 +3267,23 @@ namespace
       if (preserve_dates)
         stat(argv[i], &statbuf);
 
-      // The stripped copy goes to a new file beside its destination,
-      // which it replaces only when complete.
       const char *destination = output_file ? output_file : argv[i];
-      const bool in_place = special_file(destination);
-      tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
-
-      if (tmpname == NULL)
+      status = 0;
+      if (!copy_through_new_file(argv[i], destination, input_target,
+                                 output_target, NULL,
+                                 preserve_dates ? &statbuf : NULL))
       {
-        bfd_nonfatal_message(argv[i], NULL, NULL,
-                             _("could not create temporary file to hold stripped copy"));
+        bfd_set_error(bfd_error_system_call);
+        if (output_file)
+          report_unwritable_output(output_file);
+        else
+          bfd_nonfatal_message(argv[i], NULL, NULL,
+                               _("could not create temporary file to hold stripped copy"));
         status = 1;
         continue;
       }
-
-      status = 0;
-      pending_output = tmpname;
-      output_shown = output_file ? output_file : argv[i];
-      copy_file(argv[i], tmpname, input_target, output_target, NULL);
-      pending_output = NULL;
       if (status == 0)
-      {
-        if (preserve_dates)
-          set_times(tmpname, &statbuf);
-        if (!in_place)
-          status = (smart_rename(tmpname, destination, preserve_dates) != 0);
-        if (status == 0)
-          status = hold_status;
-      }
-      else
-        unlink_if_ordinary(tmpname);
-      if (kept_needed_symbol)
-        status = 1;
-      kept_needed_symbol = false;
-      free(tmpname);
+        status = hold_status;
     }
 
     return status;
@@ -3448,31 +3833,17 @@ namespace
       fatal(_("warning: could not locate '%s'.  System error message: %s"),
             input_filename, strerror(errno));
 
-    // The copy goes to a new file beside its destination, which it
-    // replaces only when complete: a failed copy leaves the old file.
     const char *destination = output_filename ? output_filename : input_filename;
-    const bool in_place = special_file(destination);
-    char *tmpname = in_place ? xstrdup(destination) : make_tempname(destination);
-    if (tmpname == NULL)
-      fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
-            input_filename, strerror(errno));
-
-    pending_output = tmpname;
-    output_shown = destination;
-    copy_file(input_filename, tmpname, input_target, output_target, input_arch);
-    pending_output = NULL;
-    if (status != 0)
-      unlink_if_ordinary(tmpname);
-    else
+    if (!copy_through_new_file(input_filename, destination, input_target,
+                               output_target, input_arch,
+                               preserve_dates ? &statbuf : NULL))
     {
-      if (preserve_dates)
-        set_times(tmpname, &statbuf);
-      if (!in_place)
-        status = (smart_rename(tmpname, destination, preserve_dates) != 0);
+      if (output_filename == NULL)
+        fatal(_("warning: could not create temporary file whilst copying '%s', (error: %s)"),
+              input_filename, strerror(errno));
+      report_unwritable_output(output_filename);
+      return 1;
     }
-    if (kept_needed_symbol)
-      status = 1;
-    free(tmpname);
 
     if (change_warn && change_warn_set)
     {

@@ -2,12 +2,32 @@
 #include "rename.h"
 
 #include "bucomm.h"
+#include "output-file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utime.h>
+
+bool write_all(int fd, const char *buf, size_t n)
+{
+  size_t done = 0;
+  while (done < n)
+  {
+    ssize_t w = write(fd, buf + done, n - done);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+    {
+      if (w == 0)
+        errno = ENOSPC;
+      return false;
+    }
+    done += w;
+  }
+  return true;
+}
 
 int simple_copy(const char *from, const char *to)
 {
@@ -34,11 +54,9 @@ int simple_copy(const char *from, const char *to)
       result = -1;
       break;
     }
-    ssize_t w = write(out, buf, n);
-    if (w != n)
+    // A short write is followed by one more, which tells the cause.
+    if (!write_all(out, buf, n))
     {
-      if (w >= 0)
-        errno = ENOSPC;
       result = -1;
       break;
     }
@@ -63,7 +81,20 @@ void set_times(const char *destination, const struct stat *st)
     non_fatal(_("%s: cannot set time: %s"), destination, strerror(errno));
 }
 
+static int replace_destination(const char *from, const char *to,
+                               int preserve_dates);
+
+// The source is finished with in every case: renamed, removed, or kept on
+// purpose as the only good copy.
 int smart_rename(const char *from, const char *to, int preserve_dates)
+{
+  int ret = replace_destination(from, to, preserve_dates);
+  korvo_common::finish_unfinished_file(from);
+  return ret;
+}
+
+static int replace_destination(const char *from, const char *to,
+                               int preserve_dates)
 {
   struct stat s;
   bool exists = lstat(to, &s) == 0;

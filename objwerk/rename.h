@@ -3,6 +3,7 @@
 #ifndef OBJWERK_RENAME_H
 #define OBJWERK_RENAME_H
 
+#include <cstddef>
 #include <sys/stat.h>
 
 /// Moves `from` over `to`, keeping the destination's permissions and
@@ -13,6 +14,9 @@ int smart_rename(const char *from, const char *to, int preserve_dates);
 /// Copies `from` onto `to` (created or truncated); 0, or -1 with errno
 /// kept from the failing call.
 int simple_copy(const char *from, const char *to);
+/// Writes the `n` bytes of `buf` to `fd`, again after an interruption;
+/// false with errno set (ENOSPC for a write of nothing) when one fails.
+bool write_all(int fd, const char *buf, size_t n);
 /// Access and modification times of `st` onto `destination`.
 void set_times(const char *destination, const struct stat *st);
 

@@ -4,6 +4,7 @@
 #include "shelver.h"
 
 #include "bucomm.h"
+#include "output-file.h"
 #include "rename.h"
 
 #include <libiberty.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 int operation_alters_arch;
@@ -401,11 +403,46 @@ namespace
     return true;
   }
 
+  // The members read from the archive by normalised name, each list in
+  // member order: replacing and adding files never reorders them, so the
+  // first one left in a list is the first match in the member chain.
+  struct original_members
+  {
+    std::unordered_map<std::string, std::vector<bfd *>> by_name;
+    std::unordered_map<std::string, size_t> first_left;
+
+    void add(bfd *arch, bfd *member)
+    {
+      if (member->arelt_data != NULL)
+        by_name[normalize(bfd_get_filename(member), arch)].push_back(member);
+    }
+
+    bfd *first(const char *name)
+    {
+      auto it = by_name.find(name);
+      if (it == by_name.end())
+        return NULL;
+      size_t i = first_left[name];
+      return i < it->second.size() ? it->second[i] : NULL;
+    }
+
+    void drop_first(const char *name) { ++first_left[name]; }
+  };
+
   void replace_members(bfd *arch, char **files_to_move, bool quick)
   {
     bool changed = false;
     if (files_to_move == NULL)
       return;
+    // Flattened archives add members that can match later files; in the
+    // chain they sit at the end unless a position was given.
+    bool indexed = !(make_thin_archive && postype != pos_default);
+    original_members originals;
+    if (indexed)
+      for (bfd *m = arch->archive_next; m != NULL; m = m->archive_next)
+        originals.add(arch, m);
+    // The link at the end of the chain while it is known, else null.
+    bfd **tail = NULL;
     for (; *files_to_move; ++files_to_move)
     {
       bfd **current_ptr = &arch->archive_next;
@@ -413,11 +450,14 @@ namespace
       {
         const char *wanted = normalize(*files_to_move, arch);
         bool done = false;
-        while (*current_ptr)
+        bfd *match = indexed ? originals.first(wanted) : NULL;
+        while (*current_ptr && (!indexed || match != NULL))
         {
           bfd *current = *current_ptr;
-          if (current->arelt_data != NULL
-              && name_matches(wanted, normalize(bfd_get_filename(current), arch)))
+          if (indexed ? current == match
+                      : current->arelt_data != NULL
+                          && name_matches(wanted,
+                                          normalize(bfd_get_filename(current), arch)))
           {
             done = true;
             if (newer_only)
@@ -441,6 +481,9 @@ namespace
               // The old member goes.
               *current_ptr = (*current_ptr)->archive_next;
               changed = true;
+              if (indexed)
+                originals.drop_first(wanted);
+              tail = NULL;
             }
             break;
           }
@@ -449,9 +492,21 @@ namespace
         if (done)
           continue;
       }
-      bfd **after_bfd = get_pos_bfd(&arch->archive_next, pos_end, NULL);
+      bfd **after_bfd;
+      if (postype == pos_default && tail != NULL && *tail == NULL)
+        after_bfd = tail;
+      else
+        after_bfd = get_pos_bfd(&arch->archive_next, pos_end, NULL);
       if (shelver_emul_append(after_bfd, *files_to_move, make_thin_archive))
         changed = true;
+      tail = NULL;
+      if (postype == pos_default)
+      {
+        // What was added sits at the end: index it and find the new end.
+        for (tail = after_bfd; *tail != NULL; tail = &(*tail)->archive_next)
+          if (indexed && make_thin_archive)
+            originals.add(arch, *tail);
+      }
     }
     if (changed)
       write_archive(arch);
@@ -556,6 +611,8 @@ bfd *open_inarch(const char *archive_filename, const char *file)
     if (arch == NULL || !bfd_set_format(arch, bfd_archive)
         || !bfd_close(arch))
       bfd_fatal(archive_filename);
+    // Until it is written whole it goes with the run, also by a signal.
+    korvo_common::add_unfinished_file(archive_filename);
     if (!silent_create)
       non_fatal(_("creating %s"), archive_filename);
     // Until the archive is written it is the output.
@@ -608,8 +665,13 @@ void write_archive(bfd *iarch)
   if (new_name == NULL)
     bfd_fatal(_("could not create temporary file whilst writing archive"));
 
+  // Written under the archive's own name: a thin archive's member paths
+  // and the library's messages are those of the archive.
   output_filename = new_name;
-  bfd *obfd = bfd_openw(new_name, bfd_get_target(iarch));
+  int fd = open(new_name, O_RDWR | O_TRUNC | O_CLOEXEC);
+  if (fd < 0)
+    bfd_set_error(bfd_error_system_call);
+  bfd *obfd = fd < 0 ? NULL : bfd_fdopenw(old_name, bfd_get_target(iarch), fd);
   if (obfd == NULL)
     bfd_fatal(old_name);
   output_bfd = obfd;
@@ -633,6 +695,8 @@ void write_archive(bfd *iarch)
   bfd_close(iarch);
   if (smart_rename(new_name, old_name, 0) != 0)
     xexit(1);
+  if (created_archive != NULL)
+    korvo_common::finish_unfinished_file(created_archive);
   created_archive = NULL;
   free(new_name);
   free(old_name);
@@ -728,6 +792,7 @@ void extract_file(bfd *abfd)
       xexit(1);
     }
     output_filename = name;
+    korvo_common::add_unfinished_file(name);
   };
   if (size == 0)
     open_output();
@@ -759,6 +824,7 @@ void extract_file(bfd *abfd)
   }
   if (fclose(output_file) != 0)
     fatal("%s: %s", name, strerror(errno));
+  korvo_common::finish_unfinished_file(name);
   output_file = NULL;
   output_filename = NULL;
 }
@@ -1011,6 +1077,8 @@ namespace
     char **files = arg_index < argc ? argv + arg_index : NULL;
     int file_count = argc - arg_index;
 
+    if (files != NULL)
+      limit_library_streams(64, argc - arg_index);
     bfd *arch = open_inarch(inarch_filename, files == NULL ? NULL : files[0]);
     if (arch == NULL)
       xexit(1);
@@ -1074,6 +1142,8 @@ namespace
       bfd_close(arch);
     // A new archive that nothing was written into stays as created.
     output_filename = NULL;
+    if (created_archive != NULL)
+      korvo_common::finish_unfinished_file(created_archive);
     created_archive = NULL;
     return operation_status;
   }

@@ -2,12 +2,20 @@
 // core files in the Berkeley or the System V layout.
 #define HAVE_DECL_BASENAME 1
 #include "bucomm.h"
+#include "elf-sizes.h"
 
 #include <libiberty.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -109,25 +117,11 @@ namespace
            (unsigned long)total, (unsigned long)total);
   }
 
-  void print_berkeley_format(bfd *abfd)
+  // The Berkeley line of an object named `name`, a member of the archive
+  // `archive` when that is not null.
+  void berkeley_line(const char *name, const char *archive)
   {
     static int files_seen = 0;
-    textsize = datasize = bsssize = 0;
-    for (asection *sec = abfd->sections; sec != NULL; sec = sec->next)
-    {
-      flagword flags = bfd_section_flags(sec);
-      if ((flags & SEC_ALLOC) == 0)
-        continue;
-      bfd_size_type size = bfd_section_size(sec);
-      if ((flags & (SEC_CODE | SEC_READONLY)) != 0)
-        textsize += size;
-      else if ((flags & SEC_HAS_CONTENTS) != 0)
-        datasize += size;
-      else
-        bsssize += size;
-    }
-    bsssize += common_size;
-
     if (files_seen++ == 0)
       puts(radix == octal ? "   text\t   data\t    bss\t    oct\t    hex\tfilename"
                           : "   text\t   data\t    bss\t    dec\t    hex\tfilename");
@@ -138,9 +132,43 @@ namespace
       total_bsssize += bsssize;
     }
     print_sum_line(textsize, datasize, bsssize);
-    fputs(bfd_get_filename(abfd), stdout);
-    if (abfd->my_archive)
-      printf(" (ex %s)", bfd_get_filename(abfd->my_archive));
+    fputs(name, stdout);
+    if (archive)
+      printf(" (ex %s)", archive);
+  }
+
+  void berkeley_line(bfd *abfd)
+  {
+    berkeley_line(bfd_get_filename(abfd),
+                  abfd->my_archive ? bfd_get_filename(abfd->my_archive) : NULL);
+  }
+
+  alloc_sizes berkeley_sums(bfd *abfd)
+  {
+    alloc_sizes sums;
+    for (asection *sec = abfd->sections; sec != NULL; sec = sec->next)
+    {
+      flagword flags = bfd_section_flags(sec);
+      if ((flags & SEC_ALLOC) == 0)
+        continue;
+      bfd_size_type size = bfd_section_size(sec);
+      if ((flags & (SEC_CODE | SEC_READONLY)) != 0)
+        sums.text += size;
+      else if ((flags & SEC_HAS_CONTENTS) != 0)
+        sums.data += size;
+      else
+        sums.bss += size;
+    }
+    return sums;
+  }
+
+  void print_berkeley_format(bfd *abfd)
+  {
+    alloc_sizes sums = berkeley_sums(abfd);
+    textsize = sums.text;
+    datasize = sums.data;
+    bsssize = sums.bss + common_size;
+    berkeley_line(abfd);
   }
 
   bool sysv_counts(asection *sec)
@@ -263,10 +291,95 @@ namespace
     return_code = 3;
   }
 
+  // Members of an archive sized from their ELF section headers, read
+  // through a descriptor of our own, in place of opening each as an object
+  // through the library. This is only for the Berkeley layout without
+  // --common or --target, and for each kind of object (by the header
+  // fields that choose a target) only once the library has sized its first
+  // member the same way.
+  bool read_fully(int fd, uint64_t at, size_t len, void *buf)
+  {
+    size_t done = 0;
+    while (done < len)
+    {
+      ssize_t n = pread(fd, (char *)buf + done, len - done, at + done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
+      done += n;
+    }
+    return true;
+  }
+
+  struct header_sizer
+  {
+    int fd = -1;
+    ufile_ptr origin = 0;
+    elf_sizes_scratch scratch;
+    // Kinds whose first member the library sized as we did (true) or not.
+    std::map<elf_kind, bool> kinds;
+
+    static bool read(void *context, uint64_t offset, size_t len, void *buf)
+    {
+      header_sizer *h = (header_sizer *)context;
+      return read_fully(h->fd, h->origin + offset, len, buf);
+    }
+  } sizer;
+
+  bool fast_sizes_allowed()
+  {
+    return berkeley_format && !show_common && target == NULL;
+  }
+
+  bool header_sizes(bfd *member, alloc_sizes *sums, elf_kind *kind)
+  {
+    struct stat st;
+    if (sizer.fd < 0 || bfd_stat_arch_elt(member, &st) != 0 || st.st_size < 0)
+      return false;
+    sizer.origin = member->origin;
+    return elf_alloc_sizes(header_sizer::read, &sizer, st.st_size,
+                           &sizer.scratch, sums, kind);
+  }
+
+  // Sizes one member; false when the library must.
+  bool display_member(bfd *member)
+  {
+    alloc_sizes sums;
+    elf_kind kind;
+    if (!header_sizes(member, &sums, &kind))
+      return false;
+    auto known = sizer.kinds.find(kind);
+    if (known == sizer.kinds.end())
+    {
+      // The library sizes the first of its kind, and tells whether ours agree.
+      int before = return_code;
+      return_code = 0;
+      display_bfd(member);
+      bool agree = return_code == 0 && member->format == bfd_object
+                   && berkeley_sums(member) == sums;
+      sizer.kinds[kind] = agree;
+      if (return_code == 0)
+        return_code = before;
+      return true;
+    }
+    if (!known->second)
+      return false;
+    textsize = sums.text;
+    datasize = sums.data;
+    bsssize = sums.bss;
+    berkeley_line(member);
+    printf("\n");
+    return true;
+  }
+
   void display_archive(bfd *file)
   {
     bfd *arfile = NULL;
     bfd *last_arfile = NULL;
+    sizer.fd = -1;
+    if (fast_sizes_allowed() && !bfd_is_thin_archive(file))
+      sizer.fd = open(bfd_get_filename(file), O_RDONLY | O_CLOEXEC);
     for (;;)
     {
       bfd_set_error(bfd_error_no_error);
@@ -288,7 +401,8 @@ namespace
         bfd_close(arfile);
         break;
       }
-      display_bfd(arfile);
+      if (!display_member(arfile))
+        display_bfd(arfile);
       if (last_arfile != NULL)
       {
         bfd_close(last_arfile);
@@ -303,6 +417,54 @@ namespace
     }
     if (last_arfile != NULL)
       bfd_close(last_arfile);
+    if (sizer.fd >= 0)
+      close(sizer.fd);
+    sizer.fd = -1;
+  }
+
+  // An archive all of whose members are sized from their headers, printed
+  // without opening it through the library; false (nothing printed) when
+  // any member needs the library.
+  bool display_sized_archive(const char *filename)
+  {
+    if (!fast_sizes_allowed())
+      return false;
+    int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    struct stat st;
+    std::vector<archive_entry> entries;
+    std::vector<alloc_sizes> sums;
+    sizer.fd = fd;
+    sizer.origin = 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+              && read_archive_entries(header_sizer::read, &sizer, st.st_size,
+                                      &entries);
+    for (size_t i = 0; ok && i < entries.size(); i++)
+    {
+      alloc_sizes member;
+      elf_kind kind;
+      sizer.origin = entries[i].origin;
+      auto known = sizer.kinds.end();
+      ok = elf_alloc_sizes(header_sizer::read, &sizer, entries[i].size,
+                           &sizer.scratch, &member, &kind)
+           && (known = sizer.kinds.find(kind)) != sizer.kinds.end()
+           && known->second;
+      sums.push_back(member);
+    }
+    sizer.fd = -1;
+    close(fd);
+    if (!ok)
+      return false;
+    for (size_t i = 0; i < entries.size(); i++)
+    {
+      textsize = sums[i].text;
+      datasize = sums[i].data;
+      bsssize = sums[i].bss;
+      berkeley_line(entries[i].name.c_str(), filename);
+      printf("\n");
+    }
+    return true;
   }
 
   void display_file(const char *filename)
@@ -312,6 +474,8 @@ namespace
       return_code = 1;
       return;
     }
+    if (display_sized_archive(filename))
+      return;
     bfd *file = bfd_openr(filename, target);
     if (file == NULL)
     {

@@ -5,10 +5,15 @@
 #include <libiberty.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <string>
 #include <sys/stat.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -64,43 +69,6 @@ namespace
     return (int)value;
   }
 
-  // The next character unit, or EOF.
-  inline long get_char(FILE *stream, file_ptr *address, bfd_size_type *magiccount,
-                       const char **magic)
-  {
-    long r = 0;
-    for (int i = 0; i < encoding_bytes; i++)
-    {
-      int c;
-      if (*magiccount)
-      {
-        (*magiccount)--;
-        c = (unsigned char)*(*magic)++;
-      }
-      else
-      {
-        if (stream == NULL)
-          return EOF;
-        c = getc_unlocked(stream);
-        if (c == EOF)
-          return EOF;
-      }
-      (*address)++;
-      r = (r << 8) | (c & 0xff);
-    }
-    switch (encoding)
-    {
-    case 'l':
-      r = ((r & 0xff) << 8) | ((r & 0xff00) >> 8);
-      break;
-    case 'L':
-      r = ((r & 0xff) << 24) | ((r & 0xff00) << 8) | ((r & 0xff0000) >> 8)
-          | ((r & 0xff000000) >> 24);
-      break;
-    }
-    return r;
-  }
-
   inline bool string_isgraphic(long c)
   {
     return c >= 0 && c <= 255
@@ -108,56 +76,242 @@ namespace
                || (encoding == 'S' && c > 127));
   }
 
-  void print_strings(const char *filename, FILE *stream, file_ptr address,
-                     bfd_size_type magiccount, const char *magic)
+  // Finds the runs in bytes handed over piece by piece; a run or a
+  // character unit may go on from one piece into the next.
+  class run_scanner
   {
-    char *buf = (char *)xmalloc(string_min + 1);
-    for (;;)
+  public:
+    explicit run_scanner(const char *filename, file_ptr address)
+      : filename_(filename), address_(address), start_(address)
     {
-      file_ptr start = address;
-      long c;
-      int i;
-      for (i = 0; i < string_min; i++)
-      {
-        c = get_char(stream, &address, &magiccount, &magic);
-        if (c == EOF)
-        {
-          free(buf);
-          return;
-        }
-        if (!string_isgraphic(c))
-          break;
-        buf[i] = c;
-      }
-      if (i < string_min)
-        continue;
+      for (int c = 0; c < 256; c++)
+        graphic_[c] = string_isgraphic(c);
+    }
 
+    void scan(const unsigned char *p, size_t n)
+    {
+      if (encoding_bytes == 1)
+        scan_bytes(p, n);
+      else
+        for (size_t i = 0; i < n; i++)
+        {
+          unit_ = (unit_ << 8) | p[i];
+          if (++unit_bytes_ == encoding_bytes)
+            take_unit();
+        }
+    }
+
+    // Input ended: a run being printed gets its newline.
+    void finish()
+    {
+      if (printing_)
+        putchar_unlocked('\n');
+      printing_ = false;
+    }
+
+  private:
+    void print_prefix()
+    {
       if (print_filenames)
-        printf("%s: ", filename);
+        printf("%s: ", filename_);
       if (print_addresses)
         switch (address_radix)
         {
         case 8:
-          printf("%7lo ", (unsigned long)start);
+          printf("%7lo ", (unsigned long)start_);
           break;
         case 10:
-          printf("%7ld ", (long)start);
+          printf("%7ld ", (long)start_);
           break;
         case 16:
-          printf("%7lx ", (unsigned long)start);
+          printf("%7lx ", (unsigned long)start_);
           break;
         }
-      buf[i] = '\0';
-      fputs(buf, stdout);
-      for (;;)
-      {
-        c = get_char(stream, &address, &magiccount, &magic);
-        if (c == EOF || !string_isgraphic(c))
-          break;
-        putchar_unlocked(c);
-      }
-      putchar_unlocked('\n');
     }
+
+    // Bit k set when p[k] may be in a run, for 64 bytes.
+    uint64_t graphic_mask(const unsigned char *p) const
+    {
+#ifdef __SSE2__
+      uint64_t mask = 0;
+      const __m128i tab = _mm_set1_epi8('\t');
+      const __m128i shift = _mm_set1_epi8((char)(0x80 - ' '));
+      const __m128i limit = _mm_set1_epi8((char)(-128 + ('~' - ' ' + 1)));
+      for (int k = 0; k < 4; k++)
+      {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + 16 * k));
+        __m128i in = _mm_or_si128(
+          _mm_cmpeq_epi8(v, tab),
+          _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit));
+        if (encoding == 'S')
+          in = _mm_or_si128(in, _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        mask |= (uint64_t)(uint16_t)_mm_movemask_epi8(in) << (16 * k);
+      }
+      return mask;
+#else
+      uint64_t mask = 0;
+      for (int k = 0; k < 64; k++)
+        mask |= (uint64_t)graphic_[p[k]] << k;
+      return mask;
+#endif
+    }
+
+    // Bit k set when bits k to k + string_min - 1 of mask all are.
+    static uint64_t run_starts(uint64_t mask)
+    {
+      int have = 1;
+      while (have < string_min)
+      {
+        int step = have < string_min - have ? have : string_min - have;
+        mask &= mask >> step;
+        have += step;
+      }
+      return mask;
+    }
+
+    void scan_bytes(const unsigned char *p, size_t n)
+    {
+      size_t i = 0;
+      while (i < n)
+      {
+        size_t j = i;
+        if (printing_)
+        {
+          for (;;)
+          {
+            if (j + 64 <= n)
+            {
+              uint64_t mask = graphic_mask(p + j);
+              if (mask == ~(uint64_t)0)
+              {
+                j += 64;
+                continue;
+              }
+              j += __builtin_ctzll(~mask);
+              break;
+            }
+            while (j < n && graphic_[p[j]])
+              j++;
+            break;
+          }
+          fwrite_unlocked(p + i, 1, j - i, stdout);
+          if (j == n)
+            break;
+          putchar_unlocked('\n');
+          printing_ = false;
+        }
+        else
+        {
+          if (pending_.empty() && string_min <= 64)
+          {
+            // A candidate starts at i: skip 64 bytes at a time while no
+            // run of string_min fits in them.
+            while (i + 64 <= n)
+            {
+              uint64_t mask = graphic_mask(p + i);
+              uint64_t starts = run_starts(mask);
+              if (starts != 0)
+              {
+                i += __builtin_ctzll(starts);
+                break;
+              }
+              // A trailing part shorter than string_min may go on.
+              i += 64 - __builtin_clzll(~mask);
+            }
+            start_ = address_ + i;
+            j = i;
+          }
+          size_t need = string_min - pending_.size();
+          while (j < n && j - i < need && graphic_[p[j]])
+            j++;
+          if (j - i == need)
+          {
+            print_prefix();
+            fwrite_unlocked(pending_.data(), 1, pending_.size(), stdout);
+            fwrite_unlocked(p + i, 1, need, stdout);
+            pending_.clear();
+            printing_ = true;
+            i = j;
+            continue;
+          }
+          if (j == n)
+          {
+            pending_.append((const char *)p + i, j - i);
+            break;
+          }
+          pending_.clear();
+        }
+        // p[j] ends the run or the candidate; the next one starts after it.
+        i = j + 1;
+        start_ = address_ + i;
+      }
+      address_ += n;
+    }
+
+    void take_unit()
+    {
+      long c = unit_;
+      unit_ = 0;
+      unit_bytes_ = 0;
+      address_ += encoding_bytes;
+      switch (encoding)
+      {
+      case 'l':
+        c = ((c & 0xff) << 8) | ((c & 0xff00) >> 8);
+        break;
+      case 'L':
+        c = ((c & 0xff) << 24) | ((c & 0xff00) << 8) | ((c & 0xff0000) >> 8)
+            | ((c & 0xff000000) >> 24);
+        break;
+      }
+      if (!string_isgraphic(c))
+      {
+        if (printing_)
+          putchar_unlocked('\n');
+        printing_ = false;
+        pending_.clear();
+        start_ = address_;
+        return;
+      }
+      if (printing_)
+      {
+        putchar_unlocked(c);
+        return;
+      }
+      pending_.push_back((char)c);
+      if (pending_.size() == (size_t)string_min)
+      {
+        print_prefix();
+        fwrite_unlocked(pending_.data(), 1, pending_.size(), stdout);
+        pending_.clear();
+        printing_ = true;
+      }
+    }
+
+    const char *filename_;
+    file_ptr address_;
+    file_ptr start_;
+    bool printing_ = false;
+    // The candidate run, shorter than the minimum.
+    std::string pending_;
+    unsigned long unit_ = 0;
+    int unit_bytes_ = 0;
+    bool graphic_[256];
+  };
+
+  void print_strings(const char *filename, FILE *stream, file_ptr address,
+                     bfd_size_type magiccount, const char *magic)
+  {
+    run_scanner scanner(filename, address);
+    scanner.scan((const unsigned char *)magic, magiccount);
+    if (stream != NULL)
+    {
+      static unsigned char buffer[1 << 16];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0)
+        scanner.scan(buffer, n);
+    }
+    scanner.finish();
   }
 
   void strings_a_section(bfd *abfd, asection *sect, filename_and_size_t *fas)

@@ -8,6 +8,7 @@
 #include "elfcpp.h"
 #include "errors.h"
 #include "int_encoding.h"
+#include "mapfile.h"
 #include "output.h"
 #include "parameters.h"
 #include "target.h"
@@ -500,5 +501,9 @@ Output_attributes_section_data::do_write(Output_file* of)
 
   of->write_output_view(offset, oview_size, oview);
 }
+
+void
+Output_attributes_section_data::do_print_to_mapfile(Mapfile* mapfile) const
+{ mapfile->print_output_data(this, _("** attributes")); }
 
 } // End namespace varn.

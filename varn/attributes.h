@@ -261,6 +261,9 @@ class Output_attributes_section_data : public Output_section_data
   void
   set_final_data_size() override;
 
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const override;
+
  private:
   const Attributes_section_data& attributes_section_data_;
 };

@@ -87,6 +87,12 @@ Copy_relocs<sh_type, size, big_endian>::make_copy_reloc(
   typename elfcpp::Elf_types<size>::Elf_WXword symsize = sym->symsize();
 
   Object* dynobj = sym->object();
+  // A library recreated from the base keeps no sections, only the copies
+  // the base made.
+  if (dynobj->is_incremental())
+    varn_fallback(_("%s: symbol '%s' needs a copy that the previous output "
+		    "did not make; relink with --incremental-full"),
+		  dynobj->name().c_str(), sym->demangled_name().c_str());
   uint64_t addralign;
   if (dynobj->is_locked())
     addralign = dynobj->section_addralign(shndx);

@@ -218,6 +218,12 @@ korvo_add_fuzz_target(link-one
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
 
+# The same with --noinhibit-exec: a link that reported errors goes on to
+# write its output.
+korvo_add_fuzz_target(link-noinhibit
+  SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/noinhibit-link-fuzz.cc
+  LIBS varn_core korvo_test_elf_builder)
+
 # Exception-frame sections of arbitrary contents merged in a link.
 korvo_add_fuzz_target(eh-frame
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/eh-frame-fuzz.cc
@@ -311,3 +317,17 @@ korvo_add_fuzz_target(gc-sections-link
 korvo_add_fuzz_target(script-link
   SOURCES ${CMAKE_SOURCE_DIR}/testing/fuzz/script-link-fuzz.cc
   LIBS varn_core korvo_test_elf_builder)
+
+# The link campaign's saved cases linked again by the built varn: none
+# may end in an internal error, a signal or a time-out.
+find_program(VARN_PYTHON3 python3)
+if(VARN_PYTHON3 AND NOT KORVO_FUZZ)
+  set(_varn_campaign_limit)
+  if(KORVO_SANITIZE)
+    set(_varn_campaign_limit --address-limit 0)
+  endif()
+  add_test(NAME LinkCampaign.SavedCases
+    COMMAND ${VARN_PYTHON3} ${CMAKE_SOURCE_DIR}/testing/fuzz/link-campaign.py
+      --varn $<TARGET_FILE:varn> ${_varn_campaign_limit}
+      --replay ${CMAKE_SOURCE_DIR}/testing/fuzz/regressions/link-campaign)
+endif()

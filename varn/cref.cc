@@ -11,10 +11,12 @@
 
 #include "archive.h"
 #include "cref.h"
+#include "errors.h"
 #include "object.h"
 #include "options.h"
 #include "parameters.h"
 #include "symtab.h"
+#include "output-file.h"
 
 namespace varn
 {
@@ -273,18 +275,19 @@ Cref::print_symbol_counts(const Symbol_table* symtab) const
 
   const char* filename = parameters->options().print_symbol_counts();
   bool is_stdout = strcmp(filename, "-") == 0;
-  FILE* f;
+  // Like the map, the file is written beside an old one and takes its
+  // name only when the link succeeds.
+  korvo_common::Replacement_file file;
+  FILE* f = NULL;
   if (is_stdout)
     f = stdout;
-  else
+  else if (file.open(filename))
+    f = fopen(file.path().c_str(), "w");
+  if (f == NULL)
     {
-      f = fopen(filename, "w");
-      if (f == NULL)
-	{
-	  varn_error(_("cannot open symbol count file %s: %s"),
-		     filename, strerror(errno));
-	  return;
-	}
+      varn_error(_("cannot open symbol count file %s: %s"),
+		 filename, strerror(errno));
+      return;
     }
 
   errno = 0;
@@ -300,6 +303,14 @@ Cref::print_symbol_counts(const Symbol_table* symtab) const
   if (err != 0)
     varn_error(_("cannot write symbol count file %s: %s"),
 	       filename, strerror(err));
+  if (is_stdout)
+    return;
+  const bool wanted = (parameters->errors()->error_count() == 0
+		       || parameters->options().noinhibit_exec());
+  if (err != 0 || !wanted)
+    file.discard();
+  else if (!defer_side_file_rename(&file) && !file.commit())
+    varn_error(_("%s: rename: %s"), filename, strerror(errno));
 }
 
 void

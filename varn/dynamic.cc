@@ -108,9 +108,7 @@ Output_data_dynamic::set_final_data_size()
   if (this->entries_.empty()
       || this->entries_.back().tag() != elfcpp::DT_NULL)
     {
-      int extra = parameters->options().spare_dynamic_tags();
-      for (int i = 0; i < extra; ++i)
-	this->add_constant(elfcpp::DT_NULL, 0);
+      this->spare_tags_ = parameters->options().spare_dynamic_tags();
       this->add_constant(elfcpp::DT_NULL, 0);
     }
 
@@ -121,7 +119,7 @@ Output_data_dynamic::set_final_data_size()
     dyn_size = elfcpp::Elf_sizes<64>::dyn_size;
   else
     varn_unreachable();
-  this->set_data_size(this->entries_.size() * dyn_size);
+  this->set_data_size((this->entries_.size() + this->spare_tags_) * dyn_size);
 }
 
 void
@@ -179,6 +177,8 @@ Output_data_dynamic::sized_write(Output_file* of)
       entry.write<size, big_endian>(pov, this->pool_);
       pov += dyn_size;
     }
+  memset(pov, 0, this->spare_tags_ * dyn_size);
+  pov += this->spare_tags_ * dyn_size;
   varn_assert(pov - oview == oview_size);
 
   of->write_output_view(offset, oview_size, oview);

@@ -148,6 +148,8 @@ class Output_data_dynamic : public Output_section_data
   sized_write(Output_file* of);
 
   std::vector<Dynamic_entry> entries_;
+  // The spare slots after the terminator: zeros, not held as entries.
+  uint64_t spare_tags_ = 0;
   Stringpool* pool_;
 };
 

@@ -298,7 +298,10 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 	      shndx = in_shndx;
 	    else
 	      {
+		// A symbol of folded code lies in the section kept in
+		// its place.
 		Relobj* relobj = static_cast<Relobj*>(symobj);
+		this->follow_folded_section(&relobj, &in_shndx);
 		Output_section* os = relobj->output_section(in_shndx);
 		shndx = os == NULL ? elfcpp::SHN_UNDEF : os->out_shndx();
 	      }

@@ -793,6 +793,13 @@ Eh_frame_hdr::Eh_frame_hdr(Output_section* eh_frame_section,
     any_unrecognized_eh_frame_sections_(false), table_size_(0)
 { }
 
+Eh_frame_hdr::Eh_frame_hdr(Output_section* eh_frame_section,
+			   size_t fde_count)
+  : Output_section_data(4), eh_frame_section_(eh_frame_section),
+    eh_frame_data_(NULL), fde_offsets_(),
+    any_unrecognized_eh_frame_sections_(false), table_size_(fde_count)
+{ }
+
 bool
 Eh_frame_hdr::can_read_fde_encoding(unsigned char encoding, int size)
 {
@@ -823,6 +830,12 @@ Eh_frame_hdr::can_read_fde_encoding(unsigned char encoding, int size)
 void
 Eh_frame_hdr::set_final_data_size()
 {
+  if (this->eh_frame_data_ == NULL)
+    {
+      this->set_data_size(this->table_size_ == 0
+			  ? 8 : 12 + 8 * this->table_size_);
+      return;
+    }
   unsigned int count = this->eh_frame_data_->fde_count();
   this->table_size_ = 0;
   if (!this->any_unrecognized_eh_frame_sections_ && count != 0)
@@ -908,6 +921,124 @@ Eh_frame_hdr::do_write(Output_file* of)
 #undef VARN_CALL
 }
 
+// The FDE encoding of the CIE at OFF of CONTENTS (past its length and
+// id); false when it cannot be read.
+template<int size, bool big_endian>
+static bool
+cie_fde_encoding(const unsigned char* contents, section_size_type off,
+		 section_size_type end, unsigned char* encoding)
+{
+  const unsigned char* p = contents + off;
+  const unsigned char* const pend = contents + end;
+  if (p >= pend || (*p != 1 && *p != 3))
+    return false;
+  const bool version1 = *p++ == 1;
+  const void* augend = memchr(p, '\0', pend - p);
+  if (augend == NULL)
+    return false;
+  const char* aug = reinterpret_cast<const char*>(p);
+  p = static_cast<const unsigned char*>(augend) + 1;
+  *encoding = elfcpp::DW_EH_PE_absptr;
+  if (aug[0] == 'e' && aug[1] == 'h')
+    {
+      if (pend - p < size / 8)
+	return false;
+      p += size / 8;
+      aug += 2;
+    }
+  if (!Eh_frame::skip_leb128(&p, pend) || !Eh_frame::skip_leb128(&p, pend))
+    return false;
+  if (version1)
+    ++p;
+  else if (!Eh_frame::skip_leb128(&p, pend))
+    return false;
+  if (*aug != 'z')
+    return *aug == '\0';
+  if (!Eh_frame::skip_leb128(&p, pend))
+    return false;
+  for (++aug; *aug != '\0'; ++aug)
+    {
+      if (p >= pend)
+	return false;
+      switch (*aug)
+	{
+	case 'L':
+	  ++p;
+	  break;
+	case 'R':
+	  *encoding = *p;
+	  return true;
+	case 'P':
+	  {
+	    const int width = encoding_width(*p, size);
+	    if (width == 0 || (*p & 0x70) == elfcpp::DW_EH_PE_aligned)
+	      return false;
+	    p += 1 + width;
+	  }
+	  break;
+	case 'S':
+	  break;
+	default:
+	  return false;
+	}
+    }
+  return true;
+}
+
+template<int size, bool big_endian>
+bool
+Eh_frame_hdr::scan_fdes(const unsigned char* contents, section_size_type len,
+			uint64_t eh_frame_address,
+			std::vector<std::pair<uint64_t, uint64_t> >* fdes)
+  const
+{
+  const bool have_base = parameters->target().has_ehframe_datarel_base();
+  const uint64_t base = (have_base
+			 ? parameters->target().ehframe_datarel_base()
+			 : 0);
+  std::map<section_size_type, int> encodings;
+  bool ok = true;
+  walk_entries<big_endian>(contents, len, [&](size_t off, uint32_t id) {
+    if (id == 0 || !ok)
+      return;
+    // The CIE pointer counts back from its own field.
+    const size_t field = off + 4;
+    const uint32_t cie_length = (id <= field && field - id + 8 <= len
+				 ? elfcpp::Swap<32, big_endian>::readval(
+				     contents + field - id)
+				 : 0);
+    const section_size_type cie = field - id;
+    if (cie_length < 4 || cie_length > len - cie - 4
+	|| elfcpp::Swap<32, big_endian>::readval(contents + cie + 4) != 0)
+      {
+	ok = false;
+	return;
+      }
+    auto e = encodings.find(cie);
+    if (e == encodings.end())
+      {
+	unsigned char enc;
+	if (!cie_fde_encoding<size, big_endian>(contents, cie + 8,
+						cie + 4 + cie_length, &enc))
+	  enc = 0xff;
+	e = encodings.emplace(cie, enc).first;
+      }
+    uint64_t pc;
+    if (e->second == 0xff
+	|| !get_fde_pc<size, big_endian>(eh_frame_address, contents, len,
+					 off, e->second, have_base, base,
+					 &pc))
+      {
+	ok = false;
+	return;
+      }
+    // The code of a frame whose section was left out is at 0.
+    if (pc != 0)
+      fdes->push_back(std::make_pair(pc, eh_frame_address + off));
+  });
+  return ok;
+}
+
 template<int size, bool big_endian>
 void
 Eh_frame_hdr::do_sized_write(Output_file* of)
@@ -929,8 +1060,21 @@ Eh_frame_hdr::do_sized_write(Output_file* of)
   Fde_addresses fde_addresses;
   bool table = (this->table_size_ != 0
 		&& !this->any_unrecognized_eh_frame_sections_
-		&& !this->fde_offsets_.empty());
-  if (table)
+		&& (this->eh_frame_data_ == NULL
+		    || !this->fde_offsets_.empty()));
+  if (table && this->eh_frame_data_ == NULL)
+    {
+      // The entries as the inputs and the free space fill left them.
+      const off_t eh_off = this->eh_frame_section_->offset();
+      const off_t eh_size = this->eh_frame_section_->data_size();
+      const unsigned char* eh_view = of->get_input_view(eh_off, eh_size);
+      table = (this->scan_fdes<size, big_endian>(eh_view, eh_size,
+						 eh_frame_address,
+						 &fde_addresses)
+	       && fde_addresses.size() <= this->table_size_);
+      of->free_input_view(eh_off, eh_size, eh_view);
+    }
+  else if (table)
     {
       varn_assert(this->fde_offsets_.size() == this->table_size_);
       const off_t eh_off = this->eh_frame_section_->offset();
@@ -983,7 +1127,10 @@ Eh_frame_hdr::do_sized_write(Output_file* of)
 	      p + 4, static_cast<uint32_t>(fa.second - hdr_address));
 	  p += 8;
 	}
-      varn_assert(p == oview + oview_size);
+      // Under incremental linking the room may outlast the table.
+      varn_assert(this->eh_frame_data_ == NULL
+		  ? p <= oview + oview_size
+		  : p == oview + oview_size);
     }
 
   of->write_output_view(off, oview_size, oview);

@@ -33,6 +33,23 @@ class Eh_frame_hdr : public Output_section_data
  public:
   Eh_frame_hdr(Output_section* eh_frame_section, const Eh_frame* eh_frame);
 
+  // The header of an incremental link, whose ".eh_frame" holds the input
+  // sections as they are: the table is read from the written section,
+  // with room for FDE_COUNT entries.
+  Eh_frame_hdr(Output_section* eh_frame_section, size_t fde_count);
+
+  // The FDEs of the frame entries in [P, P + LEN), walked up to the
+  // first entry that does not fit; zero words are skipped.
+  template<bool big_endian>
+  static size_t
+  count_fdes(const unsigned char* p, size_t len)
+  {
+    size_t count = 0;
+    walk_entries<big_endian>(p, len, [&count](size_t, uint32_t id)
+			     { count += id != 0; });
+    return count;
+  }
+
   // An input ".eh_frame" was left unmerged: the table would miss FDEs.
   void
   found_unrecognized_eh_frame_section()
@@ -81,6 +98,36 @@ class Eh_frame_hdr : public Output_section_data
   template<int size, bool big_endian>
   void
   do_sized_write(Output_file*);
+
+  // Calls F(offset, CIE id or pointer) for each entry of [P, P + LEN)
+  // until one does not fit or has the 64-bit length form.
+  template<bool big_endian, typename F>
+  static void
+  walk_entries(const unsigned char* p, size_t len, F f)
+  {
+    size_t off = 0;
+    while (len - off >= 4)
+      {
+	const uint32_t length = elfcpp::Swap<32, big_endian>::readval(p + off);
+	if (length == 0)
+	  {
+	    off += 4;
+	    continue;
+	  }
+	if (length == 0xffffffff || length < 4 || length > len - off - 4)
+	  return;
+	f(off, elfcpp::Swap<32, big_endian>::readval(p + off + 4));
+	off += 4 + static_cast<size_t>(length);
+      }
+  }
+
+  // The FDEs of the written ".eh_frame" of an incremental link as
+  // (initial location, FDE address) pairs; false when one cannot be read.
+  template<int size, bool big_endian>
+  bool
+  scan_fdes(const unsigned char* contents, section_size_type len,
+	    uint64_t eh_frame_address,
+	    std::vector<std::pair<uint64_t, uint64_t> >* fdes) const;
 
   Output_section* eh_frame_section_;
   const Eh_frame* eh_frame_data_;

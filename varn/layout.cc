@@ -193,7 +193,8 @@ Layout::Layout(int number_of_input_files, Script_options* script_options)
     symtab_section_(NULL), symtab_xindex_(NULL), dynsym_section_(NULL),
     dynsym_xindex_(NULL), dynamic_section_(NULL), dynamic_symbol_(NULL),
     dynamic_data_(NULL), eh_frame_section_(NULL), eh_frame_data_(NULL),
-    added_eh_frame_data_(false), gdb_index_data_(NULL),
+    added_eh_frame_data_(false), incremental_fde_count_(0),
+    gdb_index_data_(NULL),
     build_id_note_(NULL), array_of_hashes_(NULL),
     size_of_array_of_hashes_(0), input_view_(NULL), debug_abbrev_(NULL),
     debug_info_(NULL), group_signatures_(), output_file_size_(-1),
@@ -433,15 +434,16 @@ Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
   if (type == elfcpp::SHT_STRTAB && is_stabstr_name(name))
     this->have_stabstr_section_ = true;
 
-  // Patch space for incremental updates.
+  // Patch space for incremental updates.  A section named like an
+  // identifier gets none: its __start_ and __stop_ symbols bound it.
   if ((type == elfcpp::SHT_PROGBITS || type == elfcpp::SHT_NOBITS)
+      && !is_cident(name)
       && order != ORDER_INTERP
       && order != ORDER_INIT
       && order != ORDER_PLT
       && order != ORDER_FINI
       && order != ORDER_RELRO_LAST
       && order != ORDER_NON_RELRO_FIRST
-      && strcmp(name, ".eh_frame") != 0
       && strcmp(name, ".ctors") != 0
       && strcmp(name, ".dtors") != 0
       && strcmp(name, ".jcr") != 0)
@@ -453,6 +455,8 @@ Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
 	os->set_free_space_fill(new Output_fill_debug_info(true));
       else if (strcmp(name, ".debug_line") == 0)
 	os->set_free_space_fill(new Output_fill_debug_line());
+      else if (strcmp(name, ".eh_frame") == 0)
+	os->set_free_space_fill(new Output_fill_eh_frame());
     }
 
   if (this->sections_are_attached_)
@@ -533,6 +537,11 @@ Layout::add_output_section_data(const char* name, elfcpp::Elf_Word type,
 {
   Output_section* os = this->choose_output_section(NULL, name, type, flags,
 						   false, order, is_relro);
+  // The back ends' own sections (GOT, PLT, their relocations) stay where
+  // a script discards them: the program needs them.
+  if (os == NULL && this->script_options_->saw_sections_clause())
+    os = this->choose_output_section(NULL, name, type, flags, false, order,
+				     is_relro, false);
   if (os != NULL)
     os->add_output_section_data(posd);
   return os;
@@ -579,9 +588,11 @@ Layout::init_fixed_output_section(const char* name,
 
   Stringpool::Key name_key;
   name = this->namepool_.add(name, true, &name_key);
-  Output_section* os = this->get_output_section(name, name_key, sh_type,
-						sh_flags, ORDER_INVALID,
-						false);
+  // Looked up as input sections are: a section whose pieces were all
+  // mergeable keeps SHF_MERGE in the base.
+  Output_section* os = this->get_output_section(
+      name, name_key, sh_type, this->get_output_section_flags(sh_flags),
+      ORDER_INVALID, false);
   // Two sections of a damaged base can claim one output section.
   if (os->has_fixed_layout())
     varn_fallback(_("section %s appears twice in the previous output; "
@@ -589,6 +600,11 @@ Layout::init_fixed_output_section(const char* name,
   os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
   if (sh_type != elfcpp::SHT_NOBITS)
     this->free_list_.remove(sh_offset, sh_offset + sh_size);
+  // What closes the section stays where the full link put it.
+  const Output_fill* fill = os->free_space_fill();
+  if (fill != NULL && fill->trailer_size() > 0
+      && static_cast<uint64_t>(sh_size) >= fill->trailer_size())
+    os->reserve(sh_size - fill->trailer_size(), fill->trailer_size());
   return os;
 }
 
@@ -798,23 +814,80 @@ Layout::layout(Sized_relobj_file<size, big_endian>* object, unsigned int shndx,
 
   this->mark_input_section_for_sorting(object, shndx, name, shdr, os);
 
+  // The frame entries of an incremental link stay as the inputs have
+  // them.  The zero word that ends them closes the output section after
+  // its free space, so an input of zeros only is left out.
+  const bool incremental_eh_frame = (parameters->incremental()
+				     && strcmp(os->name(), ".eh_frame") == 0
+				     && sh_type != elfcpp::SHT_NOBITS);
+  const unsigned char* contents = NULL;
+  section_size_type len = 0;
+  if (incremental_eh_frame)
+    {
+      contents = object->section_contents(shndx, &len, false);
+      if (len != 0 && reloc_shndx == 0
+	  && std::all_of(contents, contents + len,
+			 [](unsigned char c) { return c == 0; }))
+	return NULL;
+    }
+
   *off = this->add_plain_input_section(os, object, shndx, name, shdr,
 				       reloc_shndx);
+  if (incremental_eh_frame)
+    this->count_incremental_fdes(contents, len);
   return os;
+}
+
+// Whether a section of TYPE that the linker makes is a table whose
+// output section must hold it alone: its size counts entries, or its
+// header links it to another section.
+static bool
+is_linker_table_type(elfcpp::Elf_Word type)
+{
+  switch (type)
+    {
+    case elfcpp::SHT_SYMTAB:
+    case elfcpp::SHT_STRTAB:
+    case elfcpp::SHT_RELA:
+    case elfcpp::SHT_HASH:
+    case elfcpp::SHT_DYNAMIC:
+    case elfcpp::SHT_REL:
+    case elfcpp::SHT_DYNSYM:
+    case elfcpp::SHT_SYMTAB_SHNDX:
+    case elfcpp::SHT_GNU_HASH:
+    case elfcpp::SHT_GNU_verdef:
+    case elfcpp::SHT_GNU_verneed:
+    case elfcpp::SHT_GNU_versym:
+      return true;
+    default:
+      return false;
+    }
+}
+
+bool
+Layout::script_may_add_data(const Output_section* os) const
+{
+  auto p = this->script_tables_.find(os);
+  if (p == this->script_tables_.end())
+    return true;
+  varn_error(_("linker script adds data to output section %s, which holds "
+	       "the linker's %s"), os->name(), p->second.name);
+  return false;
 }
 
 Output_section*
 Layout::choose_output_section(const Relobj* relobj, const char* name,
 			      elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			      bool is_input_section,
-			      Output_section_order order, bool is_relro)
+			      Output_section_order order, bool is_relro,
+			      bool by_script)
 {
   // No input section may come after the segments are made.
   varn_assert(!is_input_section || !this->sections_are_attached_);
 
   flags = this->get_output_section_flags(flags);
 
-  if (this->script_options_->saw_sections_clause())
+  if (by_script && this->script_options_->saw_sections_clause())
     {
       Script_sections* ss = this->script_options_->script_sections();
       const char* file_name = relobj == NULL ? NULL : relobj->name().c_str();
@@ -825,6 +898,14 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 							&output_section_slot,
 							&script_section_type,
 							&keep);
+      // The tables of dynamic linking stay where a script discards
+      // them: the dynamic relocations and entries need them.
+      if (script_name == NULL && !is_input_section && relobj == NULL
+	  && !parameters->options().relocatable()
+	  && is_linker_table_type(type))
+	return this->choose_output_section(relobj, name, type, flags,
+					   is_input_section, order, is_relro,
+					   false);
       if (script_name == NULL)
 	{
 	  if (is_debugging_enabled(DEBUG_SCRIPT))
@@ -834,6 +915,7 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		name);
 	  return NULL;
 	}
+      const char* section_name = name;
       name = script_name;
 
       if (script_section_type != Script_sections::ST_NONE)
@@ -842,17 +924,69 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 	  flags &= elfcpp::SHF_ALLOC;
 	}
 
+      // A table the linker makes (an object's relocations among them)
+      // has an output section of its own; relocation tables of one type
+      // may share one. A section that the script would put beside such
+      // a table is an error; one the linker makes is then placed as an
+      // orphan, so that the link can stop at the error in order.
+      const bool is_table = (!is_input_section
+			     && (relobj != NULL
+				 || !parameters->options().relocatable())
+			     && is_linker_table_type(type));
+      if (is_table)
+	section_name = this->namepool_.add(section_name, true, NULL);
+      Output_section* os = (output_section_slot != NULL
+			    ? *output_section_slot : NULL);
+      if (os != NULL)
+	{
+	  // The table itself again, or relocations of the same type.
+	  auto table = this->script_tables_.find(os);
+	  const bool relocs_together
+	    = (is_table && table != this->script_tables_.end()
+	       && (strcmp(table->second.name, section_name) == 0
+		   || ((type == elfcpp::SHT_REL || type == elfcpp::SHT_RELA)
+		       && table->second.type == type)));
+	  bool conflict = false;
+	  if (!relocs_together && table != this->script_tables_.end())
+	    {
+	      if (relobj != NULL)
+		varn_error(_("linker script puts %s(%s) into output section "
+			     "%s, which holds the linker's %s"),
+			   relobj->name().c_str(), section_name, os->name(),
+			   table->second.name);
+	      else
+		varn_error(_("linker script puts the linker's %s into output "
+			     "section %s, which holds the linker's %s"),
+			   section_name, os->name(), table->second.name);
+	      conflict = true;
+	    }
+	  else if (!relocs_together && is_table
+		   && !os->input_sections().empty())
+	    {
+	      varn_error(_("linker script puts the linker's %s into output "
+			   "section %s, which holds other sections"),
+			 section_name, os->name());
+	      conflict = true;
+	    }
+	  if (conflict && relobj != NULL)
+	    return NULL;
+	  if (conflict)
+	    return this->choose_output_section(relobj, section_name, type,
+					       flags, is_input_section, order,
+					       is_relro, false);
+	  else
+	    {
+	      if (is_table && table == this->script_tables_.end())
+		this->script_tables_[os] = Script_table{section_name, type};
+	      os->update_flags_for_input_section(flags);
+	      return os;
+	    }
+	}
+
       if (output_section_slot != NULL)
 	{
-	  if (*output_section_slot != NULL)
-	    {
-	      (*output_section_slot)->update_flags_for_input_section(flags);
-	      return *output_section_slot;
-	    }
-
 	  name = this->namepool_.add(name, false, NULL);
-	  Output_section* os = this->make_output_section(name, type, flags,
-							 order, is_relro);
+	  os = this->make_output_section(name, type, flags, order, is_relro);
 	  os->set_found_in_sections_clause();
 	  if (script_section_type == Script_sections::ST_NOLOAD)
 	    {
@@ -867,6 +1001,8 @@ Layout::choose_output_section(const Relobj* relobj, const char* name,
 		}
 	    }
 	  *output_section_slot = os;
+	  if (is_table)
+	    this->script_tables_[os] = Script_table{section_name, type};
 	  return os;
 	}
     }
@@ -1293,10 +1429,41 @@ Layout::define_group_signatures(Symbol_table* symtab)
 Output_section*
 Layout::make_eh_frame_section(const Relobj* object)
 {
-  Output_section* os = this->choose_output_section(object, ".eh_frame",
-						   elfcpp::SHT_PROGBITS,
-						   elfcpp::SHF_ALLOC, false,
-						   ORDER_EHFRAME, false);
+  // Frames that a script leaves to orphan placement join the merged
+  // ones, wherever the script put those, or else the script's .eh_frame
+  // statement, so that the merged frames are those the script places.
+  Output_section* os = NULL;
+  if (this->script_options_->saw_sections_clause())
+    {
+      Script_sections* ss = this->script_options_->script_sections();
+      Output_section** slot;
+      Script_sections::Section_type section_type;
+      bool keep;
+      const char* n = ss->output_section_name(
+	  object == NULL ? NULL : object->name().c_str(), ".eh_frame", &slot,
+	  &section_type, &keep);
+      if (n != NULL && slot == NULL)
+	{
+	  if (this->eh_frame_section_ != NULL)
+	    return this->eh_frame_section_;
+	  Output_section** named = ss->output_section_slot(".eh_frame");
+	  if (named != NULL && *named == NULL)
+	    {
+	      *named = this->make_output_section(
+		  this->namepool_.add(".eh_frame", false, NULL),
+		  elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC, ORDER_EHFRAME,
+		  false);
+	      (*named)->set_found_in_sections_clause();
+	    }
+	  if (named != NULL)
+	    os = *named;
+	}
+    }
+
+  if (os == NULL)
+    os = this->choose_output_section(object, ".eh_frame",
+				     elfcpp::SHT_PROGBITS, elfcpp::SHF_ALLOC,
+				     false, ORDER_EHFRAME, false);
   if (os == NULL || this->eh_frame_section_ != NULL)
     return os;
 
@@ -1312,6 +1479,7 @@ Layout::make_eh_frame_section(const Relobj* object)
       this->added_eh_frame_data_ = true;
     }
 
+  // An incremental link makes its header once the entries are placed.
   if (parameters->options().eh_frame_hdr() && !parameters->incremental())
     {
       Output_section* hdr_os
@@ -1354,7 +1522,14 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
   Output_section* os = this->make_eh_frame_section(object);
   if (os == NULL)
     return NULL;
-  varn_assert(this->eh_frame_section_ == os);
+  // A script that sends this object's frames to another output section
+  // than the merged ones gets them as they are.
+  if (os != this->eh_frame_section_)
+    {
+      *off = this->add_plain_input_section(os, object, shndx, ".eh_frame",
+					   shdr, reloc_shndx);
+      return os;
+    }
 
   elfcpp::Elf_Xword orig_flags = os->flags();
 
@@ -1397,6 +1572,47 @@ Layout::layout_eh_frame(Sized_relobj_file<size, big_endian>* object,
 }
 
 void
+Layout::count_incremental_fdes(const unsigned char* contents, size_t len)
+{
+  this->incremental_fde_count_
+    += (parameters->target().is_big_endian()
+	? Eh_frame_hdr::count_fdes<true>(contents, len)
+	: Eh_frame_hdr::count_fdes<false>(contents, len));
+}
+
+// The header of an incremental link has room for the FDEs of its inputs;
+// the base's, of an update, keeps its place.
+
+void
+Layout::make_incremental_eh_frame_hdr()
+{
+  if (!parameters->options().eh_frame_hdr() || parameters->options().relocatable())
+    return;
+  Output_section* os = (this->eh_frame_section_ != NULL
+			? this->eh_frame_section_
+			: this->find_output_section(".eh_frame"));
+  if (os == NULL || os->type() != elfcpp::SHT_PROGBITS)
+    return;
+  Output_section* hdr_os = this->choose_output_section(NULL, ".eh_frame_hdr",
+						       elfcpp::SHT_PROGBITS,
+						       elfcpp::SHF_ALLOC,
+						       false, ORDER_EHFRAME,
+						       false);
+  if (hdr_os == NULL)
+    return;
+  Eh_frame_hdr* hdr = new Eh_frame_hdr(os, this->incremental_fde_count_);
+  hdr->finalize_data_size();
+  hdr_os->add_output_section_data(hdr);
+  hdr_os->set_after_input_sections();
+  if (!this->script_has_phdrs())
+    {
+      Output_segment* hdr_oseg = this->make_output_segment(
+	  elfcpp::PT_GNU_EH_FRAME, elfcpp::PF_R);
+      hdr_oseg->add_output_section_to_nonload(hdr_os, elfcpp::PF_R);
+    }
+}
+
+void
 Layout::add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
 			     size_t cie_length, const unsigned char* fde_data,
 			     size_t fde_length)
@@ -1406,6 +1622,7 @@ Layout::add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
   Output_section* os = this->make_eh_frame_section(NULL);
   if (os == NULL)
     return;
+  os = this->eh_frame_section_;
   this->eh_frame_data_->add_ehframe_for_plt(plt, cie_data, cie_length,
 					    fde_data, fde_length);
   if (!this->added_eh_frame_data_)
@@ -2064,6 +2281,10 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 		 Target* target, const Task* task)
 {
   const General_options& options(parameters->options());
+  if (this->incremental_base() != NULL)
+    check_update_arrays(this, input_objects, task);
+  if (parameters->incremental())
+    this->make_incremental_eh_frame_hdr();
   target->finalize_sections(this, input_objects, symtab);
   create_incremental_sections(this, symtab);
   this->count_local_symbols(task, input_objects);
@@ -2071,6 +2292,25 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   Output_segment* phdr_seg = this->create_dynamic_output(input_objects,
 							symtab, target);
+
+  // A script can give a section made without SHF_ALLOC allocated
+  // contents after the sections were attached: it leaves the sections
+  // outside memory.
+  for (auto p = this->unattached_section_list_.begin();
+       p != this->unattached_section_list_.end();)
+    {
+      Output_section* os = *p;
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0)
+	++p;
+      else
+	{
+	  p = this->unattached_section_list_.erase(p);
+	  // Its address 0 was that of a section outside memory.
+	  if (os->is_address_valid())
+	    os->reset_address_and_file_offset();
+	  this->attach_allocated_section_to_segment(target, os);
+	}
+    }
 
   Output_segment_headers* segment_headers = NULL;
   if (!options.relocatable())
@@ -2083,6 +2323,16 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 
   if (target->may_relax())
     this->prepare_for_relaxation();
+
+  // Errors in placing the sections and segments (a script's, mostly)
+  // leave a layout that cannot be finished: it stops at them.
+  const int errors_before = parameters->errors()->error_count();
+  auto failed = [this, errors_before]()
+  {
+    this->layout_failed_ = (parameters->errors()->error_count()
+			    > errors_before);
+    return this->layout_failed_;
+  };
 
   // Address passes, repeated while the back end relaxes.
   Output_segment* load_seg = NULL;
@@ -2102,6 +2352,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
 						       segment_headers);
   else if (!options.relocatable())
     load_seg = this->find_first_load_seg(target);
+  if (failed())
+    return 0;
   if (options.oformat_enum() != General_options::OBJECT_FORMAT_ELF)
     load_seg = NULL;
   if (!by_script
@@ -2161,6 +2413,8 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
     off = this->set_relocatable_section_offsets(file_header, &shndx);
   else
     off = this->set_segment_offsets(target, load_seg, &shndx);
+  if (failed())
+    return 0;
   this->check_relaxation_pass(pass);
   ++pass;
   }
@@ -2211,6 +2465,12 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
       off = this->set_section_offsets(off, POSTPROCESSING_SECTIONS_PASS);
       off = this->set_section_offsets(off,
 				      STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS);
+    }
+  else if (parameters->incremental())
+    {
+      // The relocation tasks write the incremental relocation records
+      // before the postprocessed sections get their places.
+      off = this->set_section_offsets(off, INCREMENTAL_SECTIONS_PASS);
     }
   file_header->set_section_info(this->section_headers_, shstrtab_section);
 
@@ -2555,13 +2815,35 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 		   [this](const Output_segment* a, const Output_segment* b)
 		   { return this->segment_precedes(a, b); });
 
+  // The headers start the file: their segment is the first one loaded
+  // (a script can give them one that is not).
+  if (load_seg != NULL && this->script_options_->saw_sections_clause())
+    for (const Output_segment* p : this->segment_list_)
+      if (p->type() == elfcpp::PT_LOAD)
+	{
+	  if (p != load_seg && load_seg->are_addresses_set()
+	      && p->are_addresses_set())
+	    varn_error(_("the segment with the file and program headers, "
+			 "loaded at %#llx, is not the first loaded segment: "
+			 "another one is loaded at %#llx"),
+		       static_cast<unsigned long long>(load_seg->paddr()),
+		       static_cast<unsigned long long>(p->paddr()));
+	  break;
+	}
+
   uint64_t start_addr;
   if (options.user_set_Ttext())
     start_addr = options.Ttext();
   else if (options.output_is_position_independent())
     start_addr = 0;
   else
-    start_addr = target->default_text_segment_address();
+    {
+      // The headers at file offset 0 begin the first segment: its
+      // address must lie on a page boundary, also of a page size
+      // larger than the back end's (rounding up keeps it off page 0).
+      start_addr = align_address(target->default_text_segment_address(),
+				 target->abi_pagesize());
+    }
   uint64_t addr = start_addr;
   off_t off = 0;
 
@@ -2608,14 +2890,23 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  are_set = true;
 	  orig_addr = p->vaddr();
 	}
+      // Read-only data kept apart from code start on a page of their
+      // own, -Ttext or not.
       else if (options.user_set_Ttext()
 	       && (options.omagic()
 		   || (!writable
 		       && ((p->flags() & elfcpp::PF_X) != 0
-			   || !target->isolate_execinstr()))))
+			   || (!target->isolate_execinstr()
+			       && !options.rosegment())))))
 	{
 	  are_set = true;
 	  orig_addr = addr;
+	}
+      else if (options.user_set_Trodata_segment()
+	       && (p->flags() & (elfcpp::PF_W | elfcpp::PF_X)) == 0)
+	{
+	  are_set = true;
+	  orig_addr = options.Trodata_segment();
 	}
       else if (options.user_set_Tdata() && writable
 	       && (!options.user_set_Tbss() || p->has_any_data_sections()))
@@ -2743,13 +3034,20 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	}
     }
 
+  // Addresses the user fixed may put two segments on one page.
+  const bool fixed = (this->script_options_->saw_sections_clause()
+		      || options.user_set_Ttext()
+		      || options.user_set_Tdata()
+		      || options.user_set_Tbss()
+		      || options.user_set_Trodata_segment()
+		      || options.any_section_start());
   check_load_segments(this->segment_list_, target->abi_pagesize(),
-		      this->script_options_->saw_sections_clause()
-		      && !magic);
+		      fixed && !magic);
 
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
-      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0);
+      p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0,
+		    this->script_has_phdrs());
 
   if (this->tls_segment_ != NULL)
     this->tls_segment_->set_tls_offsets();
@@ -2806,6 +3104,13 @@ Layout::set_section_offsets(off_t off, Section_offset_pass pass)
 	{
 	  if (!os->after_input_sections()
 	      || os->type() == elfcpp::SHT_STRTAB)
+	    continue;
+	}
+      else if (pass == INCREMENTAL_SECTIONS_PASS)
+	{
+	  if (!os->after_input_sections()
+	      || os->type() < elfcpp::SHT_GNU_INCREMENTAL_INPUTS
+	      || os->type() > elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT)
 	    continue;
 	}
       else
@@ -2926,8 +3231,9 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 					    this->symtab_, this->target_,
 					    task);
   // Nor does a link that failed while laying out.
-  if (parameters->errors()->error_count() > 0
-      && !this->options_.noinhibit_exec())
+  if (this->layout_->layout_failed()
+      || (parameters->errors()->error_count() > 0
+	  && !this->options_.noinhibit_exec()))
     return;
   if (this->mapfile_ != NULL)
     {

@@ -353,6 +353,11 @@ class Layout
   Output_section*
   make_eh_frame_section(const Relobj* object);
 
+  // Counts the FDEs of an input ".eh_frame" of an incremental link, kept
+  // in its place in the output: the search header makes room for them.
+  void
+  count_incremental_fdes(const unsigned char* contents, size_t len);
+
   void
   add_eh_frame_for_plt(Output_data* plt, const unsigned char* cie_data,
 		       size_t cie_length, const unsigned char* fde_data,
@@ -391,11 +396,13 @@ class Layout
   void
   attach_gdb_index();
 
+  // The output section for the section NAME; with BY_SCRIPT false a
+  // SECTIONS clause has no say (the section is an orphan).
   Output_section*
   choose_output_section(const Relobj* relobj, const char* name,
 			elfcpp::Elf_Word type, elfcpp::Elf_Xword flags,
 			bool is_input_section, Output_section_order order,
-			bool is_relro);
+			bool is_relro, bool by_script = true);
 
   static const char*
   output_section_name(const Relobj* relobj, const char* name,
@@ -487,6 +494,11 @@ class Layout
 
   void
   create_executable_stack_info();
+
+  // The ".eh_frame_hdr" of an incremental link, made once the inputs
+  // are placed.
+  void
+  make_incremental_eh_frame_hdr();
 
   void
   link_stabs_sections();
@@ -625,7 +637,10 @@ class Layout
   {
     BEFORE_INPUT_SECTIONS_PASS,
     POSTPROCESSING_SECTIONS_PASS,
-    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS
+    STRTAB_AFTER_POSTPROCESSING_SECTIONS_PASS,
+    // The incremental-link sections written after the input sections,
+    // ahead of sections that wait for postprocessing.
+    INCREMENTAL_SECTIONS_PASS
   };
 
   // Gives everything its address and file offset; returns the file size.
@@ -748,6 +763,11 @@ class Layout
   output_file_size() const
   { return this->output_file_size_; }
 
+  // Whether finalize stopped at errors in laying out the sections.
+  bool
+  layout_failed() const
+  { return this->layout_failed_; }
+
   bool
   have_added_input_section() const
   { return this->have_added_input_section_; }
@@ -834,6 +854,11 @@ class Layout
   void
   reset_relax_output()
   { this->relax_output_list_.clear(); }
+
+  // Whether a script may add data or padding of its own to OS; false,
+  // after an error, when OS holds a table the linker makes.
+  bool
+  script_may_add_data(const Output_section* os) const;
 
   void
   new_output_section_data_from_script(Output_section_data* posd)
@@ -979,6 +1004,8 @@ class Layout
   Output_section* eh_frame_section_;
   Eh_frame* eh_frame_data_;
   bool added_eh_frame_data_;
+  // The FDEs of the input ".eh_frame" sections of an incremental link.
+  size_t incremental_fde_count_;
   Gdb_index* gdb_index_data_;
   Output_section_data* build_id_note_;
   unsigned char* array_of_hashes_;
@@ -988,6 +1015,7 @@ class Layout
   Relaxation_debug_check* relaxation_debug_check_ = NULL;
   // The token the tree hashing tasks wait on; freed at close.
   Task_token* build_id_wait_token_ = NULL;
+  bool layout_failed_ = false;
   Output_reduced_debug_abbrev_section* debug_abbrev_;
   Output_reduced_debug_info_section* debug_info_;
   std::vector<Group_signature> group_signatures_;
@@ -1006,6 +1034,15 @@ class Layout
   Incremental_inputs* incremental_inputs_;
   bool record_output_section_data_from_script_;
   Data_list script_output_section_data_list_;
+  // The output sections of a SECTIONS clause that hold a table the
+  // linker makes (symbols, strings, hashes, versions, dynamic entries,
+  // relocations), with its name: nothing else may join it.
+  struct Script_table
+  {
+    const char* name;
+    elfcpp::Elf_Word type;
+  };
+  std::map<const Output_section*, Script_table> script_tables_;
   Section_layout_order section_order_map_;
   Unique_segment_map section_segment_map_;
   std::unordered_map<std::string, unsigned int> input_section_position_;

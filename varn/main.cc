@@ -185,6 +185,8 @@ main(int argc, char** argv)
   // A write past the file-size limit is a failed write, reported, and
   // the unfinished output is removed.
   korvo_common::ignore_file_size_signal();
+  // The output takes its name only once the map and the rest are written.
+  defer_output_renames();
 
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");

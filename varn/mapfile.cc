@@ -5,8 +5,10 @@
 
 #include "varn.h"
 #include "mapfile.h"
+#include "errors.h"
 #include "layout.h"
 #include "object.h"
+#include "options.h"
 #include "output.h"
 #include "parameters.h"
 #include "symtab.h"
@@ -53,11 +55,15 @@ Mapfile::open(const char* map_filename)
     this->map_file_ = stdout;
   else
     {
-      this->map_file_ = ::fopen(map_filename, "w");
+      // The map is written to a new file that takes its name only when
+      // the link succeeds: a failed link leaves an old map as it was.
+      if (this->file_.open(map_filename))
+	this->map_file_ = ::fopen(this->file_.path().c_str(), "w");
       if (this->map_file_ == NULL)
 	{
 	  varn_error(_("cannot open map file %s: %s"), map_filename,
 		     strerror(errno));
+	  this->file_.discard();
 	  return false;
 	}
     }
@@ -72,12 +78,24 @@ Mapfile::close()
   bool write_failed = (fflush(this->map_file_) != 0
 		       || ferror(this->map_file_) != 0);
   int write_errno = errno != 0 ? errno : EIO;
+  bool closed = true;
   if (fclose(this->map_file_) != 0)
-    varn_error(_("cannot close map file: %s"), strerror(errno));
+    {
+      varn_error(_("cannot close map file: %s"), strerror(errno));
+      closed = false;
+    }
   else if (write_failed)
     varn_error(_("cannot write map file %s: %s"),
 	       this->map_filename_.c_str(), strerror(write_errno));
   this->map_file_ = NULL;
+
+  const bool wanted = (parameters->errors()->error_count() == 0
+		       || parameters->options().noinhibit_exec());
+  if (!closed || write_failed || !wanted)
+    this->file_.discard();
+  else if (!defer_side_file_rename(&this->file_) && !this->file_.commit())
+    varn_error(_("%s: rename: %s"), this->map_filename_.c_str(),
+	       strerror(errno));
 }
 
 void

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output-file.h"
+
 namespace varn
 {
 
@@ -82,6 +84,9 @@ class Mapfile
 
   FILE* map_file_;
   std::string map_filename_;
+  // The new file the map is written to, which replaces the old map when
+  // the link succeeds.
+  korvo_common::Replacement_file file_;
   bool printed_archive_header_;
   bool printed_common_header_;
   bool printed_memory_map_header_;

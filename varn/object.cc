@@ -951,7 +951,8 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 
       // A damaged object can make a dynamic relocation refer to a section
       // symbol, or to a symbol of a left-out section, as to a symbol of
-      // its own: refused (the link stops before writing).
+      // its own: refused (the link stops before writing, unless
+      // --noinhibit-exec wants the output all the same).
       const bool needs_dynsym = lv.needs_output_dynsym_entry();
       if (sym.get_st_type() == elfcpp::STT_SECTION)
 	{
@@ -967,6 +968,17 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 	lv.set_is_ifunc_symbol();
 
       lv.set_input_value(sym.get_st_value());
+
+      // Every symbol given a dynamic index has its entry, also one
+      // refused here, so that the table's entries follow their indexes.
+      const char* name = (sym.get_st_name() < strtab_size
+			  ? pnames + sym.get_st_name()
+			  : "");
+      if (needs_dynsym)
+	{
+	  dynpool->add(name, true, NULL);
+	  ++dyncount;
+	}
 
       // Symbols of left-out sections appear in no table.
       const bool discarded =
@@ -989,13 +1001,6 @@ Sized_relobj_file<size, big_endian>::do_count_local_symbols(
 		      static_cast<unsigned int>(strtab_size));
 	  lv.drop_output_symtab_entry();
 	  continue;
-	}
-      const char* name = pnames + sym.get_st_name();
-
-      if (lv.needs_output_dynsym_entry())
-	{
-	  dynpool->add(name, true, NULL);
-	  ++dyncount;
 	}
 
       // A symbol that relocations still refer to keeps its entry.
@@ -1237,12 +1242,18 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
       bool is_ordinary;
       unsigned int st_shndx = this->adjust_sym_shndx(i, isym.get_st_shndx(),
 						     &is_ordinary);
-      if (is_ordinary)
+      // An unknown or left-out section was reported when the symbols
+      // were counted; a dynamic entry given out is still written.
+      bool in_output = true;
+      if (is_ordinary
+	  && (st_shndx >= out_sections.size()
+	      || out_sections[st_shndx] == NULL))
 	{
-	  // An unknown section was reported when the symbols were counted.
-	  if (st_shndx >= out_sections.size()
-	      || out_sections[st_shndx] == NULL)
-	    continue;
+	  in_output = false;
+	  st_shndx = elfcpp::SHN_UNDEF;
+	}
+      else if (is_ordinary)
+	{
 	  st_shndx = out_sections[st_shndx]->out_shndx();
 	  if (st_shndx >= elfcpp::SHN_LORESERVE)
 	    {
@@ -1256,16 +1267,19 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 	    }
 	}
 
-      // One entry of either table, named from POOL: by the key counting
-      // kept when POOL is the one it counted into.
+      // One entry of either table, named from POOL (a name out of range
+      // was reported when counting): by the key counting kept when POOL
+      // is the one it counted into.
+      const char* name = (isym.get_st_name() < strtab_size
+			  ? pnames + isym.get_st_name()
+			  : "");
       auto write_entry = [&](unsigned char* p,
 			     const Stringpool_template<char>* pool,
 			     Stringpool::Key key) {
-	varn_assert(isym.get_st_name() < strtab_size);
 	elfcpp::Sym_write<size, big_endian> osym(p);
 	osym.put_st_name(key != 0
 			 ? pool->get_offset_from_key(key)
-			 : pool->get_offset(pnames + isym.get_st_name()));
+			 : pool->get_offset(name));
 	osym.put_st_value(lv.value(this, 0));
 	osym.put_st_size(isym.get_st_size());
 	osym.put_st_info(isym.get_st_info());
@@ -1273,7 +1287,8 @@ Sized_relobj_file<size, big_endian>::write_local_symbols(
 	osym.put_st_shndx(st_shndx);
       };
 
-      if (lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
+      if (in_output
+	  && lv.is_output_symtab_index_set() && lv.has_output_symtab_entry()
 	  && ov != NULL && ov < oview + output_size)
 	{
 	  write_entry(ov, sympool,

@@ -781,6 +781,15 @@ General_options::finalize()
 
   if (this->user_set_rosegment_gap())
     this->set_rosegment(true);
+
+  // Page arithmetic masks with the size less one.
+  for (const auto& page : { std::make_pair("max-page-size",
+					   this->max_page_size()),
+			    std::make_pair("common-page-size",
+					   this->common_page_size()) })
+    if ((page.second & (page.second - 1)) != 0)
+      varn_fatal(_("-z %s: %#llx is not a power of two"), page.first,
+		 static_cast<unsigned long long>(page.second));
 }
 
 } // End namespace varn.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "output.h"
+#include "output-file.h"
 
 #include "errors.h"
 #include "options.h"
@@ -392,24 +393,15 @@ Output_file::open(off_t file_size)
 bool
 Output_file::open_new_file(int mode)
 {
-  for (unsigned int n = 0; n < 100; ++n)
-    {
-      std::string name = (std::string(this->name_) + "."
-			  + std::to_string(::getpid()) + "."
-			  + std::to_string(n) + ".tmp");
-      int o = sys->open(name.c_str(),
-			O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (o >= 0)
-	{
-	  this->o_ = o;
-	  this->new_name_ = name;
-	  record_output_file_opened(name.c_str());
-	  return true;
-	}
-      if (errno != EEXIST)
-	return false;
-    }
-  return false;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  int o = korvo_common::create_unfinished_file(
+      std::string(this->name_) + ".XXXXXX", mode & ~mask, &this->new_name_);
+  if (o < 0)
+    return false;
+  this->o_ = o;
+  record_output_file_opened(this->new_name_.c_str());
+  return true;
 }
 
 // Puts the new file in the output's place when WRITTEN and the link
@@ -423,14 +415,18 @@ Output_file::finish_new_file(bool written)
 		       || parameters->options().noinhibit_exec());
   if (written && wanted)
     {
+      if (defer_output_rename(name, this->name_))
+	return;
       if (::rename(name.c_str(), this->name_) == 0)
 	{
+	  korvo_common::finish_unfinished_file(name);
 	  record_output_file_opened(this->name_);
 	  return;
 	}
       varn_error(_("%s: rename: %s"), this->name_, strerror(errno));
     }
   ::unlink(name.c_str());
+  korvo_common::finish_unfinished_file(name);
 }
 
 // Stops before any space is reserved or written when the output's file
@@ -541,8 +537,10 @@ Output_file::resize(off_t file_size)
 {
   this->prefault_.wait();
   // An update that grows the output is held to the same room as a link
-  // that creates it.
-  if (file_size > this->file_size_ && this->o_ >= 0)
+  // that creates it; one that writes a new file beside the old one needs
+  // room for all of it.
+  if ((file_size > this->file_size_ || this->replace_on_close_)
+      && this->o_ >= 0)
     this->check_free_space(file_size);
   if (this->replace_on_close_ && !this->map_is_anonymous_)
     this->resize_private_copy(file_size);
@@ -700,40 +698,32 @@ Output_file::replace_file()
   if (wanted && this->base_ != NULL)
     {
       std::string tmp;
-      int o = -1;
-      for (unsigned int n = 0; o < 0 && n < 100; ++n)
-	{
-	  tmp = (std::string(this->name_) + "." + std::to_string(::getpid())
-		 + "." + std::to_string(n) + ".tmp");
-	  o = sys->open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-			this->mode_);
-	  if (o < 0 && errno != EEXIST)
-	    break;
-	}
+      int o = korvo_common::create_unfinished_file(
+	  std::string(this->name_) + ".XXXXXX", this->mode_, &tmp);
       if (o < 0)
-	varn_error(_("%s: open: %s"), tmp.c_str(), strerror(errno));
+	varn_error(_("%s: open: %s"), this->name_, strerror(errno));
       else
 	{
-	  bool ok = true;
-	  if (::fchmod(o, this->mode_) < 0)
-	    {
-	      varn_error(_("%s: chmod: %s"), tmp.c_str(), strerror(errno));
-	      ok = false;
-	    }
-	  ok = ok && write_image(o, this->base_, this->file_size_,
-				 tmp.c_str());
+	  bool ok = write_image(o, this->base_, this->file_size_,
+				this->name_);
 	  if (sys->close(o) < 0 && ok)
 	    {
-	      varn_error(_("%s: close: %s"), tmp.c_str(), strerror(errno));
+	      varn_error(_("%s: close: %s"), this->name_, strerror(errno));
 	      ok = false;
 	    }
-	  if (ok && ::rename(tmp.c_str(), this->name_) < 0)
+	  // Unless renamed at the end of the run:
+	  if (!ok || !defer_output_rename(tmp, this->name_))
 	    {
-	      varn_error(_("%s: rename: %s"), this->name_, strerror(errno));
-	      ok = false;
+	      if (ok && ::rename(tmp.c_str(), this->name_) < 0)
+		{
+		  varn_error(_("%s: rename: %s"), this->name_,
+			     strerror(errno));
+		  ok = false;
+		}
+	      if (!ok)
+		::unlink(tmp.c_str());
+	      korvo_common::finish_unfinished_file(tmp);
 	    }
-	  if (!ok)
-	    ::unlink(tmp.c_str());
 	}
     }
   this->unmap();

@@ -401,7 +401,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::symbol_value(
       const Sized_symbol<size>* sym =
 	static_cast<const Sized_symbol<size>*>(this->u1_.gsym);
       if (this->use_plt_offset_ && sym->has_plt_offset())
-	return parameters->target().plt_address_for_global(sym);
+	return parameters->target().plt_address_for_global(sym) + addend;
       return sym->value() + addend;
     }
   if (this->local_sym_index_ == SECTION_CODE)
@@ -420,7 +420,7 @@ Output_reloc<elfcpp::SHT_REL, dynamic, size, big_endian>::symbol_value(
     this->u1_.relobj->sized_relobj();
   varn_assert(relobj != NULL);
   if (this->use_plt_offset_)
-    return parameters->target().plt_address_for_local(relobj, lsi);
+    return parameters->target().plt_address_for_local(relobj, lsi) + addend;
   const Symbol_value<size>* symval = relobj->local_symbol(lsi);
   return symval->value(relobj, addend);
 }

@@ -1,5 +1,6 @@
 // output-segment.cc -- output segments and -r group sections.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -179,6 +180,15 @@ Output_segment::maximum_alignment()
 }
 
 uint64_t
+Output_segment::current_maximum_alignment() const
+{
+  uint64_t ret = 0;
+  for (int i = 0; i < ORDER_MAX; ++i)
+    ret = std::max(ret, maximum_alignment_list(&this->output_lists_[i]));
+  return ret;
+}
+
+uint64_t
 Output_segment::maximum_alignment_list(const Output_data_list* pdl)
 {
   uint64_t ret = 0;
@@ -300,10 +310,16 @@ Output_segment::is_first_section_relro() const
 	if (!pdl->empty())
 	  {
 	    Output_data* p = pdl->front();
-	    return p->is_section() && p->output_section()->is_relro();
+	    if (p->is_section() && p->output_section()->is_relro())
+	      return true;
+	    break;
 	  }
       }
-  return false;
+  // Relro thread-local data begin the relro area even when no other
+  // relro section follows them.
+  const Output_data_list& tls = this->output_lists_[ORDER_TLS_DATA];
+  return (!tls.empty() && tls.front()->is_section()
+	  && tls.front()->output_section()->is_relro());
 }
 
 void
@@ -682,7 +698,7 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 }
 
 void
-Output_segment::set_offset(unsigned int increase)
+Output_segment::set_offset(unsigned int increase, bool placed_by_phdrs)
 {
   varn_assert(this->type_ != elfcpp::PT_LOAD);
   varn_assert(!this->are_addresses_set_);
@@ -753,6 +769,11 @@ Output_segment::set_offset(unsigned int increase)
 	  segment_end = align_address(segment_end, page_align);
 	  this->memsz_ = segment_end - this->vaddr_;
 	}
+      else if (placed_by_phdrs
+	       && segment_end != align_address(segment_end, page_align))
+	varn_error(_("PT_GNU_RELRO segment of the PHDRS clause ends at %#llx, "
+		     "not on a page boundary"),
+		   static_cast<unsigned long long>(segment_end));
       else
 	varn_assert(segment_end == align_address(segment_end, page_align));
     }
@@ -773,8 +794,11 @@ void
 Output_segment::set_tls_offsets()
 {
   varn_assert(this->type_ == elfcpp::PT_TLS);
+  // Headers that a PHDRS clause put in the segment have no offset in
+  // the block.
   for (Output_data* od : this->output_lists_[0])
-    od->set_tls_offset(this->vaddr_);
+    if (od->is_section())
+      od->set_tls_offset(this->vaddr_);
 }
 
 } // End namespace varn.

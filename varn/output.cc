@@ -92,6 +92,34 @@ Output_data_const::do_print_to_mapfile(Mapfile* mapfile) const
 { mapfile->print_output_data(this, _("** fill")); }
 
 void
+Output_data_fill_pattern::do_write(Output_file* of)
+{
+  const off_t len = this->data_size();
+  unsigned char* view = of->get_output_view(this->offset(), len);
+  this->do_write_to_buffer(view);
+  of->write_output_view(this->offset(), len, view);
+}
+
+void
+Output_data_fill_pattern::do_write_to_buffer(unsigned char* buffer)
+{
+  // One repetition, then copies of what is written, doubling.
+  const size_t len = this->data_size();
+  size_t done = std::min(len, this->pattern_.size());
+  memcpy(buffer, this->pattern_.data(), done);
+  while (done < len)
+    {
+      size_t n = std::min(done, len - done);
+      memcpy(buffer + done, buffer, n);
+      done += n;
+    }
+}
+
+void
+Output_data_fill_pattern::do_print_to_mapfile(Mapfile* mapfile) const
+{ mapfile->print_output_data(this, _("** fill")); }
+
+void
 Output_data_const_buffer::do_write(Output_file* of)
 { of->write(this->offset(), this->p_, this->data_size()); }
 
@@ -170,6 +198,47 @@ Output_fill_debug_line::do_write(Output_file* of, off_t off,
   memcpy(oview + 10, header_tail, sizeof header_tail);
   memset(oview + 29, 0x07, len - 29);
   of->write_output_view(off, len, oview);
+}
+
+void
+Output_fill_eh_frame::do_write(Output_file* of, off_t off, size_t len) const
+{
+  if (is_debugging_enabled(DEBUG_INCREMENTAL))
+    parameters->errors()->debug("fill_eh_frame(%08lx, %08lx)",
+				static_cast<long>(off),
+				static_cast<long>(len));
+  // Space the free list kept below the minimum is cleared.
+  unsigned char* const oview = of->get_output_view(off, len);
+  memset(oview, 0, len);
+  if (len >= 8)
+    put_word(oview, 4, len - 4, this->is_big_endian_);
+  if (len >= this->minimum_hole_size())
+    {
+      // Version 1, no augmentation, code alignment 1, data alignment -8,
+      // return address column 16; no instructions.
+      static const unsigned char cie[] = { 1, 0, 1, 0x78, 16 };
+      memcpy(oview + 8, cie, sizeof cie);
+    }
+  of->write_output_view(off, len, oview);
+}
+
+unsigned int
+init_fini_priority(const char* name)
+{
+  bool is_ctors = (is_prefix_of(".ctors.", name)
+		   || is_prefix_of(".dtors.", name));
+  bool is_init = (is_prefix_of(".init_array.", name)
+		  || is_prefix_of(".fini_array.", name));
+  if (!is_ctors && !is_init)
+    return 0;
+  const char* rest = name + (is_ctors ? 7 : 12);
+  char* end;
+  unsigned long n = strtoul(rest, &end, 10);
+  if (*end != '\0')
+    return 0;
+  if (is_ctors)
+    return 65535 - static_cast<unsigned int>(n);
+  return static_cast<unsigned int>(n);
 }
 
 // ---- Input_section entries.
@@ -602,6 +671,12 @@ Output_section::add_input_section(Layout* layout,
 		    static_cast<unsigned long>(addralign), secname);
       addralign = 1;
     }
+  // Frame entries kept as they are follow one another without a gap: a
+  // zero word between them would end the list for an unwinder walking
+  // it.
+  if (addralign > 4 && parameters->incremental()
+      && strcmp(secname, ".eh_frame") == 0)
+    addralign = 4;
   if (addralign > this->addralign_)
     this->addralign_ = addralign;
 
@@ -954,10 +1029,15 @@ Output_section::set_final_data_size()
     {
       double pct = parameters->options().incremental_patch();
       uint64_t extra = static_cast<uint64_t>(data_size * pct);
-      if (this->free_space_fill_ != NULL
-	  && this->free_space_fill_->minimum_hole_size() > extra)
-	extra = this->free_space_fill_->minimum_hole_size();
-      off_t new_size = align_address(data_size + extra, this->addralign());
+      uint64_t trailer = 0;
+      if (this->free_space_fill_ != NULL)
+	{
+	  if (this->free_space_fill_->minimum_hole_size() > extra)
+	    extra = this->free_space_fill_->minimum_hole_size();
+	  trailer = this->free_space_fill_->trailer_size();
+	}
+      off_t new_size = align_address(data_size + extra + trailer,
+				     this->addralign());
       this->patch_space_ = new_size - data_size;
       if (is_debugging_enabled(DEBUG_INCREMENTAL))
 	parameters->errors()->debug("set_final_data_size: %08lx + %08lx: "
@@ -988,6 +1068,16 @@ Output_section::set_fixed_layout(uint64_t sh_addr, off_t sh_offset,
 void
 Output_section::reserve(uint64_t sh_offset, uint64_t sh_size)
 { this->free_list_.remove(sh_offset, sh_offset + sh_size); }
+
+void
+Output_section::shrink_fixed_layout(off_t size)
+{
+  varn_assert(this->has_fixed_layout_ && size <= this->data_size());
+  this->free_list_.remove(size, this->data_size());
+  this->reset_data_size();
+  this->set_current_data_size(size);
+  this->finalize_data_size();
+}
 
 off_t
 Output_section::allocate(off_t len, uint64_t addralign)
@@ -1214,9 +1304,18 @@ Output_section::do_write(Output_file* of)
 				      p->end_ - p->start_);
       if (this->patch_space_ > 0)
 	{
+	  const size_t trailer = this->free_space_fill_->trailer_size();
 	  off_t off = (this->offset() + this->current_data_size()
 		       - this->patch_space_);
-	  this->free_space_fill_->write(of, off, this->patch_space_);
+	  this->free_space_fill_->write(of, off, this->patch_space_ - trailer);
+	  if (trailer > 0)
+	    {
+	      unsigned char* v = of->get_output_view(off + this->patch_space_
+						     - trailer, trailer);
+	      memset(v, 0, trailer);
+	      of->write_output_view(off + this->patch_space_ - trailer,
+				    trailer, v);
+	    }
 	}
     }
 }
@@ -1284,14 +1383,8 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
       uint64_t aligned_address = align_address(address, p.addralign());
       if (aligned_address != address && !fill.empty())
 	{
-	  section_size_type length = aligned_address - address;
-	  std::string this_fill;
-	  this_fill.reserve(length);
-	  while (this_fill.length() + fill.length() <= length)
-	    this_fill += fill;
-	  if (this_fill.length() < length)
-	    this_fill.append(fill, 0, length - this_fill.length());
-	  Output_section_data* posd = new Output_data_const(this_fill, 0);
+	  Output_section_data* posd
+	    = new Output_data_fill_pattern(fill, aligned_address - address);
 	  remaining.push_back(Input_section(posd));
 	}
       address = aligned_address;
@@ -1312,7 +1405,10 @@ Output_section::get_input_sections(uint64_t address, const std::string& fill,
 void
 Output_section::add_script_input_section(const Input_section& sis)
 {
-  uint64_t data_size = sis.data_size();
+  // Merged data may have no final size yet.
+  Input_section is(sis);
+  is.finalize_data_size();
+  uint64_t data_size = is.data_size();
   uint64_t addralign = sis.addralign();
   if (addralign > this->addralign_)
     this->addralign_ = addralign;
@@ -1416,21 +1512,7 @@ class Output_section::Input_section_sort_entry
   get_priority() const
   {
     varn_assert(this->section_has_name_);
-    const char* name = this->section_name_.c_str();
-    bool is_ctors = (is_prefix_of(".ctors.", name)
-		     || is_prefix_of(".dtors.", name));
-    bool is_init = (is_prefix_of(".init_array.", name)
-		    || is_prefix_of(".fini_array.", name));
-    if (!is_ctors && !is_init)
-      return 0;
-    const char* rest = name + (is_ctors ? 7 : 12);
-    char* end;
-    unsigned long n = strtoul(rest, &end, 10);
-    if (*end != '\0')
-      return 0;
-    if (is_ctors)
-      return 65535 - static_cast<unsigned int>(n);
-    return static_cast<unsigned int>(n);
+    return init_fini_priority(this->section_name_.c_str());
   }
 
   bool

@@ -724,6 +724,31 @@ class Output_data_const : public Output_section_data
   std::string data_;
 };
 
+// A pattern of fill bytes repeated over a length, the last repetition
+// cut short. The bytes are written straight into the output: the fill
+// is never held whole, however long its gap.
+
+class Output_data_fill_pattern : public Output_section_data
+{
+ public:
+  Output_data_fill_pattern(const std::string& pattern, off_t length)
+    : Output_section_data(length, 0, true), pattern_(pattern)
+  { varn_assert(!pattern.empty()); }
+
+ protected:
+  void
+  do_write(Output_file* of);
+
+  void
+  do_write_to_buffer(unsigned char* buffer);
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const;
+
+ private:
+  std::string pattern_;
+};
+
 // A constant buffer owned by someone else, which must live until the
 // output is written.
 
@@ -786,6 +811,11 @@ class Output_relaxed_input_section : public Output_section_data_build
   unsigned int shndx_;
 };
 
+// The priority of an input section of a constructor or destructor list
+// by its name (".init_array.N", ".ctors.N" counted backwards), 0 for none.
+unsigned int
+init_fini_priority(const char* name);
+
 // Writes free space of a debug section during an incremental update as
 // empty units.
 
@@ -801,6 +831,12 @@ class Output_fill
   minimum_hole_size() const
   { return this->do_minimum_hole_size(); }
 
+  // The bytes at the end of the section that close it, kept out of the
+  // free space.
+  size_t
+  trailer_size() const
+  { return this->do_trailer_size(); }
+
   // Fills LEN bytes at file offset OFF.
   void
   write(Output_file* of, off_t off, size_t len) const
@@ -809,6 +845,10 @@ class Output_fill
  protected:
   virtual size_t
   do_minimum_hole_size() const = 0;
+
+  virtual size_t
+  do_trailer_size() const
+  { return 0; }
 
   virtual void
   do_write(Output_file* of, off_t off, size_t len) const = 0;
@@ -845,6 +885,25 @@ class Output_fill_debug_line : public Output_fill
   size_t
   do_minimum_hole_size() const
   { return 29; }
+
+  void
+  do_write(Output_file* of, off_t off, size_t len) const;
+};
+
+// Free space of ".eh_frame" in an incremental link: a CIE that no FDE
+// names, which the unwinders that walk the entries skip.  The section
+// ends in the zero word that ends the entries, after its free space.
+
+class Output_fill_eh_frame : public Output_fill
+{
+ protected:
+  size_t
+  do_minimum_hole_size() const
+  { return 16; }
+
+  size_t
+  do_trailer_size() const
+  { return 4; }
 
   void
   do_write(Output_file* of, off_t off, size_t len) const;
@@ -1407,6 +1466,10 @@ class Output_section : public Output_data
   patch_space() const
   { return this->patch_space_; }
 
+  const Output_fill*
+  free_space_fill() const
+  { return this->free_space_fill_; }
+
   void
   set_free_space_fill(Output_fill* free_space_fill)
   {
@@ -1510,6 +1573,11 @@ class Output_section : public Output_data
 
   void
   reserve(uint64_t sh_offset, uint64_t sh_size);
+
+  // Cuts a section of the base of an update down to its first SIZE
+  // bytes.
+  void
+  shrink_fixed_layout(off_t size);
 
   off_t
   allocate(off_t len, uint64_t addralign);
@@ -1670,6 +1738,15 @@ class Output_section : public Output_data
     varn_assert(this->out_shndx_ == -1U || this->out_shndx_ == shndx);
     this->out_shndx_ = shndx;
   }
+
+ public:
+  // Forgets the index of an address pass that is made again: under a
+  // script the next pass may order the segments otherwise.
+  void
+  reset_out_shndx()
+  { this->out_shndx_ = -1U; }
+
+ protected:
 
   void
   do_reset_address_and_file_offset();
@@ -2157,6 +2234,10 @@ class Output_segment
   uint64_t
   maximum_alignment();
 
+  // The same, computed anew and not kept: data may still join.
+  uint64_t
+  current_maximum_alignment() const;
+
   bool
   has_any_data_sections() const;
 
@@ -2189,7 +2270,7 @@ class Output_segment
 			bool* has_relro, off_t* poff, unsigned int* pshndx);
 
   void
-  set_offset(unsigned int increase);
+  set_offset(unsigned int increase, bool placed_by_phdrs = false);
 
   void
   set_tls_offsets();
@@ -2297,9 +2378,13 @@ class Output_file
   filename() const
   { return this->name_; }
 
+  // Empty data may come without a buffer.
   void
   write(off_t offset, const void* data, size_t len)
-  { memcpy(this->base_ + offset, data, len); }
+  {
+    if (len != 0)
+      memcpy(this->base_ + offset, data, len);
+  }
 
   unsigned char*
   get_output_view(off_t start, size_t size)

@@ -426,6 +426,12 @@ Add_symbols::run(Workqueue*)
 
   if (!this->input_objects_->add_object(this->object_))
     {
+      // A base records each library once: only a damaged record names
+      // one that the link already has.
+      if (this->object_->is_incremental())
+	varn_fallback(_("%s: shared library recorded twice in the previous "
+			"output; relink with --incremental-full"),
+		      this->object_->name().c_str());
       this->object_->discard_decompressed_sections();
       varn_assert(this->sd_ != NULL);
       delete this->sd_;

@@ -173,6 +173,7 @@ Layout::clean_up_after_relaxation()
       if (os->section_offsets_need_adjustment())
 	os->adjust_section_offsets();
       os->reset_address_and_file_offset();
+      os->reset_out_shndx();
     }
 
   for (Output_data* od : this->special_output_list_)

@@ -430,7 +430,13 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	    len = shdr.get_sh_size();
 	  if (len == 0)
 	    continue;
-	  varn_assert(output_offset + len <= extent_size);
+	  // Layout gave the section its room; a damaged object refused
+	  // already (--noinhibit-exec goes on) can be read otherwise now.
+	  if (output_offset + len > extent_size)
+	    {
+	      varn_assert(parameters->errors()->error_count() > 0);
+	      continue;
+	    }
 	  unsigned char* view;
 	  if (postprocessed)
 	    {
@@ -523,8 +529,15 @@ Sized_relobj_file<size, big_endian>::do_relocate(const Symbol_table* symtab,
 	    = this->get_view(shdr.get_sh_offset(), sh_size, true, false);
 	  size_t reloc_count = sh_size / reloc_size;
 
-	  varn_assert(!whole_section[data_shndx]
-		      || this->relocs_must_follow_section_writes());
+	  // Only a damaged object, refused already (--noinhibit-exec goes
+	  // on), has relocations for contents its output section writes
+	  // itself that layout did not expect.
+	  if (whole_section[data_shndx]
+	      && !this->relocs_must_follow_section_writes())
+	    {
+	      varn_assert(parameters->errors()->error_count() > 0);
+	      continue;
+	    }
 
 	  Relocate_info<size, big_endian> relinfo;
 	  relinfo.symtab = symtab;

@@ -214,10 +214,7 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
 		// Folded code is reached through the section kept in its
 		// place.
 		varn_assert(os == NULL);
-		Section_id folded = this->icf_->get_folded_section(relobj,
-								   shndx);
-		relobj = const_cast<Relobj*>(folded.first);
-		shndx = folded.second;
+		this->follow_folded_section(&relobj, &shndx);
 		os = relobj->output_section(shndx);
 	      }
 
@@ -255,6 +252,12 @@ Symbol_table::compute_final_value(const Sized_symbol<size>* sym,
     case Symbol::IN_OUTPUT_DATA:
       {
 	Output_data* od = sym->output_data();
+	// Data that a script discarded (a GOT, say) has no place.
+	if (!od->is_address_valid())
+	  {
+	    *pstatus = CFVS_NO_OUTPUT_SECTION;
+	    return 0;
+	  }
 	value = sym->value();
 	if (sym->type() != elfcpp::STT_TLS)
 	  value += od->address();
@@ -429,13 +432,7 @@ Symbol_table::sized_write_globals(const Stringpool* sympool,
 		else
 		  {
 		    Relobj* relobj = static_cast<Relobj*>(symobj);
-		    if (this->is_section_folded(relobj, in_shndx))
-		      {
-			Section_id folded
-			  = this->icf_->get_folded_section(relobj, in_shndx);
-			relobj = const_cast<Relobj*>(folded.first);
-			in_shndx = folded.second;
-		      }
+		    this->follow_folded_section(&relobj, &in_shndx);
 		    Output_section* os = relobj->output_section(in_shndx);
 		    varn_assert(os != NULL);
 		    shndx = os->out_shndx();

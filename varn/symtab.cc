@@ -503,8 +503,16 @@ Symbol::set_output_section(Output_section* os)
   switch (this->source_)
     {
     case FROM_OBJECT:
-    case IN_OUTPUT_DATA:
       varn_assert(this->output_section() == os);
+      break;
+    case IN_OUTPUT_DATA:
+      // A script that assigns the symbol again in another section moves
+      // it there.
+      if (this->output_section() != os)
+	{
+	  this->u_.in_output_data.output_data = os;
+	  this->u_.in_output_data.offset_is_from_end = false;
+	}
       break;
     case IS_CONSTANT:
       this->source_ = IN_OUTPUT_DATA;
@@ -622,6 +630,17 @@ Symbol_table::is_section_folded(Relobj* obj, unsigned int shndx) const
   return (parameters->options().icf_enabled()
 	  && this->icf_ != NULL
 	  && this->icf_->is_section_folded(obj, shndx));
+}
+
+void
+Symbol_table::follow_folded_section(Relobj** pobj,
+				    unsigned int* pshndx) const
+{
+  if (!this->is_section_folded(*pobj, *pshndx))
+    return;
+  Section_id folded = this->icf_->get_folded_section(*pobj, *pshndx);
+  *pobj = const_cast<Relobj*>(folded.first);
+  *pshndx = folded.second;
 }
 
 Dynobj*
@@ -1008,8 +1027,6 @@ Symbol_table::add_from_dynobj(Dynobj* dynobj, const unsigned char* syms,
       return;
     }
 
-  if (parameters->incremental_update())
-    versym = NULL;
   if (versym != NULL && versym_size / 2 < count)
     {
       dynobj->error(_("too few symbol versions"));
@@ -1182,15 +1199,21 @@ Symbol_table::add_from_pluginobj(Object* obj, const char* name,
 template<int size, bool big_endian>
 Sized_symbol<size>*
 Symbol_table::add_from_incrobj(Object* obj, const char* name,
-			       const char* ver,
+			       const char* ver, bool is_default_version,
 			       elfcpp::Sym<size, big_endian>* sym)
 {
   unsigned int st_shndx = sym->get_st_shndx();
   bool is_ordinary = st_shndx < elfcpp::SHN_LORESERVE;
   Stringpool::Key name_key;
   name = this->namepool_.add(name, true, &name_key);
-  return this->add_from_object(obj, name, name_key, ver, 0, false, *sym,
-			       st_shndx, is_ordinary, st_shndx);
+  Stringpool::Key ver_key = 0;
+  if (ver != NULL)
+    ver = this->namepool_.add(ver, true, &ver_key);
+  else
+    is_default_version = false;
+  return this->add_from_object(obj, name, name_key, ver, ver_key,
+			       is_default_version, *sym, st_shndx,
+			       is_ordinary, st_shndx);
 }
 
 // The order of weak-alias candidates: section, value, weak first, name.
@@ -1691,11 +1714,11 @@ Symbol_table::define_default_version(Sized_symbol<size>* sym,
   if (symdef == sym)
     return;
 
+  // The default entry has a version already: another one, or this one
+  // given to an object's reference by an earlier definition of the
+  // linker's or a script's.
   if (symdef->version() != NULL)
-    {
-      varn_assert(symdef->version() != sym->version());
-      return;
-    }
+    return;
 
   if (sym->visibility() != elfcpp::STV_DEFAULT && sym->is_from_dynobj())
     return;
@@ -1975,7 +1998,7 @@ define_standard_symbols(Symbol_table* symtab, const Layout* layout)
       elfcpp::Sym<size, big_endian>*);					\
   template Sized_symbol<size>*						\
   Symbol_table::add_from_incrobj<size, big_endian>(			\
-      Object*, const char*, const char*,				\
+      Object*, const char*, const char*, bool,				\
       elfcpp::Sym<size, big_endian>*);					\
   template void								\
   Symbol_table::define_default_version<size, big_endian>(		\

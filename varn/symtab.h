@@ -876,6 +876,11 @@ class Symbol_table
   bool
   is_section_folded(Relobj* obj, unsigned int shndx) const;
 
+  // Moves *POBJ and *PSHNDX to the section kept in place of a folded
+  // one; leaves any other section as it is.
+  void
+  follow_folded_section(Relobj** pobj, unsigned int* pshndx) const;
+
   Dynobj*
   get_copy_source(const Symbol* sym) const;
 
@@ -926,6 +931,7 @@ class Symbol_table
   template<int size, bool big_endian>
   Sized_symbol<size>*
   add_from_incrobj(Object* obj, const char* name, const char* ver,
+		   bool is_default_version,
 		   elfcpp::Sym<size, big_endian>* sym);
 
   template<int size>

@@ -18,6 +18,11 @@
   __attribute__((__format__(__printf__, fmt, first)))
 #define VARN_ATTRIBUTE_NORETURN __attribute__((__noreturn__))
 
+namespace korvo_common
+{
+class Replacement_file;
+}
+
 namespace varn
 {
 
@@ -59,6 +64,24 @@ standard_output_written();
 // is removed when the link fails.
 extern void
 record_output_file_opened(const char* filename);
+
+// From now on a complete new output is renamed over the old one only at
+// the end of the run (varn_exit), after the link map and every other
+// output, so that a run failing late leaves the old output as it was.
+extern void
+defer_output_renames();
+
+// Hands the complete new file TMP to the end of the run, which renames it
+// over FINAL when the run succeeds and removes it otherwise; false when
+// renames are not deferred (the caller renames it then).
+extern bool
+defer_output_rename(const std::string& tmp, const char* final);
+
+// The same for a side file of the run (map, symbol counts), written and
+// closed: moved into place just before the output; false when renames
+// are not deferred or FILE was written in place (the caller commits it).
+extern bool
+defer_side_file_rename(korvo_common::Replacement_file* file);
 
 // Out of memory: reports with a plain write and exits.
 extern void

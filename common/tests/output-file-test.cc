@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <set>
@@ -144,6 +145,47 @@ TEST(ReplacementFile, UnfinishedFilesGoAtExit)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::set<std::string>{"out"}, entries(d.path()));
+    EXPECT_EQ("old", read_file(d.file("out")));
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP remove the unfinished files and directories
+// (with what they hold) and the process dies by the signal; a signal the
+// parent set to be ignored stays ignored.
+TEST(ReplacementFile, SignalsRemoveUnfinishedFiles)
+{
+  TempDir d;
+  write_file(d.file("out"), "old");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, 0})
+  {
+    SCOPED_TRACE(sig);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+      if (sig == 0)
+        signal(SIGHUP, SIG_IGN);
+      static Replacement_file r;
+      std::string tree;
+      if (!r.open(d.file("out")) ||
+          !korvo_common::create_unfinished_directory(d.file("stXXXXXX"),
+                                                     &tree) ||
+          mkdir((tree + "/inner").c_str(), 0755) != 0)
+        _exit(2);
+      put(r.path(), "half");
+      put(tree + "/member.o", "x");
+      put(tree + "/inner/member.o", "y");
+      raise(sig == 0 ? SIGHUP : sig);
+      // Only the ignored signal gets here; the files go at exit.
+      exit(entries(d.path()).size() == 3 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (sig == 0)
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_EQ(std::set<std::string>{"out"}, entries(d.path()));
     EXPECT_EQ("old", read_file(d.file("out")));
   }

@@ -10,9 +10,11 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <csignal>
 #include <string>
 
 using namespace llvm;
@@ -156,11 +158,13 @@ static void DumpInput(StringRef Filename) {
   std::unique_ptr<ObjectFile> Obj = std::move(*ObjOrErr);
 
   // Problems inside the data are reported and the dump goes on.
-  std::unique_ptr<DIContext> DICtx = DWARFContext::create(
+  std::unique_ptr<DWARFContext> DICtx = DWARFContext::create(
       *Obj, DWARFContext::ProcessDebugRelocations::Process, nullptr, "",
       WithColor::defaultErrorHandler, WithColor::defaultWarningHandler);
 
   if (Address == -1ULL) {
+    // Registers by their names where LLVM knows the target (not Korvo).
+    consumeError(DICtx->loadRegisterInfo(*Obj));
     outs() << Filename << ":\tfile format " << Obj->getFileFormatName()
            << "\n\n";
     DIDumpOptions Opts;
@@ -213,6 +217,9 @@ int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
   korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv, "llvm dwarf dumper\n");
+  // The targets' register names for the dumps.
+  InitializeAllTargetInfos();
+  InitializeAllTargetMCs();
 
   // Defaults to a.out if no filenames specified.
   if (InputFilenames.size() == 0)
@@ -220,7 +227,8 @@ int main(int argc, char **argv) {
 
   // Malformed debug information can crash the reader: such an input is
   // reported and skipped like the others. Output that cannot be written
-  // ends the run.
+  // ends the run; a closed pipe is such a write error, not a crash.
+  signal(SIGPIPE, SIG_IGN);
   for (const std::string &F : InputFilenames) {
     int Status = korvo_tools::runIsolated([&] {
       DumpInput(F);

@@ -13,6 +13,7 @@
 #include "llvm/Object/ObjectFile.h"
 #include "llvm/Object/SymbolSize.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/DynamicLibrary.h"
 #include "llvm/Support/Memory.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
@@ -44,7 +45,8 @@ static StringRef ProgramName;
 namespace {
 
 // Memory for the loader: read, write and execute rights on every block,
-// no alignment applied, no outside function found by name.
+// no alignment applied, no outside function found by name. Outside symbols
+// come from the process (the inherited lookup).
 class TrivialMemoryManager : public RTDyldMemoryManager {
 public:
   SmallVector<sys::MemoryBlock, 16> FunctionMemory;
@@ -245,7 +247,10 @@ static int executeInput() {
     Objects.push_back(std::move(Obj));
   }
 
+  // An unresolved symbol leaves code unrelocated: it must never run.
   Dyld.resolveRelocations();
+  if (Dyld.hasError())
+    return ::Error(Dyld.getErrorString());
   MemMgr.invalidateInstructionCache();
 
   void *MainAddress = Dyld.getSymbolLocalAddress(EntryPoint);
@@ -274,6 +279,8 @@ int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
   ProgramName = argv[0];
   cl::ParseCommandLineOptions(argc, argv, "llvm MC-JIT tool\n");
+  // The loaded code calls into this process and its C library.
+  sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
 
   switch (Action) {
   case AC_Execute:

@@ -3,6 +3,7 @@
 
 #include "llvm/Object/COFF.h"
 #include "llvm/ObjectYAML/COFFYAML.h"
+#include "llvm/ObjectYAML/yaml2obj.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/YAMLTraits.h"
 
@@ -81,6 +82,61 @@ TEST(Dbginfoprint, DumpsEachInputAndGoesOnAfterBadOnes) {
   run_result_t A = runIn(D, "dbginfoprint", {"--debug-dump=line"});
   EXPECT_EQ(A.out.rfind("a.out:\tfile format elf64-x86-64\n\n", 0), 0u);
   EXPECT_NE(A.out.find("\n.debug_line contents:\n"), std::string::npos);
+}
+
+// Register numbers mean different registers on each target: the dump
+// names them as the object's target does.
+TEST(Dbginfoprint, RegistersByTheirNames) {
+  TempDir D;
+  D.write("r.c", "volatile int sink;\n"
+                 "__attribute__((noinline)) int f(int a, int b) {\n"
+                 "  sink = a;\n"
+                 "  sink = b;\n"
+                 "  return a * b;\n"
+                 "}\n");
+  struct {
+    const char *Triple;
+    std::vector<std::string> Expected;
+  } Cases[] = {
+      {"x86_64-linux-gnu",
+       {"(DW_OP_reg7 RSP)", "(DW_OP_reg5 RDI)", "DW_CFA_def_cfa: RSP +8\n",
+        "CFA=RSP+8: RIP=[CFA-8]\n"}},
+      {"i686-linux-gnu",
+       {"(DW_OP_reg4 ESP)", "DW_CFA_def_cfa: ESP +4\n",
+        "CFA=ESP+4: EIP=[CFA-4]\n"}},
+      {"arm-linux-gnueabihf",
+       {"(DW_OP_reg13 SP)", "(DW_OP_reg0 R0)", "DW_CFA_def_cfa: SP +0\n"}},
+  };
+  for (const auto &C : Cases) {
+    run_result_t Cc = runIn(D, "clang", {"-target", C.Triple, "-O2",
+                                         "-gdwarf-4", "-c", "r.c", "-o", "r.o"});
+    ASSERT_EQ(Cc.status, 0) << Cc.err;
+    run_result_t R = runIn(D, "dbginfoprint", {"r.o"});
+    EXPECT_EQ(R.status, 0) << C.Triple << R.err;
+    for (const std::string &E : C.Expected)
+      EXPECT_NE(R.out.find(E), std::string::npos) << C.Triple << ": " << E;
+    EXPECT_EQ(R.out.find("CFA=reg"), std::string::npos) << C.Triple;
+  }
+}
+
+// A reader that has gone is a write error, reported once; the input is not
+// to blame and the inputs after it are not read.
+TEST(Dbginfoprint, ClosedPipeIsAWriteError) {
+  TempDir D;
+  // Far more DWARF text than a pipe holds.
+  std::string Src;
+  for (int I = 0; I < 1500; ++I)
+    Src += "int fn" + std::to_string(I) + "(int a, int b) { return a * " +
+           std::to_string(I) + " + b; }\n";
+  D.write("big.c", Src);
+  gcc(D, {"-O0", "-gdwarf-4", "-c", "big.c", "-o", "big.o"});
+  run_result_t R = runIn(
+      D, "/bin/sh",
+      {"-c", "{ \"$0\" --debug-dump=info big.o big.o; echo \"status $?\" >&2; "
+             "} | true",
+       bin_path("dbginfoprint")});
+  EXPECT_EQ(R.err, "dbginfoprint: error: cannot write standard output: "
+                   "Broken pipe\nstatus 1\n");
 }
 
 TEST(Dbginfoprint, SplitDwarfObjects) {
@@ -216,7 +272,11 @@ TEST(Yamlify, YamlDescribesEveryPartOfTheObject) {
       const llvm::COFFYAML::Relocation &YR = YS.Relocations[J++];
       EXPECT_EQ(YR.VirtualAddress, Rel.getOffset());
       EXPECT_EQ(YR.Type, Rel.getType());
-      EXPECT_EQ(YR.SymbolName, llvm::cantFail(Rel.getSymbol()->getName()));
+      if (YR.SymbolTableIndex)
+        EXPECT_EQ(*YR.SymbolTableIndex,
+                  (*Obj)->getCOFFRelocation(Rel)->SymbolTableIndex);
+      else
+        EXPECT_EQ(YR.SymbolName, llvm::cantFail(Rel.getSymbol()->getName()));
     }
     EXPECT_EQ(J, YS.Relocations.size());
   }
@@ -261,6 +321,92 @@ TEST(Yamlify, YamlDescribesEveryPartOfTheObject) {
   EXPECT_EQ(I, Y.Symbols.size());
   EXPECT_TRUE(SawSectionAux);
   EXPECT_TRUE(SawFile);
+}
+
+// Uninitialized data, and section symbols that share a name: each COMDAT
+// section of a constant or string has its own ".rdata" symbol, and a jump
+// table lies in yet another ".rdata".
+const char *const ComdatSource = R"(int zeros[64];
+double scale(double x) { return x * 2.5 + 0.75; }
+const char *name(int i) { return i ? "first" : "second"; }
+int sw(int i) {
+  switch (i) {
+  case 0: return 11; case 1: return zeros[3]; case 2: return 37;
+  case 3: return zeros[i]; case 4: return 99; case 5: return 7;
+  default: return 0;
+  }
+}
+)";
+
+TEST(Yamlify, RebuiltObjectHasTheSameSectionsAndRelocations) {
+  TempDir D;
+  D.write("c.c", ComdatSource);
+  // The i386 jump table relocates against its ".rdata" section symbol.
+  struct {
+    const char *Triple, *Zeros;
+    bool SharedName;
+  } Targets[] = {{"i686-pc-windows-msvc", "_zeros", true},
+                 {"x86_64-pc-windows-msvc", "zeros", false}};
+  for (const auto &T : Targets) {
+    const char *Triple = T.Triple;
+    run_result_t C = runIn(D, "clang", {"-target", Triple, "-O1", "-c", "c.c",
+                                        "-o", "c.obj"});
+    ASSERT_EQ(C.status, 0) << C.err;
+    std::string Bytes = read_file(D.file("c.obj"));
+    run_result_t R = runIn(D, "yamlify", {"c.obj"});
+    ASSERT_EQ(R.status, 0) << R.err;
+
+    // The object that the YAML describes, built by LLVM's own writer.
+    std::string Rebuilt;
+    llvm::raw_string_ostream OS(Rebuilt);
+    llvm::yaml::Input In(R.out);
+    std::string Diag;
+    ASSERT_TRUE(llvm::yaml::convertYAML(
+        In, OS, [&](const llvm::Twine &M) { Diag += M.str() + "\n"; }))
+        << Diag;
+    OS.flush();
+
+    auto Old = llvm::object::COFFObjectFile::create(
+        llvm::MemoryBufferRef(Bytes, "c.obj"));
+    auto New = llvm::object::COFFObjectFile::create(
+        llvm::MemoryBufferRef(Rebuilt, "rebuilt.obj"));
+    ASSERT_TRUE(Old && New);
+    auto OldSections = (*Old)->sections(), NewSections = (*New)->sections();
+    ASSERT_EQ(std::distance(OldSections.begin(), OldSections.end()),
+              std::distance(NewSections.begin(), NewSections.end()));
+    bool SawBss = false, SawSharedName = false;
+    auto N = NewSections.begin();
+    for (const llvm::object::SectionRef &O : OldSections) {
+      const llvm::object::coff_section *OldSec = (*Old)->getCOFFSection(O);
+      const llvm::object::coff_section *NewSec = (*New)->getCOFFSection(*N);
+      std::string Name(OldSec->Name, strnlen(OldSec->Name, 8));
+      EXPECT_EQ(NewSec->SizeOfRawData, OldSec->SizeOfRawData)
+          << Triple << " " << Name;
+      if (Name == ".bss") {
+        SawBss = true;
+        EXPECT_EQ(OldSec->SizeOfRawData, 256u) << Triple;
+      }
+      auto NR = N->relocations().begin();
+      for (const llvm::object::RelocationRef &OR : O.relocations()) {
+        ASSERT_NE(NR, N->relocations().end()) << Triple << " " << Name;
+        EXPECT_EQ(NR->getOffset(), OR.getOffset());
+        EXPECT_EQ(NR->getType(), OR.getType());
+        uint32_t Index = (*Old)->getCOFFRelocation(OR)->SymbolTableIndex;
+        EXPECT_EQ((*New)->getCOFFRelocation(*NR)->SymbolTableIndex, Index)
+            << Triple << " " << Name << " at " << OR.getOffset();
+        SawSharedName |= llvm::cantFail(OR.getSymbol()->getName()) == ".rdata";
+        ++NR;
+      }
+      EXPECT_EQ(NR, N->relocations().end());
+      ++N;
+    }
+    EXPECT_TRUE(SawBss) << Triple;
+    EXPECT_EQ(SawSharedName, T.SharedName) << Triple;
+    // Names that identify one symbol stay names.
+    EXPECT_NE(R.out.find("SymbolName:      " + std::string(T.Zeros) + "\n"),
+              std::string::npos)
+        << Triple;
+  }
 }
 
 TEST(Yamlify, AlignmentBitsZeroGiveNoAlignment) {
@@ -376,6 +522,40 @@ TEST(Dynloadcheck, ExecutesTheEntryOfTheSecondInput) {
   run_result_t Text = runIn(In.D, "dynloadcheck", {"h.c"});
   EXPECT_EQ(Text.status, 1);
   EXPECT_EQ(Text.err.rfind("dynloadcheck: error: ", 0), 0u);
+}
+
+TEST(Dynloadcheck, CallsIntoTheCLibrary) {
+  TempDir D{"dynload"};
+  D.write("p.c", "#include <stdio.h>\n"
+                 "#include <string.h>\n"
+                 "int main(void) {\n"
+                 "  fputs(\"to stderr\\n\", stderr);\n"
+                 "  printf(\"hello %d\\n\", (int)strlen(\"1234567\"));\n"
+                 "  return 7;\n"
+                 "}\n");
+  D.write("u.c", "int absent_function(int);\n"
+                 "int main(void) { return absent_function(3); }\n");
+  // Objects of the host compiler and of ours.
+  for (const char *Cc : {"/usr/bin/gcc", "clang"}) {
+    for (const char *F : {"p", "u"}) {
+      run_result_t C = runIn(D, Cc, {"-c", std::string(F) + ".c", "-o",
+                                     std::string(F) + ".o"});
+      ASSERT_EQ(C.status, 0) << Cc << C.err;
+    }
+    run_result_t R = runIn(D, "dynloadcheck", {"-entry=main", "p.o"});
+    EXPECT_EQ(R.status, 7) << Cc << R.err;
+    EXPECT_EQ(R.out, "hello 7\n") << Cc;
+    EXPECT_EQ(R.err.rfind("loaded 'main' at: 0x", 0), 0u) << Cc << R.err;
+    EXPECT_NE(R.err.find("\nto stderr\n"), std::string::npos) << Cc << R.err;
+
+    // An unresolved symbol is an error naming it; nothing runs.
+    run_result_t U = runIn(D, "dynloadcheck", {"-entry=main", "u.o"});
+    EXPECT_EQ(U.status, 1) << Cc << U.err;
+    EXPECT_EQ(U.out, "");
+    EXPECT_EQ(U.err.rfind("dynloadcheck: error: ", 0), 0u) << Cc << U.err;
+    EXPECT_NE(U.err.find("absent_function"), std::string::npos) << U.err;
+    EXPECT_EQ(U.err.find("loaded '"), std::string::npos) << U.err;
+  }
 }
 
 TEST(Dynloadcheck, PrintsLineInformation) {

@@ -21,6 +21,32 @@ bool COFFDumper::check(Error E) {
   return false;
 }
 
+// The auxiliary records follow the symbol inside the table (which lies
+// inside the file); the reader takes their count on trust, and a walk past
+// the table's end never ends.
+static bool auxRunsPast(const COFFObjectFile &Obj, COFFSymbolRef Symbol) {
+  return Obj.getSymbolIndex(Symbol) + 1 + Symbol.getNumberOfAuxSymbols() >
+         Obj.getNumberOfSymbols();
+}
+
+bool COFFDumper::nameIsUnique(StringRef Name) {
+  if (!SymbolNamesCounted) {
+    SymbolNamesCounted = true;
+    // Broken names and records are the symbol walk's errors.
+    for (const SymbolRef &S : Obj.symbols()) {
+      COFFSymbolRef Symbol = Obj.getCOFFSymbol(S);
+      Expected<StringRef> N = Obj.getSymbolName(Symbol);
+      if (N)
+        ++SymbolNameCount[*N];
+      else
+        consumeError(N.takeError());
+      if (auxRunsPast(Obj, Symbol))
+        break;
+    }
+  }
+  return !Name.empty() && SymbolNameCount.lookup(Name) == 1;
+}
+
 COFFDumper::COFFDumper(const COFFObjectFile &Obj) : Obj(Obj) {
   dumpHeader();
   if (dumpSections())
@@ -41,6 +67,8 @@ bool COFFDumper::dumpSections() {
     // as their "/offset" reference.
     Sec.Name = StringRef(Sect->Name, strnlen(Sect->Name, COFF::NameSize));
     Sec.Header.Characteristics = Sect->Characteristics;
+    // Uninitialized data has a size but no contents.
+    Sec.Header.SizeOfRawData = Sect->SizeOfRawData;
     unsigned AlignBits = (Sect->Characteristics >> 20) & 0xF;
     Sec.Alignment = AlignBits ? 1U << (AlignBits - 1) : 0;
 
@@ -68,7 +96,12 @@ bool COFFDumper::dumpSections() {
       Expected<StringRef> Name = Sym->getName();
       if (!Name)
         return check(Name.takeError());
-      Rel.SymbolName = *Name;
+      // A name that several symbols share (the section symbols of COMDAT
+      // sections) or none at all stands for no one symbol: the index does.
+      if (nameIsUnique(*Name))
+        Rel.SymbolName = *Name;
+      else
+        Rel.SymbolTableIndex = Reloc->SymbolTableIndex;
       Rel.VirtualAddress = Reloc->VirtualAddress;
       Rel.Type = Reloc->Type;
       Sec.Relocations.push_back(Rel);
@@ -140,14 +173,11 @@ bool COFFDumper::dumpSymbols() {
     Sym.Header.SectionNumber = int16_t(Symbol.getSectionNumber());
     Sym.Header.NumberOfAuxSymbols = Symbol.getNumberOfAuxSymbols();
 
-    // The auxiliary records follow the symbol inside the table (which lies
-    // inside the file); the reader takes their count on trust.
-    uint64_t Index = Obj.getSymbolIndex(Symbol);
-    if (Index + 1 + Symbol.getNumberOfAuxSymbols() > Obj.getNumberOfSymbols())
+    if (auxRunsPast(Obj, Symbol))
       return check(createStringError(
           object_error::parse_failed,
           "the auxiliary records of symbol %llu run past the symbol table",
-          (unsigned long long)Index));
+          (unsigned long long)Obj.getSymbolIndex(Symbol)));
 
     // The auxiliary records as the typed field that the storage class
     // calls for; records of other symbols have no field and are left out.

@@ -1,6 +1,7 @@
 // Fills the YAML description of a COFF object.
 #pragma once
 
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Object/COFF.h"
 #include "llvm/ObjectYAML/COFFYAML.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -14,6 +15,10 @@ class COFFDumper {
   const llvm::object::COFFObjectFile &Obj;
   llvm::COFFYAML::Object YAMLObj;
   llvm::Error Err = llvm::Error::success();
+  // How many symbols bear each name, counted at the first relocation.
+  llvm::StringMap<unsigned> SymbolNameCount;
+  bool SymbolNamesCounted = false;
+  bool nameIsUnique(llvm::StringRef Name);
   void dumpHeader();
   bool dumpSections();
   bool dumpSymbols();

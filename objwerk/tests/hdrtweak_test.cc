@@ -74,11 +74,24 @@ namespace
     run_result_t r = run("hdrtweak", {"--output-mach", "x86-64", "x.o"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(korvo::testing::read_file(path), obj64);
-    // ... but a type change asked for with it is still made.
+    // ... but a type or OS/ABI change asked for with it is still made
+    // (dropping it would report success for a change never made), and
+    // the input conditions still hold.
     r = run("hdrtweak", {"--output-mach", "x86_64", "--output-type", "exec", "x.o"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(differences(obj64, korvo::testing::read_file(path)),
               std::vector<size_t>{16});
+    path = dir.write("x.o", obj64);
+    r = run("hdrtweak", {"--output-mach", "x86-64", "--output-osabi", "FreeBSD", "x.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(differences(obj64, korvo::testing::read_file(path)),
+              std::vector<size_t>{7});
+    path = dir.write("x.o", obj64);
+    r = run("hdrtweak", {"--input-type", "dyn", "--output-mach", "x86-64",
+                         "--output-type", "exec", "x.o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hdrtweak: Error: x.o: Unmatched e_type: 1 is not 3\n");
+    EXPECT_EQ(korvo::testing::read_file(path), obj64);
 
     path = dir.write("x.o", obj64);
     r = run("hdrtweak", {"--input-mach", "x86-64", "--output-mach", "L1OM", "x.o"});

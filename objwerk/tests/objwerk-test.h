@@ -102,6 +102,12 @@ namespace objwerk_test
       return obj;
     }
 
+    /// The names in the scratch directory, sorted.
+    std::vector<std::string> listing() const
+    {
+      return lines(korvo::testing::run_program("/bin/ls", {"-A", dir.path()}).out);
+    }
+
     run_result_t run(const std::string &program,
                      const std::vector<std::string> &args,
                      const std::string &input = "")

@@ -7,6 +7,7 @@
 #include "objwerk-test.h"
 #include "stabs-listing.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -318,40 +319,49 @@ namespace
     EXPECT_NE(r.err.find("ren3:2: missing new symbol name"), std::string::npos)
       << r.err;
 
-    // A symbol that a relocation names is kept, with status 1; the other
-    // changes are written, by both programs.
+    // A symbol that a relocation names is kept, with status 1: the run
+    // failed, so neither program writes anything. An input stripped in
+    // place stays as it was, as does an old output; a new one is not made.
     r = run("recast", {"-N", "used_here", "-N", "s", "a.o", "y.o"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not stripping symbol `used_here' because it is "
                          "named in a relocation"),
               std::string::npos) << r.err;
-    compile("k", "int used_here; int f(void){return used_here;}\n"
-                 "__attribute__((used)) static int s(void){return 2;}\n",
-            {"-g"});
-    std::vector<elf_reloc> code_relocs;
-    for (const elf_reloc &x : read_elf(dir.file("k.o")).relocs)
-      if (std::get<0>(x).compare(0, 7, ".debug_") != 0)
-        code_relocs.push_back(x);
-    ASSERT_FALSE(code_relocs.empty());
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"recast", "-N", "used_here", "-N", "s",
-                                   "-g", "k.o", "y.o"},
-          std::vector<std::string>{"strip", "-N", "used_here", "-N", "s",
-                                   "-g", "k.o", "-o", "y.o"}})
+    EXPECT_FALSE(file_exists(dir.file("y.o")));
+    const std::string input = slurp(dir.file("a.o"));
+    const std::vector<std::string> before = listing();
+    const struct
     {
+      const char *program;
+      std::vector<std::string> args;
+      const char *old_output;
+    } cases[] = {
+      {"recast", {"-N", "used_here", "-g", "a.o", "y.o"}, nullptr},
+      {"recast", {"-N", "used_here", "-g", "a.o", "y.o"}, "old y.o"},
+      {"recast", {"-N", "used_here", "-g", "a.o"}, nullptr},
+      {"strip", {"-N", "used_here", "-g", "a.o", "-o", "y.o"}, nullptr},
+      {"strip", {"-N", "used_here", "-g", "a.o", "-o", "y.o"}, "old y.o"},
+      {"strip", {"-N", "used_here", "a.o"}, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(std::string(c.program) + " " + c.args.back() +
+                   (c.old_output ? " over an old file" : ""));
       unlink(dir.file("y.o").c_str());
-      r = run(args[0], {args.begin() + 1, args.end()});
-      EXPECT_EQ(r.status, 1) << args[0];
+      if (c.old_output)
+        dir.write("y.o", c.old_output);
+      r = run(c.program, c.args);
+      EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find("not stripping symbol `used_here'"),
                 std::string::npos) << r.err;
-      elf_view v = read_elf(dir.file("y.o"));
-      ASSERT_TRUE(v.ok) << args[0];
-      EXPECT_NE(std::find(v.symbols.begin(), v.symbols.end(), "used_here"),
-                v.symbols.end());
-      EXPECT_EQ(std::find(v.symbols.begin(), v.symbols.end(), "s"),
-                v.symbols.end());
-      EXPECT_EQ(v.sections.count(".debug_info"), 0u);
-      EXPECT_EQ(v.relocs, code_relocs) << args[0];
+      EXPECT_EQ(slurp(dir.file("a.o")), input);
+      if (c.old_output)
+        EXPECT_EQ(slurp(dir.file("y.o")), c.old_output);
+      else
+        EXPECT_FALSE(file_exists(dir.file("y.o")));
+      std::vector<std::string> after = listing();
+      after.erase(std::remove(after.begin(), after.end(), "y.o"), after.end());
+      EXPECT_EQ(after, before);
     }
   }
 
@@ -401,6 +411,126 @@ namespace
     EXPECT_EQ(bin.substr(0, 16), std::string(16, '\1'));
     EXPECT_EQ(bin.substr(16, 0xff0), std::string(0xff0, '\xff'));
     EXPECT_EQ(bin.substr(0x1000), std::string(4, '\2'));
+  }
+
+  // The new file an output is written to never shows: formats that carry
+  // a file name carry the output's, so runs with the same arguments write
+  // the same bytes, and messages name the output the user gave.
+  TEST_F(Recast, OutputsAndMessagesNameTheOutput)
+  {
+    compile("p", c_source);
+    std::string first_srec, first_sym;
+    for (int i = 0; i < 2; i++)
+    {
+      ASSERT_EQ(run("recast", {"-O", "srec", "p.o", "out.srec"}).status, 0);
+      ASSERT_EQ(run("recast", {"-O", "symbolsrec", "p.o", "out.sym"}).status,
+                0);
+      ASSERT_EQ(run("recast", {"-O", "srec", "p.o", "copy" + std::to_string(i)}).status,
+                0);
+      if (i == 0)
+      {
+        first_srec = slurp(dir.file("out.srec"));
+        first_sym = slurp(dir.file("out.sym"));
+      }
+    }
+    EXPECT_EQ(slurp(dir.file("out.srec")), first_srec);
+    EXPECT_EQ(slurp(dir.file("out.sym")), first_sym);
+    // S0: the count, address 0000, the name in hexadecimal, the checksum.
+    EXPECT_EQ(lines(slurp(dir.file("out.srec")))[0], "S00B00006F75742E73726563C1\r");
+    EXPECT_EQ(lines(slurp(dir.file("out.sym")))[0], "$$ out.sym\r");
+    std::vector<std::string> copy0 = lines(slurp(dir.file("copy0")));
+    std::vector<std::string> copy1 = lines(slurp(dir.file("copy1")));
+    ASSERT_GT(copy0.size(), 2u);
+    EXPECT_EQ(copy0[0], "S0080000636F7079300C\r");
+    EXPECT_EQ(std::vector<std::string>(copy0.begin() + 1, copy0.end()),
+              std::vector<std::string>(copy1.begin() + 1, copy1.end()));
+
+    const struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      std::string err;
+    } failures[] = {
+      {"recast", {"-O", "srec", "p.o", "no/dir/x.srec"},
+       "recast:no/dir/x.srec: No such file or directory\n"},
+      {"strip", {"p.o", "-o", "no/dir/x.o"},
+       "strip:no/dir/x.o: No such file or directory\n"},
+      {"recast", {"-O", "tekhex", "p.o", "o.tek"},
+       "recast:o.tek[.comment]: nonrepresentable section on output\n"},
+    };
+    for (const auto &f : failures)
+    {
+      run_result_t r = run(f.program, f.args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.substr(0, f.err.size()), f.err);
+      EXPECT_FALSE(file_exists(dir.file(f.args.back())));
+    }
+    // Verbose copies name both files.
+    run_result_t r = run("strip", {"-v", "-g", "p.o", "-o", "q.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("to `q.o'"), std::string::npos) << r.out;
+    compile("m", "int m(void){return 1;}\n");
+    ASSERT_EQ(run("shelver", {"rc", "l.a", "m.o"}).status, 0);
+    r = run("recast", {"-v", "l.a", "l2.a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("to `l2.a(m.o)'"), std::string::npos) << r.out;
+    for (const std::string &name : listing())
+      EXPECT_NE(name.compare(0, 2, "st"), 0) << name;
+  }
+
+  // A new output gets the mode of a newly created file, with execute
+  // permission for an executable; an output that replaces a file keeps
+  // that file's mode, also when written in place.
+  TEST_F(Recast, ModesOfNewAndReplacedOutputs)
+  {
+    compile("p", c_source);
+    ASSERT_EQ(korvo::testing::run_program(
+                "/usr/bin/gcc", {dir.file("p.o"), "-o", dir.file("p")}).status,
+              0);
+    const mode_t old_mask = umask(022);
+    const struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      const char *output;
+      mode_t old_mode;  // 0: no old file
+      mode_t mode;
+    } cases[] = {
+      {"recast", {"p.o", "new.o"}, "new.o", 0, 0644},
+      {"recast", {"p", "new"}, "new", 0, 0755},
+      {"recast", {"-O", "srec", "p", "new.srec"}, "new.srec", 0, 0644},
+      {"strip", {"-o", "new", "p"}, "new", 0, 0755},
+      {"strip", {"-g", "-o", "new.o", "p.o"}, "new.o", 0, 0644},
+      {"recast", {"p", "old"}, "old", 0604, 0604},
+      {"recast", {"p.o", "old"}, "old", 0750, 0750},
+      {"strip", {"-o", "old", "p"}, "old", 0640, 0640},
+      {"strip", {"old"}, "old", 0700, 0700},
+      {"strip", {"-g", "old"}, "old", 0604, 0604},
+    };
+    for (const auto &c : cases)
+    {
+      std::string trace = c.program;
+      for (const std::string &a : c.args)
+        trace += " " + a;
+      SCOPED_TRACE(trace);
+      const std::string out = dir.file(c.output);
+      unlink(out.c_str());
+      if (c.old_mode != 0)
+      {
+        // An executable to strip in place, else an old file to replace.
+        if (c.args.size() <= 2)
+          copy_of(dir.file("p"), c.output);
+        else
+          dir.write(c.output, "old");
+        chmod(out.c_str(), c.old_mode);
+      }
+      run_result_t r = run(c.program, c.args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      struct stat st;
+      ASSERT_EQ(stat(out.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    umask(old_mask);
   }
 
   TEST_F(Recast, OnlyKeepDebug)
@@ -654,6 +784,89 @@ namespace
     v = read_ar(dir.file("out.a"));
     EXPECT_FALSE(v.has_map);
     EXPECT_EQ(v.members.size(), 3u);
+  }
+
+  // A 64-bit FNV-1a hash, for comparing outputs with the bytes today's
+  // programs write.
+  std::string fnv1a(const std::string &bytes)
+  {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes)
+      h = (h ^ c) * 0x100000001b3ull;
+    char out[20];
+    snprintf(out, sizeof out, "%016llx", (unsigned long long)h);
+    return out;
+  }
+
+  // Stripping archives of objects with groups, debugging sections and
+  // relocations, with a member that is not an object and two members of
+  // one name: the members' sections go as the options say, and the
+  // archives are byte for byte those today's programs write.
+  TEST_F(Recast, StrippedArchivesMatchTodaysBytes)
+  {
+    auto object = [](int i) {
+      std::string n = std::to_string(i);
+      char hex[3];
+      snprintf(hex, sizeof hex, "%02x", i);
+      std::string x = hex;
+      return korvo_test::build_elf_object(
+        std::string("section .group group link=.symtab info=1 entsize=4 "
+                    "hex=01000000020000000300000004000000\n") +
+        "section .text.g progbits flags=axG hex=e800000000c3\n"
+        "section .debug_info.g progbits flags=G hex=0102030405\n"
+        "section .data.g progbits flags=waG hex=" + x + "000000\n"
+        "section .text progbits flags=ax hex=b8" + x + "000000c3\n"
+        "section .data progbits flags=wa hex=2a000000\n"
+        "section .debug_info progbits hex=0700000004000000000008" + x + "\n"
+        "section .debug_abbrev progbits hex=00\n"
+        "section .debug_str progbits flags=MS str=producer\\0\n"
+        "section .note.GNU-stack progbits\n"
+        "symbol g_" + n + " section=.text.g bind=weak type=func\n"
+        "symbol f_" + n + " section=.text size=6 type=func\n"
+        "symbol d_" + n + " section=.data size=4 type=object\n"
+        "symbol u section=undef\n"
+        "reloc .text.g 1 u 4 -4\n"
+        "reloc .text 1 d_" + n + " 10 0\n"
+        "reloc .debug_info 8 f_" + n + " 1 0\n");
+    };
+    std::vector<ar_member> members;
+    for (int i = 0; i < 40; i++)
+    {
+      std::vector<uint8_t> o = object(i);
+      members.push_back({i == 7 ? "m1.o" : "m" + std::to_string(i) + ".o",
+                         std::string(o.begin(), o.end())});
+    }
+    members.push_back({"notes.txt", "plain text\n"});
+    korvo::testing::write_file(dir.file("in.a"), make_archive(members));
+
+    struct
+    {
+      std::vector<std::string> options;
+      const char *hash;
+    } cases[] = {
+      {{"-g"}, "bae27ab4dee400ed"},
+      {{"--strip-unneeded"}, "bae27ab4dee400ed"},
+      {{"-s"}, "60a36d4d969f1d85"},
+      {{"-g", "-R", ".data.g", "-K", "g_3"}, "25ced6f0889a64a1"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.options[0]);
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-D", "-o", "out.a", "in.a"});
+      run_result_t r = run("strip", args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "strip:in.a(notes.txt): Unable to recognise the format "
+                       "of file: file format not recognized\n");
+      std::string out = slurp(dir.file("out.a"));
+      EXPECT_EQ(fnv1a(out), c.hash);
+      ar_view v = read_ar(dir.file("out.a"));
+      ASSERT_EQ(v.members.size(), members.size());
+      EXPECT_EQ(v.members[7].name, "m1.o");
+      EXPECT_EQ(v.members.back().data, "plain text\n");
+      for (size_t i = 0; i + 1 < v.members.size(); i++)
+        EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+    }
   }
 
   TEST_F(Recast, ArchiveMemberNamesStayInside)

@@ -2,6 +2,7 @@
 // checked through libelf.
 #include "ar-view.h"
 #include "archive-writer.h"
+#include "elf-builder.h"
 #include "objwerk-test.h"
 
 #include <fcntl.h>
@@ -376,5 +377,122 @@ namespace
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(read_ar(dir.file("again.a")).has_map);
+  }
+}
+
+namespace
+{
+  // A 64-bit FNV-1a hash, for comparing archives with the bytes today's
+  // programs write.
+  uint64_t fnv1a(const std::string &bytes)
+  {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes)
+      h = (h ^ c) * 0x100000001b3ull;
+    return h;
+  }
+
+  class ShelverMany : public Utility
+  {
+  protected:
+    // NAME.o defining the function SYMBOL.
+    void member(const std::string &name, const std::string &symbol)
+    {
+      korvo_test::write_elf_object(
+        dir.file(name + ".o"),
+        "section .text progbits flags=ax hex=b801000000c3\n"
+        "section .data progbits flags=wa hex=2a000000\n"
+        "symbol " + symbol + " section=.text size=6 type=func\n"
+        "symbol " + symbol + "_data section=.data size=4 type=object\n");
+    }
+
+    std::string hash_of(const std::string &archive)
+    {
+      char h[20];
+      snprintf(h, sizeof h, "%016llx",
+               (unsigned long long)fnv1a(korvo::testing::read_file(dir.file(archive))));
+      return h;
+    }
+  };
+
+  // Many members added, replaced and appended, with and without positions,
+  // into normal and thin archives: the members end where they must, and
+  // the archives are byte for byte those today's programs write.
+  TEST_F(ShelverMany, AddingAndReplacingKeepOrderAndBytes)
+  {
+    std::vector<std::string> files, names;
+    for (int i = 0; i < 300; i++)
+    {
+      char n[8];
+      snprintf(n, sizeof n, "m%03d", i);
+      member(n, std::string("f_") + n);
+      files.push_back(std::string(n) + ".o");
+    }
+    names = files;
+    std::vector<std::string> args = {"rcsD", "lib.a"};
+    args.insert(args.end(), files.begin(), files.end());
+    run_result_t r = run("shelver", args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ar_view v = read_ar(dir.file("lib.a"));
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.names(), names);
+    EXPECT_EQ(v.map.size(), 600u);
+    EXPECT_EQ(hash_of("lib.a"), "c864c45d6d8ed054");
+
+    // Replaced members stay in place, new ones go to the end.
+    member("m005", "g_m005");
+    member("m010", "g_m010");
+    member("new", "f_new");
+    r = run("shelver", {"rD", "lib.a", "m005.o", "new.o", "m010.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    names.push_back("new.o");
+    v = read_ar(dir.file("lib.a"));
+    EXPECT_EQ(v.names(), names);
+    EXPECT_EQ(v.members[5].data, korvo::testing::read_file(dir.file("m005.o")));
+    EXPECT_TRUE(contains(v.map, "g_m010"));
+    EXPECT_FALSE(contains(v.map, "f_m010"));
+
+    // Before a named member: a new file, and a replaced one moved there.
+    member("late", "f_late");
+    r = run("shelver", {"rbD", "m003.o", "lib.a", "late.o", "m007.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    names.erase(names.begin() + 7);
+    names.insert(names.begin() + 3, {"late.o", "m007.o"});
+    v = read_ar(dir.file("lib.a"));
+    EXPECT_EQ(v.names(), names);
+
+    // q appends a second member of a name; r replaces the first, and
+    // given twice both, the second after the first.
+    r = run("shelver", {"qD", "lib.a", "m001.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    names.push_back("m001.o");
+    member("m001", "g_m001");
+    r = run("shelver", {"rD", "lib.a", "m001.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    v = read_ar(dir.file("lib.a"));
+    EXPECT_EQ(v.names(), names);
+    const std::string m001 = korvo::testing::read_file(dir.file("m001.o"));
+    EXPECT_EQ(v.members[1].data, m001);
+    EXPECT_NE(v.members.back().data, m001);
+    r = run("shelver", {"rD", "lib.a", "m001.o", "m001.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    names.pop_back();
+    names.insert(names.begin() + 2, "m001.o");
+    v = read_ar(dir.file("lib.a"));
+    EXPECT_EQ(v.names(), names);
+    EXPECT_EQ(v.members[2].data, m001);
+    EXPECT_EQ(hash_of("lib.a"), "78244d169a2bb495");
+
+    // A thin archive made from an archive holds its members, which later
+    // files of the same name replace.
+    r = run("shelver", {"rcTD", "thin.a", "lib.a", "extra.o"});
+    EXPECT_NE(r.status, 0);
+    r = run("shelver", {"rcTD", "thin.a", "lib.a", "late.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"rTD", "thin.a", "m004.o", "new.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("shelver", {"t", "thin.a"});
+    EXPECT_EQ(lines(r.out), names);
+    EXPECT_EQ(hash_of("thin.a"), "783398543135f89a");
   }
 }

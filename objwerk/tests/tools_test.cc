@@ -1,6 +1,7 @@
 // End-to-end tests of size, strings, pc2src and unmangle, and of every
 // utility on a full standard output.
 #include "archive-writer.h"
+#include "elf-builder.h"
 #include "objwerk-test.h"
 
 #include <cerrno>
@@ -73,6 +74,104 @@ namespace
     snprintf(want, sizeof want, "\t    020\t    020\t%7lo\t%7lx\ta.o", text + 32,
              text + 32);
     EXPECT_NE(l[1].find(want), std::string::npos) << l[1];
+  }
+
+  // Archive members of many kinds: sized from their section headers where
+  // that is safe, by the library elsewhere; the lines are those today's
+  // programs print (captured once from them).
+  TEST_F(Size, ArchiveMembersOfManyKinds)
+  {
+    const std::string x86 = "machine 62\n";
+    const std::string sections =
+      "section .text progbits flags=ax hex=c3c3c3c3c3c3c3c3c3c3\n"
+      "section .data progbits flags=wa hex=0102030405060708\n"
+      "section .bss nobits flags=wa size=24\n"
+      "section .rodata progbits flags=a str=read-only\\0\n"
+      "section .tbss nobits flags=waT size=8\n"
+      "section .init_array init_array flags=wa hex=0000000000000000\n"
+      "section .note.GNU-stack progbits\n"
+      "section .comment progbits flags=MS str=x\\0\n"
+      "symbol f section=.text size=4 type=func\n";
+    // A group of a function and its relocations, as compilers make for
+    // inline functions.
+    const std::string grouped =
+      "section .group group link=.symtab info=1 entsize=4 hex=01000000020000000300000004000000\n"
+      "section .text.g progbits flags=axG hex=e800000000c3\n"
+      "section .data.g progbits flags=waG hex=00000000\n"
+      "section .rodata.g progbits flags=aG str=g\\0\n"
+      "section .eh_frame 0x70000001 flags=a hex=1400000000000000\n"
+      "section .llvm_addrsig 0x6fff4c03 flags=E hex=01\n"
+      "symbol g section=.text.g bind=weak type=func\n"
+      "symbol h section=undef bind=global\n"
+      "reloc .text.g 1 h 4 -4\n";
+    struct
+    {
+      const char *name;
+      std::string description;
+    } members[] = {
+      {"plain.o", x86 + sections},
+      {"again.o", x86 + sections + "section .more progbits flags=ax hex=90\n"},
+      {"grouped.o", x86 + grouped},
+      {"i386.o", "class 32\nmachine 3\n" + sections},
+      {"ppc.o", "class 32\ndata msb\nmachine 20\n" + sections},
+      // A section type the reader does not know: the library's account.
+      {"os-type.o", x86 + sections + "section .odd 0x6ffff000 flags=a hex=0102\n"},
+      // Headers the library refuses.
+      {"bad-link.o", x86 + sections + "section .x progbits link=99\n"},
+      {"bad-strtab.o", x86 + sections + "header e_shstrndx=1\n"},
+      {"grouped-again.o", x86 + grouped + "section .tail progbits flags=a hex=00\n"},
+    };
+    std::vector<ar_member> archive;
+    for (const auto &m : members)
+    {
+      std::vector<uint8_t> bytes = korvo_test::build_elf_object(m.description);
+      archive.push_back({m.name, std::string(bytes.begin(), bytes.end())});
+    }
+    archive.push_back({"notes.txt", "plain text, not an object\n"});
+    dir.write("lib.a", make_archive(archive));
+    // Its members all of kinds the library has sized by now, one with a
+    // long name, and a symbol map.
+    ar_member renamed = archive[0];
+    renamed.name = "a-member-with-a-long-name.o";
+    dir.write("lib2.a", make_archive({renamed, archive[2], archive[3]}, false,
+                                     {"f", "g"}, {0, 1}));
+
+    run_result_t r = run("size", {"lib.a", "lib2.a"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out,
+              "   text\t   data\t    bss\t    dec\t    hex\tfilename\n"
+              "     20\t     16\t     32\t     68\t     44\tplain.o (ex lib.a)\n"
+              "     21\t     16\t     32\t     69\t     45\tagain.o (ex lib.a)\n"
+              "     16\t      4\t      0\t     20\t     14\tgrouped.o (ex lib.a)\n"
+              "     20\t     16\t     32\t     68\t     44\ti386.o (ex lib.a)\n"
+              "     20\t     16\t     32\t     68\t     44\tppc.o (ex lib.a)\n"
+              "     22\t     16\t     32\t     70\t     46\tos-type.o (ex lib.a)\n"
+              "      0\t      0\t      0\t      0\t      0\tbad-strtab.o (ex lib.a)\n"
+              "     17\t      4\t      0\t     21\t     15\tgrouped-again.o (ex lib.a)\n"
+              "     20\t     16\t     32\t     68\t     44\t"
+              "a-member-with-a-long-name.o (ex lib2.a)\n"
+              "     16\t      4\t      0\t     20\t     14\tgrouped.o (ex lib2.a)\n"
+              "     20\t     16\t     32\t     68\t     44\ti386.o (ex lib2.a)\n");
+    EXPECT_EQ(r.err,
+              "size: bad-link.o: file format not recognized\n"
+              "BFD: warning: lib.a(bad-strtab.o) has a corrupt string table index\n"
+              "size: notes.txt: file format not recognized\n");
+    r = run("size", {"-t", "-x", "lib2.a", "lib.a"});
+    EXPECT_EQ(r.out,
+              "   text\t   data\t    bss\t    dec\t    hex\tfilename\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\t"
+              "a-member-with-a-long-name.o (ex lib2.a)\n"
+              "   0x10\t    0x4\t    0x0\t     20\t     14\tgrouped.o (ex lib2.a)\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\ti386.o (ex lib2.a)\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\tplain.o (ex lib.a)\n"
+              "   0x15\t   0x10\t   0x20\t     69\t     45\tagain.o (ex lib.a)\n"
+              "   0x10\t    0x4\t    0x0\t     20\t     14\tgrouped.o (ex lib.a)\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\ti386.o (ex lib.a)\n"
+              "   0x14\t   0x10\t   0x20\t     68\t     44\tppc.o (ex lib.a)\n"
+              "   0x16\t   0x10\t   0x20\t     70\t     46\tos-type.o (ex lib.a)\n"
+              "    0x0\t    0x0\t    0x0\t      0\t      0\tbad-strtab.o (ex lib.a)\n"
+              "   0x11\t    0x4\t    0x0\t     21\t     15\tgrouped-again.o (ex lib.a)\n"
+              "   0xc0\t   0x7c\t   0xe0\t    540\t    21c\t(TOTALS)\n");
   }
 
   TEST_F(Size, Totals)
@@ -249,6 +348,116 @@ namespace
     r = run("strings", {libc_so});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("GNU C Library"), std::string::npos);
+  }
+
+  // The runs of `bytes` as the program must print them with -t x, found
+  // one character unit at a time; `base` is the offset of bytes[0].
+  std::string reference_strings(const std::string &bytes, size_t base,
+                                int min, char encoding)
+  {
+    int unit = encoding == 'b' || encoding == 'l'   ? 2
+               : encoding == 'B' || encoding == 'L' ? 4
+                                                    : 1;
+    std::string out, run;
+    size_t start = 0;
+    bool printing = false;
+    for (size_t at = 0; at + unit <= bytes.size(); at += unit)
+    {
+      unsigned long c = 0;
+      for (int k = 0; k < unit; k++)
+      {
+        int i = (encoding == 'l' || encoding == 'L') ? unit - 1 - k : k;
+        c = (c << 8) | (unsigned char)bytes[at + i];
+      }
+      bool graphic = c <= 255 && (c == '\t' || (c >= ' ' && c <= '~')
+                                  || (encoding == 'S' && c > 127));
+      if (!graphic)
+      {
+        if (printing)
+          out += '\n';
+        printing = false;
+        run.clear();
+        continue;
+      }
+      if (run.empty() && !printing)
+        start = at;
+      if (printing)
+      {
+        out += (char)c;
+        continue;
+      }
+      run += (char)c;
+      if ((int)run.size() == min)
+      {
+        char prefix[32];
+        snprintf(prefix, sizeof prefix, "%7lx ", (unsigned long)(base + start));
+        out += prefix + run;
+        run.clear();
+        printing = true;
+      }
+    }
+    if (printing)
+      out += '\n';
+    return out;
+  }
+
+  // Runs of every length around the program's block and read sizes, in
+  // whole files, on standard input and in an object's section, in every
+  // encoding: as found one unit at a time.
+  TEST_F(Strings, RunsAcrossBlocksAndReads)
+  {
+    std::string blob;
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    const std::string letters = "abcXYZ09 ~\t\xa0\xff";
+    while (blob.size() < 200000)
+    {
+      static const int lengths[] = {1, 2, 3, 4, 5, 15, 16, 17, 63, 64, 65,
+                                    100, 127, 128, 129, 300};
+      int n = lengths[(next() >> 8) % 16];
+      for (int k = 0; k < n; k++)
+        blob += letters[(next() >> 8) % letters.size()];
+      static const char ends[] = {'\0', '\n', '\x7f', '\x80', '\x1f', '\0'};
+      blob += ends[(next() >> 8) % 6];
+      if ((next() >> 8) % 4 == 0)
+        blob += std::string((next() >> 8) % 3, '\0');
+    }
+    dir.write("blob", blob);
+    for (char encoding : {'s', 'S', 'b', 'l', 'B', 'L'})
+      for (int min : {1, 3, 4, 7, 63, 64, 65, 200})
+      {
+        SCOPED_TRACE(std::string("-e ") + encoding + " -n " + std::to_string(min));
+        std::vector<std::string> args = {"-a", "-t", "x", "-e",
+                                         std::string(1, encoding), "-n",
+                                         std::to_string(min)};
+        std::string want = reference_strings(blob, 0, min, encoding);
+        args.push_back("blob");
+        run_result_t r = run("strings", args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == want) << "whole file differs";
+        args.pop_back();
+        r = run("strings", args, blob);
+        EXPECT_TRUE(r.out == want) << "standard input differs";
+      }
+
+    // In an object only the loaded section is scanned, at its offset.
+    std::string hex;
+    for (unsigned char c : blob.substr(0, 30000))
+    {
+      char h[3];
+      snprintf(h, sizeof h, "%02x", c);
+      hex += h;
+    }
+    std::vector<uint8_t> object = korvo_test::build_elf_object(
+      "section .rodata progbits flags=a hex=" + hex + "\n"
+      "section .comment progbits str=not-scanned-comment\n");
+    std::string file(object.begin(), object.end());
+    size_t offset = file.find(blob.substr(0, 30000));
+    ASSERT_NE(offset, std::string::npos);
+    dir.write("blob.o", file);
+    run_result_t r = run("strings", {"-t", "x", "blob.o"});
+    EXPECT_TRUE(r.out == reference_strings(blob.substr(0, 30000), offset, 4, 's'))
+      << r.out.substr(0, 400);
   }
 
   TEST_F(Strings, Errors)
@@ -622,8 +831,9 @@ namespace
   };
 
   // Under a file-size limit the programs that write files report the
-  // failed write instead of dying by SIGXFSZ; an old output stays as it
-  // was, a new archive they created is removed, and nothing else is left.
+  // failed write, naming the output and the cause, instead of dying by
+  // SIGXFSZ; an old output stays as it was, a new archive they created is
+  // removed, and nothing else is left.
   TEST_F(FileSizeLimit, NoPartialOutputs)
   {
     std::string big = "char big[1 << 15] = { 1 };\n";
@@ -664,9 +874,13 @@ namespace
       options.file_size_limit = 8192;
       r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
                                       c.args, "", options);
+      // The message names the output and the cause, the file-size limit
+      // (the object library reports any short write as a full disk).
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_TRUE(r.err.find("File too large") != std::string::npos ||
-                  r.err.find("No space left on device") != std::string::npos)
+      EXPECT_NE(r.err.find(std::string(c.output) + ": File too large"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("No space left on device"), std::string::npos)
           << r.err;
       if (c.old)
         EXPECT_EQ(korvo::testing::read_file(out), c.old);
@@ -684,6 +898,72 @@ namespace
         dir.write("a.o", object);
       else
         unlink(out.c_str());
+    }
+  }
+}
+
+namespace
+{
+  // ------------------------------------------------- interrupted outputs
+
+  class Interrupted : public Utility
+  {
+  };
+
+  // SIGINT, SIGTERM or SIGHUP in the middle of a write: the program dies
+  // by the signal, its unfinished new files (and the directory of an
+  // archive copy) are gone, an old output or an input written in place
+  // stays as it was, and a new archive it created is removed.
+  TEST_F(Interrupted, NoTemporariesAndOldOutputsStay)
+  {
+    compile("big", "char big[64 << 20] = { 1 };\n");
+    ASSERT_EQ(run("shelver", {"rc", "big.a", "big.o"}).status, 0);
+    const std::string object = korvo::testing::read_file(dir.file("big.o"));
+    const std::string archive = korvo::testing::read_file(dir.file("big.a"));
+    struct
+    {
+      const char *program;
+      std::vector<std::string> args;
+      const char *output;
+      const std::string *old;  // the output's old contents; null: none
+      size_t new_entries;       // made before the signal is sent
+    } cases[] = {
+      {"recast", {"big.o", "out.o"}, "out.o", &archive, 1},
+      {"recast", {"big.o", "out.o"}, "out.o", nullptr, 1},
+      {"strip", {"-g", "big.o"}, "big.o", &object, 1},
+      {"strip", {"-g", "-o", "out.o", "big.o"}, "out.o", nullptr, 1},
+      {"recast", {"big.a", "out.a"}, "out.a", &object, 2},
+      {"strip", {"-g", "big.a"}, "big.a", &archive, 2},
+      {"shelver", {"rc", "out.a", "big.o"}, "out.a", nullptr, 2},
+      {"shelver", {"r", "big.a", "big.o"}, "big.a", &archive, 1},
+    };
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int n = 0;
+    for (const auto &c : cases)
+    {
+      const int sig = signals[n++ % 3];
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " +
+                   c.args.back() + " " + strsignal(sig));
+      const std::string out = dir.file(c.output);
+      if (c.old)
+        korvo::testing::write_file(out, *c.old);
+      else
+        unlink(out.c_str());
+      const std::vector<std::string> before = listing();
+      korvo::testing::run_options_t options;
+      options.cwd = dir.path();
+      options.argv0 = c.program;
+      options.send_signal = sig;
+      options.signal_when = [&] { return listing().size() >= before.size() + c.new_entries; };
+      run_result_t r = korvo::testing::run_program(
+        korvo::testing::bin_path(c.program), c.args, "", options);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(r.signal, sig) << r.err;
+      EXPECT_EQ(listing(), before);
+      if (c.old)
+        EXPECT_TRUE(korvo::testing::read_file(out) == *c.old);
+      else
+        EXPECT_FALSE(file_exists(out));
     }
   }
 }

@@ -1,10 +1,12 @@
 // libFuzzer target: an incremental update of a base made once by varn
 // itself (a full incremental link of two small x86-64 objects, a.o and
-// b.o, written to a temporary directory), through the update's phases:
-// the base read back from the disk and checked against the command line,
-// its layout taken over, the unchanged object recreated from the base, the
-// changed one read anew, its relocations scanned, the layout finalised
-// into the grown base image and the sections and relocations written.
+// b.o, with a shared library, libl.so, whose function a.o calls and whose
+// data it copies, written to a temporary directory), through the update's
+// phases: the base read back from the disk and checked against the
+// command line, its layout taken over, the unchanged object and the
+// library recreated from the base, the changed object read anew, its
+// relocations scanned, the layout finalised into the grown base image and
+// the sections and relocations written.
 //
 // The first byte of the input picks what comes from the rest of it:
 // even, the new contents of b.o over the intact base; odd, damage to the
@@ -42,7 +44,7 @@ namespace
   // The temporary directory of this process and its files.
   struct Files
   {
-    std::string dir, a, b, out;
+    std::string dir, a, b, lib_o, lib, out;
   };
 
   const Files &files()
@@ -57,6 +59,8 @@ namespace
       r.dir = templ;
       r.a = r.dir + "/a.o";
       r.b = r.dir + "/b.o";
+      r.lib_o = r.dir + "/lib.o";
+      r.lib = r.dir + "/libl.so";
       r.out = r.dir + "/fuzz.out";
       return r;
     }();
@@ -66,7 +70,7 @@ namespace
   void remove_files()
   {
     const Files &f = files();
-    for (const std::string *p : {&f.a, &f.b, &f.out})
+    for (const std::string *p : {&f.a, &f.b, &f.lib_o, &f.lib, &f.out})
       unlink(p->c_str());
     rmdir(f.dir.c_str());
   }
@@ -89,18 +93,22 @@ namespace
     return write_file(name, data.data(), data.size(), mtime);
   }
 
-  // _start calls f of b.o and stores to d of b.o.
+  // _start calls f of b.o and g of the library through its PLT, loads v
+  // of the library (a copy) and stores to d of b.o.
   const std::vector<uint8_t> &object_a()
   {
     static const std::vector<uint8_t> obj = korvo_test::build_elf_object(
         "class 64\ndata lsb\nmachine 62\n"
         "section .text progbits flags=ax align=16 "
-        "hex=e800000000c70500000000010000000f0b\n"
+        "hex=e800000000e8000000008b0500000000c70500000000010000000f0b\n"
         "symbol _start section=.text bind=global type=func\n"
         "symbol f bind=global\nsymbol d bind=global\n"
-        "reloc .text 1 f 2 -4\nreloc .text 7 d 2 -8\n");
+        "symbol g bind=global\nsymbol v bind=global\n"
+        "reloc .text 1 f 2 -4\nreloc .text 6 g 4 -4\n"
+        "reloc .text 12 v 2 -4\nreloc .text 18 d 2 -8\n");
     return obj;
   }
+
 
   // b.o in the base, then in the update.
   std::vector<uint8_t> object_b(const char *code)
@@ -122,7 +130,33 @@ namespace
   std::vector<const char *> words(const char *mode)
   {
     const Files &f = files();
-    return {"varn", mode, "-o", f.out.c_str(), f.a.c_str(), f.b.c_str()};
+    return {"varn", mode, "-o", f.out.c_str(), f.a.c_str(), f.b.c_str(),
+            f.lib.c_str()};
+  }
+
+  // Runs varn with ARGV quietly, a few times while the program is being
+  // rebuilt; true when it succeeds.
+  bool run_varn(std::vector<const char *> argv)
+  {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
+      {
+        if (attempt > 0)
+          sleep(2);
+        pid_t pid;
+        if (posix_spawn(&pid, VARN_PROGRAM, &actions, nullptr,
+                        const_cast<char *const *>(argv.data()),
+                        environ) != 0 ||
+            waitpid(pid, &status, 0) != pid)
+          status = -1;
+      }
+    posix_spawn_file_actions_destroy(&actions);
+    return status == 0;
   }
 
   // The base image, linked once by varn.
@@ -132,30 +166,26 @@ namespace
       const Files &f = files();
       atexit(remove_files);
       if (!write_file(f.a, object_a(), 1000) ||
-          !write_file(f.b, object_b("488b0500000000c3"), 1000))
+          !write_file(f.b, object_b("488b0500000000c3"), 1000) ||
+          // The library's object: the function g and the data v.
+          !write_file(f.lib_o,
+                      korvo_test::build_elf_object(
+                          "class 64\ndata lsb\nmachine 62\n"
+                          "section .text progbits flags=ax align=16 hex=c3\n"
+                          "section .data progbits flags=wa align=4 "
+                          "hex=07000000\n"
+                          "symbol g section=.text bind=global type=func "
+                          "size=1\n"
+                          "symbol v section=.data bind=global type=object "
+                          "size=4\n"),
+                      1000))
         return std::string();
-      std::vector<const char *> argv = words("--incremental-full");
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      // A program being rebuilt cannot run for a moment: a few tries.
-      int status = -1;
-      for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
-        {
-          if (attempt > 0)
-            sleep(2);
-          pid_t pid;
-          if (posix_spawn(&pid, VARN_PROGRAM, &actions, nullptr,
-                          const_cast<char *const *>(argv.data()),
-                          environ) != 0 ||
-              waitpid(pid, &status, 0) != pid)
-            status = -1;
-        }
-      posix_spawn_file_actions_destroy(&actions);
       // Without its base the target would test nothing.
-      if (status != 0)
+      struct utimbuf old = {1000, 1000};
+      if (!run_varn({"varn", "-shared", "-o", f.lib.c_str(), "-soname",
+                     "libl.so", f.lib_o.c_str()}) ||
+          utime(f.lib.c_str(), &old) != 0 ||
+          !run_varn(words("--incremental-full")))
         {
           fprintf(stderr, "incremental-link: %s did not make the base\n",
                   VARN_PROGRAM);
@@ -232,14 +262,16 @@ namespace
         }
       ibase->init_layout(layout);
 
-      // The base's inputs in its order; only objects are driven here.
+      // The base's inputs in its order; only objects and shared libraries
+      // are driven here.
       std::vector<varn::Relobj *> relobjs;
       bool read_b = false;
       for (unsigned i = 0; i < ibase->input_file_count(); ++i)
         {
           const varn::Incremental_binary::Input_reader *reader =
               ibase->get_input_reader(i);
-          if (reader->type() != varn::INCREMENTAL_INPUT_OBJECT)
+          if (reader->type() != varn::INCREMENTAL_INPUT_OBJECT &&
+              reader->type() != varn::INCREMENTAL_INPUT_SHARED_LIBRARY)
             return;
           const varn::Input_argument *arg =
               reader->arg_serial() > 0
@@ -256,7 +288,8 @@ namespace
               // Only b.o changes, once: a base naming another file is
               // refused before it reads it.
               if (reader->filename() == nullptr ||
-                  f.b != reader->filename() || read_b)
+                  f.b != reader->filename() || read_b ||
+                  reader->type() != varn::INCREMENTAL_INPUT_OBJECT)
                 return;
               read_b = true;
               o = read_changed(task, input, obj, len);
@@ -281,21 +314,27 @@ namespace
                                                       nullptr);
           o->layout(symtab, layout, is_new ? &sd : nullptr);
           o->add_symbols(symtab, is_new ? &sd : nullptr, layout);
-          relobjs.push_back(static_cast<varn::Relobj *>(o));
+          if (!o->is_dynamic())
+            relobjs.push_back(static_cast<varn::Relobj *>(o));
         }
       if (input.file().is_locked())
         input.file().unlock(&task);
       if (!varn::parameters->target_valid())
         return;
 
+      // The link is dynamic, which the process can be told once; one
+      // that lost the library stops in the update as a static link.
+      if (objects->dynobj_begin() == objects->dynobj_end())
+        return;
       static bool static_set;
       if (!static_set)
         {
-          varn::set_parameters_doing_static_link(true);
+          varn::set_parameters_doing_static_link(false);
           static_set = true;
         }
       ibase->process_got_plt(symtab, layout);
       ibase->emit_copy_relocs(symtab);
+      objects->check_dynamic_dependencies();
       layout->create_notes();
       layout->create_initial_dynamic_sections(symtab);
       varn::Target *target = const_cast<varn::Target *>(

@@ -1,18 +1,31 @@
 #!/usr/bin/env python3
-"""Mutation campaign against the built linker.
+"""Mutation and generation campaign against the built linker.
 
 Mutates relocatable objects of every back end (header, section headers,
 symbols, relocations, sizes and raw bytes), links each mutant in every
 link mode and flags any run that ends in an internal error, by a signal,
 by the time limit, or that fails and leaves an output file behind.
+With --scripts and --option-sets it also links the unchanged objects of
+every back end, in every link mode, under generated linker scripts
+(link_script_gen.py) and under random sets of the options --help lists.
 
   testing/fuzz/link-campaign.py [--varn build/bin/varn] [--mutants 300]
-      [--seed 1] [--jobs 3] [--keep DIR] [--only TARGET,...] [SEEDS...]
+      [--scripts N] [--option-sets N] [--seed 1] [--jobs 3] [--keep DIR]
+      [--only TARGET,...] [--leave-out OPTION,...] [--address-limit MIB]
+      [--replay DIR] [SEEDS...]
 
 SEEDS are objects or directories of them (default: the link targets'
-corpora under testing/fuzz/corpus). Flagged mutants are kept in DIR
-(default build/link-campaign) with the command that failed. The exit
-status is 1 when anything was flagged.
+corpora under testing/fuzz/corpus). --mutants defaults to 0 when
+--scripts or --option-sets is given; --leave-out drops options from
+the option sets (a -z keyword as -zKEYWORD). Flagged mutants are kept in DIR
+(default build/link-campaign) with the command that failed; a flagged
+script or option-set link keeps a directory of its own there, with its
+objects, scripts and the command line (cmd) run inside it. --replay DIR
+runs the kept directories under DIR again (a directory that holds a cmd
+file, or directories of them): the saved cases under
+testing/fuzz/regressions/link-campaign are replayed so by ctest. Each
+link runs with 2 GiB of address space (--address-limit) and 64 MiB of
+file. The exit status is 1 when anything was flagged.
 """
 
 import argparse
@@ -21,12 +34,16 @@ import hashlib
 import os
 import random
 import resource
+import shlex
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import link_script_gen  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
@@ -249,36 +266,50 @@ def mutant(rng, elf):
     return bytes(buf)
 
 
+# The address space of one link, in MiB (0 for no limit: a sanitized
+# linker reserves more for its shadow memory).
+ADDRESS_LIMIT_MB = 2048
+
+
 def limits():
     # A hostile layout must not take the machine: 2 GB of address space,
     # 64 MB of file (the seeds' outputs are tiny); core dumps off.
-    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+    if ADDRESS_LIMIT_MB:
+        limit = ADDRESS_LIMIT_MB << 20
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-def link(varn, obj, mode_args, extra, workdir, timeout):
-    out = os.path.join(workdir, 'out')
+def run_link(cmd, workdir, timeout, out):
+    """Runs CMD in WORKDIR and classifies it: ok, error, internal,
+    signal NAME, timeout or output-left (OUT stayed after a failure)."""
     if os.path.lexists(out):
         os.unlink(out)
-    cmd = [varn, '-o', out] + mode_args + extra + [obj]
     try:
         p = subprocess.run(cmd, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, timeout=timeout,
-                           preexec_fn=limits)
+                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                           timeout=timeout, preexec_fn=limits, cwd=workdir)
     except subprocess.TimeoutExpired:
-        return 'timeout', cmd, ''
+        return 'timeout', ''
     err = p.stderr.decode('utf-8', 'replace')
     left = os.path.lexists(out)
     if left:
         os.unlink(out)
     if 'internal error' in err:
-        return 'internal', cmd, err
+        return 'internal', err
     if p.returncode < 0:
-        return 'signal ' + signal.Signals(-p.returncode).name, cmd, err
+        return 'signal ' + signal.Signals(-p.returncode).name, err
     if p.returncode != 0 and left:
-        return 'output-left', cmd, err
-    return ('ok' if p.returncode == 0 else 'error'), cmd, err
+        return 'output-left', err
+    return ('ok' if p.returncode == 0 else 'error'), err
+
+
+def link(varn, obj, mode_args, extra, workdir, timeout):
+    out = os.path.join(workdir, 'out')
+    cmd = [varn, '-o', out] + mode_args + extra + [obj]
+    result, err = run_link(cmd, workdir, timeout, out)
+    return result, cmd, err
 
 
 def run_target(args, target, seeds):
@@ -356,18 +387,187 @@ def load_seeds(paths):
     return seeds
 
 
+def flagged_line(err):
+    """The line of ERR that tells what went wrong."""
+    line = [l for l in err.splitlines()
+            if 'internal error' in l] or err.splitlines()[-1:]
+    return line[0] if line else ''
+
+
+def clear(workdir):
+    for name in os.listdir(workdir):
+        path = os.path.join(workdir, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            os.unlink(path)
+
+
+# What a link may write beside its output (a map, symbol counts): a
+# failed link may leave them, they are removed before the next one.
+SIDE_OUTPUTS = ['map.out']
+
+
+def generated_case(args, kind, index, target, seeds, help_opts, emuls,
+                   workdir):
+    """Links the objects of one generated script or option set of TARGET
+    in every mode; the results by mode and the flagged links."""
+    rng = random.Random('%s:%s:%d' % (args.seed, kind, index))
+    clear(workdir)
+    objects = []
+    # Objects of one machine, class and byte order.
+    first = rng.choice(seeds)[1]
+    alike = [s for s in seeds if s[1][4:6] == first[4:6] and
+             s[1][18:20] == first[18:20]]
+    for path, data in rng.sample(alike, min(len(alike),
+                                            rng.choice([1, 1, 2, 2, 3]))):
+        name = os.path.basename(path)
+        while any(name == n for n, _ in objects):
+            name = 'x' + name
+        with open(os.path.join(workdir, name), 'wb') as f:
+            f.write(data)
+        objects.append((name, data))
+    gen = link_script_gen.Script_gen(rng, objects)
+    files = {}
+    extra = []
+    wrap = None
+    if kind == 'script':
+        files['fuzz.t'] = gen.script()
+        files.update(gen.includes)
+        # Most scripts come through -T, some as input files.
+        k = rng.randrange(8)
+        if 'VERSION' in files['fuzz.t'] or 'INCLUDE' in files['fuzz.t']:
+            k = 0
+        extra = (['-T', 'fuzz.t'] if k < 5 else
+                 ['--script=fuzz.t'] if k < 6 else ['fuzz.t'])
+    else:
+        og = link_script_gen.Option_gen(rng, help_opts, emuls, gen)
+        extra = og.option_set()
+        if rng.random() < 0.2:
+            extra += ['-T', og.file_arg('-T')]
+        files.update(og.files)
+        wrap = og.wrap
+    for name, text in files.items():
+        with open(os.path.join(workdir, name), 'w') as f:
+            f.write(text)
+    # Half the links allow undefined symbols and so go further.
+    undefined = ['--unresolved-symbols=ignore-all'] if rng.randrange(2) \
+        else []
+    inputs = [n for n, _ in objects]
+    if wrap:
+        inputs = [wrap[0]] + inputs + [wrap[1]]
+    results = []
+    flagged = []
+    for mode, mode_args in MODES:
+        cmd = ['varn', '-o', 'out'] + mode_args + undefined + extra + inputs
+        result, err = run_link([args.varn] + cmd[1:], workdir, args.timeout,
+                               os.path.join(workdir, 'out'))
+        for n in SIDE_OUTPUTS:
+            if os.path.lexists(os.path.join(workdir, n)):
+                os.unlink(os.path.join(workdir, n))
+        results.append((mode, result.split()[0]))
+        if result in ('ok', 'error'):
+            continue
+        keep = os.path.join(args.keep, '%s-%s-%d-%s' % (kind, target, index,
+                                                        mode))
+        shutil.rmtree(keep, ignore_errors=True)
+        shutil.copytree(workdir, keep, symlinks=True)
+        with open(os.path.join(keep, 'cmd'), 'w') as f:
+            f.write(shlex.join(cmd) + '\n')
+        with open(os.path.join(keep, 'stderr'), 'w') as f:
+            f.write(err)
+        flagged.append((target, mode, result, keep, flagged_line(err)))
+    return results, flagged
+
+
+def run_generated(args, kind, target, indices, seeds, help_opts, emuls):
+    counts = {}
+    flagged = []
+    workdir = tempfile.mkdtemp(prefix='link-campaign-')
+    try:
+        for i in indices:
+            results, f = generated_case(args, kind, i, target, seeds,
+                                        help_opts, emuls, workdir)
+            for mode, key in results:
+                c = counts.setdefault(mode, {})
+                c[key] = c.get(key, 0) + 1
+            flagged += f
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    return kind, target, len(indices), counts, flagged
+
+
+def replay(args):
+    """Runs every kept case under args.replay again; 1 when any is still
+    flagged."""
+    cases = []
+    for d, _, names in sorted(os.walk(args.replay)):
+        if 'cmd' in names:
+            cases.append(d)
+    if not cases:
+        print('no cases under ' + args.replay, file=sys.stderr)
+        return 1
+    bad = 0
+    for case in cases:
+        with open(os.path.join(case, 'cmd')) as f:
+            cmd = shlex.split(f.read())
+        work = tempfile.mkdtemp(prefix='link-campaign-replay-')
+        try:
+            for name in os.listdir(case):
+                if name not in ('cmd', 'stderr'):
+                    shutil.copy2(os.path.join(case, name), work)
+            result, err = run_link([args.varn] + cmd[1:], work, args.timeout,
+                                   os.path.join(work, 'out'))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        if result not in ('ok', 'error'):
+            bad += 1
+        print('%-12s %s: %s' % (result, case, flagged_line(err)
+                                if result not in ('ok', 'error') else ''))
+    print('%d cases, %d flagged' % (len(cases), bad))
+    return 1 if bad else 0
+
+
+COLS = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
+
+
+def table(title, head, rows):
+    """Prints ROWS (lists: a name, then numbers) under HEAD."""
+    widths = [max(len(str(r[i])) for r in [head] + rows)
+              for i in range(len(head))]
+    print(title)
+    for r in [head] + rows:
+        print(' '.join(str(v).ljust(w) if i == 0 else str(v).rjust(w)
+                       for i, (v, w) in enumerate(zip(r, widths))))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[1])
     ap.add_argument('--varn', default=os.path.join(ROOT, 'build/bin/varn'))
-    ap.add_argument('--mutants', type=int, default=300)
+    ap.add_argument('--mutants', type=int, default=None)
+    ap.add_argument('--scripts', type=int, default=0)
+    ap.add_argument('--option-sets', type=int, default=0)
     ap.add_argument('--seed', default='1')
     ap.add_argument('--jobs', type=int, default=3)
     ap.add_argument('--timeout', type=float, default=30)
     ap.add_argument('--keep', default=os.path.join(ROOT,
                                                    'build/link-campaign'))
     ap.add_argument('--only', default='')
+    ap.add_argument('--replay', default='')
+    ap.add_argument('--address-limit', type=int, default=2048,
+                    help='address space of one link in MiB, 0 for none')
+    ap.add_argument('--leave-out', default='',
+                    help='options left out of the option sets, by name '
+                    '(-z keywords as -zKEYWORD), comma-separated')
     ap.add_argument('seeds', nargs='*')
     args = ap.parse_args()
+    args.varn = os.path.abspath(args.varn)
+    global ADDRESS_LIMIT_MB
+    ADDRESS_LIMIT_MB = args.address_limit
+    if args.replay:
+        return replay(args)
+    if args.mutants is None:
+        args.mutants = 0 if args.scripts or args.option_sets else 300
     paths = args.seeds or [os.path.join(ROOT, 'testing/fuzz/corpus', d)
                            for d in SEED_DIRS]
     seeds = load_seeds(paths)
@@ -377,6 +577,15 @@ def main():
     varn = os.path.join(bindir, 'varn')
     shutil.copy2(args.varn, varn)
     args.varn = varn
+    help_text = subprocess.run([varn, '--help'], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT).stdout.decode()
+    help_opts = link_script_gen.parse_help(help_text)
+    left_out = [o for o in args.leave_out.split(',') if o]
+    help_opts = [(names, arg) for names, arg in help_opts
+                 if not any(n in left_out for n in names) and
+                 not (names == ['-z'] and
+                      '-z' + arg.split('=')[0] in left_out)]
+    emuls = link_script_gen.emulations(help_text)
     targets = [t for t in TARGETS
                if not args.only or t in args.only.split(',')]
     missing = [t for t in targets if not seeds[t]]
@@ -384,35 +593,85 @@ def main():
         print('no seeds for: ' + ', '.join(missing), file=sys.stderr)
         targets = [t for t in targets if seeds[t]]
     results = {}
+    generated = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(run_target, args, t, seeds[t])
-                   for t in targets]
+        futures = []
+        for kind, n in (('script', args.scripts),
+                        ('options', args.option_sets)):
+            # Case I goes to target I modulo the number of targets.
+            for j, t in enumerate(targets):
+                indices = list(range(j, n, len(targets)))
+                if indices:
+                    futures.append(pool.submit(
+                        run_generated, args, kind, t, indices, seeds[t],
+                        help_opts, emuls))
+        if args.mutants:
+            futures += [pool.submit(run_target, args, t, seeds[t])
+                        for t in targets]
         for fut in concurrent.futures.as_completed(futures):
-            target, counts, flagged = fut.result()
-            results[target] = (counts, flagged)
+            r = fut.result()
+            if len(r) == 3:
+                results[r[0]] = (r[1], r[2])
+            else:
+                generated.append(r)
     shutil.rmtree(bindir, ignore_errors=True)
-    cols = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
-    head = ['target', 'seeds', 'mutants', 'links'] + cols
-    widths = [12, 5, 7, 6, 6, 6, 8, 6, 7, 11]
-
-    def row(values):
-        return ' '.join(str(v).ljust(w) if i == 0 else str(v).rjust(w)
-                        for i, (v, w) in enumerate(zip(values, widths)))
-
-    print(row(head))
-    total = {c: 0 for c in cols + ['links']}
     all_flagged = []
-    for t in targets:
-        counts, flagged = results[t]
-        links = sum(counts.values())
-        total['links'] += links
-        for c in cols:
-            total[c] += counts.get(c, 0)
-        print(row([t, len(seeds[t]), args.mutants, links] +
-                  [counts.get(c, 0) for c in cols]))
-        all_flagged += flagged
-    print(row(['all', '', args.mutants * len(targets), total['links']] +
-              [total[c] for c in cols]))
+    if args.mutants:
+        rows = []
+        total = {c: 0 for c in COLS + ['links']}
+        for t in targets:
+            counts, flagged = results[t]
+            links = sum(counts.values())
+            total['links'] += links
+            for c in COLS:
+                total[c] += counts.get(c, 0)
+            rows.append([t, len(seeds[t]), args.mutants, links] +
+                        [counts.get(c, 0) for c in COLS])
+            all_flagged += flagged
+        rows.append(['all', '', args.mutants * len(targets),
+                     total['links']] + [total[c] for c in COLS])
+        table('Mutants', ['target', 'seeds', 'mutants', 'links'] + COLS,
+              rows)
+    if generated:
+        by_target, by_mode = {}, {}
+        for kind, t, n, counts, flagged in generated:
+            all_flagged += flagged
+            for key, group in ((t, by_target), ):
+                g = group.setdefault(key, {'script': 0, 'options': 0})
+                g[kind] += n
+            for mode, c in counts.items():
+                g = by_mode.setdefault(mode, {'script': 0, 'options': 0})
+                g[kind] += n
+                for key, group in ((t, by_target), (mode, by_mode)):
+                    for col, v in c.items():
+                        group[key][col] = group[key].get(col, 0) + v
+        head = ['scripts', 'option sets', 'links'] + COLS
+
+        def rows_of(group, order):
+            rows = []
+            total = {}
+            for key in order:
+                if key not in group:
+                    continue
+                g = group[key]
+                links = sum(g.get(c, 0) for c in COLS)
+                row = [g['script'], g['options'], links] + [
+                    g.get(c, 0) for c in COLS]
+                rows.append([key] + row)
+                for i, v in enumerate(row):
+                    total[i] = total.get(i, 0) + v
+            return rows, total
+
+        rows, total = rows_of(by_target, targets)
+        rows.append(['all'] + [total[i] for i in range(len(head))])
+        table('Generated scripts and option sets, by back end',
+              ['target'] + head, rows)
+        rows, total = rows_of(by_mode, [m for m, _ in MODES])
+        # Each case is linked in every mode.
+        rows.append(['all', rows[0][1], rows[0][2]] +
+                    [total[i] for i in range(2, len(head))])
+        table('By link mode (each script and option set in every mode)',
+              ['mode'] + head, rows)
     for target, mode, result, path, line in all_flagged:
         print('%s %s: %s: %s\n  %s' % (target, mode, result, line, path))
     return 1 if all_flagged else 0

@@ -213,17 +213,32 @@ namespace varn_fuzz
   }
 
   // Installs the diagnostics and the options of a link in MODE of the
-  // input fuzz.o, in place of those of an earlier mode (one command line
-  // lives at a time: its options register themselves).
-  inline void install_mode(Link_mode mode)
+  // input fuzz.o, with --noinhibit-exec when NOINHIBIT_EXEC, in place of
+  // those of an earlier mode (one command line lives at a time: its
+  // options register themselves).
+  inline void install_mode(Link_mode mode, bool noinhibit_exec = false)
   {
-    static const char *const words[mode_count][2] = {
-      {"fuzz.o", nullptr},       {"-shared", "fuzz.o"},
-      {"-pie", "fuzz.o"},        {"-r", "fuzz.o"},
-      {"--gc-sections", "fuzz.o"}, {"--icf=all", "fuzz.o"},
+    static const char *const words[2][mode_count][3] = {
+      {
+        {"fuzz.o", nullptr, nullptr},
+        {"-shared", "fuzz.o", nullptr},
+        {"-pie", "fuzz.o", nullptr},
+        {"-r", "fuzz.o", nullptr},
+        {"--gc-sections", "fuzz.o", nullptr},
+        {"--icf=all", "fuzz.o", nullptr},
+      },
+      {
+        {"--noinhibit-exec", "fuzz.o", nullptr},
+        {"-shared", "--noinhibit-exec", "fuzz.o"},
+        {"-pie", "--noinhibit-exec", "fuzz.o"},
+        {"-r", "--noinhibit-exec", "fuzz.o"},
+        {"--gc-sections", "--noinhibit-exec", "fuzz.o"},
+        {"--icf=all", "--noinhibit-exec", "fuzz.o"},
+      },
     };
     static int installed = -1;
-    if (installed == mode)
+    const int key = mode + (noinhibit_exec ? mode_count : 0);
+    if (installed == key)
       return;
     if (installed < 0)
       {
@@ -235,11 +250,13 @@ namespace varn_fuzz
         varn::parameters_clear_options();
         delete installed_command_line();
       }
-    installed = mode;
-    const char *const *args = words[mode];
+    installed = key;
+    const char *const *args = words[noinhibit_exec ? 1 : 0][mode];
+    int argc = 0;
+    while (argc < 3 && args[argc] != nullptr)
+      ++argc;
     varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(args[1] == nullptr ? 1 : 2,
-                     const_cast<const char **>(args));
+    cmdline->process(argc, const_cast<const char **>(args));
     // As in a link, the dynamic list and version script made ready.
     cmdline->version_script();
     varn::set_parameters_options(&cmdline->options());

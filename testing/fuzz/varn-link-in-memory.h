@@ -135,12 +135,17 @@ namespace varn_fuzz
     if (input.file().is_locked())
       input.file().unlock(&task);
     // As in a link, errors found while reading stop it before the output
-    // is laid out.
-    if (varn::parameters->errors()->error_count() > errors_before)
+    // is laid out, unless --noinhibit-exec wants the output all the same.
+    const bool stop_on_errors = !options.noinhibit_exec();
+    if (stop_on_errors &&
+        varn::parameters->errors()->error_count() > errors_before)
       return;
     off_t file_size = layout->finalize(objects, symtab, target, &task);
-    // Nor is an output written when laying out failed.
-    if (varn::parameters->errors()->error_count() > errors_before)
+    // Nor is an output written when laying out failed; a layout that
+    // stopped at its errors is never written.
+    if (layout->layout_failed() ||
+        (stop_on_errors &&
+         varn::parameters->errors()->error_count() > errors_before))
       return;
 
     varn::Output_file of("fuzz.out");

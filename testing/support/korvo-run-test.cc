@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,22 @@ TEST(RunProgram, StreamsStatusEnvironmentAndDirectory)
   o = run_options_t();
   o.timeout = 1;
   EXPECT_EQ(-2, run_program("/bin/sleep", {"30"}, "", o).status);
+
+  // A signal once a condition holds; the death by it is reported.
+  o = run_options_t();
+  o.cwd = dir.path();
+  o.send_signal = SIGTERM;
+  o.signal_when = [&] { return list_directory(dir.path()).size() == 1; };
+  r = run_program("/bin/sh", {"-c", "touch marker; exec sleep 30"}, "", o);
+  EXPECT_TRUE(r.signal_sent);
+  EXPECT_EQ(-1, r.status);
+  EXPECT_EQ(SIGTERM, r.signal);
+  EXPECT_EQ(std::vector<std::string>{"marker"}, list_directory(dir.path()));
+  o.signal_when = [] { return false; };
+  r = run_program("/bin/sh", {"-c", "exit 3"}, "", o);
+  EXPECT_FALSE(r.signal_sent);
+  EXPECT_EQ(3, r.status);
+  EXPECT_EQ(0, r.signal);
 }
 
 TEST(TempDir, RemovesItsWholeTree)

@@ -1,5 +1,6 @@
 #include "korvo-run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -141,6 +142,30 @@ namespace korvo
         close_fd(to_child);
 
       run_result_t r;
+      int st = 0;
+      bool reaped = false;
+      bool signal_pending = options.send_signal != 0 && options.signal_when;
+      // Stops the child, and signals and continues it when the condition
+      // still holds; false when the child ended meanwhile.
+      auto signal_child = [&]() {
+        kill(pid, SIGSTOP);
+        pid_t w;
+        while ((w = waitpid(pid, &st, WUNTRACED)) < 0 && errno == EINTR)
+          ;
+        if (w == pid && !WIFSTOPPED(st))
+        {
+          reaped = true;
+          signal_pending = false;
+          return;
+        }
+        if (options.signal_when())
+        {
+          kill(pid, options.send_signal);
+          r.signal_sent = true;
+          signal_pending = false;
+        }
+        kill(pid, SIGCONT);
+      };
       using clock = std::chrono::steady_clock;
       const clock::time_point deadline =
           clock::now() + std::chrono::seconds(options.timeout);
@@ -162,15 +187,22 @@ namespace korvo
               deadline - clock::now());
           wait_ms = left.count() > 0 ? int(left.count()) : 0;
         }
+        const bool timing_out = wait_ms == 0;
+        if (signal_pending && (wait_ms < 0 || wait_ms > 1))
+          wait_ms = 1;
         int ready = poll(fds, n, wait_ms);
         if (ready < 0 && errno == EINTR)
           continue;
-        if (ready == 0)
+        if (ready == 0 && timing_out)
         {
           timed_out = true;
           kill(pid, SIGKILL);
           break;
         }
+        if (signal_pending && options.signal_when())
+          signal_child();
+        if (ready == 0)
+          continue;
         for (int i = 0; i < n; i++)
         {
           if (!fds[i].revents)
@@ -200,13 +232,14 @@ namespace korvo
       close_fd(from_out);
       close_fd(from_err);
 
-      int st = 0;
-      while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+      while (!reaped && waitpid(pid, &st, 0) < 0 && errno == EINTR)
         ;
       if (timed_out)
         r.status = -2;
       else
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      if (!timed_out && WIFSIGNALED(st))
+        r.signal = WTERMSIG(st);
       return r;
     }
 
@@ -214,6 +247,20 @@ namespace korvo
     {
       const char *bin = std::getenv("KORVO_BIN_DIR");
       return std::string(bin ? bin : ".") + "/" + name;
+    }
+
+    std::vector<std::string> list_directory(const std::string &path)
+    {
+      std::vector<std::string> names;
+      if (DIR *d = opendir(path.c_str()))
+      {
+        while (dirent *e = readdir(d))
+          if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+        closedir(d);
+      }
+      std::sort(names.begin(), names.end());
+      return names;
     }
 
     std::string read_file(const std::string &path)

@@ -3,6 +3,7 @@
 #ifndef KORVO_TESTING_RUN_H
 #define KORVO_TESTING_RUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace korvo
       /// Exit status; -1 when the program died of a signal (or could not be
       /// started: then 127), -2 when it was killed after the time limit.
       int status = -1;
+      /// The signal that ended the child; 0 when it exited.
+      int signal = 0;
+      /// Whether `run_options_t::send_signal` was sent.
+      bool signal_sent = false;
       std::string out;
       std::string err;
     };
@@ -37,6 +42,12 @@ namespace korvo
       /// The child's file-size limit in bytes (RLIMIT_FSIZE); 0 for none.
       /// A write past it fails with EFBIG once SIGXFSZ is ignored.
       unsigned long file_size_limit = 0;
+      /// A signal for the child, sent once `signal_when` holds (it is
+      /// asked about every millisecond). The child is stopped and asked
+      /// about again first, so that the signal reaches it in the state
+      /// seen, and it is continued right after the signal.
+      int send_signal = 0;
+      std::function<bool()> signal_when;
     };
 
     /// Runs `path` with `args` (no shell involved), feeding `stdin_text` on
@@ -48,6 +59,9 @@ namespace korvo
 
     /// The path of a program of the build: $KORVO_BIN_DIR/name.
     std::string bin_path(const std::string &name);
+
+    /// The names in directory `path` (without "." and ".."), sorted.
+    std::vector<std::string> list_directory(const std::string &path);
 
     /// The whole contents of a file; empty when it cannot be read.
     std::string read_file(const std::string &path);

@@ -2,7 +2,7 @@
 # --gdb-index benchmark: the linker's own sources compiled with
 # g++ -gdwarf-4 -O0 are linked once (1x) and twice over (2x, every object
 # a second time under -z muldefs), each with and without --gdb-index;
-# prints time, peak memory and the 2x/1x ratios.
+# prints time, peak memory, output size and the 2x/1x ratios.
 #   varn/bench/gdb-index-bench.sh [BUILD_DIR] [SOURCE_DIR]
 # The outputs do not run: the driver is left out and library references
 # stay unresolved.
@@ -26,7 +26,7 @@ for f in "$tmp"/one/*.o; do cp "$f" "$tmp/two/copy-$(basename "$f")"; done
 printf 'void* __dso_handle = 0;\n' > "$tmp/dso.c"
 gcc -c "$tmp/dso.c" -o "$tmp/dso.o"
 
-# run ARGS...: best of three links; prints "seconds peak_kb".
+# run ARGS...: best of three links; prints "seconds peak_kb out_bytes".
 run() {
   local best=
   for rep in 1 2 3; do
@@ -37,20 +37,20 @@ run() {
       best="$secs $kb"
     fi
   done
-  echo "$best"
+  echo "$best $(stat -c %s "$tmp/out")"
 }
 
 objs1=("$tmp/dso.o" "$tmp"/one/*.o)
 objs2=("${objs1[@]}" "$tmp"/two/*.o)
-read -r p1 q1 < <(run "${objs1[@]}")
-read -r p2 q2 < <(run "${objs2[@]}")
-read -r t1 m1 < <(run --gdb-index "${objs1[@]}")
-read -r t2 m2 < <(run --gdb-index "${objs2[@]}")
+read -r p1 q1 s1 < <(run "${objs1[@]}")
+read -r p2 q2 s2 < <(run "${objs2[@]}")
+read -r t1 m1 i1 < <(run --gdb-index "${objs1[@]}")
+read -r t2 m2 i2 < <(run --gdb-index "${objs2[@]}")
 "$varn" --gdb-index --stats --unresolved-symbols=ignore-all -z muldefs \
   -o "$tmp/out" "${objs2[@]}" 2>&1 | grep 'DWARF CUs:' || true
-printf '1x (%d objects): %s s, %d KB without the index; %s s, %d KB with\n' \
-  $((${#objs1[@]})) "$p1" "$q1" "$t1" "$m1"
-printf '2x (%d objects): %s s, %d KB without the index; %s s, %d KB with\n' \
-  $((${#objs2[@]})) "$p2" "$q2" "$t2" "$m2"
+fmt='%s (%d objects): without the index %s s, %d KB, %d bytes;'
+fmt="$fmt with it %s s, %d KB, %d bytes\n"
+printf "$fmt" 1x $((${#objs1[@]})) "$p1" "$q1" "$s1" "$t1" "$m1" "$i1"
+printf "$fmt" 2x $((${#objs2[@]})) "$p2" "$q2" "$s2" "$t2" "$m2" "$i2"
 printf 'ratio 2x/1x with --gdb-index: time %.2f, peak memory %.2f\n' \
   "$(echo "$t2 / $t1" | bc -l)" "$(echo "$m2 / $m1" | bc -l)"

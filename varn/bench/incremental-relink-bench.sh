@@ -31,7 +31,8 @@ done
 [ -e "$tmp/objs/$changed" ] || { echo "no object $changed" >&2; exit 1; }
 mapfile -t objs < <(ls "$tmp"/objs/*.o | sort)
 args=(-o "$tmp/linker" -static "$(f crt1.o)" "$(f crti.o)" "$(f crtbeginT.o)"
-      "${objs[@]}" --start-group "$(f libstdc++.a)" "$(f libm.a)"
+      "${objs[@]}" --start-group "$build/lib/libkorvo_output_file.a"
+      "$lib/libcrypto.a" "$(f libstdc++.a)" "$(f libm.a)"
       "$lib/libz.a" "$(f libiberty.a)" "$(f libgcc.a)" "$(f libgcc_eh.a)"
       "$(f libc.a)" --end-group "$(f crtend.o)" "$(f crtn.o)")
 

@@ -451,12 +451,17 @@ Dbgbundle_output_file::record_target_info(const char* input_name,
     dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
 }
 
+// False with errno telling the cause when the bytes cannot be written.
 bool
 Dbgbundle_output_file::write_at(off_t offset, const void* data, size_t len)
 {
-  if (fseeko(this->fd_, offset, SEEK_SET) != 0)
-    return false;
-  return len == 0 || fwrite(data, 1, len, this->fd_) == len;
+  errno = 0;
+  if (fseeko(this->fd_, offset, SEEK_SET) == 0
+      && (len == 0 || fwrite(data, 1, len, this->fd_) == len))
+    return true;
+  if (errno == 0)
+    errno = EIO;
+  return false;
 }
 
 unsigned int
@@ -478,7 +483,8 @@ Dbgbundle_output_file::add_section(const char* name,
   off_t start = ((this->next_file_offset_ + align - 1)
 		 & ~static_cast<off_t>(align - 1));
   if (!this->write_at(start, contents, len))
-    dbg_fatal(_("%s: error writing section '%s'"), this->name_, name);
+    dbg_fatal(_("%s: error writing section '%s': %s"), this->name_, name,
+	      strerror(errno));
   this->shstrtab_.add(name, false, NULL);
   Section sect = { name, start, len, align };
   this->sections_.push_back(sect);
@@ -563,7 +569,8 @@ Dbgbundle_output_file::finalize()
     std::unique_ptr<unsigned char[]> buf(new unsigned char[shstrtab_size]);
     this->shstrtab_.write_to_buffer(buf.get(), shstrtab_size);
     if (!this->write_at(shstrtab_offset, buf.get(), shstrtab_size))
-      dbg_fatal(_("%s: error writing section '.shstrtab'"), this->name_);
+      dbg_fatal(_("%s: error writing section '.shstrtab': %s"), this->name_,
+		strerror(errno));
   }
 
   const off_t align = this->size_ == 32 ? 4 : 8;
@@ -586,6 +593,12 @@ Dbgbundle_output_file::finalize()
       dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
     }
   this->fd_ = NULL;
+  // A run with errors fails: an old package stays as it was.
+  if (parameters->errors()->error_count() > 0)
+    {
+      this->file_.discard();
+      return;
+    }
   if (!this->file_.commit())
     dbg_fatal(_("%s: %s"), this->name_, strerror(errno));
 }
@@ -650,7 +663,8 @@ Dbgbundle_output_file::sized_write_shdr(const char* name, unsigned int type,
   shdr.put_sh_addralign(align);
   shdr.put_sh_entsize(0);
   if (!this->write_at(*pos, buf, shdr_size))
-    dbg_fatal(_("%s: error writing section header table"), this->name_);
+    dbg_fatal(_("%s: error writing section header table: %s"), this->name_,
+	      strerror(errno));
   *pos += shdr_size;
 }
 
@@ -710,7 +724,8 @@ Dbgbundle_output_file::sized_write_ehdr()
 		      ? static_cast<unsigned int>(elfcpp::SHN_XINDEX)
 		      : this->shstrndx_);
   if (!this->write_at(0, buf, ehdr_size))
-    dbg_fatal(_("%s: error writing ELF header"), this->name_);
+    dbg_fatal(_("%s: error writing ELF header: %s"), this->name_,
+	      strerror(errno));
 }
 
 void
@@ -1933,6 +1948,6 @@ dbgbundle_main(int argc, char** argv)
 
   dbgbundle_run(output, exe, inputs, verbose);
 
-  // Counted errors fail the run; the package is still complete.
+  // Counted errors fail the run, which then writes no package.
   return errors->error_count() > 0 ? 1 : 0;
 }

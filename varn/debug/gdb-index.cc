@@ -77,6 +77,23 @@ range_is_output(const Dwarf_range_list::Range& range, Relobj* object)
 	      && object->output_section(range.shndx) != NULL));
 }
 
+// Whether LANGUAGE (a DW_AT_language) is one of C++'s: its types and
+// enumerators belong to the program, not to their unit.
+bool
+is_cplus(int64_t language)
+{
+  switch (language)
+    {
+    case elfcpp::DW_LANG_C_plus_plus:
+    case elfcpp::DW_LANG_C_plus_plus_03:
+    case elfcpp::DW_LANG_C_plus_plus_11:
+    case elfcpp::DW_LANG_C_plus_plus_14:
+      return true;
+    default:
+      return false;
+    }
+}
+
 } // End anonymous namespace.
 
 // The walker of one debug section for the index.
@@ -122,12 +139,16 @@ class Gdb_index_info_reader : public Dwarf_info_reader
  private:
   struct Declaration_pair
   {
-    Declaration_pair(off_t parent_offset, const std::string& name)
-      : parent_offset_(parent_offset), name_(name)
+    Declaration_pair(off_t parent_offset, const std::string& name,
+		     bool is_external)
+      : parent_offset_(parent_offset), name_(name),
+	is_external_(is_external)
     { }
     // The enclosing declaration; 0: none; -1: name_ is a full name.
     off_t parent_offset_;
     std::string name_;
+    // DW_AT_external, which definitions take from their declaration.
+    bool is_external_;
   };
 
   typedef std::unordered_map<off_t, Declaration_pair> Declaration_map;
@@ -171,6 +192,14 @@ class Gdb_index_info_reader : public Dwarf_info_reader
 
   std::string
   get_qualified_name(Dwarf_die* die, Dwarf_die* context);
+
+  // Whether DIE, or the declaration it completes, is external.
+  bool
+  is_external(Dwarf_die* die);
+
+  // The attributes of DIE's name in the index (Gdb_index::add_symbol).
+  unsigned int
+  symbol_attributes(Dwarf_die* die);
 
   std::string
   get_context(off_t die_offset, int depth);
@@ -282,7 +311,8 @@ Gdb_index_info_reader::visit_die(Dwarf_die* die, Dwarf_die* context)
 	{
 	  std::string name = this->get_qualified_name(die, context);
 	  if (!name.empty())
-	    this->gdb_index_->add_symbol(this->cu_index_, name.c_str());
+	    this->gdb_index_->add_symbol(this->cu_index_, name.c_str(),
+					 this->symbol_attributes(die));
 	}
       break;
     case SCOPE_DIE:
@@ -303,7 +333,8 @@ Gdb_index_info_reader::visit_die(Dwarf_die* die, Dwarf_die* context)
 				? this->get_qualified_name(die, context)
 				: full_name);
 	    if (!name.empty())
-	      this->gdb_index_->add_symbol(this->cu_index_, name.c_str());
+	      this->gdb_index_->add_symbol(this->cu_index_, name.c_str(),
+					   this->symbol_attributes(die));
 	  }
 	if (die->tag() == elfcpp::DW_TAG_namespace
 	    || die->tag() == elfcpp::DW_TAG_enumeration_type)
@@ -487,7 +518,9 @@ Gdb_index_info_reader::add_declaration(Dwarf_die* die, Dwarf_die* context)
 	name = "(unknown)";
     }
   this->declarations_.insert(
-      std::make_pair(die->offset(), Declaration_pair(parent_offset, name)));
+      std::make_pair(die->offset(),
+		     Declaration_pair(parent_offset, name,
+				      this->is_external(die))));
 }
 
 void
@@ -495,7 +528,7 @@ Gdb_index_info_reader::add_declaration_with_full_name(Dwarf_die* die,
 						      const std::string& name)
 {
   this->declarations_.insert(
-      std::make_pair(die->offset(), Declaration_pair(-1, name)));
+      std::make_pair(die->offset(), Declaration_pair(-1, name, false)));
 }
 
 std::string
@@ -522,6 +555,49 @@ Gdb_index_info_reader::get_qualified_name(Dwarf_die* die, Dwarf_die* context)
   if (parent_offset > 0)
     return this->get_context(parent_offset, 0) + "::" + name;
   return name;
+}
+
+bool
+Gdb_index_info_reader::is_external(Dwarf_die* die)
+{
+  if (die->flag_attribute(elfcpp::DW_AT_external))
+    return true;
+  off_t spec = die->specification();
+  if (spec == 0)
+    spec = die->abstract_origin();
+  if (spec <= 0)
+    return false;
+  Declaration_map::const_iterator it = this->declarations_.find(spec);
+  return it != this->declarations_.end() && it->second.is_external_;
+}
+
+unsigned int
+Gdb_index_info_reader::symbol_attributes(Dwarf_die* die)
+{
+  const bool cplus = is_cplus(this->cu_language_);
+  switch (die->tag())
+    {
+    case elfcpp::DW_TAG_subprogram:
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_FUNCTION,
+					  !this->is_external(die));
+    case elfcpp::DW_TAG_variable:
+    case elfcpp::DW_TAG_constant:
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_VARIABLE,
+					  !this->is_external(die));
+    case elfcpp::DW_TAG_enumerator:
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_VARIABLE, !cplus);
+    case elfcpp::DW_TAG_namespace:
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_TYPE, false);
+    case elfcpp::DW_TAG_class_type:
+    case elfcpp::DW_TAG_structure_type:
+    case elfcpp::DW_TAG_union_type:
+    case elfcpp::DW_TAG_enumeration_type:
+    case elfcpp::DW_TAG_interface_type:
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_TYPE, !cplus);
+    default:
+      // Base types, typedefs and subranges stay in their unit.
+      return Gdb_index::symbol_attributes(Gdb_index::KIND_TYPE, true);
+    }
 }
 
 std::string
@@ -712,7 +788,8 @@ Gdb_index::hash_name(const char* name)
 }
 
 void
-Gdb_index::add_symbol(int cu_index, const char* sym_name)
+Gdb_index::add_symbol(int cu_index, const char* sym_name,
+		      unsigned int attributes)
 {
   Gdb_symbol* sym = new Gdb_symbol;
   this->stringpool_.add(sym_name, true, &sym->name_key);
@@ -726,9 +803,16 @@ Gdb_index::add_symbol(int cu_index, const char* sym_name)
     }
   else
     delete sym;
+  // A unit's entries are the last ones while it is walked: each pair of
+  // unit and attributes is added once.
   Cu_vector* v = this->cu_vector_list_[found->cu_vector_index];
-  if (v->empty() || v->back() != cu_index)
-    v->push_back(cu_index);
+  for (Cu_vector::const_reverse_iterator p = v->rbegin();
+       p != v->rend() && p->cu_index == cu_index;
+       ++p)
+    if (p->attributes == attributes)
+      return;
+  Cu_entry entry = { cu_index, attributes };
+  v->push_back(entry);
 }
 
 void
@@ -857,7 +941,7 @@ void
 Gdb_index::write_to_buffer(unsigned char* oview)
 {
   unsigned char* p = oview;
-  put32(&p, 5);
+  put32(&p, version);
   put32(&p, 24);
   put32(&p, this->tu_offset_);
   put32(&p, this->addr_offset_);
@@ -912,8 +996,8 @@ Gdb_index::write_to_buffer(unsigned char* oview)
   for (const Cu_vector* v : this->cu_vector_list_)
     {
       put32(&p, v->size());
-      for (int index : *v)
-	put32(&p, this->written_index(index));
+      for (const Cu_entry& entry : *v)
+	put32(&p, this->written_entry(entry));
     }
 
   this->stringpool_.write_to_buffer(p, this->stringpool_.get_strtab_size());

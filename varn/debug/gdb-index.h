@@ -64,8 +64,25 @@ class Gdb_index : public Output_section_data
   add_address_range_list(Relobj* object, int cu_index,
 			 Dwarf_range_list* ranges);
 
+  // What a unit's entry in a name's CU vector says of the name: its
+  // kind (bits 28 to 30 of the entry) and whether it is local to the
+  // unit (bit 31). KIND_NONE: the debug information does not say.
+  enum Symbol_kind
+  {
+    KIND_NONE = 0,
+    KIND_TYPE = 1,
+    KIND_VARIABLE = 2,
+    KIND_FUNCTION = 3,
+    KIND_OTHER = 4
+  };
+
+  static unsigned int
+  symbol_attributes(Symbol_kind kind, bool is_static)
+  { return kind | (is_static ? 8 : 0); }
+
+  // Adds SYM_NAME for unit CU_INDEX with ATTRIBUTES (symbol_attributes).
   void
-  add_symbol(int cu_index, const char* sym_name);
+  add_symbol(int cu_index, const char* sym_name, unsigned int attributes = 0);
 
   // The offset of the pubnames (pubtypes) set of the unit at CU_OFFSET,
   // or -1.
@@ -101,11 +118,16 @@ class Gdb_index : public Output_section_data
   comp_unit_count() const
   { return this->comp_units_.size(); }
 
-  // Whether every unit of the scanned sections could be read: an index
-  // that leaves units out would hide their debug information.
+  // Whether every unit of the scanned sections could be read and given
+  // an index: an index that leaves units out would hide their debug
+  // information.
   bool
   is_complete() const
-  { return this->is_complete_; }
+  {
+    return (this->is_complete_
+	    && (this->comp_units_.size() + this->type_units_.size()
+		<= max_units));
+  }
 
   void
   set_gdb_index_section(Output_section* os)
@@ -145,6 +167,12 @@ class Gdb_index : public Output_section_data
   write_to_buffer(unsigned char* oview);
 
  private:
+  // The section's format version.
+  static const uint32_t version = 7;
+
+  // Unit indexes have 24 bits in CU vector entries.
+  static const size_t max_units = 1U << 24;
+
   struct Comp_unit
   {
     Comp_unit(off_t off, off_t len)
@@ -219,7 +247,15 @@ class Gdb_index : public Output_section_data
     std::vector<Gdb_symbol*> hashtab_;
   };
 
-  typedef std::vector<int> Cu_vector;
+  // One entry of a CU vector: a unit index (type units negative, as
+  // recorded) and the name's attributes in that unit.
+  struct Cu_entry
+  {
+    int cu_index;
+    unsigned int attributes;
+  };
+
+  typedef std::vector<Cu_entry> Cu_vector;
   typedef std::unordered_map<off_t, off_t> Pubname_offset_map;
 
   void
@@ -235,6 +271,12 @@ class Gdb_index : public Output_section_data
       return cu_index;
     return this->comp_units_.size() + (-cu_index - 1);
   }
+
+  // A CU vector entry as written: the unit index in bits 0 to 23, the
+  // attributes above bit 27.
+  uint32_t
+  written_entry(const Cu_entry& entry) const
+  { return this->written_index(entry.cu_index) | (entry.attributes << 28); }
 
   Pubname_offset_map cu_pubname_map_;
   Pubname_offset_map cu_pubtype_map_;

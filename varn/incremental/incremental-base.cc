@@ -180,21 +180,13 @@ Sized_incremental_binary<size, big_endian>::Sized_incremental_binary(
 template<int size, bool big_endian>
 Sized_incremental_binary<size, big_endian>::~Sized_incremental_binary()
 {
-  // An archive's members and a script's objects share its record.
-  std::sort(this->library_map_.begin(), this->library_map_.end());
-  std::sort(this->script_map_.begin(), this->script_map_.end());
-  for (auto p = this->library_map_.begin(); p != this->library_map_.end(); )
-    {
-      Incremental_library* q = *p;
-      p = std::upper_bound(p, this->library_map_.end(), q);
-      delete q;
-    }
-  for (auto p = this->script_map_.begin(); p != this->script_map_.end(); )
-    {
-      Script_info* q = *p;
-      p = std::upper_bound(p, this->script_map_.end(), q);
-      delete q;
-    }
+  // The maps share the records of archives and scripts with their
+  // members, and a damaged base can make one entry's record hide
+  // another's: each record made is freed once.
+  for (Incremental_library* lib : this->libraries_)
+    delete lib;
+  for (Script_info* info : this->scripts_)
+    delete info;
 }
 
 template<int size, bool big_endian>
@@ -375,6 +367,7 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
 	  {
 	    Incremental_library* lib = new Incremental_library(
 		e.filename(), i, &this->input_entry_readers_.back());
+	    this->libraries_.push_back(lib);
 	    this->library_map_[i] = lib;
 	    for (unsigned int j = 0; j < e.get_member_count(); ++j)
 	      this->library_map_[reader.input_file_index(
@@ -385,6 +378,7 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
 	  {
 	    Script_info* info = new Script_info(e.filename() != NULL
 						? e.filename() : "");
+	    this->scripts_.push_back(info);
 	    info->set_input_file_index(i);
 	    this->script_map_[i] = info;
 	    for (unsigned int j = 0; j < e.get_object_count(); ++j)

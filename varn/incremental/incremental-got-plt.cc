@@ -97,6 +97,21 @@ void
 Sized_incremental_binary<size, big_endian>::process_got_plt(
     Symbol_table* symtab, Layout* layout)
 {
+  // The base was linked with its shared libraries: an update on the same
+  // command line that has none left one out (a damaged record, or a
+  // library that became another kind of file), and its dynamic entries
+  // would name symbols that get no dynamic symbol.
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  if (parameters->doing_static_link())
+    for (uint64_t i = 1; i < this->shnum_; ++i)
+      if (elfcpp::Shdr<size, big_endian>(this->image_ + this->shoff_
+					 + i * Sizes::shdr_size)
+	  .get_sh_type() == elfcpp::SHT_DYNAMIC)
+	varn_fallback(_("%s: the previous output was linked with a shared "
+			"library that this link leaves out; relink with "
+			"--incremental-full"),
+		      this->output_->filename());
+
   const Incremental_got_plt_reader<size, big_endian>& gp
     = this->got_plt_reader_;
   const unsigned int got_count = gp.get_got_entry_count();
@@ -144,6 +159,13 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 	    parameters->errors()->debug("GOT entry %d, type %02x: %s",
 					static_cast<int>(i), got_type,
 					sym->name());
+	  // A base has one entry of a kind for a symbol.
+	  if (sym->has_got_offset(got_type))
+	    varn_fallback(_("%s: the previous output has two GOT entries of "
+			    "one kind for symbol '%s'; relink with "
+			    "--incremental-full"),
+			  this->output_->filename(),
+			  sym->demangled_name().c_str());
 	  target->reserve_global_got_entry(i, sym, got_type);
 	}
     }
@@ -164,6 +186,11 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 	  if (debug)
 	    parameters->errors()->debug("PLT entry %d: %s",
 					static_cast<int>(i), sym->name());
+	  if (sym->has_plt_offset())
+	    varn_fallback(_("%s: the previous output has two PLT entries for "
+			    "symbol '%s'; relink with --incremental-full"),
+			  this->output_->filename(),
+			  sym->demangled_name().c_str());
 	  target->register_global_plt_entry(symtab, layout, i, sym);
 	}
     }
@@ -177,8 +204,22 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
   Sized_target<size, big_endian>* target
     = parameters->sized_target<size, big_endian>();
   for (const Copy_reloc& c : this->copy_relocs_)
-    if (!c.symbol->is_copied_from_dynobj())
-      target->emit_copy_reloc(symtab, c.symbol, c.output_section, c.offset);
+    {
+      Symbol* sym = c.symbol;
+      if (sym->is_forwarder())
+	sym = symtab->resolve_forwards(sym);
+      if (sym->is_copied_from_dynobj())
+	continue;
+      // A changed object that now defines the symbol, or a damaged base
+      // naming another symbol, leaves the copy without the library's
+      // data.
+      if (sym->source() != Symbol::FROM_OBJECT || sym->object() != c.library)
+	varn_fallback(_("%s: symbol '%s' that the previous output copied "
+			"from this library is defined elsewhere now; relink "
+			"with --incremental-full"),
+		      c.library->name().c_str(), sym->demangled_name().c_str());
+      target->emit_copy_reloc(symtab, sym, c.output_section, c.offset);
+    }
 }
 
 template<int size, bool big_endian>

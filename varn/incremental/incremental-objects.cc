@@ -100,6 +100,15 @@ Sized_relobj_incr<size, big_endian>::do_layout(Symbol_table*,
 	incremental_base_cannot_carry_over();
       this->set_output_section(i, os);
       this->section_offsets()[i] = sect.sh_offset;
+      // The search header makes room for the entries kept in place.
+      if (strcmp(os->name(), ".eh_frame") == 0
+	  && os->type() != elfcpp::SHT_NOBITS
+	  && static_cast<uint64_t>(os->offset()) <= this->ibase_->image_size_
+	  && sect.sh_offset <= this->ibase_->image_size_ - os->offset()
+	  && sect.sh_size <= (this->ibase_->image_size_ - os->offset()
+			      - sect.sh_offset))
+	layout->count_incremental_fdes(this->ibase_->image_ + os->offset()
+				       + sect.sh_offset, sect.sh_size);
       if (parameters->options().gdb_index())
 	{
 	  if (strcmp(os->name(), ".debug_info") == 0)
@@ -199,8 +208,14 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       osym.put_st_other(gsym.get_st_other());
       osym.put_st_shndx(st_shndx);
       elfcpp::Sym<size, big_endian> sym(buf);
+      // A definition the output exported with a version keeps it.
+      bool is_hidden = false;
+      const char* version = (st_shndx == elfcpp::SHN_UNDEF
+			     ? NULL
+			     : this->ibase_->dynamic_symbol_version(
+				 name, &is_hidden));
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
-	  this, name, NULL, &sym);
+	  this, name, version, !is_hidden, &sym);
 
       // What the linker had defined and no input defines now keeps its
       // old definition.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -642,6 +643,15 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   had_undefined_global(const char* name) const;
 
+  void
+  check_unchanged_references(const Symbol_table*) const;
+
+  // The version the base's dynamic symbol table gave the symbol NAME, or
+  // null when it gave none; *IS_HIDDEN whether it was not the default.
+  // An update stops when entries of that name had different versions.
+  const char*
+  dynamic_symbol_version(const char* name, bool* is_hidden) const;
+
   // Keeps the places of unchanged input N in the recreated sections.
   void
   reserve_layout(unsigned int n);
@@ -713,21 +723,25 @@ class Sized_incremental_binary : public Incremental_binary
   emit_copy_relocs(Symbol_table*);
 
   // The data of a shared library's symbol that the output holds a copy
-  // of: SYMBOL at OFFSET in OUTPUT_SECTION.
+  // of: SYMBOL of LIBRARY at OFFSET in OUTPUT_SECTION.
   struct Copy_reloc
   {
-    Copy_reloc(Symbol* sym, Output_section* os, off_t off)
-      : symbol(sym), output_section(os), offset(off)
+    Copy_reloc(Object* lib, Symbol* sym, Output_section* os, off_t off)
+      : library(lib), symbol(sym), output_section(os), offset(off)
     { }
 
+    Object* library;
     Symbol* symbol;
     Output_section* output_section;
     off_t offset;
   };
 
   void
-  add_copy_reloc(Symbol* symbol, Output_section* os, off_t offset)
-  { this->copy_relocs_.push_back(Copy_reloc(symbol, os, offset)); }
+  add_copy_reloc(Object* library, Symbol* symbol, Output_section* os,
+		 off_t offset)
+  {
+    this->copy_relocs_.push_back(Copy_reloc(library, symbol, os, offset));
+  }
 
   const std::vector<Copy_reloc>&
   copy_relocs() const
@@ -860,11 +874,23 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<const Input_argument*> input_args_map_;
   std::vector<Incremental_library*> library_map_;
   std::vector<Script_info*> script_map_;
+  // The records of archives and scripts made for the entries.
+  std::vector<Incremental_library*> libraries_;
+  std::vector<Script_info*> scripts_;
   std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
   std::vector<Copy_reloc> copy_relocs_;
   // The base's undefined globals, gathered on first use.
   mutable std::unique_ptr<std::unordered_set<std::string>> undefined_names_;
+  // The versions of the base's dynamic symbols by name, gathered on
+  // first use; an empty version marks a name with several.
+  struct Dynsym_version
+  {
+    std::string version;
+    bool is_hidden;
+  };
+  mutable std::unique_ptr<std::unordered_map<std::string, Dynsym_version>>
+    dynsym_versions_;
 };
 
 template<int size, bool big_endian>

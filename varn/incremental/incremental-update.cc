@@ -3,16 +3,22 @@
 #include "varn.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "elfcpp.h"
+#include "gc.h"
 #include "incremental-reader.h"
 #include "incremental.h"
 #include "layout.h"
+#include "object.h"
 #include "output.h"
 #include "parameters.h"
 #include "reloc.h"
 #include "symtab.h"
 #include "target.h"
+#include "token.h"
 
 namespace varn
 {
@@ -288,6 +294,15 @@ Sized_incremental_binary<size, big_endian>::can_update() const
 			       "match its segments"));
       return false;
     }
+  // Debug sections reduced to their line tables no longer hold what the
+  // unchanged inputs gave them.
+  if (parameters->options().strip_debug_non_line())
+    {
+      explain_no_incremental(_("debug sections reduced by "
+			       "--strip-debug-non-line cannot be carried "
+			       "over"));
+      return false;
+    }
   if (this->has_tls_descriptors())
     {
       explain_no_incremental(_("TLS_DESC not yet supported for incremental "
@@ -561,6 +576,91 @@ update_output_file(Layout* layout, const Symbol_table* symtab,
   ibase->apply_incremental_relocs(symtab, layout, of);
   of->resize(file_size);
   return of;
+}
+
+void
+check_update_arrays(Layout* layout, const Input_objects* input_objects,
+		    const Task* task)
+{
+  struct Piece
+  {
+    uint64_t offset, size;
+    unsigned int object, shndx;
+    std::string name;
+  };
+  // The order a full link gives the pieces (input order where no piece
+  // has a priority): prioritized ones first by priority, then plain
+  // .ctors and .dtors last, then by name and input position.
+  auto order = [](const Piece& p) {
+    const bool prioritized = p.name.find('.', 1) != std::string::npos;
+    return std::make_tuple(!prioritized,
+			   (prioritized
+			    ? init_fini_priority(p.name.c_str())
+			    : static_cast<unsigned int>(p.name == ".ctors"
+							|| p.name == ".dtors")),
+			   p.name, p.object, p.shndx);
+  };
+  std::map<Output_section*, std::vector<Piece>> arrays;
+  for (Output_section* os : layout->section_list())
+    if (os->has_fixed_layout()
+	&& (os->type() == elfcpp::SHT_INIT_ARRAY
+	    || os->type() == elfcpp::SHT_FINI_ARRAY
+	    || os->type() == elfcpp::SHT_PREINIT_ARRAY
+	    || (is_cident(os->name())
+		&& (os->flags() & elfcpp::SHF_ALLOC) != 0)))
+      arrays[os];
+  if (arrays.empty())
+    return;
+
+  unsigned int n = 0;
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end(); ++p, ++n)
+    {
+      for (unsigned int i = 1; i < (*p)->shnum(); ++i)
+	{
+	  Output_section* os = (*p)->output_section(i);
+	  if (os == NULL)
+	    continue;
+	  auto a = arrays.find(os);
+	  if (a == arrays.end())
+	    continue;
+	  const uint64_t off = (*p)->output_section_offset(i);
+	  Task_lock_obj<Object> tlo(task, *p);
+	  const uint64_t len = (*p)->section_size(i);
+	  if (len != 0)
+	    a->second.push_back({off, len, n, i, (*p)->section_name(i)});
+	}
+    }
+
+  for (auto& a : arrays)
+    {
+      Output_section* os = a.first;
+      std::vector<Piece>& pieces = a.second;
+      std::stable_sort(pieces.begin(), pieces.end(),
+		       [](const Piece& x, const Piece& y)
+		       { return x.offset < y.offset; });
+      // The pieces follow one another from the start in the full link's
+      // order.
+      bool ok = true;
+      uint64_t end = 0;
+      for (size_t i = 0; i < pieces.size() && ok; ++i)
+	{
+	  const Piece& p = pieces[i];
+	  // Alignment padding is no hole: less than the piece's offset
+	  // is aligned to, within the section's alignment.
+	  const uint64_t align = std::min<uint64_t>(p.offset & -p.offset,
+						    os->addralign());
+	  ok = (p.offset >= end
+		&& p.offset - end < std::max<uint64_t>(align, 1)
+		&& (i == 0 || !(order(p) < order(pieces[i - 1]))));
+	  end = p.offset + p.size;
+	}
+      if (!ok || end > static_cast<uint64_t>(os->data_size()))
+	varn_fallback(_("%s: entries cannot be updated in place; "
+			"relink with --incremental-full"), os->name());
+      if (end < static_cast<uint64_t>(os->data_size()))
+	os->shrink_fixed_layout(end);
+    }
 }
 
 #define VARN_INCREMENTAL_UPDATE_INSTANTIATE(SIZE, BIG)			\

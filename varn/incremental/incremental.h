@@ -113,6 +113,12 @@ class Incremental_binary
   had_undefined_global(const char*) const
   { return false; }
 
+  // Stops the update when a symbol that an unchanged input's
+  // relocations name is undefined now.
+  virtual void
+  check_unchanged_references(const Symbol_table*) const
+  { }
+
   virtual void
   reserve_layout(unsigned int) = 0;
 
@@ -462,6 +468,7 @@ extern void
 incremental_base_cannot_carry_over() VARN_ATTRIBUTE_NORETURN;
 
 class Input_objects;
+class Task;
 
 // Stops an update, before anything is written, in which an object read
 // again needs a symbol that no input defines while a shared library is
@@ -471,6 +478,15 @@ class Input_objects;
 extern void
 check_new_library_references(const Input_objects*, const Symbol_table*,
 			     const Incremental_binary*);
+
+// Stops an in-place update whose .init_array, .fini_array or
+// .preinit_array, or a section that __start_ and __stop_ symbols bound,
+// would not hold exactly the pieces of the present inputs in the order a
+// full link gives them: a base section left with a hole, or a piece
+// placed out of order.  Free room at a section's end is cut off, so that
+// the section's size counts only the pieces.
+extern void
+check_update_arrays(Layout*, const Input_objects*, const Task*);
 
 // Where an unloaded section of LEN bytes built anew goes: free space of
 // the base under an in-place update, else OFF aligned.

@@ -96,6 +96,12 @@ Expression::eval_with_dot(const Symbol_table* symtab, const Layout* layout,
 			      result_alignment, is_section_dot_assignment);
 }
 
+// The address of OS, 0 while an address pass has not reached it yet
+// (the statement that names it comes first or is its own, or failed).
+static uint64_t
+section_address(const Output_section* os)
+{ return os->is_address_valid() ? os->address() : 0; }
+
 uint64_t
 Expression::eval_maybe_dot(const Symbol_table* symtab, const Layout* layout,
 			   bool check_assertions, bool is_dot_available,
@@ -127,7 +133,7 @@ Expression::eval_maybe_dot(const Symbol_table* symtab, const Layout* layout,
       && *result_section_pointer == NULL
       && dot_section != NULL)
     {
-      val += dot_section->address();
+      val += section_address(dot_section);
       *result_section_pointer = dot_section;
     }
   return val;
@@ -811,7 +817,7 @@ class Addr_expression : public Section_expression
   {
     if (eei->result_section_pointer != NULL)
       *eei->result_section_pointer = os;
-    return os->address();
+    return section_address(os);
   }
 
   uint64_t
@@ -840,7 +846,7 @@ class Loadaddr_expression : public Section_expression
       return os->load_address();
     if (eei->result_section_pointer != NULL)
       *eei->result_section_pointer = os;
-    return os->address();
+    return section_address(os);
   }
 
   uint64_t

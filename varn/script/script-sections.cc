@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -111,7 +112,7 @@ class Output_data_expression : public Output_section_data
 
 static void
 add_padding(Layout* layout, Output_section* os, const std::string& fill,
-	    uint64_t length);
+	    uint64_t dot, uint64_t length);
 
 // INDENT, ". = " and the value, on one line.
 static void
@@ -163,17 +164,6 @@ class Output_section_element
 
   virtual void
   print(FILE*) const = 0;
-
-  // LENGTH bytes of FILL repeated.
-  static std::string
-  get_fill_string(const std::string& fill, size_t length)
-  {
-    std::string ret;
-    ret.reserve(length);
-    while (ret.length() < length)
-      ret.append(fill, 0, std::min(fill.length(), length - ret.length()));
-    return ret;
-  }
 };
 
 class Output_section_element_assignment : public Output_section_element
@@ -250,7 +240,8 @@ class Output_section_element_dot_assignment : public Output_section_element
     if (next_dot < *dot_value)
       varn_error(_("dot may not move backward"));
     if (next_dot > *dot_value && output_section != NULL)
-      add_padding(layout, output_section, *fill, next_dot - *dot_value);
+      add_padding(layout, output_section, *fill, *dot_value,
+		  next_dot - *dot_value);
     *dot_value = next_dot;
   }
 
@@ -308,7 +299,12 @@ class Output_section_element_data : public Output_section_element
 			uint64_t*, Output_section** dot_section,
 			std::string*, Script_input_sections*)
   {
-    varn_assert(os != NULL);
+    // A statement whose constraint failed made no section.
+    if (os == NULL || !layout->script_may_add_data(os))
+      {
+	*dot_value += this->size_;
+	return;
+      }
     Output_section_data* posd =
       new Output_data_expression(this->size_, this->is_signed_, this->val_,
 				 symtab, layout, *dot_value, *dot_section);
@@ -627,7 +623,10 @@ describe_input_section(const Output_section::Input_section& is)
     }
   else
     {
-      isi.set_size(relobj->section_size(shndx));
+      // The size the section takes in the output: a compressed one's
+      // contents inflated.
+      isi.set_size(is.is_input_section() ? is.data_size()
+		   : relobj->section_size(shndx));
       isi.set_addralign(relobj->section_addralign(shndx));
     }
   return isi;
@@ -708,7 +707,7 @@ Output_section_element_input::set_section_addresses(
 	  // padding; an input section carries its new alignment.
 	  if (address > dot
 	      && (!fill->empty() || (raised && !is.is_input_section())))
-	    add_padding(layout, output_section, *fill, address - dot);
+	    add_padding(layout, output_section, *fill, dot, address - dot);
 
 	  if (raised && is.is_input_section())
 	    output_section->add_script_input_section(
@@ -997,6 +996,10 @@ class Output_section_definition : public Sections_element
   Output_section*
   get_output_section() const
   { return this->output_section_; }
+
+  Output_section**
+  output_section_slot(const char* name)
+  { return this->name_ == name ? &this->output_section_ : NULL; }
 
   void
   set_memory_region(Memory_region* mr, bool set_vma)
@@ -1543,6 +1546,17 @@ Script_sections::output_section_name(const char* file_name,
   return section_name;
 }
 
+Output_section**
+Script_sections::output_section_slot(const char* name)
+{
+  if (!this->saw_sections_clause_ || this->sections_elements_ == NULL)
+    return NULL;
+  for (Sections_element* e : *this->sections_elements_)
+    if (Output_section** slot = e->output_section_slot(name))
+      return slot;
+  return NULL;
+}
+
 bool
 Script_sections::get_output_section_info(const char* name, uint64_t* address,
 					 uint64_t* load_address,
@@ -1618,16 +1632,40 @@ Script_sections::print(FILE* f) const
 
 // ---- Address assignment.
 
+// Whether ALIGN, a power of two, can align an address of the output
+// other than 0: at most half its address space.
+static bool
+alignment_fits_output(uint64_t align)
+{
+  const int size = parameters->target().get_size();
+  return align <= (size == 32 ? 0x80000000ULL : 0x8000000000000000ULL);
+}
+
+// Adds LENGTH bytes of FILL (zeros when empty) at DOT in OS. A gap
+// that runs past the output's addresses or file offsets is refused.
 static void
 add_padding(Layout* layout, Output_section* os, const std::string& fill,
-	    uint64_t length)
+	    uint64_t dot, uint64_t length)
 {
+  const uint64_t last = (parameters->target().get_size() == 32
+			 ? 0xffffffffULL
+			 : static_cast<uint64_t>(
+			     std::numeric_limits<off_t>::max()));
+  if (dot > last || length - 1 > last - dot)
+    {
+      varn_error(_("output section %s: a gap of %#llx bytes at %#llx "
+		   "is more than the output can hold"),
+		 os->name(), static_cast<unsigned long long>(length),
+		 static_cast<unsigned long long>(dot));
+      return;
+    }
+  if (!layout->script_may_add_data(os))
+    return;
   Output_section_data* posd;
   if (fill.empty())
     posd = new Output_data_zero_fill(length, 0);
   else
-    posd = new Output_data_const(
-	Output_section_element::get_fill_string(fill, length), 0);
+    posd = new Output_data_fill_pattern(fill, length);
   os->add_output_section_data(posd);
   layout->new_output_section_data_from_script(posd);
 }
@@ -1680,6 +1718,9 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
       // Mask rounding with another value would place the section wrongly.
       if (!is_power_of_two(value))
 	varn_error(_("alignment of section %s is not a power of two"), name);
+      else if (!alignment_fits_output(value))
+	varn_error(_("alignment of section %s is larger than the output's "
+		     "address space"), name);
       else
 	{
 	  align = value;
@@ -1748,6 +1789,9 @@ Output_section_definition::set_section_addresses(Symbol_table* symtab,
 	varn_warning(_("subalign of section %s is not absolute"), name);
       if (!is_power_of_two(value))
 	varn_error(_("subalign of section %s is not a power of two"), name);
+      else if (!alignment_fits_output(value))
+	varn_error(_("subalign of section %s is larger than the output's "
+		     "address space"), name);
       else
 	subalign = value;
     }
@@ -2551,14 +2595,15 @@ Sort_output_sections::operator()(const Output_section* os1,
 {
   if (os1 == os2)
     return false;
-  uint64_t lma1 = os1->has_load_address() ? os1->load_address()
-					    : os1->address();
-  uint64_t lma2 = os2->has_load_address() ? os2->load_address()
-					    : os2->address();
+  // A statement that failed left its section without an address.
+  const uint64_t vma1 = os1->is_address_valid() ? os1->address() : 0;
+  const uint64_t vma2 = os2->is_address_valid() ? os2->address() : 0;
+  uint64_t lma1 = os1->has_load_address() ? os1->load_address() : vma1;
+  uint64_t lma2 = os2->has_load_address() ? os2->load_address() : vma2;
   if (lma1 != lma2)
     return lma1 < lma2;
-  if (os1->address() != os2->address())
-    return os1->address() < os2->address();
+  if (vma1 != vma2)
+    return vma1 < vma2;
 
   int c = this->script_compare(os1, os2);
   if (c != 0)
@@ -2651,6 +2696,10 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   uint64_t current_seg_end = 0;
   for (Output_section* os : sections)
     {
+      // A statement that failed left its section without an address;
+      // the link stops at its error.
+      if (!os->is_address_valid())
+	continue;
       const uint64_t vma = os->address();
       const uint64_t lma = (os->has_load_address()
 			    ? os->load_address() : vma);
@@ -2724,6 +2773,15 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 			     && (lma & (abi_pagesize - 1)) >= sizeof_headers);
   if (!room_on_page && (lma < subtract || vma < subtract))
     return NULL;
+  // The headers start the file, at offset 0: the segment that holds
+  // them must start at an address its alignment puts there (a load
+  // address off the run address's place in the page, a section aligned
+  // beyond a page leave the headers out of memory).
+  const uint64_t headers_align
+    = std::max(room_on_page ? first_seg->current_maximum_alignment() : 0,
+	       abi_pagesize);
+  if (headers_align != 0 && ((vma - subtract) & (headers_align - 1)) != 0)
+    return NULL;
   // The headers take the memory below the first segment (all of it up
   // to the segment when they join it); a section of another segment
   // there would be mapped over them, or they over it.
@@ -2757,6 +2815,7 @@ Script_sections::create_note_and_tls_segments(
 {
   varn_assert(!this->saw_phdrs_clause());
   bool saw_tls = false;
+  Output_segment* interp = NULL;
   for (size_t i = 0; i < sections->size(); ++i)
     {
       Output_section* os = (*sections)[i];
@@ -2799,11 +2858,15 @@ Script_sections::create_note_and_tls_segments(
 
       if (strcmp(os->name(), ".interp") == 0)
 	{
+	  // A program has one interpreter segment.
 	  elfcpp::Elf_Word flags =
 	    Layout::section_flags_to_segment(os->flags());
-	  Output_segment* seg = layout->make_output_segment(elfcpp::PT_INTERP,
-							    flags);
-	  seg->add_output_section_to_nonload(os, flags);
+	  if (interp == NULL)
+	    interp = layout->make_output_segment(elfcpp::PT_INTERP, flags);
+	  else
+	    varn_warning(_("multiple '.interp' sections in input files "
+			   "may cause confusing PT_INTERP segment"));
+	  interp->add_output_section_to_nonload(os, flags);
 	}
     }
 }
@@ -2955,7 +3018,20 @@ Script_sections::set_phdrs_clause_addresses(Layout* layout,
 	  Layout::Section_list sections;
 	  if (lma >= subtract && vma >= subtract)
 	    layout->get_allocated_sections(&sections);
+	  // The headers start the file: the segment must start where its
+	  // alignment puts file offset 0.
+	  const uint64_t align
+	    = std::max(seg->current_maximum_alignment(),
+		       parameters->target().abi_pagesize());
 	  if (lma >= subtract && vma >= subtract
+	      && ((vma - subtract) & (align - 1)) != 0)
+	    varn_error(_("segment %s of the PHDRS clause cannot begin with "
+			 "the file and program headers at %#llx: its "
+			 "alignment %#llx puts that address away from the "
+			 "start of the file"), p->name().c_str(),
+		       static_cast<unsigned long long>(vma - subtract),
+		       static_cast<unsigned long long>(align));
+	  else if (lma >= subtract && vma >= subtract
 	      && section_under_headers(sections, vma - subtract,
 				       lma - subtract, subtract) == NULL)
 	    {

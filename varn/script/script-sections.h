@@ -206,6 +206,10 @@ class Script_sections
 			  uint64_t* load_address, uint64_t* addralign,
 			  uint64_t* size) const;
 
+  // The output-section slot of the first statement named NAME, or null.
+  Output_section**
+  output_section_slot(const char* name);
+
   void
   add_symbols_to_table(Symbol_table*);
 
@@ -347,6 +351,11 @@ class Sections_element
   get_output_section_info(const char*, uint64_t*, uint64_t*, uint64_t*,
 			  uint64_t*) const
   { return false; }
+
+  // The output-section slot of an output-section statement named NAME.
+  virtual Output_section**
+  output_section_slot(const char*)
+  { return NULL; }
 
   virtual Output_section*
   get_output_section() const

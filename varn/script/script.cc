@@ -24,6 +24,7 @@
 #include "placeholders.h"
 #include "readsyms.h"
 #include "script.h"
+#include "script-sections.h"
 #include "symtab.h"
 #include "target-select.h"
 #include "token.h"
@@ -1436,6 +1437,18 @@ script_add_phdr(void* closurev, const char* name, size_t namelen,
 {
   Parser_closure* closure = as_closure(closurev);
   Script_sections* ss = closure->script_options()->script_sections();
+  // A program has at most one program header segment and one
+  // interpreter.
+  if ((type == elfcpp::PT_PHDR || type == elfcpp::PT_INTERP)
+      && ss->phdrs_elements() != NULL)
+    for (const Phdrs_element* e : *ss->phdrs_elements())
+      if (e->type() == type)
+	{
+	  yyerror(closurev, (type == elfcpp::PT_PHDR
+			     ? _("PHDRS has a second PT_PHDR segment")
+			     : _("PHDRS has a second PT_INTERP segment")));
+	  break;
+	}
   ss->add_phdr(name, namelen, type, info->includes_filehdr != 0,
 	       info->includes_phdrs != 0, info->is_flags_valid != 0,
 	       info->flags, info->load_address);

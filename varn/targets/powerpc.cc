@@ -172,6 +172,7 @@ const uint32_t lis_11 = 0x3d600000;
 const uint32_t lis_12 = 0x3d800000;
 const uint32_t lwz_0_12 = 0x800c0000;
 const uint32_t lwz_11_11 = 0x816b0000;
+const uint32_t lwz_11_12 = 0x816c0000;
 const uint32_t lwz_11_30 = 0x817e0000;
 const uint32_t lwz_12_12 = 0x818c0000;
 const uint32_t lwzu_0_12 = 0x840c0000;
@@ -1180,12 +1181,17 @@ class Stub_table : public Output_relaxed_input_section
     const Relobj* object_;
     Address addend_;
     unsigned int locsym_;
+    // A 32-bit call in position-independent output from code that keeps
+    // no GOT pointer in r30: the stub finds the PLT word from its own
+    // address.
+    bool pc_relative_;
 
     bool
     operator==(const Plt_stub_ent& o) const
     {
       return (this->sym_ == o.sym_ && this->object_ == o.object_
-	      && this->addend_ == o.addend_ && this->locsym_ == o.locsym_);
+	      && this->addend_ == o.addend_ && this->locsym_ == o.locsym_
+	      && this->pc_relative_ == o.pc_relative_);
     }
   };
 
@@ -1196,7 +1202,7 @@ class Stub_table : public Output_relaxed_input_section
     {
       return (reinterpret_cast<uintptr_t>(e.sym_)
 	      ^ reinterpret_cast<uintptr_t>(e.object_) ^ e.addend_
-	      ^ e.locsym_);
+	      ^ e.locsym_ ^ e.pc_relative_);
     }
   };
 
@@ -1212,16 +1218,20 @@ class Stub_table : public Output_relaxed_input_section
       unsigned int r_type, Address addend)
   {
     Plt_stub_ent e = { gsym, gsym == NULL ? object : NULL, 0,
-		       gsym == NULL ? r_sym : 0 };
+		       gsym == NULL ? r_sym : 0, false };
     if (size == 64)
       e.addend_ = addend;
-    else if (parameters->options().output_is_position_independent()
-	     && r_type == R_PPC_PLTREL24)
+    else if (!parameters->options().output_is_position_independent())
+      ;
+    else if (r_type == R_PPC_PLTREL24)
       {
 	e.addend_ = addend;
 	if (addend >= 32768)
 	  e.object_ = object;
       }
+    else
+      // Only a PIC call (R_PPC_PLTREL24) sets up r30.
+      e.pc_relative_ = true;
     return e;
   }
 
@@ -1261,7 +1271,7 @@ class Stub_table : public Output_relaxed_input_section
   Address
   find_plt_call_entry(const Symbol* gsym) const
   {
-    Plt_stub_ent e = { gsym, NULL, 0, 0 };
+    Plt_stub_ent e = { gsym, NULL, 0, 0, false };
     auto p = this->plt_call_stubs_.find(e);
     if (p != this->plt_call_stubs_.end())
       return p->second;
@@ -1423,7 +1433,7 @@ class Stub_table : public Output_relaxed_input_section
   plt_call_size(const Plt_stub_ent& e) const
   {
     if (size == 32)
-      return 16;
+      return e.pc_relative_ ? 32 : 16;
     const Address off = this->plt_toc_off(e);
     unsigned int bytes = ha(off) != 0 ? 20 : 16;
     if (this->targ_->abiversion() < 2)
@@ -2924,7 +2934,18 @@ Stub_table<size, big_endian>::do_write(Output_file* of)
 	  this->write_plt_call_64(ent, p, stub_addr + q.second, plt_off);
 	  continue;
 	}
-      if (pic)
+      if (ent.pc_relative_)
+	{
+	  // r12 gets the address of the third word.
+	  const Address off = pltaddr - (stub_addr + q.second + 8);
+	  const uint32_t insns[] = {
+	    mflr_0, bcl_20_31, mflr_12, addis_12_12 | ha(off),
+	    lwz_11_12 | lo(off), mtlr_0, mtctr_11, bctr
+	  };
+	  for (size_t i = 0; i < sizeof(insns) / sizeof(insns[0]); ++i)
+	    write_insn<big_endian>(p + 4 * i, insns[i]);
+	}
+      else if (pic)
 	{
 	  Address g = (this->targ_->got_section()->address()
 		       + this->targ_->got_section()->g_o_t());
@@ -4339,8 +4360,18 @@ Target_powerpc<size, big_endian>::Scan::local(
 	  else
 	    {
 	      this->check_non_pic(object, r_type);
-	      rela_dyn->add_local(object, r_sym, r_type, output_section,
-				  data_shndx, r_offset, addend);
+	      // A section symbol has no dynamic symbol of its own, and the
+	      // 32-bit loader takes a local symbol's value from the addend
+	      // alone: the relocation then names no symbol and its addend
+	      // holds the value.
+	      if (size == 64 && lsym.get_st_type() != elfcpp::STT_SECTION)
+		rela_dyn->add_local(object, r_sym, r_type, output_section,
+				    data_shndx, r_offset, addend);
+	      else
+		rela_dyn->add_symbolless_local_addend(object, r_sym, r_type,
+						      output_section,
+						      data_shndx, r_offset,
+						      addend);
 	    }
 	}
       break;
@@ -6025,9 +6056,9 @@ template<int size, bool big_endian>
 void
 Target_powerpc<size, big_endian>::relocate_special_relocatable(
     const Relocate_info<size, big_endian>* relinfo, unsigned int,
-    const unsigned char* preloc_in, size_t, Output_section* output_section,
-    Offset offset_in_output_section, unsigned char*, Address,
-    section_size_type, unsigned char* preloc_out)
+    const unsigned char* preloc_in, size_t relnum,
+    Output_section* output_section, Offset offset_in_output_section,
+    unsigned char*, Address, section_size_type, unsigned char* preloc_out)
 {
   Powerpc_relobj<size, big_endian>* object
     = static_cast<Powerpc_relobj<size, big_endian>*>(relinfo->object);
@@ -6036,11 +6067,22 @@ Target_powerpc<size, big_endian>::relocate_special_relocatable(
     = reloc.get_r_info();
   const unsigned int r_sym = elfcpp::elf_r_sym<size>(r_info);
   const unsigned int r_type = elfcpp::elf_r_type<size>(r_info);
-  const Symbol* gsym = object->global_symbol(r_sym);
-  varn_assert(gsym != NULL);
-  if (gsym->is_forwarder())
+  const Symbol* gsym = (r_sym < object->symbol_count()
+			? object->global_symbol(r_sym)
+			: NULL);
+  if (gsym != NULL && gsym->is_forwarder())
     gsym = relinfo->symtab->resolve_forwards(gsym);
-  varn_assert(gsym->has_symtab_index());
+  // A symbol refused with an error (under --noinhibit-exec the output is
+  // written all the same) is not in the output: the record names none.
+  unsigned int new_symndx = 0;
+  if (gsym != NULL && gsym->has_symtab_index())
+    new_symndx = gsym->symtab_index();
+  if (new_symndx == -1U)
+    new_symndx = 0;
+  if (new_symndx == 0 && parameters->errors()->error_count() == 0)
+    varn_error_at_location(relinfo, relnum, reloc.get_r_offset(),
+			   _("relocation refers to symbol %u, which is not "
+			     "in the output"), r_sym);
   Address offset = reloc.get_r_offset();
   if (offset_in_output_section != static_cast<Offset>(invalid_address))
     offset += offset_in_output_section;
@@ -6066,7 +6108,7 @@ Target_powerpc<size, big_endian>::relocate_special_relocatable(
     }
   elfcpp::Rela_write<size, big_endian> out(preloc_out);
   out.put_r_offset(offset);
-  out.put_r_info(elfcpp::elf_r_info<size>(gsym->symtab_index(), r_type));
+  out.put_r_info(elfcpp::elf_r_info<size>(new_symndx, r_type));
   out.put_r_addend(addend);
 }
 

@@ -834,9 +834,10 @@ x86_global_got_entry(Output_data_got<got_size, false>* got,
 			   : got->add_global(gsym, got_type));
       if (!is_new)
 	return;
+      // The word of an IFUNC holds its PLT entry.
       if constexpr (sh_type == elfcpp::SHT_RELA)
 	rel_dyn->add_global_relative(gsym, relative_type, got,
-				     gsym->got_offset(got_type), 0, false);
+				     gsym->got_offset(got_type), 0, is_ifunc);
       else
 	rel_dyn->add_global_relative(gsym, relative_type, got,
 				     gsym->got_offset(got_type));

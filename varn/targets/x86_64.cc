@@ -952,7 +952,10 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	  if (gsym->may_need_copy_reloc())
 	    target->copy_reloc(symtab, layout, object, data_shndx,
 			       output_section, gsym, reloc);
-	  else if (word && is_ifunc && gsym->can_use_relative_reloc(false)
+	  // An executable's own IFUNC has its PLT entry as its address
+	  // everywhere; only a shared library binds one at load time.
+	  else if (word && is_ifunc && shared
+		   && gsym->can_use_relative_reloc(false)
 		   && !gsym->is_from_dynobj() && !gsym->is_undefined()
 		   && !gsym->is_preemptible())
 	    target->rel_irelative_section(layout)
@@ -963,7 +966,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	    rela_dyn->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
 					  output_section, object, data_shndx,
 					  reloc.get_r_offset(),
-					  reloc.get_r_addend(), false);
+					  reloc.get_r_addend(), is_ifunc);
 	  else
 	    {
 	      this->check_non_pic(object, r_type, gsym);
@@ -1012,7 +1015,8 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
     case elfcpp::R_X86_64_REX_GOTPCRELX:
       x86_global_got_entry(target->got_section(symtab, layout),
 			   target->rel_dyn_section(layout), gsym, is_ifunc,
-			   pic, GOT_TYPE_STANDARD, elfcpp::R_X86_64_GLOB_DAT,
+			   shared, GOT_TYPE_STANDARD,
+			   elfcpp::R_X86_64_GLOB_DAT,
 			   elfcpp::R_X86_64_RELATIVE);
       if (r_type == elfcpp::R_X86_64_GOTPLT64
 	  && !gsym->final_value_is_known())
@@ -1943,12 +1947,13 @@ Target_x86_64<size>::reserve_global_got_entry(unsigned int got_index,
       if (gsym->final_value_is_known())
 	break;
       if (gsym->is_from_dynobj() || gsym->is_undefined()
-	  || gsym->is_preemptible() || is_ifunc)
+	  || gsym->is_preemptible()
+	  || (is_ifunc && parameters->options().shared()))
 	rela_dyn()->add_global(gsym, elfcpp::R_X86_64_GLOB_DAT, this->got_,
 			     got_offset, 0);
       else
 	rela_dyn()->add_global_relative(gsym, elfcpp::R_X86_64_RELATIVE,
-				      this->got_, got_offset, 0, false);
+				      this->got_, got_offset, 0, is_ifunc);
       break;
     case GOT_TYPE_TLS_OFFSET:
       // As in a normal link the thread-local relocations name the

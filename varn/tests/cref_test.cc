@@ -95,12 +95,14 @@ TEST_F(Cref_test, SymbolCountsPerObjectAndArchive)
 
   // A file path: the lines go to the file.  The weak f of w.o is
   // defined but not the definition used.
-  this->object("w", "__attribute__((weak)) int f(void) { return 9; }\n");
+  this->object("w", "__attribute__((weak)) int f(void) { return 9; }\n"
+	       "int p2(void) { return 0; }\n");
   r = this->run({"--print-symbol-counts", "counts", "a.o", "w.o",
 		 "--whole-archive", "libq.a"});
+  EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.out);
   EXPECT_EQ("symbols a.o 2 2\n"
-	    "symbols w.o 1 0\n"
+	    "symbols w.o 2 1\n"
 	    "archive libq.a 1 1\n"
 	    "symbols libq.a(q1.o) 1 1\n",
 	    korvo::testing::read_file(this->path("counts")));

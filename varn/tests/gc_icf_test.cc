@@ -429,6 +429,78 @@ TEST_F(Gc_icf_test, IcfSafeFoldsConstructors)
     }
 }
 
+// Folded global functions keep their definitions in ".dynsym": at the
+// kept copy in a shared library (with and without a version script,
+// under either mode) and in an executable that exports its symbols;
+// programs that call both names run.
+TEST_F(Gc_icf_test, FoldedSymbolsStayDefinedInDynsym)
+{
+  this->object("pair",
+	       "int pa(int x) { return x * 7 + 3; }\n"
+	       "int pb(int x) { return x * 7 + 3; }\n",
+	       {"-O2", "-fno-ipa-icf", "-ffunction-sections", "-fPIC"});
+  const std::string main_source =
+    "#include <stdio.h>\n"
+    "int pa(int); int pb(int);\n"
+    "int main(void) { printf(\"%d %d\\n\", pa(1), pb(2)); return 0; }\n";
+  this->dir_.write("use.c", main_source);
+  this->dir_.write("pair.map", "V1 { global: pa; pb; local: *; };\n");
+  this->dir_.write("exe.c", main_source
+		   + "int pa(int x) { return x * 7 + 3; }\n"
+		     "int pb(int x) { return x * 7 + 3; }\n");
+
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> flags;
+    bool shared;
+  };
+  const Case cases[] = {
+    {"all", {"-Wl,--icf=all"}, true},
+    {"safe", {"-Wl,--icf=safe"}, true},
+    {"script", {"-Wl,--icf=all", "-Wl,--version-script=pair.map"}, true},
+    {"exported", {"-Wl,--icf=all", "-Wl,-E", "-ffunction-sections"}, false},
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string n = c.name;
+      const std::string out = c.shared ? "lib" + n + ".so" : n;
+      std::vector<std::string> args = c.flags;
+      if (c.shared)
+	args.insert(args.end(), {"-shared", "pair.o"});
+      else
+	args.insert(args.end(), {"-O2", "-fno-ipa-icf", "exe.c"});
+      args.insert(args.end(), {"-Wl,--print-icf-sections", "-o", out});
+      Result r = this->driver_link(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(1u, count(r.err, "ICF folding section '.text.pb'")) << r.err;
+
+      varn_test::Host_image img(this->path(out));
+      ASSERT_TRUE(img.ok());
+      const varn_test::Host_symbol pa = img.dynsyms["pa"];
+      const varn_test::Host_symbol pb = img.dynsyms["pb"];
+      EXPECT_NE(0u, pa.shndx);
+      EXPECT_EQ(pa.shndx, pb.shndx);
+      EXPECT_NE(0u, pa.value);
+      EXPECT_EQ(pa.value, pb.value);
+      EXPECT_EQ(img.symbols["pa"], pa.value);
+      EXPECT_EQ(img.symbols["pb"], pb.value);
+
+      std::string prog = n;
+      if (c.shared)
+	{
+	  prog = "use-" + n;
+	  r = this->driver_link({"-O2", "use.c", "-o", prog, "-L.",
+				 "-l" + n, "-Wl,-rpath," + this->dir_.path()});
+	  ASSERT_EQ(0, r.status) << r.err;
+	}
+      Result p = this->run_output(prog);
+      EXPECT_EQ(0, p.status) << p.err;
+      EXPECT_EQ("10 17\n", p.out);
+    }
+}
+
 // Rewrites the symbol index of the first RELA record of an ELF64 object.
 std::string
 with_bad_symbol_index(std::string obj, unsigned int index)

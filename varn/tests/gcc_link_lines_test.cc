@@ -4,12 +4,15 @@
 // -pie, --as-needed, the C library's GROUP script), and varn links with
 // exactly those arguments. Also a dynamic list on such a link.
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "elf_image.h"
@@ -103,6 +106,38 @@ class Gcc_link_lines : public varn_test::Host_link_test
 	line.push_back(words[i]);
       }
     return line;
+  }
+
+  // Whether 32-bit x86 programs with the C library can be run.
+  static bool
+  have_i386()
+  {
+    return (access("/usr/lib32/libc.so.6", R_OK) == 0
+	    && access("/usr/bin/qemu-i386", X_OK) == 0);
+  }
+
+  // Links the C program OBJ (c_source) as OUT by gcc's line with FLAGS
+  // ("-m32" first for i386), runs it (i386 under the emulator) and
+  // returns its image.
+  varn_test::Elf_image
+  link_c_program(const std::string& obj, const std::string& out,
+		 const std::vector<std::string>& flags)
+  {
+    varn_test::Elf_image img;
+    std::vector<std::string> line =
+      this->link_line("/usr/bin/gcc", obj, out, flags);
+    Result r = this->run(line);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    if (r.status != 0)
+      return img;
+    Result run = flags[0] == "-m32"
+      ? korvo::testing::run_program("/usr/bin/qemu-i386",
+				    {this->dir_.file(out)})
+      : korvo::testing::run_program(this->dir_.file(out), {});
+    EXPECT_EQ(5, run.status) << run.err;
+    EXPECT_EQ("hello 1 1\n", run.out);
+    return varn_test::read_elf_image(this->dir_.file(out));
   }
 };
 
@@ -276,6 +311,131 @@ TEST_F(Gcc_link_lines, DataBelowTheTextRuns)
     }
 }
 
+// Read-only data kept apart from the code (--rosegment) start on a page
+// of their own when -Ttext, -Ttext-segment or -Trodata-segment fix the
+// addresses, dynamic and static, x86-64 and i386; addresses that would
+// put two permissions on one page are an error, not a program that
+// faults.
+TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> flags;
+    uint64_t text;	// the first load segment's address
+    uint64_t rodata;	// the read-only segment's, or 0 for any
+  };
+  const Case cases[] = {
+    {"ro-text", {"-no-pie", "-Wl,--rosegment,-Ttext=0x10000000"},
+     0x10000000, 0},
+    {"ro-text-static", {"-static", "-Wl,--rosegment,-Ttext=0x10000000"},
+     0x10000000, 0},
+    {"ro-rodata", {"-no-pie", "-Wl,--rosegment,-Ttext=0x10000000",
+		   "-Wl,-Trodata-segment=0x20000000"},
+     0x10000000, 0x20000000},
+    {"ro-i386", {"-m32", "-no-pie",
+		 "-Wl,--rosegment,-Ttext-segment=0x800000"},
+     0x800000, 0},
+    {"ro-i386-static", {"-m32", "-static",
+			"-Wl,--rosegment,-Ttext-segment=0x800000"},
+     0x800000, 0},
+  };
+  std::string obj = this->cc("p.c", c_source);
+  std::string obj32 = this->cc("p32.c", c_source, {"-m32"});
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const bool i386 = c.flags[0] == "-m32";
+      if (i386 && !have_i386())
+	continue;
+      varn_test::Elf_image img =
+	this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", varn_test::shared_page_conflict(img));
+      std::vector<const GElf_Phdr*> loads;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD)
+	  loads.push_back(&ph);
+      ASSERT_EQ(3u, loads.size());
+      EXPECT_EQ(c.text, loads[0]->p_vaddr);
+      EXPECT_EQ(static_cast<unsigned>(PF_R | PF_X), loads[0]->p_flags);
+      EXPECT_EQ(static_cast<unsigned>(PF_R), loads[1]->p_flags);
+      if (c.rodata != 0)
+	EXPECT_EQ(c.rodata, loads[1]->p_vaddr);
+    }
+
+  // Data fixed on the code's page.
+  std::vector<std::string> line = this->link_line(
+      "/usr/bin/gcc", obj, "clash",
+      {"-no-pie", "-Wl,-Ttext=0x10000000,-Tdata=0x10000800"});
+  Result r = this->run(line);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("share the page at 0x10000000 in load segments with "
+		       "different permissions or contents"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+  EXPECT_NE(0, access(this->dir_.file("clash").c_str(), F_OK));
+}
+
+// A maximum page size above the one a back end starts its text at: the
+// headers and the first segment start on such a page, and the programs
+// run (i386 dynamic, static and position-independent, x86-64); a page size
+// that is not a power of two is refused before anything is written.
+TEST_F(Gcc_link_lines, LargeMaximumPageSizes)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> flags;
+    uint64_t page;
+  };
+  const Case cases[] = {
+    {"big-i386", {"-m32", "-no-pie"}, 0x200000},
+    {"big-i386-static", {"-m32", "-static"}, 0x200000},
+    {"big-i386-pie", {"-m32", "-pie"}, 0x200000},
+    {"big-x86-64", {"-no-pie"}, 0x1000000},
+  };
+  std::string obj = this->cc("p.c", c_source);
+  std::string obj32 = this->cc("p32.c", c_source, {"-m32", "-fPIE"});
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const bool i386 = c.flags[0] == "-m32";
+      if (i386 && !have_i386())
+	continue;
+      std::vector<std::string> flags = c.flags;
+      flags.push_back("-Wl,-z,max-page-size=" + std::to_string(c.page));
+      varn_test::Elf_image img =
+	this->link_c_program(i386 ? obj32 : obj, c.name, flags);
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", varn_test::shared_page_conflict(img, c.page));
+      const GElf_Phdr* first = nullptr;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD)
+	  {
+	    if (first == nullptr)
+	      first = &ph;
+	    EXPECT_EQ(c.page, ph.p_align);
+	    EXPECT_EQ(ph.p_offset % c.page, ph.p_vaddr % c.page);
+	  }
+      ASSERT_NE(nullptr, first);
+      EXPECT_EQ(0u, first->p_offset);
+      EXPECT_EQ(0u, first->p_vaddr % c.page);
+    }
+
+  for (const char* bad : {"max-page-size=3", "common-page-size=0x1800"})
+    {
+      SCOPED_TRACE(bad);
+      Result r = this->run({"-z", bad, "-o", "bad", obj});
+      EXPECT_EQ(1, r.status);
+      EXPECT_NE(std::string::npos, r.err.find("is not a power of two"))
+	<< r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(0, access(this->dir_.file("bad").c_str(), F_OK));
+    }
+}
+
 // A dynamic list exports exactly its names from a PIE, a function and a
 // variable; the program finds them, and not an unlisted function, at run
 // time.
@@ -408,6 +568,84 @@ TEST_F(Gcc_link_lines, CompressedDebugSections)
 	}
       EXPECT_EQ(5, compared);
     }
+}
+
+// The host-link example of the README links and runs as printed: its
+// commands run in a scratch directory, each start file where the host's
+// gcc finds it should that differ from the printed path.
+TEST_F(Gcc_link_lines, ReadmeExampleLinksAndRuns)
+{
+  const char* src = getenv("KORVO_SOURCE_DIR");
+  ASSERT_NE(nullptr, src);
+  const std::string readme
+    = korvo::testing::read_file(std::string(src) + "/README.md");
+  const size_t at = readme.find("      varn -o p --dynamic-linker ");
+  ASSERT_NE(std::string::npos, at);
+  const size_t begin = readme.rfind("\n\n", at) + 2;
+  const size_t end = readme.find("\n\n", at);
+  std::vector<std::vector<std::string> > commands;
+  for (size_t pos = begin; pos < end;)
+    {
+      size_t eol = readme.find('\n', pos);
+      commands.push_back(split_command(readme.substr(pos, eol - pos)));
+      pos = eol + 1;
+    }
+  ASSERT_EQ(3u, commands.size());
+  ASSERT_EQ((std::vector<std::string>{"gcc", "-c", "p.c"}), commands[0]);
+  ASSERT_EQ(std::vector<std::string>{"./p"}, commands[2]);
+
+  // A file gcc knows by its name; its directory for the -L option.
+  auto gcc_path = [](const std::string& name) {
+    Result r = korvo::testing::run_program(
+	"/usr/bin/gcc", {"-print-file-name=" + name});
+    std::string path = r.out.substr(0, r.out.find('\n'));
+    char* real = realpath(path.c_str(), NULL);
+    std::string result = real != NULL ? real : path;
+    free(real);
+    return result;
+  };
+  auto same_file = [](const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0
+	    && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
+  };
+  std::vector<std::string> link(commands[1].begin() + 1, commands[1].end());
+  int start_files = 0;
+  for (std::string& w : link)
+    {
+      const std::string base = w.substr(w.rfind('/') + 1);
+      if (w[0] == '/' && base.size() > 2
+	  && base.compare(base.size() - 2, 2, ".o") == 0)
+	{
+	  ++start_files;
+	  const std::string host = gcc_path(base);
+	  if (!same_file(w, host))
+	    w = host;
+	}
+      else if (w.compare(0, 2, "-L") == 0)
+	{
+	  const std::string libc = gcc_path("libc.so");
+	  const std::string dir = libc.substr(0, libc.rfind('/'));
+	  if (!same_file(w.substr(2), dir))
+	    w = "-L" + dir;
+	}
+    }
+  EXPECT_EQ(5, start_files);
+
+  this->dir_.write("p.c", "#include <stdio.h>\n"
+		   "int main(void) { puts(\"hello from p\"); return 0; }\n");
+  korvo::testing::run_options_t o;
+  o.cwd = this->dir_.path();
+  Result r = korvo::testing::run_program("/usr/bin/gcc", {"-c", "p.c"}, "",
+					 o);
+  ASSERT_EQ(0, r.status) << r.err;
+  r = korvo::testing::run_program(korvo::testing::bin_path("varn"), link, "",
+				  o);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  r = korvo::testing::run_program(this->dir_.file("p"), {}, "", o);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("hello from p\n", r.out);
 }
 
 } // End namespace.

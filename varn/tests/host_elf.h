@@ -52,6 +52,13 @@ struct Host_phdr
   uint64_t offset = 0, vaddr = 0, filesz = 0, memsz = 0;
 };
 
+struct Host_symbol
+{
+  uint64_t value = 0;
+  unsigned int shndx = 0;
+  unsigned char info = 0;
+};
+
 struct Host_image
 {
   std::string data;
@@ -62,6 +69,8 @@ struct Host_image
   uint32_t flags = 0;
   std::map<std::string, Host_section> sections;
   std::map<std::string, uint64_t> symbols;
+  // The entries of ".dynsym" by name.
+  std::map<std::string, Host_symbol> dynsyms;
   std::vector<Host_phdr> phdrs;
 
   explicit Host_image(const std::string& path)
@@ -124,13 +133,25 @@ struct Host_image
 	s.entsize = sh(i, 56, 36, 8);
 	std::string name = data.c_str() + strtab + sh(i, 0, 0, 4);
 	sections[name] = s;
-	if (sh(i, 4, 4, 4) == 2)
+	if (s.type == 2 || s.type == 11)
 	  {
-	    uint64_t names = sh(sh(i, 40, 24, 4), 24, 16, 8);
+	    uint64_t names = sh(s.link, 24, 16, 8);
 	    const unsigned symsize = is64 ? 24 : 16;
 	    for (uint64_t o = symsize; o < s.size; o += symsize)
-	      symbols[data.c_str() + names + at(s.offset + o, 4)]
-		= at(s.offset + o + (is64 ? 8 : 4), w);
+	      {
+		const std::string name
+		  = data.c_str() + names + at(s.offset + o, 4);
+		const uint64_t value = at(s.offset + o + (is64 ? 8 : 4), w);
+		if (s.type == 2)
+		  {
+		    symbols[name] = value;
+		    continue;
+		  }
+		Host_symbol& ds = dynsyms[name];
+		ds.value = value;
+		ds.info = at(s.offset + o + (is64 ? 4 : 12), 1);
+		ds.shndx = at(s.offset + o + (is64 ? 6 : 14), 2);
+	      }
 	  }
       }
   }

@@ -1,6 +1,7 @@
 // Damaged inputs and failing outputs through the varn program: each is
 // reported with status 1, never a crash, and leaves no output.
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -394,6 +395,124 @@ TEST_F(Hostile_input, FileSizeLimitLeavesTheOldOutput)
       EXPECT_EQ(0, r.status) << r.err;
       EXPECT_NE("old output", korvo::testing::read_file(this->path("out")));
     }
+}
+
+// A link that fails leaves an old link map as it was, also when the map
+// itself is cut short by the file-size limit; a link that succeeds
+// replaces it.
+TEST_F(Hostile_input, FailedLinksKeepTheOldMap)
+{
+  // The map and the symbol counts, like the output, take their names only
+  // when the whole run succeeds.
+  std::string source = "int _start(void) { return 0; }\n";
+  for (int i = 0; i < 3000; ++i)
+    source += "int unused_function_" + std::to_string(i) + "(void) { return "
+	      + std::to_string(i) + "; }\n";
+  // Discarded sections make a map far bigger than the program.
+  this->object("many", source, {"-O1", "-fno-pic", "-ffunction-sections"});
+  // A warning that relocating reports: the link fails at its very end.
+  this->object("warned", "int f(void) { return 1; }\n"
+	       "static const char w[] __attribute__((used, "
+	       "section(\".gnu.warning.f\"))) = \"f is old\";\n",
+	       {"-O1", "-fno-pic"});
+  this->object("caller", "int f(void);\nint _start(void) { return f(); }\n",
+	       {"-O1", "-fno-pic"});
+  const struct
+  {
+    std::vector<std::string> args;
+    unsigned long file_size_limit;
+    const char* message;
+  } cases[] = {
+    {{"--gc-sections", "-Map", "out.map", "-o", "out", "many.o", "nosuch.o"},
+     0, "cannot open nosuch.o"},
+    // The map fails after the output is written: the output takes its
+    // name only at the end of a successful run.
+    {{"--gc-sections", "-Map", "out.map", "-o", "out", "many.o"}, 65536,
+     "cannot write map file out.map: File too large"},
+    {{"--fatal-warnings", "-Map", "out.map", "-o", "out", "caller.o",
+      "warned.o"}, 0, "treating warnings as errors"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.message);
+      this->dir_.write("out", "old output");
+      this->dir_.write("out.map", "old map");
+      this->dir_.write("out.counts", "old counts");
+      korvo::testing::run_options_t o;
+      o.cwd = this->dir_.path();
+      o.file_size_limit = c.file_size_limit;
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), {"--print-symbol-counts", "out.counts"});
+      run_result_t r = korvo::testing::run_program(
+	  korvo::testing::bin_path("varn"), args, "", o);
+      EXPECT_EQ(1, r.status) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+      EXPECT_TRUE(korvo::testing::read_file(this->path("out.map")) == "old map");
+      EXPECT_EQ("old output", korvo::testing::read_file(this->path("out")));
+      EXPECT_EQ("old counts",
+		korvo::testing::read_file(this->path("out.counts")));
+      EXPECT_EQ((std::vector<std::string>{"caller.c", "caller.o", "many.c",
+					   "many.o", "out", "out.counts",
+					   "out.map", "warned.c", "warned.o"}),
+		korvo::testing::list_directory(this->dir_.path()));
+    }
+  run_result_t r = this->run({"--gc-sections", "-Map", "out.map", "-o", "out",
+			      "many.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    korvo::testing::read_file(this->path("out.map"))
+	      .find("Discarded input sections"));
+}
+
+// SIGINT, SIGTERM or SIGHUP during a link: varn dies by the signal and
+// leaves the old output and map as they were, and no new file, in both
+// output modes and in an incremental update.
+TEST_F(Hostile_input, InterruptedLinksLeaveNoNewFiles)
+{
+  this->object("big", "char big[64 << 20] = { 1 };\n"
+	       "int _start(void) { return big[0]; }\n", {"-O1", "-fno-pic"});
+  run_result_t r = this->run({"--incremental-full", "-o", "base", "big.o"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string base = korvo::testing::read_file(this->path("base"));
+  const struct
+  {
+    std::vector<std::string> args;
+    const char* output;
+    size_t new_files;
+  } cases[] = {
+    {{"-Map", "out.map", "-o", "out", "big.o"}, "out", 2},
+    {{"--no-mmap-output-file", "-Map", "out.map", "-o", "out", "big.o"},
+     "out", 2},
+    {{"--incremental-update", "-Map", "out.map", "-o", "base", "big.o"},
+     "base", 2},
+  };
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int sig : signals)
+    for (const auto& c : cases)
+      {
+	SCOPED_TRACE(std::string(strsignal(sig)) + " " + c.args[0]);
+	const std::string output = this->path(c.output);
+	const std::string old = (std::string(c.output) == "base"
+				 ? base : std::string("old output"));
+	korvo::testing::write_file(output, old);
+	this->dir_.write("out.map", "old map");
+	const std::vector<std::string> before
+	  = korvo::testing::list_directory(this->dir_.path());
+	korvo::testing::run_options_t o;
+	o.cwd = this->dir_.path();
+	o.send_signal = sig;
+	o.signal_when = [&] {
+	  return (korvo::testing::list_directory(this->dir_.path()).size()
+		  >= before.size() + c.new_files);
+	};
+	r = korvo::testing::run_program(korvo::testing::bin_path("varn"),
+					c.args, "", o);
+	ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+	EXPECT_EQ(sig, r.signal) << r.err;
+	EXPECT_EQ(before, korvo::testing::list_directory(this->dir_.path()));
+	EXPECT_TRUE(korvo::testing::read_file(output) == old);
+	EXPECT_TRUE(korvo::testing::read_file(this->path("out.map")) == "old map");
+      }
 }
 
 // Links that write one output at the same time, in either output mode,

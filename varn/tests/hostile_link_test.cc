@@ -266,6 +266,41 @@ TEST_F(Hostile_link, SectionSizeAtTheOffsetLimit)
     this->expect_refused(c);
 }
 
+// A dynamic relocation against a local symbol that is not in the output,
+// from a PowerPC64 text relocation in position-independent output to the
+// descriptor of left-out code, is refused; with --noinhibit-exec the
+// output is written all the same.
+TEST_F(Hostile_link, RefusedDynamicLocalUnderNoinhibitExec)
+{
+  std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      elf_object(ppc64, "section .gone progbits flags=axE align=4 "
+		 "hex=4e800020\n"
+		 "section .opd progbits flags=wa align=8 hex="
+		 + std::string(48, '0') + "\n"
+		 "symbol desc bind=local type=func section=.opd\n"
+		 "symbol gone bind=local type=func section=.gone\n"
+		 "reloc .opd 0 gone 38\n"
+		 "reloc .text 2 desc 6\n"));
+  this->dir_.write("bad.o", std::string(bytes.begin(), bytes.end()));
+  for (const std::vector<std::string>& mode : dynamic_modes)
+    for (bool noinhibit : {false, true})
+      {
+	std::vector<std::string> args = mode;
+	if (noinhibit)
+	  args.push_back("--noinhibit-exec");
+	args.insert(args.end(), {"-o", "out", "bad.o"});
+	SCOPED_TRACE(args.front() + (noinhibit ? " --noinhibit-exec" : ""));
+	unlink(this->path("out").c_str());
+	run_result_t r = this->run(args);
+	EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	EXPECT_NE(std::string::npos,
+		  r.err.find("bad.o: dynamic relocation refers to local "
+			     "symbol 1, which is not in the output")) << r.err;
+	EXPECT_EQ(noinhibit ? 0 : 1, r.status) << r.err;
+	EXPECT_EQ(noinhibit, access(this->path("out").c_str(), F_OK) == 0);
+      }
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {

@@ -41,14 +41,18 @@ class Link_run : public ::testing::Test
 {
  protected:
   std::string
-  compile(const std::string& name, const std::string& source)
+  compile(const std::string& name, const std::string& source,
+	  const std::vector<std::string>& flags = {})
   {
     std::string src = this->dir_.write(name + ".c", source);
     std::string obj = this->dir_.file(name + ".o");
-    Result r = korvo::testing::run_program(
-      "/usr/bin/gcc", {"-c", "-O1", "-ffreestanding", "-fno-pic",
-		       "-fno-asynchronous-unwind-tables", "-fno-stack-protector",
-		       src, "-o", obj});
+    std::vector<std::string> args = {"-c", "-O1", "-ffreestanding",
+				     "-fno-pic",
+				     "-fno-asynchronous-unwind-tables",
+				     "-fno-stack-protector"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {src, "-o", obj});
+    Result r = korvo::testing::run_program("/usr/bin/gcc", args);
     EXPECT_EQ(0, r.status) << r.err;
     return obj;
   }
@@ -118,6 +122,63 @@ TEST_F(Link_run, FreestandingProgramRuns)
   ASSERT_TRUE(img.symbols.count("msg"));
   EXPECT_EQ(STB_LOCAL, GELF_ST_BIND(img.symbols["msg"].st_info));
   EXPECT_GT(img.symtab_locals, 1u);
+}
+
+// A static program whose only data read-only after relocation are its
+// thread-local ones: under -z relro the relro segment covers them and
+// ends on a page boundary; the program runs (x86-64 natively, i386 under
+// the emulator).
+TEST_F(Link_run, RelroOfThreadLocalDataOnly)
+{
+  const std::string source =
+    "__thread int tv = 7;\n"
+    "int counter = 3;\n"
+    "void _start(void)\n"
+    "{\n"
+    "#ifdef __x86_64__\n"
+    "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(counter + 40L)\n"
+    "                   : \"rcx\", \"r11\", \"memory\");\n"
+    "#else\n"
+    "  __asm__ volatile(\"int $0x80\" : : \"a\"(1), \"b\"(counter + 40)\n"
+    "                   : \"memory\");\n"
+    "#endif\n"
+    "  for (;;) ;\n"
+    "}\n";
+  const bool have_i386 = access("/usr/bin/qemu-i386", X_OK) == 0;
+  for (const bool i386 : {false, true})
+    {
+      SCOPED_TRACE(i386 ? "i386" : "x86-64");
+      if (i386 && !have_i386)
+	continue;
+      const std::string name = i386 ? "relro32" : "relro64";
+      this->compile(name, source,
+		    i386 ? std::vector<std::string>{"-m32"}
+			 : std::vector<std::string>{});
+      std::vector<std::string> args = {"-static", "-z", "relro", "-o", name,
+				       name + ".o"};
+      if (i386)
+	args.insert(args.begin(), {"-m", "elf_i386"});
+      Result r = this->varn(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Elf_image img = read_elf(this->dir_.file(name));
+      ASSERT_TRUE(img.ok);
+      ASSERT_TRUE(img.sections.count(".tdata"));
+      const GElf_Shdr& tdata = img.sections[".tdata"];
+      const GElf_Phdr* relro = nullptr;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_GNU_RELRO)
+	  relro = &ph;
+      ASSERT_NE(nullptr, relro);
+      EXPECT_EQ(tdata.sh_addr, relro->p_vaddr);
+      EXPECT_LE(tdata.sh_addr + tdata.sh_size, relro->p_vaddr + relro->p_memsz);
+      EXPECT_EQ(0u, (relro->p_vaddr + relro->p_memsz) % 0x1000);
+      Result run = i386
+	? korvo::testing::run_program("/usr/bin/qemu-i386",
+				      {this->dir_.file(name)})
+	: korvo::testing::run_program(this->dir_.file(name), {});
+      EXPECT_EQ(43, run.status) << run.err;
+    }
 }
 
 // String literals of two objects share one merged section: a section

@@ -750,6 +750,17 @@ TEST(OutputFile, FatalFailuresRemoveTheOutput)
     "fatal error: .*no/such/dir: open: No such file or directory");
 }
 
+// A file system of 4 KiB blocks with BLOCKS of them free.
+template<unsigned long blocks>
+int
+file_system_of(int, struct statvfs* v)
+{
+  memset(v, 0, sizeof *v);
+  v->f_bsize = v->f_frsize = 4096;
+  v->f_bfree = v->f_bavail = blocks;
+  return 0;
+}
+
 // An output its file system cannot hold is refused before any space is
 // reserved or any byte written, and the old output stays; a fitting one
 // is written beside it and takes its name only at close.
@@ -763,13 +774,7 @@ TEST(OutputFile, NewFileReplacesTheOldOneAtClose)
   EXPECT_EXIT({
       install_options({"-o", name.c_str()});
       Output_file_system_calls calls = system_calls();
-      calls.fstatvfs = [](int, struct statvfs* v)
-      {
-	memset(v, 0, sizeof *v);
-	v->f_bsize = v->f_frsize = 4096;
-	v->f_bfree = v->f_bavail = 10;
-	return 0;
-      };
+      calls.fstatvfs = file_system_of<10>;
       calls.posix_fallocate = [](int, off_t, off_t) { abort(); return 0; };
       Output_file::set_system_calls(&calls);
       Output_file of(name.c_str());
@@ -906,8 +911,9 @@ TEST(OutputFile, IncrementalBase)
 	  varn_error("%s", "an error");
 	of.close();
 	Output_file::set_system_calls(NULL);
+	// The failure names the output, not the new file beside it.
 	EXPECT_EQ(u.fail_write,
-		  capture.text().find(": write: No space left on device")
+		  capture.text().find(out + ": write: No space left on device")
 		  != std::string::npos) << capture.text();
 	// The image was private all along.
 	if (u.fail_write || u.failed_link)
@@ -939,6 +945,27 @@ TEST(OutputFile, IncrementalBase)
     ::testing::ExitedWithCode(1),
     "fatal error: .*out: incremental base and output file name are the "
     "same");
+
+  // The whole image of an update goes to a new file beside the old one,
+  // so its file system must hold all of it, not only its growth: that is
+  // asked before anything is written.
+  const std::string big = f.path("big");
+  korvo::testing::write_file(big, std::string(3 * 4096, 'b'));
+  EXPECT_EXIT({
+      install_options({"-o", big.c_str()});
+      Output_file_system_calls calls = system_calls();
+      calls.fstatvfs = file_system_of<2>;
+      calls.write = [](int, const void*, size_t) -> ssize_t { abort(); };
+      Output_file::set_system_calls(&calls);
+      Output_file of(big.c_str());
+      if (!of.open_base_file(NULL, true))
+	abort();
+      of.resize(3 * 4096);
+      exit(0);
+    },
+    ::testing::ExitedWithCode(1),
+    "^varn: fatal error: " + big + ": No space left on device\n$");
+  EXPECT_EQ(std::string(3 * 4096, 'b'), read_file(big));
 }
 
 // ---- Fills of debug sections.
@@ -996,6 +1023,34 @@ TEST(OutputFill, EmptyUnitHeaders)
     Stderr_capture capture;
     fill_bytes(info, 16);
     EXPECT_EQ("varn: fill_debug_info(00000002, 00000010)\n", capture.text());
+  });
+}
+
+// Free frame space is a CIE that no FDE names, so that an unwinder
+// walking the entries passes it; a hole too small for one is cleared, and
+// the section keeps a zero word at its end.
+TEST(OutputFill, EhFrameHoles)
+{
+  IN_LINK(({}), {
+    use_target(false, true);
+    Output_fill_eh_frame fill;
+    EXPECT_EQ(16u, fill.minimum_hole_size());
+    EXPECT_EQ(4u, fill.trailer_size());
+    EXPECT_EQ((std::vector<unsigned char>{
+		0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 1, 0, 1, 0x78, 16,
+		0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+	      fill_bytes(fill, 24));
+    EXPECT_EQ((std::vector<unsigned char>{
+		0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0}), fill_bytes(fill, 8));
+    EXPECT_EQ(std::vector<unsigned char>(8, 0), fill_bytes(fill, 4));
+  });
+  IN_LINK(({}), {
+    use_target();
+    Output_fill_eh_frame fill;
+    std::vector<unsigned char> b = fill_bytes(fill, 16);
+    EXPECT_EQ((std::vector<unsigned char>{
+		0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x78, 16, 0,
+		0, 0, 0, 0}), b);
   });
 }
 

@@ -130,15 +130,6 @@ class Plugin_test : public Varn_program_test
 	   && stat(lto_plugin.c_str(), &st) == 0;
   }
 
-  // Makes the directory ldbin, where gcc -B finds varn as its ld.
-  bool
-  make_ld_dir()
-  {
-    mkdir(this->path("ldbin").c_str(), 0755);
-    return symlink(korvo::testing::bin_path("varn").c_str(),
-		   this->path("ldbin/ld").c_str()) == 0;
-  }
-
   // Compiles a freestanding object NAME.o.
   void
   compile(const std::string& name, const std::string& source,

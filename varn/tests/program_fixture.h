@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "korvo-run.h"
@@ -50,6 +53,32 @@ class Varn_program_test : public ::testing::Test
   std::string
   path(const std::string& name) const
   { return this->dir_.file(name); }
+
+  // Makes ldbin/ld in the scratch directory a link to varn, so that a
+  // compiler driver given "-B ldbin" links through it.
+  bool
+  make_ld_dir()
+  {
+    mkdir(this->path("ldbin").c_str(), 0755);
+    unlink(this->path("ldbin/ld").c_str());
+    return symlink(korvo::testing::bin_path("varn").c_str(),
+		   this->path("ldbin/ld").c_str()) == 0;
+  }
+
+  // Runs DRIVER (gcc or g++) with ARGS in the scratch directory, linking
+  // through varn as users do; libgcc is linked statically.
+  korvo::testing::run_result_t
+  driver_link(const std::vector<std::string>& args,
+	      const char* driver = "/usr/bin/gcc")
+  {
+    EXPECT_TRUE(this->make_ld_dir());
+    std::vector<std::string> all = {"-B", this->path("ldbin"),
+				    "-static-libgcc"};
+    all.insert(all.end(), args.begin(), args.end());
+    korvo::testing::run_options_t o;
+    o.cwd = this->dir_.path();
+    return korvo::testing::run_program(driver, all, "", o);
+  }
 
   korvo::testing::TempDir dir_;
 };

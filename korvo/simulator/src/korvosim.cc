@@ -52,6 +52,7 @@ namespace
   void restore_terminal_and_die(int sig)
   {
     restore_terminal();
+    korvo_common::discard_unfinished_files_in_signal_handler();
     signal(sig, SIG_DFL);
     raise(sig);
   }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using korvo::testing::bin_path;
+using korvo::testing::list_directory;
 using korvo::testing::read_file;
 using korvo::testing::run_options_t;
 using korvo::testing::run_program;
@@ -728,6 +730,37 @@ main_end:
     // No new file was left beside the outputs.
     run_result_t ls = run_program("/bin/ls", {"-A", dir.path()});
     EXPECT_EQ(ls.out, "a.bin\nbig.s\nout\n");
+  }
+
+  // SIGINT, SIGTERM or SIGHUP while a run writes its outputs: the
+  // simulator dies by the signal, the old statistics and trace files stay
+  // as they were and no new file is left beside them.
+  TEST_F(Korvosim, SignalsLeaveOldOutputs)
+  {
+    std::string prog = program("a.bin", ENDLESS);
+    const std::string stats = dir.file("stats"), trace = dir.file("trace");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
+      SCOPED_TRACE(strsignal(sig));
+      dir.write("stats", "old stats");
+      dir.write("trace", "old trace");
+      const std::vector<std::string> before = list_directory(dir.path());
+      run_options_t o;
+      o.send_signal = sig;
+      o.signal_when = [&] {
+        return list_directory(dir.path()).size() == before.size() + 2;
+      };
+      run_result_t r = run_program(
+          bin_path("korvosim"),
+          {prog, "-V", "--stats-file=" + stats, "--debug",
+           "--debug-fmt=trace", "--debug-file=" + trace},
+          "", o);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(r.signal, sig) << r.err;
+      EXPECT_EQ(list_directory(dir.path()), before);
+      EXPECT_EQ(read_file(stats), "old stats");
+      EXPECT_EQ(read_file(trace), "old trace");
+    }
   }
 
   // Inputs larger than the address space are refused before they are read.

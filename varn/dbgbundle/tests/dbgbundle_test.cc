@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <set>
@@ -639,6 +640,52 @@ TEST_F(DbgbundleGcc, ExecutableNamesItsSplitObjects)
   EXPECT_FALSE(exists(w.file("bare.dbgbundle")));
 }
 
+// A debugger finds the package of a program beside it under the name
+// PROGRAM.dwp (not under the default name), once the split objects are
+// gone.
+TEST_F(DbgbundleGcc, DebuggerFindsThePackageNamedAfterTheProgram)
+{
+  if (!exists("/usr/bin/gdb"))
+    GTEST_SKIP() << "no gdb";
+  TempDir w;
+  w.write("main.c", "struct point { int x; int y; };\n"
+	  "int helper(struct point* p);\n"
+	  "int main(void) { struct point p = { 1, 2 }; return helper(&p); }\n");
+  w.write("helper.c", "struct point { int x; int y; };\n"
+	  "int helper(struct point* p) { return p->x + p->y; }\n");
+  korvo::testing::run_options_t opts;
+  opts.cwd = w.path();
+  Result c = run_program("/usr/bin/gcc",
+			 {"-g", "-gdwarf-4", "-gsplit-dwarf", "-c", "main.c",
+			  "helper.c"}, "", opts);
+  ASSERT_EQ(0, c.status) << c.err;
+  c = run_program("/usr/bin/gcc", {"-o", "prog", "main.o", "helper.o"}, "",
+		  opts);
+  ASSERT_EQ(0, c.status) << c.err;
+  Result r = run({"-e", "prog"}, w.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  r = run({"-e", "prog", "-o", "saved.dwp"}, w.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* dwo : {"main.dwo", "helper.dwo"})
+    ASSERT_EQ(0, unlink(w.file(dwo).c_str()));
+  for (bool named_dwp : {false, true})
+    {
+      SCOPED_TRACE(named_dwp ? "prog.dwp" : "prog.dbgbundle only");
+      if (named_dwp)
+	ASSERT_EQ(0, rename(w.file("saved.dwp").c_str(),
+			    w.file("prog.dwp").c_str()));
+      Result g = run_program("/usr/bin/gdb",
+			     {"-batch", "-nx", "-ex", "ptype struct point",
+			      "-ex", "info scope helper", "prog"}, "", opts);
+      EXPECT_EQ(named_dwp,
+		g.out.find("int x;\n    int y;\n") != std::string::npos)
+	<< g.out << g.err;
+      EXPECT_EQ(named_dwp,
+		g.out.find("Symbol p is ") != std::string::npos)
+	<< g.out << g.err;
+    }
+}
+
 TEST(Dbgbundle, CommandLine)
 {
   TempDir w;
@@ -706,8 +753,8 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_EQ(1, m.status);
   EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
 
-  // Under a file-size limit the write fails with a message, never by a
-  // signal, and the old package stays whole.
+  // Under a file-size limit the write fails with a message naming the
+  // cause, never by a signal, and the old package stays whole.
   {
     std::string many = "-o m.pkg";
     for (int i = 0; i < 200; ++i)
@@ -725,6 +772,7 @@ TEST(Dbgbundle, CommandLine)
     EXPECT_EQ(1, f.status) << f.err;
     EXPECT_NE(std::string::npos, f.err.find("dbgbundle: fatal error: m.pkg: "))
       << f.err;
+    EXPECT_NE(std::string::npos, f.err.find(": File too large\n")) << f.err;
     EXPECT_EQ("old package", korvo::testing::read_file(w.file("m.pkg")));
     // Without the limit the package replaces the old file.
     Result ok = run({"@many"}, w.path());
@@ -737,10 +785,50 @@ TEST(Dbgbundle, CommandLine)
   EXPECT_EQ(1, full.status);
   EXPECT_EQ(0u, full.err.find("dbgbundle: fatal error: /dev/full: error "
 			      "writing "));
+  EXPECT_NE(std::string::npos, full.err.find(": No space left on device\n"))
+    << full.err;
   Result dir = run({"-o", w.file("none/x.pkg"), a});
   EXPECT_EQ(1, dir.status);
   EXPECT_EQ("dbgbundle: fatal error: " + w.file("none/x.pkg")
 	    + ": No such file or directory\n", dir.err);
+}
+
+// SIGINT, SIGTERM or SIGHUP during a run: dbgbundle dies by the signal,
+// the old package stays as it was and no new file is left.
+TEST(Dbgbundle, InterruptedRunLeavesTheOldPackage)
+{
+  TempDir w;
+  // Enough inputs to keep it busy for a while.
+  std::string many = "-o p.dwp";
+  for (int i = 0; i < 6000; ++i)
+    {
+      Dwo s;
+      s.dwo_id = 0x40000 + i;
+      s.strings = "string " + std::to_string(i) + std::string(1, '\0');
+      s.has_offsets = true;
+      s.offsets = {0};
+      many += " " + s.write(w, "s" + std::to_string(i) + ".dwo");
+    }
+  w.write("many", many + "\n");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
+      SCOPED_TRACE(strsignal(sig));
+      w.write("p.dwp", "old package");
+      const std::vector<std::string> before
+	= korvo::testing::list_directory(w.path());
+      korvo::testing::run_options_t opts;
+      opts.cwd = w.path();
+      opts.argv0 = "dbgbundle";
+      opts.send_signal = sig;
+      opts.signal_when = [&] {
+	return korvo::testing::list_directory(w.path()).size() > before.size();
+      };
+      Result r = run_program(dbgbundle(), {"@many"}, "", opts);
+      ASSERT_TRUE(r.signal_sent) << r.status << r.err;
+      EXPECT_EQ(sig, r.signal) << r.err;
+      EXPECT_EQ("old package", korvo::testing::read_file(w.file("p.dwp")));
+      EXPECT_EQ(before, korvo::testing::list_directory(w.path()));
+    }
 }
 
 // Strings of several inputs merge; offsets keep their distance into a
@@ -783,20 +871,26 @@ TEST(Dbgbundle, StringOffsetsAreRemapped)
   bad.strings = std::string("abc\0", 4);
   bad.has_offsets = true;
   bad.offsets = {0, 4, 2};
+  // The run fails, so it writes no package: an old one stays as it was.
   std::string bad_pkg = w.file("bad.pkg");
-  r = run({"-o", bad_pkg, one.write(w, "one.dwo"), bad.write(w, "bad.dwo")});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("dbgbundle: error: " + w.file("bad.dwo")
-	    + ": string offset 4 is at or past the end of its string section "
-	    "(4 bytes)\n", r.err);
-  // The package is finished all the same; the entry names no string.
-  Elf_read b = read_elf(bad_pkg);
-  ASSERT_TRUE(b.ok);
-  Index bcu = index_of(b, ".debug_cu_index");
-  const std::string& s = b.data[bcu.sets[0x303].back()];
-  EXPECT_EQ(0u, get(s, 0, 4, false));
-  EXPECT_EQ(0xffffffffu, get(s, 4, 4, false));
-  EXPECT_EQ(2u, get(s, 8, 4, false));
+  for (const char* old : {static_cast<const char*>(NULL), "old package"})
+    {
+      if (old != NULL)
+	w.write("bad.pkg", old);
+      r = run({"-o", bad_pkg, one.write(w, "one.dwo"),
+	       bad.write(w, "bad.dwo")});
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ("dbgbundle: error: " + w.file("bad.dwo")
+		+ ": string offset 4 is at or past the end of its string "
+		"section (4 bytes)\n", r.err);
+      if (old != NULL)
+	EXPECT_EQ(old, korvo::testing::read_file(bad_pkg));
+      else
+	EXPECT_FALSE(exists(bad_pkg));
+    }
+  EXPECT_EQ((std::vector<std::string>{"bad.dwo", "bad.pkg", "one.dwo",
+				      "s.pkg", "two.dwo"}),
+	    korvo::testing::list_directory(w.path()));
 }
 
 // Compressed input sections, in the ".zdebug" form and with
@@ -856,7 +950,8 @@ TEST(Dbgbundle, CompressedInputsAreInflated)
 }
 
 // Type units: several in one section each get their own entry over that
-// section; a signature of 0 is refused; a shared unit is stored once.
+// section; a signature of 0 is refused (failing the run); a shared unit
+// is stored once.
 TEST(Dbgbundle, TypeUnitsOfOneSection)
 {
   TempDir w;
@@ -885,11 +980,8 @@ TEST(Dbgbundle, TypeUnitsOfOneSection)
   EXPECT_NE(std::string::npos,
 	    r.err.find(": type unit has signature 0, which cannot be "
 		       "indexed"));
-  Elf_read z = read_elf(zpkg);
-  ASSERT_TRUE(z.ok);
-  Index ztu = index_of(z, ".debug_tu_index");
-  EXPECT_EQ(1u, ztu.used);
-  EXPECT_EQ(1u, ztu.sets.count(0x5555));
+  // A run with errors writes no package.
+  EXPECT_FALSE(exists(zpkg));
 
   Dwo zero_cu;
   zero_cu.dwo_id = 0;
@@ -899,8 +991,7 @@ TEST(Dbgbundle, TypeUnitsOfOneSection)
   EXPECT_NE(std::string::npos,
 	    r.err.find(": compilation unit has dwo_id 0, which cannot be "
 		       "indexed"));
-  EXPECT_EQ(1u, index_of(read_elf(w.file("zc.pkg")),
-			 ".debug_cu_index").used);
+  EXPECT_FALSE(exists(w.file("zc.pkg")));
 }
 
 // Index growth and probing, seen in the written index.

@@ -1,7 +1,8 @@
-// The .gdb_index section: a reader of our own checks the layout of what
-// --gdb-index writes for host C++ programs (which still run) and for
-// hand-made units; table tests cover the hash, the growth of the symbol
-// table and the indexes of type units.
+// The .gdb_index section: the debugger reads what --gdb-index writes for
+// host C and C++ programs; a reader of our own checks its layout for
+// programs (which still run) and for hand-made units; table tests cover
+// the hash, the growth of the symbol table, the indexes of type units and
+// the attributes of CU vector entries.
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +47,10 @@ struct Index_view
   };
   std::vector<Range> ranges;
   size_t capacity = 0;
+  // Each name's unit indexes, and the kind and static bits of each entry
+  // (bits 28 to 31).
   std::map<std::string, std::vector<uint32_t> > symbols;
+  std::map<std::string, std::vector<uint32_t> > attributes;
   // The slot each name's own probe sequence reaches.
   std::map<std::string, bool> found_by_hash;
 };
@@ -121,16 +127,21 @@ read_index(const std::string& b)
 	  v.error = "vector outside the pool";
 	  return v;
 	}
-      std::vector<uint32_t> indexes;
+      std::vector<uint32_t> indexes, attributes;
       for (uint32_t k = 0; k < count; ++k)
 	{
-	  indexes.push_back(le32(b, pool + vec + 4 + 4 * k));
+	  uint32_t entry = le32(b, pool + vec + 4 + 4 * k);
+	  indexes.push_back(entry & 0xffffff);
+	  attributes.push_back(entry >> 28);
 	  if (indexes.back() >= units)
 	    v.error = "symbol of no unit";
+	  if ((entry >> 24 & 15) != 0)
+	    v.error = "reserved bits set";
 	}
       if (v.symbols.count(n))
 	v.error = "name twice: " + n;
       v.symbols[n] = indexes;
+      v.attributes[n] = attributes;
       slot_names[i] = n;
     }
   for (auto& s : v.symbols)
@@ -191,6 +202,13 @@ const char* const program_source =
 
 const char* const second_source =
   "namespace ns { int counter2 = 1; int helper(int x) { return x; } }\n";
+
+// Kinds and static bits of CU vector entries.
+const uint32_t type_global = 1;
+const uint32_t type_static = 9;
+const uint32_t variable_global = 2;
+const uint32_t function_global = 3;
+const uint32_t function_static = 11;
 
 class Gdb_index_link : public ::testing::Test
 {
@@ -273,7 +291,7 @@ TEST_F(Gdb_index_link, HostPrograms)
       ASSERT_TRUE(sections.count(".gdb_index"));
       Index_view v = read_index(sections[".gdb_index"]);
       ASSERT_EQ("", v.error);
-      EXPECT_EQ(5u, v.version);
+      EXPECT_EQ(7u, v.version);
       EXPECT_EQ(units_of(sections[".debug_info"]), v.cus);
       if (c.type_units)
 	{
@@ -317,6 +335,107 @@ TEST_F(Gdb_index_link, HostPrograms)
 	{
 	  EXPECT_TRUE(v.symbols.count("ns::C::g"));
 	  EXPECT_TRUE(v.symbols.count("Top::get"));
+	}
+
+      // Kinds and linkage as the DIEs give them (a member function takes
+      // its linkage from its declaration); pubnames sets do not say.
+      const std::pair<const char*, uint32_t> kinds[] = {
+	{"ns", type_global}, {"ns::C", type_global}, {"ns::E", type_global},
+	{"int", type_static}, {"ns::counter", variable_global},
+	{"ns::e1", variable_global}, {"_start", function_global},
+	{"Top::get", function_global}, {"out", function_static},
+      };
+      if (c.pubnames)
+	for (const auto& a : v.attributes)
+	  for (uint32_t x : a.second)
+	    EXPECT_EQ(0u, x) << a.first;
+      else
+	for (const auto& k : kinds)
+	  {
+	    ASSERT_TRUE(v.attributes.count(k.first)) << k.first;
+	    for (uint32_t x : v.attributes[k.first])
+	      EXPECT_EQ(k.second, x) << k.first;
+	  }
+    }
+}
+
+// The debugger takes the index (it skips one of an older version with a
+// warning) and finds through it, each query in a fresh session, the
+// names of every unit: C++ and C types, variables of either linkage, a
+// function inlined everywhere, and a function of the second object.
+TEST_F(Gdb_index_link, DebuggerReadsTheIndex)
+{
+  const char* const gdb = "/usr/bin/gdb";
+  if (access(gdb, X_OK) != 0)
+    GTEST_SKIP() << "no " << gdb;
+  const char* const main_source =
+    "namespace ns {\n"
+    "  struct C { int v; int f() const { return v + 1; } int g(); };\n"
+    "  int C::g() { return v * 2; }\n"
+    "  int counter = 3;\n"
+    "}\n"
+    "struct Top { int x; int get(); };\n"
+    "int Top::get() { return x; }\n"
+    "static inline __attribute__((always_inline)) int twice(int x)\n"
+    "{ return 2 * x; }\n"
+    "extern \"C\" int c_fn(void);\n"
+    "extern \"C\" void _start(void)\n"
+    "{\n"
+    "  ns::C c = {ns::counter};\n"
+    "  Top t = {c.g()};\n"
+    "  long code = t.get() + c.f() + twice(c_fn()) - 12;\n"
+    "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(code)\n"
+    "                   : \"rcx\", \"r11\", \"memory\");\n"
+    "  for (;;) ;\n"
+    "}\n";
+  const std::string other_source = std::string(second_source)
+    + "struct Only_in_q { int a; char b; };\n"
+      "Only_in_q q_var = {1, 'x'};\n";
+  const char* const c_source =
+    "struct c_point { int x, y; };\n"
+    "static struct c_point origin = {1, 2};\n"
+    "int c_fn(void) { return origin.x; }\n";
+  const struct
+  {
+    const char* query;
+    const char* answer;
+  } queries[] = {
+    {"maint print objfiles", ".gdb_index: version 7"},
+    {"ptype ns::C", "type = struct ns::C {"},
+    {"ptype Only_in_q", "type = struct Only_in_q {"},
+    {"ptype struct c_point", "type = struct c_point {"},
+    {"print ns::counter2", "$1 = 1"},
+    {"print q_var", "$1 = {a = 1, b = 120 'x'}"},
+    {"print origin", "$1 = {x = 1, y = 2}"},
+    {"break twice", "/p.cc, line 9."},
+    {"info line ns::helper", "/q.cc\" starts at address"},
+    {"info line Top::get", "/p.cc\" starts at address"},
+  };
+  const std::vector<std::string> variants[] = {
+    {"-gdwarf-4"},
+    {"-gdwarf-4", "-gpubnames"},
+    {"-gdwarf-4", "-fdebug-types-section"},
+  };
+  for (const std::vector<std::string>& flags : variants)
+    {
+      SCOPED_TRACE(flags.back());
+      std::string a = this->compile("p", main_source, flags);
+      std::string b = this->compile("q", other_source, flags);
+      std::vector<std::string> c_flags = {"-x", "c"};
+      c_flags.insert(c_flags.end(), flags.begin(), flags.end());
+      std::string c = this->compile("c", c_source, c_flags);
+      Result r = this->varn({"--gdb-index", "-o", "p", a, b, c});
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(0, run_program(this->dir_.file("p"), {}).status);
+      for (const auto& q : queries)
+	{
+	  Result g = run_program(gdb, {"-batch", "-nx", "-ex", q.query,
+				       this->dir_.file("p")});
+	  EXPECT_EQ(0, g.status) << q.query << "\n" << g.out << g.err;
+	  EXPECT_NE(std::string::npos, g.out.find(q.answer))
+	    << q.query << "\n" << g.out << g.err;
+	  EXPECT_EQ(std::string::npos, (g.out + g.err).find("warning"))
+	    << q.query << "\n" << g.out << g.err;
 	}
     }
 }
@@ -563,6 +682,43 @@ TEST(Gdb_index_table, UnitIndexes)
     EXPECT_EQ(0x100u, v.ranges[0].low);
     EXPECT_EQ(0x180u, v.ranges[0].high);
     EXPECT_EQ(2u, v.ranges[0].unit);
+  });
+}
+
+// Each entry holds its unit's index and the name's kind and static bit
+// there; a unit has one entry for each pair of these it gives.
+TEST(Gdb_index_table, EntryAttributes)
+{
+  IN_LINK(({}), {
+    using varn::Gdb_index;
+    Gdb_index index(NULL);
+    index.add_comp_unit(0, 0x20);
+    index.add_comp_unit(0x20, 0x20);
+    index.add_type_unit(0, 0x1d, 1);
+    const unsigned int fn
+      = Gdb_index::symbol_attributes(Gdb_index::KIND_FUNCTION, false);
+    const unsigned int static_type
+      = Gdb_index::symbol_attributes(Gdb_index::KIND_TYPE, true);
+    index.add_symbol(0, "s", fn);
+    index.add_symbol(0, "s", static_type);
+    index.add_symbol(0, "s", fn);
+    index.add_symbol(1, "s", fn);
+    index.add_symbol(-1, "s", static_type);
+    index.add_symbol(1, "plain");
+    std::string b = contents_of(index);
+    Index_view v = read_index(b);
+    ASSERT_EQ("", v.error);
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 1, 2}), v.symbols["s"]);
+    EXPECT_EQ((std::vector<uint32_t>{function_global, type_static,
+				      function_global, type_static}),
+	      v.attributes["s"]);
+    EXPECT_EQ(std::vector<uint32_t>{0}, v.attributes["plain"]);
+    // The raw entry of the type unit: index 2, kind 1, static.
+    const uint32_t tu_entry = 0x90000002;
+    std::string raw(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      raw[i] = static_cast<char>(tu_entry >> (8 * i));
+    EXPECT_NE(std::string::npos, b.find(raw, le32(b, 20)));
   });
 }
 

@@ -769,6 +769,40 @@ exiting_start(const std::string& decls, const std::string& expr)
 	  "}\n");
 }
 
+// Debug output reduced to the line tables: a base links and runs; an
+// update is refused, since the reduced sections keep nothing of the
+// unchanged inputs, and --incremental links in full again.
+TEST_F(Incremental_update_test, ReducedDebugOutputIsLinkedInFull)
+{
+  const std::vector<std::string> flags = {
+    "-gdwarf-4", "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables"};
+  this->object("main", exiting_start("int f(int);\n", "f(1)"), flags);
+  this->object("f", "int f(int x)\n{\n  return x + 10;\n}\n", flags);
+  const std::vector<std::string> objs = {"--strip-debug-non-line", "main.o",
+					 "f.o"};
+  Result r = this->run(this->link_args("--incremental-full", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(11, korvo::testing::run_program(this->path("prog"), {}).status);
+  const varn_test::Host_image base(this->path("prog"));
+  ASSERT_EQ(1u, base.sections.count(".gnu_incremental_relocs"));
+  EXPECT_LT(0u, base.sections.at(".gnu_incremental_relocs").size);
+
+  this->object("f", "int f(int x)\n{\n  return x + 12;\n}\n", flags);
+  this->expect_refused(objs, "debug sections reduced by "
+			     "--strip-debug-non-line cannot be carried over");
+  EXPECT_EQ(13, korvo::testing::run_program(this->path("prog"), {}).status);
+  // Reduced as by a plain link of the same objects.
+  ASSERT_EQ(0, this->run({"-o", "ref", "--strip-debug-non-line", "main.o",
+			  "f.o"}).status);
+  const varn_test::Host_image full(this->path("prog"));
+  const varn_test::Host_image ref(this->path("ref"));
+  EXPECT_NE("", full.contents(".debug_abbrev"));
+  EXPECT_EQ(ref.contents(".debug_abbrev"), full.contents(".debug_abbrev"));
+  EXPECT_EQ(ref.contents(".debug_info").size(),
+	    full.contents(".debug_info").size());
+}
+
 // An error found only while relocating, after the update has begun to
 // write its image, leaves the base byte for byte as it was and no other
 // file beside it; the next update replaces the base, keeping its mode.
@@ -907,6 +941,24 @@ class Incremental_inputs_update_test : public varn_test::Host_link_test
 			 o.second});
     varn_test::write_archive(this->path(name), members);
   }
+
+  // The shared library NAME (its soname too) of the C code SOURCE, built
+  // by varn from lib.o; whether the link succeeded.
+  bool
+  library(const std::string& name, const std::string& source)
+  {
+    this->object("lib", source, {"-O1", "-fPIC"});
+    return this->run({"-shared", "-o", name, "-soname", name, "lib.o"})
+      .status == 0;
+  }
+
+  // libv.so with the data libvar, its weak alias libalias and other;
+  // main.o, which exits with their sum plus two(), and two.o of
+  // TWO_SOURCE (compiled with copying_flags): the program's link.
+  std::vector<std::string>
+  copying_program(const std::string& two_source);
+
+  static const std::vector<std::string> copying_flags;
 };
 
 const char* const host_loader = "/lib64/ld-linux-x86-64.so.2";
@@ -918,6 +970,25 @@ two_objects_and(const std::string& dir, const char* lib)
 {
   return {"-o", "prog", "--dynamic-linker", host_loader, "-rpath", dir,
 	  "main.o", "two.o", lib};
+}
+
+const std::vector<std::string> Incremental_inputs_update_test::copying_flags
+  = {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+
+std::vector<std::string>
+Incremental_inputs_update_test::copying_program(const std::string& two_source)
+{
+  EXPECT_TRUE(this->library(
+      "libv.so", "int libvar = 42;\n"
+      "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+      "int other = 5;\n"));
+  this->object("main",
+	       exiting_start("extern int libvar, libalias, other;\n"
+			     "int two(void);\n",
+			     "libvar + libalias + other + two()"),
+	       copying_flags);
+  this->object("two", two_source, copying_flags);
+  return two_objects_and(this->dir_.path(), "libv.so");
 }
 
 // A C program of several objects, an archive and the C library: after one
@@ -1142,20 +1213,9 @@ copy_places(const std::string& path)
 // relocation again, in an update and in an update of the update.
 TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 {
-  this->object("lib", "int libvar = 42;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
-  this->object("main",
-	       exiting_start("extern int libvar, libalias, other;\n"
-			     "int two(void);\n",
-			     "libvar + libalias + other + two()"), flags);
-  this->object("two", "int two(void) { return 2; }\n", flags);
+  const std::vector<std::string>& flags = copying_flags;
   const std::vector<std::string> args
-    = two_objects_and(this->dir_.path(), "libv.so");
+    = this->copying_program("int two(void) { return 2; }\n");
   std::vector<std::string> full = args;
   full.insert(full.begin(), "--incremental-full");
   ASSERT_EQ(0, this->run(full).status);
@@ -1195,11 +1255,10 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
     }
 
   // A library read again would lose the copies: the base is linked anew.
-  this->object("lib", "int libvar = 43;\n"
-	       "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
-	       "int other = 5;\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libv.so", "-soname", "libv.so",
-			  "lib.o"}).status);
+  ASSERT_TRUE(this->library(
+      "libv.so", "int libvar = 43;\n"
+      "extern int libalias __attribute__((weak, alias(\"libvar\")));\n"
+      "int other = 5;\n"));
   std::vector<std::string> again = args;
   again.insert(again.begin(), "--incremental");
   Result r = this->run(again);
@@ -1212,6 +1271,94 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
   EXPECT_EQ(96, korvo::testing::run_program(this->path("prog"), {}).status);
 }
 
+// Library data that the update cannot carry over stops it with status 2
+// and a message naming the library, the base left as it was: a copy whose
+// symbol a changed object now defines, or that a damaged base records for
+// another symbol or as no copy, and a base whose record names the library
+// twice.
+TEST_F(Incremental_inputs_update_test, LibraryRecordsThatCannotBeCarriedOver)
+{
+  const std::vector<std::string>& flags = copying_flags;
+  // Room in .data for what the changed two.o defines.
+  const std::vector<std::string> args
+    = this->copying_program("int pad[4] = {2, 0, 0, 0};\n"
+			    "int two(void) { return pad[0]; }\n");
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  const std::string base = this->image();
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  const uint64_t inputs
+    = find_section(base, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first;
+
+  // The library's record of the copied "other" names main.o's "_start".
+  const uint32_t copy = varn::INCREMENTAL_SHLIB_SYM_COPY
+			<< varn::INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT;
+  std::string word(4, '\0');
+  put32(&word, 0, copy | symtab_entry(base, "other").first);
+  const size_t at = base.find(word, inputs);
+  ASSERT_NE(std::string::npos, at);
+  std::string renamed = base;
+  put32(&renamed, at, copy | symtab_entry(base, "_start").first);
+  // ... or a plain definition.
+  std::string uncopied = base;
+  put32(&uncopied, at, (varn::INCREMENTAL_SHLIB_SYM_DEF
+			<< varn::INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT)
+	| symtab_entry(base, "other").first);
+
+  // two.o's entry takes the library's argument.
+  const int two = entry_named(*b, "two.o");
+  const int lib = entry_named(*b, "libv.so");
+  ASSERT_GE(two, 0);
+  ASSERT_GE(lib, 0);
+  std::string twice = base;
+  elfcpp::Swap<16, false>::writeval(
+      reinterpret_cast<unsigned char*>(
+	  &twice[inputs + b->inputs_reader().input_file_offset(two) + 22]),
+      b->inputs_reader().input_file(lib).arg_serial());
+
+  const std::string copied = "' that the previous output copied from this "
+			     "library is defined elsewhere now";
+  const struct
+  {
+    const char* label;
+    const std::string* image;
+    const char* two_source;
+    std::string message;
+  } cases[] = {
+    {"copy recorded for another symbol", &renamed,
+     "int two(void) { return 3; }\n", "libv.so: symbol '_start" + copied},
+    {"changed object defines the copied symbol", &base,
+     "int other = 50;\nint two(void) { return 3; }\n",
+     "libv.so: symbol 'other" + copied},
+    {"copy recorded as a definition", &uncopied,
+     "extern int other;\nint two(void) { return other - 2; }\n",
+     "libv.so: symbol 'other' needs a copy that the previous output did "
+     "not make"},
+    {"library recorded twice", &twice, "int two(void) { return 3; }\n",
+     "libv.so: shared library recorded twice in the previous output"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.label);
+      korvo::testing::write_file(this->path("prog"), *c.image);
+      this->object("two", c.two_source, flags);
+      std::vector<std::string> again = args;
+      again.insert(again.begin(), "--incremental");
+      Result r = this->run(again);
+      EXPECT_EQ(2, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find(c.message + "; relink with --incremental-full"))
+	<< r.err;
+      EXPECT_TRUE(*c.image == this->image()) << "the base changed";
+    }
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(42 + 42 + 5 + 3,
+	    korvo::testing::run_program(this->path("prog"), {}).status);
+}
+
 // A changed object that uses a library function the base never used:
 // the recreated library knows only the symbols the base used, so the
 // update stops with status 2 and names the symbol, the base stays as it
@@ -1220,12 +1367,9 @@ TEST_F(Incremental_inputs_update_test, CopiedLibraryDataKeptInPlace)
 // left unbound does not.
 TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
 {
-  this->object("lib", "int used_fn(void) { return 3; }\n"
-	       "int new_fn(void) { return 4; }\n", {"-O1", "-fPIC"});
-  ASSERT_EQ(0, this->run({"-shared", "-o", "libf.so", "-soname", "libf.so",
-			  "lib.o"}).status);
-  const std::vector<std::string> flags = {
-    "-O1", "-fno-pic", "-fno-asynchronous-unwind-tables", "-ffreestanding"};
+  ASSERT_TRUE(this->library("libf.so", "int used_fn(void) { return 3; }\n"
+			    "int new_fn(void) { return 4; }\n"));
+  const std::vector<std::string>& flags = copying_flags;
   const std::string weak_absent
     = "extern int absent_fn(void) __attribute__((weak));\n";
   const struct
@@ -1284,6 +1428,98 @@ TEST_F(Incremental_inputs_update_test, NewLibraryFunctionStopsTheUpdate)
       EXPECT_EQ(c.status, korvo::testing::run_program(this->path("prog"),
 						      {}).status);
     }
+}
+
+// Library functions the program calls through its PLT that the update
+// cannot bind stop it with status 2, the base left as it was: a damaged
+// input count that leaves the library out, a damaged PLT record naming one
+// symbol twice (both used to end in internal errors), and a changed
+// library that no longer defines a function an unchanged object calls
+// (the update used to leave a program that cannot start; the full link
+// reports the undefined reference).
+TEST_F(Incremental_inputs_update_test, LibraryFunctionsThatCannotBeBound)
+{
+  ASSERT_TRUE(this->library("libf.so", "int used_fn(void) { return 3; }\n"
+			    "int kept_fn(void) { return 4; }\n"));
+  const std::vector<std::string>& flags = copying_flags;
+  this->object("main", exiting_start("int two(void); int kept_fn(void);\n",
+				      "two() + kept_fn()"), flags);
+  this->object("two", "int used_fn(void);\n"
+	       "int two(void) { return used_fn(); }\n", flags);
+  const std::vector<std::string> args
+    = two_objects_and(this->dir_.path(), "libf.so");
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), "--incremental-full");
+  ASSERT_EQ(0, this->run(full).status);
+  EXPECT_EQ(7, korvo::testing::run_program(this->path("prog"), {}).status);
+  const std::string base = this->image();
+
+  // The library is the last input: a count of one fewer leaves it out.
+  std::unique_ptr<Base64> b = read_base(base);
+  ASSERT_TRUE(b != nullptr);
+  const unsigned int count = b->inputs_reader().input_file_count();
+  ASSERT_EQ(int(count) - 1, entry_named(*b, "libf.so"));
+  std::string short_count = base;
+  put32(&short_count,
+	find_section(base, elfcpp::SHT_GNU_INCREMENTAL_INPUTS).first + 4,
+	count - 1);
+  // Both PLT entries name kept_fn.
+  std::string plt_twice = base;
+  const uint64_t gp
+    = find_section(base, elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT).first;
+  auto word = [&base](uint64_t off) {
+    return elfcpp::Swap<32, false>::readval(
+	reinterpret_cast<const unsigned char*>(base.data() + off));
+  };
+  const uint32_t ngot = word(gp);
+  ASSERT_EQ(2U, word(gp + 4));
+  const uint64_t descs = gp + 8 + ((ngot + 3) & ~3U) + 8 * ngot;
+  for (int i = 0; i < 2; ++i)
+    put32(&plt_twice, descs + 4 * i, symtab_entry(base, "kept_fn").first);
+
+  const struct
+  {
+    const char* label;
+    const std::string* image;
+    const char* two_source;
+    const char* lib_source;
+    const char* message;
+  } cases[] = {
+    // two.o unchanged first.
+    {"PLT entries recorded for one symbol", &plt_twice, nullptr, nullptr,
+     "prog: the previous output has two PLT entries for symbol 'kept_fn'"},
+    {"library no longer defines the function", &base, nullptr,
+     "int kept_fn(void) { return 4; }\n",
+     "two.o: used_fn, which the previous output resolved, is defined nowhere "
+     "now"},
+    {"library left out of the record", &short_count,
+     "int used_fn(void);\nint two(void) { return used_fn() + 1; }\n",
+     nullptr,
+     "prog: the previous output was linked with a shared library that this "
+     "link leaves out"},
+  };
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--incremental");
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.label);
+      korvo::testing::write_file(this->path("prog"), *c.image);
+      if (c.two_source != nullptr)
+	this->object("two", c.two_source, flags);
+      if (c.lib_source != nullptr)
+	ASSERT_TRUE(this->library("libf.so", c.lib_source));
+      Result r = this->run(update);
+      EXPECT_EQ(2, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find(std::string(c.message)
+			   + "; relink with --incremental-full")) << r.err;
+      EXPECT_TRUE(*c.image == this->image()) << "the base changed";
+    }
+  Result r = this->run(full);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("undefined reference to 'used_fn'"))
+    << r.err;
 }
 
 // C with a COMDAT group "twice" defining the weak function twice.

@@ -1165,6 +1165,37 @@ TEST_F(Powerpc64_bytes, AddressHighParts)
     }
 }
 
+// A text relocation against a section symbol in a shared library names
+// no symbol: its addend holds the section's address.
+TEST_F(Powerpc64_bytes, SectionSymbolTextRelocation)
+{
+  for (bool be : {true, false})
+    {
+      SCOPED_TRACE(be ? "be" : "le");
+      const std::string o = this->object(
+	  "sec",
+	  "section .text progbits flags=ax align=4 hex="
+	  + hex(be, {0x3c600000, 0x4e800020}) + "\n"
+	  "section .data progbits flags=wa align=8 "
+	  "hex=00000000000000000000000000000000\n"
+	  "symbol .data bind=local type=section section=.data\n"
+	  "reloc .text 2 .data 6 8\n",
+	  be ? 1 : 2, be);
+      this->link({"-shared", "-o", "sec.so", o});
+      Host_image img(this->path("sec.so"));
+      int found = 0;
+      for (const Rela& x : relocs(img, ".rela.dyn"))
+	if (x.type == 6)
+	  {
+	    ++found;
+	    EXPECT_EQ(0u, x.sym);
+	    EXPECT_EQ(int64_t(img.sections[".data"].addr + 8), x.addend);
+	    EXPECT_EQ(img.sections[".text"].addr + 2, x.offset);
+	  }
+      EXPECT_EQ(1, found);
+    }
+}
+
 // The TOC: ".toc" sections join ".got"; with --toc-optimize an addis
 // from r2 whose value fits becomes a nop and the load takes r2 as its
 // base; an addis from another register is reported.

@@ -90,6 +90,56 @@ TEST_F(Powerpc, CProgramsRun)
     }
 }
 
+// Non-PIC objects in a PIE: their absolute halfword relocations against
+// a section or a local symbol become text relocations that name no
+// symbol and carry the address in the addend (the loader takes a local
+// symbol's value from there), and their calls, which set up no GOT
+// pointer in r30, go through stubs that find the PLT word on their own.
+TEST_F(Powerpc, NonPicObjectsRunAsPie)
+{
+  NEED_RUN(ppc());
+  const std::vector<std::string> flags = {"-fno-pic", "-O1"};
+  const std::string hello = this->cc(ppc(), "hello.c", hello_c, false,
+				     flags);
+  const std::string main = this->cc(
+      ppc(), "main.c",
+      "#include <stdio.h>\n"
+      "const char *get(void);\n"
+      "int main(void) { puts(get()); return 4; }\n", false, flags);
+  // msg stays the relocations' symbol: its section is merged.
+  const std::string get = this->cc(
+      ppc(), "get.s",
+      "\t.section .rodata.str1.1,\"aMS\",@progbits,1\n"
+      "msg:\t.asciz \"xhello\"\n"
+      "\t.text\n\t.globl get\n\t.type get,@function\n"
+      "get:\tlis 3, msg+1@ha\n\taddi 3, 3, msg+1@l\n\tblr\n");
+  const struct
+  {
+    const char* name;
+    std::vector<std::string> objs;
+    int status;
+    const char* out;
+  } programs[] = {
+    {"hello", {hello}, 3, "one 21 ok\n"},
+    {"local", {main, get}, 4, "hello\n"},
+  };
+  for (const auto& p : programs)
+    {
+      SCOPED_TRACE(p.name);
+      this->link(cross::link_args(ppc(), cross::Link::pie, p.name, p.objs));
+      Result r = this->exec(ppc(), p.name);
+      EXPECT_EQ(p.status, r.status) << r.err;
+      EXPECT_EQ(p.out, r.out);
+      Host_image img(this->path(p.name));
+      EXPECT_NE(~0ull, dynamic_tag(img, 22)); // DT_TEXTREL
+      // R_PPC_ADDR16_LO and R_PPC_ADDR16_HA of the strings.
+      int halves = 0;
+      for (const Rela& x : relocs(img, ".rela.dyn"))
+	halves += (x.type == 4 || x.type == 6) && x.sym == 0;
+      EXPECT_LE(2, halves);
+    }
+}
+
 // An IFUNC symbol called and taken as a pointer: an IPLT entry with its
 // IRELATIVE relocation, in a static program and in a PIE.
 TEST_F(Powerpc, IfuncRuns)

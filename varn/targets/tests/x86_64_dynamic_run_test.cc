@@ -53,7 +53,9 @@ class X86_64_dynamic_run : public varn_test::Host_link_test
       {
 	args.insert(args.end(), {"-static", gcc_file("crt1.o"),
 				 gcc_file("crti.o"), gcc_file("crtbeginT.o"),
-				 obj, "--start-group"});
+				 obj});
+	args.insert(args.end(), extra.begin(), extra.end());
+	args.push_back("--start-group");
 	if (cxx)
 	  args.push_back(gcc_file("libstdc++.a"));
 	args.insert(args.end(), {gcc_file("libgcc.a"),
@@ -640,6 +642,47 @@ TEST_F(X86_64_dynamic_run, IfuncProgramsRun)
 					       {});
       EXPECT_EQ(0, run.status) << k << ": " << run.err;
       EXPECT_EQ("41 42 43 44\n", run.out) << k;
+    }
+}
+
+// The address of a program's own IFUNC is one value everywhere: taken
+// PC-relative and in data words (also with an addend) in the defining
+// unit, through the GOT in another; in a position-independent, a plain
+// and a static program.
+TEST_F(X86_64_dynamic_run, IfuncAddressIsOneEverywhere)
+{
+  const std::string def_source =
+    "#include <stdio.h>\n"
+    "static int impl(int x) { return x + 40; }\n"
+    "static int (*resolve(void))(int) { return impl; }\n"
+    "int f(int) __attribute__((ifunc(\"resolve\")));\n"
+    "int (*word)(int) = f;\n"
+    "const char *past = (const char *) f + 1;\n"
+    "int (*through_got(void))(int);\n"
+    "__attribute__((noinline)) int (*here(void))(int) { return f; }\n"
+    "int main(void)\n"
+    "{\n"
+    "  int (*a)(int) = here(), (*g)(int) = through_got();\n"
+    "  printf(\"%d %d %d %d\\n\", a == word, a == g,\n"
+    "         past == (const char *) a + 1, a(1) + word(2) + g(3));\n"
+    "  return 0;\n"
+    "}\n";
+  const std::string use_source =
+    "int f(int);\n"
+    "int (*through_got(void))(int) { return f; }\n";
+  for (const char* kind : {"pie", "dynamic", "static"})
+    {
+      SCOPED_TRACE(kind);
+      const std::string k = kind;
+      const char* code = k == "pie" ? "-fPIE" : "-fno-pie";
+      std::string def = this->cc("ifdef-" + k + ".c", def_source, {code});
+      std::string use = this->cc("ifuse-" + k + ".c", use_source, {code});
+      Result r = this->link("ifaddr-" + k, def, kind, false, {use});
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = korvo::testing::run_program(
+	  this->dir_.file("ifaddr-" + k), {});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("1 1 1 126\n", run.out);
     }
 }
 

@@ -1,0 +1,7 @@
+MEMORY
+{
+}
+SECTIONS
+{
+  /DISCARD/ : { *(*) }
+}

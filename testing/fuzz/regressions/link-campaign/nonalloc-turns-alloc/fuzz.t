@@ -1,0 +1,8 @@
+SECTIONS
+{
+  .eh_frame . + 0x100 : {
+  } 
+  .comment (NOLOAD) : {
+  } 
+  /DISCARD/ : { *(*) }
+}

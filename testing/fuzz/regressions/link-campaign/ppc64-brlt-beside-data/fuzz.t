@@ -1,0 +1,6 @@
+SECTIONS
+{
+  .shstrtab : {
+  } ,
+  /DISCARD/ : { *(*) }
+}
