@@ -105,15 +105,26 @@ description(unsigned int i)
 	 + "\n";
   d += "section .text progbits flags=ax align=16 hex=" + code(&seq, 64)
        + "\n";
+  // One draw per statement: the order in which the operands of one
+  // expression are evaluated differs between compilers.
   for (unsigned int f = 0; f < 3; ++f)
-    d += "section .text.f" + std::to_string(i) + "_" + std::to_string(f)
-	 + " progbits flags=ax align=" + std::to_string(4 << seq.next(3))
-	 + " hex=" + code(&seq, 1 + seq.next(40)) + "\n";
+    {
+      const unsigned int align = 4 << seq.next(3);
+      const unsigned int size = 1 + seq.next(40);
+      const std::string bytes = code(&seq, size);
+      d += "section .text.f" + std::to_string(i) + "_" + std::to_string(f)
+	   + " progbits flags=ax align=" + std::to_string(align) + " hex="
+	   + bytes + "\n";
+    }
 
   std::string strings;
   for (unsigned int s = 0; s < 12; ++s)
-    strings += shared_name(seq.next(40)) + (s % 3 == 0 ? "" : "_s")
-	       + std::to_string(seq.next(6)) + "\\0";
+    {
+      const unsigned int name = seq.next(40);
+      const unsigned int tail = seq.next(6);
+      strings += shared_name(name) + (s % 3 == 0 ? "" : "_s")
+		 + std::to_string(tail) + "\\0";
+    }
   d += "section .rodata.str1.1 progbits flags=aMS entsize=1 align=1 str="
        + strings + "\n";
   std::string constants;
@@ -223,16 +234,16 @@ TEST(Output_bytes, ManyObjectsInEveryMode)
     uint64_t expect;
   };
   const Mode modes[] = {
-    {"static", {"-e", "_start"}, 0xfd602c7c16b34b79ULL},
+    {"static", {"-e", "_start"}, 0xe744af16c922fabdULL},
     {"static -O2", {"-O2", "-e", "_start", "--build-id"},
-     0x726dee1eb3841ff5ULL},
+     0x5c8d16444cc41de4ULL},
     {"pie", {"-pie", "-e", "_start", "--hash-style=gnu", "--build-id",
 	     "--eh-frame-hdr", "-dynamic-linker", "/lib/ld.so"},
-     0xb0c949fe98b5efe5ULL},
+     0x4989d5900686ecf6ULL},
     {"shared", {"-shared", "--soname", "libm.so", "--hash-style=both"},
-     0xf3d87765417b4d6aULL},
+     0x9ec5c2886fd20e29ULL},
     {"gc and fold", {"-e", "_start", "--gc-sections", "--icf=all"},
-     0x925170d9bfb3f539ULL},
+     0x73580c8a1343cf9fULL},
   };
   const char* other = getenv("VARN_TEST_LINKER");
   const std::string linker = (other != NULL && *other != '\0'
