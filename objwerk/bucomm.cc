@@ -6,12 +6,17 @@
 
 #include <demangle.h>
 #include <libiberty.h>
+extern "C" {
+#include <objalloc.h>
+}
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,6 +169,147 @@ bfd *open_pread_bfd(const char *filename, const char *target)
   return bfd_openr_iovec(filename, target, open_pread_stream, NULL,
                          pread_stream_read, close_pread_stream,
                          stat_pread_stream);
+}
+
+namespace
+{
+  // A file's bytes, read whole when it was opened.
+  struct memory_file
+  {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    struct stat st;
+    bfd *owner = NULL;  // archive members share the stream; only this closes it
+    // The pool of the bfd being opened, while its stream record is made.
+    void *bfd_pool = NULL;
+    char *records_mark = NULL;
+  };
+
+  size_t memory_file_bytes;
+
+  // The library keeps its record of a stream in the bfd's pool, frees that
+  // pool with the cached data of a member once an archive's symbol map
+  // has read it, and afterwards still reads the member through the record:
+  // the records of files in memory go to a pool of their own instead,
+  // which lives as long as the program.
+  struct objalloc *stream_records;
+
+  void *open_memory_file(bfd *abfd, void *file)
+  {
+    memory_file *f = (memory_file *)file;
+    f->owner = abfd;
+    f->bfd_pool = abfd->memory;
+    abfd->memory = stream_records;
+    f->records_mark = stream_records->current_ptr;
+    return f;
+  }
+
+  file_ptr memory_file_read(bfd *, void *stream, void *buf, file_ptr nbytes,
+                            file_ptr offset)
+  {
+    const memory_file *f = (memory_file *)stream;
+    if (offset < 0 || (size_t)offset >= f->size || nbytes <= 0)
+      return 0;
+    size_t n = f->size - offset;
+    if ((size_t)nbytes < n)
+      n = nbytes;
+    memcpy(buf, f->bytes.get() + offset, n);
+    return n;
+  }
+
+  int close_memory_file(bfd *abfd, void *stream)
+  {
+    memory_file *f = (memory_file *)stream;
+    if (abfd != f->owner)
+      return 0;
+    memory_file_bytes -= f->size;
+    delete f;
+    return 0;
+  }
+
+  int stat_memory_file(bfd *, void *stream, struct stat *sb)
+  {
+    *sb = ((memory_file *)stream)->st;
+    return 0;
+  }
+
+  // The whole of the regular file `filename` when it holds at most
+  // `max_size` bytes; null otherwise or when it cannot be read.
+  memory_file *read_small_file(const char *filename, size_t max_size)
+  {
+    int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return NULL;
+    memory_file *f = new memory_file;
+    bool ok = fstat(fd, &f->st) == 0 && S_ISREG(f->st.st_mode)
+              && f->st.st_size >= 0 && (uintmax_t)f->st.st_size <= max_size;
+    if (ok)
+    {
+      f->size = f->st.st_size;
+      f->bytes.reset(new char[f->size]);
+      size_t got = 0;
+      while (ok && got < f->size)
+      {
+        ssize_t n = read(fd, f->bytes.get() + got, f->size - got);
+        if (n < 0 && errno == EINTR)
+          continue;
+        ok = n > 0;
+        if (ok)
+          got += n;
+      }
+    }
+    close(fd);
+    if (!ok)
+    {
+      delete f;
+      return NULL;
+    }
+    return f;
+  }
+}
+
+bfd *open_file_in_memory(const char *filename, const char *target,
+                         size_t max_size, size_t max_total)
+{
+  if (memory_file_bytes >= max_total)
+    return NULL;
+  if (max_size > max_total - memory_file_bytes)
+    max_size = max_total - memory_file_bytes;
+  if (stream_records == NULL && (stream_records = objalloc_create()) == NULL)
+    return NULL;
+  memory_file *f = read_small_file(filename, max_size);
+  if (f == NULL)
+    return NULL;
+  bfd *abfd = bfd_openr_iovec(filename, target, open_memory_file, f,
+                              memory_file_read, close_memory_file,
+                              stat_memory_file);
+  if (abfd == NULL)
+  {
+    // A bfd dropped after the stream was opened took the pool with it.
+    if (f->bfd_pool != NULL)
+      stream_records = NULL;
+    delete f;
+    bfd_set_error(bfd_error_no_error);
+    return NULL;
+  }
+  memory_file_bytes += f->size;
+  abfd->memory = f->bfd_pool;
+  // Nothing went to the records' pool: the stream record is elsewhere.
+  if (stream_records->current_ptr == f->records_mark)
+  {
+    bfd_close(abfd);
+    bfd_set_error(bfd_error_no_error);
+    return NULL;
+  }
+  return abfd;
+}
+
+void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)
+{
+  FILE *stream = (FILE *)obfd->iostream;
+  buffer.resize(size);
+  if (stream != NULL)
+    setvbuf(stream, buffer.data(), _IOFBF, buffer.size());
 }
 
 void limit_library_streams(unsigned streams, size_t files)

@@ -496,3 +496,60 @@ namespace
     EXPECT_EQ(hash_of("thin.a"), "783398543135f89a");
   }
 }
+
+namespace
+{
+  // Without D each member's header holds its file's date, owner, group,
+  // mode and size, whether the file is small, large or empty, and its
+  // bytes follow the header.
+  TEST_F(ShelverMany, MembersCarryTheirFilesHeaders)
+  {
+    member("small", "f_small");
+    dir.write("large.bin", std::string((3 << 19) + 7, 'x'));
+    dir.write("empty.bin", "");
+    const std::vector<std::pair<std::string, mode_t>> files = {
+      {"small.o", 0640}, {"large.bin", 0600}, {"empty.bin", 0755}};
+    time_t date = 1234567;
+    for (const auto &f : files)
+    {
+      chmod(dir.file(f.first).c_str(), f.second);
+      struct utimbuf tb = {date, date};
+      utime(dir.file(f.first).c_str(), &tb);
+      date += 1000;
+    }
+    run_result_t r = run("shelver", {"rc", "lib.a", "small.o", "large.bin",
+                                     "empty.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string ar = korvo::testing::read_file(dir.file("lib.a"));
+    std::vector<std::string> names;
+    for (size_t pos = 8; pos + 60 <= ar.size();)
+    {
+      auto field = [&](size_t at, size_t len) {
+        std::string s = ar.substr(pos + at, len);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+      };
+      const std::string name = field(0, 16);
+      const size_t size = std::stoul(field(48, 10));
+      if (name != "/")
+      {
+        names.push_back(name);
+        const std::string file = name.substr(0, name.size() - 1);
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0) << file;
+        EXPECT_EQ(field(16, 12), std::to_string(st.st_mtime)) << file;
+        EXPECT_EQ(field(28, 6), std::to_string(st.st_uid)) << file;
+        EXPECT_EQ(field(34, 6), std::to_string(st.st_gid)) << file;
+        char mode[16];
+        snprintf(mode, sizeof mode, "%lo", (unsigned long)st.st_mode);
+        EXPECT_EQ(field(40, 8), mode) << file;
+        EXPECT_EQ(size, (size_t)st.st_size) << file;
+        EXPECT_EQ(ar.substr(pos + 60, size),
+                  korvo::testing::read_file(dir.file(file))) << file;
+      }
+      pos += 60 + size + (size & 1);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"small.o/", "large.bin/",
+                                                "empty.bin/"}));
+  }
+}
