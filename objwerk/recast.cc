@@ -2776,6 +2776,9 @@ namespace
         bfd_close(ibfd);
         return;
       }
+      // The archive is written front to back: in large pieces.
+      std::vector<char> buffer;
+      buffer_output(obfd, buffer, (size_t)1 << 20);
       set_long_section_mode(obfd, ibfd, long_section_names);
       copy_archive(ibfd, obfd, output_filename, output_target,
                    force_output_target, input_arch);
