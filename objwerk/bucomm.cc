@@ -176,8 +176,12 @@ namespace
   // A file's bytes, read whole when it was opened.
   struct memory_file
   {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[]> read;  // the bytes of a file read here,
+    std::vector<char> given;        // or those given by the caller
+    const char *data = NULL;
     size_t size = 0;
+    bool counted = false;  // in memory_file_bytes
+    bool have_stat = false;
     struct stat st;
     bfd *owner = NULL;  // archive members share the stream; only this closes it
     // The pool of the bfd being opened, while its stream record is made.
@@ -193,6 +197,13 @@ namespace
   // the records of files in memory go to a pool of their own instead,
   // which lives as long as the program.
   struct objalloc *stream_records;
+
+  void drop(memory_file *f)
+  {
+    if (f->counted)
+      memory_file_bytes -= f->size;
+    delete f;
+  }
 
   void *open_memory_file(bfd *abfd, void *file)
   {
@@ -213,7 +224,7 @@ namespace
     size_t n = f->size - offset;
     if ((size_t)nbytes < n)
       n = nbytes;
-    memcpy(buf, f->bytes.get() + offset, n);
+    memcpy(buf, f->data + offset, n);
     return n;
   }
 
@@ -222,14 +233,25 @@ namespace
     memory_file *f = (memory_file *)stream;
     if (abfd != f->owner)
       return 0;
-    memory_file_bytes -= f->size;
-    delete f;
+    drop(f);
     return 0;
   }
 
-  int stat_memory_file(bfd *, void *stream, struct stat *sb)
+  int stat_memory_file(bfd *abfd, void *stream, struct stat *sb)
   {
-    *sb = ((memory_file *)stream)->st;
+    memory_file *f = (memory_file *)stream;
+    if (!f->have_stat)
+    {
+      // The file of the given bytes, with their size.
+      if (stat(bfd_get_filename(abfd), &f->st) != 0)
+      {
+        memset(&f->st, 0, sizeof f->st);
+        f->st.st_mode = S_IFREG | 0644;
+      }
+      f->st.st_size = f->size;
+      f->have_stat = true;
+    }
+    *sb = f->st;
     return 0;
   }
 
@@ -241,16 +263,18 @@ namespace
     if (fd < 0)
       return NULL;
     memory_file *f = new memory_file;
-    bool ok = fstat(fd, &f->st) == 0 && S_ISREG(f->st.st_mode)
+    f->have_stat = fstat(fd, &f->st) == 0;
+    bool ok = f->have_stat && S_ISREG(f->st.st_mode)
               && f->st.st_size >= 0 && (uintmax_t)f->st.st_size <= max_size;
     if (ok)
     {
       f->size = f->st.st_size;
-      f->bytes.reset(new char[f->size]);
+      f->read.reset(new char[f->size]);
+      f->data = f->read.get();
       size_t got = 0;
       while (ok && got < f->size)
       {
-        ssize_t n = read(fd, f->bytes.get() + got, f->size - got);
+        ssize_t n = read(fd, f->read.get() + got, f->size - got);
         if (n < 0 && errno == EINTR)
           continue;
         ok = n > 0;
@@ -268,6 +292,40 @@ namespace
   }
 }
 
+namespace
+{
+  // A bfd reading `f`, which it then owns; null (and `f` gone) when it
+  // cannot be made.
+  bfd *open_memory_bfd(const char *filename, const char *target,
+                       memory_file *f)
+  {
+    if (stream_records == NULL && (stream_records = objalloc_create()) == NULL)
+    {
+      drop(f);
+      return NULL;
+    }
+    bfd *abfd = bfd_openr_iovec(filename, target, open_memory_file, f,
+                                memory_file_read, close_memory_file,
+                                stat_memory_file);
+    if (abfd == NULL)
+    {
+      // A bfd dropped after the stream was opened took the pool with it.
+      if (f->bfd_pool != NULL)
+        stream_records = NULL;
+      drop(f);
+      return NULL;
+    }
+    abfd->memory = f->bfd_pool;
+    // Nothing went to the records' pool: the stream record is elsewhere.
+    if (stream_records->current_ptr == f->records_mark)
+    {
+      bfd_close(abfd);
+      return NULL;
+    }
+    return abfd;
+  }
+}
+
 bfd *open_file_in_memory(const char *filename, const char *target,
                          size_t max_size, size_t max_total)
 {
@@ -275,33 +333,25 @@ bfd *open_file_in_memory(const char *filename, const char *target,
     return NULL;
   if (max_size > max_total - memory_file_bytes)
     max_size = max_total - memory_file_bytes;
-  if (stream_records == NULL && (stream_records = objalloc_create()) == NULL)
-    return NULL;
   memory_file *f = read_small_file(filename, max_size);
   if (f == NULL)
     return NULL;
-  bfd *abfd = bfd_openr_iovec(filename, target, open_memory_file, f,
-                              memory_file_read, close_memory_file,
-                              stat_memory_file);
-  if (abfd == NULL)
-  {
-    // A bfd dropped after the stream was opened took the pool with it.
-    if (f->bfd_pool != NULL)
-      stream_records = NULL;
-    delete f;
-    bfd_set_error(bfd_error_no_error);
-    return NULL;
-  }
+  f->counted = true;
   memory_file_bytes += f->size;
-  abfd->memory = f->bfd_pool;
-  // Nothing went to the records' pool: the stream record is elsewhere.
-  if (stream_records->current_ptr == f->records_mark)
-  {
-    bfd_close(abfd);
+  bfd *abfd = open_memory_bfd(filename, target, f);
+  if (abfd == NULL)
     bfd_set_error(bfd_error_no_error);
-    return NULL;
-  }
   return abfd;
+}
+
+bfd *open_bytes_in_memory(const char *filename, const char *target,
+                          std::vector<char> &&bytes)
+{
+  memory_file *f = new memory_file;
+  f->given = std::move(bytes);
+  f->data = f->given.data();
+  f->size = f->given.size();
+  return open_memory_bfd(filename, target, f);
 }
 
 void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)

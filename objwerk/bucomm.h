@@ -45,6 +45,12 @@ bfd *open_pread_bfd(const char *filename, const char *target);
 /// caller opens it the usual way, which reports why).
 bfd *open_file_in_memory(const char *filename, const char *target,
                          size_t max_size, size_t max_total);
+/// Opens the file `filename` for reading like bfd_openr, its contents
+/// taken to be `bytes` (which the bfd takes) and read from memory, as
+/// open_file_in_memory does; its stat is the file's with the size of
+/// `bytes`. Null when the library cannot open it.
+bfd *open_bytes_in_memory(const char *filename, const char *target,
+                          std::vector<char> &&bytes);
 
 /// Gives the stream of `obfd`, just opened for writing by the library and
 /// not yet written, `buffer` resized to `size` bytes, so that the output is

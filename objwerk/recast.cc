@@ -2221,6 +2221,9 @@ namespace
     size_t pos;
     std::vector<char> bytes;
     std::vector<char> *keep;  // receives the bytes once written, or null
+    // The file only gets the size of the bytes, which are then read from
+    // `keep` alone: nothing reads or changes the file but for its stat.
+    bool size_only = false;
   };
 
   ssize_t sink_write(void *cookie, const char *buf, size_t n)
@@ -2259,7 +2262,11 @@ namespace
   int sink_close(void *cookie)
   {
     member_sink *s = (member_sink *)cookie;
-    int status = write_all(s->fd, s->bytes.data(), s->bytes.size()) ? 0 : -1;
+    int status = (s->size_only && s->keep != NULL
+                    ? ftruncate(s->fd, s->bytes.size()) == 0
+                    : write_all(s->fd, s->bytes.data(), s->bytes.size()))
+                   ? 0
+                   : -1;
     int saved = errno;
     if (close(s->fd) != 0 && status == 0)
       status = -1;
@@ -2271,67 +2278,18 @@ namespace
     return status;
   }
 
-  // A finished member read back from the copy of its bytes kept in memory,
-  // for the two passes in which the library writes the archive.
-  struct member_source
-  {
-    const std::vector<char> *bytes;
-    size_t pos;
-  };
-
-  ssize_t source_read(void *cookie, char *buf, size_t n)
-  {
-    member_source *s = (member_source *)cookie;
-    size_t size = s->bytes->size();
-    size_t left = s->pos < size ? size - s->pos : 0;
-    if (n > left)
-      n = left;
-    memcpy(buf, s->bytes->data() + s->pos, n);
-    s->pos += n;
-    return n;
-  }
-
-  int source_seek(void *cookie, off64_t *offset, int whence)
-  {
-    member_source *s = (member_source *)cookie;
-    return seek_in_bytes(&s->pos, s->bytes->size(), offset, whence);
-  }
-
-  int source_close(void *cookie)
-  {
-    delete (member_source *)cookie;
-    return 0;
-  }
-
-  // Reads of `ibfd`, just opened, come from `bytes` (the file's contents).
-  void read_member_from(bfd *ibfd, const std::vector<char> *bytes)
-  {
-    FILE *stream = (FILE *)ibfd->iostream;
-    if (stream == NULL || ftell(stream) != 0)
-      return;
-    member_source *source = new member_source{bytes, 0};
-    cookie_io_functions_t io = {source_read, NULL, source_seek, source_close};
-    FILE *replacement = fopencookie(source, "r", io);
-    if (replacement == NULL)
-    {
-      delete source;
-      return;
-    }
-    fclose(stream);
-    ibfd->iostream = replacement;
-  }
-
   // `expected`: the likely size of the member, reserved up front; `keep`,
-  // when not null, receives the bytes written.
-  void write_member_by_offset(bfd *obfd, off_t expected,
-                              std::vector<char> *keep)
+  // when not null, receives the bytes written. The sink, or null when the
+  // stream stays the library's.
+  member_sink *write_member_by_offset(bfd *obfd, off_t expected,
+                                      std::vector<char> *keep)
   {
     FILE *stream = (FILE *)obfd->iostream;
     if (stream == NULL || ftell(stream) != 0)
-      return;
+      return NULL;
     int fd = dup(fileno(stream));
     if (fd < 0)
-      return;
+      return NULL;
     member_sink *sink = new member_sink{fd, 0, {}, keep};
     if (expected > 0 && expected < (off_t)1 << 30)
       sink->bytes.reserve(expected);
@@ -2341,10 +2299,11 @@ namespace
     {
       close(fd);
       delete sink;
-      return;
+      return NULL;
     }
     fclose(stream);
     obfd->iostream = replacement;
+    return sink;
   }
 
   struct name_list
@@ -2522,10 +2481,11 @@ namespace
       std::vector<char> *copy = NULL;
       if (kept_bytes < max_kept_bytes)
         copy = &member_copies.emplace_back();
+      member_sink *sink = NULL;
       if (output_bfd != NULL)
       {
         struct stat member_stat;
-        write_member_by_offset(output_bfd,
+        sink = write_member_by_offset(output_bfd,
                                bfd_stat_arch_elt(this_element, &member_stat) == 0
                                  ? member_stat.st_size
                                  : 0,
@@ -2550,6 +2510,8 @@ namespace
         {
           const bool executable =
             (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
+          if (sink != NULL)
+            sink->size_only = !del && !changes_after_close(ac);
           if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
           else if (!del && !finish_output(output_name, &ac))
@@ -2620,13 +2582,18 @@ namespace
           unlink(output_name);
           status = 1;
         }
-        else if (!bfd_close_all_done(output_bfd))
-        {
-          bfd_nonfatal_message(output_name, NULL, NULL, NULL);
-          status = 1;
-        }
         else
-          del = false;
+        {
+          if (sink != NULL)
+            sink->size_only = true;
+          if (!bfd_close_all_done(output_bfd))
+          {
+            bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+            status = 1;
+          }
+          else
+            del = false;
+        }
       }
 
       if (status)
@@ -2638,19 +2605,22 @@ namespace
       if (preserve_dates && stat_status == 0)
         set_times(output_name, &buf);
 
-      l->obfd = bfd_openr(output_name, output_target);
+      // A member whose bytes were kept is read from them (its file may
+      // hold only its size).
+      if (copy != NULL && !copy->empty())
+      {
+        kept_bytes += copy->size();
+        l->obfd = open_bytes_in_memory(output_name, output_target,
+                                       std::move(*copy));
+      }
+      else
+        l->obfd = bfd_openr(output_name, output_target);
       if (l->obfd == NULL)
       {
         bfd_nonfatal_message(output_name, NULL, NULL, NULL);
         status = 1;
         bfd_close(this_element);
         break;
-      }
-
-      if (copy != NULL && !copy->empty())
-      {
-        read_member_from(l->obfd, copy);
-        kept_bytes += copy->size();
       }
       *ptr = l->obfd;
       ptr = &l->obfd->archive_next;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utime.h>
 
 using namespace objwerk_test;
 
@@ -866,6 +867,66 @@ namespace
       EXPECT_EQ(v.members.back().data, "plain text\n");
       for (size_t i = 0; i + 1 < v.members.size(); i++)
         EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+    }
+  }
+
+  // Without D each member's header holds what the file of its copy gave:
+  // the date it was written (with -p the member's own), the runner's owner
+  // and group, the mode of a new file (a non-object keeps its own, made
+  // readable by its owner), and the copy's bytes.
+  TEST_F(Recast, StrippedArchiveMemberHeaders)
+  {
+    compile("a", "int fa(void){return 1;}\n", {"-g"});
+    compile("b", "int fb(void){return 2;}\n", {"-g"});
+    dir.write("notes.txt", "plain text\n");
+    chmod(dir.file("notes.txt").c_str(), 0204);
+    const std::vector<std::string> files = {"a.o", "b.o", "notes.txt"};
+    for (size_t i = 0; i < files.size(); i++)
+    {
+      struct utimbuf tb = {(time_t)(1000000 * (i + 1)),
+                           (time_t)(1000000 * (i + 1))};
+      utime(dir.file(files[i]).c_str(), &tb);
+    }
+    run_result_t r = run("shelver", {"rc", "in.a", "a.o", "b.o", "notes.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const mode_t mask = umask(0);
+    umask(mask);
+    char object_mode[16];
+    snprintf(object_mode, sizeof object_mode, "%lo",
+             (unsigned long)(S_IFREG | (0666 & ~mask)));
+    for (bool preserve : {false, true})
+    {
+      SCOPED_TRACE(preserve ? "-p" : "no -p");
+      std::vector<std::string> args = {"-g", "-o", "out.a", "in.a"};
+      if (preserve)
+        args.insert(args.begin(), "-p");
+      const time_t before = time(nullptr);
+      r = run("strip", args);
+      const time_t after = time(nullptr);
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<ar_raw_member> members =
+        read_ar_headers(slurp(dir.file("out.a")));
+      ASSERT_EQ(members.size(), 4u);
+      EXPECT_EQ(members[0].name, "/");
+      for (size_t i = 0; i < files.size(); i++)
+      {
+        const ar_raw_member &m = members[i + 1];
+        EXPECT_EQ(m.name, files[i] + "/");
+        const time_t date = strtol(m.date.c_str(), nullptr, 10);
+        if (preserve)
+          EXPECT_EQ(date, (time_t)(1000000 * (i + 1))) << i;
+        else
+          EXPECT_TRUE(date >= before && date <= after) << i << " " << date;
+        EXPECT_EQ(m.uid, std::to_string(getuid())) << i;
+        EXPECT_EQ(m.gid, std::to_string(getgid())) << i;
+        EXPECT_EQ(m.mode, i < 2 ? object_mode : "100604") << i;
+      }
+      EXPECT_EQ(members[3].data, "plain text\n");
+      for (size_t i = 1; i < 3; i++)
+      {
+        EXPECT_EQ(members[i].data.compare(0, 4, "\177ELF"), 0) << i;
+        EXPECT_EQ(members[i].data.find(".debug_info"), std::string::npos) << i;
+      }
     }
   }
 

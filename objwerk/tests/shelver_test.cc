@@ -521,33 +521,23 @@ namespace
                                      "empty.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const std::string ar = korvo::testing::read_file(dir.file("lib.a"));
     std::vector<std::string> names;
-    for (size_t pos = 8; pos + 60 <= ar.size();)
+    for (const ar_raw_member &m :
+         read_ar_headers(korvo::testing::read_file(dir.file("lib.a"))))
     {
-      auto field = [&](size_t at, size_t len) {
-        std::string s = ar.substr(pos + at, len);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
-      };
-      const std::string name = field(0, 16);
-      const size_t size = std::stoul(field(48, 10));
-      if (name != "/")
-      {
-        names.push_back(name);
-        const std::string file = name.substr(0, name.size() - 1);
-        struct stat st;
-        ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0) << file;
-        EXPECT_EQ(field(16, 12), std::to_string(st.st_mtime)) << file;
-        EXPECT_EQ(field(28, 6), std::to_string(st.st_uid)) << file;
-        EXPECT_EQ(field(34, 6), std::to_string(st.st_gid)) << file;
-        char mode[16];
-        snprintf(mode, sizeof mode, "%lo", (unsigned long)st.st_mode);
-        EXPECT_EQ(field(40, 8), mode) << file;
-        EXPECT_EQ(size, (size_t)st.st_size) << file;
-        EXPECT_EQ(ar.substr(pos + 60, size),
-                  korvo::testing::read_file(dir.file(file))) << file;
-      }
-      pos += 60 + size + (size & 1);
+      if (m.name == "/")
+        continue;
+      names.push_back(m.name);
+      const std::string file = m.name.substr(0, m.name.size() - 1);
+      struct stat st;
+      ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0) << file;
+      EXPECT_EQ(m.date, std::to_string(st.st_mtime)) << file;
+      EXPECT_EQ(m.uid, std::to_string(st.st_uid)) << file;
+      EXPECT_EQ(m.gid, std::to_string(st.st_gid)) << file;
+      char mode[16];
+      snprintf(mode, sizeof mode, "%lo", (unsigned long)st.st_mode);
+      EXPECT_EQ(m.mode, mode) << file;
+      EXPECT_EQ(m.data, korvo::testing::read_file(dir.file(file))) << file;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"small.o/", "large.bin/",
                                                 "empty.bin/"}));
