@@ -195,8 +195,16 @@ namespace
   // pool with the cached data of a member once an archive's symbol map
   // has read it, and afterwards still reads the member through the record:
   // the records of files in memory go to a pool of their own instead,
-  // which lives as long as the program.
+  // that of a bfd made for it, which lives as long as the program.
+  bfd *records_keeper;
   struct objalloc *stream_records;
+
+  void *open_nothing(bfd *, void *closure) { return closure; }
+
+  file_ptr read_nothing(bfd *, void *, void *, file_ptr, file_ptr)
+  {
+    return 0;
+  }
 
   void drop(memory_file *f)
   {
@@ -299,10 +307,19 @@ namespace
   bfd *open_memory_bfd(const char *filename, const char *target,
                        memory_file *f)
   {
-    if (stream_records == NULL && (stream_records = objalloc_create()) == NULL)
+    if (stream_records == NULL)
     {
-      drop(f);
-      return NULL;
+      records_keeper = bfd_openr_iovec("stream records", NULL, open_nothing,
+                                       &records_keeper, read_nothing, NULL,
+                                       NULL);
+      stream_records = records_keeper == NULL
+                         ? NULL
+                         : (struct objalloc *)records_keeper->memory;
+      if (stream_records == NULL)
+      {
+        drop(f);
+        return NULL;
+      }
     }
     bfd *abfd = bfd_openr_iovec(filename, target, open_memory_file, f,
                                 memory_file_read, close_memory_file,
@@ -311,7 +328,10 @@ namespace
     {
       // A bfd dropped after the stream was opened took the pool with it.
       if (f->bfd_pool != NULL)
+      {
+        records_keeper->memory = NULL;
         stream_records = NULL;
+      }
       drop(f);
       return NULL;
     }

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -635,8 +636,8 @@ namespace
   unsigned shdrs_owner_id;
   std::vector<elf_shdr_info> shdrs;
   std::string shdr_names;
-  // Indexes into shdrs by file offset, in header order.
-  std::unordered_multimap<bfd_vma, size_t> shdrs_by_offset;
+  // (file offset, index into shdrs), sorted.
+  std::vector<std::pair<bfd_vma, size_t>> shdrs_by_offset;
 
   bool read_elf_shdrs(bfd *abfd)
   {
@@ -713,8 +714,10 @@ namespace
               shdrs[i].name = names.c_str() + name_offsets[i];
       }
     }
-    for (size_t i = shdrs.size(); i-- > 0;)
-      shdrs_by_offset.emplace(shdrs[i].offset, i);
+    shdrs_by_offset.reserve(shdrs.size());
+    for (size_t i = 0; i < shdrs.size(); ++i)
+      shdrs_by_offset.emplace_back(shdrs[i].offset, i);
+    std::sort(shdrs_by_offset.begin(), shdrs_by_offset.end());
     return true;
   }
 
@@ -723,20 +726,14 @@ namespace
     if (!read_elf_shdrs(sec->owner))
       return nullptr;
     // The first header in order with the section's offset and name.
-    const elf_shdr_info *found = nullptr;
-    size_t found_index = 0;
-    auto range = shdrs_by_offset.equal_range((bfd_vma)sec->filepos);
-    for (auto it = range.first; it != range.second; ++it)
-    {
-      const elf_shdr_info &h = shdrs[it->second];
-      if ((found == nullptr || it->second < found_index)
-          && strcmp(h.name, bfd_section_name(sec)) == 0)
-      {
-        found = &h;
-        found_index = it->second;
-      }
-    }
-    return found;
+    const bfd_vma offset = sec->filepos;
+    for (auto it = std::lower_bound(shdrs_by_offset.begin(),
+                                    shdrs_by_offset.end(),
+                                    std::make_pair(offset, (size_t)0));
+         it != shdrs_by_offset.end() && it->first == offset; ++it)
+      if (strcmp(shdrs[it->second].name, bfd_section_name(sec)) == 0)
+        return &shdrs[it->second];
+    return nullptr;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
@@ -2229,9 +2226,19 @@ namespace
   ssize_t sink_write(void *cookie, const char *buf, size_t n)
   {
     member_sink *s = (member_sink *)cookie;
-    if (s->bytes.size() < s->pos + n)
-      s->bytes.resize(s->pos + n);
-    memcpy(s->bytes.data() + s->pos, buf, n);
+    std::vector<char> &bytes = s->bytes;
+    // Past the end only a gap is filled with zeros.
+    if (s->pos >= bytes.size())
+    {
+      bytes.resize(s->pos);
+      bytes.insert(bytes.end(), buf, buf + n);
+    }
+    else
+    {
+      size_t over = std::min(n, bytes.size() - s->pos);
+      memcpy(bytes.data() + s->pos, buf, over);
+      bytes.insert(bytes.end(), buf + over, buf + n);
+    }
     s->pos += n;
     return n;
   }
@@ -2373,6 +2380,7 @@ namespace
     char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
+    std::unordered_set<std::string> made_in_dir;
     bool keep_names = false;
     bool closed_output = false;
 
@@ -2435,13 +2443,15 @@ namespace
         keep_names |= strchr(member_name, '/') != NULL;
       }
 
-      if (access(output_name, F_OK) == 0)
+      // The directory is ours: what is in it, we made.
+      if (!made_in_dir.insert(output_name).second)
       {
         char *tmpdir = make_tempdir(output_name);
         free(output_name);
         if (tmpdir == NULL)
           fatal(_("cannot create tempdir for archive copying (error: %s)"),
                 strerror(errno));
+        made_in_dir.insert(tmpdir);
         name_list *l = (name_list *)xmalloc(sizeof *l);
         l->name = tmpdir;
         l->next = list;
