@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -1566,11 +1567,14 @@ namespace
       flags &= bfd_applicable_file_flags(obfd);
       if (strip_symbols == STRIP_ALL)
         flags &= ~HAS_RELOC;
+      // An output in memory stays so.
+      const flagword in_memory = obfd->flags & BFD_IN_MEMORY;
       if (!bfd_set_start_address(obfd, start) || !bfd_set_file_flags(obfd, flags))
       {
         bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
         return false;
       }
+      obfd->flags |= in_memory;
     }
 
     enum bfd_architecture iarch = bfd_get_arch(ibfd);
@@ -2313,11 +2317,216 @@ namespace
     return sink;
   }
 
+  // A member written in memory has no file: the library gives its header
+  // in the archive the mode 644, the runner's real user and group and the
+  // time it writes the archive. The header gets what a new file of the
+  // copy in the temporary directory would have given instead.
+  struct new_file_owner
+  {
+    uid_t uid;
+    gid_t gid;
+  };
+
+  // The owner of a new file in `dir`: the effective user, and the group
+  // of `dir` where it is set-group-ID, the effective group otherwise.
+  bool owner_of_new_file(const char *dir, new_file_owner *owner)
+  {
+    struct stat st;
+    if (stat(dir, &st) != 0)
+      return false;
+    owner->uid = geteuid();
+    owner->gid = (st.st_mode & S_ISGID) != 0 ? st.st_gid : getegid();
+    return true;
+  }
+
+  // The date, owner, group and mode fields of an archive member's header.
+  std::string member_header_fields(long long date, const new_file_owner &owner,
+                                   mode_t mode)
+  {
+    std::string fields;
+    auto put = [&](const std::string &text, size_t width) {
+      fields += (text + std::string(width, ' ')).substr(0, width);
+    };
+    char octal[24];
+    snprintf(octal, sizeof octal, "%lo", (unsigned long)mode);
+    put(std::to_string(date), 12);
+    put(std::to_string((long)owner.uid), 6);
+    put(std::to_string((long)owner.gid), 6);
+    put(octal, 8);
+    return fields;
+  }
+
+  // The stream of an archive being written: it passes the bytes on to the
+  // archive's own stream, with `fields` (as for
+  // recast_set_member_dates_owners_modes) put into the members' headers on
+  // the way. Where the library seeks elsewhere than where it writes, the
+  // bytes pass unchanged from there on.
+  struct header_mender
+  {
+    FILE *out;
+    const std::vector<std::string> *fields;
+    off64_t pos = 0;   // of the next byte, in the archive
+    off64_t next = 8;  // where the next header starts
+    char header[60];
+    size_t have = 0;   // bytes of the header gathered
+    size_t members = 0;  // headers of members passed
+    bool lost = false;
+
+    // Whether every member's header got its fields.
+    bool done() const { return !lost && members == fields->size(); }
+  };
+
+  bool pass_on(header_mender *m, const char *buf, size_t n)
+  {
+    if (fwrite(buf, 1, n, m->out) != n)
+      return false;
+    m->pos += n;
+    return true;
+  }
+
+  void mend_header(header_mender *m)
+  {
+    std::string size_text(m->header + 48, 10);
+    char *end;
+    unsigned long long size = strtoull(size_text.c_str(), &end, 10);
+    if (memcmp(m->header + 58, "`\n", 2) != 0 || end == size_text.c_str())
+    {
+      m->lost = true;
+      return;
+    }
+    m->next = m->pos + 60 + size + (size & 1);
+    const std::string name(m->header, 16);
+    if (name == "/               " || name == "/SYM64/         "
+        || name == "//              ")
+      return;
+    if (m->members < m->fields->size())
+    {
+      const std::string &f = (*m->fields)[m->members];
+      if (!f.empty())
+        memcpy(m->header + 16, f.data(), f.size());
+    }
+    ++m->members;
+  }
+
+  ssize_t mender_write(void *cookie, const char *buf, size_t n)
+  {
+    header_mender *m = (header_mender *)cookie;
+    size_t done = 0;
+    while (done < n)
+    {
+      if (m->lost || m->pos < m->next)
+      {
+        size_t k = n - done;
+        if (!m->lost && (off64_t)k > m->next - m->pos)
+          k = m->next - m->pos;
+        if (!pass_on(m, buf + done, k))
+          return -1;
+        done += k;
+        continue;
+      }
+      size_t k = std::min(sizeof m->header - m->have, n - done);
+      memcpy(m->header + m->have, buf + done, k);
+      m->have += k;
+      done += k;
+      if (m->have == sizeof m->header)
+      {
+        mend_header(m);
+        m->have = 0;
+        if (!pass_on(m, m->header, sizeof m->header))
+          return -1;
+      }
+    }
+    return n;
+  }
+
+  int mender_seek(void *cookie, off64_t *offset, int whence)
+  {
+    header_mender *m = (header_mender *)cookie;
+    const off64_t here = m->pos + m->have;
+    if ((whence == SEEK_SET && *offset == here)
+        || (whence == SEEK_CUR && *offset == 0))
+    {
+      *offset = here;
+      return 0;
+    }
+    // Elsewhere: what is gathered goes as it is.
+    m->lost = true;
+    if (m->have > 0 && !pass_on(m, m->header, m->have))
+      return -1;
+    m->have = 0;
+    if (fseeko(m->out, *offset, whence) != 0)
+      return -1;
+    m->pos = ftello(m->out);
+    *offset = m->pos;
+    return 0;
+  }
+
+  int mender_close(void *cookie)
+  {
+    header_mender *m = (header_mender *)cookie;
+    bool ok = m->have == 0 || pass_on(m, m->header, m->have);
+    if (m->have > 0)
+      m->lost = true;
+    m->have = 0;
+    if (fclose(m->out) != 0)
+      ok = false;
+    m->out = NULL;
+    return ok ? 0 : -1;
+  }
+
+  // Has the archive `obfd`, not yet written, write through `m`.
+  void mend_headers_through(bfd *obfd, header_mender *m)
+  {
+    FILE *stream = (FILE *)obfd->iostream;
+    if (stream == NULL || ftello(stream) != 0)
+      return;
+    m->out = stream;
+    cookie_io_functions_t io = {NULL, mender_write, mender_seek, mender_close};
+    FILE *mender = fopencookie(m, "w", io);
+    if (mender == NULL)
+      return;
+    // The archive's own stream buffers.
+    setvbuf(mender, NULL, _IONBF, 0);
+    obfd->iostream = mender;
+  }
+
+  // An output in memory named `shown`, in the format of `templ`; null
+  // when the library cannot make one.
+  bfd *open_memory_output(const char *shown, bfd *templ)
+  {
+    bfd *obfd = bfd_create(shown, templ);
+    if (obfd != NULL && !bfd_make_writable(obfd))
+    {
+      bfd_close_all_done(obfd);
+      obfd = NULL;
+    }
+    return obfd;
+  }
+
+  // The bytes of `abfd`, in memory and readable.
+  bool read_memory_bfd(bfd *abfd, std::vector<char> *bytes)
+  {
+    bytes->resize(bfd_get_size(abfd));
+    return bfd_seek(abfd, 0, SEEK_SET) == 0
+           && bfd_bread(bytes->data(), bytes->size(), abfd) == bytes->size();
+  }
+
+  // Writes `bytes` to the new file `path`.
+  bool write_new_file(const char *path, const std::vector<char> &bytes)
+  {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+      return false;
+    bool ok = write_all(fd, bytes.data(), bytes.size());
+    return close(fd) == 0 && ok;
+  }
+
   struct name_list
   {
     name_list *next;
     const char *name;
     bfd *obfd;
+    bool on_disk;  // obfd's file is `name`
   };
 
   // Member names that must not be used as paths: absolute ones, those
@@ -2387,6 +2596,18 @@ namespace
     if (dir == NULL)
       fatal(_("cannot create tempdir for archive copying (error: %s)"),
             strerror(errno));
+    // Members are written in memory, up to a bound, where the output's
+    // archives are of the form whose headers can be mended.
+    new_file_owner owner;
+    const bool memory_members =
+      bfd_get_flavour(obfd) == bfd_target_elf_flavour
+      && owner_of_new_file(dir, &owner);
+    const size_t max_memory_bytes = (size_t)32 << 20;
+    std::vector<std::string> member_fields;  // for each member, in order
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (memory_members)
+      use_large_heap_pages((size_t)64 << 20);
 
     if (strip_symbols == STRIP_ALL)
       obfd->has_armap = false;
@@ -2456,6 +2677,7 @@ namespace
         l->name = tmpdir;
         l->next = list;
         l->obfd = NULL;
+        l->on_disk = true;
         list = l;
         output_name = concat(tmpdir, "/",
                              lbasename(member_names.back().c_str()),
@@ -2473,6 +2695,7 @@ namespace
       l->name = output_name;
       l->next = list;
       l->obfd = NULL;
+      l->on_disk = true;
       list = l;
 
       ok_object = bfd_check_format(this_element, bfd_object);
@@ -2484,24 +2707,38 @@ namespace
       const std::string shown = std::string(output_shown ? output_shown
                                                          : output_path)
                                 + "(" + member_name + ")";
-      output_bfd = open_output(output_name, shown.c_str(),
-                               ok_object && !force_output_target
-                                 ? bfd_get_target(this_element)
-                                 : output_target);
+      const char *member_target = ok_object && !force_output_target
+                                    ? bfd_get_target(this_element)
+                                    : output_target;
       std::vector<char> *copy = NULL;
       if (kept_bytes < max_kept_bytes)
         copy = &member_copies.emplace_back();
       member_sink *sink = NULL;
-      if (output_bfd != NULL)
-      {
-        struct stat member_stat;
-        sink = write_member_by_offset(output_bfd,
-                               bfd_stat_arch_elt(this_element, &member_stat) == 0
-                                 ? member_stat.st_size
-                                 : 0,
-                               copy);
-      }
-      if (output_bfd == NULL)
+      // The copy of an object in the input's format is written in memory
+      // and stays there when its header needs nothing of a file.
+      const bool in_memory = memory_members && ok_object && copy != NULL
+                             && kept_bytes < max_memory_bytes
+                             && strcmp(member_target,
+                                       bfd_get_target(this_element)) == 0;
+      bfd *member = NULL;  // the finished copy, in memory
+      output_bfd = in_memory ? open_memory_output(shown.c_str(), this_element)
+                             : NULL;
+      const bool memory_output = output_bfd != NULL;
+      auto open_file_output = [&]() {
+        output_bfd = open_output(output_name, shown.c_str(), member_target);
+        if (output_bfd != NULL)
+        {
+          struct stat member_stat;
+          sink = write_member_by_offset(
+            output_bfd,
+            bfd_stat_arch_elt(this_element, &member_stat) == 0
+              ? member_stat.st_size
+              : 0,
+            copy);
+        }
+        return output_bfd != NULL;
+      };
+      if (output_bfd == NULL && !open_file_output())
       {
         bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
         status = 1;
@@ -2520,20 +2757,65 @@ namespace
         {
           const bool executable =
             (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
+          const bfd_target *written = output_bfd->xvec;
+          bool on_disk = !memory_output;
           if (sink != NULL)
             sink->size_only = !del && !changes_after_close(ac);
-          if (!close_output(output_bfd, output_name, shown.c_str()))
+          if (!del && memory_output)
+          {
+            library_reported = false;
+            if (!make_memory_output_readable(output_bfd, output_name))
+            {
+              if (!library_reported)
+                bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+              status = 1;
+            }
+            else
+            {
+              member = output_bfd;
+              // A copy whose bytes change after the library wrote them, or
+              // that reads back other than written, is put in its file.
+              if (changes_after_close(ac)
+                  || bfd_get_format(member) != bfd_object
+                  || member->xvec != written)
+              {
+                on_disk = true;
+                if (!read_memory_bfd(member, copy)
+                    || !write_new_file(output_name, *copy))
+                {
+                  bfd_set_error(bfd_error_system_call);
+                  bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+                  status = 1;
+                }
+                bfd_close(member);
+                member = NULL;
+              }
+              else
+              {
+                const mode_t made = (executable ? 0777 : 0666) & ~mask;
+                member_fields.push_back(member_header_fields(
+                  preserve_dates && stat_status == 0 ? (long long)buf.st_mtime
+                                                     : (long long)time(NULL),
+                  owner, S_IFREG | made));
+              }
+            }
+          }
+          else if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
-          else if (!del && !finish_output(output_name, &ac))
-            status = 1;
-          // The file was changed after it was written.
-          if (!del && copy != NULL && changes_after_close(ac))
-            copy->clear();
-          else if (!del && executable)
-            make_executable(output_name);
+          if (on_disk && !status)
+          {
+            if (!del && !finish_output(output_name, &ac))
+              status = 1;
+            // The file was changed after it was written.
+            if (!del && copy != NULL && changes_after_close(ac))
+              copy->clear();
+            else if (!del && executable)
+              make_executable(output_name);
+          }
           if (del || status)
           {
-            unlink(output_name);
+            if (on_disk)
+              unlink(output_name);
             status = 1;
           }
         }
@@ -2545,6 +2827,17 @@ namespace
         // Not an object, or one the library cannot copy: the bytes.
         bool failed = false;
         struct stat st;
+        if (memory_output)
+        {
+          // Its file takes them.
+          bfd_close_all_done(output_bfd);
+          if (!open_file_output())
+          {
+            bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+            status = 1;
+            goto cleanup;
+          }
+        }
         if (bfd_stat_arch_elt(this_element, &st) != 0)
         {
           bfd_nonfatal_message(NULL, this_element, NULL, NULL);
@@ -2612,19 +2905,30 @@ namespace
         break;
       }
 
-      if (preserve_dates && stat_status == 0)
-        set_times(output_name, &buf);
-
-      // A member whose bytes were kept is read from them (its file may
-      // hold only its size).
-      if (copy != NULL && !copy->empty())
+      if (member == NULL)
+        member_fields.emplace_back();
+      if (member != NULL)
       {
-        kept_bytes += copy->size();
-        l->obfd = open_bytes_in_memory(output_name, output_target,
-                                       std::move(*copy));
+        kept_bytes += bfd_get_size(member);
+        l->obfd = member;
+        l->on_disk = false;
       }
       else
-        l->obfd = bfd_openr(output_name, output_target);
+      {
+        if (preserve_dates && stat_status == 0)
+          set_times(output_name, &buf);
+
+        // A member whose bytes were kept is read from them (its file may
+        // hold only its size).
+        if (copy != NULL && !copy->empty())
+        {
+          kept_bytes += copy->size();
+          l->obfd = open_bytes_in_memory(output_name, output_target,
+                                         std::move(*copy));
+        }
+        else
+          l->obfd = bfd_openr(output_name, output_target);
+      }
       if (l->obfd == NULL)
       {
         bfd_nonfatal_message(output_name, NULL, NULL, NULL);
@@ -2646,8 +2950,28 @@ namespace
       closed_output = true;
       const char *shown = output_shown ? output_shown : output_path;
       std::string err;
+      const bool mend =
+        !deterministic
+        && std::any_of(member_fields.begin(), member_fields.end(),
+                       [](const std::string &f) { return !f.empty(); });
+      header_mender mender;
+      mender.fields = &member_fields;
+      mender.lost = true;
+      if (mend)
+      {
+        mender.lost = false;
+        mend_headers_through(obfd, &mender);
+      }
       if (!close_output(obfd, output_path, shown))
         status = 1;
+      // Where the stream could not mend them all, the file's headers are.
+      else if (mend && !mender.done()
+               && !recast_set_member_dates_owners_modes(output_path,
+                                                        member_fields, &err))
+      {
+        non_fatal("%s: %s", shown, err.c_str());
+        status = 1;
+      }
       else if (keep_names
                && !recast_set_member_names(output_path, member_names, &err))
       {
@@ -2671,7 +2995,8 @@ namespace
       if (list->obfd != NULL)
       {
         bfd_close(list->obfd);
-        unlink(list->name);
+        if (list->on_disk)
+          unlink(list->name);
       }
       else
       {
