@@ -872,28 +872,36 @@ namespace
 
   // Without D each member's header holds what the file of its copy gave:
   // the date it was written (with -p the member's own), the runner's owner
-  // and group, the mode of a new file (a non-object keeps its own, made
-  // readable by its owner), and the copy's bytes.
+  // and group, the mode of a new file, executable for a program (a
+  // non-object keeps its own, made readable by its owner), and the copy's
+  // bytes.
   TEST_F(Recast, StrippedArchiveMemberHeaders)
   {
     compile("a", "int fa(void){return 1;}\n", {"-g"});
     compile("b", "int fb(void){return 2;}\n", {"-g"});
+    compile("p", "int main(void){return 0;}\n", {"-g"});
+    ASSERT_EQ(korvo::testing::run_program(
+                "/usr/bin/gcc", {dir.file("p.o"), "-o", dir.file("p")}).status,
+              0);
     dir.write("notes.txt", "plain text\n");
     chmod(dir.file("notes.txt").c_str(), 0204);
-    const std::vector<std::string> files = {"a.o", "b.o", "notes.txt"};
+    const std::vector<std::string> files = {"a.o", "b.o", "p", "notes.txt"};
     for (size_t i = 0; i < files.size(); i++)
     {
       struct utimbuf tb = {(time_t)(1000000 * (i + 1)),
                            (time_t)(1000000 * (i + 1))};
       utime(dir.file(files[i]).c_str(), &tb);
     }
-    run_result_t r = run("shelver", {"rc", "in.a", "a.o", "b.o", "notes.txt"});
+    run_result_t r =
+      run("shelver", {"rc", "in.a", "a.o", "b.o", "p", "notes.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     const mode_t mask = umask(0);
     umask(mask);
-    char object_mode[16];
+    char object_mode[16], program_mode[16];
     snprintf(object_mode, sizeof object_mode, "%lo",
              (unsigned long)(S_IFREG | (0666 & ~mask)));
+    snprintf(program_mode, sizeof program_mode, "%lo",
+             (unsigned long)(S_IFREG | (0777 & ~mask)));
     for (bool preserve : {false, true})
     {
       SCOPED_TRACE(preserve ? "-p" : "no -p");
@@ -906,7 +914,7 @@ namespace
       ASSERT_EQ(r.status, 0) << r.err;
       std::vector<ar_raw_member> members =
         read_ar_headers(slurp(dir.file("out.a")));
-      ASSERT_EQ(members.size(), 4u);
+      ASSERT_EQ(members.size(), 5u);
       EXPECT_EQ(members[0].name, "/");
       for (size_t i = 0; i < files.size(); i++)
       {
@@ -919,10 +927,13 @@ namespace
           EXPECT_TRUE(date >= before && date <= after) << i << " " << date;
         EXPECT_EQ(m.uid, std::to_string(getuid())) << i;
         EXPECT_EQ(m.gid, std::to_string(getgid())) << i;
-        EXPECT_EQ(m.mode, i < 2 ? object_mode : "100604") << i;
+        EXPECT_EQ(m.mode, i < 2    ? object_mode
+                          : i == 2 ? program_mode
+                                   : "100604")
+          << i;
       }
-      EXPECT_EQ(members[3].data, "plain text\n");
-      for (size_t i = 1; i < 3; i++)
+      EXPECT_EQ(members[4].data, "plain text\n");
+      for (size_t i = 1; i < 4; i++)
       {
         EXPECT_EQ(members[i].data.compare(0, 4, "\177ELF"), 0) << i;
         EXPECT_EQ(members[i].data.find(".debug_info"), std::string::npos) << i;
