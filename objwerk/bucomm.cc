@@ -12,15 +12,12 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdarg>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,43 +372,6 @@ bfd *open_bytes_in_memory(const char *filename, const char *target,
   f->data = f->given.data();
   f->size = f->given.size();
   return open_memory_bfd(filename, target, f);
-}
-
-bool make_memory_output_readable(bfd *obfd, const char *filename)
-{
-  // What the library kept while it wrote the output is of no use once the
-  // output is read back: that pool goes when the bfd reads from a new one.
-  struct objalloc *written = (struct objalloc *)obfd->memory;
-  struct objalloc *fresh = objalloc_create();
-  if (fresh != NULL)
-    obfd->memory = fresh;
-  bool ok = bfd_make_readable(obfd) && bfd_set_filename(obfd, filename);
-  if (!ok)
-  {
-    bfd_error_type error = bfd_get_error();
-    bfd_close_all_done(obfd);
-    bfd_set_error(error);
-  }
-  if (fresh != NULL)
-    objalloc_free(written);
-  return ok;
-}
-
-void use_large_heap_pages(size_t reserve)
-{
-  const size_t large = (size_t)2 << 20;
-  // Blocks of any size come from the heap, which keeps what it grew.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  mallopt(M_TOP_PAD, reserve);
-  uintptr_t before = (uintptr_t)sbrk(0);
-  void *volatile block = malloc(large);
-  uintptr_t after = (uintptr_t)sbrk(0);
-  free(block);
-  uintptr_t start = (before + large - 1) & ~(large - 1);
-  uintptr_t end = after & ~(large - 1);
-  if (before != (uintptr_t)-1 && end > start)
-    madvise((void *)start, end - start, MADV_HUGEPAGE);
 }
 
 void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)

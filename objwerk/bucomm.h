@@ -52,16 +52,6 @@ bfd *open_file_in_memory(const char *filename, const char *target,
 bfd *open_bytes_in_memory(const char *filename, const char *target,
                           std::vector<char> &&bytes);
 
-/// Makes `obfd`, an output in memory (bfd_create, bfd_make_writable)
-/// that has been written, readable as bfd_make_readable does, and names it
-/// `filename`; the memory the library used while writing goes. False, and
-/// `obfd` closed, when that fails.
-bool make_memory_output_readable(bfd *obfd, const char *filename);
-
-/// Has the heap grow by `reserve` bytes now, in large pages where the
-/// system gives them on request, and keep what it grows.
-void use_large_heap_pages(size_t reserve);
-
 /// Gives the stream of `obfd`, just opened for writing by the library and
 /// not yet written, `buffer` resized to `size` bytes, so that the output is
 /// written in large pieces; `buffer` must outlive the bfd.

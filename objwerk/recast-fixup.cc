@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -622,58 +620,6 @@ namespace
   }
 }
 
-namespace
-{
-  const char ar_magic[] = "!<arch>\n";
-
-  struct ar_piece
-  {
-    size_t header, size;  // offsets of header and size of the data
-  };
-
-  // The symbol maps and the members of the normal archive of `size` bytes
-  // that `read` reads (`n` bytes at an offset), as the library writes it:
-  // the symbol maps first, then the long-name table, then the members.
-  // False with `err` set for another shape.
-  bool walk_archive(size_t size,
-                    const std::function<bool(size_t, size_t, char *)> &read,
-                    std::vector<ar_piece> *maps,
-                    std::vector<ar_piece> *members, std::string *err)
-  {
-    char header[ar_header_size];
-    if (size < 8 || !read(0, 8, header) || memcmp(header, ar_magic, 8) != 0)
-      return *err = "the written archive is not a normal archive", false;
-    size_t pos = 8;
-    while (pos < size)
-    {
-      if (size - pos < ar_header_size || !read(pos, ar_header_size, header)
-          || memcmp(header + 58, "`\n", 2) != 0)
-        return *err = "the written archive has a bad member header", false;
-      std::string size_text(header + 48, 10);
-      unsigned long long data = strtoull(size_text.c_str(), nullptr, 10);
-      if (data > size - pos - ar_header_size)
-        return *err = "the written archive has a bad member size", false;
-      std::string name(header, 16);
-      ar_piece p = {pos, (size_t)data};
-      if (name == "/               " || name == "/SYM64/         ")
-      {
-        if (!members->empty())
-          return *err = "the written archive has a misplaced symbol map", false;
-        maps->push_back(p);
-      }
-      else if (name == "//              ")
-      {
-        if (!members->empty())
-          return *err = "the written archive has a misplaced name table", false;
-      }
-      else
-        members->push_back(p);
-      pos += ar_header_size + data + (data & 1);
-    }
-    return true;
-  }
-}
-
 bool recast_set_member_names(const char *path,
                              const std::vector<std::string> &names,
                              std::string *err)
@@ -681,14 +627,45 @@ bool recast_set_member_names(const char *path,
   std::string file;
   if (!read_whole(path, &file, err))
     return false;
-  std::vector<ar_piece> maps, members;
-  if (!walk_archive(file.size(),
-                    [&](size_t at, size_t n, char *out) {
-                      memcpy(out, file.data() + at, n);
-                      return true;
-                    },
-                    &maps, &members, err))
-    return false;
+  const char magic[] = "!<arch>\n";
+  if (file.compare(0, 8, magic) != 0)
+    return *err = "the written archive is not a normal archive", false;
+
+  // The library writes the symbol maps first, then the long-name table,
+  // then the members.
+  struct piece
+  {
+    size_t header, size;  // offsets of header and size of the data
+  };
+  std::vector<piece> maps, members;
+  size_t pos = 8;
+  while (pos < file.size())
+  {
+    if (file.size() - pos < ar_header_size
+        || file.compare(pos + 58, 2, "`\n") != 0)
+      return *err = "the written archive has a bad member header", false;
+    std::string size_text = file.substr(pos + 48, 10);
+    char *end;
+    unsigned long long size = strtoull(size_text.c_str(), &end, 10);
+    if (size > file.size() - pos - ar_header_size)
+      return *err = "the written archive has a bad member size", false;
+    std::string name = file.substr(pos, 16);
+    piece p = {pos, (size_t)size};
+    if (name == "/               " || name == "/SYM64/         ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced symbol map", false;
+      maps.push_back(p);
+    }
+    else if (name == "//              ")
+    {
+      if (!members.empty())
+        return *err = "the written archive has a misplaced name table", false;
+    }
+    else
+      members.push_back(p);
+    pos += ar_header_size + size + (size & 1);
+  }
   if (members.size() != names.size())
     return *err = "the written archive has other members than expected", false;
 
@@ -705,8 +682,8 @@ bool recast_set_member_names(const char *path,
     }
   }
 
-  std::string out = ar_magic;
-  for (const ar_piece &m : maps)
+  std::string out = magic;
+  for (const piece &m : maps)
     out += file.substr(m.header, ar_header_size + m.size + (m.size & 1));
   if (!longnames.empty())
   {
@@ -730,7 +707,7 @@ bool recast_set_member_names(const char *path,
     out += file.substr(members[i].header + ar_header_size,
                        members[i].size + (members[i].size & 1));
   }
-  for (const ar_piece &m : maps)
+  for (const piece &m : maps)
   {
     bool wide = file.compare(m.header, 7, "/SYM64/") == 0;
     unsigned w = wide ? 8 : 4;
@@ -750,44 +727,6 @@ bool recast_set_member_names(const char *path,
   }
 
   return write_whole(path, out, err);
-}
-
-bool recast_set_member_dates_owners_modes(
-  const char *path, const std::vector<std::string> &fields, std::string *err)
-{
-  int fd = open(path, O_RDWR | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0)
-  {
-    *err = strerror(errno);
-    if (fd >= 0)
-      close(fd);
-    return false;
-  }
-  auto read = [fd](size_t at, size_t n, char *out) {
-    return pread(fd, out, n, at) == (ssize_t)n;
-  };
-  std::vector<ar_piece> maps, members;
-  bool ok = walk_archive(st.st_size, read, &maps, &members, err);
-  if (ok && members.size() != fields.size())
-  {
-    *err = "the written archive has other members than expected";
-    ok = false;
-  }
-  for (size_t i = 0; ok && i < members.size(); ++i)
-    if (!fields[i].empty()
-        && pwrite(fd, fields[i].data(), fields[i].size(), members[i].header + 16)
-             != (ssize_t)fields[i].size())
-    {
-      *err = strerror(errno);
-      ok = false;
-    }
-  if (close(fd) != 0 && ok)
-  {
-    *err = strerror(errno);
-    ok = false;
-  }
-  return ok;
 }
 
 // ---------------------------------------------------------- COFF names

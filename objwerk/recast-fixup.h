@@ -47,13 +47,6 @@ bool recast_set_member_names(const char *path,
                              const std::vector<std::string> &names,
                              std::string *err);
 
-/// Writes `fields[i]`, where not empty, over the date, owner, group and
-/// mode of the header of member i of the archive `path` (a normal archive
-/// as the library writes it): 32 bytes from the 17th of the header.
-/// False with `err` set when the archive does not have the expected shape.
-bool recast_set_member_dates_owners_modes(
-  const char *path, const std::vector<std::string> &fields, std::string *err);
-
 /// True when the COFF or PE file `bytes` has a section name kept in its
 /// string table.
 bool recast_coff_uses_long_names(const std::vector<unsigned char> &bytes);

@@ -1567,14 +1567,11 @@ namespace
       flags &= bfd_applicable_file_flags(obfd);
       if (strip_symbols == STRIP_ALL)
         flags &= ~HAS_RELOC;
-      // An output in memory stays so.
-      const flagword in_memory = obfd->flags & BFD_IN_MEMORY;
       if (!bfd_set_start_address(obfd, start) || !bfd_set_file_flags(obfd, flags))
       {
         bfd_nonfatal_message(NULL, ibfd, NULL, NULL);
         return false;
       }
-      obfd->flags |= in_memory;
     }
 
     enum bfd_architecture iarch = bfd_get_arch(ibfd);
@@ -2273,16 +2270,21 @@ namespace
   int sink_close(void *cookie)
   {
     member_sink *s = (member_sink *)cookie;
-    int status = (s->size_only && s->keep != NULL
-                    ? ftruncate(s->fd, s->bytes.size()) == 0
-                    : write_all(s->fd, s->bytes.data(), s->bytes.size()))
-                   ? 0
-                   : -1;
-    int saved = errno;
-    if (close(s->fd) != 0 && status == 0)
-      status = -1;
-    else
-      errno = saved;
+    int status = 0;
+    // A member with no file (fd -1) is only kept.
+    if (s->fd >= 0)
+    {
+      status = (s->size_only && s->keep != NULL
+                  ? ftruncate(s->fd, s->bytes.size()) == 0
+                  : write_all(s->fd, s->bytes.data(), s->bytes.size()))
+                 ? 0
+                 : -1;
+      int saved = errno;
+      if (close(s->fd) != 0 && status == 0)
+        status = -1;
+      else
+        errno = saved;
+    }
     if (status == 0 && s->keep != NULL)
       *s->keep = std::move(s->bytes);
     delete s;
@@ -2290,16 +2292,18 @@ namespace
   }
 
   // `expected`: the likely size of the member, reserved up front; `keep`,
-  // when not null, receives the bytes written. The sink, or null when the
-  // stream stays the library's.
+  // when not null, receives the bytes written, which go to the output's
+  // file unless `to_file` is false. The sink, or null when the stream
+  // stays the library's.
   member_sink *write_member_by_offset(bfd *obfd, off_t expected,
-                                      std::vector<char> *keep)
+                                      std::vector<char> *keep,
+                                      bool to_file = true)
   {
     FILE *stream = (FILE *)obfd->iostream;
     if (stream == NULL || ftell(stream) != 0)
       return NULL;
-    int fd = dup(fileno(stream));
-    if (fd < 0)
+    int fd = to_file ? dup(fileno(stream)) : -1;
+    if (to_file && fd < 0)
       return NULL;
     member_sink *sink = new member_sink{fd, 0, {}, keep};
     if (expected > 0 && expected < (off_t)1 << 30)
@@ -2308,7 +2312,8 @@ namespace
     FILE *replacement = fopencookie(sink, "w", io);
     if (replacement == NULL)
     {
-      close(fd);
+      if (fd >= 0)
+        close(fd);
       delete sink;
       return NULL;
     }
@@ -2317,10 +2322,12 @@ namespace
     return sink;
   }
 
-  // A member written in memory has no file: the library gives its header
-  // in the archive the mode 644, the runner's real user and group and the
-  // time it writes the archive. The header gets what a new file of the
-  // copy in the temporary directory would have given instead.
+  // A member whose copy is kept in memory has no file: the copied archive
+  // reads it from a temporary archive in memory, whose header for it holds
+  // what a new file of the copy in the temporary directory would have
+  // given.
+  const char ar_magic[] = "!<arch>\n";
+
   struct new_file_owner
   {
     uid_t uid;
@@ -2339,176 +2346,47 @@ namespace
     return true;
   }
 
-  // The date, owner, group and mode fields of an archive member's header.
-  std::string member_header_fields(long long date, const new_file_owner &owner,
-                                   mode_t mode)
+  // Appends to `archive` a member header as the library writes it: `name`
+  // and the date, owner, group, mode and size fields, each left-aligned
+  // and cut to its width.
+  void put_member_header(std::vector<char> *archive, const std::string &name,
+                         long long date, long owner, long group, mode_t mode,
+                         size_t size)
   {
-    std::string fields;
-    auto put = [&](const std::string &text, size_t width) {
-      fields += (text + std::string(width, ' ')).substr(0, width);
-    };
     char octal[24];
     snprintf(octal, sizeof octal, "%lo", (unsigned long)mode);
+    auto put = [archive](const std::string &text, size_t width) {
+      const size_t n = std::min(text.size(), width);
+      archive->insert(archive->end(), text.begin(), text.begin() + n);
+      archive->insert(archive->end(), width - n, ' ');
+    };
+    put(name, 16);
     put(std::to_string(date), 12);
-    put(std::to_string((long)owner.uid), 6);
-    put(std::to_string((long)owner.gid), 6);
+    put(std::to_string(owner), 6);
+    put(std::to_string(group), 6);
     put(octal, 8);
-    return fields;
+    put(std::to_string(size), 10);
+    put("`\n", 2);
   }
 
-  // The stream of an archive being written: it passes the bytes on to the
-  // archive's own stream, with `fields` (as for
-  // recast_set_member_dates_owners_modes) put into the members' headers on
-  // the way. Where the library seeks elsewhere than where it writes, the
-  // bytes pass unchanged from there on.
-  struct header_mender
+  // An output named `shown` whose bytes the library writes into `keep`
+  // only; null when it cannot be made.
+  bfd *open_memory_output(const char *shown, const char *target,
+                          int null_fd, off_t expected,
+                          std::vector<char> *keep)
   {
-    FILE *out;
-    const std::vector<std::string> *fields;
-    off64_t pos = 0;   // of the next byte, in the archive
-    off64_t next = 8;  // where the next header starts
-    char header[60];
-    size_t have = 0;   // bytes of the header gathered
-    size_t members = 0;  // headers of members passed
-    bool lost = false;
-
-    // Whether every member's header got its fields.
-    bool done() const { return !lost && members == fields->size(); }
-  };
-
-  bool pass_on(header_mender *m, const char *buf, size_t n)
-  {
-    if (fwrite(buf, 1, n, m->out) != n)
-      return false;
-    m->pos += n;
-    return true;
-  }
-
-  void mend_header(header_mender *m)
-  {
-    std::string size_text(m->header + 48, 10);
-    char *end;
-    unsigned long long size = strtoull(size_text.c_str(), &end, 10);
-    if (memcmp(m->header + 58, "`\n", 2) != 0 || end == size_text.c_str())
-    {
-      m->lost = true;
-      return;
-    }
-    m->next = m->pos + 60 + size + (size & 1);
-    const std::string name(m->header, 16);
-    if (name == "/               " || name == "/SYM64/         "
-        || name == "//              ")
-      return;
-    if (m->members < m->fields->size())
-    {
-      const std::string &f = (*m->fields)[m->members];
-      if (!f.empty())
-        memcpy(m->header + 16, f.data(), f.size());
-    }
-    ++m->members;
-  }
-
-  ssize_t mender_write(void *cookie, const char *buf, size_t n)
-  {
-    header_mender *m = (header_mender *)cookie;
-    size_t done = 0;
-    while (done < n)
-    {
-      if (m->lost || m->pos < m->next)
-      {
-        size_t k = n - done;
-        if (!m->lost && (off64_t)k > m->next - m->pos)
-          k = m->next - m->pos;
-        if (!pass_on(m, buf + done, k))
-          return -1;
-        done += k;
-        continue;
-      }
-      size_t k = std::min(sizeof m->header - m->have, n - done);
-      memcpy(m->header + m->have, buf + done, k);
-      m->have += k;
-      done += k;
-      if (m->have == sizeof m->header)
-      {
-        mend_header(m);
-        m->have = 0;
-        if (!pass_on(m, m->header, sizeof m->header))
-          return -1;
-      }
-    }
-    return n;
-  }
-
-  int mender_seek(void *cookie, off64_t *offset, int whence)
-  {
-    header_mender *m = (header_mender *)cookie;
-    const off64_t here = m->pos + m->have;
-    if ((whence == SEEK_SET && *offset == here)
-        || (whence == SEEK_CUR && *offset == 0))
-    {
-      *offset = here;
-      return 0;
-    }
-    // Elsewhere: what is gathered goes as it is.
-    m->lost = true;
-    if (m->have > 0 && !pass_on(m, m->header, m->have))
-      return -1;
-    m->have = 0;
-    if (fseeko(m->out, *offset, whence) != 0)
-      return -1;
-    m->pos = ftello(m->out);
-    *offset = m->pos;
-    return 0;
-  }
-
-  int mender_close(void *cookie)
-  {
-    header_mender *m = (header_mender *)cookie;
-    bool ok = m->have == 0 || pass_on(m, m->header, m->have);
-    if (m->have > 0)
-      m->lost = true;
-    m->have = 0;
-    if (fclose(m->out) != 0)
-      ok = false;
-    m->out = NULL;
-    return ok ? 0 : -1;
-  }
-
-  // Has the archive `obfd`, not yet written, write through `m`.
-  void mend_headers_through(bfd *obfd, header_mender *m)
-  {
-    FILE *stream = (FILE *)obfd->iostream;
-    if (stream == NULL || ftello(stream) != 0)
-      return;
-    m->out = stream;
-    cookie_io_functions_t io = {NULL, mender_write, mender_seek, mender_close};
-    FILE *mender = fopencookie(m, "w", io);
-    if (mender == NULL)
-      return;
-    // The archive's own stream buffers.
-    setvbuf(mender, NULL, _IONBF, 0);
-    obfd->iostream = mender;
-  }
-
-  // An output in memory named `shown`, in the format of `templ`; null
-  // when the library cannot make one.
-  bfd *open_memory_output(const char *shown, bfd *templ)
-  {
-    bfd *obfd = bfd_create(shown, templ);
-    if (obfd != NULL && !bfd_make_writable(obfd))
+    int fd = dup(null_fd);
+    if (fd < 0)
+      return NULL;
+    bfd *obfd = bfd_fdopenw(shown, target, fd);
+    if (obfd == NULL)
+      return NULL;
+    if (write_member_by_offset(obfd, expected, keep, false) == NULL)
     {
       bfd_close_all_done(obfd);
-      obfd = NULL;
+      return NULL;
     }
     return obfd;
-  }
-
-  // The bytes of `abfd`, in memory and readable.
-  bool read_memory_bfd(bfd *abfd, std::vector<char> *bytes)
-  {
-    bytes->resize(bfd_get_size(abfd));
-    return bfd_seek(abfd, 0, SEEK_SET) == 0
-           && bfd_bread(bytes->data(), bytes->size(), abfd) == bytes->size();
   }
 
   // Writes `bytes` to the new file `path`.
@@ -2526,7 +2404,7 @@ namespace
     name_list *next;
     const char *name;
     bfd *obfd;
-    bool on_disk;  // obfd's file is `name`
+    bool on_disk;  // false: `name` was never made
   };
 
   // Member names that must not be used as paths: absolute ones, those
@@ -2579,7 +2457,6 @@ namespace
                     const bfd_arch_info_type *input_arch)
   {
     name_list *list = NULL;
-    bfd **ptr = &obfd->archive_head;
     bfd *this_element;
     // Copies of the finished members, alive until they are closed, up to
     // a bound.
@@ -2596,18 +2473,22 @@ namespace
     if (dir == NULL)
       fatal(_("cannot create tempdir for archive copying (error: %s)"),
             strerror(errno));
-    // Members are written in memory, up to a bound, where the output's
-    // archives are of the form whose headers can be mended.
+    // Where the output's archives have the common form, copies of objects
+    // are held in a temporary archive in memory, `held`, up to the bound
+    // of kept bytes; a null in `members` stands for the next of them.
     new_file_owner owner;
-    const bool memory_members =
-      bfd_get_flavour(obfd) == bfd_target_elf_flavour
-      && owner_of_new_file(dir, &owner);
-    const size_t max_memory_bytes = (size_t)32 << 20;
-    std::vector<std::string> member_fields;  // for each member, in order
+    const int null_fd = bfd_get_flavour(obfd) == bfd_target_elf_flavour
+                            && owner_of_new_file(dir, &owner)
+                          ? open("/dev/null", O_RDWR | O_CLOEXEC)
+                          : -1;
+    std::vector<char> held(ar_magic, ar_magic + 8);
+    std::vector<std::string> held_names;  // long ones, set once read back
+    bfd *held_archive = NULL;
+    std::vector<bfd *> members;
     const mode_t mask = umask(0);
     umask(mask);
-    if (memory_members)
-      use_large_heap_pages((size_t)64 << 20);
+    if (null_fd >= 0)
+      held.reserve(std::min((size_t)bfd_get_size(ibfd), max_kept_bytes));
 
     if (strip_symbols == STRIP_ALL)
       obfd->has_armap = false;
@@ -2714,28 +2595,22 @@ namespace
       if (kept_bytes < max_kept_bytes)
         copy = &member_copies.emplace_back();
       member_sink *sink = NULL;
-      // The copy of an object in the input's format is written in memory
-      // and stays there when its header needs nothing of a file.
-      const bool in_memory = memory_members && ok_object && copy != NULL
-                             && kept_bytes < max_memory_bytes
-                             && strcmp(member_target,
-                                       bfd_get_target(this_element)) == 0;
-      bfd *member = NULL;  // the finished copy, in memory
-      output_bfd = in_memory ? open_memory_output(shown.c_str(), this_element)
-                             : NULL;
+      struct stat member_stat;
+      const off_t expected = bfd_stat_arch_elt(this_element, &member_stat) == 0
+                               ? member_stat.st_size
+                               : 0;
+      // The copy of an object is written in memory, and held there when
+      // nothing is to change it after the library wrote it.
+      output_bfd = null_fd >= 0 && ok_object && copy != NULL
+                     ? open_memory_output(shown.c_str(), member_target,
+                                          null_fd, expected, copy)
+                     : NULL;
       const bool memory_output = output_bfd != NULL;
+      bool is_held = false;
       auto open_file_output = [&]() {
         output_bfd = open_output(output_name, shown.c_str(), member_target);
         if (output_bfd != NULL)
-        {
-          struct stat member_stat;
-          sink = write_member_by_offset(
-            output_bfd,
-            bfd_stat_arch_elt(this_element, &member_stat) == 0
-              ? member_stat.st_size
-              : 0,
-            copy);
-        }
+          sink = write_member_by_offset(output_bfd, expected, copy);
         return output_bfd != NULL;
       };
       if (output_bfd == NULL && !open_file_output())
@@ -2757,51 +2632,49 @@ namespace
         {
           const bool executable =
             (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
-          const bfd_target *written = output_bfd->xvec;
           bool on_disk = !memory_output;
           if (sink != NULL)
             sink->size_only = !del && !changes_after_close(ac);
-          if (!del && memory_output)
+          if (!close_output(output_bfd, output_name, shown.c_str()))
+            status = 1;
+          else if (!del && memory_output && !changes_after_close(ac))
           {
-            library_reported = false;
-            if (!make_memory_output_readable(output_bfd, output_name))
+            // The header a new file of the copy would have given. A long
+            // name is set once the copy is read back: the library then puts
+            // the name's place in its table over the first 15 bytes of the
+            // name field only, and the 16th stays blank.
+            const std::string base = lbasename(output_name);
+            const std::string name =
+              base.size() > 15 ? base.substr(0, 14) + "/" : base + "/";
+            const size_t size = copy->size();
+            if (deterministic)
+              put_member_header(&held, name, 0, 0, 0, 0644, size);
+            else
+              put_member_header(
+                &held, name,
+                preserve_dates && stat_status == 0 ? (long long)buf.st_mtime
+                                                   : (long long)time(NULL),
+                owner.uid, owner.gid,
+                S_IFREG | ((executable ? 0777 : 0666) & ~mask), size);
+            held.insert(held.end(), copy->begin(), copy->end());
+            if (size & 1)
+              held.push_back('\n');
+            held_names.push_back(base.size() > 15 ? base : "");
+            kept_bytes += size;
+            std::vector<char>().swap(*copy);
+            is_held = true;
+          }
+          else if (!del && memory_output)
+          {
+            // Its file takes the copy, to be changed there.
+            on_disk = true;
+            if (!write_new_file(output_name, *copy))
             {
-              if (!library_reported)
-                bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+              bfd_set_error(bfd_error_system_call);
+              bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
               status = 1;
             }
-            else
-            {
-              member = output_bfd;
-              // A copy whose bytes change after the library wrote them, or
-              // that reads back other than written, is put in its file.
-              if (changes_after_close(ac)
-                  || bfd_get_format(member) != bfd_object
-                  || member->xvec != written)
-              {
-                on_disk = true;
-                if (!read_memory_bfd(member, copy)
-                    || !write_new_file(output_name, *copy))
-                {
-                  bfd_set_error(bfd_error_system_call);
-                  bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
-                  status = 1;
-                }
-                bfd_close(member);
-                member = NULL;
-              }
-              else
-              {
-                const mode_t made = (executable ? 0777 : 0666) & ~mask;
-                member_fields.push_back(member_header_fields(
-                  preserve_dates && stat_status == 0 ? (long long)buf.st_mtime
-                                                     : (long long)time(NULL),
-                  owner, S_IFREG | made));
-              }
-            }
           }
-          else if (!close_output(output_bfd, output_name, shown.c_str()))
-            status = 1;
           if (on_disk && !status)
           {
             if (!del && !finish_output(output_name, &ac))
@@ -2905,13 +2778,10 @@ namespace
         break;
       }
 
-      if (member == NULL)
-        member_fields.emplace_back();
-      if (member != NULL)
+      if (is_held)
       {
-        kept_bytes += bfd_get_size(member);
-        l->obfd = member;
         l->on_disk = false;
+        members.push_back(NULL);
       }
       else
       {
@@ -2928,50 +2798,68 @@ namespace
         }
         else
           l->obfd = bfd_openr(output_name, output_target);
+        if (l->obfd == NULL)
+        {
+          bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+          status = 1;
+          bfd_close(this_element);
+          break;
+        }
+        members.push_back(l->obfd);
       }
-      if (l->obfd == NULL)
-      {
-        bfd_nonfatal_message(output_name, NULL, NULL, NULL);
-        status = 1;
-        bfd_close(this_element);
-        break;
-      }
-      *ptr = l->obfd;
-      ptr = &l->obfd->archive_next;
 
       last_element = this_element;
       this_element = bfd_openr_next_archived_file(ibfd, last_element);
       bfd_close(last_element);
     }
-    *ptr = NULL;
+
+    // The held copies, read back as members of their archive, take their
+    // places among the others; the library copies their headers but for
+    // the names, which it makes from the members' names.
+    if (!status && !held_names.empty())
+    {
+      const char *shown = output_shown ? output_shown : output_path;
+      held_archive = open_bytes_in_memory(shown, output_target,
+                                          std::move(held));
+      if (held_archive == NULL || !bfd_check_format(held_archive, bfd_archive))
+      {
+        bfd_nonfatal_message(shown, NULL, NULL, NULL);
+        status = 1;
+      }
+      bfd *next = NULL;
+      size_t h = 0;
+      for (bfd *&m : members)
+        if (!status && m == NULL)
+        {
+          next = m = bfd_openr_next_archived_file(held_archive, next);
+          if (m == NULL
+              || (!held_names[h].empty()
+                  && !bfd_set_filename(m, held_names[h].c_str())))
+          {
+            bfd_nonfatal_message(shown, NULL, NULL, NULL);
+            status = 1;
+          }
+          ++h;
+        }
+    }
+    {
+      bfd **ptr = &obfd->archive_head;
+      for (bfd *m : members)
+        if (!status)
+        {
+          *ptr = m;
+          ptr = &m->archive_next;
+        }
+      *ptr = NULL;
+    }
 
     if (!status)
     {
       closed_output = true;
       const char *shown = output_shown ? output_shown : output_path;
       std::string err;
-      const bool mend =
-        !deterministic
-        && std::any_of(member_fields.begin(), member_fields.end(),
-                       [](const std::string &f) { return !f.empty(); });
-      header_mender mender;
-      mender.fields = &member_fields;
-      mender.lost = true;
-      if (mend)
-      {
-        mender.lost = false;
-        mend_headers_through(obfd, &mender);
-      }
       if (!close_output(obfd, output_path, shown))
         status = 1;
-      // Where the stream could not mend them all, the file's headers are.
-      else if (mend && !mender.done()
-               && !recast_set_member_dates_owners_modes(output_path,
-                                                        member_fields, &err))
-      {
-        non_fatal("%s: %s", shown, err.c_str());
-        status = 1;
-      }
       else if (keep_names
                && !recast_set_member_names(output_path, member_names, &err))
       {
@@ -2983,6 +2871,10 @@ namespace
   cleanup:
     if (!closed_output)
       bfd_close_all_done(obfd);
+    if (held_archive != NULL)
+      bfd_close(held_archive);
+    if (null_fd >= 0)
+      close(null_fd);
     if (!bfd_close(ibfd))
     {
       status = 1;
@@ -2992,11 +2884,12 @@ namespace
     while (list != NULL)
     {
       name_list *next = list->next;
-      if (list->obfd != NULL)
+      if (!list->on_disk)
+        ;
+      else if (list->obfd != NULL)
       {
         bfd_close(list->obfd);
-        if (list->on_disk)
-          unlink(list->name);
+        unlink(list->name);
       }
       else
       {

@@ -800,9 +800,10 @@ namespace
   }
 
   // Stripping archives of objects with groups, debugging sections and
-  // relocations, with a member that is not an object and two members of
-  // one name: the members' sections go as the options say, and the
-  // archives are byte for byte those today's programs write.
+  // relocations, with a member that is not an object among them, two
+  // members of one name and names up to and past the 15 bytes a header
+  // holds: the members' sections go as the options say, and the archives
+  // are byte for byte those today's programs write.
   TEST_F(Recast, StrippedArchivesMatchTodaysBytes)
   {
     auto object = [](int i) {
@@ -834,10 +835,18 @@ namespace
     for (int i = 0; i < 40; i++)
     {
       std::vector<uint8_t> o = object(i);
-      members.push_back({i == 7 ? "m1.o" : "m" + std::to_string(i) + ".o",
-                         std::string(o.begin(), o.end())});
+      std::string name = "m" + std::to_string(i) + ".o";
+      if (i == 7)
+        name = "m1.o";
+      else if (i == 12)
+        name = "fifteen-chars.o";
+      else if (i == 13)
+        name = "sixteen-chars1.o";
+      else if (i == 20)
+        name = "a-member-with-a-long-name.o";
+      members.push_back({name, std::string(o.begin(), o.end())});
     }
-    members.push_back({"notes.txt", "plain text\n"});
+    members.insert(members.begin() + 30, {"notes.txt", "plain text\n"});
     korvo::testing::write_file(dir.file("in.a"), make_archive(members));
 
     struct
@@ -845,10 +854,10 @@ namespace
       std::vector<std::string> options;
       const char *hash;
     } cases[] = {
-      {{"-g"}, "bae27ab4dee400ed"},
-      {{"--strip-unneeded"}, "bae27ab4dee400ed"},
-      {{"-s"}, "60a36d4d969f1d85"},
-      {{"-g", "-R", ".data.g", "-K", "g_3"}, "25ced6f0889a64a1"},
+      {{"-g"}, "b875f5955a8d86c0"},
+      {{"--strip-unneeded"}, "b875f5955a8d86c0"},
+      {{"-s"}, "bcdea2e3a3d3c704"},
+      {{"-g", "-R", ".data.g", "-K", "g_3"}, "e036f8532ed87de0"},
     };
     for (const auto &c : cases)
     {
@@ -864,9 +873,10 @@ namespace
       ar_view v = read_ar(dir.file("out.a"));
       ASSERT_EQ(v.members.size(), members.size());
       EXPECT_EQ(v.members[7].name, "m1.o");
-      EXPECT_EQ(v.members.back().data, "plain text\n");
-      for (size_t i = 0; i + 1 < v.members.size(); i++)
-        EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+      EXPECT_EQ(v.members[30].data, "plain text\n");
+      for (size_t i = 0; i < v.members.size(); i++)
+        if (i != 30)
+          EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
     }
   }
 

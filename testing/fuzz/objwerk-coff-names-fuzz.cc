@@ -1,7 +1,7 @@
 // libFuzzer target: the readers that recast runs over COFF and PE files and
 // over the archives it writes, on arbitrary bytes: the long-name check of
 // an input, the section-name and checksum rewriting of an output, and the
-// member renaming and header mending of an archive.
+// member renaming of an archive.
 #include "recast-fixup.h"
 
 #include <cstdint>
@@ -42,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   }
   std::string archive = put("archive", data, size);
   if (!archive.empty())
-  {
-    recast_set_member_dates_owners_modes(
-      archive.c_str(), {std::string(32, '1'), ""}, &err);
     recast_set_member_names(archive.c_str(),
                             {"sub/dir/member-one.o", "two.o"}, &err);
-  }
   return 0;
 }
