@@ -18,6 +18,7 @@ extern "C" {
 #include <ctime>
 #include <memory>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,6 +373,15 @@ bfd *open_bytes_in_memory(const char *filename, const char *target,
   f->data = f->given.data();
   f->size = f->given.size();
   return open_memory_bfd(filename, target, f);
+}
+
+void prefer_large_pages(void *start, size_t size)
+{
+  const uintptr_t large = (uintptr_t)2 << 20;
+  uintptr_t from = ((uintptr_t)start + large - 1) & ~(large - 1);
+  uintptr_t to = ((uintptr_t)start + size) & ~(large - 1);
+  if (to > from)
+    madvise((void *)from, to - from, MADV_HUGEPAGE);
 }
 
 void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)

@@ -52,6 +52,11 @@ bfd *open_file_in_memory(const char *filename, const char *target,
 bfd *open_bytes_in_memory(const char *filename, const char *target,
                           std::vector<char> &&bytes);
 
+/// Asks for the memory from `start`, `size` bytes, not yet touched, to
+/// come in large pages where the system gives them on request: a large
+/// buffer filled once is faulted in far faster so.
+void prefer_large_pages(void *start, size_t size);
+
 /// Gives the stream of `obfd`, just opened for writing by the library and
 /// not yet written, `buffer` resized to `size` bytes, so that the output is
 /// written in large pieces; `buffer` must outlive the bfd.

@@ -2488,7 +2488,10 @@ namespace
     const mode_t mask = umask(0);
     umask(mask);
     if (null_fd >= 0)
+    {
       held.reserve(std::min((size_t)bfd_get_size(ibfd), max_kept_bytes));
+      prefer_large_pages(held.data(), held.capacity());
+    }
 
     if (strip_symbols == STRIP_ALL)
       obfd->has_armap = false;
