@@ -179,6 +179,7 @@ namespace
   {
     std::unique_ptr<char[]> read;  // the bytes of a file read here,
     std::vector<char> given;        // or those given by the caller
+    large_block block;              // in either form
     const char *data = NULL;
     size_t size = 0;
     bool counted = false;  // in memory_file_bytes
@@ -375,13 +376,54 @@ bfd *open_bytes_in_memory(const char *filename, const char *target,
   return open_memory_bfd(filename, target, f);
 }
 
-void prefer_large_pages(void *start, size_t size)
+bfd *open_block_in_memory(const char *filename, const char *target,
+                          large_block &&block)
 {
-  const uintptr_t large = (uintptr_t)2 << 20;
-  uintptr_t from = ((uintptr_t)start + large - 1) & ~(large - 1);
-  uintptr_t to = ((uintptr_t)start + size) & ~(large - 1);
-  if (to > from)
-    madvise((void *)from, to - from, MADV_HUGEPAGE);
+  memory_file *f = new memory_file;
+  std::swap(f->block.data, block.data);
+  std::swap(f->block.capacity, block.capacity);
+  std::swap(f->block.size, block.size);
+  f->data = f->block.data;
+  f->size = f->block.size;
+  return open_memory_bfd(filename, target, f);
+}
+
+large_block::~large_block()
+{
+  if (data != NULL)
+    munmap(data, capacity);
+}
+
+bool large_block::map(size_t wanted)
+{
+  const size_t large = (size_t)2 << 20;
+  size_t cap = (wanted + large - 1) & ~(large - 1);
+  // Mapped with room to start on a large page.
+  char *m = (char *)mmap(NULL, cap + large, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED)
+    return false;
+  char *start = (char *)(((uintptr_t)m + large - 1) & ~(uintptr_t)(large - 1));
+  if (start > m)
+    munmap(m, start - m);
+  if (m + large > start)
+    munmap(start + cap, m + large - start);
+  madvise(start, cap, MADV_HUGEPAGE);
+  if (data != NULL)
+    munmap(data, capacity);
+  data = start;
+  capacity = cap;
+  size = 0;
+  return true;
+}
+
+bool large_block::append(const void *bytes, size_t n)
+{
+  if (n > capacity - size)
+    return false;
+  memcpy(data + size, bytes, n);
+  size += n;
+  return true;
 }
 
 void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)

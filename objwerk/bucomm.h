@@ -45,6 +45,25 @@ bfd *open_pread_bfd(const char *filename, const char *target);
 /// caller opens it the usual way, which reports why).
 bfd *open_file_in_memory(const char *filename, const char *target,
                          size_t max_size, size_t max_total);
+/// A buffer filled once at its end, mapped in large pages where the system
+/// gives them on request: faulting in a large buffer by small pages costs
+/// more than filling it.
+struct large_block
+{
+  char *data = NULL;
+  size_t capacity = 0;
+  size_t size = 0;  // bytes in use
+
+  large_block() = default;
+  large_block(const large_block &) = delete;
+  large_block &operator=(const large_block &) = delete;
+  ~large_block();
+  /// Maps room for at least `capacity` bytes, empty; false when it cannot.
+  bool map(size_t capacity);
+  /// Appends `n` bytes; false, with nothing appended, when they do not fit.
+  bool append(const void *bytes, size_t n);
+};
+
 /// Opens the file `filename` for reading like bfd_openr, its contents
 /// taken to be `bytes` (which the bfd takes) and read from memory, as
 /// open_file_in_memory does; its stat is the file's with the size of
@@ -52,10 +71,10 @@ bfd *open_file_in_memory(const char *filename, const char *target,
 bfd *open_bytes_in_memory(const char *filename, const char *target,
                           std::vector<char> &&bytes);
 
-/// Asks for the memory from `start`, `size` bytes, not yet touched, to
-/// come in large pages where the system gives them on request: a large
-/// buffer filled once is faulted in far faster so.
-void prefer_large_pages(void *start, size_t size);
+/// As open_bytes_in_memory, the contents those of `block`, which the bfd
+/// takes.
+bfd *open_block_in_memory(const char *filename, const char *target,
+                          large_block &&block);
 
 /// Gives the stream of `obfd`, just opened for writing by the library and
 /// not yet written, `buffer` resized to `size` bytes, so that the output is

@@ -2346,19 +2346,16 @@ namespace
     return true;
   }
 
-  // Appends to `archive` a member header as the library writes it: `name`
-  // and the date, owner, group, mode and size fields, each left-aligned
-  // and cut to its width.
-  void put_member_header(std::vector<char> *archive, const std::string &name,
-                         long long date, long owner, long group, mode_t mode,
-                         size_t size)
+  // A member header as the library writes it: `name` and the date, owner,
+  // group, mode and size fields, each left-aligned and cut to its width.
+  std::string member_header(const std::string &name, long long date,
+                            long owner, long group, mode_t mode, size_t size)
   {
     char octal[24];
     snprintf(octal, sizeof octal, "%lo", (unsigned long)mode);
-    auto put = [archive](const std::string &text, size_t width) {
-      const size_t n = std::min(text.size(), width);
-      archive->insert(archive->end(), text.begin(), text.begin() + n);
-      archive->insert(archive->end(), width - n, ' ');
+    std::string header;
+    auto put = [&header](const std::string &text, size_t width) {
+      header += (text + std::string(width, ' ')).substr(0, width);
     };
     put(name, 16);
     put(std::to_string(date), 12);
@@ -2367,6 +2364,7 @@ namespace
     put(octal, 8);
     put(std::to_string(size), 10);
     put("`\n", 2);
+    return header;
   }
 
   // An output named `shown` whose bytes the library writes into `keep`
@@ -2477,21 +2475,20 @@ namespace
     // are held in a temporary archive in memory, `held`, up to the bound
     // of kept bytes; a null in `members` stands for the next of them.
     new_file_owner owner;
-    const int null_fd = bfd_get_flavour(obfd) == bfd_target_elf_flavour
-                            && owner_of_new_file(dir, &owner)
-                          ? open("/dev/null", O_RDWR | O_CLOEXEC)
-                          : -1;
-    std::vector<char> held(ar_magic, ar_magic + 8);
+    large_block held;
+    const int null_fd =
+      bfd_get_flavour(obfd) == bfd_target_elf_flavour
+          && owner_of_new_file(dir, &owner)
+          && held.map(std::min((size_t)bfd_get_size(ibfd), max_kept_bytes)
+                      + ((size_t)1 << 20))
+          && held.append(ar_magic, 8)
+        ? open("/dev/null", O_RDWR | O_CLOEXEC)
+        : -1;
     std::vector<std::string> held_names;  // long ones, set once read back
     bfd *held_archive = NULL;
     std::vector<bfd *> members;
     const mode_t mask = umask(0);
     umask(mask);
-    if (null_fd >= 0)
-    {
-      held.reserve(std::min((size_t)bfd_get_size(ibfd), max_kept_bytes));
-      prefer_large_pages(held.data(), held.capacity());
-    }
 
     if (strip_symbols == STRIP_ALL)
       obfd->has_armap = false;
@@ -2640,7 +2637,8 @@ namespace
             sink->size_only = !del && !changes_after_close(ac);
           if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
-          else if (!del && memory_output && !changes_after_close(ac))
+          else if (!del && memory_output && !changes_after_close(ac)
+                   && 60 + copy->size() + 1 <= held.capacity - held.size)
           {
             // The header a new file of the copy would have given. A long
             // name is set once the copy is read back: the library then puts
@@ -2650,18 +2648,20 @@ namespace
             const std::string name =
               base.size() > 15 ? base.substr(0, 14) + "/" : base + "/";
             const size_t size = copy->size();
-            if (deterministic)
-              put_member_header(&held, name, 0, 0, 0, 0644, size);
-            else
-              put_member_header(
-                &held, name,
-                preserve_dates && stat_status == 0 ? (long long)buf.st_mtime
-                                                   : (long long)time(NULL),
-                owner.uid, owner.gid,
-                S_IFREG | ((executable ? 0777 : 0666) & ~mask), size);
-            held.insert(held.end(), copy->begin(), copy->end());
+            const std::string header =
+              deterministic
+                ? member_header(name, 0, 0, 0, 0644, size)
+                : member_header(name,
+                                preserve_dates && stat_status == 0
+                                  ? (long long)buf.st_mtime
+                                  : (long long)time(NULL),
+                                owner.uid, owner.gid,
+                                S_IFREG | ((executable ? 0777 : 0666) & ~mask),
+                                size);
+            held.append(header.data(), header.size());
+            held.append(copy->data(), size);
             if (size & 1)
-              held.push_back('\n');
+              held.append("\n", 1);
             held_names.push_back(base.size() > 15 ? base : "");
             kept_bytes += size;
             std::vector<char>().swap(*copy);
@@ -2669,7 +2669,8 @@ namespace
           }
           else if (!del && memory_output)
           {
-            // Its file takes the copy, to be changed there.
+            // Its file takes the copy, to be changed there or for want of
+            // room.
             on_disk = true;
             if (!write_new_file(output_name, *copy))
             {
@@ -2822,7 +2823,7 @@ namespace
     if (!status && !held_names.empty())
     {
       const char *shown = output_shown ? output_shown : output_path;
-      held_archive = open_bytes_in_memory(shown, output_target,
+      held_archive = open_block_in_memory(shown, output_target,
                                           std::move(held));
       if (held_archive == NULL || !bfd_check_format(held_archive, bfd_archive))
       {
