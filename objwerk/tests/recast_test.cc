@@ -951,6 +951,50 @@ namespace
     }
   }
 
+  // Copies larger than the members they come from, the second past what
+  // the copy holds in memory for the whole archive: each member gets the
+  // new section and the header a file of its copy gives, in its place.
+  TEST_F(Recast, ArchiveCopiesThatOutgrowTheInput)
+  {
+    compile("a", "int fa(void){return 1;}\n");
+    compile("b", "int fb(void){return 2;}\n");
+    std::string big(3000000, 'x'), section(2500000, '\0');
+    for (size_t i = 0; i < section.size(); i++)
+      section[i] = (char)(i * 7 + i / 251);
+    dir.write("big.txt", big);
+    dir.write("sec.bin", section);
+    run_result_t r = run("shelver", {"rc", "in.a", "big.txt", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const time_t before = time(nullptr);
+    r = run("recast", {"--add-section", ".big=sec.bin", "in.a", "out.a"});
+    const time_t after = time(nullptr);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "recast:in.a(big.txt): Unable to recognise the format "
+                     "of file: file format not recognized\n");
+    std::vector<ar_raw_member> members =
+      read_ar_headers(slurp(dir.file("out.a")));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[1].name, "big.txt/");
+    EXPECT_EQ(members[1].data, big);
+    const mode_t mask = umask(0);
+    umask(mask);
+    char object_mode[16];
+    snprintf(object_mode, sizeof object_mode, "%lo",
+             (unsigned long)(S_IFREG | (0666 & ~mask)));
+    for (size_t i : {2, 3})
+    {
+      const ar_raw_member &m = members[i];
+      EXPECT_EQ(m.name, i == 2 ? "a.o/" : "b.o/");
+      const time_t date = strtol(m.date.c_str(), nullptr, 10);
+      EXPECT_TRUE(date >= before && date <= after) << i << " " << date;
+      EXPECT_EQ(m.uid, std::to_string(getuid())) << i;
+      EXPECT_EQ(m.gid, std::to_string(getgid())) << i;
+      EXPECT_EQ(m.mode, object_mode) << i;
+      korvo::testing::write_file(dir.file("m.o"), m.data);
+      EXPECT_EQ(read_elf(dir.file("m.o")).sections[".big"].data, section) << i;
+    }
+  }
+
   TEST_F(Recast, ArchiveMemberNamesStayInside)
   {
     compile("one", "int one(void){return 1;}\n");
