@@ -179,7 +179,7 @@ namespace
   {
     std::unique_ptr<char[]> read;  // the bytes of a file read here,
     std::vector<char> given;        // or those given by the caller
-    large_block block;              // in either form
+    large_block block;              // or given in a block
     const char *data = NULL;
     size_t size = 0;
     bool counted = false;  // in memory_file_bytes

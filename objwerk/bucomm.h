@@ -45,6 +45,7 @@ bfd *open_pread_bfd(const char *filename, const char *target);
 /// caller opens it the usual way, which reports why).
 bfd *open_file_in_memory(const char *filename, const char *target,
                          size_t max_size, size_t max_total);
+
 /// A buffer filled once at its end, mapped in large pages where the system
 /// gives them on request: faulting in a large buffer by small pages costs
 /// more than filling it.
