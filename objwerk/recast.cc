@@ -2317,6 +2317,8 @@ namespace
       delete sink;
       return NULL;
     }
+    // The sink is memory: the stream's own buffer would copy twice.
+    setvbuf(replacement, NULL, _IONBF, 0);
     fclose(stream);
     obfd->iostream = replacement;
     return sink;
