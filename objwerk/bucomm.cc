@@ -6,13 +6,19 @@
 
 #include <demangle.h>
 #include <libiberty.h>
+extern "C" {
+#include <objalloc.h>
+}
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +170,268 @@ bfd *open_pread_bfd(const char *filename, const char *target)
   return bfd_openr_iovec(filename, target, open_pread_stream, NULL,
                          pread_stream_read, close_pread_stream,
                          stat_pread_stream);
+}
+
+namespace
+{
+  // A file's bytes, read whole when it was opened.
+  struct memory_file
+  {
+    std::unique_ptr<char[]> read;  // the bytes of a file read here,
+    std::vector<char> given;        // or those given by the caller
+    large_block block;              // or given in a block
+    const char *data = NULL;
+    size_t size = 0;
+    bool counted = false;  // in memory_file_bytes
+    bool have_stat = false;
+    struct stat st;
+    bfd *owner = NULL;  // archive members share the stream; only this closes it
+    // The pool of the bfd being opened, while its stream record is made.
+    void *bfd_pool = NULL;
+    char *records_mark = NULL;
+  };
+
+  size_t memory_file_bytes;
+
+  // The library keeps its record of a stream in the bfd's pool, frees that
+  // pool with the cached data of a member once an archive's symbol map
+  // has read it, and afterwards still reads the member through the record:
+  // the records of files in memory go to a pool of their own instead,
+  // that of a bfd made for it, which lives as long as the program.
+  bfd *records_keeper;
+  struct objalloc *stream_records;
+
+  void *open_nothing(bfd *, void *closure) { return closure; }
+
+  file_ptr read_nothing(bfd *, void *, void *, file_ptr, file_ptr)
+  {
+    return 0;
+  }
+
+  void drop(memory_file *f)
+  {
+    if (f->counted)
+      memory_file_bytes -= f->size;
+    delete f;
+  }
+
+  void *open_memory_file(bfd *abfd, void *file)
+  {
+    memory_file *f = (memory_file *)file;
+    f->owner = abfd;
+    f->bfd_pool = abfd->memory;
+    abfd->memory = stream_records;
+    f->records_mark = stream_records->current_ptr;
+    return f;
+  }
+
+  file_ptr memory_file_read(bfd *, void *stream, void *buf, file_ptr nbytes,
+                            file_ptr offset)
+  {
+    const memory_file *f = (memory_file *)stream;
+    if (offset < 0 || (size_t)offset >= f->size || nbytes <= 0)
+      return 0;
+    size_t n = f->size - offset;
+    if ((size_t)nbytes < n)
+      n = nbytes;
+    memcpy(buf, f->data + offset, n);
+    return n;
+  }
+
+  int close_memory_file(bfd *abfd, void *stream)
+  {
+    memory_file *f = (memory_file *)stream;
+    if (abfd != f->owner)
+      return 0;
+    drop(f);
+    return 0;
+  }
+
+  int stat_memory_file(bfd *abfd, void *stream, struct stat *sb)
+  {
+    memory_file *f = (memory_file *)stream;
+    if (!f->have_stat)
+    {
+      // The file of the given bytes, with their size.
+      if (stat(bfd_get_filename(abfd), &f->st) != 0)
+      {
+        memset(&f->st, 0, sizeof f->st);
+        f->st.st_mode = S_IFREG | 0644;
+      }
+      f->st.st_size = f->size;
+      f->have_stat = true;
+    }
+    *sb = f->st;
+    return 0;
+  }
+
+  // The whole of the regular file `filename` when it holds at most
+  // `max_size` bytes; null otherwise or when it cannot be read.
+  memory_file *read_small_file(const char *filename, size_t max_size)
+  {
+    int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return NULL;
+    memory_file *f = new memory_file;
+    f->have_stat = fstat(fd, &f->st) == 0;
+    bool ok = f->have_stat && S_ISREG(f->st.st_mode)
+              && f->st.st_size >= 0 && (uintmax_t)f->st.st_size <= max_size;
+    if (ok)
+    {
+      f->size = f->st.st_size;
+      f->read.reset(new char[f->size]);
+      f->data = f->read.get();
+      size_t got = 0;
+      while (ok && got < f->size)
+      {
+        ssize_t n = read(fd, f->read.get() + got, f->size - got);
+        if (n < 0 && errno == EINTR)
+          continue;
+        ok = n > 0;
+        if (ok)
+          got += n;
+      }
+    }
+    close(fd);
+    if (!ok)
+    {
+      delete f;
+      return NULL;
+    }
+    return f;
+  }
+}
+
+namespace
+{
+  // A bfd reading `f`, which it then owns; null (and `f` gone) when it
+  // cannot be made.
+  bfd *open_memory_bfd(const char *filename, const char *target,
+                       memory_file *f)
+  {
+    if (stream_records == NULL)
+    {
+      records_keeper = bfd_openr_iovec("stream records", NULL, open_nothing,
+                                       &records_keeper, read_nothing, NULL,
+                                       NULL);
+      stream_records = records_keeper == NULL
+                         ? NULL
+                         : (struct objalloc *)records_keeper->memory;
+      if (stream_records == NULL)
+      {
+        drop(f);
+        return NULL;
+      }
+    }
+    bfd *abfd = bfd_openr_iovec(filename, target, open_memory_file, f,
+                                memory_file_read, close_memory_file,
+                                stat_memory_file);
+    if (abfd == NULL)
+    {
+      // A bfd dropped after the stream was opened took the pool with it.
+      if (f->bfd_pool != NULL)
+      {
+        records_keeper->memory = NULL;
+        stream_records = NULL;
+      }
+      drop(f);
+      return NULL;
+    }
+    abfd->memory = f->bfd_pool;
+    // Nothing went to the records' pool: the stream record is elsewhere.
+    if (stream_records->current_ptr == f->records_mark)
+    {
+      bfd_close(abfd);
+      return NULL;
+    }
+    return abfd;
+  }
+}
+
+bfd *open_file_in_memory(const char *filename, const char *target,
+                         size_t max_size, size_t max_total)
+{
+  if (memory_file_bytes >= max_total)
+    return NULL;
+  if (max_size > max_total - memory_file_bytes)
+    max_size = max_total - memory_file_bytes;
+  memory_file *f = read_small_file(filename, max_size);
+  if (f == NULL)
+    return NULL;
+  f->counted = true;
+  memory_file_bytes += f->size;
+  bfd *abfd = open_memory_bfd(filename, target, f);
+  if (abfd == NULL)
+    bfd_set_error(bfd_error_no_error);
+  return abfd;
+}
+
+bfd *open_bytes_in_memory(const char *filename, const char *target,
+                          std::vector<char> &&bytes)
+{
+  memory_file *f = new memory_file;
+  f->given = std::move(bytes);
+  f->data = f->given.data();
+  f->size = f->given.size();
+  return open_memory_bfd(filename, target, f);
+}
+
+bfd *open_block_in_memory(const char *filename, const char *target,
+                          large_block &&block)
+{
+  memory_file *f = new memory_file;
+  std::swap(f->block.data, block.data);
+  std::swap(f->block.capacity, block.capacity);
+  std::swap(f->block.size, block.size);
+  f->data = f->block.data;
+  f->size = f->block.size;
+  return open_memory_bfd(filename, target, f);
+}
+
+large_block::~large_block()
+{
+  if (data != NULL)
+    munmap(data, capacity);
+}
+
+bool large_block::map(size_t wanted)
+{
+  const size_t large = (size_t)2 << 20;
+  size_t cap = (wanted + large - 1) & ~(large - 1);
+  // Mapped with room to start on a large page.
+  char *m = (char *)mmap(NULL, cap + large, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED)
+    return false;
+  char *start = (char *)(((uintptr_t)m + large - 1) & ~(uintptr_t)(large - 1));
+  if (start > m)
+    munmap(m, start - m);
+  if (m + large > start)
+    munmap(start + cap, m + large - start);
+  madvise(start, cap, MADV_HUGEPAGE);
+  if (data != NULL)
+    munmap(data, capacity);
+  data = start;
+  capacity = cap;
+  size = 0;
+  return true;
+}
+
+bool large_block::append(const void *bytes, size_t n)
+{
+  if (n > capacity - size)
+    return false;
+  memcpy(data + size, bytes, n);
+  size += n;
+  return true;
+}
+
+void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size)
+{
+  FILE *stream = (FILE *)obfd->iostream;
+  buffer.resize(size);
+  if (stream != NULL)
+    setvbuf(stream, buffer.data(), _IOFBF, buffer.size());
 }
 
 void limit_library_streams(unsigned streams, size_t files)

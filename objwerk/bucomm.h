@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 extern "C" {
 // Exported by the object library but declared in none of its headers.
@@ -35,6 +36,51 @@ void limit_library_streams(unsigned streams, size_t files);
 /// of an archive being written (the library frees the stream's record
 /// with a member's cached data).
 bfd *open_pread_bfd(const char *filename, const char *target);
+/// Opens the regular file `filename` for reading like bfd_openr when it
+/// holds at most `max_size` bytes and all files opened so are to hold at
+/// most `max_total`: its bytes are read whole now and later reads come from
+/// memory, with no descriptor kept and nothing for the library's stream
+/// cache to close and reopen. Also for members of an archive being
+/// written. Null when the file is not such a file or cannot be read (the
+/// caller opens it the usual way, which reports why).
+bfd *open_file_in_memory(const char *filename, const char *target,
+                         size_t max_size, size_t max_total);
+
+/// A buffer filled once at its end, mapped in large pages where the system
+/// gives them on request: faulting in a large buffer by small pages costs
+/// more than filling it.
+struct large_block
+{
+  char *data = NULL;
+  size_t capacity = 0;
+  size_t size = 0;  // bytes in use
+
+  large_block() = default;
+  large_block(const large_block &) = delete;
+  large_block &operator=(const large_block &) = delete;
+  ~large_block();
+  /// Maps room for at least `capacity` bytes, empty; false when it cannot.
+  bool map(size_t capacity);
+  /// Appends `n` bytes; false, with nothing appended, when they do not fit.
+  bool append(const void *bytes, size_t n);
+};
+
+/// Opens the file `filename` for reading like bfd_openr, its contents
+/// taken to be `bytes` (which the bfd takes) and read from memory, as
+/// open_file_in_memory does; its stat is the file's with the size of
+/// `bytes`. Null when the library cannot open it.
+bfd *open_bytes_in_memory(const char *filename, const char *target,
+                          std::vector<char> &&bytes);
+
+/// As open_bytes_in_memory, the contents those of `block`, which the bfd
+/// takes.
+bfd *open_block_in_memory(const char *filename, const char *target,
+                          large_block &&block);
+
+/// Gives the stream of `obfd`, just opened for writing by the library and
+/// not yet written, `buffer` resized to `size` bytes, so that the output is
+/// written in large pieces; `buffer` must outlive the bfd.
+void buffer_output(bfd *obfd, std::vector<char> &buffer, size_t size);
 
 void report(const char *format, va_list args);
 void non_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));

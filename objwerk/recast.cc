@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -635,8 +637,8 @@ namespace
   unsigned shdrs_owner_id;
   std::vector<elf_shdr_info> shdrs;
   std::string shdr_names;
-  // Indexes into shdrs by file offset, in header order.
-  std::unordered_multimap<bfd_vma, size_t> shdrs_by_offset;
+  // (file offset, index into shdrs), sorted.
+  std::vector<std::pair<bfd_vma, size_t>> shdrs_by_offset;
 
   bool read_elf_shdrs(bfd *abfd)
   {
@@ -713,8 +715,10 @@ namespace
               shdrs[i].name = names.c_str() + name_offsets[i];
       }
     }
-    for (size_t i = shdrs.size(); i-- > 0;)
-      shdrs_by_offset.emplace(shdrs[i].offset, i);
+    shdrs_by_offset.reserve(shdrs.size());
+    for (size_t i = 0; i < shdrs.size(); ++i)
+      shdrs_by_offset.emplace_back(shdrs[i].offset, i);
+    std::sort(shdrs_by_offset.begin(), shdrs_by_offset.end());
     return true;
   }
 
@@ -723,20 +727,14 @@ namespace
     if (!read_elf_shdrs(sec->owner))
       return nullptr;
     // The first header in order with the section's offset and name.
-    const elf_shdr_info *found = nullptr;
-    size_t found_index = 0;
-    auto range = shdrs_by_offset.equal_range((bfd_vma)sec->filepos);
-    for (auto it = range.first; it != range.second; ++it)
-    {
-      const elf_shdr_info &h = shdrs[it->second];
-      if ((found == nullptr || it->second < found_index)
-          && strcmp(h.name, bfd_section_name(sec)) == 0)
-      {
-        found = &h;
-        found_index = it->second;
-      }
-    }
-    return found;
+    const bfd_vma offset = sec->filepos;
+    for (auto it = std::lower_bound(shdrs_by_offset.begin(),
+                                    shdrs_by_offset.end(),
+                                    std::make_pair(offset, (size_t)0));
+         it != shdrs_by_offset.end() && it->first == offset; ++it)
+      if (strcmp(shdrs[it->second].name, bfd_section_name(sec)) == 0)
+        return &shdrs[it->second];
+    return nullptr;
   }
 
   const unsigned SHT_SYMTAB_ = 2;
@@ -2221,14 +2219,27 @@ namespace
     size_t pos;
     std::vector<char> bytes;
     std::vector<char> *keep;  // receives the bytes once written, or null
+    // The file only gets the size of the bytes, which are then read from
+    // `keep` alone: nothing reads or changes the file but for its stat.
+    bool size_only = false;
   };
 
   ssize_t sink_write(void *cookie, const char *buf, size_t n)
   {
     member_sink *s = (member_sink *)cookie;
-    if (s->bytes.size() < s->pos + n)
-      s->bytes.resize(s->pos + n);
-    memcpy(s->bytes.data() + s->pos, buf, n);
+    std::vector<char> &bytes = s->bytes;
+    // Past the end only a gap is filled with zeros.
+    if (s->pos >= bytes.size())
+    {
+      bytes.resize(s->pos);
+      bytes.insert(bytes.end(), buf, buf + n);
+    }
+    else
+    {
+      size_t over = std::min(n, bytes.size() - s->pos);
+      memcpy(bytes.data() + s->pos, buf, over);
+      bytes.insert(bytes.end(), buf + over, buf + n);
+    }
     s->pos += n;
     return n;
   }
@@ -2259,79 +2270,41 @@ namespace
   int sink_close(void *cookie)
   {
     member_sink *s = (member_sink *)cookie;
-    int status = write_all(s->fd, s->bytes.data(), s->bytes.size()) ? 0 : -1;
-    int saved = errno;
-    if (close(s->fd) != 0 && status == 0)
-      status = -1;
-    else
-      errno = saved;
+    int status = 0;
+    // A member with no file (fd -1) is only kept.
+    if (s->fd >= 0)
+    {
+      status = (s->size_only && s->keep != NULL
+                  ? ftruncate(s->fd, s->bytes.size()) == 0
+                  : write_all(s->fd, s->bytes.data(), s->bytes.size()))
+                 ? 0
+                 : -1;
+      int saved = errno;
+      if (close(s->fd) != 0 && status == 0)
+        status = -1;
+      else
+        errno = saved;
+    }
     if (status == 0 && s->keep != NULL)
       *s->keep = std::move(s->bytes);
     delete s;
     return status;
   }
 
-  // A finished member read back from the copy of its bytes kept in memory,
-  // for the two passes in which the library writes the archive.
-  struct member_source
-  {
-    const std::vector<char> *bytes;
-    size_t pos;
-  };
-
-  ssize_t source_read(void *cookie, char *buf, size_t n)
-  {
-    member_source *s = (member_source *)cookie;
-    size_t size = s->bytes->size();
-    size_t left = s->pos < size ? size - s->pos : 0;
-    if (n > left)
-      n = left;
-    memcpy(buf, s->bytes->data() + s->pos, n);
-    s->pos += n;
-    return n;
-  }
-
-  int source_seek(void *cookie, off64_t *offset, int whence)
-  {
-    member_source *s = (member_source *)cookie;
-    return seek_in_bytes(&s->pos, s->bytes->size(), offset, whence);
-  }
-
-  int source_close(void *cookie)
-  {
-    delete (member_source *)cookie;
-    return 0;
-  }
-
-  // Reads of `ibfd`, just opened, come from `bytes` (the file's contents).
-  void read_member_from(bfd *ibfd, const std::vector<char> *bytes)
-  {
-    FILE *stream = (FILE *)ibfd->iostream;
-    if (stream == NULL || ftell(stream) != 0)
-      return;
-    member_source *source = new member_source{bytes, 0};
-    cookie_io_functions_t io = {source_read, NULL, source_seek, source_close};
-    FILE *replacement = fopencookie(source, "r", io);
-    if (replacement == NULL)
-    {
-      delete source;
-      return;
-    }
-    fclose(stream);
-    ibfd->iostream = replacement;
-  }
-
   // `expected`: the likely size of the member, reserved up front; `keep`,
-  // when not null, receives the bytes written.
-  void write_member_by_offset(bfd *obfd, off_t expected,
-                              std::vector<char> *keep)
+  // when not null, receives the bytes written, which go to the output's
+  // file unless `to_file` is false. The sink, or null when the stream
+  // stays the library's.
+  member_sink *write_member_by_offset(bfd *obfd, off_t expected,
+                                      std::vector<char> *keep,
+                                      bool to_file = true)
   {
     FILE *stream = (FILE *)obfd->iostream;
     if (stream == NULL || ftell(stream) != 0)
-      return;
-    int fd = dup(fileno(stream));
-    if (fd < 0)
-      return;
+      return NULL;
+    int fd = to_file ? dup(fileno(stream)) : -1;
+    if (to_file && fd < 0)
+      return NULL;
     member_sink *sink = new member_sink{fd, 0, {}, keep};
     if (expected > 0 && expected < (off_t)1 << 30)
       sink->bytes.reserve(expected);
@@ -2339,12 +2312,91 @@ namespace
     FILE *replacement = fopencookie(sink, "w", io);
     if (replacement == NULL)
     {
-      close(fd);
+      if (fd >= 0)
+        close(fd);
       delete sink;
-      return;
+      return NULL;
     }
+    // The sink is memory: the stream's own buffer would copy twice.
+    setvbuf(replacement, NULL, _IONBF, 0);
     fclose(stream);
     obfd->iostream = replacement;
+    return sink;
+  }
+
+  // A member whose copy is kept in memory has no file: the copied archive
+  // reads it from a temporary archive in memory, whose header for it holds
+  // what a new file of the copy in the temporary directory would have
+  // given.
+  const char ar_magic[] = "!<arch>\n";
+
+  struct new_file_owner
+  {
+    uid_t uid;
+    gid_t gid;
+  };
+
+  // The owner of a new file in `dir`: the effective user, and the group
+  // of `dir` where it is set-group-ID, the effective group otherwise.
+  bool owner_of_new_file(const char *dir, new_file_owner *owner)
+  {
+    struct stat st;
+    if (stat(dir, &st) != 0)
+      return false;
+    owner->uid = geteuid();
+    owner->gid = (st.st_mode & S_ISGID) != 0 ? st.st_gid : getegid();
+    return true;
+  }
+
+  // A member header as the library writes it: `name` and the date, owner,
+  // group, mode and size fields, each left-aligned and cut to its width.
+  std::string member_header(const std::string &name, long long date,
+                            long owner, long group, mode_t mode, size_t size)
+  {
+    char octal[24];
+    snprintf(octal, sizeof octal, "%lo", (unsigned long)mode);
+    std::string header;
+    auto put = [&header](const std::string &text, size_t width) {
+      header += (text + std::string(width, ' ')).substr(0, width);
+    };
+    put(name, 16);
+    put(std::to_string(date), 12);
+    put(std::to_string(owner), 6);
+    put(std::to_string(group), 6);
+    put(octal, 8);
+    put(std::to_string(size), 10);
+    put("`\n", 2);
+    return header;
+  }
+
+  // An output named `shown` whose bytes the library writes into `keep`
+  // only; null when it cannot be made.
+  bfd *open_memory_output(const char *shown, const char *target,
+                          int null_fd, off_t expected,
+                          std::vector<char> *keep)
+  {
+    int fd = dup(null_fd);
+    if (fd < 0)
+      return NULL;
+    bfd *obfd = bfd_fdopenw(shown, target, fd);
+    if (obfd == NULL)
+      return NULL;
+    if (write_member_by_offset(obfd, expected, keep, false) == NULL)
+    {
+      bfd_close_all_done(obfd);
+      return NULL;
+    }
+    return obfd;
+  }
+
+  // Writes `bytes` to the new file `path`.
+  bool write_new_file(const char *path, const std::vector<char> &bytes)
+  {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+      return false;
+    bool ok = write_all(fd, bytes.data(), bytes.size());
+    return close(fd) == 0 && ok;
   }
 
   struct name_list
@@ -2352,6 +2404,7 @@ namespace
     name_list *next;
     const char *name;
     bfd *obfd;
+    bool on_disk;  // false: `name` was never made
   };
 
   // Member names that must not be used as paths: absolute ones, those
@@ -2404,7 +2457,6 @@ namespace
                     const bfd_arch_info_type *input_arch)
   {
     name_list *list = NULL;
-    bfd **ptr = &obfd->archive_head;
     bfd *this_element;
     // Copies of the finished members, alive until they are closed, up to
     // a bound.
@@ -2414,12 +2466,31 @@ namespace
     char *dir = make_tempdir(output_path);
     unsigned unnamed = 0;
     std::vector<std::string> member_names;
+    std::unordered_set<std::string> made_in_dir;
     bool keep_names = false;
     bool closed_output = false;
 
     if (dir == NULL)
       fatal(_("cannot create tempdir for archive copying (error: %s)"),
             strerror(errno));
+    // Where the output's archives have the common form, copies of objects
+    // are held in a temporary archive in memory, `held`, up to the bound
+    // of kept bytes; a null in `members` stands for the next of them.
+    new_file_owner owner;
+    large_block held;
+    const int null_fd =
+      bfd_get_flavour(obfd) == bfd_target_elf_flavour
+          && owner_of_new_file(dir, &owner)
+          && held.map(std::min((size_t)bfd_get_size(ibfd), max_kept_bytes)
+                      + ((size_t)1 << 20))
+          && held.append(ar_magic, 8)
+        ? open("/dev/null", O_RDWR | O_CLOEXEC)
+        : -1;
+    std::vector<std::string> held_names;  // long ones, set once read back
+    bfd *held_archive = NULL;
+    std::vector<bfd *> members;
+    const mode_t mask = umask(0);
+    umask(mask);
 
     if (strip_symbols == STRIP_ALL)
       obfd->has_armap = false;
@@ -2476,17 +2547,20 @@ namespace
         keep_names |= strchr(member_name, '/') != NULL;
       }
 
-      if (access(output_name, F_OK) == 0)
+      // The directory is ours: what is in it, we made.
+      if (!made_in_dir.insert(output_name).second)
       {
         char *tmpdir = make_tempdir(output_name);
         free(output_name);
         if (tmpdir == NULL)
           fatal(_("cannot create tempdir for archive copying (error: %s)"),
                 strerror(errno));
+        made_in_dir.insert(tmpdir);
         name_list *l = (name_list *)xmalloc(sizeof *l);
         l->name = tmpdir;
         l->next = list;
         l->obfd = NULL;
+        l->on_disk = true;
         list = l;
         output_name = concat(tmpdir, "/",
                              lbasename(member_names.back().c_str()),
@@ -2504,6 +2578,7 @@ namespace
       l->name = output_name;
       l->next = list;
       l->obfd = NULL;
+      l->on_disk = true;
       list = l;
 
       ok_object = bfd_check_format(this_element, bfd_object);
@@ -2515,23 +2590,32 @@ namespace
       const std::string shown = std::string(output_shown ? output_shown
                                                          : output_path)
                                 + "(" + member_name + ")";
-      output_bfd = open_output(output_name, shown.c_str(),
-                               ok_object && !force_output_target
-                                 ? bfd_get_target(this_element)
-                                 : output_target);
+      const char *member_target = ok_object && !force_output_target
+                                    ? bfd_get_target(this_element)
+                                    : output_target;
       std::vector<char> *copy = NULL;
       if (kept_bytes < max_kept_bytes)
         copy = &member_copies.emplace_back();
-      if (output_bfd != NULL)
-      {
-        struct stat member_stat;
-        write_member_by_offset(output_bfd,
-                               bfd_stat_arch_elt(this_element, &member_stat) == 0
-                                 ? member_stat.st_size
-                                 : 0,
-                               copy);
-      }
-      if (output_bfd == NULL)
+      member_sink *sink = NULL;
+      struct stat member_stat;
+      const off_t expected = bfd_stat_arch_elt(this_element, &member_stat) == 0
+                               ? member_stat.st_size
+                               : 0;
+      // The copy of an object is written in memory, and held there when
+      // nothing is to change it after the library wrote it.
+      output_bfd = null_fd >= 0 && ok_object && copy != NULL
+                     ? open_memory_output(shown.c_str(), member_target,
+                                          null_fd, expected, copy)
+                     : NULL;
+      const bool memory_output = output_bfd != NULL;
+      bool is_held = false;
+      auto open_file_output = [&]() {
+        output_bfd = open_output(output_name, shown.c_str(), member_target);
+        if (output_bfd != NULL)
+          sink = write_member_by_offset(output_bfd, expected, copy);
+        return output_bfd != NULL;
+      };
+      if (output_bfd == NULL && !open_file_output())
       {
         bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
         status = 1;
@@ -2550,18 +2634,67 @@ namespace
         {
           const bool executable =
             (bfd_get_file_flags(output_bfd) & (EXEC_P | DYNAMIC)) != 0;
+          bool on_disk = !memory_output;
+          if (sink != NULL)
+            sink->size_only = !del && !changes_after_close(ac);
           if (!close_output(output_bfd, output_name, shown.c_str()))
             status = 1;
-          else if (!del && !finish_output(output_name, &ac))
-            status = 1;
-          // The file was changed after it was written.
-          if (!del && copy != NULL && changes_after_close(ac))
-            copy->clear();
-          else if (!del && executable)
-            make_executable(output_name);
+          else if (!del && memory_output && !changes_after_close(ac)
+                   && 60 + copy->size() + 1 <= held.capacity - held.size)
+          {
+            // The header a new file of the copy would have given. A long
+            // name is set once the copy is read back: the library then puts
+            // the name's place in its table over the first 15 bytes of the
+            // name field only, and the 16th stays blank.
+            const std::string base = lbasename(output_name);
+            const std::string name =
+              base.size() > 15 ? base.substr(0, 14) + "/" : base + "/";
+            const size_t size = copy->size();
+            const std::string header =
+              deterministic
+                ? member_header(name, 0, 0, 0, 0644, size)
+                : member_header(name,
+                                preserve_dates && stat_status == 0
+                                  ? (long long)buf.st_mtime
+                                  : (long long)time(NULL),
+                                owner.uid, owner.gid,
+                                S_IFREG | ((executable ? 0777 : 0666) & ~mask),
+                                size);
+            held.append(header.data(), header.size());
+            held.append(copy->data(), size);
+            if (size & 1)
+              held.append("\n", 1);
+            held_names.push_back(base.size() > 15 ? base : "");
+            kept_bytes += size;
+            std::vector<char>().swap(*copy);
+            is_held = true;
+          }
+          else if (!del && memory_output)
+          {
+            // Its file takes the copy, to be changed there or for want of
+            // room.
+            on_disk = true;
+            if (!write_new_file(output_name, *copy))
+            {
+              bfd_set_error(bfd_error_system_call);
+              bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+              status = 1;
+            }
+          }
+          if (on_disk && !status)
+          {
+            if (!del && !finish_output(output_name, &ac))
+              status = 1;
+            // The file was changed after it was written.
+            if (!del && copy != NULL && changes_after_close(ac))
+              copy->clear();
+            else if (!del && executable)
+              make_executable(output_name);
+          }
           if (del || status)
           {
-            unlink(output_name);
+            if (on_disk)
+              unlink(output_name);
             status = 1;
           }
         }
@@ -2573,6 +2706,17 @@ namespace
         // Not an object, or one the library cannot copy: the bytes.
         bool failed = false;
         struct stat st;
+        if (memory_output)
+        {
+          // Its file takes them.
+          bfd_close_all_done(output_bfd);
+          if (!open_file_output())
+          {
+            bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
+            status = 1;
+            goto cleanup;
+          }
+        }
         if (bfd_stat_arch_elt(this_element, &st) != 0)
         {
           bfd_nonfatal_message(NULL, this_element, NULL, NULL);
@@ -2620,13 +2764,18 @@ namespace
           unlink(output_name);
           status = 1;
         }
-        else if (!bfd_close_all_done(output_bfd))
-        {
-          bfd_nonfatal_message(output_name, NULL, NULL, NULL);
-          status = 1;
-        }
         else
-          del = false;
+        {
+          if (sink != NULL)
+            sink->size_only = true;
+          if (!bfd_close_all_done(output_bfd))
+          {
+            bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+            status = 1;
+          }
+          else
+            del = false;
+        }
       }
 
       if (status)
@@ -2635,31 +2784,80 @@ namespace
         break;
       }
 
-      if (preserve_dates && stat_status == 0)
-        set_times(output_name, &buf);
-
-      l->obfd = bfd_openr(output_name, output_target);
-      if (l->obfd == NULL)
+      if (is_held)
       {
-        bfd_nonfatal_message(output_name, NULL, NULL, NULL);
-        status = 1;
-        bfd_close(this_element);
-        break;
+        l->on_disk = false;
+        members.push_back(NULL);
       }
-
-      if (copy != NULL && !copy->empty())
+      else
       {
-        read_member_from(l->obfd, copy);
-        kept_bytes += copy->size();
+        if (preserve_dates && stat_status == 0)
+          set_times(output_name, &buf);
+
+        // A member whose bytes were kept is read from them (its file may
+        // hold only its size).
+        if (copy != NULL && !copy->empty())
+        {
+          kept_bytes += copy->size();
+          l->obfd = open_bytes_in_memory(output_name, output_target,
+                                         std::move(*copy));
+        }
+        else
+          l->obfd = bfd_openr(output_name, output_target);
+        if (l->obfd == NULL)
+        {
+          bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+          status = 1;
+          bfd_close(this_element);
+          break;
+        }
+        members.push_back(l->obfd);
       }
-      *ptr = l->obfd;
-      ptr = &l->obfd->archive_next;
 
       last_element = this_element;
       this_element = bfd_openr_next_archived_file(ibfd, last_element);
       bfd_close(last_element);
     }
-    *ptr = NULL;
+
+    // The held copies, read back as members of their archive, take their
+    // places among the others; the library copies their headers but for
+    // the names, which it makes from the members' names.
+    if (!status && !held_names.empty())
+    {
+      const char *shown = output_shown ? output_shown : output_path;
+      held_archive = open_block_in_memory(shown, output_target,
+                                          std::move(held));
+      if (held_archive == NULL || !bfd_check_format(held_archive, bfd_archive))
+      {
+        bfd_nonfatal_message(shown, NULL, NULL, NULL);
+        status = 1;
+      }
+      bfd *next = NULL;
+      size_t h = 0;
+      for (bfd *&m : members)
+        if (!status && m == NULL)
+        {
+          next = m = bfd_openr_next_archived_file(held_archive, next);
+          if (m == NULL
+              || (!held_names[h].empty()
+                  && !bfd_set_filename(m, held_names[h].c_str())))
+          {
+            bfd_nonfatal_message(shown, NULL, NULL, NULL);
+            status = 1;
+          }
+          ++h;
+        }
+    }
+    {
+      bfd **ptr = &obfd->archive_head;
+      for (bfd *m : members)
+        if (!status)
+        {
+          *ptr = m;
+          ptr = &m->archive_next;
+        }
+      *ptr = NULL;
+    }
 
     if (!status)
     {
@@ -2679,6 +2877,10 @@ namespace
   cleanup:
     if (!closed_output)
       bfd_close_all_done(obfd);
+    if (held_archive != NULL)
+      bfd_close(held_archive);
+    if (null_fd >= 0)
+      close(null_fd);
     if (!bfd_close(ibfd))
     {
       status = 1;
@@ -2688,7 +2890,9 @@ namespace
     while (list != NULL)
     {
       name_list *next = list->next;
-      if (list->obfd != NULL)
+      if (!list->on_disk)
+        ;
+      else if (list->obfd != NULL)
       {
         bfd_close(list->obfd);
         unlink(list->name);
@@ -2776,6 +2980,9 @@ namespace
         bfd_close(ibfd);
         return;
       }
+      // The archive is written front to back: in large pieces.
+      std::vector<char> buffer;
+      buffer_output(obfd, buffer, (size_t)1 << 20);
       set_long_section_mode(obfd, ibfd, long_section_names);
       copy_archive(ibfd, obfd, output_filename, output_target,
                    force_output_target, input_arch);

@@ -361,7 +361,12 @@ namespace
 
   bfd *open_member_file(const char *file_name)
   {
-    bfd *temp = bfd_openr(file_name, target);
+    // Small files are read once, whole: the symbol map and the contents
+    // are then taken from memory.
+    bfd *temp = open_file_in_memory(file_name, target, (size_t)1 << 20,
+                                    (size_t)256 << 20);
+    if (temp == NULL)
+      temp = bfd_openr(file_name, target);
     if (temp == NULL)
       bfd_fatal(file_name);
     return temp;
@@ -675,6 +680,8 @@ void write_archive(bfd *iarch)
   if (obfd == NULL)
     bfd_fatal(old_name);
   output_bfd = obfd;
+  std::vector<char> buffer;
+  buffer_output(obfd, buffer, (size_t)1 << 20);
 
   bfd_set_format(obfd, bfd_archive);
   obfd->has_armap = write_armap >= 0;

@@ -37,6 +37,35 @@ namespace objwerk_test
     }
   };
 
+  // One member of a normal archive as its header gives it: the fields'
+  // texts without their padding, and the bytes that follow.
+  struct ar_raw_member
+  {
+    std::string name, date, uid, gid, mode;
+    std::string data;
+  };
+
+  // The members of the normal archive `bytes`, the symbol map and the
+  // long-name table included; empty when a header is cut short.
+  inline std::vector<ar_raw_member> read_ar_headers(const std::string &bytes)
+  {
+    std::vector<ar_raw_member> out;
+    for (size_t pos = 8; pos + 60 <= bytes.size();)
+    {
+      auto field = [&](size_t at, size_t len) {
+        std::string f = bytes.substr(pos + at, len);
+        return f.substr(0, f.find_last_not_of(' ') + 1);
+      };
+      const size_t size = strtoul(field(48, 10).c_str(), nullptr, 10);
+      if (pos + 60 + size > bytes.size())
+        return {};
+      out.push_back({field(0, 16), field(16, 12), field(28, 6), field(34, 6),
+                     field(40, 8), bytes.substr(pos + 60, size)});
+      pos += 60 + size + (size & 1);
+    }
+    return out;
+  }
+
   inline ar_view read_ar(const std::string &path)
   {
     ar_view v;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utime.h>
 
 using namespace objwerk_test;
 
@@ -799,9 +800,10 @@ namespace
   }
 
   // Stripping archives of objects with groups, debugging sections and
-  // relocations, with a member that is not an object and two members of
-  // one name: the members' sections go as the options say, and the
-  // archives are byte for byte those today's programs write.
+  // relocations, with a member that is not an object among them, two
+  // members of one name and names up to and past the 15 bytes a header
+  // holds: the members' sections go as the options say, and the archives
+  // are byte for byte those today's programs write.
   TEST_F(Recast, StrippedArchivesMatchTodaysBytes)
   {
     auto object = [](int i) {
@@ -833,10 +835,18 @@ namespace
     for (int i = 0; i < 40; i++)
     {
       std::vector<uint8_t> o = object(i);
-      members.push_back({i == 7 ? "m1.o" : "m" + std::to_string(i) + ".o",
-                         std::string(o.begin(), o.end())});
+      std::string name = "m" + std::to_string(i) + ".o";
+      if (i == 7)
+        name = "m1.o";
+      else if (i == 12)
+        name = "fifteen-chars.o";
+      else if (i == 13)
+        name = "sixteen-chars1.o";
+      else if (i == 20)
+        name = "a-member-with-a-long-name.o";
+      members.push_back({name, std::string(o.begin(), o.end())});
     }
-    members.push_back({"notes.txt", "plain text\n"});
+    members.insert(members.begin() + 30, {"notes.txt", "plain text\n"});
     korvo::testing::write_file(dir.file("in.a"), make_archive(members));
 
     struct
@@ -844,10 +854,10 @@ namespace
       std::vector<std::string> options;
       const char *hash;
     } cases[] = {
-      {{"-g"}, "bae27ab4dee400ed"},
-      {{"--strip-unneeded"}, "bae27ab4dee400ed"},
-      {{"-s"}, "60a36d4d969f1d85"},
-      {{"-g", "-R", ".data.g", "-K", "g_3"}, "25ced6f0889a64a1"},
+      {{"-g"}, "b875f5955a8d86c0"},
+      {{"--strip-unneeded"}, "b875f5955a8d86c0"},
+      {{"-s"}, "bcdea2e3a3d3c704"},
+      {{"-g", "-R", ".data.g", "-K", "g_3"}, "e036f8532ed87de0"},
     };
     for (const auto &c : cases)
     {
@@ -863,9 +873,125 @@ namespace
       ar_view v = read_ar(dir.file("out.a"));
       ASSERT_EQ(v.members.size(), members.size());
       EXPECT_EQ(v.members[7].name, "m1.o");
-      EXPECT_EQ(v.members.back().data, "plain text\n");
-      for (size_t i = 0; i + 1 < v.members.size(); i++)
-        EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+      EXPECT_EQ(v.members[30].data, "plain text\n");
+      for (size_t i = 0; i < v.members.size(); i++)
+        if (i != 30)
+          EXPECT_EQ(v.members[i].data.find(".debug_info"), std::string::npos) << i;
+    }
+  }
+
+  // Without D each member's header holds what the file of its copy gave:
+  // the date it was written (with -p the member's own), the runner's owner
+  // and group, the mode of a new file, executable for a program (a
+  // non-object keeps its own, made readable by its owner), and the copy's
+  // bytes.
+  TEST_F(Recast, StrippedArchiveMemberHeaders)
+  {
+    compile("a", "int fa(void){return 1;}\n", {"-g"});
+    compile("b", "int fb(void){return 2;}\n", {"-g"});
+    compile("p", "int main(void){return 0;}\n", {"-g"});
+    ASSERT_EQ(korvo::testing::run_program(
+                "/usr/bin/gcc", {dir.file("p.o"), "-o", dir.file("p")}).status,
+              0);
+    dir.write("notes.txt", "plain text\n");
+    chmod(dir.file("notes.txt").c_str(), 0204);
+    const std::vector<std::string> files = {"a.o", "b.o", "p", "notes.txt"};
+    for (size_t i = 0; i < files.size(); i++)
+    {
+      struct utimbuf tb = {(time_t)(1000000 * (i + 1)),
+                           (time_t)(1000000 * (i + 1))};
+      utime(dir.file(files[i]).c_str(), &tb);
+    }
+    run_result_t r =
+      run("shelver", {"rc", "in.a", "a.o", "b.o", "p", "notes.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const mode_t mask = umask(0);
+    umask(mask);
+    char object_mode[16], program_mode[16];
+    snprintf(object_mode, sizeof object_mode, "%lo",
+             (unsigned long)(S_IFREG | (0666 & ~mask)));
+    snprintf(program_mode, sizeof program_mode, "%lo",
+             (unsigned long)(S_IFREG | (0777 & ~mask)));
+    for (bool preserve : {false, true})
+    {
+      SCOPED_TRACE(preserve ? "-p" : "no -p");
+      std::vector<std::string> args = {"-g", "-o", "out.a", "in.a"};
+      if (preserve)
+        args.insert(args.begin(), "-p");
+      const time_t before = time(nullptr);
+      r = run("strip", args);
+      const time_t after = time(nullptr);
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<ar_raw_member> members =
+        read_ar_headers(slurp(dir.file("out.a")));
+      ASSERT_EQ(members.size(), 5u);
+      EXPECT_EQ(members[0].name, "/");
+      for (size_t i = 0; i < files.size(); i++)
+      {
+        const ar_raw_member &m = members[i + 1];
+        EXPECT_EQ(m.name, files[i] + "/");
+        const time_t date = strtol(m.date.c_str(), nullptr, 10);
+        if (preserve)
+          EXPECT_EQ(date, (time_t)(1000000 * (i + 1))) << i;
+        else
+          EXPECT_TRUE(date >= before && date <= after) << i << " " << date;
+        EXPECT_EQ(m.uid, std::to_string(getuid())) << i;
+        EXPECT_EQ(m.gid, std::to_string(getgid())) << i;
+        EXPECT_EQ(m.mode, i < 2    ? object_mode
+                          : i == 2 ? program_mode
+                                   : "100604")
+          << i;
+      }
+      EXPECT_EQ(members[4].data, "plain text\n");
+      for (size_t i = 1; i < 4; i++)
+      {
+        EXPECT_EQ(members[i].data.compare(0, 4, "\177ELF"), 0) << i;
+        EXPECT_EQ(members[i].data.find(".debug_info"), std::string::npos) << i;
+      }
+    }
+  }
+
+  // Copies larger than the members they come from, the second past what
+  // the copy holds in memory for the whole archive: each member gets the
+  // new section and the header a file of its copy gives, in its place.
+  TEST_F(Recast, ArchiveCopiesThatOutgrowTheInput)
+  {
+    compile("a", "int fa(void){return 1;}\n");
+    compile("b", "int fb(void){return 2;}\n");
+    std::string big(3000000, 'x'), section(2500000, '\0');
+    for (size_t i = 0; i < section.size(); i++)
+      section[i] = (char)(i * 7 + i / 251);
+    dir.write("big.txt", big);
+    dir.write("sec.bin", section);
+    run_result_t r = run("shelver", {"rc", "in.a", "big.txt", "a.o", "b.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const time_t before = time(nullptr);
+    r = run("recast", {"--add-section", ".big=sec.bin", "in.a", "out.a"});
+    const time_t after = time(nullptr);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "recast:in.a(big.txt): Unable to recognise the format "
+                     "of file: file format not recognized\n");
+    std::vector<ar_raw_member> members =
+      read_ar_headers(slurp(dir.file("out.a")));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[1].name, "big.txt/");
+    EXPECT_EQ(members[1].data, big);
+    const mode_t mask = umask(0);
+    umask(mask);
+    char object_mode[16];
+    snprintf(object_mode, sizeof object_mode, "%lo",
+             (unsigned long)(S_IFREG | (0666 & ~mask)));
+    for (size_t i : {2, 3})
+    {
+      const ar_raw_member &m = members[i];
+      EXPECT_EQ(m.name, i == 2 ? "a.o/" : "b.o/");
+      const time_t date = strtol(m.date.c_str(), nullptr, 10);
+      EXPECT_TRUE(date >= before && date <= after) << i << " " << date;
+      EXPECT_EQ(m.uid, std::to_string(getuid())) << i;
+      EXPECT_EQ(m.gid, std::to_string(getgid())) << i;
+      EXPECT_EQ(m.mode, object_mode) << i;
+      korvo::testing::write_file(dir.file("m.o"), m.data);
+      EXPECT_EQ(read_elf(dir.file("m.o")).sections[".big"].data, section) << i;
     }
   }
 

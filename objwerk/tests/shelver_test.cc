@@ -496,3 +496,50 @@ namespace
     EXPECT_EQ(hash_of("thin.a"), "783398543135f89a");
   }
 }
+
+namespace
+{
+  // Without D each member's header holds its file's date, owner, group,
+  // mode and size, whether the file is small, large or empty, and its
+  // bytes follow the header.
+  TEST_F(ShelverMany, MembersCarryTheirFilesHeaders)
+  {
+    member("small", "f_small");
+    dir.write("large.bin", std::string((3 << 19) + 7, 'x'));
+    dir.write("empty.bin", "");
+    const std::vector<std::pair<std::string, mode_t>> files = {
+      {"small.o", 0640}, {"large.bin", 0600}, {"empty.bin", 0755}};
+    time_t date = 1234567;
+    for (const auto &f : files)
+    {
+      chmod(dir.file(f.first).c_str(), f.second);
+      struct utimbuf tb = {date, date};
+      utime(dir.file(f.first).c_str(), &tb);
+      date += 1000;
+    }
+    run_result_t r = run("shelver", {"rc", "lib.a", "small.o", "large.bin",
+                                     "empty.bin"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> names;
+    for (const ar_raw_member &m :
+         read_ar_headers(korvo::testing::read_file(dir.file("lib.a"))))
+    {
+      if (m.name == "/")
+        continue;
+      names.push_back(m.name);
+      const std::string file = m.name.substr(0, m.name.size() - 1);
+      struct stat st;
+      ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0) << file;
+      EXPECT_EQ(m.date, std::to_string(st.st_mtime)) << file;
+      EXPECT_EQ(m.uid, std::to_string(st.st_uid)) << file;
+      EXPECT_EQ(m.gid, std::to_string(st.st_gid)) << file;
+      char mode[16];
+      snprintf(mode, sizeof mode, "%lo", (unsigned long)st.st_mode);
+      EXPECT_EQ(m.mode, mode) << file;
+      EXPECT_EQ(m.data, korvo::testing::read_file(dir.file(file))) << file;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"small.o/", "large.bin/",
+                                                "empty.bin/"}));
+  }
+}

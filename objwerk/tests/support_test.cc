@@ -1,13 +1,16 @@
 // Tests of the support library shared by the object-file utilities.
 #include "archive-writer.h"
 #include "bucomm.h"
+#include "elf-builder.h"
 #include "korvo-run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using objwerk_test::ar_header;
 using objwerk_test::ar_member;
@@ -234,6 +237,67 @@ namespace
     // The table: a heading of target names, then one row per architecture.
     EXPECT_NE(out.find("\n               elf64-x86-64 "), std::string::npos);
     EXPECT_NE(out.find("\n          i386 elf64-x86-64 "), std::string::npos);
+  }
+
+  // A file read into memory reads the same after the library has freed its
+  // cached data, as it does for each member while it writes an archive's
+  // symbol map; the members of an archive in memory share its stream; files
+  // too large, not regular or missing are left to the usual opening.
+  TEST_F(Support, FilesInMemory)
+  {
+    const std::string path = dir.file("m.o");
+    ASSERT_TRUE(korvo_test::write_elf_object(
+      path, "section .text progbits flags=ax hex=b801000000c3\n"
+            "symbol f section=.text size=6 type=func\n"));
+    const std::string bytes = korvo::testing::read_file(path);
+    const size_t mib = (size_t)1 << 20;
+    bfd *abfd = open_file_in_memory(path.c_str(), NULL, mib, mib);
+    ASSERT_NE(abfd, nullptr);
+    ASSERT_TRUE(bfd_check_format(abfd, bfd_object));
+    EXPECT_EQ(bfd_get_size(abfd), (ufile_ptr)bytes.size());
+    ASSERT_TRUE(bfd_free_cached_info(abfd));
+    // What was freed is taken again and overwritten.
+    std::vector<void *> blocks;
+    for (size_t size = 16; size <= 8192; size *= 2)
+      for (int i = 0; i < 8; i++)
+        blocks.push_back(memset(malloc(size), 0xa5, size));
+    ASSERT_EQ(bfd_seek(abfd, 0, SEEK_SET), 0);
+    std::string back(bytes.size() + 1, '\0');
+    EXPECT_EQ(bfd_bread(&back[0], back.size(), abfd), bytes.size());
+    back.resize(bytes.size());
+    EXPECT_EQ(back, bytes);
+    for (void *b : blocks)
+      free(b);
+    // All the files in memory together hold at most the total given.
+    EXPECT_EQ(open_file_in_memory(path.c_str(), NULL, mib, bytes.size() + 1),
+              nullptr);
+    EXPECT_TRUE(bfd_close(abfd));
+    abfd = open_file_in_memory(path.c_str(), NULL, mib, bytes.size());
+    ASSERT_NE(abfd, nullptr);
+    EXPECT_TRUE(bfd_close(abfd));
+
+    EXPECT_EQ(open_file_in_memory(path.c_str(), NULL, bytes.size() - 1, mib),
+              nullptr);
+    EXPECT_EQ(open_file_in_memory(dir.path().c_str(), NULL, mib, mib), nullptr);
+    EXPECT_EQ(open_file_in_memory(dir.file("none").c_str(), NULL, mib, mib),
+              nullptr);
+
+    const std::string lib = dir.write(
+      "lib.a", make_archive({{"one.o", bytes}, {"two.o", "second"}}));
+    bfd *arch = open_file_in_memory(lib.c_str(), NULL, mib, mib);
+    ASSERT_NE(arch, nullptr);
+    ASSERT_TRUE(bfd_check_format(arch, bfd_archive));
+    bfd *one = bfd_openr_next_archived_file(arch, NULL);
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(bfd_check_format(one, bfd_object));
+    bfd *two = bfd_openr_next_archived_file(arch, one);
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(bfd_close(one));
+    char six[7] = {};
+    ASSERT_EQ(bfd_seek(two, 0, SEEK_SET), 0);
+    EXPECT_EQ(bfd_bread(six, 6, two), 6u);
+    EXPECT_STREQ(six, "second");
+    EXPECT_TRUE(bfd_close(arch));
   }
 
   TEST_F(Support, ArchiveMemberLinesAndNames)
