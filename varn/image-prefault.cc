@@ -3,10 +3,9 @@
 #include "image-prefault.h"
 
 #include <algorithm>
-#include <csignal>
-#include <pthread.h>
 #include <sys/mman.h>
-#include <system_error>
+
+#include "helper-threads.h"
 
 namespace varn
 {
@@ -62,28 +61,11 @@ Image_prefault::start(void* base, size_t len)
   this->next_.store(0, std::memory_order_relaxed);
   // One helper for each 16 MiB, as far as the machine has processors
   // beside the link's own.
-  unsigned cpus = std::thread::hardware_concurrency();
-  unsigned helpers = std::min<size_t>(max_helpers,
-				      len / background_threshold);
-  if (cpus > 1)
-    helpers = std::min(helpers, cpus - 1);
-  else
-    helpers = 1;
-  // The helpers inherit a mask that blocks every signal: they all go to
-  // the link's own thread.
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  try
-    {
-      for (unsigned i = 0; i < helpers; ++i)
-	this->threads_.emplace_back(&Image_prefault::run, this);
-    }
-  catch (const std::system_error&)
-    {
-    }
-  pthread_sigmask(SIG_SETMASK, &old, NULL);
+  unsigned helpers = std::max(1U, helper_thread_count(
+      len / background_threshold, max_helpers));
+  for (unsigned i = 0; i < helpers; ++i)
+    if (!start_helper_thread(&this->threads_, [this]() { this->run(); }))
+      break;
   // Without any helper the pieces are faulted in here.
   if (this->threads_.empty())
     this->run();
