@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "varn.h"
+#include "table-memory.h"
 
 namespace varn
 {
@@ -160,7 +161,7 @@ class Stringpool_template
       __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
   }
 
-  // Starts loading the entry the first slot for HASH names, once that
+  // Starts loading the string the first slot for HASH holds, once that
   // slot is loaded; nothing for a string the filter says is absent.
   void
   prefetch_entry(size_t hash) const
@@ -169,7 +170,7 @@ class Stringpool_template
       return;
     const Slot& slot = this->slots_[hash & (this->slots_.size() - 1)];
     if (slot.key != 0)
-      __builtin_prefetch(&this->entries_[slot.key - 1]);
+      __builtin_prefetch(slot.string);
   }
 
   // The pooled copy of S, or NULL.
@@ -273,18 +274,30 @@ class Stringpool_template
   };
 
   // The set of distinct strings: entry k-1 holds the string with key k;
-  // an open-addressing table of entry numbers with their hash codes finds
-  // them.  A slot with key 0 is empty.
+  // an open-addressing table finds them.  A slot holds the entry's key,
+  // its string, the top bits of its hash code and its length (all ones
+  // for a length that does not fit), so that a lookup compares strings
+  // without loading the entry.  A slot with key 0 is empty.
   struct Slot
   {
-    uint32_t hash_code;
+    const Stringpool_char* string;
     uint32_t key;
+    uint16_t hash_bits;
+    uint16_t length;
   };
+
+  static uint16_t
+  slot_hash_bits(size_t hash)
+  { return static_cast<uint16_t>(static_cast<uint64_t>(hash) >> 48); }
+
+  static uint16_t
+  slot_length(size_t length)
+  { return length < 0xffff ? static_cast<uint16_t>(length) : 0xffff; }
 
   typedef Chunked_vector<section_offset_type> Key_to_offset;
   typedef std::list<Stringdata*> Stringdata_list;
   typedef std::vector<Hashkey> Entries;
-  typedef std::vector<Slot> Slots;
+  typedef std::vector<Slot, Table_allocator<Slot> > Slots;
   typedef const Hashkey* Stringpool_sort_info;
 
   struct Stringpool_sort_comparison
@@ -331,9 +344,6 @@ class Stringpool_template
   // Enters HK as the entry of the next key into the empty slot SLOT.
   void
   insert_entry(Slot* slot, const Hashkey& hk);
-
-  static bool
-  equal_keys(const Hashkey& h1, const Hashkey& h2);
 
   // The provisional offset of a new string of LENGTH characters.
   void
