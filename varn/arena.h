@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "varn.h"
-#include "table-memory.h"
 
 namespace varn
 {
@@ -141,8 +140,7 @@ class Arena_allocator
     static_assert(alignof(T) <= 8, "arena records are 8-byte aligned");
     if (n == 1)
       return static_cast<T*>(this->arena_->allocate(sizeof(T)));
-    // A table's bucket array.
-    return Table_allocator<T>().allocate(n);
+    return static_cast<T*>(::operator new(n * sizeof(T)));
   }
 
   void
@@ -151,7 +149,7 @@ class Arena_allocator
     if (n == 1)
       this->arena_->recycle(p, sizeof(T));
     else
-      Table_allocator<T>().deallocate(p, n);
+      ::operator delete(p);
   }
 
   Arena*
