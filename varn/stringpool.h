@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "varn.h"
-#include "table-memory.h"
 
 namespace varn
 {
@@ -297,7 +296,7 @@ class Stringpool_template
   typedef Chunked_vector<section_offset_type> Key_to_offset;
   typedef std::list<Stringdata*> Stringdata_list;
   typedef std::vector<Hashkey> Entries;
-  typedef std::vector<Slot, Table_allocator<Slot> > Slots;
+  typedef std::vector<Slot> Slots;
   typedef const Hashkey* Stringpool_sort_info;
 
   struct Stringpool_sort_comparison
