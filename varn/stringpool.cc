@@ -74,16 +74,16 @@ Stringpool_template<Stringpool_char>::resize_slots(size_t n)
     want *= 2;
   if (want <= this->slots_.size())
     return;
-  Slots slots(want, Slot{NULL, 0, 0, 0});
+  Slots slots(want, Slot{0, 0});
   size_t mask = want - 1;
-  for (size_t k = 0; k < this->entries_.size(); ++k)
+  for (const Slot& old : this->slots_)
     {
-      const Hashkey& h = this->entries_[k];
-      size_t i = h.hash_code & mask;
+      if (old.key == 0)
+	continue;
+      size_t i = old.hash_code & mask;
       while (slots[i].key != 0)
 	i = (i + 1) & mask;
-      slots[i] = Slot{h.string, static_cast<uint32_t>(k + 1),
-		      slot_hash_bits(h.hash_code), slot_length(h.length)};
+      slots[i] = old;
     }
   this->slots_.swap(slots);
   this->filter_.assign(want / 16, 0);
@@ -100,18 +100,10 @@ Stringpool_template<Stringpool_char>::find_slot(const Hashkey& hk) const
   size_t mask = this->slots_.size() - 1;
   size_t i = hk.hash_code & mask;
   Slot* slots = const_cast<Slot*>(this->slots_.data());
-  const uint16_t bits = slot_hash_bits(hk.hash_code);
-  const uint16_t length = slot_length(hk.length);
   while (slots[i].key != 0)
     {
-      const Slot& slot = slots[i];
-      if (slot.hash_bits == bits
-	  && slot.length == length
-	  && (length < 0xffff
-	      || this->entries_[slot.key - 1].length == hk.length)
-	  && (slot.string == hk.string
-	      || memcmp(slot.string, hk.string,
-			hk.length * sizeof(Stringpool_char)) == 0))
+      if (slots[i].hash_code == static_cast<uint32_t>(hk.hash_code)
+	  && equal_keys(this->entries_[slots[i].key - 1], hk))
 	return &slots[i];
       i = (i + 1) & mask;
     }
@@ -131,10 +123,8 @@ Stringpool_template<Stringpool_char>::insert_entry(Slot* slot,
       slot = this->find_slot(hk);
     }
   varn_assert(k <= 0xffffffffU);
-  slot->string = hk.string;
+  slot->hash_code = static_cast<uint32_t>(hk.hash_code);
   slot->key = static_cast<uint32_t>(k);
-  slot->hash_bits = slot_hash_bits(hk.hash_code);
-  slot->length = slot_length(hk.length);
   this->filter_add(hk.hash_code);
 }
 
@@ -199,6 +189,18 @@ Stringpool_template<Stringpool_char>::is_suffix(const Stringpool_char* s1,
   if (len1 > len2)
     return false;
   return memcmp(s1, s2 + len2 - len1, len1 * sizeof(Stringpool_char)) == 0;
+}
+
+template<typename Stringpool_char>
+bool
+Stringpool_template<Stringpool_char>::equal_keys(const Hashkey& h1,
+						 const Hashkey& h2)
+{
+  return (h1.hash_code == h2.hash_code
+	  && h1.length == h2.length
+	  && (h1.string == h2.string
+	      || memcmp(h1.string, h2.string,
+			h1.length * sizeof(Stringpool_char)) == 0));
 }
 
 template<typename Stringpool_char>

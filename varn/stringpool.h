@@ -160,7 +160,7 @@ class Stringpool_template
       __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
   }
 
-  // Starts loading the string the first slot for HASH holds, once that
+  // Starts loading the entry the first slot for HASH names, once that
   // slot is loaded; nothing for a string the filter says is absent.
   void
   prefetch_entry(size_t hash) const
@@ -169,7 +169,7 @@ class Stringpool_template
       return;
     const Slot& slot = this->slots_[hash & (this->slots_.size() - 1)];
     if (slot.key != 0)
-      __builtin_prefetch(slot.string);
+      __builtin_prefetch(&this->entries_[slot.key - 1]);
   }
 
   // The pooled copy of S, or NULL.
@@ -273,25 +273,13 @@ class Stringpool_template
   };
 
   // The set of distinct strings: entry k-1 holds the string with key k;
-  // an open-addressing table finds them.  A slot holds the entry's key,
-  // its string, the top bits of its hash code and its length (all ones
-  // for a length that does not fit), so that a lookup compares strings
-  // without loading the entry.  A slot with key 0 is empty.
+  // an open-addressing table of entry numbers with their hash codes finds
+  // them.  A slot with key 0 is empty.
   struct Slot
   {
-    const Stringpool_char* string;
+    uint32_t hash_code;
     uint32_t key;
-    uint16_t hash_bits;
-    uint16_t length;
   };
-
-  static uint16_t
-  slot_hash_bits(size_t hash)
-  { return static_cast<uint16_t>(static_cast<uint64_t>(hash) >> 48); }
-
-  static uint16_t
-  slot_length(size_t length)
-  { return length < 0xffff ? static_cast<uint16_t>(length) : 0xffff; }
 
   typedef Chunked_vector<section_offset_type> Key_to_offset;
   typedef std::list<Stringdata*> Stringdata_list;
@@ -343,6 +331,9 @@ class Stringpool_template
   // Enters HK as the entry of the next key into the empty slot SLOT.
   void
   insert_entry(Slot* slot, const Hashkey& hk);
+
+  static bool
+  equal_keys(const Hashkey& h1, const Hashkey& h2);
 
   // The provisional offset of a new string of LENGTH characters.
   void

@@ -171,8 +171,8 @@ TEST(Stringpool, WideCharacters)
     });
 }
 
-// Strings that differ only at their ends, around the lengths a table
-// slot cannot hold, are told apart and each found again.
+// Long strings of one length or of lengths one apart that differ only
+// at their ends are told apart and each found again.
 TEST(Stringpool, LongStringsDifferingAtTheirEnds)
 {
   IN_LINK(({"x.o"}), {
