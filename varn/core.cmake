@@ -37,6 +37,7 @@ target_sources(varn_base PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/symtab-final.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/reloc.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/output-file.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/helper-threads.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/image-prefault.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/compressed_output.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/readsyms.cc

@@ -2,10 +2,10 @@
 
 #include "image-prefault.h"
 
-#include <csignal>
-#include <pthread.h>
+#include <algorithm>
 #include <sys/mman.h>
-#include <system_error>
+
+#include "helper-threads.h"
 
 namespace varn
 {
@@ -13,8 +13,12 @@ namespace varn
 namespace
 {
 
-// Below this size the helper costs more than it saves.
+// Below this size a helper costs more than it saves.
 const size_t background_threshold = size_t(16) << 20;
+
+// What one helper faults in at a time, and the most helpers.
+const size_t piece_size = size_t(2) << 20;
+const unsigned max_helpers = 4;
 
 void
 populate(void* base, size_t len)
@@ -31,6 +35,19 @@ populate(void* base, size_t len)
 } // End anonymous namespace.
 
 void
+Image_prefault::run()
+{
+  for (;;)
+    {
+      size_t off = this->next_.fetch_add(piece_size,
+					 std::memory_order_relaxed);
+      if (off >= this->len_)
+	return;
+      populate(this->base_ + off, std::min(piece_size, this->len_ - off));
+    }
+}
+
+void
 Image_prefault::start(void* base, size_t len)
 {
   this->wait();
@@ -39,30 +56,28 @@ Image_prefault::start(void* base, size_t len)
       populate(base, len);
       return;
     }
-  // The helper inherits a mask that blocks every signal: they all go to
-  // the link's own thread.
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  try
-    {
-      this->thread_ = std::thread(populate, base, len);
-    }
-  catch (const std::system_error&)
-    {
-      pthread_sigmask(SIG_SETMASK, &old, NULL);
-      populate(base, len);
-      return;
-    }
-  pthread_sigmask(SIG_SETMASK, &old, NULL);
+  this->base_ = static_cast<char*>(base);
+  this->len_ = len;
+  this->next_.store(0, std::memory_order_relaxed);
+  // One helper for each 16 MiB, as far as the machine has processors
+  // beside the link's own.
+  unsigned helpers = std::max(1U, helper_thread_count(
+      len / background_threshold, max_helpers));
+  for (unsigned i = 0; i < helpers; ++i)
+    if (!start_helper_thread(&this->threads_, [this]() { this->run(); }))
+      break;
+  // Without any helper the pieces are faulted in here.
+  if (this->threads_.empty())
+    this->run();
 }
 
 void
 Image_prefault::wait()
 {
-  if (this->thread_.joinable())
-    this->thread_.join();
+  for (std::thread& t : this->threads_)
+    if (t.joinable())
+      t.join();
+  this->threads_.clear();
 }
 
 } // End namespace varn.

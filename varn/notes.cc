@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 // <cstring> already declares basename.
 #define HAVE_DECL_BASENAME 1
@@ -11,6 +12,7 @@
 
 #include "varn.h"
 #include "descriptors.h"
+#include "helper-threads.h"
 #include "elfcpp.h"
 #include "layout.h"
 #include "md5-lanes.h"
@@ -32,6 +34,9 @@ const int NT_GNU_VARN_VERSION = 4;
 
 const size_t md5_size = 16;
 const size_t sha1_size = 20;
+
+// The most helpers that hash the chunks of a tree build ID.
+const unsigned max_hash_helpers = 7;
 
 // One share of the chunk digests of a tree build ID.
 
@@ -257,10 +262,9 @@ Layout::queue_build_id_tasks(Workqueue* workqueue,
   // The tasks are counted from the size finalisation gave; the chunks
   // themselves are cut when the first task runs, from the image as it
   // is then (postprocessing may have grown it).
-  // One task for each md5_lanes chunks, which are hashed together.
-  uint64_t chunks = (static_cast<uint64_t>(size) - 1) / chunk_size + 1;
-  uint64_t n = (chunks - 1) / md5_lanes + 1;
-  varn_assert(n <= 0xffffffffU);
+  // The workqueue runs one task at a time: a single task hashes every
+  // group of md5_lanes chunks, the groups side by side on helpers.
+  const uint64_t n = 1;
   Task_token* post_hash_tasks_blocker = new Task_token(true);
   post_hash_tasks_blocker->add_blockers(n);
   this->build_id_wait_token_ = build_id_blocker;
@@ -288,22 +292,29 @@ Layout::hash_tree_chunks(Output_file* of, unsigned int index,
   uint64_t size = this->output_file_size_;
   uint64_t chunks = this->size_of_array_of_hashes_ / md5_size;
   // Task INDEX of COUNT takes every COUNT'th group of md5_lanes chunks;
-  // the full chunks of a group are hashed side by side.
+  // the full chunks of a group are hashed side by side, and the groups
+  // on helpers.  Each group writes only its own digests.
+  std::vector<uint64_t> groups;
   for (uint64_t first = index * md5_lanes; first < chunks;
        first += count * md5_lanes)
-    {
-      uint64_t end = std::min<uint64_t>(first + md5_lanes, chunks);
-      const unsigned char* bufs[md5_lanes];
-      size_t whole = 0;
-      for (uint64_t c = first; c < end; ++c)
-	if (size - c * chunk_size >= chunk_size)
-	  bufs[whole++] = this->input_view_ + c * chunk_size;
-      md5_same_length(bufs, whole, chunk_size,
-		      this->array_of_hashes_ + md5_size * first);
-      for (uint64_t c = first + whole; c < end; ++c)
-	md5_one(this->input_view_ + c * chunk_size, size - c * chunk_size,
-		this->array_of_hashes_ + md5_size * c);
-    }
+    groups.push_back(first);
+  const unsigned char* const view = this->input_view_;
+  unsigned char* const hashes = this->array_of_hashes_;
+  run_with_helpers(groups.size(), max_hash_helpers,
+		   [&groups, view, hashes, size, chunks, chunk_size](size_t g)
+  {
+    const uint64_t first = groups[g];
+    uint64_t end = std::min<uint64_t>(first + md5_lanes, chunks);
+    const unsigned char* bufs[md5_lanes];
+    size_t whole = 0;
+    for (uint64_t c = first; c < end; ++c)
+      if (size - c * chunk_size >= chunk_size)
+	bufs[whole++] = view + c * chunk_size;
+    md5_same_length(bufs, whole, chunk_size, hashes + md5_size * first);
+    for (uint64_t c = first + whole; c < end; ++c)
+      md5_one(view + c * chunk_size, size - c * chunk_size,
+	      hashes + md5_size * c);
+  });
 }
 
 void

@@ -7,9 +7,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "varn.h"
+#include "helper-threads.h"
 
 // <cstring> already declares basename.
 #define HAVE_DECL_BASENAME 1
@@ -83,6 +87,40 @@ defer_side_file_rename(korvo_common::Replacement_file* file)
   return true;
 }
 
+// A large file that a rename replaces is dropped from memory when its
+// name goes: with the process about to end, a helper does that while the
+// process is taken down.  Holds the file at NAME, if it is one of at
+// least 16 MiB, for release_replaced_file; -1 when there is none.
+static int
+hold_replaced_file(const char* name)
+{
+  int fd = ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0
+      || !S_ISREG(st.st_mode)
+      || st.st_nlink != 1
+      || st.st_size < (off_t(16) << 20))
+    {
+      ::close(fd);
+      return -1;
+    }
+  return fd;
+}
+
+static void
+release_replaced_file(int fd)
+{
+  if (fd < 0)
+    return;
+  std::vector<std::thread> helper;
+  if (start_helper_thread(&helper, [fd]() { ::close(fd); }))
+    helper.back().detach();
+  else
+    ::close(fd);
+}
+
 // Moves the deferred new files into place when STATUS is success, else
 // removes them; a failed move fails the run and leaves the rest out.
 static Exit_status
@@ -90,10 +128,20 @@ finish_deferred_renames(Exit_status status)
 {
   for (const auto& p : pending_renames)
     {
-      if (status == VARN_OK && ::rename(p.first.c_str(), p.second.c_str()) != 0)
+      const int replaced = (status == VARN_OK
+			    ? hold_replaced_file(p.second.c_str()) : -1);
+      const bool renamed = (status == VARN_OK
+			    && ::rename(p.first.c_str(),
+					p.second.c_str()) == 0);
+      const int rename_errno = errno;
+      if (renamed)
+	release_replaced_file(replaced);
+      else if (replaced >= 0)
+	::close(replaced);
+      if (status == VARN_OK && !renamed)
 	{
 	  fprintf(stderr, _("%s: error: %s: rename: %s\n"), program_name,
-		  p.second.c_str(), strerror(errno));
+		  p.second.c_str(), strerror(rename_errno));
 	  status = VARN_ERR;
 	}
       else if (status == VARN_OK && p.first == opened_output_file)

@@ -4,9 +4,11 @@
 #include <gelf.h>
 #include <libelf.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -414,6 +416,40 @@ TEST_F(Link_run, MappedAndWrittenOutputsAgree)
   Result run = korvo::testing::run_program(this->dir_.file("mapped"), {});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("hi\n", run.out);
+}
+
+// A large old output is replaced whole: the program runs, and a second
+// name of an old file keeps that file's bytes; no new file is left.
+TEST_F(Link_run, LargeOldOutputsReplaced)
+{
+  this->compile("t", hi_source);
+  const off_t big = off_t(32) << 20;
+  for (const char* name : {"big", "shared"})
+    ASSERT_EQ(0, ::truncate(this->dir_.write(name, "old").c_str(), big));
+  ASSERT_EQ(0, ::link(this->dir_.file("shared").c_str(),
+		      this->dir_.file("other-name").c_str()));
+  for (const char* name : {"big", "shared"})
+    {
+      Result r = this->varn({"-o", name, "t.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file(name), {});
+      EXPECT_EQ(0, run.status) << name << run.err;
+      EXPECT_EQ("hi\n", run.out) << name;
+    }
+  const std::string other
+    = korvo::testing::read_file(this->dir_.file("other-name"));
+  ASSERT_EQ(static_cast<size_t>(big), other.size());
+  EXPECT_EQ("old", other.substr(0, 3));
+  std::vector<std::string> names;
+  DIR* d = ::opendir(this->dir_.path().c_str());
+  ASSERT_NE(nullptr, d);
+  while (struct dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.')
+      names.push_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"big", "other-name", "shared", "t.c",
+				      "t.o"}), names);
 }
 
 } // End anonymous namespace.

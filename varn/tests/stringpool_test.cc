@@ -171,6 +171,42 @@ TEST(Stringpool, WideCharacters)
     });
 }
 
+// Long strings of one length or of lengths one apart that differ only
+// at their ends are told apart and each found again.
+TEST(Stringpool, LongStringsDifferingAtTheirEnds)
+{
+  IN_LINK(({"x.o"}), {
+      Stringpool pool;
+      std::vector<std::string> strings;
+      for (size_t len : {0xfffeUL, 0xffffUL, 0x10000UL, 70000UL})
+	{
+	  strings.push_back(std::string(len, 'a'));
+	  strings.push_back(std::string(len - 1, 'a') + 'b');
+	}
+      std::vector<Stringpool::Key> keys;
+      for (const std::string& str : strings)
+	{
+	  Stringpool::Key k = 0;
+	  pool.add(str, true, &k);
+	  keys.push_back(k);
+	}
+      for (size_t i = 0; i < strings.size(); ++i)
+	{
+	  EXPECT_EQ(i + 1, keys[i]) << strings[i].size();
+	  Stringpool::Key k = 0;
+	  const char* found = pool.find(strings[i].c_str(), &k);
+	  ASSERT_NE(nullptr, found) << i;
+	  EXPECT_EQ(strings[i], found);
+	  EXPECT_EQ(keys[i], k);
+	}
+      // A shorter run of the same character is not there.
+      EXPECT_EQ(nullptr, pool.find(std::string(0xfffd, 'a').c_str(), NULL));
+      Stringpool::Key k = 0;
+      pool.add(std::string(70000, 'a'), true, &k);
+      EXPECT_EQ(keys[6], k);
+    });
+}
+
 TEST(Stringpool, BlocksAndChunks)
 {
   IN_LINK(({"x.o"}), {
