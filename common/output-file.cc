@@ -48,12 +48,15 @@ namespace korvo_common
       return *files;
     }
 
-    const int Cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction Previous_actions[3];
+    // SIGPIPE too: a closed pipe on a message stream ends the run.
+    const int Cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    const int Cleanup_signal_count =
+        sizeof Cleanup_signals / sizeof Cleanup_signals[0];
+    struct sigaction Previous_actions[Cleanup_signal_count];
 
     int signal_index(int sig)
     {
-      for (int i = 0; i < 3; i++)
+      for (int i = 0; i < Cleanup_signal_count; i++)
         if (Cleanup_signals[i] == sig)
           return i;
       return -1;
@@ -189,7 +192,7 @@ namespace korvo_common
       sigemptyset(&action.sa_mask);
       for (int sig : Cleanup_signals)
         sigaddset(&action.sa_mask, sig);
-      for (int i = 0; i < 3; i++)
+      for (int i = 0; i < Cleanup_signal_count; i++)
       {
         struct sigaction &previous = Previous_actions[i];
         if (::sigaction(Cleanup_signals[i], nullptr, &previous) != 0 ||

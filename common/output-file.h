@@ -6,7 +6,8 @@
 // pipes and other special files are written in place.
 //
 // A new file that is not finished yet is removed at exit and when SIGINT,
-// SIGTERM or SIGHUP ends the process, which then dies by that signal.
+// SIGTERM, SIGHUP or SIGPIPE ends the process, which then dies by that
+// signal.
 #ifndef KORVO_COMMON_OUTPUT_FILE_H
 #define KORVO_COMMON_OUTPUT_FILE_H
 

@@ -157,7 +157,7 @@ TEST(ReplacementFile, SignalsRemoveUnfinishedFiles)
 {
   TempDir d;
   write_file(d.file("out"), "old");
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, 0})
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, 0})
   {
     SCOPED_TRACE(sig);
     pid_t pid = fork();

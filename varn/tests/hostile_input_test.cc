@@ -486,7 +486,7 @@ TEST_F(Hostile_input, InterruptedLinksLeaveNoNewFiles)
     {{"--incremental-update", "-Map", "out.map", "-o", "base", "big.o"},
      "base", 2},
   };
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   for (int sig : signals)
     for (const auto& c : cases)
       {
