@@ -435,9 +435,11 @@ Layout::make_output_section(const char* name, elfcpp::Elf_Word type,
     this->have_stabstr_section_ = true;
 
   // Patch space for incremental updates.  A section named like an
-  // identifier gets none: its __start_ and __stop_ symbols bound it.
+  // identifier gets none: its __start_ and __stop_ symbols bound it; nor
+  // does one where a SECTIONS clause places the sections from their sizes.
   if ((type == elfcpp::SHT_PROGBITS || type == elfcpp::SHT_NOBITS)
       && !is_cident(name)
+      && !this->script_options_->saw_sections_clause()
       && order != ORDER_INTERP
       && order != ORDER_INIT
       && order != ORDER_PLT

@@ -259,6 +259,16 @@ queue_initial_tasks(const General_options& options,
       if (of->open_base_file(options.incremental_base(), true))
 	{
 	  ibase = open_incremental_binary(of);
+	  // Sections a SECTIONS clause placed from their sizes have no room
+	  // to grow in place.
+	  if (ibase != NULL && layout->script_options()->saw_sections_clause())
+	    {
+	      explain_no_incremental(_("a linker script's SECTIONS clause "
+				       "places the sections"));
+	      delete ibase;
+	      ibase = NULL;
+	      of->close();
+	    }
 	  if (ibase != NULL
 	      && ibase->check_inputs(cmdline, layout->incremental_inputs())
 	      && ibase->can_update())

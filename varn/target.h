@@ -661,7 +661,9 @@ class Sized_target : public Target
 
   // Slots 44 to 53 serve incremental linking.
 
-  // Back ends without GOT or PLT entries record none.
+  // Back ends without GOT or PLT entries record none.  Asked while
+  // laying out, before the GOT section's size is fixed: counted from the
+  // entries made.
   virtual unsigned int
   got_entry_count() const
   { return 0; }

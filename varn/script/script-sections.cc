@@ -2227,6 +2227,11 @@ Orphan_output_section::set_section_addresses(Symbol_table*, Layout* layout,
       if (have_load_address)
 	os->set_load_address(round_up(laddr, os->addralign()));
     }
+  // The incremental records are sized once the symbol tables are done,
+  // as in a link without a script.
+  else if (os->type() >= elfcpp::SHT_GNU_INCREMENTAL_INPUTS
+	   && os->type() <= elfcpp::SHT_GNU_INCREMENTAL_GOT_PLT)
+    return;
 
   Script_input_sections input_sections;
   address += os->get_input_sections(address, "", &input_sections);

@@ -1447,7 +1447,9 @@ script_add_phdr(void* closurev, const char* name, size_t namelen,
 	  yyerror(closurev, (type == elfcpp::PT_PHDR
 			     ? _("PHDRS has a second PT_PHDR segment")
 			     : _("PHDRS has a second PT_INTERP segment")));
-	  break;
+	  // Left out, so that a link going on past errors lays out one.
+	  closure->clear_skip_on_incompatible_target();
+	  return;
 	}
   ss->add_phdr(name, namelen, type, info->includes_filehdr != 0,
 	       info->includes_phdrs != 0, info->is_flags_valid != 0,

@@ -3337,7 +3337,7 @@ class Target_arm : public Sized_target<32, big_endian>
 
   unsigned int
   got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_->data_size() / 4; }
+  { return this->got_ == NULL ? 0 : this->got_->current_data_size() / 4; }
 
   unsigned int
   plt_entry_count() const

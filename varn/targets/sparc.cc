@@ -766,7 +766,7 @@ class Target_sparc
 
   unsigned int
   got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_->data_size() / (size / 8); }
+  { return this->got_ == NULL ? 0 : this->got_->current_data_size() / (size / 8); }
 
   unsigned int
   plt_entry_count() const

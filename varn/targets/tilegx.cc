@@ -941,7 +941,7 @@ class Target_tilegx
 
   unsigned int
   got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_->data_size() / word; }
+  { return this->got_ == NULL ? 0 : this->got_->current_data_size() / word; }
 
   unsigned int
   plt_entry_count() const

@@ -183,7 +183,7 @@ class Target_x86 : public Sized_target<size, false>
 
   unsigned int
   got_entry_count() const
-  { return this->got_ == NULL ? 0 : this->got_->data_size() / got_word; }
+  { return this->got_ == NULL ? 0 : this->got_->current_data_size() / got_word; }
 
   unsigned int
   plt_entry_count() const

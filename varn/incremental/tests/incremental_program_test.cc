@@ -442,6 +442,44 @@ TEST_F(Incremental_program_test, FullDiskRefusesAnUpdateFirst)
   EXPECT_EQ("prog\n", korvo::testing::read_file(this->path("left")));
 }
 
+// A program whose sections a script's SECTIONS clause places links with
+// --incremental-full and runs; an edit then relinks it in full, and an
+// explicit update is refused with the base kept.
+TEST_F(Incremental_program_test, SectionsClauseIsLinkedInFull)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pie"};
+  this->compile("main.c",
+		"#include <stdio.h>\n"
+		"int f(void);\n"
+		"int main(void) { printf(\"f %d\\n\", f()); return 0; }\n",
+		flags);
+  this->compile("f.c", "int f(void) { return 1; }\n", flags);
+  this->dir_.write("s.t", "SECTIONS\n{\n"
+		   "  . = 0x400000 + SIZEOF_HEADERS;\n"
+		   "  .interp : { *(.interp) }\n"
+		   "  .text : { *(.text .text.*) }\n"
+		   "  . = ALIGN(0x1000);\n"
+		   "  .data : { *(.data .data.*) }\n}\n");
+  const std::vector<std::string> args = {"-no-pie", "-Wl,-T,s.t", "main.o",
+					 "f.o"};
+  Result r = this->link("--incremental-full", args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("f 1\n", this->run().out);
+  this->compile("f.c", "int f(void) { return 22; }\n", flags);
+  r = this->link("--incremental", args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(RELINKED, outcome(r)) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("a linker script's SECTIONS clause places the sections"))
+    << r.err;
+  EXPECT_EQ("f 22\n", this->run().out);
+  const std::string base = korvo::testing::read_file(this->path("prog"));
+  this->compile("f.c", "int f(void) { return 3; }\n", flags);
+  r = this->link("--incremental-update", args);
+  EXPECT_EQ(REFUSED, outcome(r)) << r.err;
+  EXPECT_TRUE(korvo::testing::read_file(this->path("prog")) == base);
+}
+
 // The shapes of the edit loop: a class with virtual functions.
 const char* const shapes =
      "struct Shape\n"
