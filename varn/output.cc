@@ -693,6 +693,10 @@ Output_section::add_input_section(Layout* layout,
 
   this->update_flags_for_input_section(sh_flags);
   this->set_entsize(entsize);
+  // An input with contents keeps them, whichever input came first.
+  if (this->type_ == elfcpp::SHT_NOBITS
+      && shdr.get_sh_type() != elfcpp::SHT_NOBITS)
+    this->type_ = elfcpp::SHT_PROGBITS;
 
   // A section without contents (SHT_NOBITS) has nothing to merge.
   const Target& target = parameters->target();

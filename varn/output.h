@@ -1825,7 +1825,7 @@ class Output_section : public Output_data
   const Output_section* info_section_;
   const Symbol* info_symndx_;
   unsigned int info_;
-  const elfcpp::Elf_Word type_;
+  elfcpp::Elf_Word type_;
   elfcpp::Elf_Xword flags_;
   int order_;
   unsigned int out_shndx_;

@@ -284,3 +284,32 @@ TEST_F(Script_faults, FillsOverLargeGaps)
 		  korvo::testing::bin_path("varn")}, "", o);
   this->expect_refused(r, "out: File too large");
 }
+
+// Contents and zeroed data in one output section, the zeroed data met
+// first: the section keeps the contents, in a program and in -r.
+TEST_F(Script_faults, ContentsBesideZeroedDataInOneSection)
+{
+  this->object("zeroed", "int zeroed[8];\n",
+	       {"-O1", "-fPIC", "-fno-common"});
+  const std::string script =
+    std::string("SECTIONS { ") + at_text_address
+    + ".text : { *(.text*) } .data : { *(.data*) }\n"
+      "  .x : { *(.bss*) *(.comment*) . = . + 0x1000; } }\n";
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"-r"}})
+    {
+      SCOPED_TRACE(mode.empty() ? "program" : "-r");
+      Result r = this->link(script, mode, {"hi.o", "twice.o", "zeroed.o"});
+      if (mode.empty())
+	this->expect_runs(r);
+      else
+	ASSERT_EQ(0, r.status) << r.err;
+      varn_test::Elf_image img = varn_test::read_elf_image(this->path("out"));
+      ASSERT_TRUE(img.ok);
+      ASSERT_EQ(1u, img.sections.count(".x"));
+      EXPECT_EQ(static_cast<GElf_Word>(SHT_PROGBITS),
+		img.sections.at(".x").sh_type);
+      ASSERT_EQ(1u, img.contents.count(".x"));
+      EXPECT_NE(std::string::npos, img.contents.at(".x").find("GCC:"));
+    }
+}

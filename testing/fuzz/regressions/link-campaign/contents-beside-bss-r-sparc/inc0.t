@@ -1,0 +1,1 @@
+PROVIDE(_end = -(ASSERT((2048M), "assertion 29")));

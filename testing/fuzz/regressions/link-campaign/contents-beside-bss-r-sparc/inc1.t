@@ -1,0 +1,1 @@
+ASSERT(((1536M ? SIZEOF(.llvm_addrsig) : .)) || 1, "included")

@@ -1,0 +1,1 @@
+__stop_x = BLOCK(0x2);
