@@ -253,7 +253,8 @@ bool elf_alloc_sizes(elf_reader read, void *context, uint64_t size,
         return false;
       break;
     case sht_group:
-      if (s.flags != 0 || s.entsize != 4 || s.size < 4 || s.size % 4 != 0 || s.link != symtab
+      // The library refuses a group without members.
+      if (s.flags != 0 || s.entsize != 4 || s.size < 8 || s.size % 4 != 0 || s.link != symtab
           || symtab == 0 || s.info == 0 || s.info >= symbol_count)
         return false;
       groups.push_back(i);

@@ -120,6 +120,9 @@ namespace
       {"bad-link.o", x86 + sections + "section .x progbits link=99\n"},
       {"bad-strtab.o", x86 + sections + "header e_shstrndx=1\n"},
       {"grouped-again.o", x86 + grouped + "section .tail progbits flags=a hex=00\n"},
+      // A group without members, after the library has sized this kind.
+      {"empty-group.o", x86 + sections
+                          + "section .group group link=.symtab info=1 entsize=4 hex=01000000\n"},
     };
     std::vector<ar_member> archive;
     for (const auto &m : members)
@@ -155,6 +158,7 @@ namespace
     EXPECT_EQ(r.err,
               "size: bad-link.o: file format not recognized\n"
               "BFD: warning: lib.a(bad-strtab.o) has a corrupt string table index\n"
+              "size: empty-group.o: file format not recognized\n"
               "size: notes.txt: file format not recognized\n");
     r = run("size", {"-t", "-x", "lib2.a", "lib.a"});
     EXPECT_EQ(r.out,
