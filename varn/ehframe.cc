@@ -402,6 +402,110 @@ Eh_frame::do_add_ehframe_input_section(
   return true;
 }
 
+// Reads the CIE from its version byte at PCIE up to its initial
+// instructions, which it returns the start of (NULL when the CIE cannot
+// be read): whether it has an "eh" data word, its FDE encoding, and the
+// offset in PCONTENTS of its personality pointer (0 for none).
+template<int size>
+static const unsigned char*
+parse_cie(const unsigned char* pcontents, const unsigned char* pcie,
+	  const unsigned char* pcieend, bool* eh_data,
+	  unsigned char* fde_encoding, int* personality_offset)
+{
+  const unsigned char* p = pcie;
+  if (p >= pcieend)
+    return NULL;
+  unsigned char version = *p++;
+  if (version != 1 && version != 3)
+    return NULL;
+
+  const unsigned char* paug = p;
+  const void* paugendv = memchr(p, '\0', pcieend - p);
+  if (paugendv == NULL)
+    return NULL;
+  const unsigned char* paugend = static_cast<const unsigned char*>(paugendv);
+  p = paugend + 1;
+
+  *eh_data = false;
+  if (paug[0] == 'e' && paug[1] == 'h')
+    {
+      if (paug[2] != '\0')
+	return NULL;
+      *eh_data = true;
+      const int addr_size = size / 8;
+      if (pcieend - p < addr_size)
+	return NULL;
+      p += addr_size;
+      // No augmentation letters follow.
+      paug += 2;
+    }
+
+  if (!Eh_frame::skip_leb128(&p, pcieend)
+      || !Eh_frame::skip_leb128(&p, pcieend))
+    return NULL;
+  if (version == 1)
+    {
+      if (p >= pcieend)
+	return NULL;
+      ++p;
+    }
+  else if (!Eh_frame::skip_leb128(&p, pcieend))
+    return NULL;
+
+  if (*paug == 'z')
+    {
+      ++paug;
+      if (!Eh_frame::skip_leb128(&p, pcieend))
+	return NULL;
+    }
+
+  *fde_encoding = elfcpp::DW_EH_PE_absptr;
+  *personality_offset = 0;
+  for (; *paug != '\0'; ++paug)
+    {
+      switch (*paug)
+	{
+	case 'L':
+	  if (p >= pcieend)
+	    return NULL;
+	  ++p;
+	  break;
+	case 'R':
+	  if (p >= pcieend)
+	    return NULL;
+	  *fde_encoding = *p++;
+	  // The header must be able to read every initial location back.
+	  if (!Eh_frame_hdr::can_read_fde_encoding(*fde_encoding, size))
+	    return NULL;
+	  break;
+	case 'S':
+	  break;
+	case 'P':
+	  {
+	    if (p >= pcieend)
+	      return NULL;
+	    unsigned char per_encoding = *p++;
+	    if ((per_encoding & 0x60) == 0x60)
+	      return NULL;
+	    // An aligned pointer's padding has no agreed rule.
+	    if ((per_encoding & 0x70) == elfcpp::DW_EH_PE_aligned)
+	      return NULL;
+	    int per_width = encoding_width(per_encoding, size);
+	    if (per_width == 0)
+	      return NULL;
+	    if (pcieend - p < per_width)
+	      return NULL;
+	    *personality_offset = p - pcontents;
+	    p += per_width;
+	  }
+	  break;
+	default:
+	  return NULL;
+	}
+    }
+  return p;
+}
+
 template<int size, bool big_endian, typename Cursor>
 bool
 Eh_frame::read_cie(Sized_relobj_file<size, big_endian>* object,
@@ -413,96 +517,16 @@ Eh_frame::read_cie(Sized_relobj_file<size, big_endian>* object,
 		   const unsigned char* pcieend, Cursor* relocs,
 		   Offsets_to_cie* cies, New_cies* new_cies)
 {
-  bool mergeable = true;
-  const unsigned char* p = pcie;
-  if (p >= pcieend)
+  bool eh_data;
+  unsigned char fde_encoding;
+  int personality_offset;
+  const unsigned char* p = parse_cie<size>(pcontents, pcie, pcieend, &eh_data,
+					   &fde_encoding,
+					   &personality_offset);
+  if (p == NULL)
     return false;
-  unsigned char version = *p++;
-  if (version != 1 && version != 3)
-    return false;
-
-  const unsigned char* paug = p;
-  const void* paugendv = memchr(p, '\0', pcieend - p);
-  if (paugendv == NULL)
-    return false;
-  const unsigned char* paugend = static_cast<const unsigned char*>(paugendv);
-  p = paugend + 1;
-
-  if (paug[0] == 'e' && paug[1] == 'h')
-    {
-      if (paug[2] != '\0')
-	return false;
-      mergeable = false;
-      const int addr_size = size / 8;
-      if (pcieend - p < addr_size)
-	return false;
-      p += addr_size;
-      // No augmentation letters follow.
-      paug += 2;
-    }
-
-  if (!skip_leb128(&p, pcieend) || !skip_leb128(&p, pcieend))
-    return false;
-  if (version == 1)
-    {
-      if (p >= pcieend)
-	return false;
-      ++p;
-    }
-  else if (!skip_leb128(&p, pcieend))
-    return false;
-
-  if (*paug == 'z')
-    {
-      ++paug;
-      if (!skip_leb128(&p, pcieend))
-	return false;
-    }
-
-  unsigned char fde_encoding = elfcpp::DW_EH_PE_absptr;
-  int personality_offset = 0;
-  for (; *paug != '\0'; ++paug)
-    {
-      switch (*paug)
-	{
-	case 'L':
-	  if (p >= pcieend)
-	    return false;
-	  ++p;
-	  break;
-	case 'R':
-	  if (p >= pcieend)
-	    return false;
-	  fde_encoding = *p++;
-	  // The header must be able to read every initial location back.
-	  if (!Eh_frame_hdr::can_read_fde_encoding(fde_encoding, size))
-	    return false;
-	  break;
-	case 'S':
-	  break;
-	case 'P':
-	  {
-	    if (p >= pcieend)
-	      return false;
-	    unsigned char per_encoding = *p++;
-	    if ((per_encoding & 0x60) == 0x60)
-	      return false;
-	    // An aligned pointer's padding has no agreed rule.
-	    if ((per_encoding & 0x70) == elfcpp::DW_EH_PE_aligned)
-	      return false;
-	    int per_width = encoding_width(per_encoding, size);
-	    if (per_width == 0)
-	      return false;
-	    if (pcieend - p < per_width)
-	      return false;
-	    personality_offset = p - pcontents;
-	    p += per_width;
-	  }
-	  break;
-	default:
-	  return false;
-	}
-    }
+  // An "eh" CIE names data of its own.
+  bool mergeable = !eh_data;
 
   const char* personality_name = "";
   if (personality_offset != 0)
@@ -928,61 +952,10 @@ static bool
 cie_fde_encoding(const unsigned char* contents, section_size_type off,
 		 section_size_type end, unsigned char* encoding)
 {
-  const unsigned char* p = contents + off;
-  const unsigned char* const pend = contents + end;
-  if (p >= pend || (*p != 1 && *p != 3))
-    return false;
-  const bool version1 = *p++ == 1;
-  const void* augend = memchr(p, '\0', pend - p);
-  if (augend == NULL)
-    return false;
-  const char* aug = reinterpret_cast<const char*>(p);
-  p = static_cast<const unsigned char*>(augend) + 1;
-  *encoding = elfcpp::DW_EH_PE_absptr;
-  if (aug[0] == 'e' && aug[1] == 'h')
-    {
-      if (pend - p < size / 8)
-	return false;
-      p += size / 8;
-      aug += 2;
-    }
-  if (!Eh_frame::skip_leb128(&p, pend) || !Eh_frame::skip_leb128(&p, pend))
-    return false;
-  if (version1)
-    ++p;
-  else if (!Eh_frame::skip_leb128(&p, pend))
-    return false;
-  if (*aug != 'z')
-    return *aug == '\0';
-  if (!Eh_frame::skip_leb128(&p, pend))
-    return false;
-  for (++aug; *aug != '\0'; ++aug)
-    {
-      if (p >= pend)
-	return false;
-      switch (*aug)
-	{
-	case 'L':
-	  ++p;
-	  break;
-	case 'R':
-	  *encoding = *p;
-	  return true;
-	case 'P':
-	  {
-	    const int width = encoding_width(*p, size);
-	    if (width == 0 || (*p & 0x70) == elfcpp::DW_EH_PE_aligned)
-	      return false;
-	    p += 1 + width;
-	  }
-	  break;
-	case 'S':
-	  break;
-	default:
-	  return false;
-	}
-    }
-  return true;
+  bool eh_data;
+  int personality_offset;
+  return parse_cie<size>(contents, contents + off, contents + end, &eh_data,
+			 encoding, &personality_offset) != NULL;
 }
 
 template<int size, bool big_endian>
