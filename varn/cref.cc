@@ -305,12 +305,7 @@ Cref::print_symbol_counts(const Symbol_table* symtab) const
 	       filename, strerror(err));
   if (is_stdout)
     return;
-  const bool wanted = (parameters->errors()->error_count() == 0
-		       || parameters->options().noinhibit_exec());
-  if (err != 0 || !wanted)
-    file.discard();
-  else if (!defer_side_file_rename(&file) && !file.commit())
-    varn_error(_("%s: rename: %s"), filename, strerror(errno));
+  finish_side_file(&file, filename, err == 0);
 }
 
 void

@@ -61,8 +61,8 @@ Image_prefault::start(void* base, size_t len)
   this->next_.store(0, std::memory_order_relaxed);
   // One helper for each 16 MiB, as far as the machine has processors
   // beside the link's own.
-  unsigned helpers = std::max(1U, helper_thread_count(
-      len / background_threshold, max_helpers));
+  unsigned helpers = helper_thread_count(len / background_threshold,
+					 max_helpers);
   for (unsigned i = 0; i < helpers; ++i)
     if (!start_helper_thread(&this->threads_, [this]() { this->run(); }))
       break;

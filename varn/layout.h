@@ -574,9 +574,9 @@ class Layout
   void
   write_build_id(Output_file* of);
 
-  // Digests of chunks I, I + N, ... of a tree build ID (notes.cc).
+  // Digests of the chunks of a tree build ID (notes.cc).
   void
-  hash_tree_chunks(Output_file* of, unsigned int i, unsigned int n);
+  hash_tree_chunks(Output_file* of);
 
   void
   create_initial_dynamic_sections(Symbol_table*);

@@ -89,13 +89,8 @@ Mapfile::close()
 	       this->map_filename_.c_str(), strerror(write_errno));
   this->map_file_ = NULL;
 
-  const bool wanted = (parameters->errors()->error_count() == 0
-		       || parameters->options().noinhibit_exec());
-  if (!closed || write_failed || !wanted)
-    this->file_.discard();
-  else if (!defer_side_file_rename(&this->file_) && !this->file_.commit())
-    varn_error(_("%s: rename: %s"), this->map_filename_.c_str(),
-	       strerror(errno));
+  finish_side_file(&this->file_, this->map_filename_.c_str(),
+		   closed && !write_failed);
 }
 
 void

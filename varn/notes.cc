@@ -38,16 +38,15 @@ const size_t sha1_size = 20;
 // The most helpers that hash the chunks of a tree build ID.
 const unsigned max_hash_helpers = 7;
 
-// One share of the chunk digests of a tree build ID.
+// The chunk digests of a tree build ID.
 
 class Hash_task : public Task
 {
  public:
-  Hash_task(Layout* layout, Output_file* of, unsigned int index,
-	    unsigned int count, Task_token* build_id_blocker,
+  Hash_task(Layout* layout, Output_file* of, Task_token* build_id_blocker,
 	    Task_token* final_blocker)
-    : layout_(layout), of_(of), index_(index), count_(count),
-      build_id_blocker_(build_id_blocker), final_blocker_(final_blocker)
+    : layout_(layout), of_(of), build_id_blocker_(build_id_blocker),
+      final_blocker_(final_blocker)
   { }
 
   Task_token*
@@ -64,7 +63,7 @@ class Hash_task : public Task
 
   void
   run(Workqueue*)
-  { this->layout_->hash_tree_chunks(this->of_, this->index_, this->count_); }
+  { this->layout_->hash_tree_chunks(this->of_); }
 
   std::string
   get_name() const
@@ -73,8 +72,6 @@ class Hash_task : public Task
  private:
   Layout* layout_;
   Output_file* of_;
-  unsigned int index_;
-  unsigned int count_;
   Task_token* build_id_blocker_;
   Task_token* final_blocker_;
 };
@@ -259,24 +256,20 @@ Layout::queue_build_id_tasks(Workqueue* workqueue,
 	  < options.build_id_min_file_size_for_treehash())
     return build_id_blocker;
 
-  // The tasks are counted from the size finalisation gave; the chunks
-  // themselves are cut when the first task runs, from the image as it
-  // is then (postprocessing may have grown it).
-  // The workqueue runs one task at a time: a single task hashes every
-  // group of md5_lanes chunks, the groups side by side on helpers.
-  const uint64_t n = 1;
+  // One task hashes the chunks, cut when it runs from the image as it is
+  // then (postprocessing may have grown it); the workqueue runs one task
+  // at a time, so the groups of md5_lanes chunks go side by side to
+  // helpers.
   Task_token* post_hash_tasks_blocker = new Task_token(true);
-  post_hash_tasks_blocker->add_blockers(n);
+  post_hash_tasks_blocker->add_blockers(1);
   this->build_id_wait_token_ = build_id_blocker;
-  for (uint64_t i = 0; i < n; ++i)
-    workqueue->queue(new Hash_task(this, of, i, n, build_id_blocker,
-				   post_hash_tasks_blocker));
+  workqueue->queue(new Hash_task(this, of, build_id_blocker,
+				 post_hash_tasks_blocker));
   return post_hash_tasks_blocker;
 }
 
 void
-Layout::hash_tree_chunks(Output_file* of, unsigned int index,
-			 unsigned int count)
+Layout::hash_tree_chunks(Output_file* of)
 {
   uint64_t chunk_size = parameters->options().build_id_chunk_size_for_treehash();
   if (this->input_view_ == NULL)
@@ -291,19 +284,15 @@ Layout::hash_tree_chunks(Output_file* of, unsigned int index,
     }
   uint64_t size = this->output_file_size_;
   uint64_t chunks = this->size_of_array_of_hashes_ / md5_size;
-  // Task INDEX of COUNT takes every COUNT'th group of md5_lanes chunks;
-  // the full chunks of a group are hashed side by side, and the groups
-  // on helpers.  Each group writes only its own digests.
-  std::vector<uint64_t> groups;
-  for (uint64_t first = index * md5_lanes; first < chunks;
-       first += count * md5_lanes)
-    groups.push_back(first);
+  // The full chunks of a group of md5_lanes are hashed side by side, and
+  // the groups on helpers.  Each group writes only its own digests.
+  const uint64_t groups = (chunks + md5_lanes - 1) / md5_lanes;
   const unsigned char* const view = this->input_view_;
   unsigned char* const hashes = this->array_of_hashes_;
-  run_with_helpers(groups.size(), max_hash_helpers,
-		   [&groups, view, hashes, size, chunks, chunk_size](size_t g)
+  run_with_helpers(groups, max_hash_helpers,
+		   [view, hashes, size, chunks, chunk_size](size_t g)
   {
-    const uint64_t first = groups[g];
+    const uint64_t first = g * md5_lanes;
     uint64_t end = std::min<uint64_t>(first + md5_lanes, chunks);
     const unsigned char* bufs[md5_lanes];
     size_t whole = 0;

@@ -411,9 +411,7 @@ Output_file::finish_new_file(bool written)
 {
   const std::string name = this->new_name_;
   this->new_name_.clear();
-  const bool wanted = (parameters->errors()->error_count() == 0
-		       || parameters->options().noinhibit_exec());
-  if (written && wanted)
+  if (written && output_wanted())
     {
       if (defer_output_rename(name, this->name_))
 	return;
@@ -693,9 +691,7 @@ void
 Output_file::replace_file()
 {
   this->replace_on_close_ = false;
-  const bool wanted = (parameters->errors()->error_count() == 0
-		       || parameters->options().noinhibit_exec());
-  if (wanted && this->base_ != NULL)
+  if (output_wanted() && this->base_ != NULL)
     {
       std::string tmp;
       int o = korvo_common::create_unfinished_file(

@@ -21,6 +21,7 @@
 
 #include "options.h"
 #include "parameters.h"
+#include "errors.h"
 #include "plugin.h"
 #include "output-file.h"
 
@@ -85,6 +86,23 @@ defer_side_file_rename(korvo_common::Replacement_file* file)
   pending_renames.emplace(pending_renames.end() - (output_pending ? 1 : 0),
 			  tmp, final);
   return true;
+}
+
+bool
+output_wanted()
+{
+  return (parameters->errors()->error_count() == 0
+	  || parameters->options().noinhibit_exec());
+}
+
+void
+finish_side_file(korvo_common::Replacement_file* file, const char* name,
+		 bool written)
+{
+  if (!written || !output_wanted())
+    file->discard();
+  else if (!defer_side_file_rename(file) && !file->commit())
+    varn_error(_("%s: rename: %s"), name, strerror(errno));
 }
 
 // A large file that a rename replaces is dropped from memory when its

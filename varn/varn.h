@@ -83,6 +83,17 @@ defer_output_rename(const std::string& tmp, const char* final);
 extern bool
 defer_side_file_rename(korvo_common::Replacement_file* file);
 
+// Whether the run keeps what it wrote: no errors, or --noinhibit-exec.
+extern bool
+output_wanted();
+
+// Ends a side file FILE (named NAME in messages), WRITTEN whole and
+// closed or not: discarded unless written and wanted, else moved into
+// place now or with the output.
+extern void
+finish_side_file(korvo_common::Replacement_file* file, const char* name,
+		 bool written);
+
 // Out of memory: reports with a plain write and exits.
 extern void
 varn_nomem() VARN_ATTRIBUTE_NORETURN;
