@@ -3,6 +3,7 @@
 #include "output-file.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -40,11 +41,14 @@ namespace korvo_common
     const int Slot_count = 64;
     Slot Slots[Slot_count];
 
-    std::vector<std::string> &overflow()
+    // A path and whether it is a file or a directory.
+    using Pending = std::pair<std::string, Slot_state>;
+
+    std::vector<Pending> &overflow()
     {
       // Never destroyed: the exit handler runs after static destructors
       // may have.
-      static std::vector<std::string> *files = new std::vector<std::string>;
+      static std::vector<Pending> *files = new std::vector<Pending>;
       return *files;
     }
 
@@ -222,7 +226,7 @@ namespace korvo_common
           s.State.store(kind);
           return;
         }
-      overflow().push_back(path);
+      overflow().emplace_back(path, kind);
     }
 
     // Blocks the cleanup signals while a new file is made and recorded,
@@ -317,8 +321,9 @@ namespace korvo_common
         return;
       }
     }
-    std::vector<std::string> &files = overflow();
-    auto p = std::find(files.begin(), files.end(), path);
+    std::vector<Pending> &files = overflow();
+    auto p = std::find_if(files.begin(), files.end(),
+                          [&path](const Pending &f) { return f.first == path; });
     if (p != files.end())
       files.erase(p);
   }
@@ -326,8 +331,11 @@ namespace korvo_common
   void discard_unfinished_files()
   {
     remove_slots();
-    for (const std::string &path : overflow())
-      ::unlink(path.c_str());
+    for (const Pending &f : overflow())
+      if (f.second == Pending_directory)
+        remove_tree(f.first.c_str());
+      else
+        ::unlink(f.first.c_str());
     overflow().clear();
   }
 

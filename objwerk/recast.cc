@@ -2770,7 +2770,7 @@ namespace
             sink->size_only = true;
           if (!bfd_close_all_done(output_bfd))
           {
-            bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+            bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
             status = 1;
           }
           else
@@ -2806,7 +2806,7 @@ namespace
           l->obfd = bfd_openr(output_name, output_target);
         if (l->obfd == NULL)
         {
-          bfd_nonfatal_message(output_name, NULL, NULL, NULL);
+          bfd_nonfatal_message(shown.c_str(), NULL, NULL, NULL);
           status = 1;
           bfd_close(this_element);
           break;

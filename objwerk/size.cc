@@ -427,7 +427,9 @@ namespace
   // any member needs the library.
   bool display_sized_archive(const char *filename)
   {
-    if (!fast_sizes_allowed())
+    // Members are sized from their headers only for kinds the library
+    // has sized before.
+    if (!fast_sizes_allowed() || sizer.kinds.empty())
       return false;
     int fd = open(filename, O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -190,3 +190,33 @@ TEST(ReplacementFile, SignalsRemoveUnfinishedFiles)
     EXPECT_EQ("old", read_file(d.file("out")));
   }
 }
+
+// More unfinished files and directories than the signal-safe table
+// holds: exit still removes every one, a directory with what it holds.
+TEST(ReplacementFile, ExitRemovesUnfinishedFilesPastTheTable)
+{
+  TempDir d;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0)
+  {
+    for (int i = 0; i < 80; i++)
+    {
+      std::string tree, file;
+      if (!korvo_common::create_unfinished_directory(d.file("stXXXXXX"),
+                                                     &tree))
+        _exit(2);
+      put(tree + "/member.o", "x");
+      const int fd =
+          korvo_common::create_unfinished_file(d.file("fXXXXXX"), 0644, &file);
+      if (fd < 0)
+        _exit(2);
+      ::close(fd);
+    }
+    exit(entries(d.path()).size() == 160 ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(std::set<std::string>{}, entries(d.path()));
+}
