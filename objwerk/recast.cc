@@ -1536,6 +1536,36 @@ namespace
     return true;
   }
 
+  // An ELF relocation section against the symbol table that the library
+  // hands over as plain contents (it applies to no section, or to a
+  // relocation section) would keep symbol numbers the copy renumbers or
+  // drops; such an input is refused.
+  bool stray_relocation_section(bfd *ibfd, asection *isection)
+  {
+    const unsigned SHT_RELA_ = 4, SHT_REL_ = 9;
+    if (!is_elf(ibfd))
+      return false;
+    const elf_shdr_info *h = find_elf_shdr(isection);
+    if (h == nullptr || (h->type != SHT_REL_ && h->type != SHT_RELA_)
+        || h->link >= shdrs.size() || shdrs[h->link].type != SHT_SYMTAB_)
+      return false;
+    bfd_set_error(bfd_error_bad_value);
+    if (h->info != 0 && h->info < shdrs.size())
+    {
+      const elf_shdr_info &target = shdrs[h->info];
+      if (target.type == SHT_REL_ || target.type == SHT_RELA_)
+      {
+        bfd_nonfatal_message(NULL, ibfd, isection,
+                             _("relocations apply to relocation section `%s'"),
+                             target.name);
+        return true;
+      }
+    }
+    bfd_nonfatal_message(NULL, ibfd, isection,
+                         _("relocations apply to no section"));
+    return true;
+  }
+
   bool copy_object(bfd *ibfd, bfd *obfd, const bfd_arch_info_type *input_arch)
   {
     if (ibfd->xvec->byteorder != obfd->xvec->byteorder
@@ -1659,13 +1689,15 @@ namespace
       return false;
     }
 
-    // Sections claiming bytes past the end of the file stop the copy (after
-    // the symbols are read: groups are judged by their signatures).
-    bool truncated = false;
+    // Sections claiming bytes past the end of the file, and stray
+    // relocation sections, stop the copy (after the symbols are read:
+    // groups are judged by their signatures).
+    bool damaged = false;
     for (asection *s = ibfd->sections; s != NULL; s = s->next)
-      if (!is_strip_section(s) && section_past_end(ibfd, s))
-        truncated = true;
-    if (truncated)
+      if (!is_strip_section(s)
+          && (section_past_end(ibfd, s) || stray_relocation_section(ibfd, s)))
+        damaged = true;
+    if (damaged)
       return false;
 
     section_names.clear();

@@ -1373,3 +1373,76 @@ namespace
     }
   }
 }
+
+namespace
+{
+  // A relocation section against the symbol table that the object library
+  // hands over as plain bytes (its sh_info names itself, another
+  // relocation section, or nothing) stops the copy, naming the section:
+  // its symbol numbers would not survive the new symbol table.
+  TEST_F(Recast, StrayRelocationSectionsAreRefused)
+  {
+    // .text 1, .data 2, .rela.text 3, .rela.data 4, .symtab 5.
+    // One R_X86_64_PC32 at 1 against symbol 2 ("here").
+    const std::string one_reloc
+      = "hex=010000000000000002000000020000000000000000000000";
+    auto object = [&](const std::string &text_info,
+                      const std::string &data_info) {
+      return "section .text progbits flags=ax hex=e800000000c3\n"
+             "section .data progbits flags=wa hex=0000000000000000\n"
+             "section .rela.text rela link=5 entsize=24 info="
+             + text_info + " " + one_reloc + "\n"
+             + "section .rela.data rela link=5 entsize=24 info=" + data_info
+             + " " + one_reloc + "\n"
+             + "symbol t.c type=file section=abs bind=local\n"
+               "symbol here section=.text bind=local type=func\n"
+               "symbol main section=.text bind=global type=func size=6\n";
+    };
+    struct
+    {
+      const char *text_info, *data_info;
+      const char *message;
+    } cases[] = {
+      {".rela.data", ".rela.text",
+       "[.rela.text]: relocations apply to relocation section `.rela.data'"},
+      {".rela.text", ".data",
+       "[.rela.text]: relocations apply to relocation section `.rela.text'"},
+      {"0", ".data", "[.rela.text]: relocations apply to no section"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.text_info);
+      std::vector<uint8_t> bytes
+        = korvo_test::build_elf_object(object(c.text_info, c.data_info));
+      std::string original(bytes.begin(), bytes.end());
+      dir.write("in.o", original);
+      const std::vector<std::vector<std::string>> runs = {
+        {"strip", "-D", "-o", "out.o", "in.o"},
+        {"strip", "--strip-unneeded", "-o", "out.o", "in.o"},
+        {"strip", "in.o"},
+        {"recast", "in.o", "out.o"},
+        {"recast", "--strip-unneeded", "in.o", "out.o"},
+      };
+      for (const auto &argv : runs)
+      {
+        SCOPED_TRACE(argv[1]);
+        run_result_t r
+          = run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(argv[0] + ":in.o" + c.message), std::string::npos)
+          << r.err;
+        EXPECT_FALSE(file_exists(dir.file("out.o")));
+        EXPECT_EQ(korvo::testing::read_file(dir.file("in.o")), original);
+      }
+    }
+    // The same relocations on their own sections copy as ever.
+    std::vector<uint8_t> sound
+      = korvo_test::build_elf_object(object(".text", ".data"));
+    dir.write("in.o", std::string(sound.begin(), sound.end()));
+    run_result_t r = run("strip", {"--strip-unneeded", "-o", "out.o", "in.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    elf_view v = read_elf(dir.file("out.o"));
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.relocs.size(), 2u);
+  }
+}
