@@ -361,6 +361,14 @@ namespace
 
   bfd *open_member_file(const char *file_name)
   {
+    // A directory opens, but no byte of it reads.
+    struct stat st;
+    if (stat(file_name, &st) == 0 && S_ISDIR(st.st_mode))
+    {
+      errno = EISDIR;
+      bfd_set_error(bfd_error_system_call);
+      bfd_fatal(file_name);
+    }
     // Small files are read once, whole: the symbol map and the contents
     // are then taken from memory.
     bfd *temp = open_file_in_memory(file_name, target, (size_t)1 << 20,
@@ -586,15 +594,22 @@ bfd *open_inarch(const char *archive_filename, const char *file)
     target = plugin_target;
 
   struct stat sbuf;
-  if (stat(archive_filename, &sbuf) != 0)
+  int stat_error = stat(archive_filename, &sbuf) != 0 ? errno
+                   : S_ISDIR(sbuf.st_mode)             ? EISDIR
+                                                       : 0;
+  if (stat_error != 0)
   {
-    if (errno != ENOENT)
+    if (stat_error != ENOENT)
+    {
+      errno = stat_error;
+      bfd_set_error(bfd_error_system_call);
       bfd_fatal(archive_filename);
+    }
     if (!operation_alters_arch)
     {
       flush_standard_output();
-      fprintf(stderr, "%s: ", program_name);
-      perror(archive_filename);
+      fprintf(stderr, "%s: %s: %s\n", program_name, archive_filename,
+              strerror(stat_error));
       maybequit();
       return NULL;
     }
@@ -668,7 +683,10 @@ void write_archive(bfd *iarch)
   char *old_name = xstrdup(bfd_get_filename(iarch));
   char *new_name = make_tempname(old_name);
   if (new_name == NULL)
+  {
+    bfd_set_error(bfd_error_system_call);
     bfd_fatal(_("could not create temporary file whilst writing archive"));
+  }
 
   // Written under the archive's own name: a thin archive's member paths
   // and the library's messages are those of the archive.

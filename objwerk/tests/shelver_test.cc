@@ -119,6 +119,46 @@ namespace
               std::string::npos);
   }
 
+  // An archive or member that cannot be read is named with the system's
+  // reason: a missing archive of a listing operation ends with status 9,
+  // any other reason with status 1, and no archive is written.
+  TEST_F(Shelver, UnreadableArchivesNameTheCause)
+  {
+    ASSERT_EQ(run("shelver", {"rc", "lib.a", "a.o"}).status, 0);
+    const std::string before = slurp("lib.a");
+    mkdir(dir.file("adir").c_str(), 0755);
+    struct
+    {
+      std::vector<std::string> args;
+      int status;
+      const char *message;
+    } cases[] = {
+      {{"t", "nothere.a"}, 9, ": nothere.a: No such file or directory\n"},
+      {{"x", "nothere.a"}, 9, ": nothere.a: No such file or directory\n"},
+      {{"p", "nothere.a", "a.o"}, 9, ": nothere.a: No such file or directory\n"},
+      {{"t", "adir"}, 1, ": adir: Is a directory\n"},
+      {{"r", "adir", "a.o"}, 1, ": adir: Is a directory\n"},
+      {{"t", "a.o/lib.a"}, 1, ": a.o/lib.a: Not a directory\n"},
+      {{"r", "lib.a", "adir"}, 1, ": adir: Is a directory\n"},
+      {{"q", "lib.a", "b.o", "adir"}, 1, ": adir: Is a directory\n"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+      run_result_t r = run("shelver", c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+      EXPECT_FALSE(file_exists(dir.file("nothere.a")));
+      EXPECT_EQ(slurp("lib.a"), before);
+    }
+    run_result_t r
+      = run("shelver", {"-M"}, "CREATE new.a\nADDLIB nothere.a\nSAVE\n");
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.err.find(": nothere.a: No such file or directory\n"),
+              std::string::npos) << r.err;
+  }
+
   TEST_F(Shelver, PositionsAndReplacing)
   {
     run_result_t r = run("shelver", {"rc", "lib.a", "a.o", "b.o"});
