@@ -3,7 +3,6 @@
 // code and builds IR from reverse-Polish arithmetic.
 #include "ToolStart.h"
 #include "CapiLines.h"
-#include "Isolate.h"
 #include "OutputCheck.h"
 #include "SymbolOffsets.h"
 
@@ -205,8 +204,7 @@ static int object_list_symbols() {
 // commands that read them run in a child process, and a crash is a
 // reading error.
 static int reading_module(int (*command)()) {
-  int status = korvo_tools::runIsolated(
-      [command] { return korvo_tools::checkedOutput(command()); });
+  int status = korvo_tools::runIsolatedWriting(command);
   if (status >= 0)
     return status;
   fprintf(stderr, "Error parsing bitcode: %s\n", "malformed bitcode");
@@ -214,8 +212,7 @@ static int reading_module(int (*command)()) {
 }
 
 static int reading_object(int (*command)()) {
-  int status = korvo_tools::runIsolated(
-      [command] { return korvo_tools::checkedOutput(command()); });
+  int status = korvo_tools::runIsolatedWriting(command);
   if (status >= 0)
     return status;
   fprintf(stderr, "Error reading object\n");

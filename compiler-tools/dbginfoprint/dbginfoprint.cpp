@@ -1,6 +1,5 @@
 // dbginfoprint: prints the DWARF debug information of object files, or the
 // source line, function and inlining chain of one address.
-#include "Isolate.h"
 #include "OutputCheck.h"
 #include "ToolStart.h"
 
@@ -14,7 +13,6 @@
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <csignal>
 #include <string>
 
 using namespace llvm;
@@ -228,11 +226,10 @@ int main(int argc, char **argv) {
   // Malformed debug information can crash the reader: such an input is
   // reported and skipped like the others. Output that cannot be written
   // ends the run; a closed pipe is such a write error, not a crash.
-  signal(SIGPIPE, SIG_IGN);
   for (const std::string &F : InputFilenames) {
-    int Status = korvo_tools::runIsolated([&] {
+    int Status = korvo_tools::runIsolatedWriting([&] {
       DumpInput(F);
-      return korvo_tools::checkedOutput(0);
+      return 0;
     });
     if (Status < 0)
       errs() << F << ": malformed debug information\n";

@@ -1,6 +1,5 @@
 // irpluck: copies selected functions, global variables and aliases of an
 // IR module into a new module file, or deletes them from the module.
-#include "Isolate.h"
 #include "OutputCheck.h"
 #include "ToolStart.h"
 
@@ -213,8 +212,7 @@ int main(int argc, char **argv) {
   ProgramName = argv[0];
 
   // Malformed input can crash the reader: that is a reading failure too.
-  int Status = korvo_tools::runIsolated(
-      [] { return korvo_tools::checkedOutput(extract()); });
+  int Status = korvo_tools::runIsolatedWriting(extract);
   if (Status < 0) {
     errs() << ProgramName << ": error reading input: malformed module\n";
     if (OutputFilename != "-")

@@ -1,6 +1,5 @@
 // irtext: turns IR bitcode into IR text, optionally with comments on every
 // value (use counts, types, debug locations and variables).
-#include "Isolate.h"
 #include "OutputCheck.h"
 #include "ToolStart.h"
 
@@ -172,8 +171,8 @@ int main(int argc, char **argv) {
   }
 
   // Malformed bitcode can crash the reader: that is a reading failure too.
-  int Status = korvo_tools::runIsolated(
-      [&] { return korvo_tools::checkedOutput(disassemble(argv[0])); });
+  int Status =
+      korvo_tools::runIsolatedWriting([&] { return disassemble(argv[0]); });
   if (Status < 0) {
     errs() << argv[0] << ": bitcode didn't read correctly.\n";
     if (OutputFilename != "-")

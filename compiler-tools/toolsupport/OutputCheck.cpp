@@ -1,7 +1,9 @@
 #include "OutputCheck.h"
+#include "Isolate.h"
 
 #include "llvm/Support/Path.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -40,6 +42,15 @@ static bool stdioWritten() {
 int checkedOutput(int Status) {
   bool Written = stdioWritten() && outputWritten(llvm::outs());
   return Written ? Status : 1;
+}
+
+int runIsolatedWriting(llvm::function_ref<int()> Work) {
+  return runIsolated([&] {
+    // Without a reader the write fails with EPIPE instead of the signal
+    // ending the child, which would look like a crash.
+    signal(SIGPIPE, SIG_IGN);
+    return checkedOutput(Work());
+  });
 }
 
 static void checkAtExit() {

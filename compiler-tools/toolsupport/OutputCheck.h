@@ -2,6 +2,7 @@
 // and a failing exit status instead of a crash report or a silent success.
 #pragma once
 
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
 namespace korvo_tools {
@@ -18,5 +19,11 @@ bool outputWritten(llvm::raw_fd_ostream &OS);
 // STATUS, or 1 when standard output failed: for work done in a child process,
 // which leaves without the checks at exit.
 int checkedOutput(int Status);
+
+// Runs Work, which writes standard output, in a child process (runIsolated)
+// with a closed pipe made a failed write like any other: Work's status, 1
+// after the message when standard output failed, or -1 when the child
+// crashed.
+int runIsolatedWriting(llvm::function_ref<int()> Work);
 
 } // namespace korvo_tools

@@ -669,4 +669,44 @@ TEST(StandardOutput, FullDeviceIsAnError) {
   }
 }
 
+// A reader that stops after the first line (as `head -1` does) leaves the
+// rest of a long text to a pipe without a reader: a failed write, not a
+// bad input, even though the text is written by a child process.
+TEST(StandardOutput, ClosedPipeIsAnError) {
+  TempDir D;
+  std::string IR;
+  for (int I = 0; I != 20000; ++I)
+    IR += "@g" + std::to_string(I) + " = global i32 " + std::to_string(I) +
+          "\n";
+  for (int I = 0; I != 2000; ++I)
+    IR += "define i32 @f" + std::to_string(I) +
+          "(i32 %a) {\n  %b = add i32 %a, 1\n  ret i32 %b\n}\n";
+  D.write("big.ll", IR);
+  ASSERT_EQ(runIn(D, "irencode", {"big.ll", "-o", "big.bc"}).status, 0);
+  const std::string Bitcode = read_file(D.file("big.bc"));
+  struct {
+    const char *Prog;
+    std::vector<std::string> Args;
+    std::string In;
+  } Cases[] = {
+      {"irtext", {"big.bc", "-o", "-"}, ""},
+      {"irpluck", {"-rglob=.*", "big.bc", "-S", "-o", "-"}, ""},
+      {"capiprobe", {"--module-dump"}, Bitcode},
+      {"capiprobe", {"--module-list-globals"}, Bitcode},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0]);
+    run_options_t O;
+    O.cwd = D.path();
+    O.argv0 = C.Prog;
+    O.close_stdout_after_line = true;
+    run_result_t R = run_program(bin_path(C.Prog), C.Args, C.In, O);
+    EXPECT_EQ(R.status, 1) << R.err;
+    EXPECT_EQ(R.err, std::string(C.Prog) +
+                         ": error: cannot write standard output: Broken "
+                         "pipe\n");
+    EXPECT_FALSE(R.out.empty());
+  }
+}
+
 } // namespace

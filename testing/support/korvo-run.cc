@@ -223,7 +223,12 @@ namespace korvo
           std::string &sink = fds[i].fd == from_out ? r.out : r.err;
           ssize_t got = read(fd, chunk, sizeof chunk);
           if (got > 0)
+          {
             sink.append(chunk, size_t(got));
+            if (&sink == &r.out && options.close_stdout_after_line &&
+                r.out.find('\n') != std::string::npos)
+              close_fd(fd);
+          }
           else if (got == 0 || (errno != EINTR && errno != EAGAIN))
             close_fd(fd);
         }

@@ -42,6 +42,10 @@ namespace korvo
       /// The child's file-size limit in bytes (RLIMIT_FSIZE); 0 for none.
       /// A write past it fails with EFBIG once SIGXFSZ is ignored.
       unsigned long file_size_limit = 0;
+      /// Standard output is read up to its first line feed and its pipe
+      /// then closed, as a reader such as `head -1` does: the child's
+      /// later writes meet a pipe without a reader.
+      bool close_stdout_after_line = false;
       /// A signal for the child, sent once `signal_when` holds (it is
       /// asked about every millisecond). The child is stopped and asked
       /// about again first, so that the signal reaches it in the state
