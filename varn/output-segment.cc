@@ -7,6 +7,7 @@
 #include "output.h"
 
 #include "errors.h"
+#include "incremental.h"
 #include "layout.h"
 #include "mapfile.h"
 #include "object.h"
@@ -343,13 +344,16 @@ Output_segment::print_section_list_to_mapfile(Mapfile* mapfile,
 // Under an incremental update the sections the base did not place take
 // free space of the file; one that lies past the base's sections of its
 // segment, or on their bss, would move the segments that follow or
-// overlap data, so the update stops.
+// overlap data, so the update stops.  So does a new thread-local section
+// beside those of the base: it would change the size of the thread-local
+// block, and with it every offset the unchanged code uses.
 
 static void
 check_update_placement(const std::vector<Output_data*>* lists, int count)
 {
   uint64_t fixed_end = 0;
   bool any_fixed = false;
+  bool any_fixed_tls = false;
   std::vector<const Output_section*> bss;
   for (int i = 0; i < count; ++i)
     for (const Output_data* od : lists[i])
@@ -358,6 +362,8 @@ check_update_placement(const std::vector<Output_data*>* lists, int count)
 	if (!od->is_section() || os == NULL || !os->has_fixed_layout())
 	  continue;
 	any_fixed = true;
+	if (od->is_section_flag_set(elfcpp::SHF_TLS))
+	  any_fixed_tls = true;
 	fixed_end = std::max(fixed_end, od->address() + od->data_size());
 	if (od->is_section_type(elfcpp::SHT_NOBITS)
 	    && !od->is_section_flag_set(elfcpp::SHF_TLS))
@@ -375,10 +381,31 @@ check_update_placement(const std::vector<Output_data*>* lists, int count)
 	for (const Output_section* b : bss)
 	  if (start < b->address() + b->data_size() && b->address() < end)
 	    fits = false;
+	if (any_fixed_tls && od->is_section_flag_set(elfcpp::SHF_TLS))
+	  fits = false;
 	if (!fits)
 	  varn_fallback(_("out of patch space for section %s; "
 			  "relink with --incremental-full"), os->name());
       }
+}
+
+// The room a full incremental link leaves after OD, a section that an
+// update lays out anew (the dynamic symbol, hash, version and relocation
+// tables), so that the update can place it again when it grew.
+
+static uint64_t
+incremental_gap(const Output_data* od)
+{
+  if (!parameters->incremental_full() || !od->is_section())
+    return 0;
+  const Output_section* os = od->output_section();
+  if (os == NULL
+      || can_incremental_update(os->type())
+      || os->is_relro()
+      || (os->flags() & elfcpp::SHF_TLS) != 0)
+    return 0;
+  return static_cast<uint64_t>(od->data_size()
+			       * parameters->options().incremental_patch());
 }
 
 uint64_t
@@ -575,7 +602,8 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
       if (reset)
 	od->reset_address_and_file_offset();
 
-      if (!od->is_address_valid())
+      const bool od_was_placed = od->is_address_valid();
+      if (!od_was_placed)
 	{
 	  uint64_t align = od->addralign();
 	  if (od->is_section_flag_set(elfcpp::SHF_TLS))
@@ -600,6 +628,15 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 
 	  if (!parameters->incremental_update())
 	    {
+	      off = advance_file_offset(off, align_address(off, align) - off,
+					od);
+	      od->set_address_and_file_offset(addr + (off - startoff), off);
+	    }
+	  else if (od->is_section_flag_set(elfcpp::SHF_TLS)
+		   && od->is_section_type(elfcpp::SHT_NOBITS))
+	    {
+	      // A new .tbss takes no room in the image: it follows the
+	      // thread-local data.
 	      off = advance_file_offset(off, align_address(off, align) - off,
 					od);
 	      od->set_address_and_file_offset(addr + (off - startoff), off);
@@ -682,6 +719,8 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 	  || !od->is_section_type(elfcpp::SHT_NOBITS))
 	{
 	  off = advance_file_offset(off, od->data_size(), od);
+	  if (!parameters->incremental_update() && !od_was_placed)
+	    off = advance_file_offset(off, incremental_gap(od), od);
 	  if (off > maxoff)
 	    maxoff = off;
 	}

@@ -76,6 +76,20 @@ Output_data_fixed_space::do_print_to_mapfile(Mapfile* mapfile) const
 { mapfile->print_output_data(this, this->map_name_); }
 
 void
+Output_data_zero_fill::do_write(Output_file* of)
+{
+  const off_t len = this->data_size();
+  if (!parameters->incremental_update()
+      || len == 0
+      || (this->output_section() != NULL
+	  && this->output_section()->type() == elfcpp::SHT_NOBITS))
+    return;
+  unsigned char* view = of->get_output_view(this->offset(), len);
+  memset(view, 0, len);
+  of->write_output_view(this->offset(), len, view);
+}
+
+void
 Output_data_zero_fill::do_print_to_mapfile(Mapfile* mapfile) const
 { mapfile->print_output_data(this, _("** zero fill")); }
 

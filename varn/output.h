@@ -688,9 +688,10 @@ class Output_data_zero_fill : public Output_section_data
   { }
 
  protected:
+  // A new file starts out zero; an updated one holds the bytes of its
+  // base.
   void
-  do_write(Output_file*)
-  { }
+  do_write(Output_file*);
 
   void
   do_print_to_mapfile(Mapfile* mapfile) const;
