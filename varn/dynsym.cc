@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 
 // <cstring> already declares basename.
 #define HAVE_DECL_BASENAME 1
@@ -140,6 +142,86 @@ bool
 is_dynsym_local(const Symbol* sym)
 {
   return sym->is_forced_local() || sym->binding() == elfcpp::STB_LOCAL;
+}
+
+namespace
+{
+
+// A symbol of an --as-needed library that a regular object refers to.
+bool
+is_as_needed_import(const Symbol* sym)
+{
+  return (is_from_shared_object(sym)
+	  && sym->object()->as_needed()
+	  && sym->in_reg());
+}
+
+} // End anonymous namespace.
+
+// A library that set_dynsym_indexes will not keep would leave its
+// symbols' PLT entries, GOT slots and copies unresolved at run time: the
+// weak references bound to them become weak undefined instead, as if no
+// library defined the symbols.
+void
+Symbol_table::drop_weak_refs_to_unneeded_libraries(
+    const Input_objects* input_objects)
+{
+  if (parameters->doing_static_link() || parameters->options().relocatable())
+    return;
+
+  std::set<const Object*> needed;
+  std::vector<Symbol*> weak;
+  for (const auto& p : this->table_)
+    {
+      Symbol* sym = p.second;
+      if (!is_as_needed_import(sym))
+	continue;
+      if (sym->is_undef_binding_weak())
+	weak.push_back(sym);
+      else
+	needed.insert(sym->object());
+    }
+
+  // Each dropped definition goes back to the first regular object that
+  // refers to the symbol.
+  std::map<Symbol*, Object*> dropped;
+  for (Symbol* sym : weak)
+    if (!sym->object()->is_needed() && needed.count(sym->object()) == 0)
+      dropped[sym] = NULL;
+  if (dropped.empty())
+    return;
+  for (auto p = input_objects->relobj_begin();
+       p != input_objects->relobj_end();
+       ++p)
+    {
+      const Object::Symbols* syms = (*p)->get_global_symbols();
+      if (syms == NULL)
+	continue;
+      for (Symbol* sym : *syms)
+	{
+	  if (sym == NULL)
+	    continue;
+	  if (sym->is_forwarder())
+	    sym = this->resolve_forwards(sym);
+	  auto d = dropped.find(sym);
+	  if (d != dropped.end() && d->second == NULL)
+	    d->second = *p;
+	}
+    }
+
+  const int size = parameters->target().get_size();
+  for (const auto& d : dropped)
+    {
+      if (d.second == NULL)
+	continue;
+      Symbol* sym = d.first;
+      if (size == 32)
+	static_cast<Sized_symbol<32>*>(sym)->make_weak_undefined(d.second);
+      else if (size == 64)
+	static_cast<Sized_symbol<64>*>(sym)->make_weak_undefined(d.second);
+      else
+	varn_unreachable();
+    }
 }
 
 unsigned int

@@ -511,6 +511,8 @@ queue_middle_tasks(const General_options& options, const Task* task,
 	}
     }
 
+  symtab->drop_weak_refs_to_unneeded_libraries(input_objects);
+
   if (parameters->incremental_update() && layout->incremental_base() != NULL)
     {
       Incremental_binary* ibase = layout->incremental_base();

@@ -304,6 +304,21 @@ Symbol::override_visibility(elfcpp::STV visibility)
 }
 
 void
+Symbol::make_base_weak_undefined(Object* object)
+{
+  varn_assert(!object->is_dynamic());
+  this->source_ = FROM_OBJECT;
+  this->u_.from_object.object = object;
+  this->u_.from_object.shndx = elfcpp::SHN_UNDEF;
+  this->is_ordinary_shndx_ = true;
+  this->binding_ = elfcpp::STB_WEAK;
+  if (this->type_ == elfcpp::STT_GNU_IFUNC)
+    this->type_ = elfcpp::STT_FUNC;
+  this->version_ = NULL;
+  this->is_def_ = false;
+}
+
+void
 Symbol::set_undef_binding(elfcpp::STB binding)
 {
   if (!this->undef_binding_set_ || this->undef_binding_weak_)

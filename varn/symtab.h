@@ -25,6 +25,7 @@ namespace varn
 class Dynobj;
 class Garbage_collection;
 class Icf;
+class Input_objects;
 class Layout;
 class Mapfile;
 class Object;
@@ -501,6 +502,11 @@ class Symbol
   Symbol()
   { }
 
+  // Drops the definition: undefined, weak and without a version, as the
+  // weak reference of OBJECT that nothing defines.
+  void
+  make_base_weak_undefined(Object* object);
+
   void
   init_fields(const char* name, const char* version, elfcpp::STT type,
 	      elfcpp::STB binding, elfcpp::STV visibility,
@@ -661,6 +667,14 @@ class Sized_symbol : public Symbol
   set_symsize(Size_type symsize)
   { this->symsize_ = symsize; }
 
+  void
+  make_weak_undefined(Object* object)
+  {
+    this->make_base_weak_undefined(object);
+    this->value_ = 0;
+    this->symsize_ = 0;
+  }
+
   // A common symbol placed at VALUE in OD.
   void
   allocate_common(Output_data* od, Value_type value);
@@ -803,6 +817,12 @@ class Symbol_table
   set_dynsym_indexes(unsigned int index, std::vector<Symbol*>* syms,
 		     Stringpool* dynpool, Versions* versions,
 		     unsigned int* plocal_count);
+
+  // Gives up the definitions of --as-needed libraries that no regular
+  // object needs and only weak references bind to; runs once every
+  // symbol is read and before relocations are scanned.
+  void
+  drop_weak_refs_to_unneeded_libraries(const Input_objects* input_objects);
 
   void
   report_shlib_undefined() const;
