@@ -481,27 +481,29 @@ Icf::get_section_contents(bool first_iteration, unsigned int n,
   const Target& target = parameters->target();
   for (size_t r = ps->record_begin[n]; r < ps->record_end[n]; ++r)
     {
-      const Reloc_info& info = records[r];
-      Section_id dst(info.object, info.shndx);
-      Symbol* gsym = info.symbol;
-      long long symval = info.symval;
-      long long addend = info.addend;
-
-      if (first_iteration && dst.first != NULL)
+      Reloc_info& info = records[r];
+      // A reference to a function descriptor reads as one to the code
+      // it names. The record keeps that code, so that the passes after
+      // the first compare the same target.
+      if (first_iteration && info.object != NULL)
 	{
 	  Symbol_location loc;
-	  loc.object = const_cast<Relobj*>(dst.first);
-	  loc.shndx = dst.second;
-	  loc.offset = static_cast<off_t>(static_cast<uint64_t>(symval)
-					  + static_cast<uint64_t>(addend));
+	  loc.object = const_cast<Relobj*>(info.object);
+	  loc.shndx = info.shndx;
+	  loc.offset = static_cast<off_t>(static_cast<uint64_t>(info.symval)
+					  + static_cast<uint64_t>(info.addend));
 	  target.function_location(&loc);
-	  if (loc.shndx != dst.second)
+	  if (loc.shndx != info.shndx)
 	    {
-	      dst.second = loc.shndx;
-	      symval = loc.offset;
-	      addend = 0;
+	      info.shndx = loc.shndx;
+	      info.symval = loc.offset;
+	      info.addend = 0;
 	    }
 	}
+      const Section_id dst(info.object, info.shndx);
+      Symbol* gsym = info.symbol;
+      const long long symval = info.symval;
+      const long long addend = info.addend;
 
       // The text of the values, with room before it for a prefix and
       // followed by "@".

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "cross-kit.h"
+#include "compress_sources.h"
 #include "elf-builder.h"
 #include "host_elf.h"
 #include "cross_program_test.h"
@@ -472,6 +473,102 @@ TEST_P(Powerpc64, GcAndIcfKeepReachedCode)
   EXPECT_EQ("gone 4 7\n", r.out);
   Host_image img(this->path("gc"));
   EXPECT_EQ(0u, img.symbols.count("_Z9unused_fni"));
+}
+
+// Two wrappers with the same bytes that branch to different functions
+// stay apart in every folding pass, also when a call reaches its target
+// through a function descriptor; the identical pair folds in the first
+// pass and the wrappers of the identical pair in the second.
+TEST_P(Powerpc64, IcfKeepsBranchTargetsApart)
+{
+  NEED_RUN(this->t());
+  const std::string o = this->cc(
+      this->t(), "wrap.c",
+      "#include <stdio.h>\n"
+      "#define NI __attribute__((noinline))\n"
+      "NI int fa_impl(int x);\n"
+      "NI int fb_impl(int x);\n"
+      "NI int same_a(int x);\n"
+      "NI int same_b(int x);\n"
+      "NI int fa(int x) { return fa_impl(x); }\n"
+      "NI int fb(int x) { return fb_impl(x); }\n"
+      "NI int wa(int x) { return same_a(x); }\n"
+      "NI int wb(int x) { return same_b(x); }\n"
+      "NI int fa_impl(int x) { return x + 1; }\n"
+      "NI int fb_impl(int x) { return x * 5; }\n"
+      "NI int same_a(int x) { return x * 3 + 7; }\n"
+      "NI int same_b(int x) { return x * 3 + 7; }\n"
+      "int main(int argc, char **argv)\n"
+      "{\n"
+      "  printf(\"%d %d %d %d\\n\", fa(argc + 1), fb(argc + 1), wa(argc),"
+      " wb(argc + 1));\n"
+      "  return 0;\n"
+      "}\n",
+      false, {"-ffunction-sections"});
+  for (const char* mode : {"--icf=all", "--icf=safe"})
+    {
+      SCOPED_TRACE(mode);
+      const std::string out = std::string("wrap") + (mode + 6);
+      std::vector<std::string> args
+	= cross::link_args(this->t(), cross::Link::dynamic, out, {o});
+      args.insert(args.begin(), {mode, "--print-icf-sections"});
+      Result r = this->run(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("'.text.fa'")) << r.err;
+      EXPECT_EQ(std::string::npos, r.err.find("'.text.fb'")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("ICF folding section '.text.same_b' in file "
+			   "'wrap.c.o'into '.text.same_a'")) << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("ICF folding section '.text.wb' in file "
+			   "'wrap.c.o'into '.text.wa'")) << r.err;
+      Result p = this->exec(this->t(), out);
+      EXPECT_EQ(0, p.status) << p.err;
+      EXPECT_EQ("3 10 10 13\n", p.out);
+    }
+}
+
+// A compression library's checksums and coders, folded in both modes,
+// print the known check values and round trip through their CRC-32 and
+// Adler-32 trailers; a second pass runs, the identical pair folds, and
+// no checksum entry folds into another.
+TEST_P(Powerpc64, IcfCompressionCodeRuns)
+{
+  NEED_RUN(this->t());
+  this->dir_.write("z.h", varn_test::compress_h);
+  std::vector<std::string> objs;
+  for (const auto& src : {std::make_pair("sums.c", varn_test::compress_sums_c),
+			  std::make_pair("lz.c", varn_test::compress_lz_c),
+			  std::make_pair("main.c", varn_test::compress_main_c)})
+    objs.push_back(this->cc(this->t(), src.first, src.second, false,
+			    {"-ffunction-sections"}));
+  for (const char* mode : {"", "--icf=all", "--icf=safe"})
+    {
+      SCOPED_TRACE(mode);
+      const std::string m = mode;
+      const std::string out = "z" + (m.empty() ? "" : m.substr(6));
+      std::vector<std::string> args
+	= cross::link_args(this->t(), cross::Link::dynamic, out, objs);
+      if (!m.empty())
+	args.insert(args.begin(), {mode, "--print-icf-sections"});
+      Result r = this->run(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      if (!m.empty())
+	{
+	  EXPECT_NE(std::string::npos, r.err.find("after 2 iteration(s)"))
+	    << r.err;
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("ICF folding section '.text.zl_bound' in file "
+			       "'lz.c.o'into '.text.gz_bound'")) << r.err;
+	  for (const char* entry : {"crc32", "crc32c", "adler32"})
+	    EXPECT_EQ(std::string::npos,
+		      r.err.find(std::string("'.text.") + entry + "'"))
+	      << entry << "\n" << r.err;
+	}
+      Result p = this->exec(this->t(), out);
+      EXPECT_EQ(0, p.status) << p.err;
+      EXPECT_EQ(varn_test::compress_expected, p.out);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Abis, Powerpc64, ::testing::ValuesIn(abis),
