@@ -138,7 +138,8 @@ namespace korvo
   std::ostream &operator<<(std::ostream &os, const address_t &a);
 
   /// The default stream for an empty name, the standard stream for "-",
-  /// otherwise a newly opened file (std::ios_base::failure if that fails).
+  /// otherwise a newly opened file (std::ios_base::failure if that fails,
+  /// or if an input names a directory).
   std::istream *get_stream(const std::string &name, std::istream &def);
   std::ostream *get_stream(const std::string &name, std::ostream &def);
 
@@ -146,6 +147,14 @@ namespace korvo
   /// takes the name's place only when the stream is released whole: a
   /// failed run leaves the old file as it was, or none. Devices and other
   /// special files are written in place.
+
+  /// "Failed to read file: NAME: REASON" for an input that could not be
+  /// read, the reason being the system's text for error (standard input
+  /// for an empty name or "-").
+  std::string read_failure_message(const std::string &name, int error);
+  /// Whether reading the stream failed with an error (not just at its end);
+  /// standard input may report it through the C library alone.
+  bool read_failed(const std::istream &is);
 
   /// Release a stream from get_stream; standard streams are kept. An output
   /// file whose writes all went through takes its name's place.

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "output-file.h"
 
+#include <cerrno>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -28,10 +29,12 @@ int main(int argc, char **argv)
   {
     in = get_stream(argv[1], std::cin);
     std::string source;
-    if (!read_input(*in, source))
+    errno = 0;
+    bool whole = read_input(*in, source);
+    if (read_failed(*in))
+      throw std::runtime_error(read_failure_message(argv[1], errno));
+    if (!whole)
       throw std::runtime_error(input_too_large_message);
-    if (in->bad())
-      throw std::runtime_error("Failed to read input");
     out = get_stream(argv[2], std::cout);
     std::istringstream lines(source);
     errors = assemble_source(lines, *out, std::cout, std::cerr);

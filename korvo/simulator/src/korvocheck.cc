@@ -7,6 +7,7 @@
 
 #include <boost/program_options.hpp>
 
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -119,11 +120,12 @@ int main(int argc, char **argv)
     return -1;
   }
 
+  errno = 0;
   std::unique_ptr<loader_t> loader(create_loader(*in));
-  if (in->bad())
+  if (read_failed(*in))
   {
-    // A directory, for one, opens but cannot be read.
-    std::cerr << "Failed to read input\n";
+    std::cerr << read_failure_message(vm["binary"].as<std::string>(), errno)
+              << "\n";
     free_stream(in);
     return -1;
   }

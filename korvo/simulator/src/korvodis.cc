@@ -8,6 +8,7 @@
 
 #include <boost/format.hpp>
 
+#include <cerrno>
 #include <iostream>
 #include <memory>
 
@@ -74,11 +75,11 @@ int main(int argc, char **argv)
 
   // The loader stops the program on a file it refuses: open the output only
   // once the input is loaded, so that no empty listing is left behind.
+  errno = 0;
   std::unique_ptr<loader_t> loader(create_loader(*in));
-  if (in->bad())
+  if (read_failed(*in))
   {
-    // A directory, for one, opens but cannot be read.
-    std::cerr << "Failed to read input\n";
+    std::cerr << read_failure_message(argv[1], errno) << "\n";
     free_stream(in);
     return -1;
   }

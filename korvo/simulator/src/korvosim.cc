@@ -25,6 +25,7 @@
 
 #include <boost/format.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -307,12 +308,19 @@ namespace
   bool read_stdin_program(const korvosim_options_t &o, std::string &text)
   {
     char magic[4];
+    errno = 0;
     std::cin.read(magic, 4);
     text.assign(magic, std::cin.gcount());
     bool elf = text == std::string("\x7f" "ELF", 4);
     udword_t limit = elf ? max_input_size : o.gsize;
     udword_t size;
-    if (read_input(std::cin, text, limit, size))
+    bool whole = read_input(std::cin, text, limit, size);
+    if (read_failed(std::cin))
+    {
+      std::cerr << read_failure_message("-", errno) << "\n";
+      return false;
+    }
+    if (whole)
       return true;
     if (elf)
       std::cerr << input_too_large_message << "\n";
@@ -423,12 +431,19 @@ namespace
 
   /// Load the program into the main memory and its symbols into symbols;
   /// false after reporting a program that cannot be loaded.
-  bool load_program(std::istream &program, uword_t gsize, simulator_t &core,
-                    memory_t &memory, symbol_map_t &symbols, uword_t &entry)
+  bool load_program(std::istream &program, const std::string &name,
+                    uword_t gsize, simulator_t &core, memory_t &memory,
+                    symbol_map_t &symbols, uword_t &entry)
   {
     try
     {
+      errno = 0;
       std::unique_ptr<loader_t> loader(create_loader(program, gsize));
+      if (read_failed(program))
+      {
+        std::cerr << read_failure_message(name, errno) << "\n";
+        return false;
+      }
       entry = loader->get_program_entry();
       if (!loader->is_ELF())
         std::cerr << "Loaded: " << loader->get_binary_size() << " bytes\n";
@@ -553,7 +568,8 @@ namespace
     }
 
     uword_t entry = 0;
-    if (!load_program(*program, o.gsize, core, *h.memory, symbols, entry))
+    if (!load_program(*program, o.binary, o.gsize, core, *h.memory, symbols,
+                      entry))
       return -1;
     int status = run_and_report(o, core, symbols, streams, entry);
     // A run whose output was lost is a failed simulation.

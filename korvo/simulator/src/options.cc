@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -379,7 +381,29 @@ namespace korvo
 
   std::istream *get_stream(const std::string &name, std::istream &def)
   {
-    return open_stream<std::ifstream>(name, def, std::cin);
+    std::istream *is = open_stream<std::ifstream>(name, def, std::cin);
+    // A directory opens, but no byte of it reads.
+    struct stat st;
+    if (is != &def && is != &std::cin && stat(name.c_str(), &st) == 0
+        && S_ISDIR(st.st_mode))
+    {
+      delete is;
+      throw stream_failure_t(read_failure_message(name, EISDIR));
+    }
+    return is;
+  }
+
+  bool read_failed(const std::istream &is)
+  {
+    return is.bad() || (&is == &std::cin && std::ferror(stdin));
+  }
+
+  std::string read_failure_message(const std::string &name, int error)
+  {
+    return "Failed to read file: "
+           + (name.empty() || name == "-" ? std::string("standard input")
+                                          : name)
+           + ": " + std::strerror(error != 0 ? error : EIO);
   }
 
   namespace

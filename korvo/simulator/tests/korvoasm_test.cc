@@ -121,10 +121,15 @@ namespace
         << err;
     EXPECT_NE(access(path("a.bin").c_str(), F_OK), 0);
 
-    run("korvoasm", {dir, path("a.bin")});
-    EXPECT_EQ(status, 255);
-    EXPECT_EQ(err, "Failed to read input\n");
-    EXPECT_NE(access(path("a.bin").c_str(), F_OK), 0);
+    for (const std::string &unreadable : {dir, std::string("/proc/self/mem")})
+    {
+      run("korvoasm", {unreadable, path("a.bin")});
+      EXPECT_EQ(status, 255);
+      EXPECT_EQ(err, "Failed to read file: " + unreadable + ": "
+                         + (unreadable == dir ? "Is a directory\n"
+                                              : "Input/output error\n"));
+      EXPECT_NE(access(path("a.bin").c_str(), F_OK), 0);
+    }
 
     write("in.s", "nop\n");
     run("korvoasm", {path("in.s"), "/dev/full"});

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -600,6 +601,34 @@ main_end:
     r = sim({prog, "--in=" + dir.file("missing.txt")});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("Failed to open file: "), std::string::npos);
+
+    // A program that opens but cannot be read is never simulated.
+    std::string adir = dir.file("adir");
+    ASSERT_EQ(mkdir(adir.c_str(), 0755), 0);
+    const struct
+    {
+      std::vector<std::string> args;
+      std::string err;
+    } unreadable[] = {
+      {{adir}, "Failed to read file: " + adir + ": Is a directory\n"},
+      {{"--binary=" + adir}, "Failed to read file: " + adir
+                                 + ": Is a directory\n"},
+      {{"/proc/self/mem"},
+       "Failed to read file: /proc/self/mem: Input/output error\n"},
+      {{prog, "--in=" + adir}, "Failed to read file: " + adir
+                                   + ": Is a directory\n"},
+    };
+    for (const auto &c : unreadable)
+    {
+      r = sim(c.args);
+      EXPECT_EQ(r.status, 255) << c.args[0];
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+      EXPECT_EQ(r.out, "") << c.args[0];
+    }
+    r = run_program("/bin/sh", {"-c", "\"$0\" - < \"$1\"",
+                                bin_path("korvosim"), adir});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Failed to read file: standard input: Is a directory\n");
 
     // An ELF segment outside the main memory.
     korvo_test::elf_writer_t w;

@@ -225,6 +225,18 @@ TEST(Streams, GetAndFree)
   EXPECT_EQ("data", s);
   free_stream(is);
 
+  // A directory opens, but is refused as an input.
+  try
+  {
+    get_stream(dir.file(""), std::cin);
+    FAIL();
+  }
+  catch (std::ios_base::failure &e)
+  {
+    EXPECT_EQ("Failed to read file: " + dir.file("") + ": Is a directory",
+              std::string(e.what()));
+  }
+
   free_stream((std::istream *)nullptr);
   free_stream(&std::cout);
   free_stream(&std::cerr);

@@ -212,14 +212,22 @@ TEST(Tools, InputsThatCannotBeReadAndOutputsThatCannotBeWritten)
   const std::string dir = tmp("dir");
   ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
   const std::string image = raw("ok.bin", {0x00400000});
+  // Reading /proc/self/mem from its start fails with EIO.
+  const std::string unreadable = "/proc/self/mem";
   struct
   {
     const char *Tool;
     std::vector<std::string> Args;
-    const char *Err;
+    std::string Err;
   } cases[] = {
-    {"korvodis", {dir, "-"}, "Failed to read input\n"},
-    {"korvocheck", {dir}, "Failed to read input\n"},
+    {"korvodis", {dir, "-"},
+     "Failed to read file: " + dir + ": Is a directory\n"},
+    {"korvocheck", {dir},
+     "Failed to read file: " + dir + ": Is a directory\n"},
+    {"korvodis", {unreadable, "-"},
+     "Failed to read file: /proc/self/mem: Input/output error\n"},
+    {"korvocheck", {unreadable},
+     "Failed to read file: /proc/self/mem: Input/output error\n"},
     {"korvodis", {image, "/dev/full"}, "Failed to write output\n"},
   };
   for (const auto &c : cases)
@@ -227,6 +235,20 @@ TEST(Tools, InputsThatCannotBeReadAndOutputsThatCannotBeWritten)
     run_t r = run(c.Tool, c.Args);
     EXPECT_EQ(255, r.Status) << c.Tool << " " << c.Args[0];
     EXPECT_EQ(c.Err, r.Err) << c.Tool << " " << c.Args[0];
+  }
+  // A directory on standard input.
+  const struct
+  {
+    const char *Tool, *Command;
+  } on_stdin[] = {{"korvocheck", "\"$0\" < \"$1\""},
+                  {"korvodis", "\"$0\" - - < \"$1\""}};
+  for (const auto &c : on_stdin)
+  {
+    korvo::testing::run_result_t r = korvo::testing::run_program(
+        "/bin/sh", {"-c", c.Command, korvo::testing::bin_path(c.Tool), dir});
+    EXPECT_EQ(255, r.status) << c.Tool;
+    EXPECT_EQ("Failed to read file: standard input: Is a directory\n", r.err)
+        << c.Tool;
   }
   // A failed listing never removes a device it was written to.
   EXPECT_EQ(0, access("/dev/full", F_OK));
