@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "varn.h"
@@ -2305,14 +2306,10 @@ Script_sections::place_orphan(Output_section* os)
   Orphan_output_section* orphan = new Orphan_output_section(os);
 
   // Without a statement of the script there is nothing to place by:
-  // orphans keep the layout's order.
-  bool only_orphans = true;
-  for (Sections_element* e : *this->sections_elements_)
-    if (dynamic_cast<Orphan_output_section*>(e) == NULL)
-      {
-	only_orphans = false;
-	break;
-      }
+  // orphans keep the layout's order. Every orphan placed so far has a
+  // statement of its own in the list.
+  const bool only_orphans
+    = this->sections_elements_->size() + 1 == this->orphans_.size();
   if (only_orphans)
     {
       this->sections_elements_->push_back(orphan);
@@ -2563,9 +2560,16 @@ Script_sections::set_section_addresses(Symbol_table* symtab, Layout* layout)
 class Sort_output_sections
 {
  public:
-  Sort_output_sections(const Script_sections::Sections_elements* elements)
-    : elements_(elements)
+  // Where each output section first appears in the statement list.
+  typedef std::unordered_map<const Output_section*, size_t> Script_order;
+
+  Sort_output_sections(const Script_order* order)
+    : order_(order)
   { }
+
+  static void
+  make_script_order(const Script_sections::Sections_elements* elements,
+		    Script_order* order);
 
   bool
   operator()(const Output_section* os1, const Output_section* os2) const;
@@ -2574,24 +2578,37 @@ class Sort_output_sections
   int
   script_compare(const Output_section* os1, const Output_section* os2) const;
 
-  const Script_sections::Sections_elements* elements_;
+  const Script_order* order_;
 };
 
+void
+Sort_output_sections::make_script_order(
+    const Script_sections::Sections_elements* elements, Script_order* order)
+{
+  if (elements == NULL)
+    return;
+  size_t index = 0;
+  for (const Sections_element* e : *elements)
+    {
+      const Output_section* os = e->get_output_section();
+      if (os != NULL)
+	order->emplace(os, index);
+      ++index;
+    }
+}
+
+// Whichever of the two sections the list reaches first comes first.
 int
 Sort_output_sections::script_compare(const Output_section* os1,
 				     const Output_section* os2) const
 {
-  if (this->elements_ == NULL)
-    return 0;
-  for (const Sections_element* e : *this->elements_)
-    {
-      const Output_section* os = e->get_output_section();
-      if (os == os1)
-	return -1;
-      if (os == os2)
-	return 1;
-    }
-  return 0;
+  Script_order::const_iterator p1 = this->order_->find(os1);
+  Script_order::const_iterator p2 = this->order_->find(os2);
+  if (p1 == this->order_->end())
+    return p2 == this->order_->end() ? 0 : 1;
+  if (p2 == this->order_->end() || p1->second < p2->second)
+    return -1;
+  return 1;
 }
 
 bool
@@ -2684,8 +2701,10 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 
   Layout::Section_list sections;
   layout->get_allocated_sections(&sections);
+  Sort_output_sections::Script_order order;
+  Sort_output_sections::make_script_order(this->sections_elements_, &order);
   std::stable_sort(sections.begin(), sections.end(),
-		   Sort_output_sections(this->sections_elements_));
+		   Sort_output_sections(&order));
 
   this->create_note_and_tls_segments(layout, &sections);
 

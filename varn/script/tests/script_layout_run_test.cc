@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1071,6 +1073,173 @@ TEST_F(Script_link, ScriptPlacesRelaPlt)
   Result run = korvo::testing::run_program(this->dir_.file("d"), {});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("x\n", run.out);
+}
+
+// Many orphans of each kind, one section per function and per datum:
+// their order in the output and the program's run, in final and
+// relocatable links.
+class Many_orphans : public Script_link
+{
+ protected:
+  static const int count = 1200;
+
+  // _start calls every f<i>, which reads .rodata.f<i> and .data.v<i>
+  // and stores into .bss.b<i>; empty sections .e<i> follow. Exits 0
+  // when every value was read back.
+  void
+  build_object()
+  {
+    std::string s = "  .text\n  .globl _start\n_start:\n  xor %ebx, %ebx\n";
+    for (int i = 0; i < count; ++i)
+      s += "  call f" + std::to_string(i) + "\n  add %eax, %ebx\n";
+    s += "  sub $" + std::to_string(2 * count) + ", %ebx\n"
+	 "  mov %ebx, %edi\n  mov $60, %eax\n  syscall\n";
+    for (int i = 0; i < count; ++i)
+      {
+	const std::string n = std::to_string(i);
+	s += "  .section .text.f" + n + ",\"ax\",@progbits\n"
+	     "f" + n + ":\n"
+	     "  mov t" + n + "(%rip), %eax\n"
+	     "  add v" + n + "(%rip), %eax\n"
+	     "  sub $" + n + ", %eax\n"
+	     "  mov %eax, b" + n + "(%rip)\n"
+	     "  ret\n"
+	     "  .section .rodata.f" + n + ",\"a\",@progbits\n"
+	     "t" + n + ": .long 2\n"
+	     "  .section .data.v" + n + ",\"aw\",@progbits\n"
+	     "v" + n + ": .long " + n + "\n"
+	     "  .section .bss.b" + n + ",\"aw\",@nobits\n"
+	     "b" + n + ": .zero 4\n";
+      }
+    for (int i = 0; i < count; ++i)
+      s += "  .section .e" + std::to_string(i) + ",\"a\",@progbits\n";
+    s += "  .section .note.GNU-stack,\"\",@progbits\n";
+    this->dir_.write("m.s", s);
+    Result r = this->gcc({"-c", "m.s", "-o", "m.o"});
+    ASSERT_EQ(0, r.status) << r.err;
+  }
+
+  // The prefix of a numbered section name such as ".rodata.f12"
+  // (".rodata.f"), or empty.
+  static std::string
+  numbered_prefix(const std::string& name)
+  {
+    size_t digits = name.find_first_of("0123456789");
+    if (digits == std::string::npos || digits == 0
+	|| name.find_first_not_of("0123456789", digits) != std::string::npos)
+      return "";
+    return name.substr(0, digits);
+  }
+
+  // Each numbered family of IMG's sections, <prefix>0 to
+  // <prefix><count-1>, complete and in order: else the families that
+  // are not.
+  static std::string
+  families_out_of_order(const Image& img)
+  {
+    std::map<std::string, int> next;
+    std::set<std::string> bad;
+    for (const std::string& name : img.section_order)
+      {
+	const std::string prefix = numbered_prefix(name);
+	if (prefix.empty())
+	  continue;
+	int& n = next[prefix];
+	if (name != prefix + std::to_string(n))
+	  bad.insert(prefix);
+	++n;
+      }
+    std::string out;
+    for (const auto& p : next)
+      if (p.second != count || bad.count(p.first) != 0)
+	out += p.first + " ";
+    return out;
+  }
+
+  // The section order of IMG with each run of a numbered family written
+  // once as "<prefix>*".
+  static std::string
+  order(const Image& img)
+  {
+    std::string out;
+    std::string last;
+    for (const std::string& name : img.section_order)
+      {
+	const std::string prefix = numbered_prefix(name);
+	if (prefix.empty())
+	  out += name + " ";
+	else if (prefix != last)
+	  out += prefix + "* ";
+	last = prefix;
+      }
+    return out;
+  }
+};
+
+TEST_F(Many_orphans, FinalLinksPlaceThemInOrderAndRun)
+{
+  this->build_object();
+  struct Case
+  {
+    const char* script;
+    const char* order;
+  };
+  const Case cases[] = {
+    // No statement for any orphan's kind: code first, before the
+    // script's only output section.
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS;\n"
+      "  .text.merged : { *(.text.f*) } }\n",
+      ".text .rodata.f* .e* .data .data.v* .bss .bss.b* .text.merged "
+      ".note.gnu.varn-version .symtab .strtab .shstrtab " },
+    // Each orphan after the statement of its kind.
+    { "SECTIONS { . = 0x400000 + SIZEOF_HEADERS; .text : { *(.text) }\n"
+      "  . = ALIGN(0x1000); .data : { *(.data) } .bss : { *(.bss) } }\n",
+      ".text .text.f* .rodata.f* .e* .data .data.v* .bss .bss.b* "
+      ".note.gnu.varn-version .symtab .strtab .shstrtab " },
+  };
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.script);
+      this->dir_.write("m.ld", c.script);
+      Result r = this->varn({"-o", "m", "-T", "m.ld", "m.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Image img = load_image(this->dir_.file("m"));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ(c.order, order(img));
+      EXPECT_EQ("", families_out_of_order(img));
+      // Addresses grow in section order.
+      uint64_t last = 0;
+      for (const GElf_Shdr& sh : img.headers)
+	if ((sh.sh_flags & SHF_ALLOC) != 0)
+	  {
+	    EXPECT_LE(last, sh.sh_addr);
+	    last = sh.sh_addr;
+	  }
+      Result run = korvo::testing::run_program(this->dir_.file("m"), {});
+      EXPECT_EQ(0, run.status) << run.err;
+    }
+}
+
+// A relocatable link keeps every orphan as its own output section, in
+// order; the result links and runs without a script.
+TEST_F(Many_orphans, RelocatableLinksKeepThemInOrder)
+{
+  this->build_object();
+  for (const char* script : {"SECTIONS { .text.merged : { *(.text.f*) } }\n",
+			     "SECTIONS { }\n", ". = 0x10000;\n"})
+    {
+      SCOPED_TRACE(script);
+      this->dir_.write("r.ld", script);
+      Result r = this->varn({"-r", "-o", "r.o", "-T", "r.ld", "m.o"});
+      ASSERT_EQ(0, r.status) << r.err;
+      Image img = load_image(this->dir_.file("r.o"));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", families_out_of_order(img));
+      Result l = this->varn({"-o", "r", "r.o"});
+      ASSERT_EQ(0, l.status) << l.err;
+      Result run = korvo::testing::run_program(this->dir_.file("r"), {});
+      EXPECT_EQ(0, run.status) << run.err;
+    }
 }
 
 } // End anonymous namespace.
