@@ -35,6 +35,19 @@ void ApplyQAOverride(ArgVector &Args, const char *OverrideStr,
 void ParseProgName(ArgVector &ArgVector, std::set<std::string> &SavedStrings,
                    clang::driver::Driver &TheDriver);
 
+// A fatal error's text, with LLVM's report of a failed write to an output
+// stream naming the file instead: "cannot write " + Output + ": " + reason.
+// An empty Output (the stream may be one of several) leaves it as it is.
+inline std::string fatalErrorText(llvm::StringRef Message,
+                                  llvm::StringRef Output) {
+  llvm::StringRef Reason = Message;
+  if (Output.empty() || !Reason.consume_front("IO failure on output stream: "))
+    return Message.str();
+  return "cannot write " +
+         (Output == "-" ? std::string("standard output") : Output.str()) +
+         ": " + Reason.str();
+}
+
 } // namespace korvo_clang
 
 int cc1_main(llvm::ArrayRef<const char *> Argv, const char *Argv0,

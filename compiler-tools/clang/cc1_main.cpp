@@ -26,10 +26,14 @@ using namespace llvm;
 
 namespace {
 
+// The file a failed write of an output stream went to, when only one can be.
+std::string OutputName;
+
 void LLVMErrorHandler(void *UserData, const char *Message,
                       bool GenCrashDiag) {
   auto &Diags = *static_cast<DiagnosticsEngine *>(UserData);
-  Diags.Report(diag::err_fe_error_backend) << Message;
+  Diags.Report(diag::err_fe_error_backend)
+      << korvo_clang::fatalErrorText(Message, OutputName);
   // Removes the files registered for removal on a signal.
   sys::RunInterruptHandlers();
   // Status 70 asks the driver for a crash report.
@@ -61,6 +65,9 @@ int cc1_main(ArrayRef<const char *> Argv, const char *Argv0, void *MainAddr) {
   if (!Clang->hasDiagnostics())
     return 1;
 
+  // Split debug information goes to a second object.
+  if (Clang->getCodeGenOpts().SplitDwarfOutput.empty())
+    OutputName = Clang->getFrontendOpts().OutputFile;
   install_fatal_error_handler(LLVMErrorHandler, &Clang->getDiagnostics());
   DiagsBuffer->FlushDiagnostics(Clang->getDiagnostics());
   if (!Success) {

@@ -404,9 +404,13 @@ bool ExecuteAssembler(AssemblerInvocation &Opts, DiagnosticsEngine &Diags) {
   return Success;
 }
 
+// Where the assembler's one output stream goes.
+std::string OutputName;
+
 void LLVMErrorHandler(void *UserData, const char *Message, bool) {
   auto &Diags = *static_cast<DiagnosticsEngine *>(UserData);
-  Diags.Report(diag::err_fe_error_backend) << Message;
+  Diags.Report(diag::err_fe_error_backend)
+      << korvo_clang::fatalErrorText(Message, OutputName);
   // Removes a half-written output registered for removal.
   sys::RunInterruptHandlers();
   korvo_clang::FatalErrorExit(1);
@@ -434,6 +438,7 @@ int cc1as_main(ArrayRef<const char *> Argv, const char *Argv0, void *) {
   AssemblerInvocation Asm;
   if (!AssemblerInvocation::CreateFromArgs(Asm, Argv, Diags))
     return 1;
+  OutputName = Asm.OutputPath.empty() ? "-" : Asm.OutputPath;
 
   if (Asm.ShowHelp) {
     getDriverOptTable().printHelp(outs(), "clang -cc1as",

@@ -4,6 +4,7 @@
 #include "Driver.h"
 #include "OutputCheck.h"
 #include "Targets.h"
+#include "output-file.h"
 
 #include "clang/Basic/DiagnosticIDs.h"
 #include "clang/Basic/DiagnosticOptions.h"
@@ -97,6 +98,9 @@ void preferIntegratedAssembler(SmallVectorImpl<const char *> &Args,
 
 int main(int Argc, const char **Argv) {
   sys::PrintStackTraceOnErrorSignal(Argv[0]);
+  // After LLVM's handlers, which count the signal as a crash: a write past
+  // the file-size limit fails like any other and is reported as one.
+  korvo_common::ignore_file_size_signal();
   PrettyStackTraceProgram StackPrinter(Argc, Argv);
   korvo_tools::exitOnOutputError(Argv[0]);
 

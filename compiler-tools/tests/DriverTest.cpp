@@ -302,4 +302,47 @@ TEST(Driver, FrontEndReportsBadInvocation) {
       << R.Err;
 }
 
+// A write past the file-size limit (the signal left at its default) fails
+// the compilation like a full disk: the file named, status 1, no crash
+// report, and neither the object nor a temporary beside it.
+TEST(Driver, WritePastFileSizeLimitIsAnError) {
+  TempDir D;
+  std::string C, S = ".text\n";
+  for (int I = 0; I != 2000; ++I)
+    C += "int f" + std::to_string(I) +
+         "(int a, int b) { int s = 0; for (int k = 0; k < a; ++k) s += k * "
+         "b + " + std::to_string(I) + "; return s; }\n";
+  for (int I = 0; I != 20000; ++I)
+    S += "f" + std::to_string(I) + ": add r0, r0, #1\n bx lr\n";
+  D.write("mid.c", C);
+  D.write("big.s", S);
+  struct {
+    std::vector<std::string> Args;
+    const char *Message;
+  } Cases[] = {
+      {{"-g", "-c", "mid.c", "-o", "out.o"},
+       "fatal error: error in backend: cannot write out.o: File too large\n"},
+      {{"--target=arm-none-eabi", "-c", "big.s", "-o", "out.o"},
+       "clang -cc1as: fatal error: error in backend: cannot write out.o: "
+       "File too large\n"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Args[2]);
+    korvo::testing::run_options_t O;
+    O.cwd = D.path();
+    O.env = {"TMPDIR=" + D.path()};
+    O.file_size_limit = 65536;
+    korvo::testing::run_result_t R =
+        korvo::testing::run_program(clangPath(), Case.Args, "", O);
+    EXPECT_EQ(R.status, 1) << R.err;
+    EXPECT_EQ(R.signal, 0);
+    EXPECT_EQ(R.err, Case.Message);
+    EXPECT_EQ(korvo::testing::list_directory(D.path()),
+              (std::vector<std::string>{"big.s", "mid.c"}));
+    // Without the limit the same compilation succeeds.
+    EXPECT_EQ(run(clangPath(), Case.Args, {}, D.path()).Status, 0);
+    unlink(D.file("out.o").c_str());
+  }
+}
+
 } // namespace
