@@ -116,6 +116,11 @@ class Archive : public Library_base
   void
   unused_symbol_names(std::vector<std::string>* names) const;
 
+  // The number of members linked in so far.
+  size_t
+  included_member_count() const
+  { return this->seen_offsets_.size(); }
+
   const std::string&
   name() const
   { return this->name_; }

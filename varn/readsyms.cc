@@ -7,6 +7,7 @@
 #include "archive.h"
 #include "dirsearch.h"
 #include "fileread.h"
+#include "incremental.h"
 #include "layout.h"
 #include "object.h"
 #include "options.h"
@@ -517,6 +518,7 @@ Finish_group::~Finish_group()
 void
 Finish_group::run(Workqueue*)
 {
+  Incremental_inputs* incremental = this->layout_->incremental_inputs();
   size_t saw_undefined = this->symtab_->saw_undefined();
   while (saw_undefined != this->saw_undefined_)
     {
@@ -526,8 +528,18 @@ Finish_group::run(Workqueue*)
 	   ++p)
 	{
 	  Task_lock_obj<Archive> tl(this, *p);
+	  const size_t members = (*p)->included_member_count();
 	  (*p)->add_symbols(this->symtab_, this->layout_,
 			    this->input_objects_, this->mapfile_);
+	  // The record of an archive that gave members again lists them
+	  // before it and leaves their symbols out of its unused ones.
+	  if (incremental != NULL
+	      && (*p)->included_member_count() != members)
+	    {
+	      std::vector<std::string> unused;
+	      (*p)->unused_symbol_names(&unused);
+	      incremental->report_archive_end(*p, unused);
+	    }
 	}
       saw_undefined = this->symtab_->saw_undefined();
     }

@@ -748,6 +748,12 @@ class Sized_target : public Target
   virtual bool
   is_got_type_in_got(unsigned int) const
   { return true; }
+
+  // The bytes of one GOT entry that got_entry_count counts: an address,
+  // except where the GOT keeps wider words (x32).
+  virtual unsigned int
+  got_entry_size() const
+  { return size / 8; }
 };
 
 template<int size, bool big_endian>

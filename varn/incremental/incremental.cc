@@ -909,6 +909,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
   // Entries kept outside the GOT are not recorded.
   const Sized_target<size, big_endian>* gtarget
     = parameters->sized_target<size, big_endian>();
+  const unsigned int got_word = gtarget->got_entry_size();
   // Local GOT entries: the types the objects use, then each local
   // symbol's entry of each type.
   for (Incremental_input_entry* e : files)
@@ -941,7 +942,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	    if (!obj->local_has_got_offset(symndx, t)
 		|| !gtarget->is_got_type_in_got(t))
 	      continue;
-	    unsigned int i = obj->local_got_offset(symndx, t) / sizeof_addr;
+	    unsigned int i = obj->local_got_offset(symndx, t) / got_word;
 	    varn_assert(i < got_count && t <= 0x7e);
 	    types[i] = t | 0x80;
 	    W32::writeval(descs + 8 * i, symndx);
@@ -973,6 +974,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       unsigned char* types;
       unsigned char* descs;
       unsigned int got_count;
+      unsigned int got_word;
       unsigned int symndx;
       const Sized_target<size, big_endian>* target;
       void
@@ -980,7 +982,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
       {
 	if (!target->is_got_type_in_got(got_type))
 	  return;
-	unsigned int i = got_offset / sizeof_addr;
+	unsigned int i = got_offset / got_word;
 	varn_assert(i < got_count && got_type <= 0x7e);
 	types[i] = got_type;
 	W32::writeval(descs + 8 * i, symndx);
@@ -990,6 +992,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
     v.types = types;
     v.descs = descs;
     v.got_count = got_count;
+    v.got_word = got_word;
     v.target = gtarget;
     v.symndx = sym->has_symtab_index() ? sym->symtab_index() : 0;
     const Got_offset_list* got = sym->got_offset_list();

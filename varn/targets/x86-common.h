@@ -186,6 +186,10 @@ class Target_x86 : public Sized_target<size, false>
   { return this->got_ == NULL ? 0 : this->got_->current_data_size() / got_word; }
 
   unsigned int
+  got_entry_size() const
+  { return got_word; }
+
+  unsigned int
   plt_entry_count() const
   { return this->plt_ == NULL ? 0 : this->plt_->entry_count(); }
 
