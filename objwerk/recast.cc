@@ -1536,33 +1536,34 @@ namespace
     return true;
   }
 
-  // An ELF relocation section against the symbol table that the library
-  // hands over as plain contents (it applies to no section, or to a
-  // relocation section) would keep symbol numbers the copy renumbers or
-  // drops; such an input is refused.
+  // A relocation section that the library hands over as plain contents
+  // (it links to no symbol table, or applies to no section that can have
+  // relocations) would keep symbol numbers that the copy renumbers or
+  // drops: such an input is refused. Allocated ones (dynamic relocations)
+  // are copied as they stand, with their own symbol table.
   bool stray_relocation_section(bfd *ibfd, asection *isection)
   {
     const unsigned SHT_RELA_ = 4, SHT_REL_ = 9;
-    if (!is_elf(ibfd))
+    if (!is_elf(ibfd) || (isection->flags & SEC_ALLOC) != 0)
       return false;
     const elf_shdr_info *h = find_elf_shdr(isection);
-    if (h == nullptr || (h->type != SHT_REL_ && h->type != SHT_RELA_)
-        || h->link >= shdrs.size() || shdrs[h->link].type != SHT_SYMTAB_)
+    if (h == nullptr || (h->type != SHT_REL_ && h->type != SHT_RELA_))
       return false;
     bfd_set_error(bfd_error_bad_value);
-    if (h->info != 0 && h->info < shdrs.size())
-    {
-      const elf_shdr_info &target = shdrs[h->info];
-      if (target.type == SHT_REL_ || target.type == SHT_RELA_)
-      {
-        bfd_nonfatal_message(NULL, ibfd, isection,
-                             _("relocations apply to relocation section `%s'"),
-                             target.name);
-        return true;
-      }
-    }
-    bfd_nonfatal_message(NULL, ibfd, isection,
-                         _("relocations apply to no section"));
+    if (h->link >= shdrs.size() || shdrs[h->link].type != SHT_SYMTAB_)
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("relocations link to no symbol table"));
+    else if (h->info == 0 || h->info >= shdrs.size())
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("relocations apply to no section"));
+    else if (shdrs[h->info].type == SHT_REL_ || shdrs[h->info].type == SHT_RELA_)
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("relocations apply to relocation section `%s'"),
+                           shdrs[h->info].name);
+    else
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("relocations cannot apply to section `%s'"),
+                           shdrs[h->info].name);
     return true;
   }
 

@@ -1376,22 +1376,23 @@ namespace
 
 namespace
 {
-  // A relocation section against the symbol table that the object library
-  // hands over as plain bytes (its sh_info names itself, another
-  // relocation section, or nothing) stops the copy, naming the section:
-  // its symbol numbers would not survive the new symbol table.
+  // A relocation section that the object library hands over as plain
+  // bytes (it links to no symbol table, or its sh_info names itself,
+  // another relocation section, or nothing) stops the copy, naming the
+  // section: its symbol numbers would not survive the new symbol table.
   TEST_F(Recast, StrayRelocationSectionsAreRefused)
   {
-    // .text 1, .data 2, .rela.text 3, .rela.data 4, .symtab 5.
+    // .text 1, .data 2, .rela.text 3, .rela.data 4, .symtab 5, .strtab 6.
     // One R_X86_64_PC32 at 1 against symbol 2 ("here").
     const std::string one_reloc
       = "hex=010000000000000002000000020000000000000000000000";
-    auto object = [&](const std::string &text_info,
+    auto object = [&](const std::string &text_link,
+                      const std::string &text_info,
                       const std::string &data_info) {
       return "section .text progbits flags=ax hex=e800000000c3\n"
              "section .data progbits flags=wa hex=0000000000000000\n"
-             "section .rela.text rela link=5 entsize=24 info="
-             + text_info + " " + one_reloc + "\n"
+             "section .rela.text rela entsize=24 link="
+             + text_link + " info=" + text_info + " " + one_reloc + "\n"
              + "section .rela.data rela link=5 entsize=24 info=" + data_info
              + " " + one_reloc + "\n"
              + "symbol t.c type=file section=abs bind=local\n"
@@ -1400,20 +1401,24 @@ namespace
     };
     struct
     {
-      const char *text_info, *data_info;
+      const char *text_link, *text_info, *data_info;
       const char *message;
     } cases[] = {
-      {".rela.data", ".rela.text",
+      {"5", ".rela.data", ".rela.text",
        "[.rela.text]: relocations apply to relocation section `.rela.data'"},
-      {".rela.text", ".data",
+      {"5", ".rela.text", ".data",
        "[.rela.text]: relocations apply to relocation section `.rela.text'"},
-      {"0", ".data", "[.rela.text]: relocations apply to no section"},
+      {"5", "0", ".data", "[.rela.text]: relocations apply to no section"},
+      {"6", ".text", ".data",
+       "[.rela.text]: relocations link to no symbol table"},
+      {"0", ".text", ".data",
+       "[.rela.text]: relocations link to no symbol table"},
     };
     for (const auto &c : cases)
     {
-      SCOPED_TRACE(c.text_info);
-      std::vector<uint8_t> bytes
-        = korvo_test::build_elf_object(object(c.text_info, c.data_info));
+      SCOPED_TRACE(std::string(c.text_link) + " " + c.text_info);
+      std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+        object(c.text_link, c.text_info, c.data_info));
       std::string original(bytes.begin(), bytes.end());
       dir.write("in.o", original);
       const std::vector<std::vector<std::string>> runs = {
@@ -1435,11 +1440,20 @@ namespace
         EXPECT_EQ(korvo::testing::read_file(dir.file("in.o")), original);
       }
     }
+    // As an archive member: the archive stays as it was.
+    ASSERT_EQ(run("shelver", {"rc", "lib.a", "in.o"}).status, 0);
+    const std::string archive = korvo::testing::read_file(dir.file("lib.a"));
+    run_result_t r = run("strip", {"lib.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("strip:lib.a(in.o)[.rela.text]: "), std::string::npos)
+      << r.err;
+    EXPECT_EQ(korvo::testing::read_file(dir.file("lib.a")), archive);
+
     // The same relocations on their own sections copy as ever.
     std::vector<uint8_t> sound
-      = korvo_test::build_elf_object(object(".text", ".data"));
+      = korvo_test::build_elf_object(object("5", ".text", ".data"));
     dir.write("in.o", std::string(sound.begin(), sound.end()));
-    run_result_t r = run("strip", {"--strip-unneeded", "-o", "out.o", "in.o"});
+    r = run("strip", {"--strip-unneeded", "-o", "out.o", "in.o"});
     ASSERT_EQ(r.status, 0) << r.err;
     elf_view v = read_elf(dir.file("out.o"));
     ASSERT_TRUE(v.ok);
