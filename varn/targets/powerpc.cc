@@ -389,7 +389,6 @@ struct Opd_ent
 {
   unsigned int shndx = 0;
   bool discard = false;
-  bool gc_mark = false;
   typename elfcpp::Elf_types<size>::Elf_Addr off = 0;
 };
 
@@ -496,22 +495,23 @@ class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
   add_reference(Relobj* src_obj, unsigned int src_shndx, Address off)
   { this->access_from_map_[off].insert(Section_id(src_obj, src_shndx)); }
 
+  // Symbols are marked as they are read, before the table is: the
+  // offsets wait until it is.
   void
   add_gc_mark(Address off)
-  {
-    // The table is read before collection starts: a slot beyond it
-    // holds no descriptor to keep.
-    const Address i = off >> 4;
-    if (i < this->opd_ent_.size())
-      this->opd_ent_[i].gc_mark = true;
-  }
+  { this->gc_mark_.push_back(off); }
 
   void
   process_gc_mark(Symbol_table* symtab)
   {
-    for (const Opd_ent<size>& e : this->opd_ent_)
-      if (e.gc_mark && e.shndx != 0)
-	symtab->gc()->worklist().push(Section_id(this, e.shndx));
+    for (Address off : this->gc_mark_)
+      {
+	const Address i = off >> 4;
+	if (i < this->opd_ent_.size() && this->opd_ent_[i].shndx != 0)
+	  symtab->gc()->worklist().push(Section_id(this,
+						   this->opd_ent_[i].shndx));
+      }
+    this->gc_mark_.clear();
   }
 
   Address
@@ -599,6 +599,7 @@ class Powerpc_relobj : public Sized_relobj_file<size, big_endian>
   unsigned int special_;
   bool opd_valid_ = false;
   std::vector<Opd_ent<size> > opd_ent_;
+  std::vector<Address> gc_mark_;
   Access_from access_from_map_;
   std::vector<Stub_table<size, big_endian>*> stub_table_;
   std::vector<bool> has14_;

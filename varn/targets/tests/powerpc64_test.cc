@@ -475,6 +475,38 @@ TEST_P(Powerpc64, GcAndIcfKeepReachedCode)
   EXPECT_EQ(0u, img.symbols.count("_Z9unused_fni"));
 }
 
+// A shared library collected with --gc-sections keeps every function
+// it exports, with and without a section per function, and a program
+// linked against it calls them.
+TEST_P(Powerpc64, GcSectionsSharedLibraryKeepsExports)
+{
+  NEED_RUN(this->t());
+  const char* const lib_c =
+    "unsigned lf0(unsigned x) { return x * 5; }\n"
+    "unsigned lf1(unsigned x) { return lf0(x) + 1; }\n";
+  const std::string user = this->cc(
+      this->t(), "gcuser.c",
+      "#include <stdio.h>\n"
+      "unsigned lf0(unsigned); unsigned lf1(unsigned);\n"
+      "int main(void) { printf(\"%u %u\\n\", lf1(3), lf0(3)); return 0; }\n");
+  for (const char* fs : {"-fno-function-sections", "-ffunction-sections"})
+    {
+      SCOPED_TRACE(fs);
+      const std::string lib = this->cc(this->t(), "gclib.c", lib_c, false,
+				       {"-fPIC", fs});
+      std::vector<std::string> args = cross::link_args(
+	  this->t(), cross::Link::shared, "libgc.so", {lib});
+      args.insert(args.begin(), "--gc-sections");
+      this->link(args);
+      this->link(cross::link_args(this->t(), cross::Link::dynamic, "gcuser",
+				  {user, "libgc.so", "-rpath",
+				   this->dir_.path()}));
+      Result r = this->exec(this->t(), "gcuser");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("16 15\n", r.out);
+    }
+}
+
 // Two wrappers with the same bytes that branch to different functions
 // stay apart in every folding pass, also when a call reaches its target
 // through a function descriptor; the identical pair folds in the first
