@@ -14,6 +14,7 @@
 #include "host_elf.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
+#include "weak_imports.h"
 
 namespace varn_test
 {
@@ -111,6 +112,47 @@ class Cross_program_test : public Varn_program_test
       if (img.get(p->second.offset + o, w) == tag)
 	return img.get(p->second.offset + o + w, w);
     return ~0ull;
+  }
+
+  // A way to build and link the program of weak_imports.h.
+  struct Weak_import_mode
+  {
+    const char* name;
+    korvo::testing::cross::Link kind;
+    std::vector<std::string> flags;
+  };
+
+  // Links the program of weak_imports.h for T in each of MODES and in
+  // each of its cases, and runs it (the caller checks NEED_RUN).
+  void
+  expect_weak_import_runs(const Target& t,
+			  const std::vector<Weak_import_mode>& modes)
+  {
+    const std::string lib = this->cc(t, "sh.c", weak_import_library_c,
+				     false, {"-fPIC"});
+    this->link({"-shared", "-soname", "libsh.so", "-o", "libsh.so", lib});
+    for (const Weak_import_mode& m : modes)
+      {
+	const std::string n = m.name;
+	const std::string obj = this->cc(t, "weak-" + n + ".c",
+					 weak_import_user_c, false, m.flags);
+	const std::string strong = this->cc(t, "strong-" + n + ".c",
+					    weak_import_strong_c, false,
+					    m.flags);
+	for (const Weak_import_case& c : weak_import_cases())
+	  {
+	    SCOPED_TRACE(std::string(t.name) + " " + n + " " + c.name);
+	    std::vector<std::string> objs = {obj};
+	    const std::vector<std::string> libs = weak_import_args(c, strong);
+	    objs.insert(objs.end(), libs.begin(), libs.end());
+	    objs.insert(objs.end(), {"-rpath", this->dir_.path()});
+	    this->link(korvo::testing::cross::link_args(t, m.kind, "w", objs));
+	    Result r = this->exec(t, "w");
+	    EXPECT_EQ(c.status, r.status) << r.err;
+	    EXPECT_EQ(c.out, r.out);
+	    expect_weak_import_output(Host_image(this->path("w")), c);
+	  }
+      }
   }
 
   // Expects the link to fail with MESSAGE once and no output of its own:

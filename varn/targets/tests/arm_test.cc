@@ -2521,4 +2521,19 @@ TEST_F(Arm, BranchesToLabelsAndSectionsRun)
   EXPECT_EQ(start + 28 + 8, thumb_branch_target(img, start + 16));
 }
 
+// Weak references into a library given under --as-needed that nothing
+// else needs read 0, in ARM and Thumb code, position-dependent and in a
+// PIE; kept or needed, the library's definitions are reached.
+TEST_F(Arm, WeakReferencesIntoDroppedLibrary)
+{
+  const cross::Target& t = *cross::find("armhf");
+  NEED_RUN(t);
+  const std::string thumb = "--target=thumbv7-linux-gnueabihf";
+  this->expect_weak_import_runs(
+      t, {{"arm", cross::Link::dynamic, {"-fno-pic"}},
+	  {"arm-pie", cross::Link::pie, {"-fPIE"}},
+	  {"thumb", cross::Link::dynamic, {"-fno-pic", thumb}},
+	  {"thumb-pie", cross::Link::pie, {"-fPIE", thumb}}});
+}
+
 } // End anonymous namespace.

@@ -13,8 +13,10 @@
 
 #include "exception_sources.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "korvo-run.h"
 #include "libc_script.h"
+#include "weak_imports.h"
 
 namespace
 {
@@ -1055,6 +1057,55 @@ TEST_F(I386_libc, IfuncAddressIsOneEverywhere)
     }
 }
 
+// A program that takes the address of its own IFUNC and exports it (by
+// -E, or because a shared library it links refers to it) gives every
+// module its PLT entry; one that only calls it (R_386_PC32 in plain
+// code) exports the IFUNC as it is.
+TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const std::string lib = this->cc32("ifunc-lib.c", varn_test::ifunc_lib_c,
+				     {"-fPIC"});
+  Result r = this->link("libaddr.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* kind : {"exec", "pie"})
+    {
+      const std::string k = kind;
+      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
+      const struct
+      {
+	const char* name;
+	const char* source;
+	const char* define;
+	const char* extra;
+	bool at_plt;
+	const char* out;
+      } cases[] = {
+	{"exported", varn_test::ifunc_address_c, "-DNO_LIB", "-E", true,
+	 "1 1 126 44\n"},
+	{"library", varn_test::ifunc_address_c, "-DWITH_LIB", "libaddr.so",
+	 true, "1 1 126 44\n"},
+	{"calls", varn_test::ifunc_calls_c, "-DNO_LIB", "-E", false,
+	 "41 42\n"},
+      };
+      for (const auto& c : cases)
+	{
+	  const std::string n = std::string(c.name) + "-" + k;
+	  SCOPED_TRACE(n);
+	  const std::string obj = this->cc32(n + ".c", c.source,
+					     {code, c.define});
+	  r = this->link(n, kind, {obj, c.extra});
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img(this->dir_.file(n));
+	  varn_test::expect_dynamic_f(img, c.at_plt, 42);
+	  Result run = this->emulate_with_libs(n);
+	  EXPECT_EQ(0, run.status) << run.err;
+	  EXPECT_EQ(c.out, run.out);
+	}
+    }
+}
+
 // A script's brackets of the IRELATIVE block in its .rel.plt statement
 // enclose the block the linker makes; the static program runs.
 TEST_F(I386_libc, IrelativeBracketsOfTheScript)
@@ -1389,6 +1440,46 @@ TEST_F(I386_libc, PltEntries)
 	if (ph.type == 0x6474e552)
 	  relro_end = ph.vaddr + ph.memsz;
       EXPECT_EQ(got.addr + (now ? got.size : 12), relro_end);
+    }
+}
+
+// Weak references into a library given under --as-needed: left out when
+// nothing else needs it, so that both read 0 in position-dependent code
+// and in a PIE; kept or needed, the library's definitions are reached.
+TEST_F(I386_libc, WeakReferencesIntoDroppedLibrary)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  std::string lib = this->cc32("sh.c", varn_test::weak_import_library_c,
+			       {"-fPIC"});
+  Result r = this->run({"-shared", "-soname", "libsh.so", "-o", "libsh.so",
+			lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* kind : {"exec", "pie"})
+    {
+      const std::string k = kind;
+      const std::string flag = k == "pie" ? "-fPIE" : "-fno-pic";
+      std::string obj = this->cc32("weak-" + k + ".c",
+				   varn_test::weak_import_user_c, {flag});
+      std::string strong = this->cc32("strong-" + k + ".c",
+				      varn_test::weak_import_strong_c,
+				      {flag});
+      for (const varn_test::Weak_import_case& c :
+	     varn_test::weak_import_cases())
+	{
+	  SCOPED_TRACE(k + " " + c.name);
+	  std::vector<std::string> libs =
+	    varn_test::weak_import_args(c, strong);
+	  libs.push_back("-lc");
+	  r = this->link("w", kind, {obj}, libs);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("", r.err);
+	  Result run = this->emulate_with_libs("w");
+	  EXPECT_EQ(c.status, run.status) << run.err;
+	  EXPECT_EQ(c.out, run.out);
+	  varn_test::expect_weak_import_output(
+	      Host_image(this->dir_.file("w")), c);
+	}
     }
 }
 

@@ -962,4 +962,17 @@ TEST_F(Powerpc, RelaxationBound)
     }
 }
 
+// Weak references into a library given under --as-needed that nothing
+// else needs read 0 in position-dependent code, in large-model PIC code
+// of an executable and in a PIE; kept or needed, the library's
+// definitions are reached.
+TEST_F(Powerpc, WeakReferencesIntoDroppedLibrary)
+{
+  NEED_RUN(ppc());
+  this->expect_weak_import_runs(
+      ppc(), {{"exec", cross::Link::dynamic, {"-fno-pic"}},
+	      {"pic", cross::Link::dynamic, {"-fPIC"}},
+	      {"pie", cross::Link::pie, {"-fpie"}}});
+}
+
 } // End anonymous namespace.

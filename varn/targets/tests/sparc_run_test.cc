@@ -1076,4 +1076,19 @@ TEST_F(Sparc, IncrementalRelinksInFull)
   EXPECT_EQ("one 21 ok\n", r.out);
 }
 
+// Weak references into a library given under --as-needed that nothing
+// else needs read 0 on both userlands, position-dependent and in a PIE;
+// kept or needed, the library's definitions are reached.
+TEST_F(Sparc, WeakReferencesIntoDroppedLibrary)
+{
+  for (const char* name : {"sparc", "sparc64"})
+    {
+      const cross::Target& t = *cross::find(name);
+      NEED_RUN(t);
+      this->expect_weak_import_runs(
+	  t, {{"exec", cross::Link::dynamic, {"-fno-pic"}},
+	      {"pie", cross::Link::pie, {"-fPIE"}}});
+    }
+}
+
 } // End anonymous namespace.
