@@ -1972,7 +1972,8 @@ Layout::attach_allocated_section_to_segment(const Target* target,
       this->tls_segment_->add_output_section_to_nonload(os, seg_flags);
     }
 
-  if (os->is_relro() && options.relro())
+  // With -N code and data share one segment: no page to protect.
+  if (os->is_relro() && options.relro() && !options.omagic())
     {
       varn_assert(seg_flags == (elfcpp::PF_R | elfcpp::PF_W));
       if (this->relro_segment_ == NULL)
@@ -2862,6 +2863,7 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
     increase_relro = 0;
   const bool magic = options.nmagic() || options.omagic();
   Output_segment* last_load = NULL;
+  bool relro_padded = false;
 
   // A target that keeps code apart from its headers places the header
   // segment at file offset 0 after the code segments; those are given
@@ -2893,13 +2895,12 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  orig_addr = p->vaddr();
 	}
       // Read-only data kept apart from code start on a page of their
-      // own, -Ttext or not.
+      // own, -Ttext or not, also under -N.
       else if (options.user_set_Ttext()
-	       && (options.omagic()
-		   || (!writable
-		       && ((p->flags() & elfcpp::PF_X) != 0
-			   || (!target->isolate_execinstr()
-			       && !options.rosegment())))))
+	       && (options.omagic() || !writable)
+	       && ((p->flags() & elfcpp::PF_X) != 0
+		   || (!target->isolate_execinstr()
+		       && !options.rosegment())))
 	{
 	  are_set = true;
 	  orig_addr = addr;
@@ -2954,16 +2955,18 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  off = orig_off + ((addr - orig_addr) & (abi_pagesize - 1));
 	}
 
-      if (magic)
-	off = align_address(off, p->maximum_alignment());
-      else
-	{
-	  uint64_t a = std::max(p->maximum_alignment(), abi_pagesize);
-	  off_t old_off = off;
-	  off = (off & ~static_cast<off_t>(a - 1)) + (addr & (a - 1));
-	  if (off < old_off)
-	    off += a;
-	}
+      // The file offset is congruent to the address modulo the
+      // segment's alignment (and the page size unless -n or -N), so
+      // that aligned offsets give aligned addresses.
+      {
+	uint64_t a = std::max<uint64_t>(p->maximum_alignment(), 1);
+	if (!magic)
+	  a = std::max(a, abi_pagesize);
+	off_t old_off = off;
+	off = (off & ~static_cast<off_t>(a - 1)) + (addr & (a - 1));
+	if (off < old_off)
+	  off += a;
+      }
 
       unsigned int shndx_hold = *pshndx;
       bool has_relro = false;
@@ -3005,6 +3008,7 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 
       addr = new_addr;
       last_load = p;
+      relro_padded = relro_padded || has_relro;
     }
 
   if (offsets_before_header)
@@ -3049,7 +3053,7 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   for (Output_segment* p : this->segment_list_)
     if (p->type() != elfcpp::PT_LOAD)
       p->set_offset(p->type() == elfcpp::PT_GNU_RELRO ? increase_relro : 0,
-		    this->script_has_phdrs());
+		    this->script_has_phdrs(), relro_padded);
 
   if (this->tls_segment_ != NULL)
     this->tls_segment_->set_tls_offsets();

@@ -313,6 +313,9 @@ Output_segment::is_first_section_relro() const
 	    Output_data* p = pdl->front();
 	    if (p->is_section() && p->output_section()->is_relro())
 	      return true;
+	    // Sections before the thread-local ones are not relro.
+	    if (i < ORDER_TLS_DATA)
+	      return false;
 	    break;
 	  }
       }
@@ -423,6 +426,7 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
 
   // Move the start so that the relro part ends on a page boundary.
   if (parameters->options().relro()
+      && !parameters->options().omagic()
       && this->is_first_section_relro()
       && (!this->are_addresses_set_ || reset))
     {
@@ -737,7 +741,8 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 }
 
 void
-Output_segment::set_offset(unsigned int increase, bool placed_by_phdrs)
+Output_segment::set_offset(unsigned int increase, bool placed_by_phdrs,
+			   bool relro_padded)
 {
   varn_assert(this->type_ != elfcpp::PT_LOAD);
   varn_assert(!this->are_addresses_set_);
@@ -813,8 +818,29 @@ Output_segment::set_offset(unsigned int increase, bool placed_by_phdrs)
 	varn_error(_("PT_GNU_RELRO segment of the PHDRS clause ends at %#llx, "
 		     "not on a page boundary"),
 		   static_cast<unsigned long long>(segment_end));
-      else
-	varn_assert(segment_end == align_address(segment_end, page_align));
+      else if (segment_end != align_address(segment_end, page_align))
+	{
+	  // The layout could not end the area on a page boundary.  The
+	  // loader protects whole pages only: when the area begins its
+	  // load segment, the pages it fills are protected; otherwise
+	  // the first page may hold writable data, and nothing is.
+	  uint64_t protected_end = segment_end & ~(page_align - 1);
+	  if (relro_padded && protected_end > this->vaddr_)
+	    {
+	      this->memsz_ = protected_end - this->vaddr_;
+	      if (this->filesz_ > this->memsz_)
+		this->filesz_ = this->memsz_;
+	    }
+	  else
+	    {
+	      this->vaddr_ = 0;
+	      this->paddr_ = 0;
+	      this->memsz_ = 0;
+	      this->min_p_align_ = 0;
+	      this->offset_ = 0;
+	      this->filesz_ = 0;
+	    }
+	}
     }
 
   if (this->type_ == elfcpp::PT_TLS)

@@ -2270,8 +2270,11 @@ class Output_segment
 			uint64_t addr, unsigned int* increase_relro,
 			bool* has_relro, off_t* poff, unsigned int* pshndx);
 
+  // RELRO_PADDED: the relro area begins its load segment, which was
+  // placed to end it on a page boundary (a PT_GNU_RELRO segment only).
   void
-  set_offset(unsigned int increase, bool placed_by_phdrs = false);
+  set_offset(unsigned int increase, bool placed_by_phdrs = false,
+	     bool relro_padded = true);
 
   void
   set_tls_offsets();

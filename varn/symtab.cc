@@ -1878,6 +1878,10 @@ Symbol_table::gc_mark_symbol(Symbol* sym)
 void
 Symbol_table::gc_mark_undef_symbols(Layout* layout)
 {
+  // Without a target no input object was read: the names were not
+  // entered, and nothing defines them.
+  if (!parameters->target_valid())
+    return;
   const General_options& options = parameters->options();
   for (auto p = options.undefined_begin(); p != options.undefined_end();
        ++p)
