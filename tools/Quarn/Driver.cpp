@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -182,6 +183,41 @@ void GuardStandardStreams() {
   llvm::outs();
   llvm::errs();
   std::atexit(CheckStandardStreams);
+}
+
+void OutOfMemory() {
+  // Nothing here may allocate.
+  llvm::outs().flush();
+  static const char Msg[] = "quarn: out of memory\n";
+  if (::write(2, Msg, sizeof Msg - 1) < 0) {
+  }
+  llvm::sys::RunInterruptHandlers();
+  _exit(1);
+}
+
+static void OnBadAlloc(void *, const char *, bool) { OutOfMemory(); }
+
+void HandleOutOfMemory() {
+  std::set_new_handler(OutOfMemory);
+  llvm::install_bad_alloc_error_handler(OnBadAlloc);
+}
+
+static std::string OptionValue(const char *Name) {
+  auto &Opts = llvm::cl::getRegisteredOptions();
+  auto It = Opts.find(Name);
+  if (It == Opts.end())
+    return "";
+  return static_cast<llvm::cl::opt<std::string> *>(It->second)->getValue();
+}
+
+std::vector<std::string> CFGFileNames(const llvm::Module &M) {
+  const std::string Prefix = OptionValue("cfg-dot-filename-prefix");
+  const std::string Only = OptionValue("cfg-func-name");
+  std::vector<std::string> Names;
+  for (const llvm::Function &F : M)
+    if (!F.isDeclaration() && F.getName().contains(Only))
+      Names.push_back(Prefix + "." + F.getName().str() + ".dot");
+  return Names;
 }
 
 void SetCFGFilePrefix() {

@@ -7,6 +7,7 @@
 
 namespace llvm {
 class Function;
+class Module;
 }
 
 namespace quarn {
@@ -38,6 +39,17 @@ std::string PatternTreeDot(const QrnCtx &GCtx,
 // process ends, one line ("cannot write standard output: ...") and exit
 // status 1 instead of a crash report.
 void GuardStandardStreams();
+
+// Makes running out of memory end the run with "quarn: out of memory" and
+// status 1, removing the output files being written. Replaces LLVM's
+// handlers, which abort.
+void HandleOutOfMemory();
+
+// The same end, for an allocation failure that arrives as an exception.
+[[noreturn]] void OutOfMemory();
+
+// The dot files the CFG printers write for the functions of M.
+std::vector<std::string> CFGFileNames(const llvm::Module &M);
 
 // CFG dot files are named "cfg.<function>.dot" unless the command line
 // chose another prefix.

@@ -16,11 +16,14 @@
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/Signals.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 using namespace quarn;
 
@@ -33,8 +36,9 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
   OS.resetColor();
 }
 
-int main(int argc, char **argv) {
+static int Run(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
+  HandleOutOfMemory();
   GuardStandardStreams();
   RegisterAllPatterns();
   opt::HideOtherOptions();
@@ -105,7 +109,16 @@ int main(int argc, char **argv) {
   PM.add(llvm::createPrintModulePass(Out.os(), ""));
   if (!opt::NoVerify)
     PM.add(llvm::createVerifierPass(true));
+  // The CFG printers write their files in place: a run that fails while
+  // they write takes them with it, like the IR file.
+  std::vector<std::string> CFGFiles;
+  if (opt::DotCFG || opt::DotCFGOnly)
+    CFGFiles = CFGFileNames(*M);
+  for (const std::string &F : CFGFiles)
+    llvm::sys::RemoveFileOnSignal(F);
   PM.run(*M);
+  for (const std::string &F : CFGFiles)
+    llvm::sys::DontRemoveFileOnSignal(F);
   Out.os().close();
   if (Out.os().has_error()) {
     std::string Err = Out.os().error().message();
@@ -125,4 +138,12 @@ int main(int argc, char **argv) {
     llvm::errs() << "[PatternCount] " << E.first << ":"
                  << uint64_t(E.second->getProdCount()) << "\n";
   return 0;
+}
+
+int main(int argc, char **argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    OutOfMemory();
+  }
 }

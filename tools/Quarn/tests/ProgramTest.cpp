@@ -3,6 +3,22 @@
 
 namespace {
 
+// The address sanitizer's shadow memory leaves no room for an address-space
+// limit; clang tells of the sanitizer through __has_feature only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARN_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUARN_TEST_ASAN)
+#define QUARN_TEST_ASAN 1
+#endif
+#ifdef QUARN_TEST_ASAN
+const bool AddressSanitized = true;
+#else
+const bool AddressSanitized = false;
+#endif
+
 using quarn::test::QuarnProgram;
 using quarn::test::Result;
 
@@ -160,6 +176,71 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
   // Nothing of the closed standard output landed in the IR file.
   EXPECT_EQ(0u, file("Quarn.ll").find("; ModuleID = 'quarn-seed85-cost5.ll'\n"));
   EXPECT_EQ(std::string::npos, file("Quarn.ll").find("Generating"));
+}
+
+// Running out of memory at any point (generating, verifying, writing) ends
+// the run with one line and status 1, never with a crash report; no output
+// file is left, complete or partial, and an old one stays unless the new
+// one was begun. The limits close in on the smallest that suffices, so the
+// last failures come late in the run, whatever this build needs.
+TEST_F(QuarnProgram, OutOfMemory) {
+  if (AddressSanitized)
+    GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  const std::string Quarn = korvo::testing::bin_path("quarn");
+  const std::vector<std::string> Outputs = {"out.ll", "test.dot",
+                                            "cfg.quarn_main.dot", "cfg.main.dot"};
+  // Status 127 when the limit leaves no room to load the program.
+  auto RunWithin = [&](unsigned long KiB, bool Dots) {
+    for (const std::string &F : Outputs)
+      unlink((Dir + "/" + F).c_str());
+    korvo::testing::write_file(Dir + "/out.ll", "old");
+    std::vector<std::string> Args = {
+        "-c", "ulimit -v " + std::to_string(KiB) + " && exec \"$0\" \"$@\"",
+        Quarn, "-quarn-cost=50000", "-pattern=Branch", "-ll=out.ll"};
+    if (Dots) {
+      Args.push_back("-quarn-dot-pattern");
+      Args.push_back("-quarn-dot-cfg-only");
+    }
+    korvo::testing::run_options_t O;
+    O.cwd = Dir;
+    korvo::testing::run_result_t R =
+        korvo::testing::run_program("/bin/sh", Args, "", O);
+    SCOPED_TRACE(std::to_string(KiB) + " KiB" + (Dots ? " with dot files" : ""));
+    EXPECT_EQ(0, R.signal) << R.err;
+    if (R.status == 0) {
+      EXPECT_EQ(0u, file("out.ll").find("; ModuleID = 'quarn-seed85-cost50000.ll'"));
+      EXPECT_NE(std::string::npos, file("out.ll").find("declare i32 @scanf("));
+      for (const std::string &F : Outputs)
+        EXPECT_EQ(Dots || F == "out.ll", has(F)) << F;
+    } else if (R.status == 1) {
+      const std::string Msg = "quarn: out of memory\n";
+      EXPECT_TRUE(R.err.size() >= Msg.size() &&
+                  R.err.compare(R.err.size() - Msg.size(), Msg.size(), Msg) == 0)
+          << R.err;
+      if (!Dots)
+        EXPECT_EQ(Msg, R.err);
+      EXPECT_TRUE(!has("out.ll") || file("out.ll") == "old");
+      for (const std::string &F : Outputs)
+        if (F != "out.ll")
+          EXPECT_FALSE(has(F)) << F;
+    } else {
+      EXPECT_EQ(127, R.status) << R.err;
+    }
+    return R.status;
+  };
+  unsigned long Fails = 64 << 10, Suffices = 2 << 20;
+  ASSERT_EQ(0, RunWithin(Suffices, false));
+  bool RanOut = false;
+  while (Suffices - Fails > 512) {
+    const unsigned long Mid = Fails + (Suffices - Fails) / 2;
+    const int Status = RunWithin(Mid, false);
+    (Status == 0 ? Suffices : Fails) = Mid;
+    RanOut |= Status == 1;
+  }
+  EXPECT_TRUE(RanOut);
+  // The dot files need more: they go as well.
+  for (unsigned long KiB : {Fails, Suffices})
+    RunWithin(KiB, true);
 }
 
 } // namespace
