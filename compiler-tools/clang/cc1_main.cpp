@@ -40,6 +40,24 @@ void LLVMErrorHandler(void *UserData, const char *Message,
   std::exit(GenCrashDiag ? 70 : 1);
 }
 
+// The compiler's output file, or empty when the invocation writes further
+// files, which a failed write may have been to.
+std::string soleOutput(CompilerInstance &Clang) {
+  const DependencyOutputOptions &Dep = Clang.getDependencyOutputOpts();
+  const CodeGenOptions &CG = Clang.getCodeGenOpts();
+  const DiagnosticOptions &Diag = Clang.getDiagnosticOpts();
+  const FrontendOptions &FE = Clang.getFrontendOpts();
+  for (const std::string *Side :
+       {&Dep.OutputFile, &Dep.HeaderIncludeOutputFile, &Dep.DOTOutputFile,
+        &CG.SplitDwarfOutput, &CG.CoverageNotesFile, &CG.ThinLinkBitcodeFile,
+        &CG.OptRecordFile, &CG.StackUsageOutput, &CG.DIBugsReportFilePath,
+        &Diag.DiagnosticLogFile, &Diag.DiagnosticSerializationFile,
+        &FE.StatsFile})
+    if (!Side->empty())
+      return "";
+  return FE.OutputFile;
+}
+
 } // namespace
 
 int cc1_main(ArrayRef<const char *> Argv, const char *Argv0, void *MainAddr) {
@@ -65,9 +83,7 @@ int cc1_main(ArrayRef<const char *> Argv, const char *Argv0, void *MainAddr) {
   if (!Clang->hasDiagnostics())
     return 1;
 
-  // Split debug information goes to a second object.
-  if (Clang->getCodeGenOpts().SplitDwarfOutput.empty())
-    OutputName = Clang->getFrontendOpts().OutputFile;
+  OutputName = soleOutput(*Clang);
   install_fatal_error_handler(LLVMErrorHandler, &Clang->getDiagnostics());
   DiagsBuffer->FlushDiagnostics(Clang->getDiagnostics());
   if (!Success) {
