@@ -600,6 +600,9 @@ Layout::init_fixed_output_section(const char* name,
     varn_fallback(_("section %s appears twice in the previous output; "
 		    "relink with --incremental-full"), name);
   os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
+  // The entry size of the unchanged inputs, which are not read again.
+  if (shdr.get_sh_entsize() != 0)
+    os->set_entsize(shdr.get_sh_entsize());
   if (sh_type != elfcpp::SHT_NOBITS)
     this->free_list_.remove(sh_offset, sh_offset + sh_size);
   // What closes the section stays where the full link put it.

@@ -194,8 +194,17 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 	      Output_section* os = this->output_sections()[shndx];
 	      st_shndx = shndx;
 	      value = gsym.get_st_value() - this->section_offsets()[shndx];
-	      if (gsym.get_st_type() != elfcpp::STT_TLS)
-		value -= os->address();
+	      // A thread-local value counts from the thread-local block,
+	      // which .tbss does not start.
+	      Address from = os->address();
+	      if (gsym.get_st_type() == elfcpp::STT_TLS)
+		{
+		  const uint64_t tls = this->ibase_->tls_segment_address();
+		  if (tls == 0 || from < tls)
+		    incremental_base_cannot_carry_over();
+		  from -= tls;
+		}
+	      value -= from;
 	    }
 	  ++this->defined_count_;
 	}

@@ -713,6 +713,30 @@ class Sized_incremental_binary : public Incremental_binary
     return false;
   }
 
+  // The address of the base's thread-local block (its PT_TLS segment),
+  // 0 when it has none.
+  uint64_t
+  tls_segment_address() const
+  {
+    typedef elfcpp::Elf_sizes<size> Sizes;
+    elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
+    const uint64_t phoff = ehdr.get_e_phoff();
+    const uint64_t phnum = ehdr.get_e_phnum();
+    if (phoff > this->image_size_
+	|| phnum > (this->image_size_ - phoff) / Sizes::phdr_size)
+      return 0;
+    for (uint64_t i = 0; i < phnum; ++i)
+      {
+	// p_vaddr follows p_type and p_flags in the 64-bit layout, p_type
+	// and p_offset in the 32-bit one.
+	const unsigned char* ph = this->image_ + phoff + i * Sizes::phdr_size;
+	if (elfcpp::Swap<32, big_endian>::readval(ph) == elfcpp::PT_TLS)
+	  return elfcpp::Swap<size, big_endian>::readval(ph + (size == 64
+							       ? 16 : 8));
+      }
+    return 0;
+  }
+
   // Rebuilds the back end's GOT and PLT at the base's sizes with the
   // entries that are still used at their old indexes.
   void

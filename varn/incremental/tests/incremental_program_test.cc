@@ -19,6 +19,9 @@
 #include "link_helpers.h"
 #include "program_fixture.h"
 
+extern "C" void* sha1_buffer(const char* buffer, size_t len,
+			     void* resblock);
+
 namespace
 {
 
@@ -65,8 +68,9 @@ class Incremental_program_test : public varn_test::Varn_program_test
     ASSERT_EQ(0, r.status) << file << "\n" << r.err;
   }
 
-  // Links ARGS (objects and driver options) into OUT through g++ with
-  // the incremental option MODE, or none when MODE is empty.
+  // Links ARGS (objects and driver options) into OUT through the driver
+  // (g++ unless set) with the incremental option MODE, or none when MODE
+  // is empty.
   Result
   link(const std::string& mode, const std::vector<std::string>& args,
        const std::string& out = "prog")
@@ -78,7 +82,7 @@ class Incremental_program_test : public varn_test::Varn_program_test
     a.insert(a.end(), args.begin(), args.end());
     korvo::testing::run_options_t o;
     o.cwd = this->dir_.path();
-    Result r = korvo::testing::run_program("/usr/bin/g++", a, "", o);
+    Result r = korvo::testing::run_program(this->driver_, a, "", o);
     EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
     return r;
   }
@@ -110,6 +114,8 @@ class Incremental_program_test : public varn_test::Varn_program_test
     EXPECT_EQ(want.status, got.status);
     EXPECT_EQ(want.out, got.out);
   }
+
+  std::string driver_ = "/usr/bin/g++";
 };
 
 bool
@@ -682,6 +688,160 @@ TEST_F(Incremental_program_test, EditCompileLinkLoop)
   EXPECT_NE(std::string::npos, last.find("caught too big")) << last;
   EXPECT_NE(std::string::npos, last.find("regexec 0 3 4")) << last;
   EXPECT_NE(std::string::npos, last.find("extra 205")) << last;
+}
+
+// The build ID in the note of the output PATH and the file with the ID
+// bytes zero.
+std::string
+build_id_of(const std::string& path, std::string* zeroed)
+{
+  varn_test::Host_image img(path);
+  const varn_test::Host_section& note = img.sections[".note.gnu.build-id"];
+  // The note's header and "GNU" take 16 bytes; SHA-1 gives 20.
+  EXPECT_EQ(36U, note.size);
+  *zeroed = img.data;
+  if (note.size != 36)
+    return "";
+  zeroed->replace(note.offset + 16, 20, 20, '\0');
+  return img.data.substr(note.offset + 16, 20);
+}
+
+// The edit-compile-link loop of a C program that the C driver links with
+// its start files, once exporting its symbols (-E) and once static (the
+// C library in a group with libgcc and libgcc_eh): each edit adds data
+// the way the table says, and the program runs like the full link of the
+// same objects.  Updates without a change give the same file, whose build
+// ID is the SHA-1 of the file with the ID zero, as a full link's is.
+TEST_F(Incremental_program_test, CEditLoopOfExportingAndStaticPrograms)
+{
+  this->driver_ = "/usr/bin/gcc";
+  const std::vector<std::string> flags = {"-O1", "-fno-pie"};
+  const std::map<std::string, std::string> sources = {
+    {"main.c",
+     "#include <stdio.h>\n"
+     "int calc(int); int counter_value(void); int tls_value(void);\n"
+     "int tagged_value(void);\n"
+     "int main(void)\n"
+     "{\n"
+     "  printf(\"calc %d counter %d\\n\", calc(4), counter_value());\n"
+     "  printf(\"tls %d tagged %d\\n\", tls_value(), tagged_value());\n"
+     "  return 0;\n"
+     "}\n"},
+    {"calc.c",
+     "__attribute__((noinline)) int helper(int x) { return x + 1; }\n"
+     "int calc(int x) { return helper(x) * 3; }\n"},
+    {"text.c",
+     "int counter = 5;\n"
+     "int reads;\n"
+     "int counter_value(void) { return counter + reads++; }\n"},
+    {"tls.c",
+     "__thread int depth = 1;\n"
+     "int tls_value(void) { return depth; }\n"},
+    {"tag.c", "int tagged_value(void) { return 0; }\n"},
+  };
+  const struct
+  {
+    const char* kind;
+    const char* file;
+    const char* source;
+    Outcome exporting, static_link;
+  } edits[] = {
+    {"function body", "calc.c",
+     "__attribute__((noinline)) int helper(int x) { return x + 2; }\n"
+     "int calc(int x) { return helper(x) * 3; }\n", IN_PLACE, IN_PLACE},
+    {"global variable with initializer", "text.c",
+     "int counter = 5;\n"
+     "int reads;\n"
+     "int bonus = 2;\n"
+     "int counter_value(void) { return counter + reads++ + bonus; }\n",
+     IN_PLACE, IN_PLACE},
+    {"counter in an existing file", "text.c",
+     "int counter = 5;\n"
+     "int reads;\n"
+     "int bonus = 2;\n"
+     "int calls;\n"
+     "int counter_value(void)"
+     " { return counter + reads++ + bonus + ++calls; }\n",
+     IN_PLACE, IN_PLACE},
+    {"thread-local variable", "tls.c",
+     "__thread int depth = 1;\n"
+     "__thread int extra_depth = 5;\n"
+     "int tls_value(void) { return depth + extra_depth; }\n",
+     IN_PLACE, IN_PLACE},
+    // Only the static program's base has .tbss (the C library's): a new
+    // one would move the thread-local data of the others.
+    {"zero thread-local variable", "tls.c",
+     "__thread int depth = 1;\n"
+     "__thread int extra_depth = 5;\n"
+     "__thread int scratch;\n"
+     "int tls_value(void) { return depth + extra_depth + (scratch += 3); }\n",
+     REFUSED, IN_PLACE},
+    // Its offset is the one the base gave it.
+    {"thread-local variable of another file", "calc.c",
+     "extern __thread int scratch;\n"
+     "__attribute__((noinline)) int helper(int x) { return x + 2; }\n"
+     "int calc(int x) { scratch += 100; return helper(x) * 3 + scratch; }\n",
+     IN_PLACE, IN_PLACE},
+    {"variable in a new section", "tag.c",
+     "int tagged __attribute__((section(\".data.tagged\"))) = 9;\n"
+     "int tagged_value(void) { return tagged; }\n", IN_PLACE, IN_PLACE},
+  };
+  for (const bool exporting : {true, false})
+    {
+      SCOPED_TRACE(exporting ? "-E" : "-static");
+      for (const auto& f : sources)
+	this->compile(f.first, f.second, flags);
+      std::vector<std::string> args = {"-Wl,--build-id",
+				       "-Wl,--incremental-patch=100"};
+      if (exporting)
+	args.insert(args.end(), {"-no-pie", "-rdynamic", "-shared-libgcc"});
+      else
+	args.push_back("-static");
+      args.insert(args.end(), {"main.o", "calc.o", "text.o", "tls.o",
+			       "tag.o"});
+      Result r = this->link("--incremental-full", args);
+      ASSERT_EQ(0, r.status) << r.err;
+      this->expect_full_link_runs_alike(args);
+      std::string last = this->run().out;
+
+      std::string table;
+      for (const auto& e : edits)
+	{
+	  SCOPED_TRACE(e.kind);
+	  this->compile(e.file, e.source, flags);
+	  r = this->link("--incremental", args);
+	  const Outcome got = outcome(r);
+	  const Outcome want = exporting ? e.exporting : e.static_link;
+	  table += std::string(e.kind) + ": " + outcome_names[got] + "\n";
+	  EXPECT_EQ(want, got) << r.err;
+	  if (got == REFUSED)
+	    {
+	      EXPECT_EQ(last, this->run().out);
+	      r = this->link("--incremental-full", args);
+	      ASSERT_EQ(0, r.status) << r.err;
+	    }
+	  this->expect_full_link_runs_alike(args);
+	  const std::string out = this->run().out;
+	  EXPECT_NE(last, out);
+	  last = out;
+	}
+      std::printf("%s:\n%s", exporting ? "-E" : "-static", table.c_str());
+      EXPECT_EQ("calc 118 counter 8\ntls 109 tagged 9\n", last);
+
+      // Two updates without a change.
+      r = this->link("--incremental", args);
+      EXPECT_EQ(IN_PLACE, outcome(r)) << r.err;
+      const std::string first = korvo::testing::read_file(this->path("prog"));
+      r = this->link("--incremental", args);
+      EXPECT_EQ(IN_PLACE, outcome(r)) << r.err;
+      EXPECT_TRUE(first == korvo::testing::read_file(this->path("prog")));
+      std::string zeroed;
+      const std::string id = build_id_of(this->path("prog"), &zeroed);
+      unsigned char digest[20];
+      sha1_buffer(zeroed.data(), zeroed.size(), digest);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 20), id);
+      EXPECT_EQ(last, this->run().out);
+    }
 }
 
 }  // End anonymous namespace.
