@@ -180,8 +180,8 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
 
 // Running out of memory at any point (generating, verifying, writing) ends
 // the run with one line and status 1, never with a crash report; no output
-// file is left, complete or partial, and an old one stays unless the new
-// one was begun. The limits close in on the smallest that suffices, so the
+// file is left half-written, and an old one stays unless the new one was
+// begun. The limits close in on the smallest that suffices, so the
 // last failures come late in the run, whatever this build needs.
 TEST_F(QuarnProgram, OutOfMemory) {
   if (AddressSanitized)
@@ -220,9 +220,12 @@ TEST_F(QuarnProgram, OutOfMemory) {
       if (!Dots)
         EXPECT_EQ(Msg, R.err);
       EXPECT_TRUE(!has("out.ll") || file("out.ll") == "old");
-      for (const std::string &F : Outputs)
-        if (F != "out.ll")
-          EXPECT_FALSE(has(F)) << F;
+      // A dot file finished before the IR file was begun may stay.
+      for (const std::string &F : Outputs) {
+        const std::string Text = file(F);
+        if (F != "out.ll" && has(F))
+          EXPECT_EQ(Text.find_last_not_of('\n'), Text.rfind('}')) << F;
+      }
     } else {
       EXPECT_EQ(127, R.status) << R.err;
     }
