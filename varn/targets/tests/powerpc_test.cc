@@ -964,8 +964,8 @@ TEST_F(Powerpc, RelaxationBound)
 
 // Weak references into a library given under --as-needed that nothing
 // else needs read 0 in position-dependent code, in large-model PIC code
-// of an executable and in a PIE; kept or needed, the library's
-// definitions are reached.
+// of an executable and in a PIE, also on both 64-bit userlands; kept or
+// needed, the library's definitions are reached.
 TEST_F(Powerpc, WeakReferencesIntoDroppedLibrary)
 {
   NEED_RUN(ppc());
@@ -973,6 +973,14 @@ TEST_F(Powerpc, WeakReferencesIntoDroppedLibrary)
       ppc(), {{"exec", cross::Link::dynamic, {"-fno-pic"}},
 	      {"pic", cross::Link::dynamic, {"-fPIC"}},
 	      {"pie", cross::Link::pie, {"-fpie"}}});
+  for (const char* name : {"ppc64", "ppc64el"})
+    {
+      const cross::Target& t = *cross::find(name);
+      NEED_RUN(t);
+      this->expect_weak_import_runs(
+	  t, {{"exec", cross::Link::dynamic, {"-fno-pic"}},
+	      {"pie", cross::Link::pie, {"-fPIE"}}});
+    }
 }
 
 } // End anonymous namespace.
