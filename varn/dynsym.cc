@@ -15,6 +15,7 @@
 
 #include "dynamic.h"
 #include "dynobj.h"
+#include "layout.h"
 #include "elfcpp.h"
 #include "options.h"
 #include "output.h"
@@ -28,6 +29,20 @@ namespace varn
 
 namespace
 {
+
+// The allocated output section that holds ADDR, or null.
+const Output_section*
+section_at(const Layout* layout, uint64_t addr)
+{
+  for (const Output_section* os : layout->section_list())
+    if ((os->flags() & elfcpp::SHF_ALLOC) != 0
+	&& (os->flags() & elfcpp::SHF_TLS) == 0
+	&& os->is_address_valid()
+	&& addr >= os->address()
+	&& addr - os->address() < os->data_size())
+      return os;
+  return NULL;
+}
 
 bool
 is_from_shared_object(const Symbol* sym)
@@ -300,25 +315,26 @@ Symbol_table::set_dynsym_indexes(unsigned int index,
 void
 Symbol_table::write_dynamic_globals(const Stringpool* dynpool,
 				    Output_symtab_xindex* dynsym_xindex,
+				    const Layout* layout,
 				    Output_file* of) const
 {
   switch (parameters->size_and_endianness())
     {
     case Parameters::TARGET_32_LITTLE:
       this->sized_write_dynamic_globals<32, false>(dynpool, dynsym_xindex,
-						   of);
+						   layout, of);
       break;
     case Parameters::TARGET_32_BIG:
       this->sized_write_dynamic_globals<32, true>(dynpool, dynsym_xindex,
-						  of);
+						   layout, of);
       break;
     case Parameters::TARGET_64_LITTLE:
       this->sized_write_dynamic_globals<64, false>(dynpool, dynsym_xindex,
-						   of);
+						   layout, of);
       break;
     case Parameters::TARGET_64_BIG:
       this->sized_write_dynamic_globals<64, true>(dynpool, dynsym_xindex,
-						  of);
+						   layout, of);
       break;
     default:
       varn_unreachable();
@@ -329,6 +345,7 @@ template<int size, bool big_endian>
 void
 Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 					  Output_symtab_xindex* dynsym_xindex,
+					  const Layout* layout,
 					  Output_file* of) const
 {
   const int sym_size = elfcpp::Elf_sizes<size>::sym_size;
@@ -349,6 +366,7 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 
       typename elfcpp::Elf_types<size>::Elf_Addr value = sym->value();
       elfcpp::STB binding = sym->binding();
+      bool at_plt = false;
       if (binding == elfcpp::STB_GNU_UNIQUE
 	  && !parameters->options().gnu_unique())
 	binding = elfcpp::STB_GLOBAL;
@@ -386,6 +404,16 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 		this->follow_folded_section(&relobj, &in_shndx);
 		Output_section* os = relobj->output_section(in_shndx);
 		shndx = os == NULL ? elfcpp::SHN_UNDEF : os->out_shndx();
+		// A program's own IFUNC whose address is its PLT entry is a
+		// function there for the other modules too.
+		if (sym->needs_dynsym_value() && shndx != elfcpp::SHN_UNDEF)
+		  {
+		    value = parameters->target().dynsym_value(sym);
+		    const Output_section* plt = section_at(layout, value);
+		    if (plt != NULL)
+		      shndx = plt->out_shndx();
+		    at_plt = true;
+		  }
 	      }
 	  }
 	  break;
@@ -424,6 +452,10 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 			      * sym_size));
       this->sized_write_symbol<size, big_endian>(sym, value, shndx, binding,
 						 dynpool, pd);
+      if (at_plt)
+	elfcpp::Sym_write<size, big_endian>(pd).put_st_info(
+	    sym->is_forced_local() ? elfcpp::STB_LOCAL : binding,
+	    elfcpp::STT_FUNC);
     }
 
   of->write_output_view(this->dynamic_offset_, dynsym_size, dynamic_view);

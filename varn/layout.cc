@@ -3220,7 +3220,8 @@ Write_symbols_task::run(Workqueue*)
 {
   this->symtab_->write_globals(this->sympool_, this->dynpool_,
 			       this->layout_->symtab_xindex(),
-			       this->layout_->dynsym_xindex(), this->of_);
+			       this->layout_->dynsym_xindex(), this->layout_,
+			       this->of_);
 }
 
 void

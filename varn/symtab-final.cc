@@ -314,10 +314,10 @@ Symbol_table::write_globals(const Stringpool* sympool,
 			    const Stringpool* dynpool,
 			    Output_symtab_xindex* symtab_xindex,
 			    Output_symtab_xindex* dynsym_xindex,
-			    Output_file* of) const
+			    const Layout* layout, Output_file* of) const
 {
   this->report_shlib_undefined();
-  this->write_dynamic_globals(dynpool, dynsym_xindex, of);
+  this->write_dynamic_globals(dynpool, dynsym_xindex, layout, of);
 
   switch (parameters->size_and_endianness())
     {

@@ -331,8 +331,11 @@ Symbol::set_undef_binding(elfcpp::STB binding)
 void
 Symbol::set_needs_dynsym_value()
 {
+  // A shared object's symbol, or an IFUNC a program defines whose
+  // address is its PLT entry.
   varn_assert(this->source_ == FROM_OBJECT
-	      && this->u_.from_object.object->is_dynamic());
+	      && (this->u_.from_object.object->is_dynamic()
+		  || this->type_ == elfcpp::STT_GNU_IFUNC));
   this->needs_dynsym_value_ = true;
 }
 

@@ -809,7 +809,7 @@ class Symbol_table
   write_globals(const Stringpool* sympool, const Stringpool* dynpool,
 		Output_symtab_xindex* symtab_xindex,
 		Output_symtab_xindex* dynsym_xindex,
-		Output_file* of) const;
+		const Layout* layout, Output_file* of) const;
 
   // Chooses and numbers the global dynamic symbols from INDEX on, those
   // written as local first (their count in *PLOCAL_COUNT).
@@ -830,13 +830,13 @@ class Symbol_table
   void
   write_dynamic_globals(const Stringpool* dynpool,
 			Output_symtab_xindex* dynsym_xindex,
-			Output_file* of) const;
+			const Layout* layout, Output_file* of) const;
 
   template<int size, bool big_endian>
   void
   sized_write_dynamic_globals(const Stringpool* dynpool,
 			      Output_symtab_xindex* dynsym_xindex,
-			      Output_file* of) const;
+			      const Layout* layout, Output_file* of) const;
 
   void
   write_section_symbol(const Output_section* os,

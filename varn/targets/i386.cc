@@ -1018,6 +1018,16 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type)
       && !gsym->has_plt_offset())
     target->make_plt_entry(symtab, layout, gsym);
+  // A reference that takes the address of a program's own IFUNC makes
+  // its PLT entry its address: the other modules see that one too.
+  // (Position-dependent code calls with R_386_PC32.) The entries of a
+  // position-independent program reach the GOT through %ebx, so they
+  // are no address for another module.
+  if (is_ifunc && !parameters->options().output_is_position_independent()
+      && !gsym->is_from_dynobj()
+      && (get_reference_flags(r_type) == Symbol::ABSOLUTE_REF
+	  || r_type == elfcpp::R_386_GOTOFF))
+    gsym->set_needs_dynsym_value();
 
   if (is_unexpected(r_type))
     {

@@ -430,7 +430,9 @@ class Target_x86 : public Sized_target<size, false>
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
+    varn_assert(gsym->has_plt_offset()
+		&& (gsym->is_from_dynobj()
+		    || gsym->type() == elfcpp::STT_GNU_IFUNC));
     return this->plt_->address_for_global(gsym);
   }
 

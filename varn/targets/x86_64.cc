@@ -915,6 +915,13 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
     target->make_plt_entry(symtab, layout, gsym);
 
   const bool shared = parameters->options().shared();
+  // A reference that takes the address of a program's own IFUNC makes
+  // its PLT entry its address: the other modules see that one too.
+  const int ref_flags = get_reference_flags(r_type);
+  if (is_ifunc && !shared && !gsym->is_from_dynobj()
+      && (ref_flags == Symbol::ABSOLUTE_REF
+	  || ref_flags == Symbol::RELATIVE_REF))
+    gsym->set_needs_dynsym_value();
   const bool pic = parameters->options().output_is_position_independent();
   // The initial-exec GOT entry of a thread-local symbol.
   auto offset_entry = [&]()

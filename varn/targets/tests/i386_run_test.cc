@@ -13,6 +13,7 @@
 
 #include "exception_sources.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "korvo-run.h"
 #include "libc_script.h"
 #include "weak_imports.h"
@@ -1053,6 +1054,59 @@ TEST_F(I386_libc, IfuncAddressIsOneEverywhere)
       Result run = this->emulate("t");
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_EQ("1 1 126\n", run.out);
+    }
+}
+
+// A position-dependent program that takes the address of its own IFUNC
+// and exports it (by -E, or because a shared library it links refers to
+// it) gives every module its PLT entry; one that only calls it
+// (R_386_PC32 in plain code, R_386_PLT32 in a PIE) exports the IFUNC as
+// it is. A PIE's PLT entries need its GOT in %ebx: the IFUNC it exports
+// stays one as well.
+TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const std::string lib = this->cc32("ifunc-lib.c", varn_test::ifunc_lib_c,
+				     {"-fPIC"});
+  Result r = this->link("libaddr.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* kind : {"exec", "pie"})
+    {
+      const std::string k = kind;
+      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
+      const struct
+      {
+	const char* name;
+	const char* source;
+	const char* define;
+	const char* extra;
+	bool at_plt;
+	const char* out;
+      } cases[] = {
+	{"exported", varn_test::ifunc_address_c, "-DNO_LIB", "-E", true,
+	 "1 1 126 44\n"},
+	{"library", varn_test::ifunc_address_c, "-DWITH_LIB", "libaddr.so",
+	 true, "1 1 126 44\n"},
+	{"calls", varn_test::ifunc_calls_c, "-DNO_LIB", "-E", false,
+	 "41 42\n"},
+      };
+      for (const auto& c : cases)
+	{
+	  const std::string n = std::string(c.name) + "-" + k;
+	  SCOPED_TRACE(n);
+	  const std::string obj = this->cc32(n + ".c", c.source,
+					     {code, c.define});
+	  r = this->link(n, kind, {obj, c.extra});
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img(this->dir_.file(n));
+	  varn_test::expect_dynamic_f(img, c.at_plt && k == "exec", 42);
+	  if (k == "pie" && c.at_plt)
+	    continue;
+	  Result run = this->emulate_with_libs(n);
+	  EXPECT_EQ(0, run.status) << run.err;
+	  EXPECT_EQ(c.out, run.out);
+	}
     }
 }
 

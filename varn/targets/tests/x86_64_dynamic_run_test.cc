@@ -11,6 +11,7 @@
 
 #include "exception_sources.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "korvo-run.h"
 #include "weak_imports.h"
 
@@ -684,6 +685,56 @@ TEST_F(X86_64_dynamic_run, IfuncAddressIsOneEverywhere)
 	  this->dir_.file("ifaddr-" + k), {});
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_EQ("1 1 1 126\n", run.out);
+    }
+}
+
+// A program that takes the address of its own IFUNC and exports it (by
+// -E, or because a shared library it links refers to it) gives every
+// module its PLT entry: the pointer it keeps, dlsym's answer and the
+// library's reference are one, plain and position-independent. A
+// program that only calls it exports the IFUNC as it is.
+TEST_F(X86_64_dynamic_run, ExportedIfuncAddressIsOneEverywhere)
+{
+  const std::string lib = this->cc("ifunc-lib.c", varn_test::ifunc_lib_c,
+				   {"-fPIC"});
+  Result r = this->run({"-shared", "-o", "libaddr.so", lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::vector<std::string> with_lib = {"libaddr.so", "-rpath",
+					     this->dir_.path()};
+  for (const char* kind : {"dynamic", "pie"})
+    {
+      const std::string k = kind;
+      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
+      const struct
+      {
+	const char* name;
+	const char* source;
+	const char* define;
+	std::vector<std::string> extra;
+	bool at_plt;
+	const char* out;
+      } cases[] = {
+	{"exported", varn_test::ifunc_address_c, "-DNO_LIB", {"-E"}, true,
+	 "1 1 126 44\n"},
+	{"library", varn_test::ifunc_address_c, "-DWITH_LIB", with_lib, true,
+	 "1 1 126 44\n"},
+	{"calls", varn_test::ifunc_calls_c, "-DNO_LIB", {"-E"}, false,
+	 "41 42\n"},
+      };
+      for (const auto& c : cases)
+	{
+	  const std::string n = std::string(c.name) + "-" + k;
+	  SCOPED_TRACE(n);
+	  const std::string obj = this->cc(n + ".c", c.source,
+					   {code, c.define});
+	  r = this->link(n, obj, kind, false, c.extra);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img(this->dir_.file(n));
+	  varn_test::expect_dynamic_f(img, c.at_plt, 37);
+	  Result run = korvo::testing::run_program(this->dir_.file(n), {});
+	  EXPECT_EQ(0, run.status) << run.err;
+	  EXPECT_EQ(c.out, run.out);
+	}
     }
 }
 
