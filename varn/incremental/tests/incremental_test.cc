@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -667,6 +668,80 @@ TEST_F(Incremental_test, GotAndPltOwnersOfADynamicProgram)
   EXPECT_EQ(out.symbols["puts"], gp.get_plt_desc(0));
   EXPECT_EQ(8U + ((got_count + 3) & ~3U) + 8U * got_count + 4U,
 	    out.by_name[".gnu_incremental_got_plt"].second.sh_size);
+}
+
+// x32 keeps 8-byte GOT words under 4-byte addresses: the record numbers
+// them as the back end does, for a program with undefined references
+// linked anyway and for a shared library, which an update then patches
+// in place.
+TEST_F(Incremental_test, X32RecordCountsEightByteGotWords)
+{
+  const std::vector<std::string> x32 = {"-O1", "-mx32", "-fPIC"};
+  this->object("x", "extern int ext;\n"
+	       "extern int efun(int);\n"
+	       "__thread int tv = 2;\n"
+	       "int g = 3;\n"
+	       "int get(void) { return g + ext + tv; }\n"
+	       "int call(void) { return get() + efun(1); }\n", x32);
+  this->object("y", "int ext = 4; int efun(int x) { return x + 1; }\n",
+	       x32);
+  Result r = this->run({"--incremental-full", "--noinhibit-exec", "-o",
+			"prog", "x.o"});
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("undefined reference to 'ext'"))
+    << r.err;
+
+  // Every GOT word of the record is one of the output's, and the words
+  // of the symbols name them.
+  auto check_record = [&](const std::string& out, bool shared) {
+    SCOPED_TRACE(out);
+    const std::string image = korvo::testing::read_file(this->path(out));
+    std::unique_ptr<Incremental_binary> base = read_base(image);
+    auto* b = dynamic_cast<Sized_incremental_binary<32, false>*>(base.get());
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(b->has_incremental_info());
+    varn_test::Host_image img(this->path(out));
+    ASSERT_FALSE(img.is64);
+    const varn_test::Host_section& symtab = img.sections[".symtab"];
+    const uint64_t names = img.sections[".strtab"].offset;
+    auto symbol_name = [&](unsigned int ndx) -> std::string {
+      if (ndx == 0 || ndx >= symtab.size / 16)
+	return "";
+      return img.data.c_str() + names + img.get(symtab.offset + 16 * ndx, 4);
+    };
+    const auto& gp = b->got_plt_reader();
+    const unsigned int got_count = gp.get_got_entry_count();
+    EXPECT_EQ(img.sections[".got"].size / 8, got_count);
+    std::set<std::string> owners;
+    for (unsigned int i = 0; i < got_count; ++i)
+      if (gp.get_got_type(i) != 0xff && (gp.get_got_type(i) & 0x80) == 0)
+	owners.insert(symbol_name(gp.get_got_symndx(i)));
+    EXPECT_TRUE(owners.count("ext")) << out;
+    // A program's own thread-local variable takes no GOT word.
+    EXPECT_EQ(shared, owners.count("tv") == 1) << out;
+  };
+  check_record("prog", false);
+
+  const std::vector<std::string> lib = {"-shared", "-o", "libx.so", "x.o",
+					"y.o"};
+  std::vector<std::string> args = lib;
+  args.insert(args.begin(), "--incremental-full");
+  r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  check_record("libx.so", true);
+  const uint64_t got_size
+    = varn_test::Host_image(this->path("libx.so")).sections[".got"].size;
+  this->object("y", "int ext = 4; int efun(int x) { return x + 2; }\n",
+	       x32);
+  args = lib;
+  args.insert(args.begin(), "--incremental");
+  r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("linking with --incremental-full"))
+    << r.err;
+  check_record("libx.so", true);
+  EXPECT_EQ(got_size, varn_test::Host_image(this->path("libx.so"))
+	    .sections[".got"].size);
 }
 
 // Korvo has no GOT and PLT counts to record: the link warns and is an
