@@ -406,7 +406,8 @@ Symbol_table::sized_write_dynamic_globals(const Stringpool* dynpool,
 		shndx = os == NULL ? elfcpp::SHN_UNDEF : os->out_shndx();
 		// A program's own IFUNC whose address is its PLT entry is a
 		// function there for the other modules too.
-		if (sym->needs_dynsym_value() && shndx != elfcpp::SHN_UNDEF)
+		if (sym->needs_dynsym_value() && sym->has_plt_offset()
+		    && shndx != elfcpp::SHN_UNDEF)
 		  {
 		    value = parameters->target().dynsym_value(sym);
 		    const Output_section* plt = section_at(layout, value);
