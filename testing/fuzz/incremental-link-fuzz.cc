@@ -367,7 +367,7 @@ namespace
           layout->write_data(symtab, out);
           symtab->write_globals(layout->sympool(), layout->dynpool(),
                                 layout->symtab_xindex(),
-                                layout->dynsym_xindex(), out);
+                                layout->dynsym_xindex(), layout, out);
           for (varn::Relobj *r : relobjs)
             {
               varn::Task_lock_obj<varn::Object> tlo(&task, r);

@@ -158,7 +158,7 @@ namespace varn_fuzz
         layout->write_data(symtab, &of);
         symtab->write_globals(layout->sympool(), layout->dynpool(),
                               layout->symtab_xindex(),
-                              layout->dynsym_xindex(), &of);
+                              layout->dynsym_xindex(), layout, &of);
         {
           varn::Task_lock_obj<varn::Object> tlo(&task, obj);
           relobj->relocate(symtab, layout, &of);
