@@ -4289,11 +4289,14 @@ Target_arm<big_endian>::Scan::global(
     case R_ARM_ABS32_NOI:
       {
 	// An absolute reference to a function of another module takes
-	// its PLT entry.
+	// its PLT entry; so does one to a library's IFUNC, which is a
+	// function to the program.
 	if (!(gsym->is_undefined() && !options.shared())
 	    && !is_static
 	    && (gsym->type() == elfcpp::STT_FUNC
-		|| gsym->type() == elfcpp::STT_ARM_TFUNC)
+		|| gsym->type() == elfcpp::STT_ARM_TFUNC
+		|| (gsym->type() == elfcpp::STT_GNU_IFUNC
+		    && gsym->is_from_dynobj()))
 	    && (gsym->is_from_dynobj() || gsym->is_undefined()
 		|| gsym->is_preemptible()))
 	  {

@@ -1092,6 +1092,49 @@ TEST_F(Arm, IfuncProgramsRun)
 		     "reference to local IFUNC symbol", "local");
 }
 
+// A shared library's IFUNC whose address a program without PIC takes is
+// a function of another module to the program: its PLT entry is the one
+// address, which the library sees too.
+TEST_F(Arm, LibraryIfuncAddressRuns)
+{
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  const std::string lib = this->cc(
+      t, "iflib.c",
+      "static unsigned a(unsigned x) { return x + 21u; }\n"
+      "static unsigned (*res(void))(unsigned) { return a; }\n"
+      "unsigned lib_if(unsigned) __attribute__((ifunc(\"res\")));\n"
+      "void *lib_if_addr(void) { return (void *)lib_if; }\n",
+      false, {"-fPIC"});
+  const char* const user =
+    "#include <stdio.h>\n"
+    "unsigned lib_if(unsigned); void *lib_if_addr(void);\n"
+    "int main(void)\n"
+    "{\n"
+    "  printf(\"%u %d\\n\", lib_if(7u), lib_if_addr() == (void *)lib_if);\n"
+    "  return 0;\n"
+    "}\n";
+  this->link_ok(cross::link_args(t, cross::Link::shared, "libif.so", {lib}));
+  const std::vector<std::string> thumb = {"--target=thumbv7-linux-gnueabihf"};
+  struct
+  {
+    const char* name;
+    std::vector<std::string> flags;
+  } users[] = {{"ifuser", {"-fno-pic"}}, {"ifuser-thumb", thumb}};
+  for (const auto& u : users)
+    {
+      SCOPED_TRACE(u.name);
+      const std::string o = this->cc(t, std::string(u.name) + ".c", user,
+				     false, u.flags);
+      this->link_ok(cross::link_args(t, cross::Link::dynamic, u.name,
+				     {o, "libif.so", "-rpath",
+				      this->dir_.path()}));
+      Result r = this->exec(t, u.name);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("28 1\n", r.out);
+    }
+}
+
 // A varn-built shared library with general-dynamic, local-dynamic and
 // initial-exec accesses, and a PIE with its own thread-local variables
 // that uses the library's.
