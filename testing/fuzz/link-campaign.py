@@ -12,7 +12,8 @@ every back end, in every link mode, under generated linker scripts
   testing/fuzz/link-campaign.py [--varn build/bin/varn] [--mutants 300]
       [--scripts N] [--option-sets N] [--seed 1] [--jobs 3] [--keep DIR]
       [--only TARGET,...] [--leave-out OPTION,...] [--address-limit MIB]
-      [--replay DIR] [SEEDS...]
+      [--differential N] [--clang build/bin/clang] [--replay DIR]
+      [SEEDS...]
 
 SEEDS are objects or directories of them (default: the link targets'
 corpora under testing/fuzz/corpus). --mutants defaults to 0 when
@@ -26,11 +27,29 @@ file, or directories of them): the saved cases under
 testing/fuzz/regressions/link-campaign are replayed so by ctest. Each
 link runs with 2 GiB of address space (--address-limit) and 64 MiB of
 file. The exit status is 1 when anything was flagged.
+
+--differential N runs what it links: N generated C and C++ programs
+(link_program_gen.py: objects, an archive, a shared library with weak,
+versioned, IFUNC and TLS symbols and exceptions, a library referred to
+only weakly), program I for back end I modulo the back ends (x86-64
+natively; i386, ARM, PowerPC 32, ELFv1 and ELFv2, SPARC 64 and 32 under
+qemu-user, with the cross C libraries). Each program is compiled once
+and linked plainly and in every option family (--as-needed,
+--gc-sections, --icf=all and safe, -pie, its objects in a shared
+library, -z now/relro, --hash-style, -E, --rosegment, -static with -N,
+-r then a final link); each link runs, and its stdout and exit status
+must equal the plain link's (--as-needed alone may drop the weakly
+referred library). A plain run must also keep the flags that hold in
+any link (one function's address in every module, weak symbols no one
+defines read 0). A case that differs is kept in DIR with its sources,
+objects and links (case.json); --replay links, runs and compares such a
+case again, and skips it where its back end's kit is missing.
 """
 
 import argparse
 import concurrent.futures
 import hashlib
+import json
 import os
 import random
 import resource
@@ -43,6 +62,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import link_program_gen  # noqa: E402
 import link_script_gen  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
@@ -502,13 +522,19 @@ def replay(args):
     flagged."""
     cases = []
     for d, _, names in sorted(os.walk(args.replay)):
-        if 'cmd' in names:
+        if 'cmd' in names or 'case.json' in names:
             cases.append(d)
     if not cases:
         print('no cases under ' + args.replay, file=sys.stderr)
         return 1
     bad = 0
     for case in cases:
+        if not os.path.exists(os.path.join(case, 'cmd')):
+            result = replay_differential(args, case)
+            if result != 'same' and not result.startswith('skipped'):
+                bad += 1
+            print('%-12s %s' % (result, case))
+            continue
         with open(os.path.join(case, 'cmd')) as f:
             cmd = shlex.split(f.read())
         work = tempfile.mkdtemp(prefix='link-campaign-replay-')
@@ -526,6 +552,357 @@ def replay(args):
                                 if result not in ('ok', 'error') else ''))
     print('%d cases, %d flagged' % (len(cases), bad))
     return 1 if bad else 0
+
+
+# The differential mode: generated programs linked plainly and with
+# the option sets users choose, run, and their outputs compared.
+
+# Family -> variants; a variant is (arguments of every link, arguments
+# of the program's link only, how the program is made).
+DIFF_FAMILIES = [
+    ('as-needed', [(['--as-needed'], [], 'exec')]),
+    ('gc-sections', [(['--gc-sections'], [], 'exec')]),
+    ('icf=all', [(['--icf=all'], [], 'exec'),
+                 (['--icf=all', '--gc-sections'], [], 'exec')]),
+    ('icf=safe', [(['--icf=safe'], [], 'exec'),
+                  (['--icf=safe', '--gc-sections'], [], 'exec')]),
+    ('pie', [([], [], 'pie'), (['-z', 'now'], [], 'pie')]),
+    ('shared', [([], [], 'shared-app')]),
+    ('z now/relro', [(['-z', 'now'], [], 'exec'),
+                     (['-z', 'relro'], [], 'exec'),
+                     (['-z', 'now', '-z', 'relro'], [], 'exec'),
+                     (['-z', 'norelro'], [], 'exec')]),
+    ('hash-style', [(['--hash-style=sysv'], [], 'exec'),
+                    (['--hash-style=gnu'], [], 'exec'),
+                    (['--hash-style=both'], [], 'exec')]),
+    ('-E', [([], ['-E'], 'exec')]),
+    ('rosegment', [(['--rosegment'], [], 'exec')]),
+    ('static', [([], [], 'static'), ([], ['-N'], 'static'),
+                ([], ['--rosegment'], 'static'),
+                ([], ['-N', '--rosegment', '-Ttext=0x10000000'], 'static')]),
+    ('-r', [([], [], 'r')]),
+]
+
+
+def run_limits():
+    # No address-space limit: qemu reserves the whole 32-bit space for
+    # a 32-bit guest.
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def diff_run(cmd, env, cwd, timeout):
+    """Runs a generated program: (status, stdout, stderr); the status
+    is 'timeout' or 'signal NAME' when it did not exit."""
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           stdin=subprocess.DEVNULL, timeout=timeout, env=env,
+                           cwd=cwd, preexec_fn=run_limits)
+    except subprocess.TimeoutExpired:
+        return 'timeout', '', ''
+    out = p.stdout.decode('utf-8', 'replace')
+    err = p.stderr.decode('utf-8', 'replace')
+    if p.returncode < 0:
+        return 'signal ' + signal.Signals(-p.returncode).name, out, err
+    return str(p.returncode), out, err
+
+
+def diff_steps(kit, prog, objs, kind, every, own):
+    """The links (argument lists without the linker, run inside the
+    option set's directory) that make the program 'prog' and its
+    libraries; objects are in the directory above."""
+    up = ['../' + o for o in objs['main'] + objs['app']]
+    libs_of = []
+    steps = []
+    if kind != 'static':
+        script = ['--version-script=../lib.map'] if prog.version_script \
+            else []
+        steps.append(every + kit.link_args(
+            'shared', 'libg.so', ['-soname=libg.so'] + script +
+            ['../' + o for o in objs['lib']], prog.cxx))
+        libs_of = ['libg.so']
+        if objs['weaklib']:
+            steps.append(every + kit.link_args(
+                'shared', 'libw.so', ['-soname=libw.so'] +
+                ['../' + o for o in objs['weaklib']], False))
+            libs_of.append('libw.so')
+    if kind == 'static':
+        steps.append(every + own + kit.link_args(
+            'static', 'prog', up + ['../libar.a'] +
+            ['../' + o for o in objs['lib'] + objs['weaklib']], prog.cxx))
+    elif kind == 'shared-app':
+        app = ['../' + o for o in objs['app']]
+        steps.append(every + kit.link_args(
+            'shared', 'libapp.so', ['-soname=libapp.so'] + app +
+            ['../libar.a'] + libs_of, prog.cxx))
+        steps.append(every + own + kit.link_args(
+            'pie', 'prog', ['../' + o for o in objs['main']] +
+            ['libapp.so'] + libs_of, prog.cxx))
+    elif kind == 'r':
+        steps.append(every + ['-r', '-o', 'all.o'] + up)
+        steps.append(own + kit.link_args(
+            'exec', 'prog', ['all.o', '../libar.a'] + libs_of, prog.cxx))
+    else:
+        steps.append(own + every + kit.link_args(
+            kind, 'prog', up + ['../libar.a'] + libs_of, prog.cxx))
+    return steps
+
+
+def diff_link_and_run(varn, kit, steps, cwd, scratch, timeout):
+    """Runs STEPS in CWD and then the program: ('link', stderr) when a
+    link fails, else (status, stdout, stderr) of the run."""
+    os.makedirs(cwd, exist_ok=True)
+    for st in steps:
+        try:
+            p = subprocess.run([varn] + st, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, timeout=timeout,
+                               preexec_fn=limits, cwd=cwd)
+        except subprocess.TimeoutExpired:
+            return ('link timeout', ' '.join(st), '')
+        err = p.stderr.decode('utf-8', 'replace')
+        if p.returncode != 0 or 'internal error' in err:
+            return ('link %s' % p.returncode, flagged_line(err) or err[-300:],
+                    '')
+    cmd, env = kit.run_cmd(os.path.join(cwd, 'prog'), cwd, scratch)
+    return diff_run(cmd, env, cwd, timeout)
+
+
+def diff_ran(result):
+    """Whether a program ran to its end: it returns a number below 61
+    after its last line."""
+    status, out = result[0], result[1]
+    return status.isdigit() and int(status) < 61 and out.startswith(
+        'm0_') and '\nend ' in out
+
+
+def diff_expected(prog_adjusted, family, ref_out):
+    lines = ref_out.split('\n')
+    for old, new in prog_adjusted.get(family, []):
+        lines = [new if l == old else l for l in lines]
+    return '\n'.join(lines)
+
+
+def diff_compile(args, kit, prog, work):
+    """Compiles the program's sources in WORK once; the objects by
+    module, or None with the error."""
+    objs = {'main': [], 'app': [], 'archive': [], 'lib': [], 'weaklib': []}
+    # The libraries' objects are always position-independent.
+    lib_flags = [f for f in prog.flags if f not in ('-fno-pic', '-fno-pie')]
+    if '-fPIC' not in lib_flags:
+        lib_flags.append('-fPIC')
+    for group in ('main', 'app', 'archive', 'lib', 'weaklib'):
+        for src in getattr(prog, group):
+            cxx = src.endswith('.cc')
+            obj = src.rsplit('.', 1)[0] + '.o'
+            flags = lib_flags if group in ('lib', 'weaklib') else prog.flags
+            cmd = kit.compiler(args.clang, cxx) + ['-c'] + flags + [
+                '-w', src, '-o', obj]
+            p = subprocess.run(cmd, cwd=work, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+            if p.returncode != 0:
+                return None, ' '.join(cmd) + '\n' + p.stderr.decode()[-2000:]
+            objs[group].append(obj)
+    link_program_gen.write_archive(os.path.join(work, 'libar.a'),
+                                   [os.path.join(work, o)
+                                    for o in objs['archive']])
+    if prog.version_script:
+        with open(os.path.join(work, 'lib.map'), 'w') as f:
+            f.write(prog.version_script)
+    return objs, ''
+
+
+def diff_save(args, kit, work, case_name, prog, objs, ref, var, family,
+              ref_result, var_result):
+    """Keeps a differing case: its sources, objects, the links of the
+    plain and the other option set, and what each run gave."""
+    keep = os.path.join(args.keep, case_name)
+    shutil.rmtree(keep, ignore_errors=True)
+    os.makedirs(keep)
+    for name in os.listdir(work):
+        path = os.path.join(work, name)
+        if os.path.isfile(path):
+            shutil.copy2(path, keep)
+    case = {'target': kit.name, 'family': family,
+            'adjusted': [list(x) for x in prog.adjusted.get(family, [])],
+            'plain': ref, 'variant': var,
+            'plain-result': list(ref_result), 'variant-result':
+            list(var_result)}
+    with open(os.path.join(keep, 'case.json'), 'w') as f:
+        json.dump(case, f, indent=1)
+    return keep
+
+
+def diff_program(args, kit, index, work):
+    """One generated program of KIT in every option family: rows of
+    (family, result) and the cases kept."""
+    rng = random.Random('%s:diff:%s:%d' % (args.seed, kit.name, index))
+    clear(work)
+    prog = link_program_gen.generate(rng, kit)
+    for name, text in prog.files.items():
+        with open(os.path.join(work, name), 'w') as f:
+            f.write(text)
+    objs, err = diff_compile(args, kit, prog, work)
+    if objs is None:
+        return [('plain', 'compile')], [(kit.name, 'compile', 'compile', work,
+                                         err.splitlines()[-1:])]
+    ref_steps = diff_steps(kit, prog, objs, 'exec', [], [])
+    ref = diff_link_and_run(args.varn, kit, ref_steps,
+                            os.path.join(work, 'plain'), work, args.timeout)
+    rows = []
+    kept = []
+    if not diff_ran(ref):
+        # The reference itself does not run: kept for a look.
+        name = 'diff-%s-%d-plain' % (kit.name, index)
+        path = diff_save(args, kit, work, name, prog, objs, ref_steps, [],
+                         'plain', ref, ('', '', ''))
+        return [('plain', 'ref-failed')], [(kit.name, 'plain', ref[0], path,
+                                            ref[1][-200:])]
+    bad = link_program_gen.broken(ref[1])
+    if bad:
+        # The plain link runs, but not as it must.
+        rows.append(('plain', 'invariant'))
+        name = 'diff-%s-%d-plain' % (kit.name, index)
+        path = diff_save(args, kit, work, name, prog, objs, ref_steps, [],
+                         'plain', ref, ('', '', ''))
+        kept.append((kit.name, 'plain', 'invariant', path, bad[0]))
+    else:
+        rows.append(('plain', 'same'))
+    for family, variants in DIFF_FAMILIES:
+        every, own, kind = rng.choice(variants)
+        if kind in ('pie', 'shared-app') and not prog.pic:
+            continue
+        steps = diff_steps(kit, prog, objs, kind, every, own)
+        d = os.path.join(work, 'v-' + family.replace('/', '-'))
+        got = diff_link_and_run(args.varn, kit, steps, d, work, args.timeout)
+        if got[0].startswith('link'):
+            rows.append((family, 'link-failed'))
+            res = 'link-failed'
+        else:
+            want = diff_expected(prog.adjusted, family, ref[1])
+            res = 'same' if (got[0], got[1]) == (ref[0], want) else 'differ'
+            rows.append((family, res))
+        if res != 'same':
+            name = 'diff-%s-%d-%s' % (kit.name, index,
+                                      family.replace('/', '-').strip('-'))
+            path = diff_save(args, kit, work, name, prog, objs, ref_steps,
+                             steps, family, ref, got)
+            kept.append((kit.name, family, res + ' ' + got[0], path,
+                         (got[1] if res == 'link-failed' else got[2])[-200:]))
+        shutil.rmtree(d, ignore_errors=True)
+    return rows, kept
+
+
+def run_differential(args, kit, indices):
+    counts = {}
+    kept = []
+    work = tempfile.mkdtemp(prefix='link-campaign-diff-')
+    try:
+        for i in indices:
+            rows, k = diff_program(args, kit, i, work)
+            for family, res in rows:
+                c = counts.setdefault(family, {})
+                c[res] = c.get(res, 0) + 1
+            kept += k
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return kit.name, counts, kept
+
+
+def differential(args):
+    kits = [k for k in link_program_gen.kits()
+            if not args.only or k.name in args.only.split(',')]
+    usable = []
+    for k in kits:
+        miss = k.missing(args.clang)
+        if miss:
+            print('%s left out: no %s' % (k.name, ', '.join(miss)),
+                  file=sys.stderr)
+        else:
+            usable.append(k)
+    results = []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = []
+        # Program I goes to back end I modulo the number of back ends,
+        # in chunks so that every job has work to the end.
+        for j, k in enumerate(usable):
+            indices = list(range(j, args.differential, len(usable)))
+            for c in range(0, len(indices), 4):
+                futures.append(pool.submit(run_differential, args, k,
+                                           indices[c:c + 4]))
+        for fut in concurrent.futures.as_completed(futures):
+            results.append(fut.result())
+    by = {}
+    kept = []
+    for name, counts, k in results:
+        kept += k
+        for family, c in counts.items():
+            g = by.setdefault((name, family), {})
+            for res, v in c.items():
+                g[res] = g.get(res, 0) + v
+    cols = ['same', 'differ', 'link-failed']
+    rows = []
+    total = {}
+    families = ['plain'] + [f for f, _ in DIFF_FAMILIES]
+    for k in usable:
+        for family in families:
+            g = by.get((k.name, family))
+            if not g:
+                continue
+            links = sum(g.get(c, 0) for c in cols)
+            runs = g.get('same', 0) + g.get('differ', 0)
+            bad = g.get('ref-failed', 0) + g.get('compile', 0)
+            row = [links + bad + g.get('invariant', 0),
+                   runs + g.get('invariant', 0), g.get('same', 0),
+                   g.get('differ', 0) + g.get('invariant', 0),
+                   g.get('link-failed', 0) + bad]
+            rows.append(['%s %s' % (k.name, family)] + row)
+            for i, v in enumerate(row):
+                total[i] = total.get(i, 0) + v
+    rows.append(['all'] + [total.get(i, 0) for i in range(5)])
+    table('Differential: generated programs by back end and option family '
+          '(runs compared with the plain link)',
+          ['back end, family', 'links', 'runs', 'same', 'differ', 'failed'],
+          rows)
+    for target, family, result, path, line in kept:
+        print('%s %s: %s: %s\n  %s' % (target, family, result,
+                                       line.strip().replace('\n', ' | '),
+                                       path))
+    return 1 if kept else 0
+
+
+def replay_differential(args, case):
+    """Links a kept differential case plainly and with its option set,
+    runs both and compares; 'same', 'skipped ...' or what differed."""
+    with open(os.path.join(case, 'case.json')) as f:
+        c = json.load(f)
+    kit = [k for k in link_program_gen.kits() if k.name == c['target']][0]
+    miss = kit.missing(args.clang)
+    if miss:
+        return 'skipped (no %s)' % ', '.join(miss)
+    work = tempfile.mkdtemp(prefix='link-campaign-replay-')
+    try:
+        for name in os.listdir(case):
+            shutil.copy2(os.path.join(case, name), work)
+        ref = diff_link_and_run(args.varn, kit, c['plain'],
+                                os.path.join(work, 'plain'), work,
+                                args.timeout)
+        if not c['variant']:
+            if not diff_ran(ref):
+                return 'plain: ' + ref[0]
+            bad = link_program_gen.broken(ref[1])
+            return 'plain: ' + bad[0] if bad else 'same'
+        got = diff_link_and_run(args.varn, kit, c['variant'],
+                                os.path.join(work, 'variant'), work,
+                                args.timeout)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    want = diff_expected({c['family']: c['adjusted']}, c['family'], ref[1])
+    if (got[0], got[1]) == (ref[0], want):
+        return 'same'
+    return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],
+                                           got[1][-200:] if
+                                           got[0].startswith('link') else '')
 
 
 COLS = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
@@ -547,6 +924,8 @@ def main():
     ap.add_argument('--mutants', type=int, default=None)
     ap.add_argument('--scripts', type=int, default=0)
     ap.add_argument('--option-sets', type=int, default=0)
+    ap.add_argument('--differential', type=int, default=0)
+    ap.add_argument('--clang', default=os.path.join(ROOT, 'build/bin/clang'))
     ap.add_argument('--seed', default='1')
     ap.add_argument('--jobs', type=int, default=3)
     ap.add_argument('--timeout', type=float, default=30)
@@ -566,6 +945,16 @@ def main():
     ADDRESS_LIMIT_MB = args.address_limit
     if args.replay:
         return replay(args)
+    if args.differential:
+        # A copy of the linker, so that a rebuild during the run changes
+        # nothing.
+        bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
+        shutil.copy2(args.varn, os.path.join(bindir, 'varn'))
+        args.varn = os.path.join(bindir, 'varn')
+        try:
+            return differential(args)
+        finally:
+            shutil.rmtree(bindir, ignore_errors=True)
     if args.mutants is None:
         args.mutants = 0 if args.scripts or args.option_sets else 300
     paths = args.seeds or [os.path.join(ROOT, 'testing/fuzz/corpus', d)
