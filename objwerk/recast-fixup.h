@@ -24,6 +24,14 @@ bool recast_fixup_relocations(
   const std::vector<std::pair<std::string, std::string>> &section_names,
   std::string *err);
 
+/// Whether every unallocated relocation section of the written file
+/// `output` applies to a section that is not a relocation section and,
+/// when it holds entries, links to a symbol table and names only symbols
+/// it holds. False, with the first faulty section's name in `section` and
+/// the fault in `fault`, otherwise; a file that is not ELF passes.
+bool recast_relocations_sound(const char *output, std::string *section,
+                              std::string *fault);
+
 /// PE optional-header values; all ones (or -1) = leave alone.
 struct pe_header_settings
 {

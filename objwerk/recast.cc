@@ -2158,9 +2158,26 @@ namespace
            || ac.long_names >= 0 || ac.pe_image;
   }
 
+  // Whether the relocation sections of the written object refer to what
+  // it holds; the library copies some damaged ones as plain bytes, whose
+  // symbol numbers the copy does not follow. Reported for the input.
+  bool output_relocations_sound(bfd *ibfd, const char *output_name)
+  {
+    std::string section, fault;
+    if (!is_elf(ibfd)
+        || recast_relocations_sound(output_name, &section, &fault))
+      return true;
+    const std::string where
+      = std::string(bfd_get_archive_filename(ibfd)) + "[" + section + "]";
+    bfd_set_error(bfd_error_bad_value);
+    bfd_nonfatal_message(where.c_str(), NULL, NULL, "%s", fault.c_str());
+    return false;
+  }
+
   // Restores what the library left out of a written output; false when
-  // the output cannot be trusted.
-  bool finish_output(const char *output_name, after_close *ac)
+  // the output cannot be trusted. `shown` names the output in messages.
+  bool finish_output(const char *output_name, const char *shown,
+                     after_close *ac)
   {
     if (!ac->input.empty())
     {
@@ -2168,7 +2185,7 @@ namespace
       std::string err;
       if (!recast_fixup_relocations(output_name, ac->input, names, &err))
       {
-        non_fatal("%s: %s", output_name, err.c_str());
+        non_fatal("%s: %s", shown, err.c_str());
         return false;
       }
     }
@@ -2177,7 +2194,7 @@ namespace
       std::string err;
       if (!recast_set_elf_machine(output_name, ac->e_machine, &err))
       {
-        non_fatal("%s: %s", output_name, err.c_str());
+        non_fatal("%s: %s", shown, err.c_str());
         return false;
       }
     }
@@ -2198,7 +2215,7 @@ namespace
       std::string err;
       if (!recast_write_pe_settings(output_name, s, &err))
       {
-        non_fatal("%s: %s", output_name, err.c_str());
+        non_fatal("%s: %s", shown, err.c_str());
         return false;
       }
     }
@@ -2207,13 +2224,13 @@ namespace
         && !recast_set_coff_long_names(output_name, ac->long_names == 1,
                                        ac->section_names, &err))
     {
-      non_fatal("%s: %s", output_name, err.c_str());
+      non_fatal("%s: %s", shown, err.c_str());
       return false;
     }
     // The image's checksum covers every change made above.
     if (ac->pe_image && !recast_update_pe_checksum(output_name, &err))
     {
-      non_fatal("%s: %s", output_name, err.c_str());
+      non_fatal("%s: %s", shown, err.c_str());
       return false;
     }
     return true;
@@ -2716,7 +2733,7 @@ namespace
           }
           if (on_disk && !status)
           {
-            if (!del && !finish_output(output_name, &ac))
+            if (!del && !finish_output(output_name, shown.c_str(), &ac))
               status = 1;
             // The file was changed after it was written.
             if (!del && copy != NULL && changes_after_close(ac))
@@ -3096,7 +3113,9 @@ namespace
       bfd_close(ibfd);
       return;
     }
-    if (!finish_output(output_filename, &ac))
+    if (!output_relocations_sound(ibfd, output_filename)
+        || !finish_output(output_filename,
+                          output_shown ? output_shown : output_filename, &ac))
       status = 1;
     if (!bfd_close(ibfd))
     {

@@ -1460,3 +1460,50 @@ namespace
     EXPECT_EQ(v.relocs.size(), 2u);
   }
 }
+
+namespace
+{
+  // A section of a type the object library does not know, named like a
+  // relocation section and with relocations of its own, comes out as a
+  // relocation section of stale bytes: the written copy is checked, and
+  // refused naming the section.
+  TEST_F(Recast, UnsoundRelocationsOfTheCopyAreRefused)
+  {
+    std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      "section .text progbits flags=ax hex=e800000000c3\n"
+      "section .rela.foo 0x800004 entsize=24 "
+      "hex=010000000000000002000000020000000000000000000000\n"
+      "symbol t.c type=file section=abs bind=local\n"
+      "symbol here section=.text bind=local type=func\n"
+      "symbol main section=.text bind=global type=func size=6\n"
+      "reloc .text 1 here 2 -4\n"
+      "reloc .rela.foo 0 here 1\n");
+    const std::string original(bytes.begin(), bytes.end());
+    dir.write("in.o", original);
+    const struct
+    {
+      std::vector<std::string> argv;
+      const char *message;
+    } runs[] = {
+      {{"strip", "-o", "out.o", "in.o"},
+       "strip:in.o[.rela.foo]: relocations link to no symbol table"},
+      {{"strip", "in.o"},
+       "strip:in.o[.rela.foo]: relocations link to no symbol table"},
+      {{"recast", "in.o", "out.o"},
+       "recast:in.o[.rela.rela.foo]: relocations apply to relocation "
+       "section `.rela.foo'"},
+    };
+    for (const auto &c : runs)
+    {
+      SCOPED_TRACE(c.argv.back());
+      run_result_t r = run(c.argv[0], std::vector<std::string>(
+                                        c.argv.begin() + 1, c.argv.end()));
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_FALSE(file_exists(dir.file("out.o")));
+      EXPECT_EQ(korvo::testing::read_file(dir.file("in.o")), original);
+      // Only the user's files are named.
+      EXPECT_EQ(r.err.find(": st"), std::string::npos) << r.err;
+    }
+  }
+}
