@@ -392,23 +392,22 @@ check_update_placement(const std::vector<Output_data*>* lists, int count)
       }
 }
 
-// The room a full incremental link leaves after OD, a section that an
-// update lays out anew (the dynamic symbol, hash, version and relocation
-// tables), so that the update can place it again when it grew.
+// Whether OD is a table that an update lays out anew (the dynamic
+// symbol, hash, version and relocation tables): a full incremental link
+// leaves room after each run of them, so that the update can place them
+// again when they grew.  The tables of a run stay together: a dynamic
+// relocation size may count two of them.
 
-static uint64_t
-incremental_gap(const Output_data* od)
+static bool
+is_incremental_table(const Output_data* od)
 {
   if (!parameters->incremental_full() || !od->is_section())
-    return 0;
+    return false;
   const Output_section* os = od->output_section();
-  if (os == NULL
-      || can_incremental_update(os->type())
-      || os->is_relro()
-      || (os->flags() & elfcpp::SHF_TLS) != 0)
-    return 0;
-  return static_cast<uint64_t>(od->data_size()
-			       * parameters->options().incremental_patch());
+  return (os != NULL
+	  && !can_incremental_update(os->type())
+	  && !os->is_relro()
+	  && (os->flags() & elfcpp::SHF_TLS) == 0);
 }
 
 uint64_t
@@ -423,6 +422,7 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
   off_t orig_off = *poff;
   uint64_t last_relro_pad = 0;
   bool in_tls = false;
+  uint64_t table_run = 0;
 
   // Move the start so that the relro part ends on a page boundary.
   if (parameters->options().relro()
@@ -516,7 +516,8 @@ Output_segment::set_section_addresses(const Target* target, Layout* layout,
 	}
       addr = this->set_section_list_addresses(layout, reset,
 					      &this->output_lists_[i],
-					      addr, poff, pshndx, &in_tls);
+					      addr, poff, pshndx, &in_tls,
+					      &table_run);
       if (i < ORDER_SMALL_BSS)
 	{
 	  this->filesz_ = *poff - orig_off;
@@ -596,7 +597,7 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 					   Output_data_list* pdl,
 					   uint64_t addr, off_t* poff,
 					   unsigned int* pshndx,
-					   bool* in_tls)
+					   bool* in_tls, uint64_t* table_run)
 {
   off_t startoff = *poff;
   off_t off = startoff;
@@ -632,6 +633,13 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 
 	  if (!parameters->incremental_update())
 	    {
+	      if (*table_run > 0 && !is_incremental_table(od))
+		{
+		  const double pct = parameters->options().incremental_patch();
+		  off = advance_file_offset(
+		      off, static_cast<uint64_t>(*table_run * pct), od);
+		  *table_run = 0;
+		}
 	      off = advance_file_offset(off, align_address(off, align) - off,
 					od);
 	      od->set_address_and_file_offset(addr + (off - startoff), off);
@@ -723,8 +731,9 @@ Output_segment::set_section_list_addresses(Layout* layout, bool reset,
 	  || !od->is_section_type(elfcpp::SHT_NOBITS))
 	{
 	  off = advance_file_offset(off, od->data_size(), od);
-	  if (!parameters->incremental_update() && !od_was_placed)
-	    off = advance_file_offset(off, incremental_gap(od), od);
+	  if (!parameters->incremental_update() && !od_was_placed
+	      && is_incremental_table(od))
+	    *table_run += od->data_size();
 	  if (off > maxoff)
 	    maxoff = off;
 	}

@@ -2283,7 +2283,8 @@ class Output_segment
   uint64_t
   set_section_list_addresses(Layout* layout, bool reset,
 			     Output_data_list* pdl, uint64_t addr,
-			     off_t* poff, unsigned int* pshndx, bool* in_tls);
+			     off_t* poff, unsigned int* pshndx, bool* in_tls,
+			     uint64_t* table_run);
 
   static uint64_t
   maximum_alignment_list(const Output_data_list* pdl);
