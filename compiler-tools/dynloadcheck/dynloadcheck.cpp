@@ -1,7 +1,7 @@
 // dynloadcheck: loads object files with LLVM's run-time dynamic loader and
 // either calls an entry function in them or prints the source lines of
 // every function.
-#include "Isolate.h"
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "llvm/ADT/SmallVector.h"
@@ -215,8 +215,9 @@ static int printLineInfoForInput() {
   for (const std::string &File : InputFileList) {
     // Each input gets its own memory and loader, in a child process: a
     // malformed object can crash the loader or the debug-information
-    // reader.
-    int Status = korvo_tools::runIsolated([&] { return printLineInfo(File); });
+    // reader. A closed pipe is a failed write, not a crash.
+    int Status =
+        korvo_tools::runIsolatedWriting([&] { return printLineInfo(File); });
     if (Status < 0)
       return ::Error("malformed input: '" + File + "'");
     if (Status != 0)
@@ -277,6 +278,7 @@ static int executeInput() {
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   ProgramName = argv[0];
   cl::ParseCommandLineOptions(argc, argv, "llvm MC-JIT tool\n");
   // The loaded code calls into this process and its C library.

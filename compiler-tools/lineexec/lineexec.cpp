@@ -1,6 +1,6 @@
 // lineexec: writes the line-by-line coverage report of a coverage notes
 // file and, optionally, its data file.
-#include "Isolate.h"
+#include "OutputCheck.h"
 #include "ToolStart.h"
 
 #include "llvm/ProfileData/GCOV.h"
@@ -142,20 +142,27 @@ static int report(int ReportFD, int StageFD) {
     fflush(stdout);
     dup2(SavedStdout, STDOUT_FILENO);
     close(SavedStdout);
+    // The failed write was the report file's, not standard output's.
+    if (outs().has_error()) {
+      errs() << OutputFile << ": " << outs().error().message() << "\n";
+      outs().clear_error();
+      sys::fs::remove(OutputFile);
+      return 1;
+    }
   }
   return 0;
 }
 
 // LLVM's reader of these files crashes on some malformed ones: the work
 // runs in a child process, and a child killed by a signal is reported as
-// an invalid notes or data file.
+// an invalid notes or data file (a closed pipe is a failed write).
 static int runReport(int ReportFD) {
   int Stage[2] = {-1, -1};
   if (pipe(Stage) != 0)
     Stage[0] = Stage[1] = -1;
   // A few bytes of notes can claim billions of blocks: the reader gets
   // 1 GiB of address space, far beyond what real files need.
-  int Status = korvo_tools::runIsolated(
+  int Status = korvo_tools::runIsolatedWriting(
       [&] {
         if (Stage[0] >= 0)
           close(Stage[0]);
@@ -184,6 +191,7 @@ static int runReport(int ReportFD) {
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   cl::ParseCommandLineOptions(argc, argv, "llvm coverage tool\n");
 
   // The report goes to standard output; an output file takes its place

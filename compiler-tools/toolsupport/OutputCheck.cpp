@@ -44,13 +44,15 @@ int checkedOutput(int Status) {
   return Written ? Status : 1;
 }
 
-int runIsolatedWriting(llvm::function_ref<int()> Work) {
-  return runIsolated([&] {
-    // Without a reader the write fails with EPIPE instead of the signal
-    // ending the child, which would look like a crash.
-    signal(SIGPIPE, SIG_IGN);
-    return checkedOutput(Work());
-  });
+int runIsolatedWriting(llvm::function_ref<int()> Work, uint64_t MemoryLimit) {
+  return runIsolated(
+      [&] {
+        // Without a reader the write fails with EPIPE instead of the
+        // signal ending the child, which would look like a crash.
+        signal(SIGPIPE, SIG_IGN);
+        return checkedOutput(Work());
+      },
+      MemoryLimit);
 }
 
 static void checkAtExit() {

@@ -5,6 +5,8 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cstdint>
+
 namespace korvo_tools {
 
 // Names the program in the messages below and checks standard output (LLVM's
@@ -23,7 +25,8 @@ int checkedOutput(int Status);
 // Runs Work, which writes standard output, in a child process (runIsolated)
 // with a closed pipe made a failed write like any other: Work's status, 1
 // after the message when standard output failed, or -1 when the child
-// crashed.
-int runIsolatedWriting(llvm::function_ref<int()> Work);
+// crashed. MemoryLimit is runIsolated's.
+int runIsolatedWriting(llvm::function_ref<int()> Work,
+                       uint64_t MemoryLimit = 0);
 
 } // namespace korvo_tools

@@ -635,6 +635,12 @@ TEST(StandardOutput, FullDeviceIsAnError) {
                                          D.file("a.c"), "-o", D.file("a.o")})
                 .status,
             0);
+  // The coverage notes a.gcno.
+  ASSERT_EQ(run_program("/usr/bin/gcc", {"-c", "--coverage", D.file("a.c"),
+                                         "-o", D.file("a.gcov.o")})
+                .status,
+            0);
+  ASSERT_TRUE(exists(D.file("a.gcov.gcno")));
   struct {
     const char *Prog;
     std::vector<std::string> Args;
@@ -654,6 +660,10 @@ TEST(StandardOutput, FullDeviceIsAnError) {
       {"yamlify", {"--help"}, ""},
       {"dbginfoprint", {"a.o"}, ""},
       {"dbginfoprint", {"--help"}, ""},
+      {"lineexec", {"-gcno", "a.gcov.gcno"}, ""},
+      {"lineexec", {"--help"}, ""},
+      {"dynloadcheck", {"-printline", "a.o"}, ""},
+      {"dynloadcheck", {"--help"}, ""},
   };
   for (const auto &C : Cases) {
     run_options_t O;
@@ -684,6 +694,21 @@ TEST(StandardOutput, ClosedPipeIsAnError) {
   D.write("big.ll", IR);
   ASSERT_EQ(runIn(D, "irencode", {"big.ll", "-o", "big.bc"}).status, 0);
   const std::string Bitcode = read_file(D.file("big.bc"));
+  // Long coverage reports and line listings from C: big.gcno, big.o.
+  std::string CSource;
+  for (int I = 0; I != 3000; ++I)
+    CSource += "int function_with_a_rather_long_name_" + std::to_string(I) +
+               "(int a) {\n  if (a > 1)\n    a += " + std::to_string(I) +
+               ";\n  return a;\n}\n";
+  D.write("big.c", CSource);
+  ASSERT_EQ(run_program("/usr/bin/gcc", {"-c", "--coverage", D.file("big.c"),
+                                         "-o", D.file("big.gcov.o")})
+                .status,
+            0);
+  ASSERT_EQ(run_program("/usr/bin/gcc", {"-c", "-g", "-gdwarf-4",
+                                         D.file("big.c"), "-o", D.file("big.o")})
+                .status,
+            0);
   struct {
     const char *Prog;
     std::vector<std::string> Args;
@@ -693,6 +718,8 @@ TEST(StandardOutput, ClosedPipeIsAnError) {
       {"irpluck", {"-rglob=.*", "big.bc", "-S", "-o", "-"}, ""},
       {"capiprobe", {"--module-dump"}, Bitcode},
       {"capiprobe", {"--module-list-globals"}, Bitcode},
+      {"lineexec", {"-gcno", "big.gcov.gcno"}, ""},
+      {"dynloadcheck", {"-printline", "big.o"}, ""},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0]);
