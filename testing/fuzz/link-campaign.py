@@ -60,6 +60,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import link_program_gen  # noqa: E402
@@ -698,10 +699,21 @@ def diff_compile(args, kit, prog, work):
             flags = lib_flags if group in ('lib', 'weaklib') else prog.flags
             cmd = kit.compiler(args.clang, cxx) + ['-c'] + flags + [
                 '-w', src, '-o', obj]
-            p = subprocess.run(cmd, cwd=work, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-            if p.returncode != 0:
-                return None, ' '.join(cmd) + '\n' + p.stderr.decode()[-2000:]
+            # The compiler may be rebuilt under a long run: a failure is
+            # tried again a few times.
+            for attempt in range(6):
+                try:
+                    p = subprocess.run(cmd, cwd=work,
+                                       stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE)
+                    err = p.stderr.decode('utf-8', 'replace')
+                    if p.returncode == 0:
+                        break
+                except OSError as e:
+                    err = str(e)
+                time.sleep(20)
+            else:
+                return None, ' '.join(cmd) + '\n' + err[-2000:]
             objs[group].append(obj)
     link_program_gen.write_archive(os.path.join(work, 'libar.a'),
                                    [os.path.join(work, o)
@@ -799,7 +811,11 @@ def run_differential(args, kit, indices):
     work = tempfile.mkdtemp(prefix='link-campaign-diff-')
     try:
         for i in indices:
-            rows, k = diff_program(args, kit, i, work)
+            try:
+                rows, k = diff_program(args, kit, i, work)
+            except OSError as e:
+                rows, k = [('plain', 'compile')], [(kit.name, 'plain',
+                                                    'error', work, str(e))]
             for family, res in rows:
                 c = counts.setdefault(family, {})
                 c[res] = c.get(res, 0) + 1
@@ -877,7 +893,8 @@ def replay_differential(args, case):
     with open(os.path.join(case, 'case.json')) as f:
         c = json.load(f)
     kit = [k for k in link_program_gen.kits() if k.name == c['target']][0]
-    miss = kit.missing(args.clang)
+    # The case holds its objects: no compiler is needed.
+    miss = kit.missing(None)
     if miss:
         return 'skipped (no %s)' % ', '.join(miss)
     work = tempfile.mkdtemp(prefix='link-campaign-replay-')
@@ -898,6 +915,9 @@ def replay_differential(args, case):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     want = diff_expected({c['family']: c['adjusted']}, c['family'], ref[1])
+    bad = link_program_gen.broken(ref[1])
+    if bad:
+        return 'plain: ' + bad[0]
     if (got[0], got[1]) == (ref[0], want):
         return 'same'
     return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],

@@ -54,7 +54,7 @@ class Kit:
     def missing(self, clang):
         need = [self.libdir + '/crt1.o', self.libdir + '/libc.so.6',
                 self.gccdir + '/crtbegin.o']
-        if self.triple is not None:
+        if self.triple is not None and clang:
             need.append(clang)
         if self.emulator:
             need.append(self.emulator)
