@@ -242,6 +242,73 @@ bool recast_fixup_read_input(bfd *ibfd, std::vector<unsigned char> *bytes)
   return true;
 }
 
+namespace
+{
+  bool relocations_sound(Elf *elf, std::string *section, std::string *fault)
+  {
+    size_t shstrndx, shnum;
+    if (elf == nullptr || elf_kind(elf) != ELF_K_ELF
+        || elf_getshdrstrndx(elf, &shstrndx) != 0
+        || elf_getshdrnum(elf, &shnum) != 0)
+      return true;
+    auto type_of = [&](size_t index, GElf_Shdr *shdr) {
+      Elf_Scn *scn = index < shnum ? elf_getscn(elf, index) : nullptr;
+      return scn != nullptr && gelf_getshdr(scn, shdr) != nullptr
+               ? shdr->sh_type
+               : SHT_NULL;
+    };
+    for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn;
+         scn = elf_nextscn(elf, scn))
+    {
+      GElf_Shdr shdr, other;
+      if (gelf_getshdr(scn, &shdr) == nullptr)
+        return true;
+      if ((shdr.sh_type != SHT_REL && shdr.sh_type != SHT_RELA)
+          || (shdr.sh_flags & SHF_ALLOC) != 0)
+        continue;
+      const char *name = section_name(elf, shstrndx, scn);
+      *section = name ? name : "";
+      unsigned target = shdr.sh_info != 0 ? type_of(shdr.sh_info, &other)
+                                          : SHT_PROGBITS;
+      if (target == SHT_REL || target == SHT_RELA)
+      {
+        const char *tname = section_name(elf, shstrndx,
+                                         elf_getscn(elf, shdr.sh_info));
+        *fault = std::string("relocations apply to relocation section `")
+                 + (tname ? tname : "") + "'";
+        return false;
+      }
+      const Elf_Type kind = shdr.sh_type == SHT_RELA ? ELF_T_RELA : ELF_T_REL;
+      const size_t entsize = gelf_fsize(elf, kind, 1, EV_CURRENT);
+      Elf_Data *data = elf_getdata(scn, nullptr);
+      const size_t count
+        = data != nullptr && entsize != 0 ? data->d_size / entsize : 0;
+      if (count == 0)
+        continue;
+      if (type_of(shdr.sh_link, &other) != SHT_SYMTAB || other.sh_entsize == 0)
+      {
+        *fault = "relocations link to no symbol table";
+        return false;
+      }
+      const GElf_Xword symbols = other.sh_size / other.sh_entsize;
+      for (size_t i = 0; i < count; ++i)
+      {
+        GElf_Rela rela;
+        GElf_Rel rel;
+        GElf_Xword info = kind == ELF_T_RELA
+                            ? (gelf_getrela(data, i, &rela) ? rela.r_info : 0)
+                            : (gelf_getrel(data, i, &rel) ? rel.r_info : 0);
+        if (GELF_R_SYM(info) >= symbols)
+        {
+          *fault = "relocations name symbols the symbol table does not hold";
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+}
+
 bool recast_relocations_sound(const char *output, std::string *section,
                               std::string *fault)
 {
@@ -251,66 +318,18 @@ bool recast_relocations_sound(const char *output, std::string *section,
   if (f.fd < 0)
     return true;
   f.elf = elf_begin(f.fd, ELF_C_READ_MMAP, nullptr);
-  size_t shstrndx, shnum;
-  if (f.elf == nullptr || elf_kind(f.elf) != ELF_K_ELF
-      || elf_getshdrstrndx(f.elf, &shstrndx) != 0
-      || elf_getshdrnum(f.elf, &shnum) != 0)
-    return true;
-  auto type_of = [&](size_t index, GElf_Shdr *shdr) {
-    Elf_Scn *scn = index < shnum ? elf_getscn(f.elf, index) : nullptr;
-    return scn != nullptr && gelf_getshdr(scn, shdr) != nullptr
-             ? shdr->sh_type
-             : SHT_NULL;
-  };
-  for (Elf_Scn *scn = elf_nextscn(f.elf, nullptr); scn;
-       scn = elf_nextscn(f.elf, scn))
-  {
-    GElf_Shdr shdr, other;
-    if (gelf_getshdr(scn, &shdr) == nullptr)
-      return true;
-    if ((shdr.sh_type != SHT_REL && shdr.sh_type != SHT_RELA)
-        || (shdr.sh_flags & SHF_ALLOC) != 0)
-      continue;
-    const char *name = section_name(f.elf, shstrndx, scn);
-    *section = name ? name : "";
-    unsigned target = shdr.sh_info != 0 ? type_of(shdr.sh_info, &other)
-                                        : SHT_PROGBITS;
-    if (target == SHT_REL || target == SHT_RELA)
-    {
-      const char *tname = section_name(f.elf, shstrndx,
-                                       elf_getscn(f.elf, shdr.sh_info));
-      *fault = std::string("relocations apply to relocation section `")
-               + (tname ? tname : "") + "'";
-      return false;
-    }
-    const Elf_Type kind = shdr.sh_type == SHT_RELA ? ELF_T_RELA : ELF_T_REL;
-    const size_t entsize = gelf_fsize(f.elf, kind, 1, EV_CURRENT);
-    Elf_Data *data = elf_getdata(scn, nullptr);
-    const size_t count
-      = data != nullptr && entsize != 0 ? data->d_size / entsize : 0;
-    if (count == 0)
-      continue;
-    if (type_of(shdr.sh_link, &other) != SHT_SYMTAB || other.sh_entsize == 0)
-    {
-      *fault = "relocations link to no symbol table";
-      return false;
-    }
-    const GElf_Xword symbols = other.sh_size / other.sh_entsize;
-    for (size_t i = 0; i < count; ++i)
-    {
-      GElf_Rela rela;
-      GElf_Rel rel;
-      GElf_Xword info = kind == ELF_T_RELA
-                          ? (gelf_getrela(data, i, &rela) ? rela.r_info : 0)
-                          : (gelf_getrel(data, i, &rel) ? rel.r_info : 0);
-      if (GELF_R_SYM(info) >= symbols)
-      {
-        *fault = "relocations name symbols the symbol table does not hold";
-        return false;
-      }
-    }
-  }
-  return true;
+  return relocations_sound(f.elf, section, fault);
+}
+
+bool recast_relocations_sound(const std::vector<char> &bytes,
+                              std::string *section, std::string *fault)
+{
+  elf_version(EV_CURRENT);
+  Elf *elf = elf_memory((char *)bytes.data(), bytes.size());
+  bool sound = relocations_sound(elf, section, fault);
+  if (elf != nullptr)
+    elf_end(elf);
+  return sound;
 }
 
 bool recast_fixup_relocations(

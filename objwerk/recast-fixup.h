@@ -31,6 +31,9 @@ bool recast_fixup_relocations(
 /// the fault in `fault`, otherwise; a file that is not ELF passes.
 bool recast_relocations_sound(const char *output, std::string *section,
                               std::string *fault);
+/// The same for the written file held in `bytes`.
+bool recast_relocations_sound(const std::vector<char> &bytes,
+                              std::string *section, std::string *fault);
 
 /// PE optional-header values; all ones (or -1) = leave alone.
 struct pe_header_settings

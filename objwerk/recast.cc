@@ -2158,14 +2158,18 @@ namespace
            || ac.long_names >= 0 || ac.pe_image;
   }
 
-  // Whether the relocation sections of the written object refer to what
-  // it holds; the library copies some damaged ones as plain bytes, whose
-  // symbol numbers the copy does not follow. Reported for the input.
-  bool output_relocations_sound(bfd *ibfd, const char *output_name)
+  // Whether the relocation sections of the written object (in `bytes`
+  // when they hold it) refer to what it holds; the library copies some
+  // damaged ones as plain bytes, whose symbol numbers the copy does not
+  // follow. Reported for the input.
+  bool output_relocations_sound(bfd *ibfd, const char *output_name,
+                                const std::vector<char> *bytes = NULL)
   {
     std::string section, fault;
     if (!is_elf(ibfd)
-        || recast_relocations_sound(output_name, &section, &fault))
+        || (bytes != NULL && !bytes->empty()
+              ? recast_relocations_sound(*bytes, &section, &fault)
+              : recast_relocations_sound(output_name, &section, &fault)))
       return true;
     const std::string where
       = std::string(bfd_get_archive_filename(ibfd)) + "[" + section + "]";
@@ -2688,6 +2692,10 @@ namespace
           if (sink != NULL)
             sink->size_only = !del && !changes_after_close(ac);
           if (!close_output(output_bfd, output_name, shown.c_str()))
+            status = 1;
+          else if (!del
+                   && !output_relocations_sound(this_element, output_name,
+                                                copy))
             status = 1;
           else if (!del && memory_output && !changes_after_close(ac)
                    && 60 + copy->size() + 1 <= held.capacity - held.size)

@@ -1505,5 +1505,15 @@ namespace
       // Only the user's files are named.
       EXPECT_EQ(r.err.find(": st"), std::string::npos) << r.err;
     }
+    // As an archive member: the archive stays as it was.
+    ASSERT_EQ(run("shelver", {"rc", "lib.a", "in.o"}).status, 0);
+    const std::string archive = korvo::testing::read_file(dir.file("lib.a"));
+    run_result_t r = run("strip", {"lib.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("strip:lib.a(in.o)[.rela.foo]: relocations link to "
+                         "no symbol table"),
+              std::string::npos)
+      << r.err;
+    EXPECT_EQ(korvo::testing::read_file(dir.file("lib.a")), archive);
   }
 }
