@@ -614,6 +614,9 @@ Layout::finish_dynamic_section(const Input_objects* input_objects,
 
   for (Output_section* os : this->section_list_)
     {
+      // An array that is not loaded is not run.
+      if ((os->flags() & elfcpp::SHF_ALLOC) == 0)
+	continue;
       switch (os->type())
 	{
 	case elfcpp::SHT_FINI_ARRAY:

@@ -794,6 +794,15 @@ Icf::find_identical_sections(const Input_objects* input_objects,
 	    }
 	  if (!is_foldable_candidate_name(name))
 	    continue;
+	  // Merged contents have no place of their own that a folded
+	  // copy could take.
+	  if ((obj->section_flags(i) & elfcpp::SHF_MERGE) != 0)
+	    {
+	      obj->error(_("section %s: a section with SHF_MERGE cannot be "
+			   "folded"),
+			 std::string(name).c_str());
+	      continue;
+	    }
 	  if (safe
 	      && !is_function_ctor_or_dtor(name)
 	      && (!target->can_check_for_function_pointers()

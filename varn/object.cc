@@ -1413,14 +1413,24 @@ Sized_relobj_file<size, big_endian>::do_layout(Symbol_table* symtab,
 	  // before anything is placed or allocated.
 	  const uint64_t align
 	    = this->inflated_section_addralign(i, shdr.get_sh_addralign());
-	  if (align <= max_input_section_alignment)
+	  const elfcpp::Elf_Word sh_type = shdr.get_sh_type();
+	  // The loader runs only arrays of functions that are loaded.
+	  if ((sh_type == elfcpp::SHT_INIT_ARRAY
+	       || sh_type == elfcpp::SHT_FINI_ARRAY
+	       || sh_type == elfcpp::SHT_PREINIT_ARRAY)
+	      && (shdr.get_sh_flags() & elfcpp::SHF_ALLOC) == 0)
+	    this->error(_("section %s: array of functions (type %u) "
+			  "without SHF_ALLOC"),
+			pnames + sh_name, static_cast<unsigned int>(sh_type));
+	  else if (align <= max_input_section_alignment)
 	    continue;
-	  this->error(_("section %s: alignment %#llx is too large "
-			"(at most %#llx)"),
-		      pnames + sh_name,
-		      static_cast<unsigned long long>(align),
-		      static_cast<unsigned long long>(
-			max_input_section_alignment));
+	  else
+	    this->error(_("section %s: alignment %#llx is too large "
+			  "(at most %#llx)"),
+			pnames + sh_name,
+			static_cast<unsigned long long>(align),
+			static_cast<unsigned long long>(
+			  max_input_section_alignment));
 	}
       else if (!inside)
 	this->error(_("section %u extends past the end of the file"), i);

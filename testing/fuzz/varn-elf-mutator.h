@@ -4,6 +4,8 @@
 // header fields, symbols (type, binding, section index, value, size) and
 // relocations (symbol index, type, offset, addend), with values at the
 // edges: zero, counts and their neighbours, all ones, powers of two.
+// Some sections change shape whole: code becomes mergeable strings, a
+// section becomes an array of functions without its other flags.
 // Included by one source file of a target: it defines the target's
 // LLVMFuzzerCustomMutator.
 #ifndef TESTING_FUZZ_VARN_ELF_MUTATOR_H
@@ -40,7 +42,7 @@ namespace varn_fuzz
       shoff_ = get(is64_ ? 40 : 32, is64_ ? 8 : 4);
       shnum_ = get(is64_ ? 60 : 48, 2);
       shsize_ = is64_ ? 64 : 40;
-      switch (below(8))
+      switch (below(9))
         {
         case 0:
           data_[mode_byte] = below(mode_count);
@@ -51,6 +53,8 @@ namespace varn_fuzz
         case 3:
         case 4:
           return symbol_field();
+        case 5:
+          return section_shape();
         default:
           return reloc_field();
         }
@@ -174,6 +178,31 @@ namespace varn_fuzz
       unsigned width = is64_ ? width64[f] : 4;
       size_t off = hdr + (is64_ ? off64[f] : off32[f]);
       put(off, width, value(width, get(off, width), shnum_));
+      return true;
+    }
+
+    // Code gets SHF_MERGE|SHF_STRINGS with entries of one byte; any
+    // other section the type of an init, fini or preinit array, flags
+    // unchanged.
+    bool section_shape()
+    {
+      if (shnum_ < 2)
+        return false;
+      size_t hdr = header(1 + below(shnum_ - 1));
+      if (hdr == 0)
+        return false;
+      const unsigned w = is64_ ? 8 : 4;
+      const size_t flags = hdr + 8;
+      const size_t entsize = hdr + (is64_ ? 56 : 36);
+      const uint64_t f = get(flags, w);
+      if ((f & 4) != 0 && below(2))
+        {
+          put(flags, w, f | 0x30);
+          if (get(entsize, w) == 0)
+            put(entsize, w, 1);
+        }
+      else
+        put(hdr + 4, 4, 14 + below(3));
       return true;
     }
 

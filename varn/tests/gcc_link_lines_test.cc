@@ -378,6 +378,78 @@ TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
   EXPECT_NE(0, access(this->dir_.file("clash").c_str(), F_OK));
 }
 
+// Static programs under -N (text and data not page aligned): with
+// --rosegment and -Ttext, with -z relro, and a program without the C
+// library whose only relro data is its thread-local data. Every
+// allocated section sits on its alignment, each load segment's file
+// offset matches its address within the page, no two permissions share
+// a page, and no relro segment is written (there is no page to protect).
+TEST_F(Gcc_link_lines, OmagicProgramsRun)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> flags;
+  };
+  const Case cases[] = {
+    {"n-ro-text", {"-static", "-Wl,-N,--rosegment,-Ttext=0x10000000"}},
+    {"n-text", {"-static", "-Wl,-N,-Ttext=0x10000000"}},
+    {"n-relro", {"-static", "-Wl,-z,relro,-N"}},
+    {"n-relro-ro-text",
+     {"-static", "-Wl,-z,relro,-N,--rosegment,-Ttext=0x10000000"}},
+    {"n-ro-text-i386", {"-m32", "-static",
+			"-Wl,-N,--rosegment,-Ttext=0x10000000"}},
+    {"n-relro-i386", {"-m32", "-static", "-Wl,-z,relro,-N"}},
+  };
+  auto check_layout = [](const varn_test::Elf_image& img) {
+    for (const GElf_Shdr& sh : img.headers)
+      if ((sh.sh_flags & SHF_ALLOC) != 0 && sh.sh_addralign > 1)
+	EXPECT_EQ(0u, sh.sh_addr % sh.sh_addralign)
+	  << std::hex << sh.sh_addr << " " << sh.sh_addralign;
+    for (const GElf_Phdr& ph : img.phdrs)
+      {
+	EXPECT_NE(static_cast<unsigned>(PT_GNU_RELRO), ph.p_type);
+	if (ph.p_type == PT_LOAD)
+	  EXPECT_EQ(ph.p_vaddr % 0x1000, ph.p_offset % 0x1000);
+      }
+    EXPECT_EQ("", varn_test::shared_page_conflict(img));
+  };
+  std::string obj = this->cc("p.c", c_source);
+  std::string obj32 = this->cc("p32.c", c_source, {"-m32"});
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const bool i386 = c.flags[0] == "-m32";
+      if (i386 && !have_i386())
+	continue;
+      varn_test::Elf_image img =
+	this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
+      ASSERT_TRUE(img.ok);
+      check_layout(img);
+    }
+
+  // Thread-local data, never read: without the C library no thread
+  // pointer is set up.
+  std::string tls = this->cc(
+      "tls.c",
+      "__attribute__((used)) __thread int tv = 42;\n"
+      "void _start(void)\n"
+      "{\n"
+      "  __asm__ volatile(\"syscall\" :: \"a\"(60), \"D\"(7));\n"
+      "  for (;;) ;\n"
+      "}\n",
+      {"-O1", "-fno-pic", "-fno-asynchronous-unwind-tables"});
+  Result r = this->run({"-z", "relro", "-N", "-static", "-o", "tls", tls});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  Result run = korvo::testing::run_program(this->dir_.file("tls"), {});
+  EXPECT_EQ(7, run.status) << run.err;
+  varn_test::Elf_image img = varn_test::read_elf_image(this->dir_.file("tls"));
+  ASSERT_TRUE(img.ok);
+  EXPECT_NE(~0ULL, img.addr(".tdata"));
+  check_layout(img);
+}
+
 // A maximum page size above the one a back end starts its text at: the
 // headers and the first segment start on such a page, and the programs
 // run (i386 dynamic, static and position-independent, x86-64); a page size

@@ -301,6 +301,54 @@ TEST_F(Hostile_link, RefusedDynamicLocalUnderNoinhibitExec)
       }
 }
 
+// Sections of damaged 64-bit SPARC objects whose shape no compiler
+// writes: a debug section typed as an array of functions (the loader
+// would be told to run it), and code with SHF_MERGE|SHF_STRINGS under
+// folding, whose merged strings have no place a folded copy could take.
+TEST_F(Hostile_link, SectionShapesOfDamagedObjects)
+{
+  const std::vector<std::vector<std::string> > icf = {{"--icf=all"}};
+  const std::string merged_code =
+    "section .text.a progbits flags=axMS entsize=1 align=8 hex=6162630000\n"
+    "section .text.b progbits flags=axMS entsize=1 align=8 hex=6162630000\n"
+    "symbol la section=.text.a bind=local type=func size=4\n"
+    "symbol lb section=.text.b bind=local type=func size=4\n"
+    "reloc .data 0 la 32\nreloc .data 8 lb 32\n";
+  const Case cases[] = {
+    {"debug section as a fini array",
+     elf_object(sparc64, "section .debug_abbrev 15 align=1 hex=0011\n"),
+     &every_mode,
+     "section .debug_abbrev: array of functions (type 15) without "
+     "SHF_ALLOC"},
+    {"mergeable code", elf_object(sparc64, merged_code), &icf,
+     "section .text.a: a section with SHF_MERGE cannot be folded"},
+  };
+  for (const Case& c : cases)
+    this->expect_refused(c);
+
+  // The debug section stripped from a position-independent program that
+  // keeps its relocations and uses a library.
+  std::vector<uint8_t> lib = korvo_test::build_elf_object(elf_object(sparc64,
+								""));
+  this->dir_.write("lib.o", std::string(lib.begin(), lib.end()));
+  ASSERT_EQ(0, this->run({"-shared", "-o", "lib.so", "lib.o"}).status);
+  std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      elf_object(sparc64, "section .debug_abbrev 15 align=1 hex=0011\n"
+		 "section .debug_info progbits align=1 hex=00000000\n"
+		 "symbol g bind=global\n"
+		 "reloc .debug_info 0 g 3\n"));
+  this->dir_.write("bad.o", std::string(bytes.begin(), bytes.end()));
+  unlink(this->path("out").c_str());
+  run_result_t r = this->run({"-pie", "--emit-relocs", "--strip-debug", "-o",
+			      "out", "bad.o", "lib.so"});
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+	    r.err.find("bad.o: section .debug_abbrev: array of functions"))
+    << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+  EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+}
+
 // An empty file, in every mode.
 TEST_F(Hostile_link, EmptyObject)
 {

@@ -313,3 +313,35 @@ TEST_F(Script_faults, ContentsBesideZeroedDataInOneSection)
       EXPECT_NE(std::string::npos, img.contents.at(".x").find("GCC:"));
     }
 }
+
+// Symbols named on the command line or in a script are roots of garbage
+// collection; when an input fails, the link ends with that error alone,
+// with no objects read or beside ones that were.
+TEST_F(Script_faults, NamedRootsAfterAFailedInput)
+{
+  this->dir_.write("m.ld", "INCLUDE i.ld\n");
+  this->dir_.write("i.ld", "GROUP(lib.a)SECTIONS{.text(a");
+  struct Case
+  {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+    {{"-u", "f", "nosuch.o"}, "varn: error: cannot open nosuch.o"},
+    {{"--defsym", "t=f", "nosuch.o"}, "varn: error: cannot open nosuch.o"},
+    {{"-T", "m.ld"}, "varn: error: i.ld:1:29: syntax error"},
+    {{"-u", "main", "hi.o", "nosuch.o"}, "varn: error: cannot open nosuch.o"},
+    {{"--defsym", "t=main", "-T", "m.ld", "hi.o"},
+     "varn: error: i.ld:1:29: syntax error"},
+  };
+  for (const char* mode : {"--gc-sections", "--icf=all"})
+    for (const Case& c : cases)
+      {
+	std::vector<std::string> args = {mode, "-o", "out"};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	SCOPED_TRACE(std::string(mode) + " " + c.args[0] + " "
+		     + c.args.back());
+	::unlink(this->path("out").c_str());
+	this->expect_refused(this->run(args), c.message);
+      }
+}

@@ -516,6 +516,58 @@ TEST_F(Tilegx, RelroOrders)
     }
 }
 
+// -z relro where the relro area cannot both begin its segment and end on
+// a page: an empty writable .eh_frame placed before it, a .tbss aligned
+// to a page ahead of the GOT. Each links; the pages the relro segment
+// protects hold no data that must stay writable.
+TEST_F(Tilegx, RelroThatCannotEndOnAPage)
+{
+  const char* const shapes[] = {
+    "section .eh_frame progbits flags=wa align=8 hex=\n"
+    "section .fini_array fini_array flags=wa align=16 hex=00000000\n"
+    "section .data progbits flags=wa align=16 hex=00000000\n",
+    "section .tbss nobits flags=waT align=4096 size=0\n"
+    "section .data progbits flags=wa align=8 hex=0000000000000000\n",
+  };
+  for (const Variant& v : variants)
+    for (const char* shape : shapes)
+      for (bool shared : {false, true})
+	{
+	  SCOPED_TRACE(std::string(v.name) + (shared ? " -shared " : " ")
+		       + shape);
+	  this->obj("r.o", v, "section .text progbits flags=ax align=8 hex="
+		    + bundle(v, 0) + bundle(v, 0) + "\n" + shape
+		    + "symbol _start section=.text bind=global type=func\n"
+		      "symbol g section=.data bind=global type=object size=4\n"
+		      "reloc .text 0 g 64\nreloc .text 8 _start 22\n");
+	  std::vector<std::string> args = {"-z", "relro", "-o", "p", "r.o"};
+	  if (shared)
+	    args.insert(args.begin(), "-shared");
+	  this->link(args);
+	  Host_image img(this->path("p"));
+	  ASSERT_TRUE(img.ok());
+	  const uint64_t page = 0x10000;
+	  for (const varn_test::Host_phdr& ph : img.phdrs)
+	    {
+	      if (ph.type != 0x6474e552 || ph.memsz == 0)
+		continue;
+	      const uint64_t lo = ph.vaddr & ~(page - 1);
+	      const uint64_t hi = ph.vaddr + ph.memsz;
+	      EXPECT_EQ(0u, hi % page);
+	      // The first word of .got.plt is read-only after relocation.
+	      const uint64_t word = v.size / 8;
+	      for (const char* name : {".data", ".got.plt", ".eh_frame"})
+		{
+		  auto s = img.sections.find(name);
+		  const uint64_t ro = std::string(name) == ".got.plt" ? word : 0;
+		  if (s != img.sections.end() && s->second.size != 0)
+		    EXPECT_TRUE(s->second.addr + s->second.size <= lo
+				|| s->second.addr + ro >= hi) << name;
+		}
+	    }
+	}
+}
+
 // Fields: IMM16_X1_HW1 changes only its 16 bits; the 32-bit HW2 field
 // takes the sign; DEST_IMM8_X1 and BROFF_X1 in two parts; data words in
 // the output's order; overflow of the LAST and branch fields only.
