@@ -209,10 +209,25 @@ def mutate_once(rng, elf, buf):
     end = elf.end
     nsyms = elf.symbol_count()
     counts = [nsyms, len(elf.sections), elf.e_shnum]
-    kind = rng.randrange(10)
+    kind = rng.randrange(11)
     if kind == 0:
         off, width = rng.choice(elf.header_fields())
         write_field(rng, buf, end, off, width, counts)
+    elif kind == 10 and len(elf.sections) > 1:
+        # A section of a new shape: code with mergeable strings of one
+        # byte, or any other section an init, fini or preinit array with
+        # its flags unchanged.
+        off, f = rng.choice(elf.sections[1:])
+        fields = elf.section_fields(off)
+        fmt = end + ('Q' if elf.is64 else 'I')
+        flags_off, entsize_off = fields[2][0], fields[9][0]
+        if f[2] & 4 and rng.randrange(2):
+            struct.pack_into(fmt, buf, flags_off, f[2] | 0x30)
+            if f[9] == 0:
+                struct.pack_into(fmt, buf, entsize_off, 1)
+        else:
+            struct.pack_into(end + 'I', buf, fields[1][0],
+                             rng.choice([14, 15, 16]))
     elif kind in (1, 2, 3) and elf.sections:
         off, _ = rng.choice(elf.sections)
         # Type, flags, offset, size, link, info and alignment most often.
