@@ -1556,7 +1556,8 @@ namespace
     else if (h->info == 0 || h->info >= shdrs.size())
       bfd_nonfatal_message(NULL, ibfd, isection,
                            _("relocations apply to no section"));
-    else if (shdrs[h->info].type == SHT_REL_ || shdrs[h->info].type == SHT_RELA_)
+    else if (shdrs[h->info].type == SHT_REL_
+             || shdrs[h->info].type == SHT_RELA_)
       bfd_nonfatal_message(NULL, ibfd, isection,
                            _("relocations apply to relocation section `%s'"),
                            shdrs[h->info].name);

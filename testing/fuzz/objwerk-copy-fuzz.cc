@@ -286,7 +286,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   init_once();
-  if (size == 0 || size > ((size_t)1 << 20) || !relocations_readable(data, size))
+  if (size == 0 || size > ((size_t)1 << 20)
+      || !relocations_readable(data, size))
     return 0;
   {
     FILE *f = fopen(input_path().c_str(), "wb");
