@@ -599,8 +599,11 @@ Layout::init_fixed_output_section(const char* name,
   if (os->has_fixed_layout())
     varn_fallback(_("section %s appears twice in the previous output; "
 		    "relink with --incremental-full"), name);
+  // The unchanged inputs are not read again: their pieces' entry size
+  // and mergeable marks come from the base.
+  os->update_flags_for_input_section(
+      sh_flags & (elfcpp::SHF_MERGE | elfcpp::SHF_STRINGS));
   os->set_fixed_layout(sh_addr, sh_offset, sh_size, sh_addralign);
-  // The entry size of the unchanged inputs, which are not read again.
   if (shdr.get_sh_entsize() != 0)
     os->set_entsize(shdr.get_sh_entsize());
   if (sh_type != elfcpp::SHT_NOBITS)

@@ -841,6 +841,22 @@ TEST_F(Incremental_program_test, CEditLoopOfExportingAndStaticPrograms)
       sha1_buffer(zeroed.data(), zeroed.size(), digest);
       EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 20), id);
       EXPECT_EQ(last, this->run().out);
+      // The sections read from no input keep what a full incremental link
+      // gives them.
+      r = this->link("--incremental-full", args, "full-inc");
+      ASSERT_EQ(0, r.status) << r.err;
+      varn_test::Host_image full(this->path("full-inc"));
+      varn_test::Host_image upd(this->path("prog"));
+      for (const auto& sec : full.sections)
+	if (upd.sections.count(sec.first))
+	  {
+	    EXPECT_EQ(sec.second.type, upd.sections[sec.first].type)
+	      << sec.first;
+	    EXPECT_EQ(sec.second.flags, upd.sections[sec.first].flags)
+	      << sec.first;
+	    EXPECT_EQ(sec.second.entsize, upd.sections[sec.first].entsize)
+	      << sec.first;
+	  }
     }
 }
 
