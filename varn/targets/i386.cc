@@ -3,6 +3,7 @@
 // application, and the relaxation of thread-local accesses.
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,23 @@ class Output_data_plt_i386 : public Output_data_plt_x86<32, elfcpp::SHT_REL>
 	    + object->local_plt_offset(r_sym));
   }
 
+  // The place in the IRELATIVE block of the entry of GSYM, or of local
+  // symbol R_SYM of OBJECT (which has one); -1U for an ordinary entry or
+  // none.
+  unsigned int
+  irelative_index(const Symbol* gsym) const
+  {
+    if (!gsym->has_plt_offset()
+	|| gsym->type() != elfcpp::STT_GNU_IFUNC
+	|| !gsym->can_use_relative_reloc(false))
+      return -1U;
+    return gsym->plt_offset() / this->get_plt_entry_size();
+  }
+
+  unsigned int
+  irelative_index(const Relobj* object, unsigned int r_sym) const
+  { return object->local_plt_offset(r_sym) / this->get_plt_entry_size(); }
+
   void
   add_eh_frame(Layout* layout)
   {
@@ -456,6 +474,92 @@ Output_data_plt_i386::do_write(Output_file* of)
   of->write_output_view(got_file_offset, got_size, got_view);
 }
 
+// The addresses of a position-independent program's IFUNCs, for the
+// references that take one. Its PLT entries reach .got.plt through %ebx,
+// which a caller in another module (or one that never loaded it) does
+// not hold; a stub here reads the IRELATIVE word of its entry
+// PC-relatively and goes where it points, keeping every register and the
+// flags:
+//   push %eax; call 1f; 1: pop %eax; mov (word-1b)(%eax),%eax;
+//   xchg %eax,(%esp); ret
+
+class Output_data_ifunc_stubs_i386 : public Output_section_data
+{
+ public:
+  static const unsigned int stub_size = 32;
+
+  explicit Output_data_ifunc_stubs_i386(Output_data_space* got_irelative)
+    : Output_section_data(16), got_irelative_(got_irelative)
+  { }
+
+  // Makes the stub of IRELATIVE entry INDEX unless it has one.
+  void
+  add(unsigned int index)
+  {
+    if (this->by_index_.count(index) == 0)
+      {
+	this->by_index_[index] = this->indexes_.size();
+	this->indexes_.push_back(index);
+      }
+  }
+
+  // The address of the stub of IRELATIVE entry INDEX; 0 when it has none.
+  uint64_t
+  address_for(unsigned int index) const
+  {
+    auto p = this->by_index_.find(index);
+    if (p == this->by_index_.end())
+      return 0;
+    return this->address() + p->second * stub_size;
+  }
+
+ protected:
+  void
+  set_final_data_size()
+  { this->set_data_size(this->indexes_.size() * stub_size); }
+
+  void
+  do_print_to_mapfile(Mapfile* mapfile) const
+  { mapfile->print_output_data(this, _("** IFUNC ADDRESSES")); }
+
+  void
+  do_write(Output_file* of);
+
+ private:
+  Output_data_space* got_irelative_;
+  // The IRELATIVE entry of each stub, and the stub of each entry.
+  std::vector<unsigned int> indexes_;
+  std::map<unsigned int, unsigned int> by_index_;
+};
+
+void
+Output_data_ifunc_stubs_i386::do_write(Output_file* of)
+{
+  static const unsigned char code[17] =
+  {
+    0x50,				// push %eax
+    0xe8, 0, 0, 0, 0,			// call 1f
+    0x58,				// 1: pop %eax
+    0x8b, 0x80, 0, 0, 0, 0,		// mov (word-1b)(%eax),%eax
+    0x87, 0x04, 0x24,			// xchg %eax,(%esp)
+    0xc3				// ret
+  };
+  const off_t offset = this->offset();
+  const section_size_type size = this->data_size();
+  unsigned char* const view = of->get_output_view(offset, size);
+  memset(view, 0xcc, size);
+  const uint32_t words = this->got_irelative_->address();
+  for (size_t i = 0; i < this->indexes_.size(); ++i)
+    {
+      unsigned char* pov = view + i * stub_size;
+      memcpy(pov, code, sizeof code);
+      const uint32_t label = this->address() + i * stub_size + 6;
+      elfcpp::Swap<32, false>::writeval(
+	  pov + 9, words + 4 * this->indexes_[i] - label);
+    }
+  of->write_output_view(offset, size, view);
+}
+
 } // End anonymous namespace.
 
 // The i386 target.
@@ -495,6 +599,25 @@ class Target_i386
   void
   make_plt_section(Symbol_table* symtab, Layout* layout);
 
+  // In a position-independent program, makes the stub that is the
+  // address of its own IFUNC GSYM, or of local IFUNC R_SYM of OBJECT,
+  // whose PLT entry is made. False where the entry stays the address (a
+  // position-dependent program, a shared library, an ordinary entry).
+  bool
+  make_ifunc_stub(Layout* layout, const Symbol* gsym)
+  {
+    return this->make_ifunc_stub(layout,
+				 this->plt_section()->irelative_index(gsym));
+  }
+
+  bool
+  make_local_ifunc_stub(Layout* layout, const Relobj* object,
+			unsigned int r_sym)
+  {
+    return this->make_ifunc_stub(
+	layout, this->plt_section()->irelative_index(object, r_sym));
+  }
+
   // Nothing besides what the x86 targets share.
   void
   do_finalize_target(Layout*, Symbol_table*)
@@ -511,6 +634,39 @@ class Target_i386
   virtual const I386_plt_variant*
   plt_variant(bool dyn) const
   { return dyn ? &i386_dyn_plt : &i386_exec_plt; }
+
+  // Whether a stub may stand for a PLT entry as an IFUNC's address.
+  virtual bool
+  has_ifunc_stubs() const
+  { return true; }
+
+  // The address of an IFUNC whose PLT entry has a stub is the stub;
+  // Relocate still sends a call to the entry.
+  uint64_t
+  do_plt_address_for_global(const Symbol* gsym) const
+  {
+    const uint64_t stub
+      = this->ifunc_stub(this->plt_section()->irelative_index(gsym));
+    return stub != 0 ? stub : X86::do_plt_address_for_global(gsym);
+  }
+
+  uint64_t
+  do_plt_address_for_local(const Relobj* object, unsigned int r_sym) const
+  {
+    const uint64_t stub = this->ifunc_stub(
+	this->plt_section()->irelative_index(object, r_sym));
+    return (stub != 0 ? stub
+	    : X86::do_plt_address_for_local(object, r_sym));
+  }
+
+  uint64_t
+  do_dynsym_value(const Symbol* gsym) const
+  {
+    const uint64_t entry = X86::do_dynsym_value(gsym);
+    const uint64_t stub
+      = this->ifunc_stub(this->plt_section()->irelative_index(gsym));
+    return stub != 0 ? stub : entry;
+  }
 
   bool
   do_is_local_label_name(const char* name) const
@@ -558,6 +714,20 @@ class Target_i386
   Reloc_section*
   rel_tls_desc_section(Layout* layout)
   { return this->plt_section()->rel_tls_desc(layout); }
+
+  bool
+  make_ifunc_stub(Layout* layout, unsigned int index);
+
+  // The stub of IRELATIVE entry INDEX; 0 when it has none.
+  uint64_t
+  ifunc_stub(unsigned int index) const
+  {
+    if (this->ifunc_stubs_ == NULL || index == -1U)
+      return 0;
+    return this->ifunc_stubs_->address_for(index);
+  }
+
+  Output_data_ifunc_stubs_i386* ifunc_stubs_ = NULL;
 };
 
 // The NaCl variant: other addresses and page sizes, and code fill made
@@ -578,6 +748,11 @@ class Target_i386_nacl : public Target_i386
   const I386_plt_variant*
   plt_variant(bool dyn) const
   { return dyn ? &i386_nacl_dyn_plt : &i386_nacl_exec_plt; }
+
+  // A stub would leave the sandbox's bundles.
+  bool
+  has_ifunc_stubs() const
+  { return false; }
 };
 
 void
@@ -597,6 +772,27 @@ Target_i386::make_plt_section(Symbol_table* symtab, Layout* layout)
   // The PLT's relocations apply to the PLT.
   this->plt_->rel_plt()->output_section()->set_info_section(
       this->plt_->output_section());
+}
+
+bool
+Target_i386::make_ifunc_stub(Layout* layout, unsigned int index)
+{
+  const Parameters* p = parameters;
+  if (index == -1U || !this->has_ifunc_stubs()
+      || !p->options().output_is_position_independent()
+      || p->options().shared())
+    return false;
+  if (this->ifunc_stubs_ == NULL)
+    {
+      this->ifunc_stubs_
+	= new Output_data_ifunc_stubs_i386(this->got_irelative_);
+      layout->add_output_section_data(".plt", elfcpp::SHT_PROGBITS,
+				      (elfcpp::SHF_ALLOC
+				       | elfcpp::SHF_EXECINSTR),
+				      this->ifunc_stubs_, ORDER_PLT, false);
+    }
+  this->ifunc_stubs_->add(index);
+  return true;
 }
 
 tls::Tls_optimization
@@ -718,6 +914,15 @@ class Target_i386::Scan
       }
   }
 
+  // Whether a reference of R_TYPE takes the address of its symbol,
+  // rather than calling it.
+  static bool
+  takes_address(unsigned int r_type)
+  {
+    return (get_reference_flags(r_type) == Symbol::ABSOLUTE_REF
+	    || r_type == elfcpp::R_386_GOTOFF);
+  }
+
   static bool
   is_unexpected(unsigned int r_type)
   {
@@ -811,6 +1016,8 @@ Target_i386::Scan::local(Symbol_table* symtab, Layout* layout,
 			 && lsym.get_st_type() == elfcpp::STT_GNU_IFUNC);
   if (is_ifunc && reloc_needs_plt_for_ifunc(object, r_type))
     target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
+  if (is_ifunc && takes_address(r_type))
+    target->make_local_ifunc_stub(layout, object, r_sym);
 
   if (is_unexpected(r_type))
     {
@@ -1021,12 +1228,11 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
   // A reference that takes the address of a program's own IFUNC makes
   // its PLT entry its address: the other modules see that one too.
   // (Position-dependent code calls with R_386_PC32.) The entries of a
-  // position-independent program reach the GOT through %ebx, so they
-  // are no address for another module.
-  if (is_ifunc && !parameters->options().output_is_position_independent()
-      && !gsym->is_from_dynobj()
-      && (get_reference_flags(r_type) == Symbol::ABSOLUTE_REF
-	  || r_type == elfcpp::R_386_GOTOFF))
+  // position-independent program reach the GOT through %ebx, so there a
+  // stub that needs no %ebx is the address.
+  if (is_ifunc && !gsym->is_from_dynobj() && takes_address(r_type)
+      && (!parameters->options().output_is_position_independent()
+	  || target->make_ifunc_stub(layout, gsym)))
     gsym->set_needs_dynsym_value();
 
   if (is_unexpected(r_type))
@@ -1330,6 +1536,13 @@ Target_i386::Relocate::relocate(
   else
     psymval = plt_value(target, object, r_sym, gsym, psymval,
 			Scan::get_reference_flags(r_type), &symval);
+  // A call goes to the PLT entry itself, not to the stub that may be the
+  // IFUNC's address.
+  if (psymval == &symval && r_type == elfcpp::R_386_PLT32)
+    symval.set_output_value(
+	gsym != NULL
+	? target->plt_section()->address_for_global(gsym)
+	: target->plt_section()->address_for_local(object, r_sym));
 
   // Every field holds its addend, which goes through the symbol's value
   // (a merged section maps it to the place its piece went).

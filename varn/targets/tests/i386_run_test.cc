@@ -1057,12 +1057,16 @@ TEST_F(I386_libc, IfuncAddressIsOneEverywhere)
     }
 }
 
-// A position-dependent program that takes the address of its own IFUNC
-// and exports it (by -E, or because a shared library it links refers to
-// it) gives every module its PLT entry; one that only calls it
-// (R_386_PC32 in plain code, R_386_PLT32 in a PIE) exports the IFUNC as
-// it is. A PIE's PLT entries need its GOT in %ebx: the IFUNC it exports
-// stays one as well.
+// The code that stands for a PIE's own IFUNC where its address is taken:
+// push %eax; call 1f; 1: pop %eax; mov (word-1b)(%eax),%eax.
+const std::string ifunc_stub_code("\x50\xe8\0\0\0\0\x58\x8b\x80", 9);
+
+// A program that takes the address of its own IFUNC and exports it (by
+// -E, or because a shared library it links refers to it) gives every
+// module that address: its PLT entry in a position-dependent program, in
+// a PIE (whose entries need its GOT in %ebx) a stub that any module may
+// call. One that only calls it (R_386_PC32 in plain code, R_386_PLT32 in
+// a PIE) exports the IFUNC as it is and has no stub.
 TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
 {
   if (!have_libc())
@@ -1100,13 +1104,60 @@ TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
 	  r = this->link(n, kind, {obj, c.extra});
 	  ASSERT_EQ(0, r.status) << r.err;
 	  Host_image img(this->dir_.file(n));
-	  varn_test::expect_dynamic_f(img, c.at_plt && k == "exec", 42);
-	  if (k == "pie" && c.at_plt)
-	    continue;
+	  varn_test::expect_dynamic_f(img, c.at_plt, 42);
+	  const varn_test::Host_section& plt = img.sections[".plt"];
+	  const bool stub = k == "pie" && c.at_plt;
+	  EXPECT_EQ(stub, img.data.substr(plt.offset, plt.size)
+			      .find(ifunc_stub_code) != std::string::npos);
+	  if (stub)
+	    EXPECT_EQ(ifunc_stub_code,
+		      img.data.substr(plt.offset + img.dynsyms["f"].value
+				      - plt.addr, ifunc_stub_code.size()));
 	  Result run = this->emulate_with_libs(n);
 	  EXPECT_EQ(0, run.status) << run.err;
 	  EXPECT_EQ(c.out, run.out);
 	}
+    }
+}
+
+// A program's own IFUNCs, global and static, given to the C library as
+// callbacks: qsort calls them with the library's %ebx. Static, plain and
+// position-independent programs sort and print.
+TEST_F(I386_libc, IfuncCallbackFromTheLibrary)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  const char* const source =
+    "#include <stdio.h>\n"
+    "#include <stdlib.h>\n"
+    "static int by_value(const void* a, const void* b)\n"
+    "{ return *(const int*) a - *(const int*) b; }\n"
+    "static int (*resolve(void))(const void*, const void*)\n"
+    "{ return by_value; }\n"
+    "int cmp(const void*, const void*) __attribute__((ifunc(\"resolve\")));\n"
+    "static int lcmp(const void*, const void*)\n"
+    "  __attribute__((ifunc(\"resolve\")));\n"
+    "int (*word)(const void*, const void*) = lcmp;\n"
+    "int main(void)\n"
+    "{\n"
+    "  int v[3] = {3, 1, 2}, w[3] = {9, 7, 8};\n"
+    "  qsort(v, 3, sizeof v[0], cmp);\n"
+    "  qsort(w, 3, sizeof w[0], lcmp);\n"
+    "  printf(\"%d %d %d %d %d %d %d %d\\n\", v[0], v[1], v[2], w[0], w[1],\n"
+    "         w[2], cmp(&v[2], &v[0]), word == lcmp);\n"
+    "  return 0;\n"
+    "}\n";
+  for (const char* kind : {"static", "exec", "pie"})
+    {
+      const std::string k = kind;
+      SCOPED_TRACE(k);
+      const std::string obj = this->cc32(
+	  "qsort-" + k + ".c", source, {k == "pie" ? "-fPIE" : "-fno-pie"});
+      Result r = this->link("qsort-" + k, kind, {obj});
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = this->emulate("qsort-" + k);
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ("1 2 3 7 8 9 2 1\n", run.out);
     }
 }
 
