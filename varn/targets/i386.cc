@@ -474,7 +474,7 @@ Output_data_plt_i386::do_write(Output_file* of)
   of->write_output_view(got_file_offset, got_size, got_view);
 }
 
-// The addresses of a position-independent program's IFUNCs, for the
+// The addresses of a position-independent output's own IFUNCs, for the
 // references that take one. Its PLT entries reach .got.plt through %ebx,
 // which a caller in another module (or one that never loaded it) does
 // not hold; a stub here reads the IRELATIVE word of its entry
@@ -599,10 +599,10 @@ class Target_i386
   void
   make_plt_section(Symbol_table* symtab, Layout* layout);
 
-  // In a position-independent program, makes the stub that is the
+  // In a position-independent output, makes the stub that is the
   // address of its own IFUNC GSYM, or of local IFUNC R_SYM of OBJECT,
   // whose PLT entry is made. False where the entry stays the address (a
-  // position-dependent program, a shared library, an ordinary entry).
+  // position-dependent program, an ordinary entry).
   bool
   make_ifunc_stub(Layout* layout, const Symbol* gsym)
   {
@@ -779,8 +779,7 @@ Target_i386::make_ifunc_stub(Layout* layout, unsigned int index)
 {
   const Parameters* p = parameters;
   if (index == -1U || !this->has_ifunc_stubs()
-      || !p->options().output_is_position_independent()
-      || p->options().shared())
+      || !p->options().output_is_position_independent())
     return false;
   if (this->ifunc_stubs_ == NULL)
     {
@@ -1228,11 +1227,13 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
   // A reference that takes the address of a program's own IFUNC makes
   // its PLT entry its address: the other modules see that one too.
   // (Position-dependent code calls with R_386_PC32.) The entries of a
-  // position-independent program reach the GOT through %ebx, so there a
-  // stub that needs no %ebx is the address.
+  // position-independent output reach the GOT through %ebx, so there a
+  // stub that needs no %ebx is the address; a shared library's IFUNC
+  // that others see stays one they resolve.
   if (is_ifunc && !gsym->is_from_dynobj() && takes_address(r_type)
       && (!parameters->options().output_is_position_independent()
-	  || target->make_ifunc_stub(layout, gsym)))
+	  || (target->make_ifunc_stub(layout, gsym)
+	      && !parameters->options().shared())))
     gsym->set_needs_dynsym_value();
 
   if (is_unexpected(r_type))

@@ -1122,7 +1122,8 @@ TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
 
 // A program's own IFUNCs, global and static, given to the C library as
 // callbacks: qsort calls them with the library's %ebx. Static, plain and
-// position-independent programs sort and print.
+// position-independent programs sort and print; so does a shared library
+// that hands qsort its static and its hidden IFUNC.
 TEST_F(I386_libc, IfuncCallbackFromTheLibrary)
 {
   if (!have_libc())
@@ -1159,6 +1160,42 @@ TEST_F(I386_libc, IfuncCallbackFromTheLibrary)
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_EQ("1 2 3 7 8 9 2 1\n", run.out);
     }
+
+  const std::string lib = this->cc32(
+      "qsort-lib.c",
+      "#include <stdlib.h>\n"
+      "static int by_value(const void* a, const void* b)\n"
+      "{ return *(const int*) a - *(const int*) b; }\n"
+      "static int (*resolve(void))(const void*, const void*)\n"
+      "{ return by_value; }\n"
+      "static int lcmp(const void*, const void*)\n"
+      "  __attribute__((ifunc(\"resolve\")));\n"
+      "__attribute__((visibility(\"hidden\")))\n"
+      "int hcmp(const void*, const void*) __attribute__((ifunc(\"resolve\")));\n"
+      "void sort3(int* v) { qsort(v, 3, sizeof v[0], lcmp); }\n"
+      "void sort3h(int* v) { qsort(v, 3, sizeof v[0], hcmp); }\n",
+      {"-fPIC"});
+  const std::string user = this->cc32(
+      "qsort-user.c",
+      "#include <stdio.h>\n"
+      "void sort3(int* v);\n"
+      "void sort3h(int* v);\n"
+      "int main(void)\n"
+      "{\n"
+      "  int v[3] = {3, 1, 2}, w[3] = {6, 5, 4};\n"
+      "  sort3(v);\n"
+      "  sort3h(w);\n"
+      "  printf(\"%d %d %d %d %d %d\\n\", v[0], v[1], v[2], w[0], w[1], w[2]);\n"
+      "  return 0;\n"
+      "}\n",
+      {"-fPIE"});
+  Result r = this->link("libqsort.so", "shared", {lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = this->link("qsort-user", "pie", {user, "libqsort.so"});
+  ASSERT_EQ(0, r.status) << r.err;
+  Result run = this->emulate_with_libs("qsort-user");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("1 2 3 4 5 6\n", run.out);
 }
 
 // A script's brackets of the IRELATIVE block in its .rel.plt statement
