@@ -3604,8 +3604,8 @@ class Target_arm : public Sized_target<32, big_endian>
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
-    return this->plt_section()->address() + gsym->plt_offset();
+    varn_assert(gsym->has_plt_offset());
+    return this->plt_entry_address(gsym);
   }
 
   uint64_t
@@ -4265,7 +4265,15 @@ Target_arm<big_endian>::Scan::global(
   if (Output_data_iplt_arm<big_endian>::holds(gsym)
       && r_type != R_ARM_NONE && r_type != R_ARM_V4BX
       && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
-    target->make_iplt_entry(symtab, layout, gsym);
+    {
+      target->make_iplt_entry(symtab, layout, gsym);
+      // A reference that takes a program's IFUNC's address makes that
+      // entry its address for the other modules too, once exported.
+      const int flags = get_reference_flags(r_type);
+      if (!options.shared() && (flags & Symbol::FUNCTION_CALL) == 0
+	  && (flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
+	gsym->set_needs_dynsym_value();
+    }
   if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
       || (r_type == R_ARM_V4BX
 	  && target->fix_v4bx() == General_options::FIX_V4BX_INTERWORKING

@@ -19,6 +19,7 @@
 #include "arm_test_sources.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -1132,6 +1133,48 @@ TEST_F(Arm, LibraryIfuncAddressRuns)
       Result r = this->exec(t, u.name);
       EXPECT_EQ(0, r.status) << r.err;
       EXPECT_EQ("28 1\n", r.out);
+    }
+}
+
+// A program's own IFUNC whose address it takes, exported by -E or
+// because a library it links refers to it: the program, the library
+// and dlsym see the one address, its IFUNC entry.
+TEST_F(Arm, ExportedOwnIfuncHasOneAddress)
+{
+  const cross::Target& t = armhf();
+  NEED_RUN(t);
+  const std::string lib = this->cc(t, "flib.c", varn_test::ifunc_lib_c,
+				   false, {"-fPIC"});
+  this->link_ok(cross::link_args(t, cross::Link::shared, "libf.so", {lib}));
+  struct
+  {
+    const char* name;
+    cross::Link kind;
+    std::vector<std::string> flags;
+    bool with_lib;
+  } progs[] = {
+    {"fexe", cross::Link::dynamic, {"-fno-pic"}, false},
+    {"fexe-lib", cross::Link::dynamic, {"-fno-pic", "-DWITH_LIB"}, true},
+    {"fpie", cross::Link::pie, {"-fPIE"}, false},
+    {"fpie-lib", cross::Link::pie, {"-fPIE", "-DWITH_LIB"}, true},
+  };
+  for (const auto& p : progs)
+    {
+      SCOPED_TRACE(p.name);
+      const std::string o = this->cc(t, std::string(p.name) + ".c",
+				     varn_test::ifunc_address_c, false,
+				     p.flags);
+      std::vector<std::string> objs = {o};
+      if (p.with_lib)
+	objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
+      std::vector<std::string> args
+	= cross::link_args(t, p.kind, p.name, objs);
+      if (!p.with_lib)
+	args.insert(args.begin(), "-E");
+      this->link_ok(args);
+      Result r = this->exec(t, p.name);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("1 1 126 44\n", r.out);
     }
 }
 
