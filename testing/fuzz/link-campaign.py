@@ -814,8 +814,15 @@ def diff_program(args, kit, index, work):
                                       family.replace('/', '-').strip('-'))
             path = diff_save(args, kit, work, name, prog, objs, ref_steps,
                              steps, family, ref, got)
-            kept.append((kit.name, family, res + ' ' + got[0], path,
-                         (got[1] if res == 'link-failed' else got[2])[-200:]))
+            if res == 'link-failed':
+                line = got[1][-200:]
+            else:
+                new = [l for l in got[1].split('\n')
+                       if l not in want.split('\n')]
+                line = ('printed "%s"' % new[0] if new else
+                        'status %s, plain %s' % (got[0], ref[0]))
+                line += (' ' + got[2][-120:]) if got[2] else ''
+            kept.append((kit.name, family, res + ' ' + got[0], path, line))
         shutil.rmtree(d, ignore_errors=True)
     return rows, kept
 
@@ -895,10 +902,16 @@ def differential(args):
           '(runs compared with the plain link)',
           ['back end, family', 'links', 'runs', 'same', 'differ', 'failed'],
           rows)
+    # The kept cases by back end and family: how many, and the first
+    # three.
+    groups = {}
     for target, family, result, path, line in kept:
-        print('%s %s: %s: %s\n  %s' % (target, family, result,
-                                       line.strip().replace('\n', ' | '),
-                                       path))
+        groups.setdefault((target, family), []).append((result, path, line))
+    for (target, family), cases in groups.items():
+        print('%s %s: %d kept' % (target, family, len(cases)))
+        for result, path, line in cases[:3]:
+            print('  %s: %s\n    %s' % (result, line.strip().replace(
+                '\n', ' | '), path))
     return 1 if kept else 0
 
 
