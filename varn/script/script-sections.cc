@@ -384,6 +384,22 @@ static inline bool
 is_wildcard_string(const std::string& s)
 { return s.find_first_of("?*[") != std::string::npos; }
 
+// Whether the wildcard S is plain ASCII text followed by one "*": it
+// then matches exactly the names that start with that text.
+static bool
+is_prefix_wildcard(const std::string& s)
+{
+  if (s.empty() || s.back() != '*')
+    return false;
+  for (size_t i = 0; i + 1 < s.size(); ++i)
+    {
+      const unsigned char c = s[i];
+      if (c >= 0x80 || strchr("?*[]\\", c) != NULL)
+	return false;
+    }
+  return true;
+}
+
 class Output_section_element_input : public Output_section_element
 {
  public:
@@ -415,6 +431,7 @@ class Output_section_element_input : public Output_section_element
   {
     std::string pattern;
     bool pattern_is_wildcard;
+    bool pattern_is_prefix;
     Sort_wildcard sort;
   };
 
@@ -424,6 +441,14 @@ class Output_section_element_input : public Output_section_element
     return (is_wildcard
 	    ? fnmatch(pattern.c_str(), name, 0) == 0
 	    : pattern == name);
+  }
+
+  static bool
+  match_section_name(const char* name, const Input_section_pattern& p)
+  {
+    if (p.pattern_is_prefix)
+      return strncmp(name, p.pattern.c_str(), p.pattern.size() - 1) == 0;
+    return match(name, p.pattern, p.pattern_is_wildcard);
   }
 
   bool
@@ -463,6 +488,7 @@ Output_section_element_input::Output_section_element_input(
 	Input_section_pattern p;
 	p.pattern.assign(ws.name.value, ws.name.length);
 	p.pattern_is_wildcard = is_wildcard_string(p.pattern);
+	p.pattern_is_prefix = is_prefix_wildcard(p.pattern);
 	p.sort = ws.sort;
 	this->input_section_patterns_.push_back(p);
       }
@@ -499,7 +525,7 @@ Output_section_element_input::match_name(const char* file_name,
   if (this->input_section_patterns_.empty())
     return true;
   for (const Input_section_pattern& p : this->input_section_patterns_)
-    if (match(section_name, p.pattern, p.pattern_is_wildcard))
+    if (match_section_name(section_name, p))
       return true;
   return false;
 }
@@ -660,8 +686,7 @@ Output_section_element_input::set_section_addresses(
 	for (size_t i = 0; i < this->input_section_patterns_.size(); ++i)
 	  {
 	    const Input_section_pattern& pat(this->input_section_patterns_[i]);
-	    if (match(isi.section_name().c_str(), pat.pattern,
-		      pat.pattern_is_wildcard))
+	    if (match_section_name(isi.section_name().c_str(), pat))
 	      {
 		bin = i;
 		break;

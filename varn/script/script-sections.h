@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <list>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "script-c.h"
@@ -276,7 +276,7 @@ class Script_sections
   std::vector<Memory_region*>* memory_regions_;
   std::vector<Phdrs_element*>* phdrs_elements_;
   Orphan_section_placement* orphan_section_placement_;
-  std::set<const Output_section*> orphans_;
+  std::unordered_set<const Output_section*> orphans_;
   // The statement that was last when DATA_SEGMENT_ALIGN was parsed;
   // data_segment_align_at_start_ when there was none.
   Sections_elements::iterator data_segment_align_start_;

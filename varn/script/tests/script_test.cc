@@ -2,7 +2,10 @@
 // script options and the SECTIONS dump.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -848,6 +851,41 @@ TEST(ScriptSectionsTest, MatchingAndRegions)
 	  EXPECT_STREQ(name, c.output) << c.file << " " << c.section;
 	}
       EXPECT_FALSE(keep);
+    }
+}
+
+// A section pattern takes exactly the names fnmatch gives it, whether
+// it is plain text and a final "*" or any other wildcard.
+TEST(ScriptSectionsTest, SectionPatternsMatchAsFnmatch)
+{
+  const char* const patterns[] = {
+    ".text.*", ".te*", "*", ".text", ".t?xt*", "[.]text*", ".text*.*",
+    "*.f1", ".text.f[0-9]*", ".*",
+  };
+  const char* const names[] = {
+    ".text", ".text.f1", ".te", ".t", "", ".textx", ".text*", ".\xc3\xa9",
+    ".\xc3\xa9" "a", ".e", "\xff\xfe", ".text.fx", ".TEXT.f1",
+  };
+  for (const char* pattern : patterns)
+    {
+      Script_options options;
+      ASSERT_EQ(parse(LINKER,
+		      std::string("SECTIONS { .out : { *(") + pattern + ") } }",
+		      &options),
+		"")
+	  << pattern;
+      varn::Script_sections* ss = options.script_sections();
+      for (const char* name : names)
+	{
+	  varn::Output_section** slot = nullptr;
+	  varn::Script_sections::Section_type type;
+	  bool keep = false;
+	  const char* out = ss->output_section_name("a.o", name, &slot, &type,
+						    &keep);
+	  const bool expected = fnmatch(pattern, name, 0) == 0;
+	  EXPECT_EQ(expected, out != nullptr && strcmp(out, ".out") == 0)
+	      << pattern << " " << name;
+	}
     }
 }
 
