@@ -11,14 +11,15 @@
 # BASELINE_VARN defaults to /tmp/orphan-bench/varn-main (a copy of the
 # linker to compare with); SIZES to "4000 16000 65000"; REPS (default 3) runs of each
 # linker per link. A baseline run past LIMIT seconds (default 120) is cut
-# off, shown as ">LIMIT" and not repeated.
+# off, shown as ">LIMIT" and not repeated. NEW_VARN names the new linker
+# (default BUILD_DIR/bin/varn).
 set -euo pipefail
 build=${1:-build}
 base=${2:-/tmp/orphan-bench/varn-main}
 sizes=${3:-4000 16000 65000}
 reps=${REPS:-3}
 limit=${LIMIT:-120}
-new="$build/bin/varn"
+new=${NEW_VARN:-$build/bin/varn}
 clang="$build/bin/clang"
 for p in "$new" "$base" "$clang"; do
   [ -x "$p" ] || { echo "missing $p" >&2; exit 1; }
