@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fnmatch.h>
 #include <fstream>
+#include <limits>
 #include <unordered_set>
 
 #include "layout.h"
@@ -2488,6 +2489,14 @@ Layout::finalize(const Input_objects* input_objects, Symbol_table* symtab,
   return off;
 }
 
+// The name of the first output section of segment P, for messages.
+static const char*
+first_section_name(const Output_segment* p)
+{
+  return (p->output_section_count() > 0
+	  ? p->first_section()->name() : "(headers)");
+}
+
 // Refuses a layout the output cannot hold before its file is opened: a
 // section whose addresses run past the target's address space, or whose
 // file offsets run past what the ELF class can express.  The input
@@ -2548,6 +2557,95 @@ Layout::check_output_fits(const Input_objects* input_objects,
     varn_fatal(_("output of %#llx bytes runs past the 32-bit file offsets "
 		 "of the output"),
 	       static_cast<unsigned long long>(file_size));
+
+  // A load segment of sections without contents, or one loaded
+  // elsewhere, may still lie past a 32-bit address space.
+  const bool binary = (parameters->options().oformat_enum()
+		       == General_options::OBJECT_FORMAT_BINARY);
+  for (const Output_segment* p : this->segment_list_)
+    {
+      if (p->type() != elfcpp::PT_LOAD || !p->are_addresses_set())
+	continue;
+      const char* name = first_section_name(p);
+      if (p->vaddr() > last || p->paddr() > last
+	  || !fits(p->vaddr(), p->memsz()) || !fits(p->paddr(), p->memsz()))
+	varn_fatal(_("load segment of output section %s: placed at %#llx, "
+		     "loaded at %#llx, with size %#llx, it runs past the "
+		     "%d-bit address space of the output"),
+		   name, static_cast<unsigned long long>(p->vaddr()),
+		   static_cast<unsigned long long>(p->paddr()),
+		   static_cast<unsigned long long>(p->memsz()), size);
+      // A binary output holds each segment at its load address.
+      const uint64_t max_off = std::numeric_limits<off_t>::max();
+      if (binary && p->filesz() > 0
+	  && (p->paddr() > max_off
+	      || static_cast<uint64_t>(p->filesz()) > max_off - p->paddr()))
+	varn_fatal(_("load segment of output section %s: loaded at %#llx "
+		     "with %#llx bytes of contents, it runs past the file "
+		     "offsets of a binary output"),
+		   name, static_cast<unsigned long long>(p->paddr()),
+		   static_cast<unsigned long long>(p->filesz()));
+    }
+}
+
+void
+Layout::check_segment_wraps(const Output_segment* p, uint64_t lowest,
+			    bool lowest_past_end) const
+{
+  const int size = parameters->target().get_size();
+  const uint64_t vaddr = p->vaddr();
+  if (lowest_past_end || vaddr < lowest)
+    {
+      // Its start wrapped while it was moved up from LOWEST.
+      varn_fatal(_("output section %s: placed after %#llx, it runs past "
+		   "the %d-bit address space of the output"),
+		 first_section_name(p),
+		 static_cast<unsigned long long>(lowest_past_end
+						 ? ~0ULL : lowest),
+		 size);
+    }
+
+  // Whether LEN bytes at START + REL stay below 2^64.
+  auto fits = [](uint64_t start, uint64_t rel, uint64_t len)
+  {
+    return (rel <= ~0ULL - start
+	    && (len == 0 || len - 1 <= ~0ULL - start - rel));
+  };
+  const uint64_t memsz = p->memsz();
+  if (fits(vaddr, 0, memsz) && fits(p->paddr(), 0, memsz))
+    return;
+  // The first section that crosses the end, one with contents first.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < ORDER_MAX; ++i)
+      for (const Output_data* od : p->output_list(i))
+	{
+	  if (!od->is_section() || !od->is_address_valid())
+	    continue;
+	  const uint64_t rel = od->address() - vaddr;
+	  const uint64_t len = (od->is_data_size_valid()
+				? od->data_size() : 0);
+	  if (fits(vaddr, rel, len) || (pass == 0 && len == 0))
+	    continue;
+	  const char* name = od->output_section()->name();
+	  if (rel <= ~0ULL - vaddr)
+	    varn_fatal(_("output section %s: placed at %#llx with size "
+			 "%#llx, it runs past the %d-bit address space of "
+			 "the output"),
+		       name, static_cast<unsigned long long>(vaddr + rel),
+		       static_cast<unsigned long long>(len), size);
+	  varn_fatal(_("output section %s: placed at %#llx + %#llx with size "
+		       "%#llx, it runs past the %d-bit address space of the "
+		       "output"),
+		     name, static_cast<unsigned long long>(vaddr),
+		     static_cast<unsigned long long>(rel),
+		     static_cast<unsigned long long>(len), size);
+	}
+  varn_fatal(_("load segment of output section %s: placed at %#llx, "
+	       "loaded at %#llx, with size %#llx, it runs past the %d-bit "
+	       "address space of the output"),
+	     first_section_name(p), static_cast<unsigned long long>(vaddr),
+	     static_cast<unsigned long long>(p->paddr()),
+	     static_cast<unsigned long long>(memsz), size);
 }
 
 void
@@ -2879,6 +2977,9 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   bool offsets_before_header = false;
   const unsigned int shndx_begin = *pshndx;
 
+  // The previous segment ends at the top of the address space: nothing
+  // placed after it fits.
+  bool addr_past_end = false;
   for (Output_segment* p : this->segment_list_)
     {
       if (p->type() != elfcpp::PT_LOAD)
@@ -2889,6 +2990,7 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	  offsets_before_header = true;
 	}
       load_seg = NULL;
+      const uint64_t prev_end = addr;
 
       bool are_set;
       uint64_t orig_addr;
@@ -3012,6 +3114,9 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 	    }
 	}
 
+      this->check_segment_wraps(p, are_set ? orig_addr : prev_end,
+				!are_set && addr_past_end);
+      addr_past_end = (p->memsz() > 0 && p->vaddr() + p->memsz() == 0);
       addr = new_addr;
       last_load = p;
       relro_padded = relro_padded || has_relro;
@@ -3290,11 +3395,15 @@ Layout::write_binary(Output_file* in) const
   varn_assert(parameters->options().oformat_enum()
 	      == General_options::OBJECT_FORMAT_BINARY);
 
-  off_t max_load_address = 0;
+  // Finalisation refused segments past the largest file offset.
+  uint64_t max_load_address = 0;
   for (const Output_segment* seg : this->segment_list_)
     if (seg->type() == elfcpp::PT_LOAD && seg->filesz() > 0)
       {
-	off_t end = seg->paddr() + seg->filesz();
+	uint64_t end = seg->paddr() + seg->filesz();
+	varn_assert(end >= seg->paddr()
+		    && end <= static_cast<uint64_t>(
+			 std::numeric_limits<off_t>::max()));
 	if (end > max_load_address)
 	  max_load_address = end;
       }

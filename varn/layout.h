@@ -652,6 +652,13 @@ class Layout
   void
   check_output_fits(const Input_objects*, off_t file_size) const;
 
+  // Stops the link when load segment P, placed at or above LOWEST (or
+  // after the top of the address space), has addresses that wrap past
+  // the end of the address space.
+  void
+  check_segment_wraps(const Output_segment* p, uint64_t lowest,
+		      bool lowest_past_end) const;
+
   void
   write_output_sections(Output_file* of) const;
 
