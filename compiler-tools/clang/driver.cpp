@@ -32,6 +32,7 @@
 #include "llvm/Support/Timer.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -110,6 +111,10 @@ int main(int Argc, const char **Argv) {
 
   // Integrated tools.
   if (Args.size() >= 2 && StringRef(Args[1]).startswith("-cc1")) {
+    // The driver runs them as child processes and takes a death by signal
+    // for a crash: a closed pipe on standard output is a failed write,
+    // reported by the tool itself.
+    signal(SIGPIPE, SIG_IGN);
     StringRef Tool = StringRef(Args[1]).substr(4);
     void *MainAddr = (void *)(intptr_t)GetExecutablePath;
     ArrayRef<const char *> Rest = makeArrayRef(Args).slice(2);

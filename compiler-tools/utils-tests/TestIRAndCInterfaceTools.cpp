@@ -709,10 +709,14 @@ TEST(StandardOutput, ClosedPipeIsAnError) {
                                          D.file("big.c"), "-o", D.file("big.o")})
                 .status,
             0);
+  D.write("big.s", ".data\n.fill 300000, 1, 10\n");
+  // The compiler driver's crash reports would go here.
+  mkdir(D.file("tmp").c_str(), 0755);
   struct {
     const char *Prog;
     std::vector<std::string> Args;
     std::string In;
+    const char *Err = nullptr; // else the tools' common wording
   } Cases[] = {
       {"irtext", {"big.bc", "-o", "-"}, ""},
       {"irpluck", {"-rglob=.*", "big.bc", "-S", "-o", "-"}, ""},
@@ -720,19 +724,32 @@ TEST(StandardOutput, ClosedPipeIsAnError) {
       {"capiprobe", {"--module-list-globals"}, Bitcode},
       {"lineexec", {"-gcno", "big.gcov.gcno"}, ""},
       {"dynloadcheck", {"-printline", "big.o"}, ""},
+      // The driver's compiler and assembler run as child processes.
+      {"clang", {"-E", "big.c"}, "",
+       "fatal error: error in backend: cannot write standard output: "
+       "Broken pipe\n"},
+      {"clang", {"-S", "-o", "-", "big.c"}, "",
+       "fatal error: error in backend: cannot write standard output: "
+       "Broken pipe\n"},
+      {"clang", {"-c", "-o", "-", "big.s"}, "",
+       "clang -cc1as: fatal error: error in backend: cannot write standard "
+       "output: Broken pipe\n"},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0]);
     run_options_t O;
     O.cwd = D.path();
     O.argv0 = C.Prog;
+    O.env = {"TMPDIR=" + D.file("tmp")};
     O.close_stdout_after_line = true;
     run_result_t R = run_program(bin_path(C.Prog), C.Args, C.In, O);
     EXPECT_EQ(R.status, 1) << R.err;
-    EXPECT_EQ(R.err, std::string(C.Prog) +
-                         ": error: cannot write standard output: Broken "
-                         "pipe\n");
+    EXPECT_EQ(R.err, C.Err ? std::string(C.Err)
+                           : std::string(C.Prog) +
+                                 ": error: cannot write standard output: "
+                                 "Broken pipe\n");
     EXPECT_FALSE(R.out.empty());
+    EXPECT_TRUE(korvo::testing::list_directory(D.file("tmp")).empty());
   }
 }
 
