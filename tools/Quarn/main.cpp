@@ -20,6 +20,7 @@
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <csignal>
 #include <memory>
 #include <new>
 #include <string>
@@ -36,8 +37,16 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
   OS.resetColor();
 }
 
+// A closed pipe ends the run by SIGPIPE, as it ends any filter; LLVM's
+// handler has removed the files being written by then.
+static void DieOfClosedPipe() {
+  signal(SIGPIPE, SIG_DFL);
+  raise(SIGPIPE);
+}
+
 static int Run(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
+  llvm::sys::SetOneShotPipeSignalFunction(DieOfClosedPipe);
   HandleOutOfMemory();
   GuardStandardStreams();
   RegisterAllPatterns();

@@ -1,6 +1,8 @@
 // End-to-end runs of the quarn program.
 #include "ProgramSupport.h"
 
+#include <csignal>
+
 namespace {
 
 // The address sanitizer's shadow memory leaves no room for an address-space
@@ -176,6 +178,20 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
   // Nothing of the closed standard output landed in the IR file.
   EXPECT_EQ(0u, file("Quarn.ll").find("; ModuleID = 'quarn-seed85-cost5.ll'\n"));
   EXPECT_EQ(std::string::npos, file("Quarn.ll").find("Generating"));
+}
+
+// A reader that leaves after the first line (as `head -1` does) ends the
+// run by SIGPIPE, silently, like any filter: no exit status of its own.
+TEST_F(QuarnProgram, ClosedPipeEndsTheRun) {
+  korvo::testing::run_options_t O;
+  O.cwd = Dir;
+  O.close_stdout_after_line = true;
+  korvo::testing::run_result_t R = korvo::testing::run_program(
+      korvo::testing::bin_path("quarn"),
+      {"-ll=-", "-quarn-cost=3000", "-pattern=Branch"}, "", O);
+  EXPECT_EQ(SIGPIPE, R.signal) << R.status;
+  EXPECT_EQ("", R.err);
+  EXPECT_FALSE(R.out.empty());
 }
 
 // Running out of memory at any point (generating, verifying, writing) ends
