@@ -51,6 +51,55 @@ base_global(const Sized_incremental_binary<size, big_endian>* ibase,
   return sym;
 }
 
+// Whether the .dynsym of the ELF IMAGE of IMAGE_SIZE bytes has NAME as a
+// function: a program's own IFUNC is one there when it is exported at its
+// PLT entry.
+
+template<int size, bool big_endian>
+static bool
+base_dynsym_is_function(const unsigned char* image, uint64_t image_size,
+			const char* name)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  auto fits = [image_size](uint64_t off, uint64_t len) {
+    return off <= image_size && len <= image_size - off;
+  };
+  if (!fits(0, Sizes::ehdr_size))
+    return false;
+  elfcpp::Ehdr<size, big_endian> ehdr(image);
+  const uint64_t shoff = ehdr.get_e_shoff();
+  const uint64_t shnum = ehdr.get_e_shnum();
+  if (shoff > image_size || shnum > (image_size - shoff) / Sizes::shdr_size)
+    return false;
+  const size_t len = strlen(name);
+  for (uint64_t i = 1; i < shnum; ++i)
+    {
+      elfcpp::Shdr<size, big_endian> sh(image + shoff
+					+ i * Sizes::shdr_size);
+      if (sh.get_sh_type() != elfcpp::SHT_DYNSYM
+	  || !fits(sh.get_sh_offset(), sh.get_sh_size())
+	  || sh.get_sh_link() >= shnum)
+	continue;
+      elfcpp::Shdr<size, big_endian> str(image + shoff
+					 + sh.get_sh_link() * Sizes::shdr_size);
+      const uint64_t str_off = str.get_sh_offset();
+      const uint64_t str_size = str.get_sh_size();
+      if (!fits(str_off, str_size))
+	continue;
+      const unsigned char* p = image + sh.get_sh_offset();
+      for (uint64_t n = sh.get_sh_size() / Sizes::sym_size; n > 0;
+	   --n, p += Sizes::sym_size)
+	{
+	  elfcpp::Sym<size, big_endian> sym(p);
+	  const uint64_t at = sym.get_st_name();
+	  if (at < str_size && str_size - at > len
+	      && memcmp(image + str_off + at, name, len + 1) == 0)
+	    return sym.get_st_type() == elfcpp::STT_FUNC;
+	}
+    }
+  return false;
+}
+
 template<int size, bool big_endian>
 bool
 find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
@@ -192,6 +241,16 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 			  this->output_->filename(),
 			  sym->demangled_name().c_str());
 	  target->register_global_plt_entry(symtab, layout, i, sym);
+	  // Unchanged objects that take the address of the program's own
+	  // IFUNC are not scanned again: the base says whether it is
+	  // exported at this entry.
+	  if (sym->type() == elfcpp::STT_GNU_IFUNC
+	      && sym->source() == Symbol::FROM_OBJECT
+	      && !sym->is_from_dynobj() && !sym->is_undefined()
+	      && !sym->needs_dynsym_value()
+	      && base_dynsym_is_function<size, big_endian>(
+		  this->image_, this->image_size_, sym->name()))
+	    sym->set_needs_dynsym_value();
 	}
     }
 }
@@ -241,6 +300,23 @@ base_dynamic_reloc_addend(Layout* layout, uint64_t address,
   return addend;
 }
 
+template<int size, bool big_endian>
+bool
+has_base_dynamic_reloc(Layout* layout, uint64_t address,
+		       unsigned int r_type)
+{
+  Incremental_binary* ibase = layout->incremental_base();
+  varn_assert(ibase != NULL);
+  Output_file* of = ibase->output_file();
+  const uint64_t file_size = of->filesize();
+  const unsigned char* image = of->get_input_view(0, file_size);
+  int64_t addend = 0;
+  const bool found = find_base_dynamic_reloc<size, big_endian>(
+      image, file_size, address, r_type, &addend);
+  of->free_input_view(0, file_size, image);
+  return found;
+}
+
 #define VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(SIZE, BIG)			\
   template void								\
   Sized_incremental_binary<SIZE, BIG>::process_got_plt(Symbol_table*,	\
@@ -251,7 +327,9 @@ base_dynamic_reloc_addend(Layout* layout, uint64_t address,
   find_base_dynamic_reloc<SIZE, BIG>(const unsigned char*, uint64_t,	\
 				     uint64_t, unsigned int, int64_t*);	\
   template int64_t							\
-  base_dynamic_reloc_addend<SIZE, BIG>(Layout*, uint64_t, unsigned int);
+  base_dynamic_reloc_addend<SIZE, BIG>(Layout*, uint64_t, unsigned int); \
+  template bool								\
+  has_base_dynamic_reloc<SIZE, BIG>(Layout*, uint64_t, unsigned int);
 
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, false)
 VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(32, true)

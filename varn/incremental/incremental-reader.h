@@ -529,6 +529,13 @@ int64_t
 base_dynamic_reloc_addend(Layout* layout, uint64_t address,
 			  unsigned int r_type);
 
+// Whether the base output of LAYOUT's update has a dynamic relocation of
+// type R_TYPE at ADDRESS.
+template<int size, bool big_endian>
+bool
+has_base_dynamic_reloc(Layout* layout, uint64_t address,
+		       unsigned int r_type);
+
 template<int size, bool big_endian>
 class Sized_relobj_incr;
 

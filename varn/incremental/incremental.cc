@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "archive.h"
 #include "dynobj.h"
@@ -958,11 +959,14 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	    && !sym->is_undefined() && !sym->is_preemptible()
 	    && !parameters->incremental_update());
   };
+  // The table may hold a symbol under more than one name (a default
+  // version is also found without it): each is counted once.
+  std::unordered_set<const Symbol*> counted;
   unsigned int ordinary_plt = 0;
   if (plt_count > 0)
     this->symtab_->for_all_symbols([&](Symbol* sym) {
       if (!sym->is_forwarder() && sym->has_plt_offset()
-	  && !is_irelative(sym))
+	  && !is_irelative(sym) && counted.insert(sym).second)
 	++ordinary_plt;
     });
 

@@ -1994,12 +1994,23 @@ Target_x86_64<size>::register_global_plt_entry(Symbol_table* symtab,
 {
   varn_assert(this->plt_ != NULL && this->plt_->is_fixed());
   this->plt_->reserve_slot(plt_index);
-  // An entry without owner stays occupied as it is.
+  const unsigned int got_offset = (plt_index + 3) * 8;
   if (gsym == NULL)
-    return;
+    {
+      // An entry without owner stays occupied as it is, but that of a
+      // local IFUNC needs its IRELATIVE relocation, which names no
+      // symbol the update could resolve again.
+      const Output_section* os = layout->find_output_section(".got.plt");
+      if (os != NULL && os->is_address_valid()
+	  && has_base_dynamic_reloc<size, false>(layout,
+						 os->address() + got_offset,
+						 elfcpp::R_X86_64_IRELATIVE))
+	incremental_base_cannot_carry_over();
+      return;
+    }
   varn_assert(!gsym->has_plt_offset());
   gsym->set_plt_offset((plt_index + 1) * this->plt_entry_size());
-  this->plt_->add_relocation(symtab, layout, gsym, (plt_index + 3) * 8);
+  this->plt_->add_relocation(symtab, layout, gsym, got_offset);
 }
 
 template<int size>

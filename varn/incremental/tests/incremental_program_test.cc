@@ -100,7 +100,12 @@ class Incremental_program_test : public varn_test::Varn_program_test
 
   Result
   run(const std::string& prog = "prog")
-  { return korvo::testing::run_program(this->path(prog), {}); }
+  {
+    if (this->emulator_.empty())
+      return korvo::testing::run_program(this->path(prog), {});
+    return korvo::testing::run_program(this->emulator_,
+				       {"-L", "/", this->path(prog)});
+  }
 
   // Links ARGS without incremental linking and expects the same run as
   // that of "prog".
@@ -116,6 +121,8 @@ class Incremental_program_test : public varn_test::Varn_program_test
   }
 
   std::string driver_ = "/usr/bin/g++";
+  // What runs the outputs when this kernel cannot.
+  std::string emulator_;
 };
 
 bool
@@ -858,6 +865,119 @@ TEST_F(Incremental_program_test, CEditLoopOfExportingAndStaticPrograms)
 	      << sec.first;
 	  }
     }
+}
+
+// A C program with an IFUNC of its own, which it calls and whose address
+// it takes in two objects, and that the exporting programs give out by
+// name: linked with --incremental-full it runs like a full link, and an
+// edit of another function updates it in place where that can be done.
+// A local IFUNC's entry cannot be carried over; i386 relinks in full.
+TEST_F(Incremental_program_test, OwnIfuncThroughFullLinksAndUpdates)
+{
+  this->driver_ = "/usr/bin/gcc";
+  const char* const main_c =
+    "#include <dlfcn.h>\n"
+    "#include <stdio.h>\n"
+    "int other(int);\n"
+    "int twice(int);\n"
+    "int (*twice_address(void))(int);\n"
+    "int thrice(int);\n"
+    "int main(void)\n"
+    "{\n"
+    "  int (*p)(int) = twice;\n"
+    "  void* d = dlsym(RTLD_DEFAULT, \"twice\");\n"
+    "  printf(\"twice %d %d same %d named %d other %d\\n\", twice(3), p(4),\n"
+    "         p == twice_address(), d == (void*) p, other(1));\n"
+    "#ifdef LOCAL\n"
+    "  printf(\"thrice %d\\n\", thrice(2));\n"
+    "#endif\n"
+    "  return 0;\n"
+    "}\n";
+  const char* const ifunc_c =
+    "static int twice_impl(int x) { return 2 * x; }\n"
+    "static int (*resolve_twice(void))(int) { return twice_impl; }\n"
+    "int twice(int) __attribute__((ifunc(\"resolve_twice\")));\n"
+    "int (*twice_address(void))(int) { return twice; }\n";
+  const char* const local_c =
+    "static int thrice_impl(int x) { return 3 * x; }\n"
+    "static int (*resolve_thrice(void))(int) { return thrice_impl; }\n"
+    "static int local_thrice(int) __attribute__((ifunc(\"resolve_thrice\")));\n"
+    "int (*volatile thrice_ptr)(int) = local_thrice;\n"
+    "int thrice(int x) { return local_thrice(x) + thrice_ptr(x); }\n";
+  const bool have_qemu = access("/usr/bin/qemu-i386", X_OK) == 0;
+  const struct
+  {
+    std::vector<std::string> mode;
+    const char* code;
+    bool local;
+    Outcome update;
+    const char* named;
+  } cases[] = {
+    {{"-no-pie", "-shared-libgcc"}, "-fno-pie", false, IN_PLACE, "0"},
+    {{"-no-pie", "-rdynamic", "-shared-libgcc"}, "-fno-pie", false,
+     IN_PLACE, "1"},
+    {{"-static"}, "-fno-pie", false, IN_PLACE, "0"},
+    {{"-pie", "-rdynamic", "-shared-libgcc"}, "-fPIE", false, RELINKED,
+     "1"},
+    {{"-no-pie", "-shared-libgcc"}, "-fno-pie", true, REFUSED, "0"},
+    {{"-static"}, "-fno-pie", true, REFUSED, "0"},
+    {{"-m32", "-no-pie", "-shared-libgcc"}, "-fno-pie", false, RELINKED,
+     "0"},
+    {{"-m32", "-pie", "-rdynamic", "-shared-libgcc"}, "-fPIE", false,
+     RELINKED, "1"},
+  };
+  for (const auto& c : cases)
+    {
+      std::string name;
+      for (const std::string& m : c.mode)
+	name += m + " ";
+      name += c.local ? "local" : "";
+      SCOPED_TRACE(name);
+      const bool m32 = c.mode[0] == "-m32";
+      if (m32 && !have_qemu)
+	continue;
+      this->emulator_ = m32 ? "/usr/bin/qemu-i386" : "";
+      std::vector<std::string> flags = {"-O1", c.code};
+      if (m32)
+	flags.push_back("-m32");
+      std::vector<std::string> args = c.mode;
+      args.insert(args.end(), {"main.o", "ifunc.o", "other.o"});
+      std::vector<std::string> main_flags = flags;
+      if (c.local)
+	{
+	  main_flags.push_back("-DLOCAL");
+	  this->compile("local.c", local_c, flags);
+	  args.push_back("local.o");
+	}
+      this->compile("main.c", main_c, main_flags);
+      this->compile("ifunc.c", ifunc_c, flags);
+      this->compile("other.c", "int other(int x) { return x + 10; }\n",
+		    flags);
+      const std::string thrice = c.local ? "thrice 12\n" : "";
+      Result r = this->link("--incremental-full", args);
+      ASSERT_EQ(0, r.status) << r.err;
+      const std::string before = std::string("twice 6 8 same 1 named ")
+	+ c.named + " other 11\n" + thrice;
+      EXPECT_EQ(before, this->run().out);
+      this->expect_full_link_runs_alike(args);
+
+      this->compile("other.c", "int other(int x) { return x + 20; }\n",
+		    flags);
+      r = this->link("--incremental", args);
+      EXPECT_EQ(c.update, outcome(r)) << r.err;
+      if (outcome(r) == REFUSED)
+	{
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("relink with --incremental-full")) << r.err;
+	  EXPECT_EQ(before, this->run().out);
+	  r = this->link("--incremental-full", args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	}
+      EXPECT_EQ(std::string("twice 6 8 same 1 named ") + c.named
+		+ " other 21\n" + thrice, this->run().out);
+      this->expect_full_link_runs_alike(args);
+    }
+  this->emulator_.clear();
 }
 
 }  // End anonymous namespace.
