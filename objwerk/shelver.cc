@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <set>
+#include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,7 +242,14 @@ namespace
         fatal(_("%s is not a valid archive"),
               bfd_get_filename(abfd->my_archive));
       if (fwrite(cbuf.data(), 1, nread, stdout) != nread)
-        fatal("stdout: %s", strerror(errno));
+      {
+        // Reported here: what is left in the buffer must not make the
+        // check at exit report the failure a second time.
+        const int err = errno;
+        __fpurge(stdout);
+        clearerr(stdout);
+        fatal("stdout: %s", strerror(err));
+      }
       size -= tocopy;
     }
   }

@@ -785,11 +785,16 @@ namespace
     compile("a", c_source, {"-g", "-gdwarf-4"});
     run_result_t r = run("shelver", {"rc", "l.a", "a.o"});
     ASSERT_EQ(r.status, 0) << r.err;
+    // A member larger than the output buffer: its print fails at once.
+    compile("big", "char big[1 << 15] = { 1 };\n");
+    r = run("shelver", {"rc", "big.a", "big.o"});
+    ASSERT_EQ(r.status, 0) << r.err;
     struct
     {
       const char *program;
       std::vector<std::string> args;
       std::string input;
+      const char *err = nullptr;	// else the common wording
     } cases[] = {
       {"binview", {"-h", "-s", "a.o"}, ""},
       {"binview", {"--version"}, ""},
@@ -806,6 +811,9 @@ namespace
       {"strip", {"--help"}, ""},
       {"hdrtweak", {"--help"}, ""},
       {"shelfindex", {"--help"}, ""},
+      // Reported once, in the printing's own words.
+      {"shelver", {"p", "big.a"}, "", "shelver: stdout: No space left on device\n"},
+      {"shelver", {"pv", "big.a"}, "", "shelver: stdout: No space left on device\n"},
     };
     for (const auto &c : cases)
     {
@@ -819,9 +827,10 @@ namespace
       r = korvo::testing::run_program(korvo::testing::bin_path(c.program),
                                       c.args, c.input, options);
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(r.err, std::string(c.program) +
-                         ": error: cannot write standard output: No space "
-                         "left on device\n");
+      EXPECT_EQ(r.err, c.err ? std::string(c.err)
+                             : std::string(c.program) +
+                                   ": error: cannot write standard output: "
+                                   "No space left on device\n");
     }
   }
 }
