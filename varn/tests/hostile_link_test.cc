@@ -1,8 +1,10 @@
 // Damaged objects of every back end linked in every mode through the
 // varn program: each is refused with status 1 and a message naming the
 // object, never with a crash or an internal error, and leaves no output.
+// Addresses from the command line that leave no room are refused alike.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,46 @@ std::string
 data_symbol_zero(const char* header, unsigned type)
 {
   return elf_object(header, "reloc .data 0 - " + std::to_string(type) + "\n");
+}
+
+struct Load_segment
+{
+  uint64_t vaddr;
+  uint64_t memsz;
+};
+
+// The PT_LOAD program headers of the ELF file in BYTES, in order.
+std::vector<Load_segment>
+load_segments(const std::string& bytes)
+{
+  std::vector<Load_segment> loads;
+  if (bytes.size() < 52 || bytes.compare(0, 4, "\x7f" "ELF") != 0)
+    return loads;
+  const bool is64 = bytes[4] == 2;
+  const bool msb = bytes[5] == 2;
+  auto get = [&](uint64_t off, unsigned n)
+  {
+    uint64_t v = 0;
+    if (off + n > bytes.size())
+      return v;
+    for (unsigned i = 0; i < n; ++i)
+      v = (v << 8) | static_cast<uint8_t>(bytes[off + (msb ? i : n - 1 - i)]);
+    return v;
+  };
+  const uint64_t phoff = is64 ? get(0x20, 8) : get(0x1c, 4);
+  const uint64_t phentsize = get(is64 ? 0x36 : 0x2a, 2);
+  const uint64_t phnum = get(is64 ? 0x38 : 0x2c, 2);
+  for (uint64_t i = 0; i < phnum; ++i)
+    {
+      const uint64_t ph = phoff + i * phentsize;
+      if (get(ph, 4) != 1)
+	continue;
+      if (is64)
+	loads.push_back({get(ph + 0x10, 8), get(ph + 0x28, 8)});
+      else
+	loads.push_back({get(ph + 8, 4), get(ph + 0x14, 4)});
+    }
+  return loads;
 }
 
 class Hostile_link : public varn_test::Varn_program_test
@@ -347,6 +389,124 @@ TEST_F(Hostile_link, SectionShapesOfDamagedObjects)
     << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
   EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+}
+
+// Addresses near the top of a 64-bit or 32-bit address space from -Ttext,
+// -Ttext-segment, -Tdata, -Tbss or a script's AT, in ELF and binary
+// output: a layout that would wrap past the end, or a binary file past
+// the largest file offset, is refused naming the section; one that fits
+// links with its segment where it was asked for.
+TEST_F(Hostile_link, AddressesAtTheTopOfTheAddressSpace)
+{
+  struct Address_case
+  {
+    int bits;
+    std::vector<std::string> args;
+    // What the diagnostics say, or null when the link succeeds ...
+    const char* message;
+    // ... with a load segment at this address (binary output: 0).
+    uint64_t load;
+  };
+  const Address_case cases[] = {
+    {64, {"-Tdata", "0xffffffffffffffff"},
+     "output section .data: placed at 0xffffffffffffffff + 0x1 with size "
+     "0x10, it runs past the 64-bit address space of the output", 0},
+    {64, {"-Tdata", "0xffffffffffffffff", "--oformat=binary"},
+     "output section .data: placed at 0xffffffffffffffff + 0x1 with size "
+     "0x10, it runs past the 64-bit address space of the output", 0},
+    {64, {"-Tdata", "0xfffffffffffffff0"},
+     "output section .bss: placed at 0xfffffffffffffff0 + 0x10 with size "
+     "0x10, it runs past the 64-bit address space", 0},
+    {64, {"-Ttext", "0xfffffffffffff000"},
+     "output section .data: placed after 0xfffffffffffff", 0},
+    {64, {"-Ttext-segment", "0xfffffffffffff000", "--oformat=binary"},
+     "output section .data: placed after 0xfffffffffffff", 0},
+    {64, {"-Tdata", "0xffffffffffff0000", "--oformat=binary"},
+     "load segment of output section .data: loaded at 0xffffffffffff0000 "
+     "with 0x10 bytes of contents, it runs past the file offsets of a "
+     "binary output", 0},
+    {64, {"-T", "at.ld"},
+     "load segment of output section .data: placed at 0x800000, loaded at "
+     "0xfffffffffffffffe, with size 0x20, it runs past the 64-bit", 0},
+    {64, {"-Tdata", "0xffffffffffff0000"}, NULL, 0xffffffffffff0000ULL},
+    {64, {"-Tbss", "0xfffffffffffffff0"}, NULL, 0xfffffffffffffff0ULL},
+    {64, {"-Tbss", "0xfffffffffffffff0", "--oformat=binary"}, NULL, 0},
+    {32, {"-Tdata", "0xffffffffffffffff"},
+     "output section .data: placed at 0xffffffffffffffff + 0x1 with size "
+     "0x10, it runs past the 32-bit address space of the output", 0},
+    {32, {"-Tdata", "0xfffffff0"},
+     "bad.o: section .bss: placed at 0x100000000 with size 0x10, it runs "
+     "past the 32-bit address space", 0},
+    {32, {"-Ttext", "0xfffff000", "--oformat=binary"},
+     "bad.o: section .data: placed at 0x1000", 0},
+    {32, {"-T", "at.ld"},
+     "load segment of output section .data: placed at 0x800000, loaded "
+     "at 0xfffffffe, with size 0x20, it runs past the 32-bit", 0},
+    {32, {"-Tbss", "0xfffffff0"}, NULL, 0xfffffff0},
+    {32, {"-Tbss", "0xfffffff0", "--oformat=binary"}, NULL, 0},
+  };
+  struct Address_target
+  {
+    const char* name;
+    const char* header;
+    int bits;
+  };
+  const Address_target targets[] = {
+    {"x86-64", x86_64, 64}, {"TILE-Gx", tilegx, 64}, {"i386", i386, 32},
+    {"SPARC", sparc32, 32},
+  };
+  for (const Address_target& t : targets)
+    {
+      std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+	  elf_object(t.header, "section .bss nobits flags=wa align=8 "
+		     "size=16\n"));
+      this->dir_.write("bad.o", std::string(bytes.begin(), bytes.end()));
+      this->dir_.write("at.ld", std::string("SECTIONS { .text 0x100000 : "
+					    "{ *(.text) } .data 0x800000 : AT(")
+		       + (t.bits == 64 ? "0xfffffffffffffffe" : "0xfffffffe")
+		       + ") { *(.data) *(.bss) } }\n");
+      for (const Address_case& c : cases)
+	{
+	  if (c.bits != t.bits)
+	    continue;
+	  std::vector<std::string> args = c.args;
+	  args.insert(args.end(), {"-o", "out", "bad.o"});
+	  SCOPED_TRACE(std::string(t.name) + " " + c.args[0] + " " + c.args[1]
+		       + (c.args.size() > 2 ? " " + c.args[2] : ""));
+	  unlink(this->path("out").c_str());
+	  run_result_t r = this->run(args);
+	  EXPECT_EQ(std::string::npos, r.err.find("internal error")) << r.err;
+	  if (c.message != NULL)
+	    {
+	      EXPECT_EQ(1, r.status) << r.err;
+	      EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	      EXPECT_NE(0, access(this->path("out").c_str(), F_OK));
+	      continue;
+	    }
+	  ASSERT_EQ(0, r.status) << r.err;
+	  const std::string out = korvo::testing::read_file(this->path("out"));
+	  if (c.load == 0)
+	    {
+	      // Only the code and data, from address 0.
+	      EXPECT_GT(out.size(), 0u);
+	      EXPECT_LT(out.size(), 1u << 28);
+	      continue;
+	    }
+	  // Ascending segments, none wrapping, one where it was asked for.
+	  const uint64_t last = t.bits == 64 ? ~0ULL : 0xffffffffULL;
+	  bool found = false;
+	  uint64_t prev_end = 0;
+	  for (const Load_segment& l : load_segments(out))
+	    {
+	      EXPECT_LE(prev_end, l.vaddr);
+	      if (l.memsz > 0)
+		EXPECT_LE(l.memsz - 1, last - l.vaddr);
+	      prev_end = l.vaddr + l.memsz;
+	      found = found || (l.vaddr == c.load && l.memsz > 0);
+	    }
+	  EXPECT_TRUE(found);
+	}
+    }
 }
 
 // An empty file, in every mode.
