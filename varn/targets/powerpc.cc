@@ -1851,8 +1851,7 @@ class Target_powerpc : public Sized_target<size, big_endian>
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {
-    varn_assert(size == 64
-		|| (gsym->is_from_dynobj() && gsym->has_plt_offset()));
+    varn_assert(size == 64 || gsym->has_plt_offset());
     return this->do_plt_address_for_global(gsym);
   }
 
@@ -4501,6 +4500,15 @@ Target_powerpc<size, big_endian>::Scan::global(
       target->make_plt_entry(symtab, layout, gsym);
       pushed_ifunc = true;
     }
+  // A reference that takes the address of a program's own IFUNC makes
+  // its PLT entry its address: exported, the other modules see that one
+  // too.
+  const int ref_flags = get_reference_flags(r_type);
+  if (is_ifunc && !pic && !gsym->is_from_dynobj()
+      && (size == 32 || target->abiversion() >= 2)
+      && (ref_flags & Symbol::FUNCTION_CALL) == 0
+      && (ref_flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
+    gsym->set_needs_dynsym_value();
 
   // The dynamic relocation of a PC-relative reference.
   auto pc_relative = [&]()

@@ -807,8 +807,8 @@ class Target_sparc
   uint64_t
   do_dynsym_value(const Symbol* gsym) const
   {
-    varn_assert(gsym->is_from_dynobj() && gsym->has_plt_offset());
-    return this->plt_->address() + gsym->plt_offset();
+    varn_assert(gsym->has_plt_offset());
+    return this->plt_->address_for_global(gsym);
   }
 
   bool
@@ -1482,6 +1482,14 @@ Target_sparc<size, big_endian>::Scan::global(
 
   const bool shared = parameters->options().shared();
   const bool pic = parameters->options().output_is_position_independent();
+  // A reference that takes the address of a program's own IFUNC makes
+  // its PLT entry its address: exported, the other modules see that one
+  // too.
+  const int ref_flags = get_reference_flags(r_type);
+  if (is_ifunc && !pic && !gsym->is_from_dynobj()
+      && (ref_flags & Symbol::FUNCTION_CALL) == 0
+      && (ref_flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
+    gsym->set_needs_dynsym_value();
   const bool is_dynamic_ref = (gsym->is_from_dynobj()
 			       || gsym->is_undefined()
 			       || gsym->is_preemptible());

@@ -17,6 +17,7 @@
 #include "compress_sources.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "cross_program_test.h"
 #include "korvo-run.h"
 
@@ -473,6 +474,36 @@ TEST_P(Powerpc64, GcAndIcfKeepReachedCode)
   EXPECT_EQ("gone 4 7\n", r.out);
   Host_image img(this->path("gc"));
   EXPECT_EQ(0u, img.symbols.count("_Z9unused_fni"));
+}
+
+// A program's own IFUNC whose address it takes, exported by -E or
+// because a library it links refers to it: the program, the library and
+// dlsym see the one address, its PLT entry.
+TEST_P(Powerpc64, ExportedOwnIfuncHasOneAddress)
+{
+  NEED_RUN(this->t());
+  const std::string lib = this->cc(this->t(), "flib.c", varn_test::ifunc_lib_c,
+				   false, {"-fPIC"});
+  this->link(cross::link_args(this->t(), cross::Link::shared, "libf.so", {lib}));
+  for (bool with_lib : {false, true})
+    {
+      std::vector<std::string> flags = {"-fno-pic"};
+      if (with_lib)
+	flags.push_back("-DWITH_LIB");
+      const std::string o = this->cc(this->t(), "fexe.c", varn_test::ifunc_address_c,
+				     false, flags);
+      std::vector<std::string> objs = {o};
+      if (with_lib)
+	objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
+      std::vector<std::string> args
+	= cross::link_args(this->t(), cross::Link::dynamic, "fexe", objs);
+      if (!with_lib)
+	args.insert(args.begin(), "-E");
+      this->link(args);
+      Result r = this->exec(this->t(), "fexe");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("1 1 126 44\n", r.out) << with_lib;
+    }
 }
 
 // A shared library collected with --gc-sections keeps every function

@@ -14,6 +14,7 @@
 #include "cross-kit.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "cross_program_test.h"
 #include "korvo-run.h"
 
@@ -166,6 +167,36 @@ TEST_F(Powerpc, IfuncRuns)
       for (const Rela& x : relocs(img, ".rela.dyn"))
 	irelative += x.type == 248;
       EXPECT_LE(1, irelative);
+    }
+}
+
+// A program's own IFUNC whose address it takes, exported by -E or
+// because a library it links refers to it: the program, the library and
+// dlsym see the one address, its PLT entry.
+TEST_F(Powerpc, ExportedOwnIfuncHasOneAddress)
+{
+  NEED_RUN(ppc());
+  const std::string lib = this->cc(ppc(), "flib.c", varn_test::ifunc_lib_c,
+				   false, {"-fPIC", "-msecure-plt"});
+  this->link(cross::link_args(ppc(), cross::Link::shared, "libf.so", {lib}));
+  for (bool with_lib : {false, true})
+    {
+      std::vector<std::string> flags = {"-fno-pic"};
+      if (with_lib)
+	flags.push_back("-DWITH_LIB");
+      const std::string o = this->cc(ppc(), "fexe.c", varn_test::ifunc_address_c,
+				     false, flags);
+      std::vector<std::string> objs = {o};
+      if (with_lib)
+	objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
+      std::vector<std::string> args
+	= cross::link_args(ppc(), cross::Link::dynamic, "fexe", objs);
+      if (!with_lib)
+	args.insert(args.begin(), "-E");
+      this->link(args);
+      Result r = this->exec(ppc(), "fexe");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("1 1 126 44\n", r.out) << with_lib;
     }
 }
 

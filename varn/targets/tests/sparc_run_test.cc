@@ -14,6 +14,7 @@
 #include "cross-kit.h"
 #include "elf-builder.h"
 #include "host_elf.h"
+#include "ifunc_export_sources.h"
 #include "cross_program_test.h"
 #include "korvo-run.h"
 
@@ -413,6 +414,42 @@ TEST_F(Sparc, IfuncPltEntryFollowsOrdinaryOnes)
   EXPECT_EQ(48u + 12 * 3 + 4, img.sections[".plt"].size);
   const uint64_t run = img.symbols["run"];
   EXPECT_EQ(0x40000000u | ((plt + 72 - run) >> 2), word_at(img, run));
+}
+
+// A program's own IFUNC whose address it takes, exported by -E or
+// because a library it links refers to it: the program, the library and
+// dlsym see the one address, its PLT entry.
+TEST_F(Sparc, ExportedOwnIfuncHasOneAddress)
+{
+  for (const cross::Target* t : {&sparc32(), &sparc64()})
+    {
+      SCOPED_TRACE(t->name);
+      NEED_RUN(*t);
+      const std::string lib = this->cc(*t, "flib.c", varn_test::ifunc_lib_c,
+				       false, {"-fPIC"});
+      this->link(cross::link_args(*t, cross::Link::shared, "libf.so",
+				  {lib}));
+      for (bool with_lib : {false, true})
+	{
+	  std::vector<std::string> flags = {"-fno-pic"};
+	  if (with_lib)
+	    flags.push_back("-DWITH_LIB");
+	  const std::string o = this->cc(*t, "fexe.c",
+					 varn_test::ifunc_address_c, false,
+					 flags);
+	  std::vector<std::string> objs = {o};
+	  if (with_lib)
+	    objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
+	  std::vector<std::string> args
+	    = cross::link_args(*t, cross::Link::dynamic, "fexe", objs);
+	  if (!with_lib)
+	    args.insert(args.begin(), "-E");
+	  this->link(args);
+	  Result r = this->exec(*t, "fexe");
+	  EXPECT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("1 1 126 44\n", r.out) << with_lib;
+	}
+    }
 }
 
 // Field insertions: LOX10/HIX22, WDISP16 backwards, HH22 in 32-bit
