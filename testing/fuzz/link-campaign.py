@@ -37,7 +37,8 @@ qemu-user, with the cross C libraries). Each program is compiled once
 and linked plainly and in every option family (--as-needed,
 --gc-sections, --icf=all and safe, -pie, its objects in a shared
 library, -z now/relro, --hash-style, -E, --rosegment, -static with -N,
--r then a final link); each link runs, and its stdout and exit status
+-r then a final link, and a mix of several of them); each link runs,
+and its stdout and exit status
 must equal the plain link's (--as-needed alone may drop the weakly
 referred library). A plain run must also keep the flags that hold in
 any link (one function's address in every module, weak symbols no one
@@ -597,7 +598,22 @@ DIFF_FAMILIES = [
                 ([], ['--rosegment'], 'static'),
                 ([], ['-N', '--rosegment', '-Ttext=0x10000000'], 'static')]),
     ('-r', [([], [], 'r')]),
+    # Several of the options above at once (diff_mixed).
+    ('mixed', []),
 ]
+
+
+def diff_mixed(rng, pic):
+    """A variant of two to four of the options of the families above."""
+    picks = [['--as-needed'], ['--gc-sections'],
+             [rng.choice(['--icf=all', '--icf=safe'])], ['-z', 'now'],
+             ['-z', rng.choice(['relro', 'norelro'])],
+             ['--hash-style=' + rng.choice(['sysv', 'gnu', 'both'])],
+             ['--rosegment'], ['-E']]
+    every, own = [], []
+    for o in rng.sample(picks, rng.randrange(2, 5)):
+        (own if o == ['-E'] else every).extend(o)
+    return every, own, rng.choice(['exec', 'pie']) if pic else 'exec'
 
 
 def run_limits():
@@ -740,7 +756,7 @@ def diff_compile(args, kit, prog, work):
 
 
 def diff_save(args, kit, work, case_name, prog, objs, ref, var, family,
-              ref_result, var_result):
+              ref_result, var_result, adjusted=()):
     """Keeps a differing case: its sources, objects, the links of the
     plain and the other option set, and what each run gave."""
     keep = os.path.join(args.keep, case_name)
@@ -751,7 +767,7 @@ def diff_save(args, kit, work, case_name, prog, objs, ref, var, family,
         if os.path.isfile(path):
             shutil.copy2(path, keep)
     case = {'target': kit.name, 'family': family,
-            'adjusted': [list(x) for x in prog.adjusted.get(family, [])],
+            'adjusted': [list(x) for x in adjusted],
             'plain': ref, 'variant': var,
             'plain-result': list(ref_result), 'variant-result':
             list(var_result)}
@@ -796,24 +812,28 @@ def diff_program(args, kit, index, work):
     else:
         rows.append(('plain', 'same'))
     for family, variants in DIFF_FAMILIES:
-        every, own, kind = rng.choice(variants)
+        every, own, kind = (rng.choice(variants) if variants else
+                            diff_mixed(rng, prog.pic))
         if kind in ('pie', 'shared-app') and not prog.pic:
             continue
         steps = diff_steps(kit, prog, objs, kind, every, own)
+        # --as-needed may drop the library referred to only weakly.
+        adjust = 'as-needed' if '--as-needed' in every else family
         d = os.path.join(work, 'v-' + family.replace('/', '-'))
         got = diff_link_and_run(args.varn, kit, steps, d, work, args.timeout)
         if got[0].startswith('link'):
             rows.append((family, 'link-failed'))
             res = 'link-failed'
         else:
-            want = diff_expected(prog.adjusted, family, ref[1])
+            want = diff_expected(prog.adjusted, adjust, ref[1])
             res = 'same' if (got[0], got[1]) == (ref[0], want) else 'differ'
             rows.append((family, res))
         if res != 'same':
             name = 'diff-%s-%d-%s' % (kit.name, index,
                                       family.replace('/', '-').strip('-'))
             path = diff_save(args, kit, work, name, prog, objs, ref_steps,
-                             steps, family, ref, got)
+                             steps, family, ref, got,
+                             prog.adjusted.get(adjust, []))
             if res == 'link-failed':
                 line = got[1][-200:]
             else:
