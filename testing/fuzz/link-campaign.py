@@ -38,9 +38,9 @@ and linked plainly and in every option family (--as-needed,
 --gc-sections, --icf=all and safe, -pie, its objects in a shared
 library, -z now/relro, --hash-style, -E, --rosegment, -static with -N,
 -r then a final link, and a mix of several of them); each link runs,
-and its stdout and exit status
-must equal the plain link's (--as-needed alone may drop the weakly
-referred library). A plain run must also keep the flags that hold in
+and its stdout and exit status must equal the plain link's (--as-needed
+alone may drop the weakly referred library). A plain run must also keep
+the flags that hold in
 any link (one function's address in every module, weak symbols no one
 defines read 0). A case that differs is kept in DIR with its sources,
 objects and links (case.json); --replay links, runs and compares such a
