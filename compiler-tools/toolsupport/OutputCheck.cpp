@@ -1,5 +1,6 @@
 #include "OutputCheck.h"
 #include "Isolate.h"
+#include "ToolStart.h"
 
 #include "llvm/Support/Path.h"
 
@@ -66,6 +67,7 @@ void exitOnOutputError(const char *Argv0) {
   llvm::outs();
   llvm::errs();
   atexit(checkAtExit);
+  failWritesPastFileSizeLimit();
 }
 
 } // namespace korvo_tools

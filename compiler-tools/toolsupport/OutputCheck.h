@@ -12,6 +12,7 @@ namespace korvo_tools {
 // Names the program in the messages below and checks standard output (LLVM's
 // stream and the C library's) when the program exits, including exits from
 // inside the command-line parser: a failed write ends it with status 1.
+// A write past the file-size limit is such a failed write.
 void exitOnOutputError(const char *Argv0);
 
 // Flushes OS (standard output when it is the stream of "-"): true when

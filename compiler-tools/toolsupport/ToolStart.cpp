@@ -1,4 +1,5 @@
 #include "ToolStart.h"
+#include "output-file.h"
 
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
@@ -19,6 +20,18 @@ static void fatalError(void *, const char *Reason, bool) {
 
 void exitOnFatalError() { llvm::install_fatal_error_handler(fatalError); }
 
+// A callback that does nothing: adding it installs LLVM's handlers.
+static void noCrashWork(void *) {}
+
+void failWritesPastFileSizeLimit() {
+  static bool HandlersInstalled = false;
+  if (!HandlersInstalled) {
+    llvm::sys::AddSignalHandler(noCrashWork, nullptr);
+    HandlersInstalled = true;
+  }
+  korvo_common::ignore_file_size_signal();
+}
+
 static const char *const *printStackTraces(const char *const *argv) {
   llvm::sys::PrintStackTraceOnErrorSignal(argv[0]);
   return argv;
@@ -27,6 +40,7 @@ static const char *const *printStackTraces(const char *const *argv) {
 ToolStart::ToolStart(int argc, const char *const *argv)
     : StackPrinter(argc, printStackTraces(argv)) {
   exitOnFatalError();
+  failWritesPastFileSizeLimit();
 }
 
 } // namespace korvo_tools

@@ -20,6 +20,8 @@
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include "output-file.h"
+
 #include <csignal>
 #include <memory>
 #include <new>
@@ -47,6 +49,9 @@ static void DieOfClosedPipe() {
 static int Run(int argc, char **argv) {
   llvm::InitLLVM Init(argc, argv);
   llvm::sys::SetOneShotPipeSignalFunction(DieOfClosedPipe);
+  // After LLVM's handlers, which count the signal as a crash: a write past
+  // the file-size limit fails like any other and is reported as one.
+  korvo_common::ignore_file_size_signal();
   HandleOutOfMemory();
   GuardStandardStreams();
   RegisterAllPatterns();
