@@ -622,10 +622,11 @@ TEST(Refmigprobe, UsageAndFailures) {
 
 // ---- a full standard output ----
 
-// Every program's writes to a full standard output end in one message and
-// status 1, whether the text comes from the work itself, from a child
-// process or from the option parser's --help.
-TEST(StandardOutput, FullDeviceIsAnError) {
+// Every program's writes to a full standard output, or to a file past the
+// file-size limit, end in one message naming the cause and status 1,
+// whether the text comes from the work itself, from a child process or from
+// the option parser's --help; an output file past the limit is not left.
+TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
   TempDir D;
   D.write("x.ll", SampleIR);
   D.write("a.c", "int f(void) { return 1; }\n");
@@ -665,17 +666,63 @@ TEST(StandardOutput, FullDeviceIsAnError) {
       {"dynloadcheck", {"-printline", "a.o"}, ""},
       {"dynloadcheck", {"--help"}, ""},
   };
-  for (const auto &C : Cases) {
+  // The signal of the limit is left at its default: the programs make the
+  // write fail instead. Past one byte, the shortest text fails too.
+  struct {
+    const char *To, *Cause;
+    unsigned long Limit;
+  } Targets[] = {{"/dev/full", "No space left on device", 0},
+                 {"limited.txt", "File too large", 1}};
+  for (const auto &T : Targets)
+    for (const auto &C : Cases) {
+      SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0] + " > " + T.To);
+      korvo::testing::write_file(D.file("limited.txt"), "");
+      run_options_t O;
+      O.cwd = D.path();
+      O.argv0 = C.Prog;
+      O.stdout_to = T.To[0] == '/' ? T.To : D.file(T.To);
+      O.file_size_limit = T.Limit;
+      run_result_t R = run_program(bin_path(C.Prog), C.Args, C.In, O);
+      EXPECT_EQ(R.status, 1) << R.err;
+      EXPECT_EQ(R.err, std::string(C.Prog) +
+                           ": error: cannot write standard output: " +
+                           T.Cause + "\n");
+    }
+  unlink(D.file("limited.txt").c_str());
+
+  // Output files the programs name: their own message where they have one,
+  // else LLVM's, and neither the file nor a temporary beside it.
+  const std::string LLVMError =
+      "LLVM ERROR: IO failure on output stream: File too large\n";
+  struct {
+    const char *Prog;
+    std::vector<std::string> Args;
+    std::string Err;
+  } Files[] = {
+      {"irtext", {"x.bc", "-o", "out.ll"}, LLVMError},
+      {"irencode", {"x.ll", "-o", "out.bc"}, LLVMError},
+      {"irpluck", {"--func=test1", "x.bc", "-o", "out.bc"}, LLVMError},
+      {"irpluck", {"--func=test1", "-S", "x.bc", "-o", "out.ll"}, LLVMError},
+      {"filerefresh", {"-input-file=x.ll", "out.ll"},
+       "filerefresh: Updating 'out.ll', contents changed.\n"
+       "filerefresh: Unable to write output 'out.ll': File too large\n"},
+      {"lineexec", {"-gcno", "a.gcov.gcno", "-o", "out.txt"},
+       "out.txt: File too large\n"},
+  };
+  const std::vector<std::string> Inputs =
+      korvo::testing::list_directory(D.path());
+  for (const auto &C : Files) {
+    SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0]);
     run_options_t O;
     O.cwd = D.path();
     O.argv0 = C.Prog;
-    O.stdout_to = "/dev/full";
-    run_result_t R = run_program(bin_path(C.Prog), C.Args, C.In, O);
-    EXPECT_EQ(R.status, 1) << C.Prog << " " << C.Args[0] << ": " << R.err;
-    EXPECT_EQ(R.err, std::string(C.Prog) +
-                         ": error: cannot write standard output: No space "
-                         "left on device\n")
-        << C.Prog << " " << C.Args[0];
+    O.env = {"TMPDIR=" + D.path()};
+    O.file_size_limit = 64;
+    run_result_t R = run_program(bin_path(C.Prog), C.Args, "", O);
+    EXPECT_EQ(R.status, 1) << R.err;
+    EXPECT_EQ(R.signal, 0);
+    EXPECT_EQ(R.err, C.Err);
+    EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
   }
 }
 

@@ -150,11 +150,13 @@ TEST_F(QuarnProgram, Refusals) {
 }
 
 // A standard stream that cannot be written ends the run with one line and
-// status 1, never with a crash report; the IR file is complete.
+// status 1, never with a crash report; the IR file is complete. An output
+// file past the file-size limit fails the same way and is not left.
 TEST_F(QuarnProgram, UnwritableStandardStreams) {
   struct Case {
     const char *Args, *Out, *Err;
     std::string Report; // on standard error, when it can be read
+    unsigned long FileSizeLimit = 0;
   } Cases[] = {
       {"-quarn-cost=5", "/dev/full", "",
        "LLVM ERROR: cannot write standard output: No space left on device\n"},
@@ -166,15 +168,23 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
       // A check report that cannot be written.
       {"-pattern=Nope", "", "/dev/full", ""},
       {"-pattern=Nope", "-", "-", ""},
+      // The signal of the limit left at its default.
+      {"-quarn-cost=3000 -pattern=Branch -ll=limited.ll", "", "",
+       "LLVM ERROR: cannot write limited.ll: File too large\n", 4096},
+      {"-quarn-cost=3000 -pattern=Branch -ll=- -quarn-dot-pattern", "", "",
+       "LLVM ERROR: cannot write test.dot: File too large\n", 4096},
   };
   for (const Case &C : Cases) {
     korvo::testing::run_options_t O;
     O.stdout_to = C.Out;
     O.stderr_to = C.Err;
+    O.file_size_limit = C.FileSizeLimit;
     Result R = quarn(C.Args, O);
     EXPECT_EQ(1, R.Status) << C.Args << " >" << C.Out << " 2>" << C.Err;
     EXPECT_EQ(C.Report, R.Err) << C.Args << " >" << C.Out << " 2>" << C.Err;
   }
+  EXPECT_FALSE(has("limited.ll"));
+  EXPECT_FALSE(has("test.dot"));
   // Nothing of the closed standard output landed in the IR file.
   EXPECT_EQ(0u, file("Quarn.ll").find("; ModuleID = 'quarn-seed85-cost5.ll'\n"));
   EXPECT_EQ(std::string::npos, file("Quarn.ll").find("Generating"));
