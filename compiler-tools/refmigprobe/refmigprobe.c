@@ -1,5 +1,6 @@
 /* refmigprobe: prints, for every file remapped by a reference-counting
    migration, the source path and the path of its transformed contents. */
+#include "ToolStartC.h"
 #include "clang-c/Index.h"
 
 #include <stdio.h>
@@ -43,6 +44,7 @@ static int print_remappings_filelist(const char **files, unsigned numFiles) {
 
 static int refmigprobe_main(int argc, const char **argv) {
   clang_enableStackTraces();
+  korvo_tools_start();
 
   if (argc == 3 && strncmp(argv[1], "-mt-migrate-directory", 21) == 0)
     return print_remappings(argv[2]);

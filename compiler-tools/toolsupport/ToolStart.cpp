@@ -1,4 +1,5 @@
 #include "ToolStart.h"
+#include "ToolStartC.h"
 #include "output-file.h"
 
 #include "llvm/Support/ErrorHandling.h"
@@ -44,3 +45,8 @@ ToolStart::ToolStart(int argc, const char *const *argv)
 }
 
 } // namespace korvo_tools
+
+void korvo_tools_start(void) {
+  korvo_tools::exitOnFatalError();
+  korvo_tools::failWritesPastFileSizeLimit();
+}

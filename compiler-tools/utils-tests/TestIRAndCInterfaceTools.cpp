@@ -570,8 +570,8 @@ TEST(Astcheck, AnalyzeAndFixit) {
 // which an address-sanitized program then fails to release: sanitized
 // runs leave the thread's stack alone.
 run_result_t refmigprobe(const std::vector<std::string> &Args,
-                         bool NoThreads = false) {
-  run_options_t O;
+                         bool NoThreads = false,
+                         run_options_t O = run_options_t()) {
   const char *Asan = getenv("ASAN_OPTIONS");
   O.env.push_back(std::string("ASAN_OPTIONS=") + (Asan ? Asan : "") +
                   (Asan && *Asan ? ":" : "") + "use_sigaltstack=0");
@@ -618,6 +618,23 @@ TEST(Refmigprobe, UsageAndFailures) {
   run_result_t Missing = refmigprobe({"-mt-migrate-directory", D.file("none")});
   EXPECT_EQ(Missing.status, 1);
   EXPECT_EQ(Missing.out, "");
+
+  // A transformed text past the file-size limit: LLVM's message, status 1.
+  std::string Src = D.write("big.m", "int x;\n// " + std::string(8192, 'y') +
+                                         "\n");
+  std::string Edits = D.write(
+      "edits", "---\n- file: '" + Src +
+                   "'\n  offset: 4\n  remove: 1\n  text: 'z'\n...\n");
+  for (bool NoThreads : {false, true}) {
+    run_options_t O;
+    O.env = {"TMPDIR=" + D.path()};
+    O.file_size_limit = 4096;
+    run_result_t R = refmigprobe({Edits}, NoThreads, O);
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err,
+              "LLVM ERROR: IO failure on output stream: File too large\n");
+    EXPECT_EQ(R.out, "");
+  }
 }
 
 // ---- a full standard output ----
