@@ -2,6 +2,8 @@
 // of a compilation database: a syntax check, a listing, dump or print of
 // the syntax tree, the static analyser, or fix-its applied in place.
 #include "OutputCheck.h"
+#include "ToolStart.h"
+#include "output-file.h"
 
 #include "clang/AST/ASTConsumer.h"
 #include "clang/Driver/Options.h"
@@ -17,6 +19,13 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Signals.h"
 #include "llvm/Support/WithColor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace clang::driver;
 using namespace clang::tooling;
@@ -72,15 +81,42 @@ static cl::opt<bool> FixWhatYouCan(
 
 namespace {
 
-// Fixes are written into the source files themselves.
+// Fixes are written into the source files themselves: each fixed text
+// goes to a new file beside its source, moved over it once complete, so
+// that a failed write leaves the source as it was.
 class FixItOptions : public clang::FixItOptions {
 public:
   FixItOptions() { FixWhatYouCan = ::FixWhatYouCan; }
 
   std::string RewriteFilename(const std::string &filename, int &fd) override {
     fd = -1;
+    Fixed F{filename, std::make_unique<korvo_common::Replacement_file>()};
+    if (!F.File->open(filename) || F.File->in_place())
+      return filename;
+    fd = ::open(F.File->path().c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0)
+      Files.push_back(std::move(F));
     return filename;
   }
+
+  // Moves the fixed texts, written and closed, into place; an error names
+  // the source that cannot be replaced.
+  void commit(clang::DiagnosticsEngine &Diags) {
+    for (Fixed &F : Files)
+      if (!F.File->commit()) {
+        unsigned ID = Diags.getCustomDiagID(clang::DiagnosticsEngine::Error,
+                                            "cannot write %0: %1");
+        Diags.Report(ID) << F.Source << strerror(errno);
+      }
+    Files.clear();
+  }
+
+private:
+  struct Fixed {
+    std::string Source;
+    std::unique_ptr<korvo_common::Replacement_file> File;
+  };
+  std::vector<Fixed> Files;
 };
 
 // Diagnostics whose fix-its are applied count as neither errors nor
@@ -99,12 +135,21 @@ public:
 class FixItAction : public clang::FixItAction {
 public:
   bool BeginSourceFileAction(clang::CompilerInstance &CI) override {
-    FixItOpts.reset(new FixItOptions);
+    Options = new FixItOptions;
+    FixItOpts.reset(Options);
     Rewriter.reset(new FixItRewriter(CI.getDiagnostics(),
                                      CI.getSourceManager(), CI.getLangOpts(),
                                      FixItOpts.get()));
     return true;
   }
+
+  void EndSourceFileAction() override {
+    clang::FixItAction::EndSourceFileAction();
+    Options->commit(getCompilerInstance().getDiagnostics());
+  }
+
+private:
+  FixItOptions *Options = nullptr;
 };
 
 // Inserts extra arguments right after the program name, or at the end.
@@ -168,6 +213,7 @@ public:
 
 int main(int argc, const char **argv) {
   sys::PrintStackTraceOnErrorSignal(argv[0]);
+  korvo_tools::exitOnFatalError();
   korvo_tools::exitOnOutputError(argv[0]);
 
   Expected<CommonOptionsParser> OptionsParser =

@@ -14,8 +14,10 @@ static void fatalError(void *, const char *Reason, bool) {
   llvm::outs().flush();
   llvm::errs() << "LLVM ERROR: " << Reason << "\n";
   llvm::errs().flush();
-  // Output files registered for removal go with the failed run.
+  // Output files registered for removal go with the failed run, and so do
+  // unfinished replacements of output files.
   llvm::sys::RunInterruptHandlers();
+  korvo_common::discard_unfinished_files();
   _exit(1);
 }
 

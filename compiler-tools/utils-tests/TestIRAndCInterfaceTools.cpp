@@ -562,6 +562,34 @@ TEST(Astcheck, AnalyzeAndFixit) {
             "struct s { int x; };\nint h(struct s *p) { return p->x; }\n");
   EXPECT_EQ(F.out, "");
   EXPECT_EQ(P.run({"fix.c"}).status, 0);
+
+  // A fixed text past the file-size limit leaves the source as it was and
+  // no other file; without the limit the source is replaced, its mode kept.
+  const std::string Big = "struct s { int x; };\n"
+                          "int h(struct s *p) { return p.x; }\n// " +
+                          std::string(8192, 'z') + "\n";
+  std::string BigPath = P.D.write("big.c", Big);
+  ASSERT_EQ(chmod(BigPath.c_str(), 0640), 0);
+  const std::vector<std::string> Before =
+      korvo::testing::list_directory(P.D.path());
+  run_options_t O;
+  O.cwd = P.D.path();
+  O.file_size_limit = 4096;
+  run_result_t L =
+      run_program(bin_path("astcheck"), {"big.c", "--fixit", "--"}, "", O);
+  EXPECT_EQ(L.status, 1);
+  const std::string Failure =
+      "LLVM ERROR: IO failure on output stream: File too large\n";
+  ASSERT_GE(L.err.size(), Failure.size()) << L.err;
+  EXPECT_EQ(L.err.substr(L.err.size() - Failure.size()), Failure) << L.err;
+  EXPECT_EQ(read_file(BigPath), Big);
+  EXPECT_EQ(korvo::testing::list_directory(P.D.path()), Before);
+  ASSERT_EQ(P.run({"big.c", "--fixit", "--"}).status, 0);
+  EXPECT_NE(read_file(BigPath).find("return p->x;"), std::string::npos);
+  struct stat St;
+  ASSERT_EQ(stat(BigPath.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 07777, 0640u);
+  EXPECT_EQ(korvo::testing::list_directory(P.D.path()), Before);
 }
 
 // ---- refmigprobe ----
