@@ -231,20 +231,31 @@ TEST(Yamltimer, TokensThenCanonicalAndNoBenchmark) {
   EXPECT_EQ(Missing.out + Missing.err, "");
 }
 
-// A dump that cannot be written ends with the write error, not an abort.
+// A dump that cannot be written (a full device, a file past the file-size
+// limit) ends with the write error, not an abort.
 TEST(Yamltimer, FullStandardOutput) {
   TempDir D;
   std::string F = D.write("t.yaml", "a: [1, 2, {b: c}]\n");
-  for (const char *Opt : {"--tokens", "--canonical"}) {
-    korvo::testing::run_options_t O;
-    O.argv0 = "yamltimer";
-    O.stdout_to = "/dev/full";
-    run_result_t R = run_program(bin_path("yamltimer"), {Opt, F}, "", O);
-    EXPECT_EQ(R.status, 1) << Opt << ": " << R.err;
-    EXPECT_EQ(R.err, "yamltimer: error: cannot write standard output: No "
-                     "space left on device\n")
-        << Opt;
-  }
+  struct {
+    std::string To;
+    const char *Cause;
+    unsigned long Limit;
+  } Targets[] = {{"/dev/full", "No space left on device", 0},
+                 {D.file("limited.txt"), "File too large", 1}};
+  for (const auto &T : Targets)
+    for (const char *Opt : {"--tokens", "--canonical"}) {
+      SCOPED_TRACE(std::string(Opt) + " > " + T.To);
+      korvo::testing::write_file(D.file("limited.txt"), "");
+      korvo::testing::run_options_t O;
+      O.argv0 = "yamltimer";
+      O.stdout_to = T.To;
+      O.file_size_limit = T.Limit;
+      run_result_t R = run_program(bin_path("yamltimer"), {Opt, F}, "", O);
+      EXPECT_EQ(R.status, 1) << R.err;
+      EXPECT_EQ(R.err, std::string("yamltimer: error: cannot write standard "
+                                   "output: ") +
+                           T.Cause + "\n");
+    }
 }
 
 TEST(Yamltimer, JSONText) {
