@@ -281,21 +281,31 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
     }
 }
 
+// Looks for the dynamic relocation in the base output's image.
 template<int size, bool big_endian>
-int64_t
-base_dynamic_reloc_addend(Layout* layout, uint64_t address,
-			  unsigned int r_type)
+static bool
+look_up_base_dynamic_reloc(Layout* layout, uint64_t address,
+			   unsigned int r_type, int64_t* addend)
 {
   Incremental_binary* ibase = layout->incremental_base();
   varn_assert(ibase != NULL);
   Output_file* of = ibase->output_file();
   const uint64_t file_size = of->filesize();
   const unsigned char* image = of->get_input_view(0, file_size);
-  int64_t addend = 0;
   const bool found = find_base_dynamic_reloc<size, big_endian>(
-      image, file_size, address, r_type, &addend);
+      image, file_size, address, r_type, addend);
   of->free_input_view(0, file_size, image);
-  if (!found)
+  return found;
+}
+
+template<int size, bool big_endian>
+int64_t
+base_dynamic_reloc_addend(Layout* layout, uint64_t address,
+			  unsigned int r_type)
+{
+  int64_t addend = 0;
+  if (!look_up_base_dynamic_reloc<size, big_endian>(layout, address, r_type,
+						    &addend))
     incremental_base_cannot_carry_over();
   return addend;
 }
@@ -305,16 +315,9 @@ bool
 has_base_dynamic_reloc(Layout* layout, uint64_t address,
 		       unsigned int r_type)
 {
-  Incremental_binary* ibase = layout->incremental_base();
-  varn_assert(ibase != NULL);
-  Output_file* of = ibase->output_file();
-  const uint64_t file_size = of->filesize();
-  const unsigned char* image = of->get_input_view(0, file_size);
   int64_t addend = 0;
-  const bool found = find_base_dynamic_reloc<size, big_endian>(
-      image, file_size, address, r_type, &addend);
-  of->free_input_view(0, file_size, image);
-  return found;
+  return look_up_base_dynamic_reloc<size, big_endian>(layout, address, r_type,
+						      &addend);
 }
 
 #define VARN_INCREMENTAL_GOT_PLT_INSTANTIATE(SIZE, BIG)			\
