@@ -114,6 +114,41 @@ expect_weak_import_output(const Host_image& img, const Weak_import_case& c)
     }
 }
 
+// Builds libsh.so and links and runs the program with the host's C
+// library in each of KINDS ("pie" a PIE, any other position-dependent
+// code) and each case: CC(file, source, flags) compiles, VARN(args) runs
+// the linker, LINK(kind, obj, libs) links the program into W_PATH and
+// RUN() runs it.
+template<typename Cc, typename Varn, typename Link, typename Run>
+void
+expect_weak_import_host_runs(const std::vector<const char*>& kinds, Cc cc,
+			     Varn varn, Link link, Run run,
+			     const std::string& w_path)
+{
+  std::string lib = cc("sh.c", weak_import_library_c, {"-fPIC"});
+  auto r = varn({"-shared", "-soname", "libsh.so", "-o", "libsh.so", lib});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* kind : kinds)
+    {
+      const std::string k = kind;
+      const std::string flag = k == "pie" ? "-fPIE" : "-fno-pic";
+      std::string obj = cc("weak-" + k + ".c", weak_import_user_c, {flag});
+      std::string strong = cc("strong-" + k + ".c", weak_import_strong_c,
+			      {flag});
+      for (const Weak_import_case& c : weak_import_cases())
+	{
+	  SCOPED_TRACE(k + " " + c.name);
+	  r = link(kind, obj, weak_import_args(c, strong));
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("", r.err);
+	  auto ran = run();
+	  EXPECT_EQ(c.status, ran.status) << ran.err;
+	  EXPECT_EQ(c.out, ran.out);
+	  expect_weak_import_output(Host_image(w_path), c);
+	}
+    }
+}
+
 } // End namespace varn_test.
 
 #endif // !defined(VARN_TESTS_WEAK_IMPORTS_H)

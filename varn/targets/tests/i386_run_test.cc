@@ -1542,37 +1542,21 @@ TEST_F(I386_libc, WeakReferencesIntoDroppedLibrary)
 {
   if (!have_libc())
     GTEST_SKIP() << "no 32-bit C library or emulator";
-  std::string lib = this->cc32("sh.c", varn_test::weak_import_library_c,
-			       {"-fPIC"});
-  Result r = this->run({"-shared", "-soname", "libsh.so", "-o", "libsh.so",
-			lib});
-  ASSERT_EQ(0, r.status) << r.err;
-  for (const char* kind : {"exec", "pie"})
-    {
-      const std::string k = kind;
-      const std::string flag = k == "pie" ? "-fPIE" : "-fno-pic";
-      std::string obj = this->cc32("weak-" + k + ".c",
-				   varn_test::weak_import_user_c, {flag});
-      std::string strong = this->cc32("strong-" + k + ".c",
-				      varn_test::weak_import_strong_c,
-				      {flag});
-      for (const varn_test::Weak_import_case& c :
-	     varn_test::weak_import_cases())
-	{
-	  SCOPED_TRACE(k + " " + c.name);
-	  std::vector<std::string> libs =
-	    varn_test::weak_import_args(c, strong);
-	  libs.push_back("-lc");
-	  r = this->link("w", kind, {obj}, libs);
-	  ASSERT_EQ(0, r.status) << r.err;
-	  EXPECT_EQ("", r.err);
-	  Result run = this->emulate_with_libs("w");
-	  EXPECT_EQ(c.status, run.status) << run.err;
-	  EXPECT_EQ(c.out, run.out);
-	  varn_test::expect_weak_import_output(
-	      Host_image(this->dir_.file("w")), c);
-	}
-    }
+  varn_test::expect_weak_import_host_runs(
+      {"exec", "pie"},
+      [this](const std::string& name, const std::string& source,
+	     const std::vector<std::string>& flags)
+      { return this->cc32(name, source, flags); },
+      [this](const std::vector<std::string>& args)
+      { return this->run(args); },
+      [this](const char* kind, const std::string& obj,
+	     std::vector<std::string> libs)
+      {
+	libs.push_back("-lc");
+	return this->link("w", kind, {obj}, libs);
+      },
+      [this]() { return this->emulate_with_libs("w"); },
+      this->dir_.file("w"));
 }
 
 } // End anonymous namespace.

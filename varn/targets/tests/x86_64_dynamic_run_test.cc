@@ -944,36 +944,22 @@ TEST_F(X86_64_dynamic_run, NonPieExceptionsCaught)
 // the library's definitions are reached.
 TEST_F(X86_64_dynamic_run, WeakReferencesIntoDroppedLibrary)
 {
-  std::string lib = this->cc("sh.c", varn_test::weak_import_library_c,
-			     {"-fPIC"});
-  Result r = this->run({"-shared", "-soname", "libsh.so", "-o", "libsh.so",
-			lib});
-  ASSERT_EQ(0, r.status) << r.err;
-  for (const char* kind : {"dynamic", "pie"})
-    {
-      const std::string k = kind;
-      const std::string flag = k == "pie" ? "-fPIE" : "-fno-pic";
-      std::string obj = this->cc("weak-" + k + ".c",
-				 varn_test::weak_import_user_c, {flag});
-      std::string strong = this->cc("strong-" + k + ".c",
-				    varn_test::weak_import_strong_c, {flag});
-      for (const varn_test::Weak_import_case& c :
-	     varn_test::weak_import_cases())
-	{
-	  SCOPED_TRACE(k + " " + c.name);
-	  std::vector<std::string> extra =
-	    varn_test::weak_import_args(c, strong);
-	  extra.insert(extra.end(), {"-rpath", this->dir_.path()});
-	  r = this->link("w", obj, kind, false, extra);
-	  ASSERT_EQ(0, r.status) << r.err;
-	  EXPECT_EQ("", r.err);
-	  Result run = korvo::testing::run_program(this->dir_.file("w"), {});
-	  EXPECT_EQ(c.status, run.status) << run.err;
-	  EXPECT_EQ(c.out, run.out);
-	  varn_test::expect_weak_import_output(
-	      Host_image(this->dir_.file("w")), c);
-	}
-    }
+  varn_test::expect_weak_import_host_runs(
+      {"dynamic", "pie"},
+      [this](const std::string& name, const std::string& source,
+	     const std::vector<std::string>& flags)
+      { return this->cc(name, source, flags); },
+      [this](const std::vector<std::string>& args)
+      { return this->run(args); },
+      [this](const char* kind, const std::string& obj,
+	     std::vector<std::string> extra)
+      {
+	extra.insert(extra.end(), {"-rpath", this->dir_.path()});
+	return this->link("w", obj, kind, false, extra);
+      },
+      [this]()
+      { return korvo::testing::run_program(this->dir_.file("w"), {}); },
+      this->dir_.file("w"));
 }
 
 } // End anonymous namespace.
