@@ -139,6 +139,30 @@ class Gcc_link_lines : public varn_test::Host_link_test
     EXPECT_EQ("hello 1 1\n", run.out);
     return varn_test::read_elf_image(this->dir_.file(out));
   }
+
+  // Links OBJ, or OBJ32 for the cases whose flags start with "-m32" (left
+  // out where i386 programs cannot run), as link_c_program does for each
+  // of CASES, and hands each case and its image to CHECK; stops at a
+  // fatal failure.
+  template<typename Cases, typename Check>
+  void
+  link_c_programs(const Cases& cases, const std::string& obj,
+		  const std::string& obj32, Check check)
+  {
+    for (const auto& c : cases)
+      {
+	SCOPED_TRACE(c.name);
+	const bool i386 = c.flags[0] == "-m32";
+	if (i386 && !have_i386())
+	  continue;
+	varn_test::Elf_image img =
+	  this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
+	ASSERT_TRUE(img.ok);
+	check(c, img);
+	if (::testing::Test::HasFatalFailure())
+	  return;
+      }
+  }
 };
 
 const char* const c_source =
@@ -342,27 +366,21 @@ TEST_F(Gcc_link_lines, FixedAddressesKeepPermissionsOnTheirOwnPages)
   };
   std::string obj = this->cc("p.c", c_source);
   std::string obj32 = this->cc("p32.c", c_source, {"-m32"});
-  for (const Case& c : cases)
-    {
-      SCOPED_TRACE(c.name);
-      const bool i386 = c.flags[0] == "-m32";
-      if (i386 && !have_i386())
-	continue;
-      varn_test::Elf_image img =
-	this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
-      ASSERT_TRUE(img.ok);
-      EXPECT_EQ("", varn_test::shared_page_conflict(img));
-      std::vector<const GElf_Phdr*> loads;
-      for (const GElf_Phdr& ph : img.phdrs)
-	if (ph.p_type == PT_LOAD)
-	  loads.push_back(&ph);
-      ASSERT_EQ(3u, loads.size());
-      EXPECT_EQ(c.text, loads[0]->p_vaddr);
-      EXPECT_EQ(static_cast<unsigned>(PF_R | PF_X), loads[0]->p_flags);
-      EXPECT_EQ(static_cast<unsigned>(PF_R), loads[1]->p_flags);
-      if (c.rodata != 0)
-	EXPECT_EQ(c.rodata, loads[1]->p_vaddr);
-    }
+  ASSERT_NO_FATAL_FAILURE(this->link_c_programs(
+      cases, obj, obj32,
+      [](const Case& c, const varn_test::Elf_image& img) {
+	EXPECT_EQ("", varn_test::shared_page_conflict(img));
+	std::vector<const GElf_Phdr*> loads;
+	for (const GElf_Phdr& ph : img.phdrs)
+	  if (ph.p_type == PT_LOAD)
+	    loads.push_back(&ph);
+	ASSERT_EQ(3u, loads.size());
+	EXPECT_EQ(c.text, loads[0]->p_vaddr);
+	EXPECT_EQ(static_cast<unsigned>(PF_R | PF_X), loads[0]->p_flags);
+	EXPECT_EQ(static_cast<unsigned>(PF_R), loads[1]->p_flags);
+	if (c.rodata != 0)
+	  EXPECT_EQ(c.rodata, loads[1]->p_vaddr);
+      }));
 
   // Data fixed on the code's page.
   std::vector<std::string> line = this->link_line(
@@ -416,17 +434,11 @@ TEST_F(Gcc_link_lines, OmagicProgramsRun)
   };
   std::string obj = this->cc("p.c", c_source);
   std::string obj32 = this->cc("p32.c", c_source, {"-m32"});
-  for (const Case& c : cases)
-    {
-      SCOPED_TRACE(c.name);
-      const bool i386 = c.flags[0] == "-m32";
-      if (i386 && !have_i386())
-	continue;
-      varn_test::Elf_image img =
-	this->link_c_program(i386 ? obj32 : obj, c.name, c.flags);
-      ASSERT_TRUE(img.ok);
-      check_layout(img);
-    }
+  ASSERT_NO_FATAL_FAILURE(this->link_c_programs(
+      cases, obj, obj32,
+      [&check_layout](const Case&, const varn_test::Elf_image& img) {
+	check_layout(img);
+      }));
 
   // Thread-local data, never read: without the C library no thread
   // pointer is set up.
