@@ -120,6 +120,35 @@ class Incremental_program_test : public varn_test::Varn_program_test
     EXPECT_EQ(want.out, got.out);
   }
 
+  // Updates "prog" of ARGS after an edit and expects outcome WANT, noted
+  // as KIND's line in TABLE; a refused update leaves the program that
+  // printed LAST, and a full link follows.  The program then runs as a
+  // full link's does, and what it prints, other than LAST, becomes LAST.
+  // False where that full link fails.
+  bool
+  expect_update_after_edit(const std::string& kind, Outcome want,
+			   const std::vector<std::string>& args,
+			   std::string* table, std::string* last)
+  {
+    Result r = this->link("--incremental", args);
+    const Outcome got = outcome(r);
+    *table += kind + ": " + outcome_names[got] + "\n";
+    EXPECT_EQ(want, got) << r.err;
+    if (got == REFUSED)
+      {
+	EXPECT_EQ(*last, this->run().out);
+	r = this->link("--incremental-full", args);
+	EXPECT_EQ(0, r.status) << r.err;
+	if (r.status != 0)
+	  return false;
+      }
+    this->expect_full_link_runs_alike(args);
+    const std::string out = this->run().out;
+    EXPECT_NE(*last, out);
+    *last = out;
+    return true;
+  }
+
   std::string driver_ = "/usr/bin/g++";
   // What runs the outputs when this kernel cannot.
   std::string emulator_;
@@ -676,20 +705,9 @@ TEST_F(Incremental_program_test, EditCompileLinkLoop)
 	args.erase(args.begin() + 7);
       else if (kind == "changed library order")
 	std::swap(args[args.size() - 1], args[args.size() - 2]);
-      r = this->link("--incremental", args);
-      const Outcome got = outcome(r);
-      table += std::string(e.kind) + ": " + outcome_names[got] + "\n";
-      EXPECT_EQ(e.want, got) << r.err;
-      if (got == REFUSED)
-	{
-	  EXPECT_EQ(last, this->run().out);
-	  r = this->link("--incremental-full", args);
-	  ASSERT_EQ(0, r.status) << r.err;
-	}
-      this->expect_full_link_runs_alike(args);
-      const std::string out = this->run().out;
-      EXPECT_NE(last, out);
-      last = out;
+      if (!this->expect_update_after_edit(e.kind, e.want, args, &table,
+					  &last))
+	return;
     }
   std::printf("%s", table.c_str());
   EXPECT_NE(std::string::npos, last.find("caught too big")) << last;
@@ -816,21 +834,10 @@ TEST_F(Incremental_program_test, CEditLoopOfExportingAndStaticPrograms)
 	{
 	  SCOPED_TRACE(e.kind);
 	  this->compile(e.file, e.source, flags);
-	  r = this->link("--incremental", args);
-	  const Outcome got = outcome(r);
-	  const Outcome want = exporting ? e.exporting : e.static_link;
-	  table += std::string(e.kind) + ": " + outcome_names[got] + "\n";
-	  EXPECT_EQ(want, got) << r.err;
-	  if (got == REFUSED)
-	    {
-	      EXPECT_EQ(last, this->run().out);
-	      r = this->link("--incremental-full", args);
-	      ASSERT_EQ(0, r.status) << r.err;
-	    }
-	  this->expect_full_link_runs_alike(args);
-	  const std::string out = this->run().out;
-	  EXPECT_NE(last, out);
-	  last = out;
+	  if (!this->expect_update_after_edit(
+		  e.kind, exporting ? e.exporting : e.static_link, args,
+		  &table, &last))
+	    return;
 	}
       std::printf("%s:\n%s", exporting ? "-E" : "-static", table.c_str());
       EXPECT_EQ("calc 118 counter 8\ntls 109 tagged 9\n", last);
