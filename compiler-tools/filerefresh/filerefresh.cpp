@@ -1,11 +1,11 @@
 // filerefresh: copies its input to a file only when the contents differ,
 // so that the file's time stamp moves only on real changes.
 #include "ToolStart.h"
+#include "llvm-output-file.h"
 
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
@@ -54,22 +54,16 @@ int main(int argc, char **argv) {
   if (!Quiet)
     errs() << argv[0] << ": Updating '" << OutputFilename
            << "', contents changed.\n";
-  std::error_code EC;
-  ToolOutputFile OutStream(OutputFilename, EC, sys::fs::OF_None);
+  korvo_common::Llvm_output_file OutStream;
+  std::error_code EC = OutStream.open(OutputFilename);
+  if (!EC) {
+    OutStream.os().write((*In)->getBufferStart(), (*In)->getBufferSize());
+    EC = OutStream.keep();
+  }
   if (EC) {
     errs() << argv[0] << ": Unable to write output '" << OutputFilename
            << "': " << EC.message() << '\n';
     return 1;
   }
-
-  OutStream.os().write((*In)->getBufferStart(), (*In)->getBufferSize());
-  OutStream.os().close();
-  if (OutStream.os().has_error()) {
-    errs() << argv[0] << ": Unable to write output '" << OutputFilename
-           << "': " << OutStream.os().error().message() << '\n';
-    OutStream.os().clear_error();
-    return 1;
-  }
-  OutStream.keep();
   return 0;
 }

@@ -1,5 +1,6 @@
 // irencode: parses IR text, verifies the module and writes bitcode.
 #include "ToolStart.h"
+#include "llvm-output-file.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
@@ -10,7 +11,6 @@
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/SystemUtils.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
@@ -35,6 +35,8 @@ static cl::opt<bool>
     DisableVerify("disable-verify", cl::Hidden,
                   cl::desc("Do not run verifier on input LLVM (dangerous!)"));
 
+static const char *ProgramName;
+
 static void WriteOutputFile(const Module *M) {
   // Infer the output filename if needed.
   if (OutputFilename.empty()) {
@@ -47,24 +49,27 @@ static void WriteOutputFile(const Module *M) {
     }
   }
 
-  std::error_code EC;
-  std::unique_ptr<ToolOutputFile> Out(
-      new ToolOutputFile(OutputFilename, EC, sys::fs::OF_None));
-  if (EC) {
+  korvo_common::Llvm_output_file Out;
+  if (std::error_code EC = Out.open(OutputFilename)) {
     errs() << EC.message() << '\n';
     exit(1);
   }
 
-  if (Force || !CheckBitcodeOutputToConsole(Out->os()))
-    WriteBitcodeToFile(*M, Out->os());
+  if (Force || !CheckBitcodeOutputToConsole(Out.os()))
+    WriteBitcodeToFile(*M, Out.os());
 
-  Out->keep();
+  if (std::error_code EC = Out.keep()) {
+    errs() << ProgramName << ": error: cannot write " << OutputFilename
+           << ": " << EC.message() << "\n";
+    exit(1);
+  }
 }
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
   LLVMContext Context;
   cl::ParseCommandLineOptions(argc, argv, "llvm .ll -> .bc assembler\n");
+  ProgramName = argv[0];
 
   SMDiagnostic Err;
   std::unique_ptr<Module> M = parseAssemblyFile(InputFilename, Err, Context);

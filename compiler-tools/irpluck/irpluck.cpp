@@ -2,6 +2,7 @@
 // IR module into a new module file, or deletes them from the module.
 #include "OutputCheck.h"
 #include "ToolStart.h"
+#include "llvm-output-file.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Bitcode/BitcodeWriterPass.h"
@@ -17,7 +18,6 @@
 #include "llvm/Support/Regex.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/SystemUtils.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Transforms/IPO.h"
 
 #include <memory>
@@ -124,6 +124,11 @@ static void materialize(GlobalValue &GV) {
   }
 }
 
+// Opened before the work, so that a new file it leaves unfinished goes with
+// it; OpenError tells why it could not be.
+static korvo_common::Llvm_output_file *Out;
+static std::error_code OpenError;
+
 // Selects, extracts and writes: the exit status.
 static int extract() {
   LLVMContext Context;
@@ -186,22 +191,23 @@ static int extract() {
   Passes.add(createStripDeadDebugInfoPass());
   Passes.add(createStripDeadPrototypesPass());
 
-  std::error_code EC;
-  ToolOutputFile Out(OutputFilename, EC, sys::fs::OF_None);
-  if (EC) {
-    errs() << EC.message() << '\n';
+  if (OpenError) {
+    errs() << OpenError.message() << '\n';
     return 1;
   }
 
   if (OutputAssembly)
-    Passes.add(createPrintModulePass(Out.os(), ""));
-  else if (Force || !CheckBitcodeOutputToConsole(Out.os()))
-    Passes.add(createBitcodeWriterPass(Out.os()));
+    Passes.add(createPrintModulePass(Out->os(), ""));
+  else if (Force || !CheckBitcodeOutputToConsole(Out->os()))
+    Passes.add(createBitcodeWriterPass(Out->os()));
 
   Passes.run(*M);
 
-  Out.keep();
-
+  if (std::error_code EC = Out->flush()) {
+    errs() << ProgramName << ": error: cannot write " << OutputFilename
+           << ": " << EC.message() << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -211,13 +217,21 @@ int main(int argc, char **argv) {
   cl::ParseCommandLineOptions(argc, argv, "llvm extractor\n");
   ProgramName = argv[0];
 
+  korvo_common::Llvm_output_file File;
+  Out = &File;
+  OpenError = File.open(OutputFilename);
   // Malformed input can crash the reader: that is a reading failure too.
   int Status = korvo_tools::runIsolatedWriting(extract);
   if (Status < 0) {
     errs() << ProgramName << ": error reading input: malformed module\n";
-    if (OutputFilename != "-")
-      sys::fs::remove(OutputFilename);
     return 1;
+  }
+  if (Status == 0) {
+    if (std::error_code EC = File.keep()) {
+      errs() << ProgramName << ": error: cannot write " << OutputFilename
+             << ": " << EC.message() << "\n";
+      return 1;
+    }
   }
   return Status;
 }

@@ -2,6 +2,7 @@
 // value (use counts, types, debug locations and variables).
 #include "OutputCheck.h"
 #include "ToolStart.h"
+#include "llvm-output-file.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/AssemblyAnnotationWriter.h"
@@ -15,7 +16,6 @@
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
@@ -116,8 +116,10 @@ static std::unique_ptr<Module> readModule(LLVMContext &Context,
   return M;
 }
 
-// Reads the module and writes its text: the exit status.
-static int disassemble(const char *Argv0) {
+// Reads the module and writes its text to Out, which failed to open with
+// OpenError, if any: the exit status.
+static int disassemble(const char *Argv0, korvo_common::Llvm_output_file &Out,
+                       std::error_code OpenError) {
   LLVMContext Context;
   std::string ErrorMessage;
   std::unique_ptr<Module> M = readModule(Context, ErrorMessage);
@@ -130,11 +132,8 @@ static int disassemble(const char *Argv0) {
     return 1;
   }
 
-  std::error_code EC;
-  std::unique_ptr<ToolOutputFile> Out(
-      new ToolOutputFile(OutputFilename, EC, sys::fs::OF_None));
-  if (EC) {
-    errs() << EC.message() << '\n';
+  if (OpenError) {
+    errs() << OpenError.message() << '\n';
     return 1;
   }
 
@@ -143,9 +142,13 @@ static int disassemble(const char *Argv0) {
     Annotator.reset(new CommentWriter());
 
   if (!DontPrint)
-    M->print(Out->os(), Annotator.get());
+    M->print(Out.os(), Annotator.get());
 
-  Out->keep();
+  if (std::error_code EC = Out.flush()) {
+    errs() << Argv0 << ": error: cannot write " << OutputFilename << ": "
+           << EC.message() << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -170,14 +173,23 @@ int main(int argc, char **argv) {
     }
   }
 
-  // Malformed bitcode can crash the reader: that is a reading failure too.
-  int Status =
-      korvo_tools::runIsolatedWriting([&] { return disassemble(argv[0]); });
+  // Opened here, so that a new file the work leaves unfinished goes with
+  // it. Malformed bitcode can crash the reader: that is a reading failure
+  // too.
+  korvo_common::Llvm_output_file Out;
+  std::error_code OpenError = Out.open(OutputFilename);
+  int Status = korvo_tools::runIsolatedWriting(
+      [&] { return disassemble(argv[0], Out, OpenError); });
   if (Status < 0) {
     errs() << argv[0] << ": bitcode didn't read correctly.\n";
-    if (OutputFilename != "-")
-      sys::fs::remove(OutputFilename);
     return 1;
+  }
+  if (Status == 0) {
+    if (std::error_code EC = Out.keep()) {
+      errs() << argv[0] << ": error: cannot write " << OutputFilename << ": "
+             << EC.message() << "\n";
+      return 1;
+    }
   }
   return Status;
 }

@@ -2,6 +2,7 @@
 // file and, optionally, its data file.
 #include "OutputCheck.h"
 #include "ToolStart.h"
+#include "llvm-output-file.h"
 
 #include "llvm/ProfileData/GCOV.h"
 #include "llvm/Support/CommandLine.h"
@@ -109,11 +110,9 @@ static int report(int ReportFD, int StageFD) {
   if (Read && !InputGCDA.empty())
     Read = readInto(GF, InputGCDA, false, DropWord);
   if (!Read) {
-    // No report: no report file either.
-    if (ReportFD >= 0) {
+    // No report: no report file either (the new one goes unkept).
+    if (ReportFD >= 0)
       close(ReportFD);
-      sys::fs::remove(OutputFile);
-    }
     return 1;
   }
 
@@ -146,7 +145,6 @@ static int report(int ReportFD, int StageFD) {
     if (outs().has_error()) {
       errs() << OutputFile << ": " << outs().error().message() << "\n";
       outs().clear_error();
-      sys::fs::remove(OutputFile);
       return 1;
     }
   }
@@ -156,7 +154,8 @@ static int report(int ReportFD, int StageFD) {
 // LLVM's reader of these files crashes on some malformed ones: the work
 // runs in a child process, and a child killed by a signal is reported as
 // an invalid notes or data file (a closed pipe is a failed write).
-static int runReport(int ReportFD) {
+static int runReport(korvo_common::Llvm_output_file &Report) {
+  const int ReportFD = OutputFile != "-" ? Report.fd() : -1;
   int Stage[2] = {-1, -1};
   if (pipe(Stage) != 0)
     Stage[0] = Stage[1] = -1;
@@ -171,21 +170,24 @@ static int runReport(int ReportFD) {
       uint64_t(1) << 30);
   if (Stage[1] >= 0)
     close(Stage[1]);
-  if (ReportFD >= 0)
-    close(ReportFD);
   char Reached = 0;
   if (Stage[0] < 0 || read(Stage[0], &Reached, 1) != 1)
     Reached = 0;
   if (Stage[0] >= 0)
     close(Stage[0]);
+  if (Status == 0) {
+    // The report file replaces an old one only now, complete.
+    if (std::error_code EC = Report.keep()) {
+      errs() << OutputFile << ": " << EC.message() << "\n";
+      return 1;
+    }
+  }
   if (Status >= 0)
     return Status;
   // Data that do not fit the notes file count against the data file.
   errs() << (Reached == NotesRead && !InputGCDA.empty()
                  ? "Invalid .gcda File!\n"
                  : "Invalid .gcno File!\n");
-  if (OutputFile != "-")
-    sys::fs::remove(OutputFile);
   return 1;
 }
 
@@ -196,12 +198,9 @@ int main(int argc, char **argv) {
 
   // The report goes to standard output; an output file takes its place
   // for the time of the report.
-  int ReportFD = -1;
+  korvo_common::Llvm_output_file Report;
   if (OutputFile != "-") {
-    std::error_code EC =
-        sys::fs::openFileForWrite(OutputFile, ReportFD, sys::fs::CD_CreateAlways,
-                                  sys::fs::OF_None);
-    if (EC) {
+    if (std::error_code EC = Report.open(OutputFile)) {
       errs() << EC.message() << "\n";
       return 1;
     }
@@ -210,5 +209,5 @@ int main(int argc, char **argv) {
   if (InputGCNO.empty())
     errs() << " " << argv[0] << ": No gcov input file!\n";
 
-  return runReport(ReportFD);
+  return runReport(Report);
 }

@@ -670,7 +670,8 @@ TEST(Refmigprobe, UsageAndFailures) {
 // Every program's writes to a full standard output, or to a file past the
 // file-size limit, end in one message naming the cause and status 1,
 // whether the text comes from the work itself, from a child process or from
-// the option parser's --help; an output file past the limit is not left.
+// the option parser's --help; an output file past the limit leaves an
+// old one as it was.
 TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
   TempDir D;
   D.write("x.ll", SampleIR);
@@ -735,29 +736,42 @@ TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
     }
   unlink(D.file("limited.txt").c_str());
 
-  // Output files the programs name: their own message where they have one,
-  // else LLVM's, and neither the file nor a temporary beside it.
-  const std::string LLVMError =
-      "LLVM ERROR: IO failure on output stream: File too large\n";
+  // Output files the programs name (the last argument): a write past the
+  // limit fails with a message naming the file and its cause, and leaves
+  // an old file of that name as it was and no temporary beside it; a write
+  // that succeeds replaces it, keeping its mode, and a new file gets the
+  // mode the file-creation mask leaves.
+  const auto Cannot = [](const char *Prog, const char *File) {
+    return std::string(Prog) + ": error: cannot write " + File +
+           ": File too large\n";
+  };
   struct {
     const char *Prog;
     std::vector<std::string> Args;
     std::string Err;
   } Files[] = {
-      {"irtext", {"x.bc", "-o", "out.ll"}, LLVMError},
-      {"irencode", {"x.ll", "-o", "out.bc"}, LLVMError},
-      {"irpluck", {"--func=test1", "x.bc", "-o", "out.bc"}, LLVMError},
-      {"irpluck", {"--func=test1", "-S", "x.bc", "-o", "out.ll"}, LLVMError},
+      {"irtext", {"x.bc", "-o", "out.ll"}, Cannot("irtext", "out.ll")},
+      {"irencode", {"x.ll", "-o", "out.bc"}, Cannot("irencode", "out.bc")},
+      {"irpluck", {"--func=test1", "x.bc", "-o", "out.bc"},
+       Cannot("irpluck", "out.bc")},
+      {"irpluck", {"--func=test1", "-S", "x.bc", "-o", "out.ll"},
+       Cannot("irpluck", "out.ll")},
       {"filerefresh", {"-input-file=x.ll", "out.ll"},
        "filerefresh: Updating 'out.ll', contents changed.\n"
        "filerefresh: Unable to write output 'out.ll': File too large\n"},
       {"lineexec", {"-gcno", "a.gcov.gcno", "-o", "out.txt"},
        "out.txt: File too large\n"},
   };
-  const std::vector<std::string> Inputs =
-      korvo::testing::list_directory(D.path());
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  const std::string Old = "an older output\n";
   for (const auto &C : Files) {
     SCOPED_TRACE(std::string(C.Prog) + " " + C.Args[0]);
+    const std::string Out = D.file(C.Args.back());
+    korvo::testing::write_file(Out, Old);
+    ASSERT_EQ(chmod(Out.c_str(), 0604), 0);
+    const std::vector<std::string> Inputs =
+        korvo::testing::list_directory(D.path());
     run_options_t O;
     O.cwd = D.path();
     O.argv0 = C.Prog;
@@ -767,7 +781,26 @@ TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
     EXPECT_EQ(R.status, 1) << R.err;
     EXPECT_EQ(R.signal, 0);
     EXPECT_EQ(R.err, C.Err);
+    EXPECT_EQ(read_file(Out), Old);
     EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
+
+    O.file_size_limit = 0;
+    R = run_program(bin_path(C.Prog), C.Args, "", O);
+    EXPECT_EQ(R.status, 0) << R.err;
+    const std::string New = read_file(Out);
+    EXPECT_GT(New.size(), 64u);
+    struct stat St;
+    ASSERT_EQ(stat(Out.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0604u);
+    EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
+
+    unlink(Out.c_str());
+    R = run_program(bin_path(C.Prog), C.Args, "", O);
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(read_file(Out), New);
+    ASSERT_EQ(stat(Out.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0666u & ~Mask);
+    unlink(Out.c_str());
   }
 }
 

@@ -6,15 +6,22 @@
 #include "helper/QrnHelper.h"
 #include "pattern/Pattern.h"
 
+#include "llvm-output-file.h"
+
+#include "llvm/Analysis/BlockFrequencyInfo.h"
+#include "llvm/Analysis/BranchProbabilityInfo.h"
+#include "llvm/Analysis/CFGPrinter.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/InitializePasses.h"
+#include "llvm/Pass.h"
 #include "llvm/PassRegistry.h"
+#include "llvm/Support/GraphWriter.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Signals.h"
 #include "llvm/Support/TargetSelect.h"
-#include "llvm/Support/ToolOutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -192,6 +199,7 @@ void OutOfMemory() {
   if (::write(2, Msg, sizeof Msg - 1) < 0) {
   }
   llvm::sys::RunInterruptHandlers();
+  korvo_common::discard_unfinished_files_in_signal_handler();
   _exit(1);
 }
 
@@ -210,14 +218,65 @@ static std::string OptionValue(const char *Name) {
   return static_cast<llvm::cl::opt<std::string> *>(It->second)->getValue();
 }
 
-std::vector<std::string> CFGFileNames(const llvm::Module &M) {
-  const std::string Prefix = OptionValue("cfg-dot-filename-prefix");
-  const std::string Only = OptionValue("cfg-func-name");
-  std::vector<std::string> Names;
-  for (const llvm::Function &F : M)
-    if (!F.isDeclaration() && F.getName().contains(Only))
-      Names.push_back(Prefix + "." + F.getName().str() + ".dot");
-  return Names;
+static bool OptionFlag(const char *Name) {
+  auto &Opts = llvm::cl::getRegisteredOptions();
+  auto It = Opts.find(Name);
+  return It != Opts.end() &&
+         static_cast<llvm::cl::opt<bool> *>(It->second)->getValue();
+}
+
+namespace {
+// LLVM's CFG dot printers, with the same files, graphs and progress lines,
+// writing each file through a new file that replaces the old one once
+// complete.
+class CFGDotWriter : public llvm::FunctionPass {
+public:
+  static char ID;
+  explicit CFGDotWriter(bool CFGOnly) : FunctionPass(ID), CFGOnly(CFGOnly) {}
+
+  void getAnalysisUsage(llvm::AnalysisUsage &AU) const override {
+    AU.addRequired<llvm::BlockFrequencyInfoWrapperPass>();
+    AU.addRequired<llvm::BranchProbabilityInfoWrapperPass>();
+    AU.setPreservesAll();
+  }
+
+  bool runOnFunction(llvm::Function &F) override {
+    if (!F.getName().contains(OptionValue("cfg-func-name")))
+      return false;
+    auto *BPI = &getAnalysis<llvm::BranchProbabilityInfoWrapperPass>().getBPI();
+    auto *BFI = &getAnalysis<llvm::BlockFrequencyInfoWrapperPass>().getBFI();
+    uint64_t MaxFreq = 0;
+    for (const llvm::BasicBlock &BB : F)
+      MaxFreq = std::max(MaxFreq, BFI->getBlockFreq(&BB).getFrequency());
+
+    const std::string Path =
+        OptionValue("cfg-dot-filename-prefix") + "." + F.getName().str() + ".dot";
+    llvm::errs() << "Writing '" << Path << "'...";
+    korvo_common::Llvm_output_file Out;
+    if (Out.open(Path)) {
+      llvm::errs() << "  error opening file for writing!\n";
+      return false;
+    }
+    llvm::DOTFuncInfo CFGInfo(&F, BFI, BPI, MaxFreq);
+    CFGInfo.setHeatColors(OptionFlag("cfg-heat-colors"));
+    CFGInfo.setEdgeWeights(OptionFlag("cfg-weights"));
+    CFGInfo.setRawEdgeWeights(OptionFlag("cfg-raw-weights"));
+    llvm::WriteGraph(Out.os(), &CFGInfo, CFGOnly);
+    std::error_code EC = Out.keep();
+    llvm::errs() << "\n";
+    if (EC)
+      FatalError("cannot write " + Path + ": " + EC.message());
+    return false;
+  }
+
+private:
+  bool CFGOnly;
+};
+char CFGDotWriter::ID = 0;
+} // namespace
+
+llvm::FunctionPass *CreateCFGDotWriter(bool CFGOnly) {
+  return new CFGDotWriter(CFGOnly);
 }
 
 void SetCFGFilePrefix() {
@@ -228,18 +287,12 @@ void SetCFGFilePrefix() {
 }
 
 void WriteOutputFile(const std::string &Path, const std::string &Content) {
-  std::error_code EC;
-  llvm::ToolOutputFile Out(Path, EC, llvm::sys::fs::OF_None);
-  if (EC)
+  korvo_common::Llvm_output_file Out;
+  if (std::error_code EC = Out.open(Path))
     FatalError("cannot open " + Path + ": " + EC.message());
   Out.os() << Content;
-  Out.os().close();
-  if (Out.os().has_error()) {
-    std::string Err = Out.os().error().message();
-    Out.os().clear_error();
-    FatalError("cannot write " + Path + ": " + Err);
-  }
-  Out.keep();
+  if (std::error_code EC = Out.keep())
+    FatalError("cannot write " + Path + ": " + EC.message());
 }
 
 namespace debug {

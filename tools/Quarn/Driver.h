@@ -7,6 +7,7 @@
 
 namespace llvm {
 class Function;
+class FunctionPass;
 class Module;
 }
 
@@ -48,8 +49,9 @@ void HandleOutOfMemory();
 // The same end, for an allocation failure that arrives as an exception.
 [[noreturn]] void OutOfMemory();
 
-// The dot files the CFG printers write for the functions of M.
-std::vector<std::string> CFGFileNames(const llvm::Module &M);
+// The pass that writes the CFG dot file of each function, as LLVM's CFG
+// printer (with function bodies) or CFG-only printer does.
+llvm::FunctionPass *CreateCFGDotWriter(bool CFGOnly);
 
 // CFG dot files are named "cfg.<function>.dot" unless the command line
 // chose another prefix.

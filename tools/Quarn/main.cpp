@@ -8,7 +8,6 @@
 #include "interpreter/QuarnInterpreter.h"
 #include "pattern/PatternList.h"
 
-#include "llvm/Analysis/CFGPrinter.h"
 #include "llvm/IR/IRPrintingPasses.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
@@ -17,9 +16,9 @@
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/Signals.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include "llvm-output-file.h"
 #include "output-file.h"
 
 #include <csignal>
@@ -100,9 +99,9 @@ static int Run(int argc, char **argv) {
   llvm::legacy::PassManager PM;
   SetCFGFilePrefix();
   if (opt::DotCFG)
-    PM.add(llvm::createCFGPrinterLegacyPassPass());
+    PM.add(CreateCFGDotWriter(false));
   if (opt::DotCFGOnly)
-    PM.add(llvm::createCFGOnlyPrinterLegacyPassPass());
+    PM.add(CreateCFGDotWriter(true));
 
   if (opt::DotPattern)
     WriteOutputFile("test.dot", PatternTreeDot(GCtx, Main.second));
@@ -116,30 +115,15 @@ static int Run(int argc, char **argv) {
     return 1;
   }
 
-  std::error_code EC;
-  llvm::ToolOutputFile Out(opt::LLOutputFilename, EC, llvm::sys::fs::OF_None);
-  if (EC)
+  korvo_common::Llvm_output_file Out;
+  if (std::error_code EC = Out.open(opt::LLOutputFilename))
     FatalError("cannot open " + opt::LLOutputFilename + ": " + EC.message());
   PM.add(llvm::createPrintModulePass(Out.os(), ""));
   if (!opt::NoVerify)
     PM.add(llvm::createVerifierPass(true));
-  // The CFG printers write their files in place: a run that fails while
-  // they write takes them with it, like the IR file.
-  std::vector<std::string> CFGFiles;
-  if (opt::DotCFG || opt::DotCFGOnly)
-    CFGFiles = CFGFileNames(*M);
-  for (const std::string &F : CFGFiles)
-    llvm::sys::RemoveFileOnSignal(F);
   PM.run(*M);
-  for (const std::string &F : CFGFiles)
-    llvm::sys::DontRemoveFileOnSignal(F);
-  Out.os().close();
-  if (Out.os().has_error()) {
-    std::string Err = Out.os().error().message();
-    Out.os().clear_error();
-    FatalError("cannot write " + opt::LLOutputFilename + ": " + Err);
-  }
-  Out.keep();
+  if (std::error_code EC = Out.keep())
+    FatalError("cannot write " + opt::LLOutputFilename + ": " + EC.message());
 
   if (opt::ExecuteModule) {
     Colored(llvm::raw_ostream::GREEN, false,
