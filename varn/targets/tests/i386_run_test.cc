@@ -1075,49 +1075,26 @@ TEST_F(I386_libc, ExportedIfuncAddressIsOneEverywhere)
 				     {"-fPIC"});
   Result r = this->link("libaddr.so", "shared", {lib});
   ASSERT_EQ(0, r.status) << r.err;
-  for (const char* kind : {"exec", "pie"})
-    {
-      const std::string k = kind;
-      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
-      const struct
-      {
-	const char* name;
-	const char* source;
-	const char* define;
-	const char* extra;
-	bool at_plt;
-	const char* out;
-      } cases[] = {
-	{"exported", varn_test::ifunc_address_c, "-DNO_LIB", "-E", true,
-	 "1 1 126 44\n"},
-	{"library", varn_test::ifunc_address_c, "-DWITH_LIB", "libaddr.so",
-	 true, "1 1 126 44\n"},
-	{"calls", varn_test::ifunc_calls_c, "-DNO_LIB", "-E", false,
-	 "41 42\n"},
-      };
-      for (const auto& c : cases)
-	{
-	  const std::string n = std::string(c.name) + "-" + k;
-	  SCOPED_TRACE(n);
-	  const std::string obj = this->cc32(n + ".c", c.source,
-					     {code, c.define});
-	  r = this->link(n, kind, {obj, c.extra});
-	  ASSERT_EQ(0, r.status) << r.err;
-	  Host_image img(this->dir_.file(n));
-	  varn_test::expect_dynamic_f(img, c.at_plt, 42);
-	  const varn_test::Host_section& plt = img.sections[".plt"];
-	  const bool stub = k == "pie" && c.at_plt;
-	  EXPECT_EQ(stub, img.data.substr(plt.offset, plt.size)
-			      .find(ifunc_stub_code) != std::string::npos);
-	  if (stub)
-	    EXPECT_EQ(ifunc_stub_code,
-		      img.data.substr(plt.offset + img.dynsyms["f"].value
-				      - plt.addr, ifunc_stub_code.size()));
-	  Result run = this->emulate_with_libs(n);
-	  EXPECT_EQ(0, run.status) << run.err;
-	  EXPECT_EQ(c.out, run.out);
-	}
-    }
+  varn_test::expect_ifunc_export_runs(
+      {"exec", "pie"}, 42,
+      [this](const std::string& name, const std::string& source,
+	     const std::vector<std::string>& flags)
+      { return this->cc32(name, source, flags); },
+      [this](const std::string& n, const char* kind, const std::string& obj,
+	     bool with_lib)
+      { return this->link(n, kind, {obj, with_lib ? "libaddr.so" : "-E"}); },
+      [this](const std::string& n) { return Host_image(this->dir_.file(n)); },
+      [](Host_image& img, const std::string& k, bool at_plt) {
+	const varn_test::Host_section& plt = img.sections[".plt"];
+	const bool stub = k == "pie" && at_plt;
+	EXPECT_EQ(stub, img.data.substr(plt.offset, plt.size)
+			    .find(ifunc_stub_code) != std::string::npos);
+	if (stub)
+	  EXPECT_EQ(ifunc_stub_code,
+		    img.data.substr(plt.offset + img.dynsyms["f"].value
+				    - plt.addr, ifunc_stub_code.size()));
+      },
+      [this](const std::string& n) { return this->emulate_with_libs(n); });
 }
 
 // A program's own IFUNCs, global and static, given to the C library as

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,55 @@ expect_dynamic_f(const Host_image& img, bool at_plt, uint32_t irelative)
     << std::hex << f.value;
   EXPECT_EQ(1, count_type(host_relas(img, img.is64 ? ".rela.plt"
 				     : ".rel.plt"), irelative));
+}
+
+// Builds each exporting program as KIND ("pie" a PIE, any other
+// position-dependent code), checks its f (IRELATIVE the relocation
+// type) and runs it: CC(file, source, flags) compiles, LINK(name, kind,
+// obj, with_lib) links NAME, with libaddr.so or else with -E,
+// IMAGE(name) reads it, CHECK(img, kind, at_plt) checks more and RUN(name)
+// runs it.
+template<typename Cc, typename Link, typename Image, typename Check,
+	 typename Run>
+void
+expect_ifunc_export_runs(const std::vector<const char*>& kinds,
+			 uint32_t irelative, Cc cc, Link link, Image image,
+			 Check check, Run run)
+{
+  for (const char* kind : kinds)
+    {
+      const std::string k = kind;
+      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
+      const struct
+      {
+	const char* name;
+	const char* source;
+	const char* define;
+	bool with_lib;
+	bool at_plt;
+	const char* out;
+      } cases[] = {
+	{"exported", ifunc_address_c, "-DNO_LIB", false, true,
+	 "1 1 126 44\n"},
+	{"library", ifunc_address_c, "-DWITH_LIB", true, true,
+	 "1 1 126 44\n"},
+	{"calls", ifunc_calls_c, "-DNO_LIB", false, false, "41 42\n"},
+      };
+      for (const auto& c : cases)
+	{
+	  const std::string n = std::string(c.name) + "-" + k;
+	  SCOPED_TRACE(n);
+	  const std::string obj = cc(n + ".c", c.source, {code, c.define});
+	  auto r = link(n, kind, obj, c.with_lib);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  Host_image img = image(n);
+	  expect_dynamic_f(img, c.at_plt, irelative);
+	  check(img, k, c.at_plt);
+	  auto ran = run(n);
+	  EXPECT_EQ(0, ran.status) << ran.err;
+	  EXPECT_EQ(c.out, ran.out);
+	}
+    }
 }
 
 } // End namespace varn_test.

@@ -701,41 +701,21 @@ TEST_F(X86_64_dynamic_run, ExportedIfuncAddressIsOneEverywhere)
   ASSERT_EQ(0, r.status) << r.err;
   const std::vector<std::string> with_lib = {"libaddr.so", "-rpath",
 					     this->dir_.path()};
-  for (const char* kind : {"dynamic", "pie"})
-    {
-      const std::string k = kind;
-      const std::string code = k == "pie" ? "-fPIE" : "-fno-pie";
-      const struct
+  varn_test::expect_ifunc_export_runs(
+      {"dynamic", "pie"}, 37,
+      [this](const std::string& name, const std::string& source,
+	     const std::vector<std::string>& flags)
+      { return this->cc(name, source, flags); },
+      [this, &with_lib](const std::string& n, const char* kind,
+			const std::string& obj, bool lib)
       {
-	const char* name;
-	const char* source;
-	const char* define;
-	std::vector<std::string> extra;
-	bool at_plt;
-	const char* out;
-      } cases[] = {
-	{"exported", varn_test::ifunc_address_c, "-DNO_LIB", {"-E"}, true,
-	 "1 1 126 44\n"},
-	{"library", varn_test::ifunc_address_c, "-DWITH_LIB", with_lib, true,
-	 "1 1 126 44\n"},
-	{"calls", varn_test::ifunc_calls_c, "-DNO_LIB", {"-E"}, false,
-	 "41 42\n"},
-      };
-      for (const auto& c : cases)
-	{
-	  const std::string n = std::string(c.name) + "-" + k;
-	  SCOPED_TRACE(n);
-	  const std::string obj = this->cc(n + ".c", c.source,
-					   {code, c.define});
-	  r = this->link(n, obj, kind, false, c.extra);
-	  ASSERT_EQ(0, r.status) << r.err;
-	  Host_image img(this->dir_.file(n));
-	  varn_test::expect_dynamic_f(img, c.at_plt, 37);
-	  Result run = korvo::testing::run_program(this->dir_.file(n), {});
-	  EXPECT_EQ(0, run.status) << run.err;
-	  EXPECT_EQ(c.out, run.out);
-	}
-    }
+	return this->link(n, obj, kind, false,
+			  lib ? with_lib : std::vector<std::string>{"-E"});
+      },
+      [this](const std::string& n) { return Host_image(this->dir_.file(n)); },
+      [](Host_image&, const std::string&, bool) { },
+      [this](const std::string& n)
+      { return korvo::testing::run_program(this->dir_.file(n), {}); });
 }
 
 // x32: 8-byte GOT words holding zero-extended addresses, Elf32_Rela
