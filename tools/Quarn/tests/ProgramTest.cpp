@@ -1,7 +1,9 @@
 // End-to-end runs of the quarn program.
 #include "ProgramSupport.h"
 
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,7 +153,8 @@ TEST_F(QuarnProgram, Refusals) {
 
 // A standard stream that cannot be written ends the run with one line and
 // status 1, never with a crash report; the IR file is complete. An output
-// file past the file-size limit fails the same way and is not left.
+// file past the file-size limit fails the same way and leaves an old file
+// of its name as it was, with no temporary beside it.
 TEST_F(QuarnProgram, UnwritableStandardStreams) {
   struct Case {
     const char *Args, *Out, *Err;
@@ -173,7 +176,17 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
        "LLVM ERROR: cannot write limited.ll: File too large\n", 4096},
       {"-quarn-cost=3000 -pattern=Branch -ll=- -quarn-dot-pattern", "", "",
        "LLVM ERROR: cannot write test.dot: File too large\n", 4096},
+      {"-quarn-cost=3000 -pattern=Branch -ll=- -quarn-dot-cfg", "", "",
+       "Writing 'cfg.quarn_main.dot'...\n"
+       "LLVM ERROR: cannot write cfg.quarn_main.dot: File too large\n",
+       4096},
   };
+  const std::vector<std::string> Limited = {"cfg.quarn_main.dot", "limited.ll",
+                                            "test.dot"};
+  for (const std::string &F : Limited) {
+    korvo::testing::write_file(Dir + "/" + F, "old\n");
+    ASSERT_EQ(0, chmod((Dir + "/" + F).c_str(), 0604));
+  }
   for (const Case &C : Cases) {
     korvo::testing::run_options_t O;
     O.stdout_to = C.Out;
@@ -183,11 +196,33 @@ TEST_F(QuarnProgram, UnwritableStandardStreams) {
     EXPECT_EQ(1, R.Status) << C.Args << " >" << C.Out << " 2>" << C.Err;
     EXPECT_EQ(C.Report, R.Err) << C.Args << " >" << C.Out << " 2>" << C.Err;
   }
-  EXPECT_FALSE(has("limited.ll"));
-  EXPECT_FALSE(has("test.dot"));
+  for (const std::string &F : Limited)
+    EXPECT_EQ("old\n", file(F)) << F;
+  std::vector<std::string> Names = Limited;
+  Names.insert(Names.begin(), "Quarn.ll");
+  EXPECT_EQ(Names, korvo::testing::list_directory(Dir));
   // Nothing of the closed standard output landed in the IR file.
   EXPECT_EQ(0u, file("Quarn.ll").find("; ModuleID = 'quarn-seed85-cost5.ll'\n"));
   EXPECT_EQ(std::string::npos, file("Quarn.ll").find("Generating"));
+
+  // Without the limit they are replaced, keeping their mode; a new file
+  // gets the mode the file-creation mask leaves.
+  ASSERT_EQ(0, quarn("-quarn-cost=3000 -pattern=Branch -ll=limited.ll "
+                     "-quarn-dot-pattern -quarn-dot-cfg")
+                   .Status);
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  Names.insert(Names.begin() + 1, "cfg.main.dot");
+  EXPECT_EQ(Names, korvo::testing::list_directory(Dir));
+  for (const std::string &F : Names) {
+    struct stat St;
+    ASSERT_EQ(0, stat((Dir + "/" + F).c_str(), &St)) << F;
+    const bool Replaced =
+        std::find(Limited.begin(), Limited.end(), F) != Limited.end();
+    EXPECT_EQ(Replaced ? 0604u : 0666u & ~Mask, St.st_mode & 07777) << F;
+    if (Replaced)
+      EXPECT_GT(file(F).size(), 4096u) << F;
+  }
 }
 
 // A reader that leaves after the first line (as `head -1` does) ends the
@@ -206,8 +241,8 @@ TEST_F(QuarnProgram, ClosedPipeEndsTheRun) {
 
 // Running out of memory at any point (generating, verifying, writing) ends
 // the run with one line and status 1, never with a crash report; no output
-// file is left half-written, and an old one stays unless the new one was
-// begun. The limits close in on the smallest that suffices, so the
+// file is left half-written, an old one stays as it was, and no temporary
+// is left. The limits close in on the smallest that suffices, so the
 // last failures come late in the run, whatever this build needs.
 TEST_F(QuarnProgram, OutOfMemory) {
   if (AddressSanitized)
@@ -233,6 +268,9 @@ TEST_F(QuarnProgram, OutOfMemory) {
         korvo::testing::run_program("/bin/sh", Args, "", O);
     SCOPED_TRACE(std::to_string(KiB) + " KiB" + (Dots ? " with dot files" : ""));
     EXPECT_EQ(0, R.signal) << R.err;
+    for (const std::string &F : korvo::testing::list_directory(Dir))
+      EXPECT_NE(Outputs.end(), std::find(Outputs.begin(), Outputs.end(), F))
+          << F;
     if (R.status == 0) {
       EXPECT_EQ(0u, file("out.ll").find("; ModuleID = 'quarn-seed85-cost50000.ll'"));
       EXPECT_NE(std::string::npos, file("out.ll").find("declare i32 @scanf("));
@@ -245,7 +283,7 @@ TEST_F(QuarnProgram, OutOfMemory) {
           << R.err;
       if (!Dots)
         EXPECT_EQ(Msg, R.err);
-      EXPECT_TRUE(!has("out.ll") || file("out.ll") == "old");
+      EXPECT_EQ("old", file("out.ll"));
       // A dot file finished before the IR file was begun may stay.
       for (const std::string &F : Outputs) {
         const std::string Text = file(F);
