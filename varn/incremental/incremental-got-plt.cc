@@ -51,6 +51,32 @@ base_global(const Sized_incremental_binary<size, big_endian>* ibase,
   return sym;
 }
 
+// Whether LEN bytes at OFF lie within an image of IMAGE_SIZE bytes.
+
+static bool
+image_fits(uint64_t image_size, uint64_t off, uint64_t len)
+{ return off <= image_size && len <= image_size - off; }
+
+// The number of section headers of the ELF IMAGE of IMAGE_SIZE bytes,
+// and in *SHOFF their offset; 0 when the ELF header or the section
+// headers lie outside the image.
+
+template<int size, bool big_endian>
+static uint64_t
+image_section_headers(const unsigned char* image, uint64_t image_size,
+		      uint64_t* shoff)
+{
+  typedef elfcpp::Elf_sizes<size> Sizes;
+  if (!image_fits(image_size, 0, Sizes::ehdr_size))
+    return 0;
+  elfcpp::Ehdr<size, big_endian> ehdr(image);
+  *shoff = ehdr.get_e_shoff();
+  const uint64_t shnum = ehdr.get_e_shnum();
+  if (!image_fits(image_size, *shoff, shnum * Sizes::shdr_size))
+    return 0;
+  return shnum;
+}
+
 // Whether the .dynsym of the ELF IMAGE of IMAGE_SIZE bytes has NAME as a
 // function: a program's own IFUNC is one there when it is exported at its
 // PLT entry.
@@ -61,30 +87,23 @@ base_dynsym_is_function(const unsigned char* image, uint64_t image_size,
 			const char* name)
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  auto fits = [image_size](uint64_t off, uint64_t len) {
-    return off <= image_size && len <= image_size - off;
-  };
-  if (!fits(0, Sizes::ehdr_size))
-    return false;
-  elfcpp::Ehdr<size, big_endian> ehdr(image);
-  const uint64_t shoff = ehdr.get_e_shoff();
-  const uint64_t shnum = ehdr.get_e_shnum();
-  if (shoff > image_size || shnum > (image_size - shoff) / Sizes::shdr_size)
-    return false;
+  uint64_t shoff = 0;
+  const uint64_t shnum = image_section_headers<size, big_endian>(
+      image, image_size, &shoff);
   const size_t len = strlen(name);
   for (uint64_t i = 1; i < shnum; ++i)
     {
       elfcpp::Shdr<size, big_endian> sh(image + shoff
 					+ i * Sizes::shdr_size);
       if (sh.get_sh_type() != elfcpp::SHT_DYNSYM
-	  || !fits(sh.get_sh_offset(), sh.get_sh_size())
+	  || !image_fits(image_size, sh.get_sh_offset(), sh.get_sh_size())
 	  || sh.get_sh_link() >= shnum)
 	continue;
       elfcpp::Shdr<size, big_endian> str(image + shoff
 					 + sh.get_sh_link() * Sizes::shdr_size);
       const uint64_t str_off = str.get_sh_offset();
       const uint64_t str_size = str.get_sh_size();
-      if (!fits(str_off, str_size))
+      if (!image_fits(image_size, str_off, str_size))
 	continue;
       const unsigned char* p = image + sh.get_sh_offset();
       for (uint64_t n = sh.get_sh_size() / Sizes::sym_size; n > 0;
@@ -107,23 +126,16 @@ find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
 			int64_t* addend)
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  auto fits = [image_size](uint64_t off, uint64_t len) {
-    return off <= image_size && len <= image_size - off;
-  };
-  if (!fits(0, Sizes::ehdr_size))
-    return false;
-  elfcpp::Ehdr<size, big_endian> ehdr(image);
-  const uint64_t shoff = ehdr.get_e_shoff();
-  const uint64_t shnum = ehdr.get_e_shnum();
-  if (!fits(shoff, shnum * Sizes::shdr_size))
-    return false;
+  uint64_t shoff = 0;
+  const uint64_t shnum = image_section_headers<size, big_endian>(
+      image, image_size, &shoff);
   for (uint64_t i = 1; i < shnum; ++i)
     {
       elfcpp::Shdr<size, big_endian> sh(image + shoff
 					+ i * Sizes::shdr_size);
       if (sh.get_sh_type() != elfcpp::SHT_RELA
 	  || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
-	  || !fits(sh.get_sh_offset(), sh.get_sh_size()))
+	  || !image_fits(image_size, sh.get_sh_offset(), sh.get_sh_size()))
 	continue;
       const unsigned char* p = image + sh.get_sh_offset();
       for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;
