@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -237,6 +238,29 @@ TEST_F(QuarnProgram, ClosedPipeEndsTheRun) {
   EXPECT_EQ(SIGPIPE, R.signal) << R.status;
   EXPECT_EQ("", R.err);
   EXPECT_FALSE(R.out.empty());
+}
+
+// SIGINT, SIGTERM or SIGHUP while the IR file is written: quarn dies by the
+// signal, the old file stays as it was and no new file is left beside it.
+TEST_F(QuarnProgram, SignalsLeaveOldOutputs) {
+  for (int Sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(Sig));
+    korvo::testing::write_file(Dir + "/out.ll", "old");
+    const std::vector<std::string> Before = korvo::testing::list_directory(Dir);
+    korvo::testing::run_options_t O;
+    O.cwd = Dir;
+    O.send_signal = Sig;
+    O.signal_when = [&] {
+      return korvo::testing::list_directory(Dir).size() == Before.size() + 1;
+    };
+    korvo::testing::run_result_t R = korvo::testing::run_program(
+        korvo::testing::bin_path("quarn"),
+        {"-quarn-cost=300000", "-pattern=Branch", "-ll=out.ll"}, "", O);
+    ASSERT_TRUE(R.signal_sent) << R.status << R.err;
+    EXPECT_EQ(Sig, R.signal) << R.err;
+    EXPECT_EQ(Before, korvo::testing::list_directory(Dir));
+    EXPECT_EQ("old", file("out.ll"));
+  }
 }
 
 // Running out of memory at any point (generating, verifying, writing) ends
