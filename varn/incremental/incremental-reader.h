@@ -697,27 +697,15 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   has_gnu_stack(bool* execinstr) const
   {
-    typedef elfcpp::Elf_sizes<size> Sizes;
-    elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
-    const uint64_t phoff = ehdr.get_e_phoff();
-    const uint64_t phnum = ehdr.get_e_phnum();
-    if (phoff > this->image_size_
-	|| phnum > (this->image_size_ - phoff) / Sizes::phdr_size)
+    const unsigned char* ph = this->segment_header(elfcpp::PT_GNU_STACK);
+    if (ph == NULL)
       return false;
-    for (uint64_t i = 0; i < phnum; ++i)
-      {
-	// p_type leads; p_flags follows it in the 64-bit layout and comes
-	// after the six address-size words in the 32-bit one.
-	typedef elfcpp::Swap<32, big_endian> W32;
-	const unsigned char* ph = this->image_ + phoff + i * Sizes::phdr_size;
-	if (W32::readval(ph) == elfcpp::PT_GNU_STACK)
-	  {
-	    const uint32_t flags = W32::readval(ph + (size == 64 ? 4 : 24));
-	    *execinstr = (flags & elfcpp::PF_X) != 0;
-	    return true;
-	  }
-      }
-    return false;
+    // p_flags follows p_type in the 64-bit layout and comes after the
+    // six address-size words in the 32-bit one.
+    const uint32_t flags = elfcpp::Swap<32, big_endian>::readval(
+	ph + (size == 64 ? 4 : 24));
+    *execinstr = (flags & elfcpp::PF_X) != 0;
+    return true;
   }
 
   // The address of the base's thread-local block (its PT_TLS segment),
@@ -725,23 +713,13 @@ class Sized_incremental_binary : public Incremental_binary
   uint64_t
   tls_segment_address() const
   {
-    typedef elfcpp::Elf_sizes<size> Sizes;
-    elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
-    const uint64_t phoff = ehdr.get_e_phoff();
-    const uint64_t phnum = ehdr.get_e_phnum();
-    if (phoff > this->image_size_
-	|| phnum > (this->image_size_ - phoff) / Sizes::phdr_size)
+    const unsigned char* ph = this->segment_header(elfcpp::PT_TLS);
+    if (ph == NULL)
       return 0;
-    for (uint64_t i = 0; i < phnum; ++i)
-      {
-	// p_vaddr follows p_type and p_flags in the 64-bit layout, p_type
-	// and p_offset in the 32-bit one.
-	const unsigned char* ph = this->image_ + phoff + i * Sizes::phdr_size;
-	if (elfcpp::Swap<32, big_endian>::readval(ph) == elfcpp::PT_TLS)
-	  return elfcpp::Swap<size, big_endian>::readval(ph + (size == 64
-							       ? 16 : 8));
-      }
-    return 0;
+    // p_vaddr follows p_type and p_flags in the 64-bit layout, p_type
+    // and p_offset in the 32-bit one.
+    return elfcpp::Swap<size, big_endian>::readval(ph + (size == 64
+							 ? 16 : 8));
   }
 
   // Rebuilds the back end's GOT and PLT at the base's sizes with the
@@ -810,6 +788,28 @@ class Sized_incremental_binary : public Incremental_binary
   { return i < this->symbol_map_.size() ? this->symbol_map_[i] : NULL; }
 
  private:
+  // The program header of the base's first segment of type TYPE, or
+  // null.
+  const unsigned char*
+  segment_header(uint32_t type) const
+  {
+    typedef elfcpp::Elf_sizes<size> Sizes;
+    elfcpp::Ehdr<size, big_endian> ehdr(this->image_);
+    const uint64_t phoff = ehdr.get_e_phoff();
+    const uint64_t phnum = ehdr.get_e_phnum();
+    if (phoff > this->image_size_
+	|| phnum > (this->image_size_ - phoff) / Sizes::phdr_size)
+      return NULL;
+    for (uint64_t i = 0; i < phnum; ++i)
+      {
+	// p_type leads.
+	const unsigned char* ph = this->image_ + phoff + i * Sizes::phdr_size;
+	if (elfcpp::Swap<32, big_endian>::readval(ph) == type)
+	  return ph;
+      }
+    return NULL;
+  }
+
   class Sized_input_reader : public Input_reader
   {
    public:
