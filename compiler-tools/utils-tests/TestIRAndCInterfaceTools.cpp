@@ -794,6 +794,24 @@ TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
     EXPECT_EQ(St.st_mode & 07777, 0604u);
     EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
 
+    // Devices are written in place: /dev/null takes the output and stays
+    // what it is, /dev/full fails like the limit, with its own cause
+    // (filerefresh first reads the old output, which /dev/full never ends).
+    std::vector<std::string> Args = C.Args;
+    Args.back() = "/dev/null";
+    EXPECT_EQ(run_program(bin_path(C.Prog), Args, "", O).status, 0);
+    Args.back() = "/dev/full";
+    if (std::string(C.Prog) != "filerefresh") {
+      R = run_program(bin_path(C.Prog), Args, "", O);
+      EXPECT_EQ(R.status, 1);
+      std::string Full = C.Err;
+      for (size_t At; (At = Full.find(C.Args.back())) != std::string::npos;)
+        Full.replace(At, C.Args.back().size(), "/dev/full");
+      Full.replace(Full.rfind("File too large"), 14, "No space left on device");
+      EXPECT_EQ(R.err, Full);
+    }
+    EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
+
     unlink(Out.c_str());
     R = run_program(bin_path(C.Prog), C.Args, "", O);
     EXPECT_EQ(R.status, 0) << R.err;
@@ -802,6 +820,9 @@ TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
     EXPECT_EQ(St.st_mode & 07777, 0666u & ~Mask);
     unlink(Out.c_str());
   }
+  struct stat Null;
+  ASSERT_EQ(stat("/dev/null", &Null), 0);
+  EXPECT_TRUE(S_ISCHR(Null.st_mode));
 }
 
 // A reader that stops after the first line (as `head -1` does) leaves the

@@ -664,10 +664,20 @@ TEST(Lineexec, NotesFromGccAndErrors) {
   ASSERT_NE(Arcs, std::string::npos);
   Notes.replace(Arcs + 12, 4, std::string("\xff\xff\xff\x7f", 4));
   D.write("arcs.gcno", Notes);
+  // No report is left, and an old one of that name stays as it was, with
+  // no temporary beside it.
+  const std::vector<std::string> Listing =
+      korvo::testing::list_directory(D.path());
   run_result_t Arc = runIn(D, "lineexec", {"-gcno", "arcs.gcno", "-o", "a.txt"});
   EXPECT_EQ(Arc.status, 1);
   EXPECT_EQ(Arc.err, "Invalid .gcno File!\n");
-  EXPECT_FALSE(tooltests::exists(D.file("a.txt")));
+  EXPECT_EQ(korvo::testing::list_directory(D.path()), Listing);
+  D.write("a.txt", "old report\n");
+  Arc = runIn(D, "lineexec", {"-gcno", "arcs.gcno", "-o", "a.txt"});
+  EXPECT_EQ(Arc.status, 1);
+  EXPECT_EQ(read_file(D.file("a.txt")), "old report\n");
+  EXPECT_EQ(korvo::testing::list_directory(D.path()).size(),
+            Listing.size() + 1);
 
   // A handful of bytes claiming two billion blocks: refused quickly, with
   // no exhausted machine (address-sanitized builds set no memory limit).
