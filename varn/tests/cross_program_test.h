@@ -155,6 +155,47 @@ class Cross_program_test : public Varn_program_test
       }
   }
 
+  // A program that takes its own IFUNC's address, linked as KIND with
+  // FLAGS, with libf.so or else exported by -E.
+  struct Ifunc_export_program
+  {
+    const char* name;
+    korvo::testing::cross::Link kind;
+    std::vector<std::string> flags;
+    bool with_lib;
+  };
+
+  // Builds libf.so of LIB_SOURCE for T with LIB_FLAGS, links each of
+  // PROGRAMS of SOURCE and expects it to see the IFUNC at one address.
+  void
+  expect_exported_ifunc_runs(const Target& t, const char* lib_source,
+			     const std::vector<std::string>& lib_flags,
+			     const char* source,
+			     const std::vector<Ifunc_export_program>& programs)
+  {
+    namespace cross = korvo::testing::cross;
+    const std::string lib = this->cc(t, "flib.c", lib_source, false,
+				     lib_flags);
+    this->link(cross::link_args(t, cross::Link::shared, "libf.so", {lib}));
+    for (const Ifunc_export_program& p : programs)
+      {
+	SCOPED_TRACE(p.name);
+	const std::string o = this->cc(t, std::string(p.name) + ".c", source,
+				       false, p.flags);
+	std::vector<std::string> objs = {o};
+	if (p.with_lib)
+	  objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
+	std::vector<std::string> args
+	  = cross::link_args(t, p.kind, p.name, objs);
+	if (!p.with_lib)
+	  args.insert(args.begin(), "-E");
+	this->link(args);
+	Result r = this->exec(t, p.name);
+	EXPECT_EQ(0, r.status) << r.err;
+	EXPECT_EQ("1 1 126 44\n", r.out) << p.with_lib;
+      }
+  }
+
   // Expects the link to fail with MESSAGE once and no output of its own:
   // an old output stays as it was.
   void

@@ -1143,39 +1143,12 @@ TEST_F(Arm, ExportedOwnIfuncHasOneAddress)
 {
   const cross::Target& t = armhf();
   NEED_RUN(t);
-  const std::string lib = this->cc(t, "flib.c", varn_test::ifunc_lib_c,
-				   false, {"-fPIC"});
-  this->link_ok(cross::link_args(t, cross::Link::shared, "libf.so", {lib}));
-  struct
-  {
-    const char* name;
-    cross::Link kind;
-    std::vector<std::string> flags;
-    bool with_lib;
-  } progs[] = {
-    {"fexe", cross::Link::dynamic, {"-fno-pic"}, false},
-    {"fexe-lib", cross::Link::dynamic, {"-fno-pic", "-DWITH_LIB"}, true},
-    {"fpie", cross::Link::pie, {"-fPIE"}, false},
-    {"fpie-lib", cross::Link::pie, {"-fPIE", "-DWITH_LIB"}, true},
-  };
-  for (const auto& p : progs)
-    {
-      SCOPED_TRACE(p.name);
-      const std::string o = this->cc(t, std::string(p.name) + ".c",
-				     varn_test::ifunc_address_c, false,
-				     p.flags);
-      std::vector<std::string> objs = {o};
-      if (p.with_lib)
-	objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
-      std::vector<std::string> args
-	= cross::link_args(t, p.kind, p.name, objs);
-      if (!p.with_lib)
-	args.insert(args.begin(), "-E");
-      this->link_ok(args);
-      Result r = this->exec(t, p.name);
-      EXPECT_EQ(0, r.status) << r.err;
-      EXPECT_EQ("1 1 126 44\n", r.out);
-    }
+  this->expect_exported_ifunc_runs(
+      t, varn_test::ifunc_lib_c, {"-fPIC"}, varn_test::ifunc_address_c,
+      {{"fexe", cross::Link::dynamic, {"-fno-pic"}, false},
+       {"fexe-lib", cross::Link::dynamic, {"-fno-pic", "-DWITH_LIB"}, true},
+       {"fpie", cross::Link::pie, {"-fPIE"}, false},
+       {"fpie-lib", cross::Link::pie, {"-fPIE", "-DWITH_LIB"}, true}});
 }
 
 // A varn-built shared library with general-dynamic, local-dynamic and

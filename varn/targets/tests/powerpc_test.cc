@@ -176,28 +176,11 @@ TEST_F(Powerpc, IfuncRuns)
 TEST_F(Powerpc, ExportedOwnIfuncHasOneAddress)
 {
   NEED_RUN(ppc());
-  const std::string lib = this->cc(ppc(), "flib.c", varn_test::ifunc_lib_c,
-				   false, {"-fPIC", "-msecure-plt"});
-  this->link(cross::link_args(ppc(), cross::Link::shared, "libf.so", {lib}));
-  for (bool with_lib : {false, true})
-    {
-      std::vector<std::string> flags = {"-fno-pic"};
-      if (with_lib)
-	flags.push_back("-DWITH_LIB");
-      const std::string o = this->cc(ppc(), "fexe.c", varn_test::ifunc_address_c,
-				     false, flags);
-      std::vector<std::string> objs = {o};
-      if (with_lib)
-	objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
-      std::vector<std::string> args
-	= cross::link_args(ppc(), cross::Link::dynamic, "fexe", objs);
-      if (!with_lib)
-	args.insert(args.begin(), "-E");
-      this->link(args);
-      Result r = this->exec(ppc(), "fexe");
-      EXPECT_EQ(0, r.status) << r.err;
-      EXPECT_EQ("1 1 126 44\n", r.out) << with_lib;
-    }
+  this->expect_exported_ifunc_runs(
+      ppc(), varn_test::ifunc_lib_c, {"-fPIC", "-msecure-plt"},
+      varn_test::ifunc_address_c,
+      {{"fexe", cross::Link::dynamic, {"-fno-pic"}, false},
+       {"fexe", cross::Link::dynamic, {"-fno-pic", "-DWITH_LIB"}, true}});
 }
 
 // A local IFUNC called from large-model PIC code, whose r30 holds its own
@@ -504,8 +487,9 @@ TEST_F(Powerpc, PltAndGlinkBytes)
 }
 
 // PIC calls through R_PPC_PLTREL24: addend 0x8000 from two objects gives
-// two stubs, each off its object's .got2; addend 0 gives one stub off the
-// GOT header.
+// two stubs, each off its object's .got2; addend 0, which promises nothing
+// of r30, gives one stub that reaches the PLT word from its own address
+// and leaves r11 holding that word.
 TEST_F(Powerpc, PicCallStubs)
 {
   this->link({"-shared", "-o", "libf.so",
@@ -541,8 +525,13 @@ TEST_F(Powerpc, PicCallStubs)
       if (addend == 0)
 	{
 	  EXPECT_EQ(stubs[0], stubs[1]);
-	  const uint32_t g = img.symbols["_GLOBAL_OFFSET_TABLE_"];
-	  EXPECT_EQ(0x817e0000u | lo(pltword - g), word_at(img, stubs[0]));
+	  const uint32_t off = pltword - (stubs[0] + 8);
+	  const uint32_t want[] = {
+	    0x7c0802a6, 0x429f0005, 0x7d8802a6,
+	    0x3d8c0000 | (((off + 0x8000) >> 16) & 0xffff),
+	    0x816c0000 | lo(off), 0x7c0803a6, 0x7d6903a6, 0x4e800420};
+	  for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i)
+	    EXPECT_EQ(want[i], word_at(img, stubs[0] + 4 * i)) << i;
 	}
       else
 	{
@@ -990,6 +979,79 @@ TEST_F(Powerpc, RelaxationBound)
 	this->expect_error(args,
 			   "relaxation did not converge after 18 passes",
 			   "osc");
+    }
+}
+
+// clang's default PIC and PIE code calls through the PLT with addend 0 and
+// sets up r30 only where it needs the GOT itself (as .got2 + 0x8000 under
+// -fPIC and -fPIE): calls from functions with and without r30 run, inside
+// a shared library and from a PIE, lazily bound and with -z now; so do
+// the secure-PLT calls off .got2.
+TEST_F(Powerpc, PicCallsWithoutGotPointerRun)
+{
+  NEED_RUN(ppc());
+  // lf1 and pure keep nothing in r30; noisy and main set it up.
+  const char* const lib_c =
+    "#include <stdio.h>\n"
+    "int lf0(int x) { return x * 5; }\n"
+    "int lf1(int x) { return lf0(x) + 1; }\n"
+    "int noisy(int x) { printf(\"lib %d\\n\", x); return lf1(x) + 1; }\n";
+  const char* const main_c =
+    "#include <stdio.h>\n"
+    "#include <string.h>\n"
+    "int lf0(int); int lf1(int); int noisy(int);\n"
+    "__attribute__((noinline)) int pure(int x, const char *s)"
+    " { return lf1(x) + strlen(s); }\n"
+    "int main(void)\n"
+    "{\n"
+    "  int a = pure(3, \"abc\");\n"
+    "  int b = noisy(2);\n"
+    "  printf(\"%d %d %d\\n\", a, b, lf0(4));\n"
+    "  return 0;\n"
+    "}\n";
+  const struct
+  {
+    const char* name;
+    std::vector<std::string> flags;
+  } modes[] = {
+    {"PIC", {"-fPIC"}},
+    {"PIE", {"-fPIE"}},
+    {"pic", {"-fpic"}},
+    {"pie", {"-fpie"}},
+    {"PIC-secure", {"-fPIC", "-msecure-plt"}},
+  };
+  for (const auto& m : modes)
+    {
+      const std::string tag = m.name;
+      std::vector<std::string> flags = m.flags;
+      flags.push_back("-O2");
+      const std::string lib = this->cc(ppc(), "pl-" + tag + ".c", lib_c,
+				       false, flags);
+      const std::string main = this->cc(ppc(), "pm-" + tag + ".c", main_c,
+					false, flags);
+      for (bool now : {false, true})
+	{
+	  SCOPED_TRACE(tag + (now ? " now" : " lazy"));
+	  std::vector<std::string> so
+	    = cross::link_args(ppc(), cross::Link::shared, "libpl.so", {lib});
+	  std::vector<std::string> exe
+	    = cross::link_args(ppc(), cross::Link::pie, "pm",
+			       {main, "libpl.so", "-rpath", this->dir_.path()});
+	  if (now)
+	    for (auto* a : {&so, &exe})
+	      a->insert(a->begin(), {"-z", "now"});
+	  this->link(so);
+	  this->link(exe);
+	  Result r = this->exec(ppc(), "pm");
+	  EXPECT_EQ(0, r.status) << r.err;
+	  EXPECT_EQ("lib 2\n19 12 20\n", r.out);
+	  // DF_BIND_NOW in DT_FLAGS.
+	  for (const char* out : {"pm", "libpl.so"})
+	    {
+	      const uint64_t f = dynamic_tag(Host_image(this->path(out)), 30);
+	      EXPECT_EQ(now, f != ~0ull && (f & 8) != 0) << out;
+	    }
+	}
     }
 }
 

@@ -425,30 +425,10 @@ TEST_F(Sparc, ExportedOwnIfuncHasOneAddress)
     {
       SCOPED_TRACE(t->name);
       NEED_RUN(*t);
-      const std::string lib = this->cc(*t, "flib.c", varn_test::ifunc_lib_c,
-				       false, {"-fPIC"});
-      this->link(cross::link_args(*t, cross::Link::shared, "libf.so",
-				  {lib}));
-      for (bool with_lib : {false, true})
-	{
-	  std::vector<std::string> flags = {"-fno-pic"};
-	  if (with_lib)
-	    flags.push_back("-DWITH_LIB");
-	  const std::string o = this->cc(*t, "fexe.c",
-					 varn_test::ifunc_address_c, false,
-					 flags);
-	  std::vector<std::string> objs = {o};
-	  if (with_lib)
-	    objs.insert(objs.end(), {"libf.so", "-rpath", this->dir_.path()});
-	  std::vector<std::string> args
-	    = cross::link_args(*t, cross::Link::dynamic, "fexe", objs);
-	  if (!with_lib)
-	    args.insert(args.begin(), "-E");
-	  this->link(args);
-	  Result r = this->exec(*t, "fexe");
-	  EXPECT_EQ(0, r.status) << r.err;
-	  EXPECT_EQ("1 1 126 44\n", r.out) << with_lib;
-	}
+      this->expect_exported_ifunc_runs(
+	  *t, varn_test::ifunc_lib_c, {"-fPIC"}, varn_test::ifunc_address_c,
+	  {{"fexe", cross::Link::dynamic, {"-fno-pic"}, false},
+	   {"fexe", cross::Link::dynamic, {"-fno-pic", "-DWITH_LIB"}, true}});
     }
 }
 
