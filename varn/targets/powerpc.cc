@@ -1182,9 +1182,9 @@ class Stub_table : public Output_relaxed_input_section
     const Relobj* object_;
     Address addend_;
     unsigned int locsym_;
-    // A 32-bit call in position-independent output from code that keeps
-    // no GOT pointer in r30: the stub finds the PLT word from its own
-    // address.
+    // A 32-bit call in position-independent output from code that may
+    // keep no GOT pointer in r30: the stub finds the PLT word from its
+    // own address.
     bool pc_relative_;
 
     bool
@@ -1224,14 +1224,16 @@ class Stub_table : public Output_relaxed_input_section
       e.addend_ = addend;
     else if (!parameters->options().output_is_position_independent())
       ;
-    else if (r_type == R_PPC_PLTREL24)
+    else if (r_type == R_PPC_PLTREL24 && addend != 0)
       {
 	e.addend_ = addend;
 	if (addend >= 32768)
 	  e.object_ = object;
       }
     else
-      // Only a PIC call (R_PPC_PLTREL24) sets up r30.
+      // Only a PIC call whose addend names its .got2 base promises r30;
+      // with addend 0 r30 may hold the GOT pointer, another base or
+      // nothing.
       e.pc_relative_ = true;
     return e;
   }

@@ -1057,15 +1057,16 @@ TEST_F(Powerpc, PicCallsWithoutGotPointerRun)
 
 // Weak references into a library given under --as-needed that nothing
 // else needs read 0 in position-dependent code, in large-model PIC code
-// of an executable and in a PIE, also on both 64-bit userlands; kept or
-// needed, the library's definitions are reached.
+// of an executable and in a PIE of either model, also on both 64-bit
+// userlands; kept or needed, the library's definitions are reached.
 TEST_F(Powerpc, WeakReferencesIntoDroppedLibrary)
 {
   NEED_RUN(ppc());
   this->expect_weak_import_runs(
       ppc(), {{"exec", cross::Link::dynamic, {"-fno-pic"}},
 	      {"pic", cross::Link::dynamic, {"-fPIC"}},
-	      {"pie", cross::Link::pie, {"-fpie"}}});
+	      {"pie", cross::Link::pie, {"-fpie"}},
+	      {"PIE", cross::Link::pie, {"-fPIE"}}});
   for (const char* name : {"ppc64", "ppc64el"})
     {
       const cross::Target& t = *cross::find(name);
