@@ -30,18 +30,19 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size,
 
 namespace
 {
-  // A private directory for the input and the output, removed at exit.
+  // A private directory for the input and the output, removed at exit;
+  // its name is never destroyed, so the exit handler can still read it.
   const std::string &work_dir()
   {
-    static std::string dir = [] {
+    static const std::string *dir = [] {
       const char *tmp = getenv("TMPDIR");
       std::string d = std::string(tmp && *tmp ? tmp : "/tmp")
                       + "/objwerk-copy-fuzz-XXXXXX";
       if (mkdtemp(&d[0]) == NULL)
         abort();
-      return d;
+      return new std::string(d);
     }();
-    return dir;
+    return *dir;
   }
 
   std::string input_path() { return work_dir() + "/in.o"; }
