@@ -126,10 +126,7 @@ def kits():
             '/usr/bin/qemu-arm', '/usr/arm-linux-gnueabihf'),
         Kit('ppc32', 'powerpc-linux-gnu', '/usr/powerpc-linux-gnu/lib',
             g % 'powerpc-linux-gnu', '/lib/ld.so.1', '/usr/bin/qemu-ppc',
-            '/usr/powerpc-linux-gnu',
-            # PIC calls set up the GOT pointer, as the C library's own
-            # code does: the secure-PLT form.
-            cflags=['-msecure-plt']),
+            '/usr/powerpc-linux-gnu'),
         Kit('ppc64-elfv1', 'powerpc64-linux-gnu',
             '/usr/powerpc64-linux-gnu/lib', g % 'powerpc64-linux-gnu',
             '/lib64/ld64.so.1', '/usr/bin/qemu-ppc64',
