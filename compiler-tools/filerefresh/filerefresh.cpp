@@ -40,11 +40,18 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  // Leave an equal file alone.
-  ErrorOr<std::unique_ptr<MemoryBuffer>> Out =
-      MemoryBuffer::getFile(OutputFilename);
-  if (Out && (*In)->getBufferSize() == (*Out)->getBufferSize() &&
-      (*In)->getBuffer() == (*Out)->getBuffer()) {
+  // Leave an equal file alone. Only a regular file is read: a device or a
+  // pipe may never end, and is written directly.
+  sys::fs::file_status Status;
+  bool Same = false;
+  if (!sys::fs::status(OutputFilename, Status) &&
+      sys::fs::is_regular_file(Status)) {
+    ErrorOr<std::unique_ptr<MemoryBuffer>> Out =
+        MemoryBuffer::getFile(OutputFilename);
+    Same = Out && (*In)->getBufferSize() == (*Out)->getBufferSize() &&
+           (*In)->getBuffer() == (*Out)->getBuffer();
+  }
+  if (Same) {
     if (!Quiet)
       errs() << argv[0] << ": Not updating '" << OutputFilename
              << "', contents match input.\n";

@@ -795,21 +795,19 @@ TEST(FailedWrite, FullDeviceAndFileSizeLimit) {
     EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
 
     // Devices are written in place: /dev/null takes the output and stays
-    // what it is, /dev/full fails like the limit, with its own cause
-    // (filerefresh first reads the old output, which /dev/full never ends).
+    // what it is, /dev/full fails like the limit, with its own cause.
     std::vector<std::string> Args = C.Args;
     Args.back() = "/dev/null";
     EXPECT_EQ(run_program(bin_path(C.Prog), Args, "", O).status, 0);
     Args.back() = "/dev/full";
-    if (std::string(C.Prog) != "filerefresh") {
-      R = run_program(bin_path(C.Prog), Args, "", O);
-      EXPECT_EQ(R.status, 1);
-      std::string Full = C.Err;
-      for (size_t At; (At = Full.find(C.Args.back())) != std::string::npos;)
-        Full.replace(At, C.Args.back().size(), "/dev/full");
-      Full.replace(Full.rfind("File too large"), 14, "No space left on device");
-      EXPECT_EQ(R.err, Full);
-    }
+    R = run_program(bin_path(C.Prog), Args, "", O);
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.signal, 0);
+    std::string Full = C.Err;
+    for (size_t At; (At = Full.find(C.Args.back())) != std::string::npos;)
+      Full.replace(At, C.Args.back().size(), "/dev/full");
+    Full.replace(Full.rfind("File too large"), 14, "No space left on device");
+    EXPECT_EQ(R.err, Full);
     EXPECT_EQ(korvo::testing::list_directory(D.path()), Inputs);
 
     unlink(Out.c_str());
