@@ -1,4 +1,5 @@
 #include "AsmLimits.h"
+#include "output-file.h"
 
 #include "llvm/MC/MCContext.h"
 #include "llvm/MC/MCExpr.h"
@@ -483,6 +484,7 @@ struct StackGuard {
   pthread_t Thread;
   uintptr_t Low = 0;
   const char *Prefix = "";
+  const char *Remove = nullptr;
   struct sigaction Previous;
 };
 StackGuard Guard;
@@ -505,6 +507,9 @@ void onSegv(int, siginfo_t *Info, void *) {
   Ignored = write(2, Text, sizeof Text - 1);
   (void)Ignored;
   sys::RunInterruptHandlers();
+  korvo_common::discard_unfinished_files_in_signal_handler();
+  if (Guard.Remove)
+    unlink(Guard.Remove);
   _exit(1);
 }
 
@@ -605,9 +610,10 @@ limitRepetitions(MCAsmParser &Parser) {
 }
 
 bool runWithStack(function_ref<bool()> Work, size_t StackSize,
-                  const char *Prefix) {
+                  const char *Prefix, const char *Remove) {
   ThreadWork W{Work};
   Guard.Prefix = Prefix;
+  Guard.Remove = Remove;
   pthread_attr_t Attr;
   pthread_t Thread;
   if (pthread_attr_init(&Attr) || pthread_attr_setstacksize(&Attr, StackSize) ||

@@ -77,10 +77,10 @@ private:
 
 // Runs WORK on a thread with a stack of STACKSIZE bytes. Should the stack
 // still run out there, the process prints PREFIX and a message to
-// standard error, removes the files registered for removal and exits with
-// status 1.
+// standard error, removes the files registered for removal, unfinished
+// output files and REMOVE (when given) and exits with status 1.
 bool runWithStack(llvm::function_ref<bool()> Work, size_t StackSize,
-                  const char *Prefix);
+                  const char *Prefix, const char *Remove = nullptr);
 
 // Whether the caller runs as the work of runWithStack.
 bool inStackWork();

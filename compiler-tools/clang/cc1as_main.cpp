@@ -3,6 +3,7 @@
 #include "AsmLimits.h"
 #include "Driver.h"
 #include "Targets.h"
+#include "llvm-output-file.h"
 
 #ifdef KORVO_HAVE_ASMPARSER
 #include "Korvo/GuardPrepass.h"
@@ -191,29 +192,60 @@ bool AssemblerInvocation::CreateFromArgs(AssemblerInvocation &Opts,
   return Success;
 }
 
-std::unique_ptr<raw_fd_ostream> GetOutputStream(AssemblerInvocation &Opts,
-                                                DiagnosticsEngine &Diags,
-                                                bool Binary) {
+// The assembler's output: standard output, or a named file replaced whole
+// once it is complete (devices written in place).
+struct AssemblerOutput {
+  std::unique_ptr<raw_fd_ostream> Stdout;
+  korvo_common::Llvm_output_file File;
+  raw_fd_ostream *OS = nullptr;
+};
+
+bool GetOutputStream(AssemblerInvocation &Opts, DiagnosticsEngine &Diags,
+                     bool Binary, AssemblerOutput &Out) {
   if (Opts.OutputPath.empty())
     Opts.OutputPath = "-";
-  if (Opts.OutputPath != "-")
-    sys::RemoveFileOnSignal(Opts.OutputPath);
 
   std::error_code EC;
-  auto Out = std::make_unique<raw_fd_ostream>(
-      Opts.OutputPath, EC, Binary ? sys::fs::OF_None : sys::fs::OF_Text);
+  if (Opts.OutputPath == "-") {
+    Out.Stdout = std::make_unique<raw_fd_ostream>(
+        Opts.OutputPath, EC, Binary ? sys::fs::OF_None : sys::fs::OF_Text);
+    Out.OS = Out.Stdout.get();
+  } else {
+    EC = Out.File.open(Opts.OutputPath);
+    if (!EC)
+      Out.OS = &Out.File.os();
+  }
   if (EC) {
+    Out.Stdout.reset();
+    Out.OS = nullptr;
     Diags.Report(diag::err_fe_error_opening) << Opts.OutputPath
                                              << EC.message();
-    return nullptr;
+    return false;
   }
-  return Out;
+  return true;
+}
+
+// Moves a complete named output into place; a failed write names the file
+// and its cause. Standard output is checked when its stream closes.
+bool KeepOutput(AssemblerInvocation &Opts, DiagnosticsEngine &Diags,
+                AssemblerOutput &Out, bool &WriteFailed) {
+  if (Out.Stdout) {
+    Out.Stdout.reset();
+    return true;
+  }
+  if (std::error_code EC = Out.File.keep()) {
+    Diags.Report(diag::err_fe_error_backend)
+        << ("cannot write " + Opts.OutputPath + ": " + EC.message());
+    WriteFailed = true;
+    return false;
+  }
+  return true;
 }
 
 const size_t AsmStackSize = size_t(256) << 20;
 
-bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
-                          DiagnosticsEngine &Diags) {
+bool ExecuteAssemblerImpl(AssemblerInvocation &Opts, DiagnosticsEngine &Diags,
+                          bool &WriteFailed) {
   std::string Error;
   const Target *TheTarget = TargetRegistry::lookupTarget(Opts.Triple, Error);
   // An unknown architecture reaches the Korvo target; only Korvo's counts.
@@ -276,9 +308,10 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
     Diags.Report(diag::err_target_unknown_triple) << Opts.Triple;
     return false;
   }
-  std::unique_ptr<raw_fd_ostream> FDOS = GetOutputStream(Opts, Diags, IsBinary);
-  if (!FDOS)
+  AssemblerOutput Output;
+  if (!GetOutputStream(Opts, Diags, IsBinary, Output))
     return false;
+  raw_fd_ostream *FDOS = Output.OS;
 
   // The subtarget comes before the context in this version of the layer.
   std::string FS = llvm::join(Opts.Features, ",");
@@ -348,7 +381,7 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
       Diags.Report(diag::err_target_unknown_triple) << Opts.Triple;
       return false;
     }
-    raw_pwrite_stream *Out = FDOS.get();
+    raw_pwrite_stream *Out = FDOS;
     if (!FDOS->supportsSeeking()) {
       BOS = std::make_unique<buffer_ostream>(*FDOS);
       Out = BOS.get();
@@ -384,23 +417,31 @@ bool ExecuteAssemblerImpl(AssemblerInvocation &Opts,
     RepeatLimit = korvo_clang::limitRepetitions(*Parser);
   // The parsers recurse on nested expressions and macros: they run on a
   // stack of their own, large enough for any ordinary source.
+  // An older output file goes with a failed assembly.
   bool Failed = !korvo_clang::runWithStack(
       [&] { return !Parser->Run(Opts.NoInitialTextSection); }, AsmStackSize,
-      "clang -cc1as");
+      "clang -cc1as",
+      sys::fs::is_regular_file(Opts.OutputPath) ? Opts.OutputPath.c_str()
+                                                : nullptr);
 
   // Streamer before context, context before the descriptions.
   Parser.reset();
   TAP.reset();
   Str.reset();
-  return !Failed;
+  BOS.reset();
+  if (Failed)
+    return false;
+  return KeepOutput(Opts, Diags, Output, WriteFailed);
 }
 
+// A failed write leaves an older output as it was; any other failure
+// removes an output file of that name.
 bool ExecuteAssembler(AssemblerInvocation &Opts, DiagnosticsEngine &Diags) {
-  bool Success = ExecuteAssemblerImpl(Opts, Diags);
-  if (!Success && Opts.OutputPath != "-" && !Opts.OutputPath.empty()) {
+  bool WriteFailed = false;
+  bool Success = ExecuteAssemblerImpl(Opts, Diags, WriteFailed);
+  if (!Success && !WriteFailed && Opts.OutputPath != "-" &&
+      !Opts.OutputPath.empty() && sys::fs::is_regular_file(Opts.OutputPath))
     sys::fs::remove(Opts.OutputPath);
-    sys::DontRemoveFileOnSignal(Opts.OutputPath);
-  }
   return Success;
 }
 
@@ -411,8 +452,10 @@ void LLVMErrorHandler(void *UserData, const char *Message, bool) {
   auto &Diags = *static_cast<DiagnosticsEngine *>(UserData);
   Diags.Report(diag::err_fe_error_backend)
       << korvo_clang::fatalErrorText(Message, OutputName);
-  // Removes a half-written output registered for removal.
+  // A failed assembly leaves no output file.
   sys::RunInterruptHandlers();
+  if (OutputName != "-" && sys::fs::is_regular_file(OutputName))
+    sys::fs::remove(OutputName);
   korvo_clang::FatalErrorExit(1);
 }
 

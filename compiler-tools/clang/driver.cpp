@@ -11,6 +11,7 @@
 #include "clang/Driver/Compilation.h"
 #include "clang/Driver/Driver.h"
 #include "clang/Driver/DriverDiagnostic.h"
+#include "clang/Driver/Job.h"
 #include "clang/Driver/Options.h"
 #include "clang/Frontend/CompilerInvocation.h"
 #include "clang/Frontend/TextDiagnosticPrinter.h"
@@ -93,6 +94,16 @@ void preferIntegratedAssembler(SmallVectorImpl<const char *> &Args,
                         options::OPT_fno_integrated_as))
     return;
   Args.push_back(SaveStringInSet(SavedStrings, "-fintegrated-as"));
+}
+
+// The integrated assembler replaces its output file only once it is
+// complete: the driver must not remove that file when the job fails.
+void keepAssemblerOutputs(Compilation &C) {
+  auto &ResultFiles = const_cast<ArgStringMap &>(C.getResultFiles());
+  for (const Command &Job : C.getJobs())
+    if (!Job.getArguments().empty() &&
+        StringRef(Job.getArguments()[0]) == "-cc1as")
+      ResultFiles.erase(cast<JobAction>(&Job.getSource()));
 }
 
 } // namespace
@@ -184,8 +195,10 @@ int main(int Argc, const char **Argv) {
 
     std::unique_ptr<Compilation> C(TheDriver.BuildCompilation(Args));
     SmallVector<std::pair<int, const Command *>, 4> FailingCommands;
-    if (C)
+    if (C) {
+      keepAssemblerOutputs(*C);
       Res = TheDriver.ExecuteCompilation(*C, FailingCommands);
+    }
 
     if (::getenv("FORCE_CLANG_DIAGNOSTICS_CRASH")) {
       // Argument 0 selects the environment-variable wording.

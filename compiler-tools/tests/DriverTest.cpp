@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace cctest;
@@ -304,7 +305,9 @@ TEST(Driver, FrontEndReportsBadInvocation) {
 
 // A write past the file-size limit (the signal left at its default) fails
 // the compilation like a full disk: the file named, status 1, no crash
-// report, and neither the object nor a temporary beside it.
+// report, and neither the object nor a temporary beside it. The assembler,
+// run by the driver or directly, leaves an older object as it was and
+// replaces it, keeping its mode, once the object is complete.
 TEST(Driver, WritePastFileSizeLimitIsAnError) {
   TempDir D;
   std::string C, S = ".text\n";
@@ -316,18 +319,32 @@ TEST(Driver, WritePastFileSizeLimitIsAnError) {
     S += "f" + std::to_string(I) + ": add r0, r0, #1\n bx lr\n";
   D.write("mid.c", C);
   D.write("big.s", S);
+  const char *const AsmFailure =
+      "clang -cc1as: fatal error: error in backend: cannot write out.o: "
+      "File too large\n";
   struct {
     std::vector<std::string> Args;
     const char *Message;
+    bool KeepsOld;
   } Cases[] = {
       {{"-g", "-c", "mid.c", "-o", "out.o"},
-       "fatal error: error in backend: cannot write out.o: File too large\n"},
-      {{"--target=arm-none-eabi", "-c", "big.s", "-o", "out.o"},
-       "clang -cc1as: fatal error: error in backend: cannot write out.o: "
-       "File too large\n"},
+       "fatal error: error in backend: cannot write out.o: File too large\n",
+       false},
+      {{"--target=arm-none-eabi", "-c", "big.s", "-o", "out.o"}, AsmFailure,
+       true},
+      {{"-cc1as", "-triple", "armv7-none-eabi", "-filetype", "obj", "big.s",
+        "-o", "out.o"},
+       AsmFailure, true},
   };
+  const std::string Old = "an older object\n";
   for (const auto &Case : Cases) {
-    SCOPED_TRACE(Case.Args[2]);
+    SCOPED_TRACE(Case.Args[0] + " " + Case.Args[2]);
+    std::vector<std::string> Files = {"big.s", "mid.c"};
+    if (Case.KeepsOld) {
+      korvo::testing::write_file(D.file("out.o"), Old);
+      ASSERT_EQ(chmod(D.file("out.o").c_str(), 0604), 0);
+      Files.push_back("out.o");
+    }
     korvo::testing::run_options_t O;
     O.cwd = D.path();
     O.env = {"TMPDIR=" + D.path()};
@@ -337,10 +354,19 @@ TEST(Driver, WritePastFileSizeLimitIsAnError) {
     EXPECT_EQ(R.status, 1) << R.err;
     EXPECT_EQ(R.signal, 0);
     EXPECT_EQ(R.err, Case.Message);
-    EXPECT_EQ(korvo::testing::list_directory(D.path()),
-              (std::vector<std::string>{"big.s", "mid.c"}));
+    EXPECT_EQ(korvo::testing::list_directory(D.path()), Files);
+    if (Case.KeepsOld)
+      EXPECT_EQ(korvo::testing::read_file(D.file("out.o")), Old);
     // Without the limit the same compilation succeeds.
     EXPECT_EQ(run(clangPath(), Case.Args, {}, D.path()).Status, 0);
+    if (Case.KeepsOld) {
+      const std::string New = korvo::testing::read_file(D.file("out.o"));
+      EXPECT_EQ(New.compare(0, 4, "\x7f" "ELF"), 0);
+      struct stat St;
+      ASSERT_EQ(stat(D.file("out.o").c_str(), &St), 0);
+      EXPECT_EQ(St.st_mode & 07777, 0604u);
+      EXPECT_EQ(korvo::testing::list_directory(D.path()), Files);
+    }
     unlink(D.file("out.o").c_str());
   }
 }
