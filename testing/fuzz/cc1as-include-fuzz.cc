@@ -9,17 +9,29 @@
 #include <fstream>
 #include <pthread.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+static const std::string &workDir();
+
+static void removeWorkDir() {
+  const std::string &Dir = workDir();
+  for (const char *Name : {"/main.s", "/inc.s", "/out.o"})
+    unlink((Dir + Name).c_str());
+  rmdir(Dir.c_str());
+}
+
+// A private directory, removed at exit; its name is never destroyed.
 static const std::string &workDir() {
-  static std::string Dir = [] {
+  static const std::string *Dir = [] {
     const char *T = std::getenv("TMPDIR");
     std::string D = std::string(T && *T ? T : "/tmp") + "/korvo-cc1as-XXXXXX";
     if (!mkdtemp(&D[0]))
       std::abort();
-    return D;
+    std::atexit(removeWorkDir);
+    return new std::string(D);
   }();
-  return Dir;
+  return *Dir;
 }
 
 static void endWork(int Status) {

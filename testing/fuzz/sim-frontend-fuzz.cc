@@ -8,9 +8,11 @@
 #include <sstream>
 #include <unistd.h>
 
+// The name is never destroyed: the exit handler that removes the file
+// runs after the static destructors of objects made later than it.
 static const std::string &input_file()
 {
-  static std::string path = [] {
+  static const std::string *path = [] {
     const char *dir = std::getenv("TMPDIR");
     std::string p = std::string(dir && *dir ? dir : "/tmp") +
                     "/korvo-fuzz-XXXXXX";
@@ -18,9 +20,9 @@ static const std::string &input_file()
     if (fd < 0)
       std::abort();
     close(fd);
-    return p;
+    return new std::string(p);
   }();
-  return path;
+  return *path;
 }
 
 static void remove_input_file() { std::remove(input_file().c_str()); }

@@ -45,24 +45,28 @@ TEST(VersionNote, BothByteOrders)
 	  = layout.find_output_section(".note.gnu.varn-version");
 	if (os == NULL)
 	  exit(4);
-	korvo::testing::TempDir dir("varn-note");
-	std::string image = dir.file("image");
-	varn::Output_file of(image.c_str());
-	of.open(28);
-	off_t off = 0;
-	for (const auto& is : os->input_sections())
-	  {
-	    varn::Output_section_data* posd = is.output_section_data();
-	    posd->set_address_and_file_offset(off, off);
-	    posd->write(&of);
-	    off += posd->data_size();
-	  }
-	of.close();
-	if (off != 28)
-	  exit(6);
-	std::string want = std::string(c.header, 16) + "varn 1.11"
-	  + std::string(3, '\0');
-	exit(read_file(image) == want ? 0 : 5);
+	// The directory goes before exit, which runs no destructors here.
+	int status = [&] {
+	  korvo::testing::TempDir dir("varn-note");
+	  std::string image = dir.file("image");
+	  varn::Output_file of(image.c_str());
+	  of.open(28);
+	  off_t off = 0;
+	  for (const auto& is : os->input_sections())
+	    {
+	      varn::Output_section_data* posd = is.output_section_data();
+	      posd->set_address_and_file_offset(off, off);
+	      posd->write(&of);
+	      off += posd->data_size();
+	    }
+	  of.close();
+	  if (off != 28)
+	    return 6;
+	  std::string want = std::string(c.header, 16) + "varn 1.11"
+	    + std::string(3, '\0');
+	  return read_file(image) == want ? 0 : 5;
+	}();
+	exit(status);
       }()), ::testing::ExitedWithCode(0), "");
     }
 }
