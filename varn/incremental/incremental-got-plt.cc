@@ -77,19 +77,16 @@ image_section_headers(const unsigned char* image, uint64_t image_size,
   return shnum;
 }
 
-// Whether the .dynsym of the ELF IMAGE of IMAGE_SIZE bytes has NAME as a
-// function: a program's own IFUNC is one there when it is exported at its
-// PLT entry.
+// Whether the .dynsym of the ELF IMAGE of IMAGE_SIZE bytes, whose SHNUM
+// section headers at SHOFF lie inside it, has NAME as a function: a
+// program's own IFUNC is one there when it is exported at its PLT entry.
 
 template<int size, bool big_endian>
 static bool
 base_dynsym_is_function(const unsigned char* image, uint64_t image_size,
-			const char* name)
+			uint64_t shoff, uint64_t shnum, const char* name)
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  uint64_t shoff = 0;
-  const uint64_t shnum = image_section_headers<size, big_endian>(
-      image, image_size, &shoff);
   const size_t len = strlen(name);
   for (uint64_t i = 1; i < shnum; ++i)
     {
@@ -261,7 +258,8 @@ Sized_incremental_binary<size, big_endian>::process_got_plt(
 	      && !sym->is_from_dynobj() && !sym->is_undefined()
 	      && !sym->needs_dynsym_value()
 	      && base_dynsym_is_function<size, big_endian>(
-		  this->image_, this->image_size_, sym->name()))
+		  this->image_, this->image_size_, this->shoff_,
+		  this->shnum_, sym->name()))
 	    sym->set_needs_dynsym_value();
 	}
     }
