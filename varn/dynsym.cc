@@ -183,6 +183,12 @@ Symbol_table::drop_weak_refs_to_unneeded_libraries(
 {
   if (parameters->doing_static_link() || parameters->options().relocatable())
     return;
+  // Without an --as-needed library not yet needed there is nothing to
+  // drop, and no symbol to look at.
+  if (std::none_of(input_objects->dynobj_begin(), input_objects->dynobj_end(),
+		   [](const Dynobj* d)
+		   { return d->as_needed() && !d->is_needed(); }))
+    return;
 
   std::set<const Object*> needed;
   std::vector<Symbol*> weak;
@@ -205,8 +211,9 @@ Symbol_table::drop_weak_refs_to_unneeded_libraries(
       dropped[sym] = NULL;
   if (dropped.empty())
     return;
+  size_t unplaced = dropped.size();
   for (auto p = input_objects->relobj_begin();
-       p != input_objects->relobj_end();
+       p != input_objects->relobj_end() && unplaced > 0;
        ++p)
     {
       const Object::Symbols* syms = (*p)->get_global_symbols();
@@ -220,7 +227,10 @@ Symbol_table::drop_weak_refs_to_unneeded_libraries(
 	    sym = this->resolve_forwards(sym);
 	  auto d = dropped.find(sym);
 	  if (d != dropped.end() && d->second == NULL)
-	    d->second = *p;
+	    {
+	      d->second = *p;
+	      --unplaced;
+	    }
 	}
     }
 
