@@ -1,6 +1,7 @@
 // libFuzzer target: an incremental base file read and checked, then every
 // entry, section, symbol, chain, relocation and GOT/PLT word of it read
-// back through the readers, and its dynamic relocations searched.
+// back through the readers, its segments looked up, and its dynamic
+// relocations searched.
 #include "incremental-reader.h"
 #include "varn-fuzz-support.h"
 
@@ -103,7 +104,7 @@ namespace
         sink = s->check_carry_over();
         bool execinstr = false;
         sink = sink + s->has_gnu_stack(&execinstr) + execinstr
-               + s->has_tls_descriptors();
+               + s->has_tls_descriptors() + s->tls_segment_address();
       }
     return true;
   }
