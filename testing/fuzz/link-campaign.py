@@ -952,20 +952,22 @@ def replay_differential(args, case):
         ref = diff_link_and_run(args.varn, kit, c['plain'],
                                 os.path.join(work, 'plain'), work,
                                 args.timeout)
+        # A plain link that fails or does not run is flagged even when
+        # the variant fails alike.
+        if not diff_ran(ref):
+            return 'plain: %s %s' % (ref[0], ref[1][-200:] if
+                                     ref[0].startswith('link') else '')
+        bad = link_program_gen.broken(ref[1])
+        if bad:
+            return 'plain: ' + bad[0]
         if not c['variant']:
-            if not diff_ran(ref):
-                return 'plain: ' + ref[0]
-            bad = link_program_gen.broken(ref[1])
-            return 'plain: ' + bad[0] if bad else 'same'
+            return 'same'
         got = diff_link_and_run(args.varn, kit, c['variant'],
                                 os.path.join(work, 'variant'), work,
                                 args.timeout)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     want = diff_expected({c['family']: c['adjusted']}, c['family'], ref[1])
-    bad = link_program_gen.broken(ref[1])
-    if bad:
-        return 'plain: ' + bad[0]
     if (got[0], got[1]) == (ref[0], want):
         return 'same'
     return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],
