@@ -787,8 +787,13 @@ def diff_program(args, kit, index, work):
             f.write(text)
     objs, err = diff_compile(args, kit, prog, work)
     if objs is None:
-        return [('plain', 'compile')], [(kit.name, 'compile', 'compile', work,
-                                         err.splitlines()[-1:])]
+        # The sources are kept; the work directory is reused.
+        keep = os.path.join(args.keep, 'diff-%s-%d-compile' % (kit.name,
+                                                               index))
+        shutil.rmtree(keep, ignore_errors=True)
+        shutil.copytree(work, keep, symlinks=True)
+        return [('plain', 'compile')], [(kit.name, 'compile', 'compile', keep,
+                                         err.splitlines()[-1])]
     ref_steps = diff_steps(kit, prog, objs, 'exec', [], [])
     ref = diff_link_and_run(args.varn, kit, ref_steps,
                             os.path.join(work, 'plain'), work, args.timeout)
