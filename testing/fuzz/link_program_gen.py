@@ -16,6 +16,8 @@ cross library packages, qemu-user for other machines).
 import os
 import subprocess
 
+import link_script_gen
+
 
 def _gcc_dir(m32):
     out = subprocess.run(['gcc'] + (['-m32'] if m32 else []) +
@@ -598,47 +600,6 @@ def generate(rng, kit):
     return Program_gen(rng, chosen).generate(kit.name, pic)
 
 
-def defined_globals(data):
-    """Names of the global and weak symbols an ELF object defines."""
-    import struct
-    is64 = data[4] == 2
-    e = '<' if data[5] == 1 else '>'
-    if is64:
-        shoff, = struct.unpack_from(e + 'Q', data, 40)
-        shentsize, shnum = struct.unpack_from(e + 'HH', data, 58)
-    else:
-        shoff, = struct.unpack_from(e + 'I', data, 32)
-        shentsize, shnum = struct.unpack_from(e + 'HH', data, 46)
-    secs = []
-    for i in range(shnum):
-        off = shoff + i * shentsize
-        if is64:
-            f = struct.unpack_from(e + 'IIQQQQIIQQ', data, off)
-        else:
-            f = struct.unpack_from(e + 'IIIIIIIIII', data, off)
-        secs.append(f)
-    names = []
-    for f in secs:
-        if f[1] != 2:  # SHT_SYMTAB
-            continue
-        strtab = secs[f[6]]
-        soff, ssize = strtab[4], strtab[5]
-        esize = 24 if is64 else 16
-        for k in range(1, f[5] // esize):
-            off = f[4] + k * esize
-            if is64:
-                name, info, _, shndx = struct.unpack_from(e + 'IBBH', data,
-                                                          off)
-            else:
-                name, _, _, info, _, shndx = struct.unpack_from(
-                    e + 'IIIBBH', data, off)
-            if shndx == 0 or (info >> 4) not in (1, 2, 10):
-                continue
-            end = data.index(b'\0', soff + name)
-            names.append(data[soff + name:end].decode())
-    return names
-
-
 def write_archive(path, members):
     """Writes an archive of MEMBERS (paths) with a symbol index."""
     import struct
@@ -646,7 +607,8 @@ def write_archive(path, members):
     for m in members:
         with open(m, 'rb') as f:
             datas.append(f.read())
-    syms = [(i, s) for i, d in enumerate(datas) for s in defined_globals(d)]
+    syms = [(i, s) for i, d in enumerate(datas)
+            for s in link_script_gen.section_and_symbol_names(d)[1]]
 
     def header(name, size):
         return ('%-16s%-12d%-6d%-6d%-8o%-10d`\n' % (name, 0, 0, 0, 0o644,
