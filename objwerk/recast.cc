@@ -738,7 +738,9 @@ namespace
   }
 
   const unsigned SHT_SYMTAB_ = 2;
+  const unsigned SHT_RELA_ = 4;
   const unsigned SHT_NOTE_ = 7;
+  const unsigned SHT_REL_ = 9;
 
   bool is_elf_note(asection *sec)
   {
@@ -1543,7 +1545,6 @@ namespace
   // are copied as they stand, with their own symbol table.
   bool stray_relocation_section(bfd *ibfd, asection *isection)
   {
-    const unsigned SHT_RELA_ = 4, SHT_REL_ = 9;
     if (!is_elf(ibfd) || (isection->flags & SEC_ALLOC) != 0)
       return false;
     const elf_shdr_info *h = find_elf_shdr(isection);
