@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "elf-builder.h"
+#include "host_elf.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
 
@@ -79,46 +80,6 @@ std::string
 data_symbol_zero(const char* header, unsigned type)
 {
   return elf_object(header, "reloc .data 0 - " + std::to_string(type) + "\n");
-}
-
-struct Load_segment
-{
-  uint64_t vaddr;
-  uint64_t memsz;
-};
-
-// The PT_LOAD program headers of the ELF file in BYTES, in order.
-std::vector<Load_segment>
-load_segments(const std::string& bytes)
-{
-  std::vector<Load_segment> loads;
-  if (bytes.size() < 52 || bytes.compare(0, 4, "\x7f" "ELF") != 0)
-    return loads;
-  const bool is64 = bytes[4] == 2;
-  const bool msb = bytes[5] == 2;
-  auto get = [&](uint64_t off, unsigned n)
-  {
-    uint64_t v = 0;
-    if (off + n > bytes.size())
-      return v;
-    for (unsigned i = 0; i < n; ++i)
-      v = (v << 8) | static_cast<uint8_t>(bytes[off + (msb ? i : n - 1 - i)]);
-    return v;
-  };
-  const uint64_t phoff = is64 ? get(0x20, 8) : get(0x1c, 4);
-  const uint64_t phentsize = get(is64 ? 0x36 : 0x2a, 2);
-  const uint64_t phnum = get(is64 ? 0x38 : 0x2c, 2);
-  for (uint64_t i = 0; i < phnum; ++i)
-    {
-      const uint64_t ph = phoff + i * phentsize;
-      if (get(ph, 4) != 1)
-	continue;
-      if (is64)
-	loads.push_back({get(ph + 0x10, 8), get(ph + 0x28, 8)});
-      else
-	loads.push_back({get(ph + 8, 4), get(ph + 0x14, 4)});
-    }
-  return loads;
 }
 
 class Hostile_link : public varn_test::Varn_program_test
@@ -484,20 +445,22 @@ TEST_F(Hostile_link, AddressesAtTheTopOfTheAddressSpace)
 	      continue;
 	    }
 	  ASSERT_EQ(0, r.status) << r.err;
-	  const std::string out = korvo::testing::read_file(this->path("out"));
+	  const varn_test::Host_image img(this->path("out"));
 	  if (c.load == 0)
 	    {
 	      // Only the code and data, from address 0.
-	      EXPECT_GT(out.size(), 0u);
-	      EXPECT_LT(out.size(), 1u << 28);
+	      EXPECT_GT(img.data.size(), 0u);
+	      EXPECT_LT(img.data.size(), 1u << 28);
 	      continue;
 	    }
 	  // Ascending segments, none wrapping, one where it was asked for.
 	  const uint64_t last = t.bits == 64 ? ~0ULL : 0xffffffffULL;
 	  bool found = false;
 	  uint64_t prev_end = 0;
-	  for (const Load_segment& l : load_segments(out))
+	  for (const varn_test::Host_phdr& l : img.phdrs)
 	    {
+	      if (l.type != 1)
+		continue;
 	      EXPECT_LE(prev_end, l.vaddr);
 	      if (l.memsz > 0)
 		EXPECT_LE(l.memsz - 1, last - l.vaddr);
