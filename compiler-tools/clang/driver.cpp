@@ -4,7 +4,6 @@
 #include "Driver.h"
 #include "OutputCheck.h"
 #include "Targets.h"
-#include "output-file.h"
 
 #include "clang/Basic/DiagnosticIDs.h"
 #include "clang/Basic/DiagnosticOptions.h"
@@ -110,9 +109,6 @@ void keepAssemblerOutputs(Compilation &C) {
 
 int main(int Argc, const char **Argv) {
   sys::PrintStackTraceOnErrorSignal(Argv[0]);
-  // After LLVM's handlers, which count the signal as a crash: a write past
-  // the file-size limit fails like any other and is reported as one.
-  korvo_common::ignore_file_size_signal();
   PrettyStackTraceProgram StackPrinter(Argc, Argv);
   korvo_tools::exitOnOutputError(Argv[0]);
 
