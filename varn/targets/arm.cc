@@ -27,6 +27,7 @@
 #include "fileread.h"
 #include "gc.h"
 #include "gc-relocs.h"
+#include "ifunc-address.h"
 #include "layout.h"
 #include "nacl.h"
 #include "object.h"
@@ -4267,12 +4268,8 @@ Target_arm<big_endian>::Scan::global(
       && r_type != R_ARM_GNU_VTENTRY && r_type != R_ARM_GNU_VTINHERIT)
     {
       target->make_iplt_entry(symtab, layout, gsym);
-      // A reference that takes a program's IFUNC's address makes that
-      // entry its address for the other modules too, once exported.
-      const int flags = get_reference_flags(r_type);
-      if (!options.shared() && (flags & Symbol::FUNCTION_CALL) == 0
-	  && (flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
-	gsym->set_needs_dynsym_value();
+      if (!options.shared())
+	note_own_ifunc_address(gsym, get_reference_flags(r_type));
     }
   if (is_stub_branch(r_type) || is_cortex_a8_branch(r_type)
       || (r_type == R_ARM_V4BX

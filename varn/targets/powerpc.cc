@@ -21,6 +21,7 @@
 #include "errors.h"
 #include "gc.h"
 #include "gc-relocs.h"
+#include "ifunc-address.h"
 #include "layout.h"
 #include "mapfile.h"
 #include "object.h"
@@ -4502,15 +4503,8 @@ Target_powerpc<size, big_endian>::Scan::global(
       target->make_plt_entry(symtab, layout, gsym);
       pushed_ifunc = true;
     }
-  // A reference that takes the address of a program's own IFUNC makes
-  // its PLT entry its address: exported, the other modules see that one
-  // too.
-  const int ref_flags = get_reference_flags(r_type);
-  if (is_ifunc && !pic && !gsym->is_from_dynobj()
-      && (size == 32 || target->abiversion() >= 2)
-      && (ref_flags & Symbol::FUNCTION_CALL) == 0
-      && (ref_flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
-    gsym->set_needs_dynsym_value();
+  if (!pic && (size == 32 || target->abiversion() >= 2))
+    note_own_ifunc_address(gsym, get_reference_flags(r_type));
 
   // The dynamic relocation of a PC-relative reference.
   auto pc_relative = [&]()

@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "gc.h"
 #include "gc-relocs.h"
+#include "ifunc-address.h"
 #include "layout.h"
 #include "mapfile.h"
 #include "object.h"
@@ -1482,14 +1483,8 @@ Target_sparc<size, big_endian>::Scan::global(
 
   const bool shared = parameters->options().shared();
   const bool pic = parameters->options().output_is_position_independent();
-  // A reference that takes the address of a program's own IFUNC makes
-  // its PLT entry its address: exported, the other modules see that one
-  // too.
-  const int ref_flags = get_reference_flags(r_type);
-  if (is_ifunc && !pic && !gsym->is_from_dynobj()
-      && (ref_flags & Symbol::FUNCTION_CALL) == 0
-      && (ref_flags & (Symbol::ABSOLUTE_REF | Symbol::RELATIVE_REF)) != 0)
-    gsym->set_needs_dynsym_value();
+  if (!pic)
+    note_own_ifunc_address(gsym, get_reference_flags(r_type));
   const bool is_dynamic_ref = (gsym->is_from_dynobj()
 			       || gsym->is_undefined()
 			       || gsym->is_preemptible());

@@ -7,6 +7,7 @@
 
 #include "x86-code-fill.h"
 #include "x86-common.h"
+#include "ifunc-address.h"
 #include "backends.h"
 #include "copy-relocs.h"
 #include "dynamic.h"
@@ -915,13 +916,8 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
     target->make_plt_entry(symtab, layout, gsym);
 
   const bool shared = parameters->options().shared();
-  // A reference that takes the address of a program's own IFUNC makes
-  // its PLT entry its address: the other modules see that one too.
-  const int ref_flags = get_reference_flags(r_type);
-  if (is_ifunc && !shared && !gsym->is_from_dynobj()
-      && (ref_flags == Symbol::ABSOLUTE_REF
-	  || ref_flags == Symbol::RELATIVE_REF))
-    gsym->set_needs_dynsym_value();
+  if (!shared)
+    note_own_ifunc_address(gsym, get_reference_flags(r_type));
   const bool pic = parameters->options().output_is_position_independent();
   // The initial-exec GOT entry of a thread-local symbol.
   auto offset_entry = [&]()
