@@ -517,20 +517,29 @@ def generated_case(args, kind, index, target, seeds, help_opts, emuls,
     return results, flagged
 
 
-def run_generated(args, kind, target, indices, seeds, help_opts, emuls):
+def run_cases(case, indices):
+    """Runs CASE(index, workdir) for INDICES in one scratch directory:
+    the counts of its results by mode and what it flagged."""
     counts = {}
     flagged = []
     workdir = tempfile.mkdtemp(prefix='link-campaign-')
     try:
         for i in indices:
-            results, f = generated_case(args, kind, i, target, seeds,
-                                        help_opts, emuls, workdir)
+            results, f = case(i, workdir)
             for mode, key in results:
                 c = counts.setdefault(mode, {})
                 c[key] = c.get(key, 0) + 1
             flagged += f
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
+    return counts, flagged
+
+
+def run_generated(args, kind, target, indices, seeds, help_opts, emuls):
+    counts, flagged = run_cases(
+        lambda i, workdir: generated_case(args, kind, i, target, seeds,
+                                          help_opts, emuls, workdir),
+        indices)
     return kind, target, len(indices), counts, flagged
 
 
@@ -853,22 +862,13 @@ def diff_program(args, kit, index, work):
 
 
 def run_differential(args, kit, indices):
-    counts = {}
-    kept = []
-    work = tempfile.mkdtemp(prefix='link-campaign-diff-')
-    try:
-        for i in indices:
-            try:
-                rows, k = diff_program(args, kit, i, work)
-            except OSError as e:
-                rows, k = [('plain', 'compile')], [(kit.name, 'plain',
-                                                    'error', work, str(e))]
-            for family, res in rows:
-                c = counts.setdefault(family, {})
-                c[res] = c.get(res, 0) + 1
-            kept += k
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    def one(i, work):
+        try:
+            return diff_program(args, kit, i, work)
+        except OSError as e:
+            return [('plain', 'compile')], [(kit.name, 'plain', 'error',
+                                             work, str(e))]
+    counts, kept = run_cases(one, indices)
     return kit.name, counts, kept
 
 
