@@ -1020,28 +1020,26 @@ def main():
     ADDRESS_LIMIT_MB = args.address_limit
     if args.replay:
         return replay(args)
-    if args.differential:
-        # A copy of the linker, so that a rebuild during the run changes
-        # nothing.
-        bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
+    # A copy of the linker, so that a rebuild during the run changes
+    # nothing.
+    bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
+    try:
         shutil.copy2(args.varn, os.path.join(bindir, 'varn'))
         args.varn = os.path.join(bindir, 'varn')
-        try:
-            return differential(args)
-        finally:
-            shutil.rmtree(bindir, ignore_errors=True)
+        return differential(args) if args.differential else campaign(args)
+    finally:
+        shutil.rmtree(bindir, ignore_errors=True)
+
+
+def campaign(args):
+    """The mutants and the generated scripts and option sets."""
     if args.mutants is None:
         args.mutants = 0 if args.scripts or args.option_sets else 300
     paths = args.seeds or [os.path.join(ROOT, 'testing/fuzz/corpus', d)
                            for d in SEED_DIRS]
     seeds = load_seeds(paths)
-    # A copy of the linker, so that a rebuild during the run changes
-    # nothing.
-    bindir = tempfile.mkdtemp(prefix='link-campaign-bin-')
-    varn = os.path.join(bindir, 'varn')
-    shutil.copy2(args.varn, varn)
-    args.varn = varn
-    help_text = subprocess.run([varn, '--help'], stdout=subprocess.PIPE,
+    help_text = subprocess.run([args.varn, '--help'],
+                               stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT).stdout.decode()
     help_opts = link_script_gen.parse_help(help_text)
     left_out = [o for o in args.leave_out.split(',') if o]
@@ -1078,7 +1076,6 @@ def main():
                 results[r[0]] = (r[1], r[2])
             else:
                 generated.append(r)
-    shutil.rmtree(bindir, ignore_errors=True)
     all_flagged = []
     if args.mutants:
         rows = []
