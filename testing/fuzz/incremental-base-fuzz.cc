@@ -93,7 +93,7 @@ namespace
   }
 
   template<int size, bool big_endian>
-  bool try_walk(varn::Incremental_binary *b)
+  bool try_walk(varn::Incremental_binary *b, uint64_t address)
   {
     auto *s = dynamic_cast<varn::Sized_incremental_binary<size, big_endian> *>(b);
     if (s == nullptr)
@@ -105,6 +105,9 @@ namespace
         bool execinstr = false;
         sink = sink + s->has_gnu_stack(&execinstr) + execinstr
                + s->has_tls_descriptors() + s->tls_segment_address();
+        int64_t addend = 0;
+        if (s->find_dynamic_reloc(address, 8, &addend))
+          sink = sink + addend;
       }
     return true;
   }
@@ -113,19 +116,19 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   varn_fuzz::install("x.o");
-  varn::Incremental_binary *b = varn::read_incremental_binary(nullptr, data, size);
-  if (b != nullptr)
-    {
-      if (!try_walk<32, false>(b) && !try_walk<32, true>(b)
-          && !try_walk<64, false>(b))
-        try_walk<64, true>(b);
-      delete b;
-    }
   // The search of the base's dynamic relocations for a GOT word, at an
   // address taken from the input.
   uint64_t address = 0;
   for (size_t i = 0; i < 8 && i < size; ++i)
     address = (address << 8) | data[size - 1 - i];
+  varn::Incremental_binary *b = varn::read_incremental_binary(nullptr, data, size);
+  if (b != nullptr)
+    {
+      if (!try_walk<32, false>(b, address) && !try_walk<32, true>(b, address)
+          && !try_walk<64, false>(b, address))
+        try_walk<64, true>(b, address);
+      delete b;
+    }
   int64_t addend = 0;
   if (varn::find_base_dynamic_reloc<64, false>(data, size, address, 8,
                                                &addend)

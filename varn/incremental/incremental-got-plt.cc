@@ -116,16 +116,16 @@ base_dynsym_is_function(const unsigned char* image, uint64_t image_size,
   return false;
 }
 
-template<int size, bool big_endian>
-bool
-find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
-			uint64_t address, unsigned int r_type,
-			int64_t* addend)
+// Calls F(r_offset, r_type, r_addend) for the dynamic (allocated RELA)
+// relocations of the ELF IMAGE of IMAGE_SIZE bytes, whose SHNUM section
+// headers at SHOFF lie inside it, in file order until F returns true.
+
+template<int size, bool big_endian, typename F>
+static void
+for_each_dynamic_reloc(const unsigned char* image, uint64_t image_size,
+		       uint64_t shoff, uint64_t shnum, F f)
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  uint64_t shoff = 0;
-  const uint64_t shnum = image_section_headers<size, big_endian>(
-      image, image_size, &shoff);
   for (uint64_t i = 1; i < shnum; ++i)
     {
       elfcpp::Shdr<size, big_endian> sh(image + shoff
@@ -139,15 +139,60 @@ find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
 	   --n, p += Sizes::rela_size)
 	{
 	  elfcpp::Rela<size, big_endian> rela(p);
-	  if (rela.get_r_offset() == address
-	      && elfcpp::elf_r_type<size>(rela.get_r_info()) == r_type)
-	    {
-	      *addend = rela.get_r_addend();
-	      return true;
-	    }
+	  if (f(rela.get_r_offset(),
+		elfcpp::elf_r_type<size>(rela.get_r_info()),
+		rela.get_r_addend()))
+	    return;
 	}
     }
-  return false;
+}
+
+template<int size, bool big_endian>
+bool
+find_base_dynamic_reloc(const unsigned char* image, uint64_t image_size,
+			uint64_t address, unsigned int r_type,
+			int64_t* addend)
+{
+  uint64_t shoff = 0;
+  const uint64_t shnum = image_section_headers<size, big_endian>(
+      image, image_size, &shoff);
+  bool found = false;
+  for_each_dynamic_reloc<size, big_endian>(
+      image, image_size, shoff, shnum,
+      [&](uint64_t off, unsigned int type, int64_t a) {
+	if (off != address || type != r_type)
+	  return false;
+	*addend = a;
+	found = true;
+	return true;
+      });
+  return found;
+}
+
+// The relocations are gathered once: the back end asks for them for each
+// GOT and PLT entry it keeps.
+
+template<int size, bool big_endian>
+bool
+Sized_incremental_binary<size, big_endian>::find_dynamic_reloc(
+    uint64_t address, unsigned int r_type, int64_t* addend) const
+{
+  if (this->dynamic_relocs_ == NULL)
+    {
+      this->dynamic_relocs_.reset(
+	  new std::map<std::pair<uint64_t, unsigned int>, int64_t>);
+      for_each_dynamic_reloc<size, big_endian>(
+	  this->image_, this->image_size_, this->shoff_, this->shnum_,
+	  [this](uint64_t off, unsigned int type, int64_t a) {
+	    this->dynamic_relocs_->emplace(std::make_pair(off, type), a);
+	    return false;
+	  });
+    }
+  auto p = this->dynamic_relocs_->find(std::make_pair(address, r_type));
+  if (p == this->dynamic_relocs_->end())
+    return false;
+  *addend = p->second;
+  return true;
 }
 
 template<int size, bool big_endian>
@@ -291,21 +336,19 @@ Sized_incremental_binary<size, big_endian>::emit_copy_relocs(
     }
 }
 
-// Looks for the dynamic relocation in the base output's image.
+// Looks for the dynamic relocation in the base output's image.  The
+// back end asks while it takes over the base's GOT and PLT, whose size
+// and byte order are its own.
 template<int size, bool big_endian>
 static bool
 look_up_base_dynamic_reloc(Layout* layout, uint64_t address,
 			   unsigned int r_type, int64_t* addend)
 {
-  Incremental_binary* ibase = layout->incremental_base();
+  const auto* ibase
+    = static_cast<const Sized_incremental_binary<size, big_endian>*>(
+	layout->incremental_base());
   varn_assert(ibase != NULL);
-  Output_file* of = ibase->output_file();
-  const uint64_t file_size = of->filesize();
-  const unsigned char* image = of->get_input_view(0, file_size);
-  const bool found = find_base_dynamic_reloc<size, big_endian>(
-      image, file_size, address, r_type, addend);
-  of->free_input_view(0, file_size, image);
-  return found;
+  return ibase->find_dynamic_reloc(address, r_type, addend);
 }
 
 template<int size, bool big_endian>
@@ -339,6 +382,9 @@ has_base_dynamic_reloc(Layout* layout, uint64_t address,
   template bool								\
   find_base_dynamic_reloc<SIZE, BIG>(const unsigned char*, uint64_t,	\
 				     uint64_t, unsigned int, int64_t*);	\
+  template bool								\
+  Sized_incremental_binary<SIZE, BIG>::find_dynamic_reloc(		\
+      uint64_t, unsigned int, int64_t*) const;				\
   template int64_t							\
   base_dynamic_reloc_addend<SIZE, BIG>(Layout*, uint64_t, unsigned int); \
   template bool								\

@@ -7,6 +7,7 @@
 #define VARN_INCREMENTAL_READER_H
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -692,6 +693,12 @@ class Sized_incremental_binary : public Incremental_binary
   bool
   has_tls_descriptors() const;
 
+  // The addend of the base's first dynamic (allocated RELA) relocation
+  // of type R_TYPE at ADDRESS, in *ADDEND; false when it has none.
+  bool
+  find_dynamic_reloc(uint64_t address, unsigned int r_type,
+		     int64_t* addend) const;
+
   // Whether the base has a PT_GNU_STACK segment, and in *EXECINSTR
   // whether it made the stack executable.
   bool
@@ -922,6 +929,11 @@ class Sized_incremental_binary : public Incremental_binary
   };
   mutable std::unique_ptr<std::unordered_map<std::string, Dynsym_version>>
     dynsym_versions_;
+  // The addends of the base's dynamic relocations by address and type,
+  // gathered on first use.
+  mutable std::unique_ptr<std::map<std::pair<uint64_t, unsigned int>,
+				   int64_t>>
+    dynamic_relocs_;
 };
 
 template<int size, bool big_endian>
