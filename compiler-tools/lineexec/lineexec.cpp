@@ -155,7 +155,8 @@ static int report(int ReportFD, int StageFD) {
 // runs in a child process, and a child killed by a signal is reported as
 // an invalid notes or data file (a closed pipe is a failed write).
 static int runReport(korvo_common::Llvm_output_file &Report) {
-  const int ReportFD = OutputFile != "-" ? Report.fd() : -1;
+  // -1 for standard output, which leaves Report unopened.
+  const int ReportFD = Report.fd();
   int Stage[2] = {-1, -1};
   if (pipe(Stage) != 0)
     Stage[0] = Stage[1] = -1;
