@@ -640,8 +640,8 @@ class Target_i386
   has_ifunc_stubs() const
   { return true; }
 
-  // The address of an IFUNC whose PLT entry has a stub is the stub;
-  // Relocate still sends a call to the entry.
+  // The address of an IFUNC whose PLT entry has a stub is the stub, in
+  // .dynsym too; Relocate still sends a call to the entry.
   uint64_t
   do_plt_address_for_global(const Symbol* gsym) const
   {
@@ -657,15 +657,6 @@ class Target_i386
 	this->plt_section()->irelative_index(object, r_sym));
     return (stub != 0 ? stub
 	    : X86::do_plt_address_for_local(object, r_sym));
-  }
-
-  uint64_t
-  do_dynsym_value(const Symbol* gsym) const
-  {
-    const uint64_t entry = X86::do_dynsym_value(gsym);
-    const uint64_t stub
-      = this->ifunc_stub(this->plt_section()->irelative_index(gsym));
-    return stub != 0 ? stub : entry;
   }
 
   bool

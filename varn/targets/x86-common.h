@@ -433,7 +433,7 @@ class Target_x86 : public Sized_target<size, false>
     varn_assert(gsym->has_plt_offset()
 		&& (gsym->is_from_dynobj()
 		    || gsym->type() == elfcpp::STT_GNU_IFUNC));
-    return this->plt_->address_for_global(gsym);
+    return this->plt_address_for_global(gsym);
   }
 
   uint64_t
