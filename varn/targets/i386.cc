@@ -1530,7 +1530,8 @@ Target_i386::Relocate::relocate(
 			Scan::get_reference_flags(r_type), &symval);
   // A call goes to the PLT entry itself, not to the stub that may be the
   // IFUNC's address.
-  if (psymval == &symval && r_type == elfcpp::R_386_PLT32)
+  if (psymval == &symval && r_type == elfcpp::R_386_PLT32
+      && target->ifunc_stubs_ != NULL)
     symval.set_output_value(
 	gsym != NULL
 	? target->plt_section()->address_for_global(gsym)
