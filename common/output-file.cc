@@ -130,6 +130,15 @@ namespace korvo_common
       ::rmdir(path);
     }
 
+    // Removes a pending file, or a pending directory with what it holds.
+    void remove_pending(const char *path, int state)
+    {
+      if (state == Pending_directory)
+        remove_tree(path);
+      else
+        ::unlink(path);
+    }
+
     // Removes what the table holds; safe in a signal handler.
     void remove_slots()
     {
@@ -139,10 +148,7 @@ namespace korvo_common
         if ((state != Pending_file && state != Pending_directory) ||
             !s.State.compare_exchange_strong(state, Claimed))
           continue;
-        if (state == Pending_file)
-          ::unlink(s.Path);
-        else
-          remove_tree(s.Path);
+        remove_pending(s.Path, state);
         s.State.store(Free);
       }
     }
@@ -332,10 +338,7 @@ namespace korvo_common
   {
     remove_slots();
     for (const Pending &f : overflow())
-      if (f.second == Pending_directory)
-        remove_tree(f.first.c_str());
-      else
-        ::unlink(f.first.c_str());
+      remove_pending(f.first.c_str(), f.second);
     overflow().clear();
   }
 
