@@ -717,9 +717,10 @@ def diff_ran(result):
         'm0_') and '\nend ' in out
 
 
-def diff_expected(prog_adjusted, family, ref_out):
+def diff_expected(adjusted, ref_out):
+    """REF_OUT with the lines ADJUSTED ((old, new) pairs) replaced."""
     lines = ref_out.split('\n')
-    for old, new in prog_adjusted.get(family, []):
+    for old, new in adjusted:
         lines = [new if l == old else l for l in lines]
     return '\n'.join(lines)
 
@@ -764,8 +765,8 @@ def diff_compile(args, kit, prog, work):
     return objs, ''
 
 
-def diff_save(args, kit, work, case_name, prog, objs, ref, var, family,
-              ref_result, var_result, adjusted=()):
+def diff_save(args, kit, work, case_name, ref, var, family, ref_result,
+              var_result, adjusted=()):
     """Keeps a differing case: its sources, objects, the links of the
     plain and the other option set, and what each run gave."""
     keep = os.path.join(args.keep, case_name)
@@ -806,25 +807,23 @@ def diff_program(args, kit, index, work):
     ref_steps = diff_steps(kit, prog, objs, 'exec', [], [])
     ref = diff_link_and_run(args.varn, kit, ref_steps,
                             os.path.join(work, 'plain'), work, args.timeout)
-    rows = []
-    kept = []
     if not diff_ran(ref):
-        # The reference itself does not run: kept for a look.
-        name = 'diff-%s-%d-plain' % (kit.name, index)
-        path = diff_save(args, kit, work, name, prog, objs, ref_steps, [],
-                         'plain', ref, ('', '', ''))
-        return [('plain', 'ref-failed')], [(kit.name, 'plain', ref[0], path,
-                                            ref[1][-200:])]
-    bad = link_program_gen.broken(ref[1])
-    if bad:
-        # The plain link runs, but not as it must.
-        rows.append(('plain', 'invariant'))
-        name = 'diff-%s-%d-plain' % (kit.name, index)
-        path = diff_save(args, kit, work, name, prog, objs, ref_steps, [],
-                         'plain', ref, ('', '', ''))
-        kept.append((kit.name, 'plain', 'invariant', path, bad[0]))
+        # The reference itself does not run.
+        res, result, line = 'ref-failed', ref[0], ref[1][-200:]
     else:
-        rows.append(('plain', 'same'))
+        # It runs, but perhaps not as it must.
+        bad = link_program_gen.broken(ref[1])
+        res = result = 'invariant' if bad else 'same'
+        line = bad[0] if bad else ''
+    rows = [('plain', res)]
+    kept = []
+    if res != 'same':
+        path = diff_save(args, kit, work, 'diff-%s-%d-plain' % (kit.name,
+                                                                index),
+                         ref_steps, [], 'plain', ref, ('', '', ''))
+        kept.append((kit.name, 'plain', result, path, line))
+        if res == 'ref-failed':
+            return rows, kept
     for family, variants in DIFF_FAMILIES:
         every, own, kind = (rng.choice(variants) if variants else
                             diff_mixed(rng, prog.pic))
@@ -835,19 +834,18 @@ def diff_program(args, kit, index, work):
         adjust = 'as-needed' if '--as-needed' in every else family
         d = os.path.join(work, 'v-' + family.replace('/', '-'))
         got = diff_link_and_run(args.varn, kit, steps, d, work, args.timeout)
+        adjusted = prog.adjusted.get(adjust, [])
+        want = diff_expected(adjusted, ref[1])
         if got[0].startswith('link'):
-            rows.append((family, 'link-failed'))
             res = 'link-failed'
         else:
-            want = diff_expected(prog.adjusted, adjust, ref[1])
             res = 'same' if (got[0], got[1]) == (ref[0], want) else 'differ'
-            rows.append((family, res))
+        rows.append((family, res))
         if res != 'same':
             name = 'diff-%s-%d-%s' % (kit.name, index,
                                       family.replace('/', '-').strip('-'))
-            path = diff_save(args, kit, work, name, prog, objs, ref_steps,
-                             steps, family, ref, got,
-                             prog.adjusted.get(adjust, []))
+            path = diff_save(args, kit, work, name, ref_steps, steps, family,
+                             ref, got, adjusted)
             if res == 'link-failed':
                 line = got[1][-200:]
             else:
@@ -972,7 +970,7 @@ def replay_differential(args, case):
                                 args.timeout)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    want = diff_expected({c['family']: c['adjusted']}, c['family'], ref[1])
+    want = diff_expected(c['adjusted'], ref[1])
     if (got[0], got[1]) == (ref[0], want):
         return 'same'
     return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],
