@@ -944,8 +944,11 @@ def replay_differential(args, case):
     with open(os.path.join(case, 'case.json')) as f:
         c = json.load(f)
     kit = [k for k in link_program_gen.kits() if k.name == c['target']][0]
-    # The case holds its objects: no compiler is needed.
-    miss = kit.missing(None)
+    # The case holds its objects: no compiler is needed, only the start
+    # files its links name.
+    miss = kit.missing(None) + sorted({
+        a for st in c['plain'] + c['variant'] for a in st
+        if a.startswith('/') and a.endswith('.o') and not os.path.exists(a)})
     if miss:
         return 'skipped (no %s)' % ', '.join(miss)
     work = tempfile.mkdtemp(prefix='link-campaign-replay-')
