@@ -3341,17 +3341,14 @@ Layout_task_runner::run(Workqueue* workqueue, const Task* task)
 
   // A link that already failed writes nothing, so that no earlier file
   // of that name is lost, unless the output is wanted despite errors.
-  if (parameters->errors()->error_count() > 0
-      && !this->options_.noinhibit_exec())
+  if (!output_wanted())
     return;
 
   off_t file_size = this->layout_->finalize(this->input_objects_,
 					    this->symtab_, this->target_,
 					    task);
   // Nor does a link that failed while laying out.
-  if (this->layout_->layout_failed()
-      || (parameters->errors()->error_count() > 0
-	  && !this->options_.noinhibit_exec()))
+  if (this->layout_->layout_failed() || !output_wanted())
     return;
   if (this->mapfile_ != NULL)
     {

@@ -291,8 +291,5 @@ main(int argc, char** argv)
       && errors.error_count() == 0)
     varn_error(_("treating warnings as errors"));
 
-  varn_exit((errors.error_count() == 0
-	     || options.noinhibit_exec())
-	    ? VARN_OK
-	    : VARN_ERR);
+  varn_exit(output_wanted() ? VARN_OK : VARN_ERR);
 }
