@@ -65,8 +65,11 @@ for n in $sizes; do
   gen arm "$n" > "$tmp/arm$n.s"
   gen x86 "$n" > "$tmp/x86$n.s"
   "$clang" --target=armv7a-linux-gnueabihf -c "$tmp/arm$n.s" -o "$tmp/arm$n.o" &
+  arm_pid=$!
   gcc -c "$tmp/x86$n.s" -o "$tmp/x86$n.o" &
-  wait
+  # Each wait returns its assembler's status.
+  wait "$arm_pid"
+  wait $!
   rm -f "$tmp/arm$n.s" "$tmp/x86$n.s"
 done
 
