@@ -984,7 +984,6 @@ TEST_F(Incremental_program_test, OwnIfuncThroughFullLinksAndUpdates)
 		+ " other 21\n" + thrice, this->run().out);
       this->expect_full_link_runs_alike(args);
     }
-  this->emulator_.clear();
 }
 
 }  // End anonymous namespace.
