@@ -225,8 +225,9 @@ namespace korvo
           if (got > 0)
           {
             sink.append(chunk, size_t(got));
+            // Earlier chunks held no line feed: the pipe would be closed.
             if (&sink == &r.out && options.close_stdout_after_line &&
-                r.out.find('\n') != std::string::npos)
+                std::memchr(chunk, '\n', size_t(got)) != nullptr)
               close_fd(fd);
           }
           else if (got == 0 || (errno != EINTR && errno != EAGAIN))
