@@ -496,11 +496,8 @@ class Output_data_ifunc_stubs_i386 : public Output_section_data
   void
   add(unsigned int index)
   {
-    if (this->by_index_.count(index) == 0)
-      {
-	this->by_index_[index] = this->indexes_.size();
-	this->indexes_.push_back(index);
-      }
+    if (this->by_index_.emplace(index, this->indexes_.size()).second)
+      this->indexes_.push_back(index);
   }
 
   // The address of the stub of IRELATIVE entry INDEX; 0 when it has none.
