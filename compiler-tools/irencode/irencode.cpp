@@ -1,4 +1,5 @@
 // irencode: parses IR text, verifies the module and writes bitcode.
+#include "OutputCheck.h"
 #include "ToolStart.h"
 #include "llvm-output-file.h"
 
@@ -35,8 +36,6 @@ static cl::opt<bool>
     DisableVerify("disable-verify", cl::Hidden,
                   cl::desc("Do not run verifier on input LLVM (dangerous!)"));
 
-static const char *ProgramName;
-
 static void WriteOutputFile(const Module *M) {
   // Infer the output filename if needed.
   if (OutputFilename.empty()) {
@@ -58,18 +57,15 @@ static void WriteOutputFile(const Module *M) {
   if (Force || !CheckBitcodeOutputToConsole(Out.os()))
     WriteBitcodeToFile(*M, Out.os());
 
-  if (std::error_code EC = Out.keep()) {
-    errs() << ProgramName << ": error: cannot write " << OutputFilename
-           << ": " << EC.message() << "\n";
-    exit(1);
-  }
+  if (std::error_code EC = Out.keep())
+    exit(korvo_tools::writeFailed(OutputFilename, EC));
 }
 
 int main(int argc, char **argv) {
   korvo_tools::ToolStart Start(argc, argv);
+  korvo_tools::exitOnOutputError(argv[0]);
   LLVMContext Context;
   cl::ParseCommandLineOptions(argc, argv, "llvm .ll -> .bc assembler\n");
-  ProgramName = argv[0];
 
   SMDiagnostic Err;
   std::unique_ptr<Module> M = parseAssemblyFile(InputFilename, Err, Context);

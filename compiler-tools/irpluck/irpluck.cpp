@@ -203,11 +203,8 @@ static int extract() {
 
   Passes.run(*M);
 
-  if (std::error_code EC = Out->flush()) {
-    errs() << ProgramName << ": error: cannot write " << OutputFilename
-           << ": " << EC.message() << "\n";
-    return 1;
-  }
+  if (std::error_code EC = Out->flush())
+    return korvo_tools::writeFailed(OutputFilename, EC);
   return 0;
 }
 
@@ -226,12 +223,8 @@ int main(int argc, char **argv) {
     errs() << ProgramName << ": error reading input: malformed module\n";
     return 1;
   }
-  if (Status == 0) {
-    if (std::error_code EC = File.keep()) {
-      errs() << ProgramName << ": error: cannot write " << OutputFilename
-             << ": " << EC.message() << "\n";
-      return 1;
-    }
-  }
+  if (Status == 0)
+    if (std::error_code EC = File.keep())
+      return korvo_tools::writeFailed(OutputFilename, EC);
   return Status;
 }

@@ -144,11 +144,8 @@ static int disassemble(const char *Argv0, korvo_common::Llvm_output_file &Out,
   if (!DontPrint)
     M->print(Out.os(), Annotator.get());
 
-  if (std::error_code EC = Out.flush()) {
-    errs() << Argv0 << ": error: cannot write " << OutputFilename << ": "
-           << EC.message() << "\n";
-    return 1;
-  }
+  if (std::error_code EC = Out.flush())
+    return korvo_tools::writeFailed(OutputFilename, EC);
   return 0;
 }
 
@@ -184,12 +181,8 @@ int main(int argc, char **argv) {
     errs() << argv[0] << ": bitcode didn't read correctly.\n";
     return 1;
   }
-  if (Status == 0) {
-    if (std::error_code EC = Out.keep()) {
-      errs() << argv[0] << ": error: cannot write " << OutputFilename << ": "
-             << EC.message() << "\n";
-      return 1;
-    }
-  }
+  if (Status == 0)
+    if (std::error_code EC = Out.keep())
+      return korvo_tools::writeFailed(OutputFilename, EC);
   return Status;
 }

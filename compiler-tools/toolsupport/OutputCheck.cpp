@@ -16,10 +16,16 @@ namespace korvo_tools {
 
 static std::string ProgramName = "error";
 
-static void reportWriteError(const std::string &Message) {
-  llvm::errs() << ProgramName << ": error: cannot write standard output: "
+static void reportWriteError(const std::string &Message,
+                             llvm::StringRef Output = "standard output") {
+  llvm::errs() << ProgramName << ": error: cannot write " << Output << ": "
                << Message << "\n";
   llvm::errs().flush();
+}
+
+int writeFailed(llvm::StringRef Output, std::error_code Cause) {
+  reportWriteError(Cause.message(), Output);
+  return 1;
 }
 
 bool outputWritten(llvm::raw_fd_ostream &OS) {

@@ -6,6 +6,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdint>
+#include <system_error>
 
 namespace korvo_tools {
 
@@ -22,6 +23,10 @@ bool outputWritten(llvm::raw_fd_ostream &OS);
 // STATUS, or 1 when standard output failed: for work done in a child process,
 // which leaves without the checks at exit.
 int checkedOutput(int Status);
+
+// Reports in the same words that the output file Output cannot be written,
+// and the Cause: the exit status 1.
+int writeFailed(llvm::StringRef Output, std::error_code Cause);
 
 // Runs Work, which writes standard output, in a child process (runIsolated)
 // with a closed pipe made a failed write like any other: Work's status, 1
