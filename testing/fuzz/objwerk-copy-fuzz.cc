@@ -67,6 +67,8 @@ namespace
       default_error_handler = bfd_set_error_handler(library_error_handler);
       create_symbol_htabs();
       elf_version(EV_CURRENT);
+      // Made now: the exit handler only removes it.
+      work_dir();
       atexit(remove_work_dir);
       return true;
     }();
