@@ -220,7 +220,7 @@ def mutate_once(rng, elf, buf):
         # its flags unchanged.
         off, f = rng.choice(elf.sections[1:])
         fields = elf.section_fields(off)
-        fmt = end + ('Q' if elf.is64 else 'I')
+        fmt = end + elf.word
         flags_off, entsize_off = fields[2][0], fields[9][0]
         if f[2] & 4 and rng.randrange(2):
             struct.pack_into(fmt, buf, flags_off, f[2] | 0x30)
