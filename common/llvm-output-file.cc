@@ -32,7 +32,9 @@ namespace korvo_common
   {
     if (Own)
     {
-      // What is not written any more is dropped, reported or not.
+      // What is not written any more is dropped, reported or not: the
+      // stream's destructor would flush what it holds and report that.
+      Own->flush();
       Own->clear_error();
       Own.reset();
     }
