@@ -743,6 +743,8 @@ def diff_compile(args, kit, prog, work):
             # The compiler may be rebuilt under a long run: a failure is
             # tried again a few times.
             for attempt in range(6):
+                if attempt:
+                    time.sleep(20)
                 try:
                     p = subprocess.run(cmd, cwd=work,
                                        stdout=subprocess.DEVNULL,
@@ -752,7 +754,6 @@ def diff_compile(args, kit, prog, work):
                         break
                 except OSError as e:
                     err = str(e)
-                time.sleep(20)
             else:
                 return None, ' '.join(cmd) + '\n' + err[-2000:]
             objs[group].append(obj)
