@@ -18,16 +18,6 @@
 namespace varn
 {
 
-namespace
-{
-
-// Whether [OFF, OFF + LEN) lies inside SIZE bytes.
-inline bool
-fits(uint64_t off, uint64_t len, uint64_t size)
-{ return off <= size && len <= size - off; }
-
-} // End anonymous namespace.
-
 template<int size, bool big_endian>
 bool
 check_incremental_data(const unsigned char* inputs, size_t inputs_len,
@@ -41,7 +31,7 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
   if (ilen < R::header_size)
     return false;
   const uint64_t count = W32::readval(inputs + 4);
-  if (!fits(R::header_size, count * R::input_entry_size, ilen))
+  if (!range_fits(R::header_size, count * R::input_entry_size, ilen))
     return false;
   const uint64_t entries_end = R::header_size + count * R::input_entry_size;
 
@@ -66,16 +56,16 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 	case INCREMENTAL_INPUT_OBJECT:
 	case INCREMENTAL_INPUT_ARCHIVE_MEMBER:
 	  {
-	    if (!fits(info, R::object_info_size, ilen))
+	    if (!range_fits(info, R::object_info_size, ilen))
 	      return false;
 	    const uint64_t n = word(info);
 	    const uint64_t g = word(info + 4);
 	    const uint64_t k = word(info + 24);
 	    const uint64_t gsyms = (info + R::object_info_size
 				    + n * R::input_section_entry_size);
-	    if (!fits(info + R::object_info_size,
-		      n * R::input_section_entry_size
-		      + g * R::global_sym_entry_size + 4 * k, ilen))
+	    if (!range_fits(info + R::object_info_size,
+			    n * R::input_section_entry_size
+			    + g * R::global_sym_entry_size + 4 * k, ilen))
 	      return false;
 	    gsym_ranges.push_back(std::make_pair(
 		gsyms, gsyms + g * R::global_sym_entry_size));
@@ -92,19 +82,19 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 		  return false;
 		if (rcount != 0
 		    && (roff % (8 + 2 * (size / 8)) != 0
-			|| !fits(roff, rcount * (8 + 2 * (size / 8)),
-				 relocs_len)))
+			|| !range_fits(roff, rcount * (8 + 2 * (size / 8)),
+				      relocs_len)))
 		  return false;
 	      }
 	  }
 	  break;
 	case INCREMENTAL_INPUT_ARCHIVE:
 	  {
-	    if (!fits(info, 8, ilen))
+	    if (!range_fits(info, 8, ilen))
 	      return false;
 	    const uint64_t m = word(info);
 	    const uint64_t u = word(info + 4);
-	    if (!fits(info + 8, 4 * (m + u), ilen))
+	    if (!range_fits(info + 8, 4 * (m + u), ilen))
 	      return false;
 	    for (uint64_t j = 0; j < m; ++j)
 	      if (!is_entry_offset(word(info + 8 + 4 * j)))
@@ -113,10 +103,10 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 	  break;
 	case INCREMENTAL_INPUT_SHARED_LIBRARY:
 	  {
-	    if (!fits(info, 8, ilen))
+	    if (!range_fits(info, 8, ilen))
 	      return false;
 	    const uint64_t n = word(info + 4);
-	    if (!fits(info + 8, 4 * n, ilen))
+	    if (!range_fits(info + 8, 4 * n, ilen))
 	      return false;
 	    for (uint64_t j = 0; j < n; ++j)
 	      if ((word(info + 8 + 4 * j) & 0x3fffffff) >= symtab_count)
@@ -125,10 +115,10 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
 	  break;
 	case INCREMENTAL_INPUT_SCRIPT:
 	  {
-	    if (!fits(info, 4, ilen))
+	    if (!range_fits(info, 4, ilen))
 	      return false;
 	    const uint64_t o = word(info);
-	    if (!fits(info + 4, 4 * o, ilen))
+	    if (!range_fits(info + 4, 4 * o, ilen))
 	      return false;
 	    for (uint64_t j = 0; j < o; ++j)
 	      if (!is_entry_offset(word(info + 4 + 4 * j)))
@@ -161,7 +151,8 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
     return false;
   const uint64_t got = W32::readval(got_plt);
   const uint64_t plt = W32::readval(got_plt + 4);
-  if (!fits(8, ((got + 3) & ~uint64_t(3)) + 8 * got + 4 * plt, got_plt_len))
+  if (!range_fits(8, ((got + 3) & ~uint64_t(3)) + 8 * got + 4 * plt,
+		  got_plt_len))
     return false;
   return true;
 }
@@ -207,7 +198,7 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   uint64_t shnum = ehdr.get_e_shnum();
   if (shoff == 0)
     return;
-  if (!fits(shoff, Sizes::shdr_size, image_size))
+  if (!range_fits(shoff, Sizes::shdr_size, image_size))
     {
       this->is_corrupt_ = true;
       return;
@@ -253,7 +244,8 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
   this->is_corrupt_ = true;
   const uint64_t secs[] = { inputs, symtab, relocs, got_plt, strtab };
   for (uint64_t s : secs)
-    if (!fits(shdr(s).get_sh_offset(), shdr(s).get_sh_size(), image_size))
+    if (!range_fits(shdr(s).get_sh_offset(), shdr(s).get_sh_size(),
+		    image_size))
       return;
   const unsigned char* strtab_p = image + shdr(strtab).get_sh_offset();
   size_t strtab_size = shdr(strtab).get_sh_size();
@@ -266,10 +258,10 @@ Sized_incremental_binary<size, big_endian>::setup_readers(
     return;
   const uint64_t main_strtab = shdr(main_symtab).get_sh_link();
   if (main_strtab == 0 || main_strtab >= shnum
-      || !fits(shdr(main_symtab).get_sh_offset(),
-	       shdr(main_symtab).get_sh_size(), image_size)
-      || !fits(shdr(main_strtab).get_sh_offset(),
-	       shdr(main_strtab).get_sh_size(), image_size))
+      || !range_fits(shdr(main_symtab).get_sh_offset(),
+		    shdr(main_symtab).get_sh_size(), image_size)
+      || !range_fits(shdr(main_strtab).get_sh_offset(),
+		    shdr(main_strtab).get_sh_size(), image_size))
     return;
   this->main_symtab_count_ = (shdr(main_symtab).get_sh_size()
 			      / Sizes::sym_size);

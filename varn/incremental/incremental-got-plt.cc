@@ -51,12 +51,6 @@ base_global(const Sized_incremental_binary<size, big_endian>* ibase,
   return sym;
 }
 
-// Whether LEN bytes at OFF lie within an image of IMAGE_SIZE bytes.
-
-static bool
-image_fits(uint64_t image_size, uint64_t off, uint64_t len)
-{ return off <= image_size && len <= image_size - off; }
-
 // The number of section headers of the ELF IMAGE of IMAGE_SIZE bytes,
 // and in *SHOFF their offset; 0 when the ELF header or the section
 // headers lie outside the image.
@@ -67,12 +61,12 @@ image_section_headers(const unsigned char* image, uint64_t image_size,
 		      uint64_t* shoff)
 {
   typedef elfcpp::Elf_sizes<size> Sizes;
-  if (!image_fits(image_size, 0, Sizes::ehdr_size))
+  if (!range_fits(0, Sizes::ehdr_size, image_size))
     return 0;
   elfcpp::Ehdr<size, big_endian> ehdr(image);
   *shoff = ehdr.get_e_shoff();
   const uint64_t shnum = ehdr.get_e_shnum();
-  if (!image_fits(image_size, *shoff, shnum * Sizes::shdr_size))
+  if (!range_fits(*shoff, shnum * Sizes::shdr_size, image_size))
     return 0;
   return shnum;
 }
@@ -93,14 +87,14 @@ base_dynsym_is_function(const unsigned char* image, uint64_t image_size,
       elfcpp::Shdr<size, big_endian> sh(image + shoff
 					+ i * Sizes::shdr_size);
       if (sh.get_sh_type() != elfcpp::SHT_DYNSYM
-	  || !image_fits(image_size, sh.get_sh_offset(), sh.get_sh_size())
+	  || !range_fits(sh.get_sh_offset(), sh.get_sh_size(), image_size)
 	  || sh.get_sh_link() >= shnum)
 	continue;
       elfcpp::Shdr<size, big_endian> str(image + shoff
 					 + sh.get_sh_link() * Sizes::shdr_size);
       const uint64_t str_off = str.get_sh_offset();
       const uint64_t str_size = str.get_sh_size();
-      if (!image_fits(image_size, str_off, str_size))
+      if (!range_fits(str_off, str_size, image_size))
 	continue;
       const unsigned char* p = image + sh.get_sh_offset();
       for (uint64_t n = sh.get_sh_size() / Sizes::sym_size; n > 0;
@@ -132,7 +126,7 @@ for_each_dynamic_reloc(const unsigned char* image, uint64_t image_size,
 					+ i * Sizes::shdr_size);
       if (sh.get_sh_type() != elfcpp::SHT_RELA
 	  || (sh.get_sh_flags() & elfcpp::SHF_ALLOC) == 0
-	  || !image_fits(image_size, sh.get_sh_offset(), sh.get_sh_size()))
+	  || !range_fits(sh.get_sh_offset(), sh.get_sh_size(), image_size))
 	continue;
       const unsigned char* p = image + sh.get_sh_offset();
       for (uint64_t n = sh.get_sh_size() / Sizes::rela_size; n > 0;

@@ -23,6 +23,11 @@
 namespace varn
 {
 
+// Whether [OFF, OFF + LEN) lies inside SIZE bytes.
+inline bool
+range_fits(uint64_t off, uint64_t len, uint64_t size)
+{ return off <= size && len <= size - off; }
+
 class Output_section;
 
 template<int size, bool big_endian>
