@@ -314,8 +314,7 @@ def limits():
     if ADDRESS_LIMIT_MB:
         limit = ADDRESS_LIMIT_MB << 20
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    run_limits()
 
 
 def run_link(cmd, workdir, timeout, out):
@@ -626,8 +625,8 @@ def diff_mixed(rng, pic):
 
 
 def run_limits():
-    # No address-space limit: qemu reserves the whole 32-bit space for
-    # a 32-bit guest.
+    # The limits of a link but the address space: qemu reserves the
+    # whole 32-bit space for a 32-bit guest.
     resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
