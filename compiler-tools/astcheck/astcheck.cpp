@@ -135,8 +135,7 @@ public:
 class FixItAction : public clang::FixItAction {
 public:
   bool BeginSourceFileAction(clang::CompilerInstance &CI) override {
-    Options = new FixItOptions;
-    FixItOpts.reset(Options);
+    FixItOpts.reset(new FixItOptions);
     Rewriter.reset(new FixItRewriter(CI.getDiagnostics(),
                                      CI.getSourceManager(), CI.getLangOpts(),
                                      FixItOpts.get()));
@@ -145,11 +144,9 @@ public:
 
   void EndSourceFileAction() override {
     clang::FixItAction::EndSourceFileAction();
-    Options->commit(getCompilerInstance().getDiagnostics());
+    static_cast<FixItOptions &>(*FixItOpts)
+        .commit(getCompilerInstance().getDiagnostics());
   }
-
-private:
-  FixItOptions *Options = nullptr;
 };
 
 // Inserts extra arguments right after the program name, or at the end.
