@@ -38,8 +38,8 @@ static void Colored(llvm::raw_ostream::Colors Color, bool Bold,
   OS.resetColor();
 }
 
-// A closed pipe ends the run by SIGPIPE, as it ends any filter; LLVM's
-// handler has removed the files being written by then.
+// A closed pipe ends the run by SIGPIPE, as it ends any filter; the
+// unfinished outputs' own clean-up has removed them by then.
 static void DieOfClosedPipe() {
   signal(SIGPIPE, SIG_DFL);
   raise(SIGPIPE);
