@@ -958,18 +958,25 @@ namespace
       SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " +
                    c.args.back() + " " + strsignal(sig));
       const std::string out = dir.file(c.output);
-      if (c.old)
-        korvo::testing::write_file(out, *c.old);
-      else
-        unlink(out.c_str());
-      const std::vector<std::string> before = listing();
-      korvo::testing::run_options_t options;
-      options.cwd = dir.path();
-      options.argv0 = c.program;
-      options.send_signal = sig;
-      options.signal_when = [&] { return listing().size() >= before.size() + c.new_entries; };
-      run_result_t r = korvo::testing::run_program(
-        korvo::testing::bin_path(c.program), c.args, "", options);
+      std::vector<std::string> before;
+      run_result_t r;
+      // On a busy machine the run may end before its new files are seen:
+      // that says nothing of the signal's handling, so it is run again.
+      for (int attempt = 0; attempt < 5 && !r.signal_sent; attempt++)
+      {
+        if (c.old)
+          korvo::testing::write_file(out, *c.old);
+        else
+          unlink(out.c_str());
+        before = listing();
+        korvo::testing::run_options_t options;
+        options.cwd = dir.path();
+        options.argv0 = c.program;
+        options.send_signal = sig;
+        options.signal_when = [&] { return listing().size() >= before.size() + c.new_entries; };
+        r = korvo::testing::run_program(
+          korvo::testing::bin_path(c.program), c.args, "", options);
+      }
       ASSERT_TRUE(r.signal_sent) << r.status << r.err;
       EXPECT_EQ(r.signal, sig) << r.err;
       EXPECT_EQ(listing(), before);
