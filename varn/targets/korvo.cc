@@ -2,6 +2,7 @@
 // objects, the thirteen relocation types patched into big-endian words,
 // and the values measured from the enclosing function or code block.
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -219,6 +220,8 @@ class Target_Korvo : public Sized_target<32, true>
       {
 	varn_error(_("%s: unsupported RELA reloc section"),
 		   object->name().c_str());
+	for (size_t i = 0; i < reloc_count; ++i)
+	  rr->set_next_reloc_strategy(Relocatable_relocs::RELOC_DISCARD);
 	return;
       }
     static_assert(static_cast<int>(KORVO_RELOC_COPY)
@@ -269,7 +272,13 @@ class Target_Korvo : public Sized_target<32, true>
 		  unsigned char* reloc_view,
 		  section_size_type reloc_view_size)
   {
-    varn_assert(sh_type == elfcpp::SHT_REL);
+    // The scan refused a RELA section; --emit-relocs still gave its
+    // records a place, which gets records of no type against no symbol.
+    if (sh_type != elfcpp::SHT_REL)
+      {
+	memset(reloc_view, 0, reloc_view_size);
+	return;
+      }
     varn::relocate_relocs<32, true, elfcpp::SHT_REL>(
 	relinfo, prelocs, reloc_count, output_section,
 	offset_in_output_section, rr, view, view_address, view_size,

@@ -337,13 +337,47 @@ TEST_F(Korvo_link, Errors)
   korvo_test::write_elf_object(this->dir_.file("rela.o"),
     "class 32\ndata msb\nmachine 48875\nrelkind rela\n"
     "section .text progbits flags=ax hex=00000000\n"
+    "section .data progbits flags=wa hex=0000000000000000\n"
+    "symbol dsec section=.data type=section bind=local\n"
     "symbol _start section=.text type=func\n"
-    "reloc .text 0 _start 10 0\n");
-  Result rela = this->varn({"-o", "out", "rela.o"});
-  EXPECT_EQ(1, rela.status);
-  EXPECT_NE(std::string::npos,
-	    rela.err.find("rela.o: unsupported RELA reloc section"))
-    << rela.err;
+    "reloc .text 0 _start 10 0\n"
+    "reloc .data 4 dsec 10 4\n");
+  // In every mode that writes relocations too; --noinhibit-exec keeps an
+  // output whose refused records are empty ones.
+  const std::vector<std::vector<std::string>> rela_modes = {
+    {}, {"-r"}, {"--emit-relocs"}, {"--gc-sections"},
+    {"--noinhibit-exec"}, {"-r", "--noinhibit-exec"},
+    {"--emit-relocs", "--noinhibit-exec"},
+  };
+  for (const std::vector<std::string>& mode : rela_modes)
+    {
+      std::string trace;
+      for (const std::string& m : mode)
+	trace += m + " ";
+      SCOPED_TRACE(trace);
+      std::remove(this->dir_.file("out").c_str());
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), {"-o", "out", "rela.o"});
+      Result rela = this->varn(args);
+      const bool kept = trace.find("--noinhibit-exec") != std::string::npos;
+      EXPECT_EQ(kept ? 0 : 1, rela.status) << rela.err;
+      EXPECT_NE(std::string::npos,
+		rela.err.find("rela.o: unsupported RELA reloc section"))
+	<< rela.err;
+      EXPECT_EQ(std::string::npos, rela.err.find("internal error"))
+	<< rela.err;
+      EXPECT_EQ(kept, access(this->dir_.file("out").c_str(), F_OK) == 0);
+      if (!kept)
+	continue;
+      Korvo_image img = read_korvo(this->dir_.file("out"));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ(hex_words({0}), hex_words(img.words[".text"]));
+      EXPECT_EQ(hex_words({0, 0}), hex_words(img.words[".data"]));
+      for (const char* name : {".rela.text", ".rela.data"})
+	if (img.sections.count(name) != 0)
+	  EXPECT_EQ(std::string(img.sections[name].second.size(), '\0'),
+		    img.sections[name].second) << name;
+    }
   this->object("ok", text);
   for (const char* opt : {"-shared", "-pie"})
     {
