@@ -15,6 +15,30 @@
 namespace varn
 {
 
+// Reported at the first such reference.
+void
+make_canonical_plt_address(const Object* object, Symbol* gsym)
+{
+  if (gsym->is_protected_in_dynobj() && !gsym->needs_dynsym_value())
+    object->error(_("cannot make canonical PLT entry for protected symbol "
+		    "'%s', defined in %s; recompile with -fPIC"),
+		  gsym->demangled_name().c_str(),
+		  gsym->object()->name().c_str());
+  gsym->set_needs_dynsym_value();
+}
+
+void
+check_local_exec_tls(const Object* object, const char* r_name,
+		     const Symbol* gsym)
+{
+  if (parameters->options().shared() || !gsym->is_from_dynobj())
+    return;
+  object->error(_("local-exec reloc %s against '%s', defined in %s, "
+		  "cannot be resolved at link time; recompile with -fPIC"),
+		r_name, gsym->demangled_name().c_str(),
+		gsym->object()->name().c_str());
+}
+
 template<int sh_type, int size, bool big_endian>
 void
 Copy_relocs<sh_type, size, big_endian>::Copy_reloc_entry::emit(
@@ -39,7 +63,16 @@ Copy_relocs<sh_type, size, big_endian>::copy_reloc(
     Reloc_section* reloc_section)
 {
   if (this->need_copy_reloc(sym, object, shndx))
-    this->make_copy_reloc(symtab, layout, sym, reloc_section);
+    {
+      // The library would go on using its own copy. Reported once: the
+      // copy is made all the same, so later references bind to it.
+      if (sym->is_protected_in_dynobj())
+	object->error(_("cannot make copy relocation for protected symbol "
+			"'%s', defined in %s; recompile with -fPIC"),
+		      sym->demangled_name().c_str(),
+		      sym->object()->name().c_str());
+      this->make_copy_reloc(symtab, layout, sym, reloc_section);
+    }
   else
     this->save(sym, object, shndx, output_section, rel);
 }

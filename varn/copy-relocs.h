@@ -13,15 +13,32 @@ namespace varn
 {
 
 class Layout;
+class Object;
 class Output_data;
 class Output_data_space;
 class Output_section;
 class Relobj;
+class Symbol;
 class Symbol_table;
 template<int size>
 class Sized_symbol;
 template<int size, bool big_endian>
 class Sized_relobj_file;
+
+// A program's reference from OBJECT that takes the address of GSYM, a
+// function of a shared object, makes GSYM's PLT entry its address in every
+// module. A library that binds its own references to a protected function
+// would keep another address: that is an error.
+void
+make_canonical_plt_address(const Object* object, Symbol* gsym);
+
+// A thread-pointer-relative reference of type R_NAME from OBJECT to GSYM
+// needs GSYM's offset in the program's static TLS block, which the link
+// fixes only for the program's own variables: one to a variable of a
+// shared object is an error.
+void
+check_local_exec_tls(const Object* object, const char* r_name,
+		     const Symbol* gsym);
 
 // Relocations against data of shared objects in an executable: a copy
 // in the executable's bss with a COPY relocation, or a dynamic

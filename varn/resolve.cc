@@ -440,6 +440,7 @@ Symbol::override_base(const elfcpp::Sym<size, big_endian>& sym,
   this->binding_ = sym.get_st_bind();
   this->override_visibility(sym.get_st_visibility());
   this->nonvis_ = sym.get_st_nonvis();
+  this->is_protected_in_dynobj_ = false;
   if (object->is_dynamic())
     this->in_dyn_ = true;
   else
@@ -507,6 +508,7 @@ Symbol::override_base_with_special(const Symbol* from)
     this->needs_dynsym_value_ = true;
   this->is_predefined_ = from->is_predefined_;
   this->is_provided_ = false;
+  this->is_protected_in_dynobj_ = false;
 
   varn_assert(!from->is_forwarder_);
   varn_assert(!from->has_plt_offset());

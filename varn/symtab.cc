@@ -57,6 +57,7 @@ Symbol::init_fields(const char* name, const char* version, elfcpp::STT type,
   this->undef_binding_weak_ = false;
   this->is_predefined_ = false;
   this->is_provided_ = false;
+  this->is_protected_in_dynobj_ = false;
 }
 
 void
@@ -1156,6 +1157,14 @@ Symbol_table::add_from_dynobj(Dynobj* dynobj, const unsigned char* syms,
 
       if (res == NULL)
 	continue;
+
+      // The scan of a program's relocations still needs to know that
+      // the library binds this definition to itself.
+      if (psym.get_st_visibility() == elfcpp::STV_PROTECTED
+	  && st_shndx != elfcpp::SHN_UNDEF
+	  && res->source() == Symbol::FROM_OBJECT
+	  && res->object() == dynobj)
+	res->set_is_protected_in_dynobj();
 
       if (st_shndx != elfcpp::SHN_UNDEF && is_ordinary
 	  && sym.get_st_type() == elfcpp::STT_OBJECT

@@ -249,6 +249,17 @@ class Symbol
   set_is_defined_in_discarded_section()
   { this->is_defined_in_discarded_section_ = true; }
 
+  // Whether the shared object that defines the symbol gave it protected
+  // visibility: it binds its own references to its own definition, though
+  // the symbol is entered with default visibility.
+  bool
+  is_protected_in_dynobj() const
+  { return this->is_protected_in_dynobj_ && this->is_from_dynobj(); }
+
+  void
+  set_is_protected_in_dynobj()
+  { this->is_protected_in_dynobj_ = true; }
+
   bool
   has_warning() const
   { return this->has_warning_; }
@@ -605,6 +616,7 @@ class Symbol
   bool undef_binding_weak_ : 1;
   bool is_predefined_ : 1;
   bool is_provided_ : 1;
+  bool is_protected_in_dynobj_ : 1;
 };
 
 // A symbol with the value and size of the link's address width.

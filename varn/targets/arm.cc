@@ -4307,7 +4307,7 @@ Target_arm<big_endian>::Scan::global(
 	  {
 	    target->make_plt_entry(symtab, layout, gsym);
 	    if (gsym->is_from_dynobj() && !options.shared())
-	      gsym->set_needs_dynsym_value();
+	      make_canonical_plt_address(object, gsym);
 	  }
 	this->dynamic_reloc(symtab, layout, target, object, data_shndx,
 			    output_section, reloc, r_type, gsym, true);
@@ -4390,6 +4390,7 @@ Target_arm<big_endian>::Scan::global(
 
     case R_ARM_TLS_LE32:
       layout->set_has_static_tls();
+      check_local_exec_tls(object, "R_ARM_TLS_LE32", gsym);
       if (options.shared())
 	target->rel_dyn_section(layout)->add_global(
 	    gsym, R_ARM_TLS_TPOFF32, output_section, object, data_shndx,

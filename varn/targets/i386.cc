@@ -1245,7 +1245,7 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 	{
 	  target->make_plt_entry(symtab, layout, gsym);
 	  if (gsym->is_from_dynobj() && !parameters->options().shared())
-	    gsym->set_needs_dynsym_value();
+	    make_canonical_plt_address(object, gsym);
 	}
       if (gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
 	{
@@ -1394,6 +1394,10 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 	  case elfcpp::R_386_TLS_LE:
 	  case elfcpp::R_386_TLS_LE_32:
 	    layout->set_has_static_tls();
+	    check_local_exec_tls(object,
+				 (r_type == elfcpp::R_386_TLS_LE_32
+				  ? "R_386_TLS_LE_32" : "R_386_TLS_LE"),
+				 gsym);
 	    if (parameters->options().shared())
 	      target->rel_dyn_section(layout)->add_global(
 		  gsym,

@@ -1580,6 +1580,10 @@ Target_sparc<size, big_endian>::Scan::global(
       return;
     case TLS_KIND_LE:
       layout->set_has_static_tls();
+      check_local_exec_tls(object,
+			   (r_type == R_SPARC_TLS_LE_HIX22
+			    ? "R_SPARC_TLS_LE_HIX22" : "R_SPARC_TLS_LE_LOX10"),
+			   gsym);
       if (shared)
 	target->rela_dyn_section(layout)->add_symbolless_global_addend(
 	    gsym, orig_r_type, output_section, object, data_shndx,
@@ -1593,7 +1597,7 @@ Target_sparc<size, big_endian>::Scan::global(
 	{
 	  target->make_plt_entry(symtab, layout, gsym);
 	  if (gsym->is_from_dynobj() && !shared)
-	    gsym->set_needs_dynsym_value();
+	    make_canonical_plt_address(object, gsym);
 	}
       if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
 	return;

@@ -1656,7 +1656,7 @@ Target_tilegx<size, big_endian>::Scan::global(
 	{
 	  target->make_plt_entry(symtab, layout, gsym);
 	  if (gsym->is_from_dynobj() && !shared)
-	    gsym->set_needs_dynsym_value();
+	    make_canonical_plt_address(object, gsym);
 	}
       if (!gsym->needs_dynamic_reloc(get_reference_flags(r_type)))
 	return;
@@ -1792,6 +1792,18 @@ Target_tilegx<size, big_endian>::Scan::global(
       }
       return;
     case TLS_GROUP_LE:
+      {
+	static const char* const le_names[] = {
+	  "R_TILEGX_IMM16_X0_HW0_TLS_LE", "R_TILEGX_IMM16_X1_HW0_TLS_LE",
+	  "R_TILEGX_IMM16_X0_HW0_LAST_TLS_LE",
+	  "R_TILEGX_IMM16_X1_HW0_LAST_TLS_LE",
+	  "R_TILEGX_IMM16_X0_HW1_LAST_TLS_LE",
+	  "R_TILEGX_IMM16_X1_HW1_LAST_TLS_LE"
+	};
+	check_local_exec_tls(object,
+			     le_names[r_type - R_TILEGX_IMM16_X0_HW0_TLS_LE],
+			     gsym);
+      }
       layout->set_has_static_tls();
       if (shared)
 	target->rela_dyn_section(layout)->add_symbolless_global_addend(

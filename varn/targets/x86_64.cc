@@ -944,7 +944,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
 	  target->make_plt_entry(symtab, layout, gsym);
 	  // The program's address of a shared function is its entry.
 	  if (gsym->is_from_dynobj() && !shared)
-	    gsym->set_needs_dynsym_value();
+	    make_canonical_plt_address(object, gsym);
 	}
       if (gsym->needs_dynamic_reloc(Symbol::ABSOLUTE_REF))
 	{
@@ -1093,6 +1093,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       layout->set_has_static_tls();
       if (shared)
 	unsupported(object, r_type, gsym);
+      check_local_exec_tls(object, "R_X86_64_TPOFF32", gsym);
       break;
 
     default:
