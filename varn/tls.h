@@ -1,7 +1,12 @@
-// tls.h -- the ways a thread-local access can be relaxed.
+// tls.h -- the ways a thread-local access can be relaxed, and the report
+// of one a shared library cannot make.
 
 #ifndef VARN_TLS_H
 #define VARN_TLS_H
+
+#include <string>
+
+#include "object.h"
 
 namespace varn
 {
@@ -16,6 +21,19 @@ enum Tls_optimization
   TLSOPT_TO_LE,		// to local exec
   TLSOPT_TO_IE		// to initial exec
 };
+
+// A local-exec reference of type R_NAME from OBJECT to SYMBOL in a
+// shared library: the library's thread-local block lies at an offset from
+// the thread pointer that only the loader knows, so the link cannot
+// resolve it.
+inline void
+report_local_exec_tls_in_shared(const Object* object, const char* r_name,
+				const std::string& symbol)
+{
+  object->error(_("local-exec reloc %s against '%s' cannot be resolved "
+		  "in a shared object; recompile with -fPIC"),
+		r_name, symbol.c_str());
+}
 
 } // End namespace tls.
 

@@ -133,11 +133,17 @@ enum
   R_PPC_TLSLD = 96,
   R_PPC64_TPREL16_DS = 95,
   R_PPC64_TPREL16_LO_DS = 96,
+  R_PPC64_TPREL16_HIGHER = 97,
+  R_PPC64_TPREL16_HIGHERA = 98,
+  R_PPC64_TPREL16_HIGHEST = 99,
+  R_PPC64_TPREL16_HIGHESTA = 100,
   R_PPC64_TLSGD = 107,
   R_PPC64_TLSLD = 108,
   R_PPC64_TOCSAVE = 109,
   R_PPC64_ADDR16_HIGH = 110,
   R_PPC64_ADDR16_HIGHA = 111,
+  R_PPC64_TPREL16_HIGH = 112,
+  R_PPC64_TPREL16_HIGHA = 113,
   R_PPC64_JMP_IREL = 247,
   R_POWERPC_IRELATIVE = 248,
   R_POWERPC_REL16 = 249,
@@ -293,6 +299,37 @@ is_rel14(unsigned int r_type)
 {
   return (r_type == R_POWERPC_REL14 || r_type == R_POWERPC_REL14_BRTAKEN
 	  || r_type == R_POWERPC_REL14_BRNTAKEN);
+}
+
+// The name of local symbol R_SYM (LSYM) of OBJECT in a report: for a
+// section symbol its section's; empty where the tables cannot say.
+template<int size, bool big_endian>
+std::string
+local_symbol_name(Sized_relobj_file<size, big_endian>* object,
+		  unsigned int r_sym, const elfcpp::Sym<size, big_endian>& lsym)
+{
+  if (lsym.get_st_type() == elfcpp::STT_SECTION)
+    {
+      bool is_ordinary;
+      const unsigned int shndx
+	= object->adjust_sym_shndx(r_sym, lsym.get_st_shndx(), &is_ordinary);
+      return (is_ordinary && shndx < object->shnum()
+	      ? object->section_name(shndx) : std::string());
+    }
+  const unsigned int symtab = object->symtab_shndx();
+  if (symtab == 0 || symtab >= object->shnum())
+    return std::string();
+  const unsigned int strtab
+    = object->adjust_shndx(object->section_link(symtab));
+  if (strtab == 0 || strtab >= object->shnum())
+    return std::string();
+  section_size_type len;
+  const char* names = reinterpret_cast<const char*>(
+      object->section_contents(strtab, &len, false));
+  const unsigned int at = lsym.get_st_name();
+  if (at >= len)
+    return std::string();
+  return std::string(names + at, strnlen(names + at, len - at));
 }
 
 // The reach of a relative branch, 0 for other types.
@@ -3967,9 +4004,9 @@ class Target_powerpc<size, big_endian>::Scan : protected Track_tls
 				      Sized_relobj_file<size, big_endian>*,
 				      unsigned int, Output_section*,
 				      const elfcpp::Rela<size, big_endian>&,
-				      unsigned int,
+				      unsigned int r_type,
 				      const elfcpp::Sym<size, big_endian>&)
-  { return false; }
+  { return may_be_function_pointer(r_type); }
 
   bool
   global_reloc_may_be_function_pointer(Symbol_table*, Layout*,
@@ -3977,16 +4014,103 @@ class Target_powerpc<size, big_endian>::Scan : protected Track_tls
 				       Sized_relobj_file<size, big_endian>*,
 				       unsigned int, Output_section*,
 				       const elfcpp::Rela<size, big_endian>&,
-				       unsigned int, Symbol*)
-  { return false; }
+				       unsigned int r_type, Symbol*)
+  { return may_be_function_pointer(r_type); }
 
   static bool
   reloc_needs_plt_for_ifunc(Relobj* object, unsigned int r_type,
 			    bool report_err);
 
  private:
+  // Whether a relocation may take the address of its symbol rather than
+  // branch to it: every type but the branches and the markers that take
+  // no address. On ELFv1 a function's address is its descriptor's, whose
+  // section is no candidate for folding.
+  static bool
+  may_be_function_pointer(unsigned int r_type)
+  {
+    if (is_branch_reloc(r_type))
+      return false;
+    switch (r_type)
+      {
+      case R_POWERPC_NONE:
+      case R_POWERPC_TLS:
+      case R_POWERPC_GNU_VTINHERIT:
+      case R_POWERPC_GNU_VTENTRY:
+	return false;
+      case R_PPC64_TLSGD:
+      case R_PPC64_TLSLD:
+      case R_PPC64_TOCSAVE:
+	return size == 32;
+      case R_PPC_TLSGD:
+      case R_PPC_TLSLD:
+	return size == 64;
+      default:
+	return true;
+      }
+  }
+
   void
   check_non_pic(Relobj* object, unsigned int r_type);
+
+  // The name of a local-exec type, relative to the thread pointer; null
+  // for every other type.
+  static const char*
+  local_exec_reloc_name(unsigned int r_type)
+  {
+    switch (r_type)
+      {
+      case R_POWERPC_TPREL16:
+	return size == 32 ? "R_PPC_TPREL16" : "R_PPC64_TPREL16";
+      case R_POWERPC_TPREL16_LO:
+	return size == 32 ? "R_PPC_TPREL16_LO" : "R_PPC64_TPREL16_LO";
+      case R_POWERPC_TPREL16_HI:
+	return size == 32 ? "R_PPC_TPREL16_HI" : "R_PPC64_TPREL16_HI";
+      case R_POWERPC_TPREL16_HA:
+	return size == 32 ? "R_PPC_TPREL16_HA" : "R_PPC64_TPREL16_HA";
+      default:
+	break;
+      }
+    if (size == 32)
+      return NULL;
+    switch (r_type)
+      {
+      case R_PPC64_TPREL16_DS:
+	return "R_PPC64_TPREL16_DS";
+      case R_PPC64_TPREL16_LO_DS:
+	return "R_PPC64_TPREL16_LO_DS";
+      case R_PPC64_TPREL16_HIGHER:
+	return "R_PPC64_TPREL16_HIGHER";
+      case R_PPC64_TPREL16_HIGHERA:
+	return "R_PPC64_TPREL16_HIGHERA";
+      case R_PPC64_TPREL16_HIGHEST:
+	return "R_PPC64_TPREL16_HIGHEST";
+      case R_PPC64_TPREL16_HIGHESTA:
+	return "R_PPC64_TPREL16_HIGHESTA";
+      case R_PPC64_TPREL16_HIGH:
+	return "R_PPC64_TPREL16_HIGH";
+      case R_PPC64_TPREL16_HIGHA:
+	return "R_PPC64_TPREL16_HIGHA";
+      default:
+	return NULL;
+      }
+  }
+
+  // True for a local-exec type in a shared library, which the link
+  // cannot resolve: reported, once per relocation section like the other
+  // -fPIC reports, against the symbol NAME gives.
+  template<typename Name>
+  bool
+  local_exec_in_shared(Relobj* object, unsigned int r_type, Name name)
+  {
+    const char* r_name = local_exec_reloc_name(r_type);
+    if (r_name == NULL || !parameters->options().shared())
+      return false;
+    if (!this->issued_non_pic_error_)
+      tls::report_local_exec_tls_in_shared(object, r_name, name());
+    this->issued_non_pic_error_ = true;
+    return true;
+  }
 
   // The TOC and local-dynamic types, alike for local and global symbols;
   // false for other types.
@@ -4300,6 +4424,10 @@ Target_powerpc<size, big_endian>::Scan::local(
 			  addend);
       target->make_local_ifunc_plt_entry(symtab, layout, object, r_sym);
     }
+  if (this->local_exec_in_shared(object, r_type, [&]()
+				 { return local_symbol_name(object, r_sym,
+							    lsym); }))
+    return;
 
   switch (r_type)
     {
@@ -4483,6 +4611,9 @@ Target_powerpc<size, big_endian>::Scan::global(
       if (!parameters->options().shared())
 	this->skip_next_tls_get_addr_call();
     }
+  if (this->local_exec_in_shared(object, r_type, [gsym]()
+				 { return gsym->demangled_name(); }))
+    return;
 
   Powerpc_relobj<size, big_endian>* ppc_object
     = static_cast<Powerpc_relobj<size, big_endian>*>(object);
