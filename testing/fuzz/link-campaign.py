@@ -42,7 +42,12 @@ and its stdout and exit status must equal the plain link's (--as-needed
 alone may drop the weakly referred library). A plain run must also keep
 the flags that hold in
 any link (one function's address in every module, weak symbols no one
-defines read 0). A case that differs is kept in DIR with its sources,
+defines read 0), and every run must print the lines and return the
+status its generator knows without any link (the values of its
+functions, data, .bss and TLS, constructor order by priority, weak
+references, distinct functions at distinct addresses; under --icf=all
+functions of one body may share one): the table's "expected" column
+counts the runs that did not. A case that differs is kept in DIR with its sources,
 objects and links (case.json); --replay links, runs and compares such a
 case again, and skips it where its back end's kit is missing.
 """
@@ -766,7 +771,7 @@ def diff_compile(args, kit, prog, work):
 
 
 def diff_save(args, kit, work, case_name, ref, var, family, ref_result,
-              var_result, adjusted=()):
+              var_result, adjusted=(), prog=None):
     """Keeps a differing case: its sources, objects, the links of the
     plain and the other option set, and what each run gave."""
     keep = os.path.join(args.keep, case_name)
@@ -781,6 +786,10 @@ def diff_save(args, kit, work, case_name, ref, var, family, ref_result,
             'plain': ref, 'variant': var,
             'plain-result': list(ref_result), 'variant-result':
             list(var_result)}
+    if prog is not None:
+        # What the program must print however it is linked.
+        case['expected'] = [list(x) for x in prog.expected]
+        case['status'] = prog.status
     with open(os.path.join(keep, 'case.json'), 'w') as f:
         json.dump(case, f, indent=1)
     return keep
@@ -815,12 +824,17 @@ def diff_program(args, kit, index, work):
         bad = link_program_gen.broken(ref[1])
         res = result = 'invariant' if bad else 'same'
         line = bad[0] if bad else ''
+        if not bad:
+            line = link_program_gen.unexpected(prog.expected, prog.status,
+                                               [], [], ref[0], ref[1])
+            res = result = 'expected' if line else 'same'
     rows = [('plain', res)]
     kept = []
     if res != 'same':
         path = diff_save(args, kit, work, 'diff-%s-%d-plain' % (kit.name,
                                                                 index),
-                         ref_steps, [], 'plain', ref, ('', '', ''))
+                         ref_steps, [], 'plain', ref, ('', '', ''),
+                         prog=prog)
         kept.append((kit.name, 'plain', result, path, line))
         if res == 'ref-failed':
             return rows, kept
@@ -836,18 +850,29 @@ def diff_program(args, kit, index, work):
         got = diff_link_and_run(args.varn, kit, steps, d, work, args.timeout)
         adjusted = prog.adjusted.get(adjust, [])
         want = diff_expected(adjusted, ref[1])
+        wrong = ''
         if got[0].startswith('link'):
             res = 'link-failed'
         else:
-            res = 'same' if (got[0], got[1]) == (ref[0], want) else 'differ'
+            wrong = link_program_gen.unexpected(
+                prog.expected, prog.status, adjusted, every + own, got[0],
+                got[1])
+            opts = every + own
+            res = ('expected' if wrong else 'same' if
+                   (got[0], link_program_gen.masked(prog.expected, opts,
+                                                    got[1])) ==
+                   (ref[0], link_program_gen.masked(prog.expected, opts,
+                                                    want)) else 'differ')
         rows.append((family, res))
         if res != 'same':
             name = 'diff-%s-%d-%s' % (kit.name, index,
                                       family.replace('/', '-').strip('-'))
             path = diff_save(args, kit, work, name, ref_steps, steps, family,
-                             ref, got, adjusted)
+                             ref, got, adjusted, prog)
             if res == 'link-failed':
                 line = got[1][-200:]
+            elif wrong:
+                line = wrong
             else:
                 new = [l for l in got[1].split('\n')
                        if l not in want.split('\n')]
@@ -901,7 +926,7 @@ def differential(args):
             g = by.setdefault((name, family), {})
             for res, v in c.items():
                 g[res] = g.get(res, 0) + v
-    cols = ['same', 'differ', 'link-failed']
+    cols = ['same', 'differ', 'expected', 'link-failed']
     rows = []
     total = {}
     families = ['plain'] + [f for f, _ in DIFF_FAMILIES]
@@ -911,20 +936,22 @@ def differential(args):
             if not g:
                 continue
             links = sum(g.get(c, 0) for c in cols)
-            runs = g.get('same', 0) + g.get('differ', 0)
+            runs = g.get('same', 0) + g.get('differ', 0) + g.get(
+                'expected', 0)
             bad = g.get('ref-failed', 0) + g.get('compile', 0)
             row = [links + bad + g.get('invariant', 0),
                    runs + g.get('invariant', 0), g.get('same', 0),
                    g.get('differ', 0) + g.get('invariant', 0),
-                   g.get('link-failed', 0) + bad]
+                   g.get('expected', 0), g.get('link-failed', 0) + bad]
             rows.append(['%s %s' % (k.name, family)] + row)
             for i, v in enumerate(row):
                 total[i] = total.get(i, 0) + v
-    rows.append(['all'] + [total.get(i, 0) for i in range(5)])
+    rows.append(['all'] + [total.get(i, 0) for i in range(6)])
     table('Differential: generated programs by back end and option family '
-          '(runs compared with the plain link)',
-          ['back end, family', 'links', 'runs', 'same', 'differ', 'failed'],
-          rows)
+          '(runs compared with the plain link; expected: a run that printed '
+          'or returned what the program must not)',
+          ['back end, family', 'links', 'runs', 'same', 'differ', 'expected',
+           'failed'], rows)
     # The kept cases by back end and family: how many, and the first
     # three.
     groups = {}
@@ -966,6 +993,12 @@ def replay_differential(args, case):
         bad = link_program_gen.broken(ref[1])
         if bad:
             return 'plain: ' + bad[0]
+        expected = [tuple(x) for x in c.get('expected', [])]
+        if expected:
+            wrong = link_program_gen.unexpected(expected, c['status'], [],
+                                                [], ref[0], ref[1])
+            if wrong:
+                return 'plain: ' + wrong
         if not c['variant']:
             return 'same'
         got = diff_link_and_run(args.varn, kit, c['variant'],
@@ -973,8 +1006,15 @@ def replay_differential(args, case):
                                 args.timeout)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    opts = [a for st in c['variant'] for a in st]
+    if expected and not got[0].startswith('link'):
+        wrong = link_program_gen.unexpected(
+            expected, c['status'], c['adjusted'], opts, got[0], got[1])
+        if wrong:
+            return 'differ: %s %s' % (c['family'], wrong)
     want = diff_expected(c['adjusted'], ref[1])
-    if (got[0], got[1]) == (ref[0], want):
+    if (got[0], link_program_gen.masked(expected, opts, got[1])) == (
+            ref[0], link_program_gen.masked(expected, opts, want)):
         return 'same'
     return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],
                                            got[1][-200:] if
