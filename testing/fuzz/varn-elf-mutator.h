@@ -45,7 +45,7 @@ namespace varn_fuzz
       switch (below(9))
         {
         case 0:
-          data_[mode_byte] = below(mode_count);
+          data_[mode_byte] = below(2 * mode_count);
           return true;
         case 1:
         case 2:

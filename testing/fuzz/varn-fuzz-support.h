@@ -212,11 +212,19 @@ namespace varn_fuzz
     return static_cast<Link_mode>((base + add) % mode_count);
   }
 
+  // Whether the mode byte also asks for --emit-relocs, in the targets
+  // that take it: an odd multiple of mode_count added to the mode.
+  inline bool input_emit_relocs(const uint8_t *data, size_t size)
+  {
+    return size > mode_byte && (data[mode_byte] / mode_count) % 2 == 1;
+  }
+
   // Installs the diagnostics and the options of a link in MODE of the
-  // input fuzz.o, with --noinhibit-exec when NOINHIBIT_EXEC, in place of
-  // those of an earlier mode (one command line lives at a time: its
-  // options register themselves).
-  inline void install_mode(Link_mode mode, bool noinhibit_exec = false)
+  // input fuzz.o, with --noinhibit-exec when NOINHIBIT_EXEC and
+  // --emit-relocs when EMIT_RELOCS, in place of those of an earlier mode
+  // (one command line lives at a time: its options register themselves).
+  inline void install_mode(Link_mode mode, bool noinhibit_exec = false,
+                           bool emit_relocs = false)
   {
     static const char *const words[2][mode_count][3] = {
       {
@@ -237,7 +245,8 @@ namespace varn_fuzz
       },
     };
     static int installed = -1;
-    const int key = mode + (noinhibit_exec ? mode_count : 0);
+    const int key = mode + (noinhibit_exec ? mode_count : 0) +
+                    (emit_relocs ? 2 * mode_count : 0);
     if (installed == key)
       return;
     if (installed < 0)
@@ -251,12 +260,13 @@ namespace varn_fuzz
         delete installed_command_line();
       }
     installed = key;
-    const char *const *args = words[noinhibit_exec ? 1 : 0][mode];
-    int argc = 0;
-    while (argc < 3 && args[argc] != nullptr)
-      ++argc;
+    const char *args[4] = {"--emit-relocs"};
+    int argc = emit_relocs ? 1 : 0;
+    for (const char *word : words[noinhibit_exec ? 1 : 0][mode])
+      if (word != nullptr)
+        args[argc++] = word;
     varn::Command_line *cmdline = new varn::Command_line();
-    cmdline->process(argc, const_cast<const char **>(args));
+    cmdline->process(argc, args);
     // As in a link, the dynamic list and version script made ready.
     cmdline->version_script();
     varn::set_parameters_options(&cmdline->options());
