@@ -131,13 +131,31 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
     }
 
   // A chain link names a global-symbol entry recorded before this one.
-  auto is_gsym_offset = [&](uint64_t off) {
-    for (const auto& r : gsym_ranges)
-      if (off >= r.first && off < r.second)
-	return (off - r.first) % R::global_sym_entry_size == 0;
-    return false;
-  };
+  // The ranges, sorted once by start, are searched by halves; records
+  // of two inputs that overlap make the base corrupt.
+  std::vector<std::pair<uint64_t, uint64_t> > sorted;
+  sorted.reserve(gsym_ranges.size());
   for (const auto& r : gsym_ranges)
+    if (r.first < r.second)
+      sorted.push_back(r);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i].first < sorted[i - 1].second)
+      return false;
+  auto is_gsym_offset = [&](uint64_t off) {
+    auto p = std::upper_bound(
+	sorted.begin(), sorted.end(), off,
+	[](uint64_t o, const std::pair<uint64_t, uint64_t>& r) {
+	  return o < r.first;
+	});
+    if (p == sorted.begin())
+      return false;
+    --p;
+    return (off < p->second
+	    && (off - p->first) % R::global_sym_entry_size == 0);
+  };
+  for (const auto& r : sorted)
     for (uint64_t s = r.first; s < r.second; s += R::global_sym_entry_size)
       {
 	const uint64_t next = word(s + 8);
