@@ -13,6 +13,7 @@
 #include "host_elf.h"
 #include "ifunc_export_sources.h"
 #include "korvo-run.h"
+#include "protected_imports.h"
 #include "weak_imports.h"
 
 namespace
@@ -940,6 +941,36 @@ TEST_F(X86_64_dynamic_run, WeakReferencesIntoDroppedLibrary)
       [this]()
       { return korvo::testing::run_program(this->dir_.file("w"), {}); },
       this->dir_.file("w"));
+}
+
+// Position-dependent code reaching a library's protected data or taking
+// a protected function's address, and local-exec code reaching its
+// thread-local variable, fail to link; the other forms run.
+TEST_F(X86_64_dynamic_run, ProtectedAndThreadLocalImports)
+{
+  varn_test::Protected_import_hooks h;
+  h.compile = [this](const std::string& name, const std::string& source,
+		     const std::vector<std::string>& flags)
+  { return this->cc(name, source, flags); };
+  h.link_shared = [this](const std::string& out,
+			 const std::vector<std::string>& objs)
+  {
+    std::vector<std::string> args = {"-shared", "-o", out};
+    args.insert(args.end(), objs.begin(), objs.end());
+    return this->run(args);
+  };
+  h.link_program = [this](const std::string& out,
+			  const std::vector<std::string>& objs, bool pie)
+  {
+    std::vector<std::string> extra(objs.begin() + 1, objs.end());
+    extra.insert(extra.end(), {"libp.so", "-rpath", this->dir_.path()});
+    return this->link(out, objs[0], pie ? "pie" : "dynamic", false, extra);
+  };
+  h.exec = [this](const std::string& out)
+  { return korvo::testing::run_program(this->dir_.file(out), {}); };
+  h.read = [this](const std::string& name)
+  { return korvo::testing::read_file(this->dir_.file(name)); };
+  varn_test::expect_protected_imports(h, "R_X86_64_TPOFF32");
 }
 
 } // End anonymous namespace.
