@@ -16,6 +16,7 @@
 #include "ifunc_export_sources.h"
 #include "korvo-run.h"
 #include "libc_script.h"
+#include "protected_imports.h"
 #include "weak_imports.h"
 
 namespace
@@ -1534,6 +1535,33 @@ TEST_F(I386_libc, WeakReferencesIntoDroppedLibrary)
       },
       [this]() { return this->emulate_with_libs("w"); },
       this->dir_.file("w"));
+}
+
+// Position-dependent code reaching a library's protected data or taking
+// a protected function's address, and local-exec code reaching its
+// thread-local variable, fail to link; the other forms run.
+TEST_F(I386_libc, ProtectedAndThreadLocalImports)
+{
+  if (!have_libc())
+    GTEST_SKIP() << "no 32-bit C library or emulator";
+  varn_test::Protected_import_hooks h;
+  h.compile = [this](const std::string& name, const std::string& source,
+		     const std::vector<std::string>& flags)
+  { return this->cc32(name, source, flags); };
+  h.link_shared = [this](const std::string& out,
+			 const std::vector<std::string>& objs)
+  { return this->link(out, "shared", objs); };
+  h.link_program = [this](const std::string& out,
+			  std::vector<std::string> objs, bool pie)
+  {
+    objs.push_back("libp.so");
+    return this->link(out, pie ? "pie" : "exec", objs);
+  };
+  h.exec = [this](const std::string& out)
+  { return this->emulate_with_libs(out); };
+  h.read = [this](const std::string& name)
+  { return korvo::testing::read_file(this->dir_.file(name)); };
+  varn_test::expect_protected_imports(h, "R_386_TLS_LE");
 }
 
 } // End anonymous namespace.
