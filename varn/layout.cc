@@ -256,13 +256,68 @@ Layout::get_output_section_flags(elfcpp::Elf_Xword input_section_flags)
   return input_section_flags;
 }
 
+// The slot of the section named NAME whose hash is HASH, or else the
+// empty slot where it belongs.
+Layout::Section_name_slot*
+Layout::find_section_name_slot(std::vector<Section_name_slot>* table,
+			       size_t hash, const char* name)
+{
+  size_t mask = table->size() - 1;
+  for (size_t i = hash & mask; ; i = (i + 1) & mask)
+    {
+      Section_name_slot* slot = &(*table)[i];
+      if (slot->os == NULL
+	  || (slot->hash == hash && strcmp(slot->os->name(), name) == 0))
+	return slot;
+    }
+}
+
 Output_section*
 Layout::find_output_section(const char* name) const
 {
-  for (Output_section* os : this->section_list_)
-    if (strcmp(os->name(), name) == 0)
-      return os;
-  return NULL;
+  std::vector<Section_name_slot>& table(this->section_first_by_name_);
+  unsigned int renames = Output_section::name_changes();
+  if (renames != this->section_names_indexed_at_
+      || this->sections_indexed_by_name_ > this->section_list_.size())
+    {
+      table.clear();
+      this->sections_indexed_by_name_ = 0;
+      this->section_names_indexed_at_ = renames;
+    }
+  for (; this->sections_indexed_by_name_ < this->section_list_.size();
+       ++this->sections_indexed_by_name_)
+    {
+      if (2 * (this->sections_indexed_by_name_ + 1) > table.size())
+	{
+	  // Names are distinct in the table, so moving a slot needs no
+	  // name comparison.
+	  std::vector<Section_name_slot> bigger(
+	      std::max<size_t>(64, 2 * table.size()), Section_name_slot{0, NULL});
+	  size_t mask = bigger.size() - 1;
+	  for (const Section_name_slot& slot : table)
+	    if (slot.os != NULL)
+	      {
+		size_t i = slot.hash & mask;
+		while (bigger[i].os != NULL)
+		  i = (i + 1) & mask;
+		bigger[i] = slot;
+	      }
+	  table.swap(bigger);
+	}
+      Output_section* os = this->section_list_[this->sections_indexed_by_name_];
+      const char* osname = os->name();
+      size_t hash = std::hash<std::string_view>()(osname);
+      Section_name_slot* slot = find_section_name_slot(&table, hash, osname);
+      // A name already there keeps its earlier section.
+      if (slot->os == NULL)
+	*slot = Section_name_slot{hash, os};
+    }
+  if (table.empty())
+    return NULL;
+  Section_name_slot* slot
+    = find_section_name_slot(&table, std::hash<std::string_view>()(name),
+			     name);
+  return slot->os;
 }
 
 Output_section*

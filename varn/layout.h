@@ -450,6 +450,7 @@ class Layout
 			  elfcpp::Elf_Xword flags, Output_section_data* posd,
 			  Output_section_order order, bool is_relro);
 
+  // The first output section in creation order named NAME, or null.
   Output_section*
   find_output_section(const char* name) const;
 
@@ -986,6 +987,22 @@ class Layout
   Section_name_map section_name_map_;
   Segment_list segment_list_;
   Section_list section_list_;
+  // The first section of section_list_ of each name, for
+  // find_output_section: an open-addressed table of a power-of-two size,
+  // at most half full, an empty slot having a null section. Brought up to
+  // date on lookup: sections appended since are added, and after a rename
+  // or a shrunk list it is rebuilt.
+  struct Section_name_slot
+  {
+    size_t hash;
+    Output_section* os;
+  };
+  mutable std::vector<Section_name_slot> section_first_by_name_;
+  static Section_name_slot*
+  find_section_name_slot(std::vector<Section_name_slot>* table, size_t hash,
+			 const char* name);
+  mutable size_t sections_indexed_by_name_ = 0;
+  mutable unsigned int section_names_indexed_at_ = 0;
   Section_list unattached_section_list_;
   Data_list special_output_list_;
   Data_list relax_output_list_;

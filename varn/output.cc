@@ -614,12 +614,15 @@ Output_section::~Output_section()
   delete this->lookup_maps_;
 }
 
+std::atomic<unsigned int> Output_section::name_changes_(0);
+
 void
 Output_section::set_name(const char* newname)
 {
   varn_assert((this->flags_ & elfcpp::SHF_ALLOC) == 0
 	      && !this->is_data_size_valid());
   this->name_ = newname;
+  name_changes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <limits>
 #include <list>
 #include <string>
@@ -1164,6 +1165,12 @@ class Output_section : public Output_data
   void
   set_name(const char* newname);
 
+  // How often set_name has run on any output section: an index of
+  // sections by name that saw another count is out of date.
+  static unsigned int
+  name_changes()
+  { return name_changes_.load(std::memory_order_relaxed); }
+
   elfcpp::Elf_Word
   type() const
   { return this->type_; }
@@ -1817,6 +1824,7 @@ class Output_section : public Output_data
   void
   write_pieces(Output_file* of, unsigned char* buffer);
 
+  static std::atomic<unsigned int> name_changes_;
   const char* name_;
   uint64_t addralign_;
   uint64_t entsize_;
