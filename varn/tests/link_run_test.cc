@@ -452,4 +452,89 @@ TEST_F(Link_run, LargeOldOutputsReplaced)
 				      "t.o"}), names);
 }
 
+// Sections of one name meet whatever their flags: a flagless "tab" joins
+// the allocated one whichever object comes first, so the program counts
+// all three words between __start_tab and __stop_tab; a flagless
+// "tls_tab" stays apart from the thread-local one. Thousands of flagless
+// sections of distinct names keep their own output sections, in input
+// order. Linked directly and through -r.
+TEST_F(Link_run, FlaglessSectionsJoinByName)
+{
+  const std::string code =
+    "__attribute__((section(\"tab\"), used)) static int one = 1;\n"
+    "__asm__(\".section tls_tab,\\\"awT\\\",@progbits\\n.long 7\\n"
+    ".previous\");\n"
+    "extern int __start_tab[], __stop_tab[];\n"
+    "void _start(void)\n"
+    "{\n"
+    "  long r = 0;\n"
+    "  for (int* p = __start_tab; p != __stop_tab; ++p)\n"
+    "    r += 10 + *p;\n"
+    "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"(r)\n"
+    "                   : \"rcx\", \"r11\", \"memory\");\n"
+    "  for (;;) ;\n"
+    "}\n";
+  const int many = 3000;
+  std::string bare = "__asm__(\".section tab,\\\"\\\",@progbits\\n"
+		     ".long 2\\n.long 3\\n"
+		     ".section tls_tab,\\\"\\\",@progbits\\n.long 99\\n";
+  for (int i = 0; i < many; ++i)
+    bare += ".section meta." + std::to_string(i)
+	    + ",\\\"\\\",@progbits\\n.long " + std::to_string(i) + "\\n";
+  bare += ".previous\");\n";
+  this->compile("code", code);
+  this->compile("bare", bare);
+
+  for (const bool bare_first : {false, true})
+    for (const bool relocatable : {false, true})
+      {
+	SCOPED_TRACE(std::string(bare_first ? "flagless first" : "code first")
+		     + (relocatable ? ", -r" : ""));
+	std::vector<std::string> inputs = {"code.o", "bare.o"};
+	if (bare_first)
+	  std::swap(inputs[0], inputs[1]);
+	if (relocatable)
+	  {
+	    std::vector<std::string> args = {"-r", "-o", "both.o"};
+	    args.insert(args.end(), inputs.begin(), inputs.end());
+	    Result r = this->varn(args);
+	    ASSERT_EQ(0, r.status) << r.err;
+	    inputs = {"both.o"};
+	  }
+	std::vector<std::string> args = {"-o", "t"};
+	args.insert(args.end(), inputs.begin(), inputs.end());
+	Result r = this->varn(args);
+	ASSERT_EQ(0, r.status) << r.err;
+	EXPECT_EQ("", r.err);
+	Result run = korvo::testing::run_program(this->dir_.file("t"), {});
+	EXPECT_EQ(36, run.status) << run.err;
+
+	Elf_image img = read_elf(this->dir_.file("t"));
+	ASSERT_TRUE(img.ok);
+	std::vector<const GElf_Shdr*> tab, tls_tab;
+	std::vector<std::string> meta;
+	for (size_t i = 0; i < img.section_order.size(); ++i)
+	  {
+	    const std::string& name = img.section_order[i];
+	    if (name == "tab")
+	      tab.push_back(&img.headers[i]);
+	    else if (name == "tls_tab")
+	      tls_tab.push_back(&img.headers[i]);
+	    else if (name.compare(0, 5, "meta.") == 0)
+	      meta.push_back(name);
+	  }
+	ASSERT_EQ(1u, tab.size());
+	EXPECT_EQ(12u, tab[0]->sh_size);
+	EXPECT_NE(0u, tab[0]->sh_flags & SHF_ALLOC);
+	ASSERT_EQ(2u, tls_tab.size());
+	for (const GElf_Shdr* sh : tls_tab)
+	  EXPECT_EQ(4u, sh->sh_size);
+	EXPECT_NE(tls_tab[0]->sh_flags & SHF_TLS, tls_tab[1]->sh_flags & SHF_TLS);
+	ASSERT_EQ(static_cast<size_t>(many), meta.size());
+	for (int i = 0; i < many; ++i)
+	  ASSERT_EQ("meta." + std::to_string(i), meta[i]);
+	EXPECT_EQ(std::string("\x05\x00\x00\x00", 4), img.contents["meta.5"]);
+      }
+}
+
 } // End anonymous namespace.
