@@ -1,13 +1,16 @@
 // The 32-bit PowerPC back end: C and C++ programs of clang and the Debian
 // libraries run under the emulator (static, dynamic, PIE, long
-// branches), thread-local storage across a shared library on the 32- and
-// 64-bit userlands, and the bytes the back end writes: the GOT header,
-// the PLT and glink code, call stubs, field checks, thread-local
-// rewrites, -r addends, both byte orders, and its reports.
+// branches), thread-local storage across a shared library and safe code
+// folding on the 32- and 64-bit userlands, and the bytes the back end
+// writes: the GOT header, the PLT and glink code, call stubs, field
+// checks, thread-local rewrites, -r addends, both byte orders, and its
+// reports.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -299,7 +302,156 @@ TEST_P(Powerpc_tls, ThreadLocalLibraryRuns)
   EXPECT_EQ(1, varn_test::count_type(dyn, 73));
 }
 
+// A library of local-exec code (-fPIE) cannot know where its own
+// thread-local block lies: refused, naming the relocation and the
+// variable, global or static, and leaving no output. The -fPIC build of
+// the same library runs with a program whose own variable keeps its
+// value.
+TEST_P(Powerpc_tls, LocalExecLibraryIsRefused)
+{
+  const cross::Target& t = *cross::find(GetParam());
+  NEED_RUN(t);
+  const std::string ha = (t.size == 32 ? "R_PPC_TPREL16_HA"
+			  : "R_PPC64_TPREL16_HA");
+  const std::string user = this->cc(
+      t, "leuser.c",
+      "#include <stdio.h>\n"
+      "__thread int mine = 3;\n"
+      "int lib_set(int v);\n"
+      "int main(void)\n"
+      "{\n"
+      "  mine = 5;\n"
+      "  int s = lib_set(11);\n"
+      "  printf(\"main sees %d, library %d\\n\", mine, s);\n"
+      "  return 0;\n"
+      "}\n",
+      false, {"-fpie"});
+  const struct
+  {
+    const char* name;
+    const char* source;
+    const char* symbol;
+    const char* out;
+  } libs[] = {
+    {"global", "__thread int tv = 1;\n"
+     "int lib_set(int v) { tv += v; return tv * 2; }\n",
+     "tv", "main sees 5, library 24\n"},
+    {"static", "static __thread int sv = 10;\n"
+     "int lib_set(int v) { sv += v; return sv; }\n",
+     "sv", "main sees 5, library 21\n"},
+  };
+  for (const auto& l : libs)
+    {
+      SCOPED_TRACE(l.name);
+      const std::string n = l.name;
+      const std::string so = "lib" + n + ".so";
+      const std::string le = this->cc(t, "le-" + n + ".c", l.source, false,
+				      {"-fPIE"});
+      this->expect_error(
+	  cross::link_args(t, cross::Link::shared, so, {le}),
+	  le + ": local-exec reloc " + ha + " against '" + l.symbol
+	  + "' cannot be resolved in a shared object; recompile with -fPIC",
+	  so);
+      EXPECT_NE(0, access(this->path(so).c_str(), F_OK));
+
+      const std::string pic = this->cc(t, "pic-" + n + ".c", l.source,
+				       false, {"-fPIC"});
+      this->link(cross::link_args(t, cross::Link::shared, so, {pic}));
+      this->link(cross::link_args(t, cross::Link::pie, "le-" + n,
+				  {user, so, "-rpath", this->dir_.path()}));
+      Result r = this->exec(t, "le-" + n);
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(l.out, r.out);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Userlands, Powerpc_tls,
+			 ::testing::Values("powerpc", "ppc64el", "ppc64"),
+			 [](const ::testing::TestParamInfo<const char*>& i)
+			 { return std::string(i.param); });
+
+// Safe identical code folding on each PowerPC userland.
+class Powerpc_icf : public varn_test::Cross_program_test,
+		    public ::testing::WithParamInterface<const char*>
+{
+ protected:
+  Powerpc_icf()
+    : Cross_program_test("varn-powerpc-icf")
+  { }
+};
+
+// Two identical functions whose addresses the program keeps in data,
+// two whose addresses code forms, and two only called: --icf=safe, also
+// with --gc-sections, folds only the called pair, so the pointers stay
+// distinct, whether the code is PIC, non-PIC or PIE. On ELFv1 a pointer
+// is a function descriptor's address, which folding never merges.
+TEST_P(Powerpc_icf, SafeFoldingKeepsAddressTakenFunctions)
+{
+  const cross::Target& t = *cross::find(GetParam());
+  NEED_RUN(t);
+  const bool descriptors = t.size == 64 && t.big_endian;
+  const char* const source =
+    "#include <stdio.h>\n"
+    "#define NI __attribute__((noinline))\n"
+    "NI int data_a(int x) { return x * 7 + 3; }\n"
+    "NI int data_b(int x) { return x * 7 + 3; }\n"
+    "NI int code_a(int x) { return x * 9 - 4; }\n"
+    "NI int code_b(int x) { return x * 9 - 4; }\n"
+    "NI int call_a(int x) { return x * 5 - 2; }\n"
+    "NI int call_b(int x) { return x * 5 - 2; }\n"
+    "int (*volatile table[2])(int) = { data_a, data_b };\n"
+    "NI void *pick(int i) { return i ? (void *)code_b : (void *)code_a; }\n"
+    "int main(int argc, char **argv)\n"
+    "{\n"
+    "  int (*ca)(int) = (int (*)(int))pick(0);\n"
+    "  int (*cb)(int) = (int (*)(int))pick(1);\n"
+    "  printf(\"%s %s %d %d %d %d %d %d\\n\",\n"
+    "         table[0] == table[1] ? \"same\" : \"distinct\",\n"
+    "         ca == cb ? \"same\" : \"distinct\",\n"
+    "         table[0](argc), table[1](argc), ca(argc), cb(argc),\n"
+    "         call_a(argc), call_b(argc));\n"
+    "  return 0;\n"
+    "}\n";
+  const struct
+  {
+    const char* name;
+    const char* flag;
+    cross::Link kind;
+  } builds[] = {
+    {"pic", "-fPIC", cross::Link::dynamic},
+    {"nopic", "-fno-pic", cross::Link::dynamic},
+    {"pie", "-fpie", cross::Link::pie},
+  };
+  for (const auto& b : builds)
+    {
+      const std::string n = b.name;
+      const std::string o = this->cc(t, "icf-" + n + ".c", source, false,
+				     {b.flag, "-ffunction-sections"});
+      for (bool gc : {false, true})
+	{
+	  SCOPED_TRACE(n + (gc ? " --gc-sections" : ""));
+	  const std::string out = "icf-" + n + (gc ? "-gc" : "");
+	  std::vector<std::string> args = cross::link_args(t, b.kind, out,
+							   {o});
+	  args.insert(args.begin(), {"--icf=safe", "--print-icf-sections"});
+	  if (gc)
+	    args.insert(args.begin(), "--gc-sections");
+	  Result r = this->run(args);
+	  ASSERT_EQ(0, r.status) << r.err;
+	  EXPECT_NE(std::string::npos,
+		    r.err.find("ICF folding section '.text.call_b' in file '"
+			       + o + "'into '.text.call_a'")) << r.err;
+	  if (!descriptors)
+	    for (const char* kept : {"'.text.data_", "'.text.code_"})
+	      EXPECT_EQ(std::string::npos, r.err.find(kept)) << r.err;
+	  Result p = this->exec(t, out);
+	  EXPECT_EQ(0, p.status) << p.err;
+	  EXPECT_EQ("distinct distinct 10 10 5 5 3 3\n", p.out);
+	}
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Userlands, Powerpc_icf,
 			 ::testing::Values("powerpc", "ppc64el", "ppc64"),
 			 [](const ::testing::TestParamInfo<const char*>& i)
 			 { return std::string(i.param); });
