@@ -833,4 +833,63 @@ TEST(Incremental_inputs_reader, EntryAndBlockSizes)
 						  0)));
 }
 
+// The links of the global-symbol chains on a hand-made record of three
+// objects of two symbols each, whose blocks lie in reverse entry order:
+// a link must name the start of a symbol entry, of any input, recorded
+// at a lower offset than the entry that holds it.
+TEST(Incremental_inputs_reader, SymbolChainLinks)
+{
+  typedef elfcpp::Swap<32, true> W;
+  // Header and three entries (16 + 72), then the blocks of objects 2, 1
+  // and 0, each 32 bytes of counts and two 20-byte symbol entries, and
+  // room for a moved block.
+  const unsigned int block[] = {232, 160, 88};
+  auto gsym = [&](int obj, int j) { return block[obj] + 32 + 20 * j; };
+  struct Case
+  {
+    const char* what;
+    int obj, sym;
+    unsigned int next;
+    unsigned int info1;
+    bool ok;
+  };
+  const Case cases[] = {
+    {"no links", 0, 0, 0, 160, true},
+    {"to an earlier object's entry", 0, 1, gsym(2, 0), 160, true},
+    {"to an entry of its own object", 1, 1, gsym(1, 0), 160, true},
+    {"to itself", 1, 1, gsym(1, 1), 160, false},
+    {"to a later entry", 2, 0, gsym(0, 1), 160, false},
+    {"into the middle of an entry", 0, 0, gsym(1, 0) + 4, 160, false},
+    {"to an object's counts", 0, 0, block[1], 160, false},
+    {"to an input entry", 0, 0, 16, 160, false},
+    {"past the last symbol of an object", 0, 0, gsym(1, 2), 160, false},
+    // Object 1's block moved to end inside object 2's symbols, its own
+    // symbols over the end of object 2's.
+    {"blocks that overlap", 0, 0, 0, 248, false},
+  };
+  for (const Case& c : cases)
+    {
+      std::string sec(320, '\0');
+      unsigned char* p = reinterpret_cast<unsigned char*>(&sec[0]);
+      W::writeval(p, 2);
+      W::writeval(p + 4, 3);
+      for (int i = 0; i < 3; ++i)
+	{
+	  const unsigned int info = i == 1 ? c.info1 : block[i];
+	  W::writeval(p + 16 + 24 * i + 4, info);
+	  elfcpp::Swap<16, true>::writeval(p + 16 + 24 * i + 20, 1);
+	  W::writeval(p + info + 4, 2);
+	  for (int j = 0; j < 2; ++j)
+	    W::writeval(p + info + 32 + 20 * j, -1U);
+	}
+      W::writeval(p + gsym(c.obj, c.sym) + 8, c.next);
+      const std::string got_plt(8, '\0');
+      EXPECT_EQ(c.ok, (check_incremental_data<32, true>(
+			  p, sec.size(), 0, 0,
+			  reinterpret_cast<const unsigned char*>(got_plt.data()),
+			  8, 0)))
+	<< c.what;
+    }
+}
+
 } // End anonymous namespace.
