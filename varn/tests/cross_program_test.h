@@ -14,6 +14,7 @@
 #include "host_elf.h"
 #include "korvo-run.h"
 #include "program_fixture.h"
+#include "protected_imports.h"
 #include "weak_imports.h"
 
 namespace varn_test
@@ -194,6 +195,33 @@ class Cross_program_test : public Varn_program_test
 	EXPECT_EQ(0, r.status) << r.err;
 	EXPECT_EQ("1 1 126 44\n", r.out) << p.with_lib;
       }
+  }
+
+  // Runs the programs of protected_imports.h for T; LE_RELOC names T's
+  // first relocation of a local-exec access.
+  void
+  expect_protected_import_runs(const Target& t, const std::string& le_reloc)
+  {
+    namespace cross = korvo::testing::cross;
+    Protected_import_hooks h;
+    h.compile = [this, &t](const std::string& name, const std::string& source,
+			   const std::vector<std::string>& flags)
+    { return this->cc(t, name, source, false, flags); };
+    h.link_shared = [this, &t](const std::string& out,
+			       const std::vector<std::string>& objs)
+    { return this->run(cross::link_args(t, cross::Link::shared, out, objs)); };
+    h.link_program = [this, &t](const std::string& out,
+				std::vector<std::string> objs, bool pie)
+    {
+      objs.insert(objs.end(), {"libp.so", "-rpath", this->dir_.path()});
+      return this->run(cross::link_args(
+	  t, pie ? cross::Link::pie : cross::Link::dynamic, out, objs));
+    };
+    h.exec = [this, &t](const std::string& out)
+    { return this->exec(t, out); };
+    h.read = [this](const std::string& name)
+    { return korvo::testing::read_file(this->path(name)); };
+    expect_protected_imports(h, le_reloc);
   }
 
   // Expects the link to fail with MESSAGE once and no output of its own:

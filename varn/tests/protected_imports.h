@@ -54,12 +54,15 @@ inline const char* const protected_address_c =
   "  return 0;\n"
   "}\n";
 
+// With a thread-local variable of its own, the program has a TLS block
+// that a wrong offset of ltv would read.
 inline const char* const protected_tls_c =
   "#include <stdio.h>\n"
   "extern __thread int ltv;\n"
+  "__thread int own = 60;\n"
   "int main(void)\n"
   "{\n"
-  "  printf(\"ltv %d\\n\", ltv);\n"
+  "  printf(\"ltv %d own %d\\n\", ltv, own);\n"
   "  return 0;\n"
   "}\n";
 
@@ -130,7 +133,7 @@ expect_protected_imports(const Protected_import_hooks& h,
      + ", cannot be resolved at link time; recompile with -fPIC"},
     {"write", protected_write_c, true, pic, "lib sees 9\n", ""},
     {"address", protected_address_c, true, pic, "same 1 42\n", ""},
-    {"tls", protected_tls_c, true, pic, "ltv 77\n", ""},
+    {"tls", protected_tls_c, true, pic, "ltv 77 own 60\n", ""},
     {"write", protected_write_c, false, nonpic, "lib sees 9\n", ""},
     {"address", protected_address_c, false, nonpic, "same 1 43\n", ""},
     {"call", protected_call_c, true, nonpic, "42 5\n", ""},

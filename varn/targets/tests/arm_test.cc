@@ -2595,4 +2595,18 @@ TEST_F(Arm, WeakReferencesIntoDroppedLibrary)
 	  {"thumb-pie", cross::Link::pie, {"-fPIE", thumb}}});
 }
 
+// Position-dependent ARM and Thumb code reaching a library's protected
+// data or taking a protected function's address, and local-exec code
+// reaching its thread-local variable, fail to link; the other forms run.
+TEST_F(Arm, ProtectedAndThreadLocalImports)
+{
+  for (const char* name : {"armhf", "thumb"})
+    {
+      SCOPED_TRACE(name);
+      const cross::Target& t = *cross::find(name);
+      NEED_RUN(t);
+      this->expect_protected_import_runs(t, "R_ARM_TLS_LE32");
+    }
+}
+
 } // End anonymous namespace.

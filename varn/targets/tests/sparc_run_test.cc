@@ -1108,4 +1108,19 @@ TEST_F(Sparc, WeakReferencesIntoDroppedLibrary)
     }
 }
 
+// Position-dependent code reaching a library's protected data or taking
+// a protected function's address, and local-exec code reaching its
+// thread-local variable, fail to link on both userlands; the other forms
+// run.
+TEST_F(Sparc, ProtectedAndThreadLocalImports)
+{
+  for (const char* name : {"sparc", "sparc64"})
+    {
+      SCOPED_TRACE(name);
+      const cross::Target& t = *cross::find(name);
+      NEED_RUN(t);
+      this->expect_protected_import_runs(t, "R_SPARC_TLS_LE_HIX22");
+    }
+}
+
 } // End anonymous namespace.
