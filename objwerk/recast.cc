@@ -1538,6 +1538,31 @@ namespace
     return true;
   }
 
+  // The largest alignment a section of the copy may ask for: 256 MiB, as
+  // the linker allows an input section. A larger one would pad the output
+  // with gigabytes of file.
+  const unsigned max_section_alignment_power = 28;
+
+  // A section aligned past that limit is reported before the copy lays
+  // its output out.
+  bool alignment_too_large(bfd *ibfd, asection *isection)
+  {
+    const unsigned power = bfd_section_alignment(isection);
+    if (power <= max_section_alignment_power)
+      return false;
+    const unsigned long long most = 1ULL << max_section_alignment_power;
+    bfd_set_error(bfd_error_bad_value);
+    if (power < 64)
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("alignment %#llx is too large (at most %#llx)"),
+                           1ULL << power, most);
+    else
+      bfd_nonfatal_message(NULL, ibfd, isection,
+                           _("alignment 2**%u is too large (at most %#llx)"),
+                           power, most);
+    return true;
+  }
+
   // A relocation section that the library hands over as plain contents
   // (it links to no symbol table, or applies to no section that can have
   // relocations) would keep symbol numbers that the copy renumbers or
@@ -1692,13 +1717,14 @@ namespace
       return false;
     }
 
-    // Sections claiming bytes past the end of the file, and stray
-    // relocation sections, stop the copy (after the symbols are read:
-    // groups are judged by their signatures).
+    // Sections claiming bytes past the end of the file, stray relocation
+    // sections and sections aligned past the limit stop the copy (after
+    // the symbols are read: groups are judged by their signatures).
     bool damaged = false;
     for (asection *s = ibfd->sections; s != NULL; s = s->next)
       if (!is_strip_section(s)
-          && (section_past_end(ibfd, s) || stray_relocation_section(ibfd, s)))
+          && (section_past_end(ibfd, s) || stray_relocation_section(ibfd, s)
+              || alignment_too_large(ibfd, s)))
         damaged = true;
     if (damaged)
       return false;

@@ -1517,3 +1517,177 @@ namespace
     EXPECT_EQ(korvo::testing::read_file(dir.file("lib.a")), archive);
   }
 }
+
+namespace
+{
+  // A section aligned past 256 MiB would place the copy's sections that
+  // far into the output: the copy is refused naming the file and the
+  // section, and writes nothing; a section removed from the copy does not
+  // count.
+  TEST_F(Recast, AbsurdAlignmentsAreRefused)
+  {
+    const std::string x86 = "class 64\ndata lsb\nmachine 62\n"
+                            "section .text progbits flags=ax hex=c3\n"
+                            "symbol main section=.text type=func size=1\n";
+    struct
+    {
+      std::string object;
+      const char *section, *message;
+    } cases[] = {
+      {x86 + "section .comment progbits flags=MS entsize=1 "
+             "align=0x10000000000 str=note\\0\n",
+       ".comment", "alignment 0x10000000000 is too large (at most 0x10000000)"},
+      {x86 + "section .bss nobits flags=wa size=16 align=0x80000000\n",
+       ".bss", "alignment 0x80000000 is too large (at most 0x10000000)"},
+      {x86 + "section .data progbits flags=wa hex=01 align=0x4000000000000000\n",
+       ".data", "alignment 0x4000000000000000 is too large"},
+      {"class 32\ndata msb\nmachine 0xbeeb\n"
+       "section .text progbits flags=ax hex=00000000\n"
+       "section .data progbits flags=wa hex=00000001 align=0x20000000\n"
+       "symbol main section=.text type=func size=4\n",
+       ".data", "alignment 0x20000000 is too large (at most 0x10000000)"},
+    };
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.section);
+      std::vector<uint8_t> bytes = korvo_test::build_elf_object(c.object);
+      const std::string original(bytes.begin(), bytes.end());
+      dir.write("in.o", original);
+      const std::vector<std::vector<std::string>> runs = {
+        {"recast", "in.o", "out.o"},
+        {"recast", "-R", ".text", "in.o", "out.o"},
+        {"strip", "-K", "main", "--strip-unneeded", "-o", "out.o", "in.o"},
+        {"strip", "in.o"},
+      };
+      for (const auto &argv : runs)
+      {
+        SCOPED_TRACE(argv[1]);
+        run_result_t r
+          = run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(argv[0] + ":in.o[" + c.section + "]: "
+                             + c.message),
+                  std::string::npos)
+          << r.err;
+        EXPECT_FALSE(file_exists(dir.file("out.o")));
+        EXPECT_TRUE(korvo::testing::read_file(dir.file("in.o")) == original);
+      }
+      // Without the section the copy goes through, and stays small.
+      run_result_t r = run("recast", {"-R", c.section, "in.o", "out.o"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      elf_view v = read_elf(dir.file("out.o"));
+      EXPECT_TRUE(v.ok);
+      EXPECT_EQ(v.sections.count(c.section), 0u);
+      EXPECT_LT(korvo::testing::read_file(dir.file("out.o")).size(), 65536u);
+      std::remove(dir.file("out.o").c_str());
+      // As an archive member: the archive stays as it was. (A member of
+      // an architecture the library does not know is copied byte for
+      // byte when its copy fails.)
+      if (c.object.compare(0, x86.size(), x86) != 0)
+        continue;
+      std::remove(dir.file("lib.a").c_str());
+      ASSERT_EQ(run("shelver", {"rc", "lib.a", "in.o"}).status, 0);
+      const std::string archive = korvo::testing::read_file(dir.file("lib.a"));
+      r = run("strip", {"lib.a"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string("strip:lib.a(in.o)[") + c.section
+                           + "]: " + c.message),
+                std::string::npos)
+        << r.err;
+      EXPECT_TRUE(korvo::testing::read_file(dir.file("lib.a")) == archive);
+    }
+  }
+
+  // Large alignments that programs use (64 KiB and 2 MiB data, a section
+  // at the 256 MiB limit) copy as ever: the copies keep them, a copy of a
+  // copy is the same file, and the stripped object links and runs.
+  TEST_F(Recast, LargeSaneAlignmentsCopyAndRun)
+  {
+    std::string varn = korvo::testing::bin_path("varn");
+    if (!file_exists(varn))
+      GTEST_SKIP() << "varn is not part of this build";
+    compile("big",
+            "#include <stdio.h>\n"
+            "#include <stdint.h>\n"
+            "char page[64] __attribute__((aligned(0x10000))) = {1};\n"
+            "char huge[64] __attribute__((aligned(0x200000)));\n"
+            "int main(void)\n"
+            "{\n"
+            "  huge[1] = 2;\n"
+            "  printf(\"%d %d %d\\n\", (int)((uintptr_t)page % 0x10000),\n"
+            "         (int)((uintptr_t)huge % 0x200000), page[0] + huge[1]);\n"
+            "  return 0;\n"
+            "}\n",
+            {"-O1", "-fno-pie", "-fno-common"});
+    auto alignments = [](const std::string &path) {
+      std::map<std::string, uint64_t> out;
+      elf_version(EV_CURRENT);
+      int fd = open(path.c_str(), O_RDONLY);
+      Elf *e = elf_begin(fd, ELF_C_READ, nullptr);
+      size_t shstrndx = 0;
+      if (e && elf_getshdrstrndx(e, &shstrndx) == 0)
+        for (Elf_Scn *s = elf_nextscn(e, nullptr); s; s = elf_nextscn(e, s))
+        {
+          GElf_Shdr sh;
+          gelf_getshdr(s, &sh);
+          out[elf_strptr(e, shstrndx, sh.sh_name)] = sh.sh_addralign;
+        }
+      if (e)
+        elf_end(e);
+      close(fd);
+      return out;
+    };
+    std::map<std::string, uint64_t> in = alignments(dir.file("big.o"));
+    ASSERT_EQ(in[".data"], 0x10000u);
+    ASSERT_EQ(in[".bss"], 0x200000u);
+    for (const std::vector<std::string> &argv :
+         {std::vector<std::string>{"recast", "big.o", "c1.o"},
+          std::vector<std::string>{"strip", "--strip-unneeded", "-o", "c1.o",
+                                   "big.o"}})
+    {
+      SCOPED_TRACE(argv[1]);
+      run_result_t r
+        = run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(alignments(dir.file("c1.o"))[".data"], 0x10000u);
+      EXPECT_EQ(alignments(dir.file("c1.o"))[".bss"], 0x200000u);
+      r = run(argv[0], argv[0] == "recast"
+                         ? std::vector<std::string>{"c1.o", "c2.o"}
+                         : std::vector<std::string>{"--strip-unneeded", "-o",
+                                                    "c2.o", "c1.o"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(korvo::testing::read_file(dir.file("c2.o"))
+                  == korvo::testing::read_file(dir.file("c1.o")));
+    }
+    // The stripped object in a static program linked by varn.
+    auto gcc_file = [](const std::string &name) {
+      std::string s = korvo::testing::run_program(
+                        "/usr/bin/gcc", {"-print-file-name=" + name})
+                        .out;
+      while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+      return s;
+    };
+    run_result_t r = korvo::testing::run_program(
+      varn, {"-static", "-o", dir.file("big"), gcc_file("crt1.o"),
+             gcc_file("crti.o"), gcc_file("crtbeginT.o"), dir.file("c1.o"),
+             "--start-group", gcc_file("libgcc.a"), gcc_file("libgcc_eh.a"),
+             gcc_file("libc.a"), "--end-group", gcc_file("crtend.o"),
+             gcc_file("crtn.o")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = korvo::testing::run_program(dir.file("big"), {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 0 3\n");
+
+    // A section at the limit itself is copied.
+    std::vector<uint8_t> bytes = korvo_test::build_elf_object(
+      "section .text progbits flags=ax hex=c3\n"
+      "section .bss nobits flags=wa size=16 align=0x10000000\n"
+      "symbol main section=.text type=func size=1\n");
+    dir.write("limit.o", std::string(bytes.begin(), bytes.end()));
+    r = run("strip", {"-K", "main", "--strip-unneeded", "-o", "c3.o",
+                      "limit.o"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(alignments(dir.file("c3.o"))[".bss"], 0x10000000u);
+  }
+}
