@@ -1,7 +1,8 @@
 // libFuzzer target: strip's and recast's copy of one object file, on the
 // input written to a file, under strip's default action, under
 // --strip-unneeded and under recast's default. A copy that succeeds must
-// have written a sound object: every unallocated relocation section
+// have written a sound object: no section is aligned past 256 MiB (the
+// copy refuses such inputs), and every unallocated relocation section
 // applies to a section that is not itself a relocation section and, when
 // it holds entries, links to a symbol table and names only symbols that
 // table holds. Inputs whose
@@ -11,7 +12,8 @@
 // The mutator writes the section-header fields the copy trusts: a
 // relocation section's sh_info made to name another relocation section,
 // two of them naming each other or one naming itself, and its sh_link
-// made to name any section; otherwise libFuzzer's byte mutations.
+// made to name any section; any section's alignment set to a value about
+// the limit or far past it; otherwise libFuzzer's byte mutations.
 #define main recast_main
 #include "../../objwerk/recast.cc"
 #undef main
@@ -113,8 +115,9 @@ namespace
     return ok;
   }
 
-  // Aborts unless every unallocated relocation section of the ELF file at
-  // `path` is sound (see above); other files pass.
+  // Aborts unless every section of the ELF file at `path` is aligned to
+  // at most 256 MiB and every unallocated relocation section is sound (see
+  // above); other files pass.
   void check_output(const std::string &path)
   {
     int fd = open(path.c_str(), O_RDONLY);
@@ -127,6 +130,8 @@ namespace
       {
         GElf_Shdr sh, link, target;
         if (gelf_getshdr(s, &sh) == NULL)
+          abort();
+        if (sh.sh_addralign > ((uint64_t)1 << 28))
           abort();
         if ((sh.sh_type != SHT_REL && sh.sh_type != SHT_RELA)
             || (sh.sh_flags & SHF_ALLOC) != 0)
@@ -192,6 +197,8 @@ namespace
       shnum_ = get(is64_ ? 60 : 48, 2);
       if (shentsize_ < (is64_ ? 64u : 40u) || shnum_ < 2)
         return false;
+      if (below(4) == 0)
+        return section_alignment();
       std::vector<unsigned> relocs;
       for (unsigned i = 1; i < shnum_; i++)
         if (header(i) != 0)
@@ -257,6 +264,22 @@ namespace
       return shoff_ != 0 && at >= shoff_ && at <= size_ && size_ - at >= need
                ? (size_t)at
                : 0;
+    }
+
+    // Some section's sh_addralign: a power of two about the copy's limit
+    // of 2^28 or far past it, sometimes one more.
+    bool section_alignment()
+    {
+      size_t h = header(1 + below(shnum_ - 1));
+      if (h == 0)
+        return false;
+      static const unsigned powers[] = {0,  4,  12, 16, 21, 27, 28,
+                                        29, 31, 32, 40, 62, 63};
+      uint64_t v = (uint64_t)1 << powers[below(sizeof powers / sizeof *powers)];
+      if (below(4) == 0)
+        v += 1;
+      put(h + (is64_ ? 48 : 32), is64_ ? 8 : 4, is64_ ? v : (uint32_t)v);
+      return true;
     }
 
     void set_info(unsigned section, unsigned value)
