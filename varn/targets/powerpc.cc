@@ -4705,7 +4705,10 @@ Target_powerpc<size, big_endian>::Scan::global(
 	target->got_section(symtab, layout)->set_needs_blrl();
       if (r_type == R_POWERPC_TPREL16 || r_type == R_POWERPC_TPREL16_LO
 	  || r_type == R_POWERPC_TPREL16_HI || r_type == R_POWERPC_TPREL16_HA)
-	layout->set_has_static_tls();
+	{
+	  layout->set_has_static_tls();
+	  check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
+	}
       break;
 
     case R_POWERPC_ADDR32:
@@ -4753,7 +4756,7 @@ Target_powerpc<size, big_endian>::Scan::global(
 	    if ((size == 32 || target->abiversion() >= 2)
 		&& gsym->is_from_dynobj() && !pic)
 	      {
-		gsym->set_needs_dynsym_value();
+		make_canonical_plt_address(object, gsym);
 		need_ifunc_plt = true;
 	      }
 	    if (!is_ifunc || (need_ifunc_plt && !pushed_ifunc))
@@ -4905,7 +4908,11 @@ Target_powerpc<size, big_endian>::Scan::global(
 		       output_section, r_offset, r_type))
 	break;
       if ((r_type >= 95 && r_type <= 108) || (r_type >= 112 && r_type <= 115))
-	break;
+	{
+	  if (local_exec_reloc_name(r_type) != NULL)
+	    check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
+	  break;
+	}
       report_unsupported_reloc_global(object, r_type, gsym);
       break;
     }
