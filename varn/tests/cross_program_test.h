@@ -198,11 +198,14 @@ class Cross_program_test : public Varn_program_test
   }
 
   // Runs the programs of protected_imports.h for T; LE_RELOC names T's
-  // first relocation of a local-exec access.
+  // first relocation of a local-exec access, COPIES_DATA tells whether
+  // T's position-dependent code needs copies of a library's data.
   void
-  expect_protected_import_runs(const Target& t, const std::string& le_reloc)
+  expect_protected_import_runs(const Target& t, const std::string& le_reloc,
+			       bool copies_data = true)
   {
     namespace cross = korvo::testing::cross;
+    SCOPED_TRACE(t.name);
     Protected_import_hooks h;
     h.compile = [this, &t](const std::string& name, const std::string& source,
 			   const std::vector<std::string>& flags)
@@ -221,7 +224,7 @@ class Cross_program_test : public Varn_program_test
     { return this->exec(t, out); };
     h.read = [this](const std::string& name)
     { return korvo::testing::read_file(this->path(name)); };
-    expect_protected_imports(h, le_reloc);
+    expect_protected_imports(h, le_reloc, copies_data);
   }
 
   // Expects the link to fail with MESSAGE once and no output of its own:

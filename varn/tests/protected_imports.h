@@ -100,10 +100,13 @@ struct Protected_import_hooks
 };
 
 // Builds libp.so and each program. LE_RELOC names the back end's first
-// thread-pointer-relative relocation of a local-exec access.
+// thread-pointer-relative relocation of a local-exec access. COPIES_DATA
+// is false where position-dependent code too reaches a library's data
+// through a table of addresses (64-bit PowerPC's TOC), so that nothing
+// is copied and the program runs.
 inline void
 expect_protected_imports(const Protected_import_hooks& h,
-			 const std::string& le_reloc)
+			 const std::string& le_reloc, bool copies_data = true)
 {
   const std::string lib = h.compile("plib.c", protected_library_c,
 				    {"-fPIC"});
@@ -124,7 +127,8 @@ expect_protected_imports(const Protected_import_hooks& h,
   };
   const std::string tail = ", defined in libp.so";
   const Case cases[] = {
-    {"write", protected_write_c, true, nonpic, nullptr,
+    {"write", protected_write_c, true, nonpic,
+     copies_data ? nullptr : "lib sees 9\n",
      "cannot make copy relocation for protected symbol 'pv'" + tail},
     {"address", protected_address_c, true, nonpic, nullptr,
      "cannot make canonical PLT entry for protected symbol 'pf'" + tail},

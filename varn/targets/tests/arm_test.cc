@@ -2602,7 +2602,6 @@ TEST_F(Arm, ProtectedAndThreadLocalImports)
 {
   for (const char* name : {"armhf", "thumb"})
     {
-      SCOPED_TRACE(name);
       const cross::Target& t = *cross::find(name);
       NEED_RUN(t);
       this->expect_protected_import_runs(t, "R_ARM_TLS_LE32");

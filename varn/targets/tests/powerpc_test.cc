@@ -1229,4 +1229,18 @@ TEST_F(Powerpc, WeakReferencesIntoDroppedLibrary)
     }
 }
 
+// Position-dependent code reaching a library's protected data or taking
+// a protected function's address, and local-exec code reaching its
+// thread-local variable, fail to link, 32-bit and ELFv2; the other forms
+// run. ELFv2 code reaches the data through its TOC, which keeps a dynamic
+// relocation: no copy.
+TEST_F(Powerpc, ProtectedAndThreadLocalImports)
+{
+  NEED_RUN(ppc());
+  this->expect_protected_import_runs(ppc(), "R_PPC_TPREL16_HA");
+  const cross::Target& t = *cross::find("ppc64el");
+  NEED_RUN(t);
+  this->expect_protected_import_runs(t, "R_PPC64_TPREL16_HA", false);
+}
+
 } // End anonymous namespace.

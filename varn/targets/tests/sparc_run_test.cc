@@ -1116,7 +1116,6 @@ TEST_F(Sparc, ProtectedAndThreadLocalImports)
 {
   for (const char* name : {"sparc", "sparc64"})
     {
-      SCOPED_TRACE(name);
       const cross::Target& t = *cross::find(name);
       NEED_RUN(t);
       this->expect_protected_import_runs(t, "R_SPARC_TLS_LE_HIX22");
