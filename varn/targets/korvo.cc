@@ -196,9 +196,16 @@ class Target_Korvo : public Sized_target<32, true>
 		   Address view_address, section_size_type view_size,
 		   const Reloc_symbol_changes* reloc_symbol_changes)
   {
-    // The scan reported a RELA section.
+    // The scan reported a RELA section of an allocated one; sections
+    // without SHF_ALLOC are never scanned.
     if (sh_type != elfcpp::SHT_REL)
-      return;
+      {
+	if ((relinfo->object->section_flags(relinfo->data_shndx)
+	     & elfcpp::SHF_ALLOC) == 0)
+	  varn_error(_("%s: unsupported RELA reloc section"),
+		     relinfo->object->name().c_str());
+	return;
+      }
     varn::relocate_section<32, true, Target_Korvo, Relocate,
 			   elfcpp::SHT_REL>(
 	relinfo, this, prelocs, reloc_count, output_section,

@@ -378,6 +378,27 @@ TEST_F(Korvo_link, Errors)
 	  EXPECT_EQ(std::string(img.sections[name].second.size(), '\0'),
 		    img.sections[name].second) << name;
     }
+  // Relocations of a section without SHF_ALLOC are never scanned: their
+  // RELA section is refused when it would be applied.
+  korvo_test::write_elf_object(this->dir_.file("debug-rela.o"),
+    "class 32\ndata msb\nmachine 48875\nrelkind rela\n"
+    "section .text progbits flags=ax hex=00000000\n"
+    "section .debug_info progbits hex=0000000000000000\n"
+    "symbol _start section=.text type=func size=4\n"
+    "reloc .debug_info 4 _start 10 0\n");
+  for (const char* mode : {"-o", "--emit-relocs"})
+    {
+      std::remove(this->dir_.file("out").c_str());
+      std::vector<std::string> args = {"-o", "out", "debug-rela.o"};
+      if (std::string(mode) != "-o")
+	args.insert(args.begin(), mode);
+      Result r = this->varn(args);
+      EXPECT_EQ(1, r.status) << mode << r.err;
+      EXPECT_NE(std::string::npos,
+		r.err.find("debug-rela.o: unsupported RELA reloc section"))
+	<< mode << r.err;
+      EXPECT_NE(0, access(this->dir_.file("out").c_str(), F_OK)) << mode;
+    }
   this->object("ok", text);
   for (const char* opt : {"-shared", "-pie"})
     {
