@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -961,6 +962,85 @@ TEST_F(Tilegx, Reports)
 		"symbol ifn section=.text value=8 type=10 bind=global\n"
 		"symbol ext bind=weak\n" + std::string(c.relocs));
       this->fails_once({c.option, "-o", c.name, obj}, c.name, c.message);
+    }
+}
+
+// A library's protected variable read through a word of an executable,
+// the address of its protected function taken, and its thread-local
+// variable reached by a local-exec access fail to link; the same words
+// against its default-visibility symbols link with a copy and the PLT
+// entry as the function's address.
+TEST_F(Tilegx, ProtectedAndThreadLocalImports)
+{
+  struct Case
+  {
+    const char* name;
+    const char* relocs;
+    const char* message;
+  } cases[] = {
+    {"copy", "reloc .text 0 pd 36\n",
+     "cannot make copy relocation for protected symbol 'pd', defined in "
+     "libq.so; recompile with -fPIC"},
+    {"address", "reloc .data 0 pf W\n",
+     "cannot make canonical PLT entry for protected symbol 'pf', defined "
+     "in libq.so; recompile with -fPIC"},
+    {"le", "reloc .text 0 tv 80\n",
+     "local-exec reloc R_TILEGX_IMM16_X0_HW0_TLS_LE against 'tv', defined "
+     "in libq.so, cannot be resolved at link time; recompile with -fPIC"},
+    {"default", "reloc .text 0 d 36\nreloc .data 0 f W\n", nullptr},
+  };
+  // W stands for the word of the variant's size.
+  for (int vi : {0, 3})
+    {
+      const Variant& v = variants[vi];
+      SCOPED_TRACE(v.name);
+      const std::string w = std::to_string(v.size / 8);
+      this->obj("q.o", v,
+		"section .text progbits flags=ax align=8 hex=" + bundle(v, 0)
+		+ "\nsection .data progbits flags=wa align=8 "
+		"hex=07000000000000000700000000000000\n"
+		"section .tdata progbits flags=waT align=8 "
+		"hex=0000000000000000\n"
+		"symbol pf section=.text type=func size=8 bind=global other=3\n"
+		"symbol f section=.text type=func size=8 bind=global\n"
+		"symbol pd section=.data type=object size=" + w
+		+ " bind=global other=3\n"
+		"symbol d section=.data value=8 type=object size=" + w
+		+ " bind=global\n"
+		"symbol tv section=.tdata type=tls size=8 bind=global\n");
+      this->link({"-shared", "-o", "libq.so", "q.o"});
+      for (const Case& c : cases)
+	{
+	  SCOPED_TRACE(c.name);
+	  const std::string obj = std::string(c.name) + ".o";
+	  this->obj(obj, v,
+		    "section .text progbits flags=ax align=8 hex="
+		    + bundle(v, 0) + "\n"
+		    "section .data progbits flags=wa align=8 "
+		    "hex=0000000000000000\n"
+		    "symbol _start section=.text bind=global\n"
+		    "symbol pd bind=global\nsymbol pf bind=global\n"
+		    "symbol d bind=global\nsymbol f bind=global\n"
+		    "symbol tv type=tls bind=global\n"
+		    + std::regex_replace(c.relocs, std::regex("W"),
+					 v.size == 64 ? "1" : "2"));
+	  const std::vector<std::string> args = {"-o", c.name, obj,
+						 "libq.so"};
+	  if (c.message != nullptr)
+	    {
+	      this->fails_once(args, c.name, c.message);
+	      continue;
+	    }
+	  this->link(args);
+	  Host_image img(this->path(c.name));
+	  std::vector<Rela> rel = relocs(img, ".rela.dyn");
+	  EXPECT_EQ(1, count_type(rel, R_COPY));
+	  // The function's address is its PLT entry.
+	  const Host_section& plt = img.sections[".plt"];
+	  const uint64_t f = word_at(img, img.sections[".data"].addr);
+	  EXPECT_LT(plt.addr, f);
+	  EXPECT_GT(plt.addr + plt.size, f);
+	}
     }
 }
 
