@@ -2903,6 +2903,30 @@ segment_data_name(const Output_segment* seg, uint64_t start, uint64_t end)
   return "the file and program headers";
 }
 
+// Whether load segment ZERO maps zero pages (its memory past the pages
+// of its file bytes, or all of it without file bytes) on a page where
+// FILE has file bytes; the first such page in *PAGE. The later of the
+// two mappings replaces that page.
+static bool
+zero_page_on_file_page(const Output_segment* zero, const Output_segment* file,
+		       uint64_t pagesize, uint64_t* page)
+{
+  if (file->filesz() == 0 || zero->memsz() <= zero->filesz())
+    return false;
+  const uint64_t mask = ~(pagesize - 1);
+  const uint64_t zero_start =
+    (zero->filesz() == 0
+     ? zero->vaddr() & mask
+     : (zero->vaddr() + zero->filesz() + pagesize - 1) & mask);
+  const uint64_t zero_end =
+    (zero->vaddr() + zero->memsz() + pagesize - 1) & mask;
+  const uint64_t file_start = file->vaddr() & mask;
+  const uint64_t file_end =
+    (file->vaddr() + file->filesz() + pagesize - 1) & mask;
+  *page = std::max(zero_start, file_start);
+  return *page < std::min(zero_end, file_end);
+}
+
 // Loadable segments that take memory never share load addresses
 // (checked unless --no-check-sections). With PAGE_CHECK (script
 // layouts, pages of PAGESIZE), two of them never map one page with
@@ -2939,7 +2963,7 @@ check_load_segments(const std::vector<Output_segment*>& segments,
 	if (!page_check || pagesize == 0)
 	  continue;
 	const uint64_t mask = ~(pagesize - 1);
-	const uint64_t start = std::max(a->vaddr() & mask, b->vaddr() & mask);
+	uint64_t start = std::max(a->vaddr() & mask, b->vaddr() & mask);
 	const uint64_t end =
 	  std::min((a->vaddr() + a->memsz() + pagesize - 1) & mask,
 		   (b->vaddr() + b->memsz() + pagesize - 1) & mask);
@@ -2957,6 +2981,20 @@ check_load_segments(const std::vector<Output_segment*>& segments,
 			&& b->vaddr() < end && start < b_file_end);
 	  }
 	if (!conflict)
+	  {
+	    // Zero pages of one mapped over file bytes of the other, or
+	    // the other way round: one of them reads wrong either way.
+	    uint64_t page_a, page_b;
+	    const bool zero_a = zero_page_on_file_page(a, b, pagesize,
+							&page_a);
+	    const bool zero_b = zero_page_on_file_page(b, a, pagesize,
+							&page_b);
+	    conflict = zero_a || zero_b;
+	    if (conflict)
+	      start = (!zero_b ? page_a
+		       : !zero_a ? page_b : std::min(page_a, page_b));
+	  }
+	if (!conflict)
 	  continue;
 	// Name what lies on the first shared page.
 	const uint64_t page_end = start + pagesize;
@@ -2968,11 +3006,51 @@ check_load_segments(const std::vector<Output_segment*>& segments,
       }
 }
 
+// Whether P, a load segment of bss alone just laid out after load
+// segment Q, starts on a page of PAGESIZE bytes that holds Q's file
+// bytes, where the loader's zero pages for P would replace them, and can
+// be part of Q instead: same permissions, above Q's memory, no alignment
+// that Q's place in the file does not keep.
+static bool
+bss_segment_joins(Output_segment* q, Output_segment* p, uint64_t pagesize,
+		  bool magic)
+{
+  if (pagesize == 0 || p->filesz() != 0 || p->memsz() == 0
+      || q->filesz() == 0 || p->flags() != q->flags()
+      || p->is_large_data_segment() != q->is_large_data_segment()
+      || p->is_unique_segment() || q->is_unique_segment()
+      || p->paddr() - p->vaddr() != q->paddr() - q->vaddr()
+      || p->vaddr() < q->vaddr() + q->memsz())
+    return false;
+  const uint64_t mask = ~(pagesize - 1);
+  if ((p->vaddr() & mask)
+      >= ((q->vaddr() + q->filesz() + pagesize - 1) & mask))
+    return false;
+  if (p->maximum_alignment()
+      > std::max<uint64_t>(q->maximum_alignment(), magic ? 1 : pagesize))
+    return false;
+  return p->holds_bss_alone();
+}
+
 off_t
 Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 			    unsigned int* pshndx)
 {
   const General_options& options(parameters->options());
+  // A bss segment that joined another one in an earlier relaxation
+  // pass is back in the restored state of that other one's lists: it
+  // is laid out again as itself first.
+  if (this->segment_states_ != NULL)
+    for (const auto& state : *this->segment_states_)
+      {
+	Output_segment* seg = const_cast<Output_segment*>(state.first);
+	if (std::find(this->segment_list_.begin(), this->segment_list_.end(),
+		      seg) == this->segment_list_.end())
+	  {
+	    *seg = *state.second;
+	    this->segment_list_.push_back(seg);
+	  }
+      }
   std::stable_sort(this->segment_list_.begin(), this->segment_list_.end(),
 		   [this](const Output_segment* a, const Output_segment* b)
 		   { return this->segment_precedes(a, b); });
@@ -3035,6 +3113,8 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
   // The previous segment ends at the top of the address space: nothing
   // placed after it fits.
   bool addr_past_end = false;
+  // The bss segments that became part of the segment before them.
+  std::vector<Output_segment*> joined;
   for (Output_segment* p : this->segment_list_)
     {
       if (p->type() != elfcpp::PT_LOAD)
@@ -3171,10 +3251,40 @@ Layout::set_segment_offsets(const Target* target, Output_segment* load_seg,
 
       this->check_segment_wraps(p, are_set ? orig_addr : prev_end,
 				!are_set && addr_past_end);
+
+      // The loader would map zero pages for a bss segment over the file
+      // bytes of the segment before it on a shared page: the bss
+      // belongs to that segment, at the addresses it has now.
+      if (last_load != NULL && !parameters->incremental()
+	  && bss_segment_joins(last_load, p, abi_pagesize, magic))
+	{
+	  last_load->take_sections_of(p);
+	  off = orig_off;
+	  joined.push_back(p);
+	  p = last_load;
+	}
+
       addr_past_end = (p->memsz() > 0 && p->vaddr() + p->memsz() == 0);
       addr = new_addr;
       last_load = p;
       relro_padded = relro_padded || has_relro;
+    }
+
+  if (!joined.empty())
+    {
+      for (Output_segment* seg : joined)
+	this->segment_list_.erase(std::find(this->segment_list_.begin(),
+					    this->segment_list_.end(), seg));
+      // The program headers shrink in place.
+      for (Output_data* od : this->special_output_list_)
+	if (dynamic_cast<Output_segment_headers*>(od) != NULL
+	    && od->is_address_valid() && od->is_offset_valid())
+	  {
+	    const uint64_t od_addr = od->address();
+	    const off_t od_off = od->offset();
+	    od->reset_address_and_file_offset();
+	    od->set_address_and_file_offset(od_addr, od_off);
+	  }
     }
 
   if (offsets_before_header)

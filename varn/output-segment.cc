@@ -326,6 +326,45 @@ Output_segment::is_first_section_relro() const
 	  && tls.front()->output_section()->is_relro());
 }
 
+bool
+Output_segment::holds_bss_alone() const
+{
+  bool any = false;
+  for (int i = 0; i < ORDER_MAX; ++i)
+    for (const Output_data* od : this->output_lists_[i])
+      {
+	if (!od->is_section() || !od->is_section_type(elfcpp::SHT_NOBITS))
+	  return false;
+	any = true;
+      }
+  return any;
+}
+
+void
+Output_segment::take_sections_of(Output_segment* other)
+{
+  varn_assert(this->type_ == elfcpp::PT_LOAD
+	      && other->type_ == elfcpp::PT_LOAD);
+  // Sections are numbered in list order: the new ones follow all the
+  // sections here.
+  int last_used = 0;
+  for (int i = 0; i < ORDER_MAX; ++i)
+    if (!this->output_lists_[i].empty())
+      last_used = i;
+  for (int i = 0; i < ORDER_MAX; ++i)
+    {
+      Output_data_list& from(other->output_lists_[i]);
+      Output_data_list& to(this->output_lists_[std::max(i, last_used)]);
+      to.insert(to.end(), from.begin(), from.end());
+      from.clear();
+    }
+  if (this->is_max_align_known_)
+    this->max_align_ = std::max(this->max_align_,
+				other->maximum_alignment());
+  this->memsz_ = std::max(this->memsz_,
+			  other->vaddr_ + other->memsz_ - this->vaddr_);
+}
+
 void
 Output_segment::print_sections_to_mapfile(Mapfile* mapfile) const
 {

@@ -2268,6 +2268,17 @@ class Output_segment
   bool
   is_first_section_relro() const;
 
+  // Whether the segment holds sections and all of them are bss.
+  bool
+  holds_bss_alone() const;
+
+  // Moves the sections of OTHER, a load segment laid out above this
+  // one, to the end of this one's lists, where they keep the addresses
+  // and offsets they have (this one is not laid out again); this one's
+  // memory grows to their end.
+  void
+  take_sections_of(Output_segment* other);
+
   void
   print_sections_to_mapfile(Mapfile*) const;
 

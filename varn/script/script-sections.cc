@@ -2741,8 +2741,11 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   uint64_t last_lma = 0;
   uint64_t last_size = 0;
   bool last_is_plain_bss = false;
-  // Where the current segment's memory ends.
+  // Where the current segment's memory ends, where its file bytes end
+  // (0 for none), and its sections.
   uint64_t current_seg_end = 0;
+  uint64_t current_seg_file_end = 0;
+  std::vector<const Output_section*> current_sections;
   for (Output_section* os : sections)
     {
       // A statement that failed left its section without an address;
@@ -2786,6 +2789,44 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
       // An empty section gives the segment no permissions.
       elfcpp::Elf_Word seg_flags =
 	(empty ? elfcpp::PF_R : Layout::section_flags_to_segment(os->flags()));
+      // A bss section that would begin a segment on a page that holds
+      // the current segment's file bytes (its load address apart from
+      // theirs) would have the loader map zero pages over those bytes:
+      // it joins the current segment where that takes its permissions
+      // as they are and its load addresses clear of other sections.
+      if (need_new_segment && current_seg != NULL && !empty
+	  && abi_pagesize != 0
+	  && os->type() == elfcpp::SHT_NOBITS
+	  && (os->flags() & elfcpp::SHF_TLS) == 0
+	  && current_seg_file_end != 0
+	  && vma >= current_seg_end
+	  && ((vma & ~(abi_pagesize - 1))
+	      < round_up(current_seg_file_end, abi_pagesize))
+	  && current_seg->flags() == seg_flags)
+	{
+	  const uint64_t seg_lma = current_seg->paddr() - current_seg->vaddr();
+	  const uint64_t grown_start = current_seg_end + seg_lma;
+	  const uint64_t grown_end = vma + size + seg_lma;
+	  bool clear = grown_start <= grown_end;
+	  for (const Output_section* other : sections)
+	    {
+	      if (!clear)
+		break;
+	      if (other == os || other->current_data_size() == 0
+		  || !other->is_address_valid()
+		  || std::find(current_sections.begin(),
+			       current_sections.end(), other)
+		     != current_sections.end())
+		continue;
+	      const uint64_t other_lma = (other->has_load_address()
+					  ? other->load_address()
+					  : other->address());
+	      clear = (other_lma + other->current_data_size() <= grown_start
+		       || grown_end <= other_lma);
+	    }
+	  if (clear)
+	    need_new_segment = false;
+	}
       if (need_new_segment)
 	{
 	  current_seg = layout->make_output_segment(elfcpp::PT_LOAD,
@@ -2796,11 +2837,16 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 	    first_seg = current_seg;
 	  is_current_seg_readonly = true;
 	  current_seg_end = vma;
+	  current_seg_file_end = 0;
+	  current_sections.clear();
 	}
       current_seg->add_output_section_to_load(layout, os, seg_flags);
+      current_sections.push_back(os);
       if (!empty && (os->flags() & elfcpp::SHF_WRITE) != 0)
 	is_current_seg_readonly = false;
       current_seg_end = std::max(current_seg_end, vma + size);
+      if (!empty && os->type() != elfcpp::SHT_NOBITS)
+	current_seg_file_end = std::max(current_seg_file_end, vma + size);
 
       last_vma = vma;
       last_lma = lma;
