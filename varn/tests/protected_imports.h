@@ -76,6 +76,17 @@ inline const char* const protected_call_c =
   "  return 0;\n"
   "}\n";
 
+// SOURCE, one of the programs, reaching the protected symbols when PROT,
+// else the default-visibility ones.
+inline std::string
+protected_program(const char* source, bool prot)
+{
+  std::string s = source;
+  for (size_t at; (at = s.find('$')) != std::string::npos;)
+    s[at] = prot ? 'p' : 'd';
+  return s;
+}
+
 // How a back end's test builds and runs the programs. Paths are names in
 // the scratch directory.
 struct Protected_import_hooks
@@ -148,9 +159,7 @@ expect_protected_imports(const Protected_import_hooks& h,
       const std::string name = std::string(c.name) + (c.prot ? "-p-" : "-d-")
 			       + mode_names[c.mode];
       SCOPED_TRACE(name);
-      std::string source = c.source;
-      for (size_t at; (at = source.find('$')) != std::string::npos;)
-	source[at] = c.prot ? 'p' : 'd';
+      const std::string source = protected_program(c.source, c.prot);
       std::vector<std::string> flags;
       if (c.mode == pic)
 	flags.push_back("-fPIC");

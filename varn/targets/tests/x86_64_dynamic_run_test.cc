@@ -971,6 +971,20 @@ TEST_F(X86_64_dynamic_run, ProtectedAndThreadLocalImports)
   h.read = [this](const std::string& name)
   { return korvo::testing::read_file(this->dir_.file(name)); };
   varn_test::expect_protected_imports(h, "R_X86_64_TPOFF32");
+
+  // The compiler's position-independent executable code reaches data
+  // PC-relative, which takes a copy as well.
+  const std::string obj = this->cc(
+      "write-pie.c",
+      varn_test::protected_program(varn_test::protected_write_c, true),
+      {"-fpie"});
+  Result r = h.link_program("write-pie", {obj}, true);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+	    r.err.find("write-pie.c.o: cannot make copy relocation for "
+		       "protected symbol 'pv', defined in libp.so"))
+    << r.err;
+  EXPECT_TRUE(h.read("write-pie").empty());
 }
 
 } // End anonymous namespace.
