@@ -69,6 +69,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import link_layout_gen  # noqa: E402
 import link_program_gen  # noqa: E402
 import link_script_gen  # noqa: E402
 
@@ -884,13 +885,208 @@ def diff_program(args, kit, index, work):
     return rows, kept
 
 
+# The families of freestanding programs placed by scripts and
+# options, and of links that must fail; their results.
+CHECK_FAMILIES = ['layout', 'misuse']
+CHECK_COLS = ['refused', 'ran', 'wrong', 'linked', 'fault']
+
+
+def check_compile(args, kit, work, sources):
+    """Compiles SOURCES ((name, flags) in WORK): the objects, or None
+    with the error."""
+    objs = []
+    for src, flags in sources:
+        obj = src.rsplit('.', 1)[0] + '.o'
+        cmd = kit.compiler(args.clang, False) + flags + ['-c', src, '-o',
+                                                          obj]
+        for attempt in range(3):
+            if attempt:
+                time.sleep(20)
+            try:
+                p = subprocess.run(cmd, cwd=work, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+                err = p.stderr.decode('utf-8', 'replace')
+                if p.returncode == 0:
+                    break
+            except OSError as e:
+                err = str(e)
+        else:
+            return None, ' '.join(cmd) + '\n' + err[-2000:]
+        objs.append(obj)
+    return objs, ''
+
+
+def load_segments(path):
+    """The (address, memory size, file size) of each PT_LOAD of the
+    program at PATH."""
+    with open(path, 'rb') as f:
+        d = f.read()
+    is64, end = d[4] == 2, '<' if d[5] == 1 else '>'
+    if is64:
+        phoff = struct.unpack_from(end + 'Q', d, 32)[0]
+        phentsize, phnum = struct.unpack_from(end + 'HH', d, 54)
+    else:
+        phoff = struct.unpack_from(end + 'I', d, 28)[0]
+        phentsize, phnum = struct.unpack_from(end + 'HH', d, 42)
+    segs = []
+    for i in range(phnum):
+        o = phoff + i * phentsize
+        if is64:
+            t, _, _, va, _, fs, ms = struct.unpack_from(end + 'IIQQQQQ', d,
+                                                        o)
+        else:
+            t, _, va, _, fs, ms = struct.unpack_from(end + 'IIIIII', d, o)
+        if t == 1 and ms:
+            segs.append((va, ms, fs))
+    return segs
+
+
+def shared_page(path, page):
+    """Two load segments of PATH that meet on one PAGE, as a text, or
+    ''. The loader maps each whole page of a segment: the later one
+    takes the page."""
+    try:
+        segs = sorted(load_segments(path))
+    except (OSError, struct.error):
+        return ''
+    shared = [(f != 0, a, n, b, m, f)
+              for (a, n, _), (b, m, f) in zip(segs, segs[1:])
+              if (a + n - 1) // page == b // page]
+    if not shared:
+        return ''
+    # Zero-filled memory on the page of another segment first.
+    _, a, n, b, m, f = min(shared)
+    return 'segments [0x%x, 0x%x) and [0x%x, 0x%x)%s share a page' % (
+        a, a + n, b, b + m, '' if f else ' (no file contents)')
+
+
+def check_links(varn, kit, c, work, timeout):
+    """Links and runs a layout or misuse case C (as case.json holds it)
+    in WORK: (result, what happened); the result is one of CHECK_COLS."""
+    last = len(c['steps']) - 1
+    for i, st in enumerate(c['steps']):
+        out = os.path.join(work, st[st.index('-o') + 1])
+        if os.path.lexists(out):
+            os.unlink(out)
+        try:
+            p = subprocess.run([varn] + st, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, timeout=timeout,
+                               preexec_fn=limits, cwd=work)
+        except subprocess.TimeoutExpired:
+            return 'fault', 'link timeout'
+        err = p.stderr.decode('utf-8', 'replace')
+        line = flagged_line(err)
+        if 'internal error' in err or p.returncode < 0:
+            return 'fault', 'link status %d: %s' % (p.returncode, line)
+        if p.returncode and os.path.lexists(out):
+            return 'fault', 'output left by a failed link: ' + line
+        if p.returncode and (i < last or p.returncode != 1):
+            return 'fault', 'link status %d: %s' % (p.returncode, line)
+        if p.returncode:
+            # A layout may be refused; a misuse must be.
+            return 'refused', line
+    if c['family'] == 'misuse' and c.get('shared-only'):
+        return 'linked', 'the shared library linked with status 0'
+    cmd, env = kit.run_cmd(os.path.join(work, 'prog'), work, work)
+    if c['family'] == 'layout' and kit.emulator:
+        cmd, env = [kit.emulator, os.path.join(work, 'prog')], None
+    status, out, err = diff_run(cmd, env, work, timeout)
+    if c['family'] == 'misuse':
+        return 'linked', 'linked with status 0, ran: status %s' % status
+    if status == '0':
+        return 'ran', ''
+    check = int(status) - link_layout_gen.CHECK_BASE - 1 \
+        if status.isdigit() else -1
+    page = shared_page(os.path.join(work, 'prog'),
+                       8192 if kit.name == 'sparc64' else 4096)
+    page = ' (%s)' % page if page else ''
+    if 0 <= check < len(c['checks']):
+        return 'wrong', 'check %d failed: %s%s' % (
+            check + 1, c['checks'][check], page)
+    return 'fault', 'ran: status %s %s%s' % (status, err[-200:], page)
+
+
+def check_case(args, kit, index, work, family):
+    """One layout or misuse case of KIT: its row and what was kept."""
+    rng = random.Random('%s:%s:%s:%d' % (args.seed, family, kit.name, index))
+    d = os.path.join(work, family)
+    os.makedirs(d)
+    if family == 'layout':
+        case = link_layout_gen.layout_case(rng, kit)
+        flags = link_layout_gen.cflags(kit)
+        sources = [(src, flags) for src in case.sources]
+    else:
+        case = link_layout_gen.misuse_case(rng, kit)
+        sources = [(src, ['-O2', '-w'] + f) for src, f in case.lib + case.app]
+    for name, text in case.files.items():
+        with open(os.path.join(d, name), 'w') as f:
+            f.write(text)
+    objs, err = check_compile(args, kit, d, sources)
+    if objs is None:
+        keep = os.path.join(args.keep, '%s-%s-%d-compile' % (
+            family, kit.name, index))
+        shutil.rmtree(keep, ignore_errors=True)
+        shutil.copytree(d, keep)
+        return [(family, 'fault')], [(kit.name, family, 'compile', keep,
+                                      err.splitlines()[-1])]
+    c = {'target': kit.name, 'family': family, 'kind': case.kind}
+    if family == 'layout':
+        c['steps'] = [['-static', '-o', 'prog'] + case.args + objs]
+        c['checks'] = case.checks
+    else:
+        every = rng.choice([[], ['-z', 'now'], ['--gc-sections'],
+                            ['--as-needed'], ['-E'], ['--hash-style=gnu'],
+                            ['--icf=safe']])
+        lib_objs = objs[:len(case.lib)]
+        c['steps'] = [every + kit.link_args(
+            'shared', 'libmu.so', ['-soname=libmu.so'] + lib_objs[:1],
+            False)]
+        if case.shared_only:
+            c['steps'].append(every + kit.link_args(
+                'shared', 'libmt.so', ['-soname=libmt.so'] + lib_objs[1:],
+                False))
+            c['shared-only'] = True
+        else:
+            c['steps'].append(every + kit.link_args(
+                'exec', 'prog', objs[len(case.lib):] + ['libmu.so'], False))
+    result, line = check_links(args.varn, kit, c, d, args.timeout)
+    kept = []
+    if result in ('wrong', 'linked', 'fault'):
+        keep = os.path.join(args.keep, '%s-%s-%d' % (family, kit.name,
+                                                     index))
+        shutil.rmtree(keep, ignore_errors=True)
+        os.makedirs(keep)
+        for name in os.listdir(d):
+            path = os.path.join(d, name)
+            if os.path.isfile(path) and name not in ('prog', 'libmu.so',
+                                                     'libmt.so'):
+                shutil.copy2(path, keep)
+        c['result'] = [result, line]
+        with open(os.path.join(keep, 'case.json'), 'w') as f:
+            json.dump(c, f, indent=1)
+        kept.append((kit.name, family, '%s (%s)' % (result, case.kind),
+                     keep, line))
+    shutil.rmtree(d, ignore_errors=True)
+    return [(family, result)], kept
+
+
 def run_differential(args, kit, indices):
     def one(i, work):
         try:
-            return diff_program(args, kit, i, work)
+            rows, kept = diff_program(args, kit, i, work)
         except OSError as e:
-            return [('plain', 'compile')], [(kit.name, 'plain', 'error',
-                                             work, str(e))]
+            rows, kept = [('plain', 'compile')], [(kit.name, 'plain', 'error',
+                                                   work, str(e))]
+        for family in CHECK_FAMILIES:
+            try:
+                r, k = check_case(args, kit, i, work, family)
+            except OSError as e:
+                r, k = [(family, 'fault')], [(kit.name, family, 'error',
+                                              work, str(e))]
+            rows += r
+            kept += k
+        return rows, kept
     counts, kept = run_cases(one, indices)
     return kit.name, counts, kept
 
@@ -952,6 +1148,23 @@ def differential(args):
           'or returned what the program must not)',
           ['back end, family', 'links', 'runs', 'same', 'differ', 'expected',
            'failed'], rows)
+    rows = []
+    total = {}
+    for k in usable:
+        for family in CHECK_FAMILIES:
+            g = by.get((k.name, family))
+            if not g:
+                continue
+            row = [sum(g.values())] + [g.get(c, 0) for c in CHECK_COLS]
+            rows.append(['%s %s' % (k.name, family)] + row)
+            for i, v in enumerate(row):
+                total[i] = total.get(i, 0) + v
+    rows.append(['all'] + [total.get(i, 0) for i in range(6)])
+    table('Layout and misuse families (layout: a run must pass its own '
+          'checks or the link refuse; misuse: the link must be refused; '
+          'wrong: a check failed at run time, linked: a misuse linked, '
+          'fault: an internal error, a crash or a bad status)',
+          ['back end, family', 'cases'] + CHECK_COLS, rows)
     # The kept cases by back end and family: how many, and the first
     # three.
     groups = {}
@@ -971,6 +1184,8 @@ def replay_differential(args, case):
     with open(os.path.join(case, 'case.json')) as f:
         c = json.load(f)
     kit = [k for k in link_program_gen.kits() if k.name == c['target']][0]
+    if c['family'] in CHECK_FAMILIES:
+        return replay_check(args, kit, c, case)
     # The case holds its objects: no compiler is needed, only the start
     # files its links name.
     miss = kit.missing(None) + sorted({
@@ -1019,6 +1234,24 @@ def replay_differential(args, case):
     return 'differ: plain %s, %s %s %s' % (ref[0], c['family'], got[0],
                                            got[1][-200:] if
                                            got[0].startswith('link') else '')
+
+
+def replay_check(args, kit, c, case):
+    """A kept layout or misuse case linked and run again."""
+    miss = kit.missing(None) if c['family'] == 'misuse' else [
+        f for f in [kit.emulator] if f and not os.path.exists(f)]
+    if miss:
+        return 'skipped (no %s)' % ', '.join(miss)
+    work = tempfile.mkdtemp(prefix='link-campaign-replay-')
+    try:
+        for name in os.listdir(case):
+            shutil.copy2(os.path.join(case, name), work)
+        result, line = check_links(args.varn, kit, c, work, args.timeout)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if result in ('ran', 'refused'):
+        return 'same'
+    return '%s: %s' % (result, line)
 
 
 COLS = ['ok', 'error', 'internal', 'signal', 'timeout', 'output-left']
