@@ -2714,6 +2714,47 @@ section_under_headers(const Layout::Section_list& sections, uint64_t vma,
   return NULL;
 }
 
+// A bss section whose load address sorts it before the section whose
+// file bytes end below it on its first page goes right after that
+// section, so that it can join that section's segment.
+static void
+bss_after_bytes_of_its_page(std::vector<Output_section*>* sections,
+			    uint64_t pagesize)
+{
+  const uint64_t mask = ~(pagesize - 1);
+  for (size_t i = 0; i < sections->size(); ++i)
+    {
+      Output_section* bss = (*sections)[i];
+      if (bss->type() != elfcpp::SHT_NOBITS
+	  || (bss->flags() & elfcpp::SHF_TLS) != 0
+	  || bss->current_data_size() == 0 || !bss->is_address_valid())
+	continue;
+      const uint64_t vma = bss->address();
+      // The section of file bytes that ends closest below it.
+      size_t host = sections->size();
+      uint64_t host_end = 0;
+      for (size_t j = 0; j < sections->size(); ++j)
+	{
+	  const Output_section* os = (*sections)[j];
+	  if (os->type() == elfcpp::SHT_NOBITS || !os->is_address_valid()
+	      || os->current_data_size() == 0)
+	    continue;
+	  const uint64_t end = os->address() + os->current_data_size();
+	  if (os->address() <= vma && end <= vma && end > host_end)
+	    {
+	      host = j;
+	      host_end = end;
+	    }
+	}
+      if (host == sections->size() || host < i
+	  || (vma & mask) >= ((host_end + pagesize - 1) & mask))
+	continue;
+      sections->erase(sections->begin() + i);
+      sections->insert(sections->begin() + host, bss);
+      --i;
+    }
+}
+
 Output_segment*
 Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
 {
@@ -2734,6 +2775,8 @@ Script_sections::create_segments(Layout* layout, uint64_t dot_alignment)
   this->create_note_and_tls_segments(layout, &sections);
 
   const uint64_t abi_pagesize = parameters->target().abi_pagesize();
+  if (abi_pagesize != 0)
+    bss_after_bytes_of_its_page(&sections, abi_pagesize);
   Output_segment* first_seg = NULL;
   Output_segment* current_seg = NULL;
   bool is_current_seg_readonly = true;
