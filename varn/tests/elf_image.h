@@ -142,6 +142,41 @@ shared_page_conflict(const Elf_image& img, uint64_t pagesize = 0x1000)
   return "";
 }
 
+// Two loadable segments where the loader's zero pages of one (all its
+// pages without file bytes, or those past the pages of its file bytes)
+// fall on a page where the other has file bytes: a description of the
+// first such pair, or "".
+inline std::string
+zero_page_over_file_bytes(const Elf_image& img, uint64_t pagesize = 0x1000)
+{
+  const uint64_t mask = ~(pagesize - 1);
+  for (size_t i = 0; i < img.phdrs.size(); ++i)
+    for (size_t j = 0; j < img.phdrs.size(); ++j)
+      {
+	const GElf_Phdr& z = img.phdrs[i];
+	const GElf_Phdr& f = img.phdrs[j];
+	if (i == j || z.p_type != PT_LOAD || f.p_type != PT_LOAD
+	    || z.p_memsz <= z.p_filesz || f.p_filesz == 0)
+	  continue;
+	uint64_t zero_start = (z.p_filesz == 0
+			       ? z.p_vaddr & mask
+			       : (z.p_vaddr + z.p_filesz + pagesize - 1) & mask);
+	uint64_t zero_end = (z.p_vaddr + z.p_memsz + pagesize - 1) & mask;
+	uint64_t file_start = f.p_vaddr & mask;
+	uint64_t file_end = (f.p_vaddr + f.p_filesz + pagesize - 1) & mask;
+	uint64_t start = std::max(zero_start, file_start);
+	if (start < std::min(zero_end, file_end))
+	  {
+	    char buf[128];
+	    snprintf(buf, sizeof buf,
+		     "zero pages of PT_LOAD %zu over file bytes of %zu at "
+		     "0x%llx", i, j, static_cast<unsigned long long>(start));
+	    return buf;
+	  }
+      }
+  return "";
+}
+
 } // End namespace varn_test.
 
 #endif // !defined(VARN_TESTS_ELF_IMAGE_H)

@@ -385,6 +385,70 @@ TEST_F(Link_run, OverlappingLoadSegments)
     << r.err;
 }
 
+// -Tbss on the page of the data's file bytes: the bss joins the data's
+// load segment, so the loader maps no zero pages over the data, and the
+// program reads its data; a bss that cannot join fails the link, naming
+// what shares the page, with no output.
+TEST_F(Link_run, BssOnThePageOfTheDataBytes)
+{
+  this->compile("d", varn_test::data_check_source);
+  struct Case
+  {
+    std::vector<std::string> args;
+    uint64_t bss;
+    // The writable load segments.
+    size_t writable;
+    const char* message;
+  };
+  const Case cases[] = {
+    { {"-Tdata=0x601000", "-Tbss=0x601040"}, 0x601040, 1, "" },
+    { {"-Tdata=0x601000", "-Tbss=0x601fc0"}, 0x601fc0, 1, "" },
+    // The next page: a segment of its own.
+    { {"-Tdata=0x601000", "-Tbss=0x602000"}, 0x602000, 2, "" },
+    { {"-Tbss=0x400800"}, 0, 0,
+      "varn: error: the file and program headers and .bss share the page "
+      "at 0x400000 in load segments with different permissions or "
+      "contents\n" },
+  };
+  int n = 0;
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.args.back());
+      const std::string out = "d" + std::to_string(n++);
+      std::vector<std::string> args(c.args);
+      args.insert(args.end(), {"-o", out, "d.o"});
+      Result r = this->varn(args);
+      EXPECT_EQ(c.message, r.err);
+      if (c.writable == 0)
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(0, access(this->dir_.file(out).c_str(), F_OK));
+	  continue;
+	}
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file(out), {});
+      EXPECT_EQ(0, run.status) << run.err;
+
+      Elf_image img = read_elf(this->dir_.file(out));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", varn_test::zero_page_over_file_bytes(img));
+      EXPECT_EQ(c.bss, img.addr(".bss"));
+      std::vector<GElf_Phdr> writable;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) != 0)
+	  writable.push_back(ph);
+      ASSERT_EQ(c.writable, writable.size());
+      // The data's segment: its file bytes, then memory up to the end
+      // of the bss when the bss joined it.
+      const GElf_Shdr& bss = img.sections[".bss"];
+      EXPECT_EQ(0x601000u, writable[0].p_vaddr);
+      EXPECT_EQ(img.sections[".data"].sh_offset, writable[0].p_offset);
+      if (c.writable == 1)
+	EXPECT_EQ(bss.sh_addr + bss.sh_size,
+		  writable[0].p_vaddr + writable[0].p_memsz);
+    }
+}
+
 // "-o -" writes the executable to standard output.
 TEST_F(Link_run, OutputToStandardOutput)
 {

@@ -101,6 +101,23 @@ inline const char* const hi_source =
   "  for (;;) ;\n"
   "}\n";
 
+// A freestanding x86-64 program that exits 0 when its initialised data,
+// its read-only data and its bss (aligned past the data's length) read
+// as they must, 1 otherwise.
+inline const char* const data_check_source =
+  "int counter = 42;\n"
+  "const volatile int seven = 7;\n"
+  "__attribute__((aligned(64))) int zeroed[16];\n"
+  "void _start(void)\n"
+  "{\n"
+  "  long bad = (counter != 42) + (seven != 7);\n"
+  "  for (int i = 0; i < 16; ++i)\n"
+  "    bad += zeroed[i] != 0;\n"
+  "  __asm__ volatile(\"syscall\" : : \"a\"(60L), \"D\"((long) (bad != 0))\n"
+  "                   : \"rcx\", \"r11\", \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
 // What a successful link adds to the diagnostics.
 const std::string no_output = "";
 

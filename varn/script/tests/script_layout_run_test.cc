@@ -917,6 +917,74 @@ TEST_F(Script_link, LoadAddressOnlySetsPhysicalAddress)
   EXPECT_EQ(0, run.status);
 }
 
+// ".data > ram AT> lma" and a ".bss" whose alignment puts it past the
+// data's length, on the data's page, with a load address apart from the
+// data's: the bss joins the data's segment (its memory grows), so the
+// loader maps no zero pages over the data, and the program reads its
+// data. Where another section's load address takes the room the grown
+// segment would need, the link fails naming both sections and the page.
+TEST_F(Script_link, BssOnThePageOfTheDataBytes)
+{
+  this->build("d", "d.c", varn_test::data_check_source);
+  const std::string head =
+    "ENTRY(_start)\n"
+    "MEMORY { rom (rx) : ORIGIN = 0x400000, LENGTH = 1M\n"
+    "         ram (rw) : ORIGIN = 0x600000, LENGTH = 1M\n"
+    "         ram2 (rw) : ORIGIN = 0x680000, LENGTH = 1M\n"
+    "         lma : ORIGIN = 0x700000, LENGTH = 1M }\n"
+    "SECTIONS {\n"
+    "  .text 0x400000 + SIZEOF_HEADERS : { *(.text) }\n"
+    "  .rodata : { *(.rodata*) }\n"
+    "  .data : { *(.data) } > ram AT> lma\n";
+  struct Case
+  {
+    const char* name;
+    const char* rest;
+    const char* message;
+  };
+  const Case cases[] = {
+    { "both in lma", "  .bss : { *(.bss) } > ram AT> lma\n}\n", "" },
+    { "bss loaded where it runs", "  .bss : { *(.bss) } > ram\n}\n", "" },
+    { "next section loaded where the grown segment would be",
+      "  .bss : { *(.bss) } > ram\n"
+      "  .data2 : { LONG(5) } > ram2 AT> lma\n}\n",
+      "varn: error: .bss and .data share the page at 0x600000 in load "
+      "segments with different permissions or contents\n" },
+  };
+  int n = 0;
+  for (const Case& c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      const std::string out = "d" + std::to_string(n++);
+      this->dir_.write(out + ".ld", head + c.rest);
+      Result r = this->varn({"-o", out, "-T", out + ".ld", "d.o"});
+      EXPECT_EQ(c.message, r.err);
+      if (*c.message != '\0')
+	{
+	  EXPECT_EQ(1, r.status);
+	  EXPECT_NE(0, access(this->dir_.file(out).c_str(), F_OK));
+	  continue;
+	}
+      ASSERT_EQ(0, r.status) << r.err;
+      Result run = korvo::testing::run_program(this->dir_.file(out), {});
+      EXPECT_EQ(0, run.status) << run.err;
+
+      Image img = load_image(this->dir_.file(out));
+      ASSERT_TRUE(img.ok);
+      EXPECT_EQ("", varn_test::zero_page_over_file_bytes(img));
+      EXPECT_EQ(0x600000u, img.addr(".data"));
+      EXPECT_EQ(0x600040u, img.addr(".bss"));
+      std::vector<GElf_Phdr> writable;
+      for (const GElf_Phdr& ph : img.phdrs)
+	if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) != 0)
+	  writable.push_back(ph);
+      ASSERT_EQ(1u, writable.size());
+      EXPECT_EQ(0x600000u, writable[0].p_vaddr);
+      EXPECT_EQ(0x700000u, writable[0].p_paddr);
+      EXPECT_EQ(0x80u, writable[0].p_memsz);
+    }
+}
+
 // Korvo: ">ram AT>rom" whose load address (after three bytes in rom) is
 // not aligned like the run address: .data keeps its aligned run address,
 // its bytes lie at the file offset of that address, the segment's p_paddr
