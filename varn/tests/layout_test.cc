@@ -941,6 +941,61 @@ TEST(OutputSections, FindingAndMaking)
   });
 }
 
+// Finding by name gives the first section of that name in creation order,
+// among thousands, and follows sections made after a lookup (by the
+// script too) and renames; a flagless input section joins the section the
+// name then finds.
+TEST(OutputSections, FoundByNameInCreationOrder)
+{
+  const Host_objects& h(Host_objects::get());
+  IN_LINK(({"-o", "out"}), {
+    varn::Script_options so;
+    Layout layout(1, &so);
+    Relobj_file64* obj = read_object(h.c);
+    std::deque<std::string> names;
+    auto make = [&](const std::string& name) {
+      names.push_back(name);
+      return layout.make_output_section(names.back().c_str(),
+					elfcpp::SHT_PROGBITS, 0,
+					varn::ORDER_INVALID, false);
+    };
+    Output_section* first = make(".x");
+    Output_section* second = make(".x");
+    std::vector<Output_section*> many;
+    for (int i = 0; i < 5000; ++i)
+      many.push_back(make(".m" + std::to_string(i)));
+    EXPECT_EQ(first, layout.find_output_section(".x"));
+    for (int i = 0; i < 5000; i += 499)
+      EXPECT_EQ(many[i],
+		layout.find_output_section((".m" + std::to_string(i)).c_str()));
+    EXPECT_EQ(nullptr, layout.find_output_section(".m5000"));
+    EXPECT_EQ(nullptr, layout.find_output_section(""));
+
+    Output_section* late = make(".late");
+    Output_section* scripted
+      = layout.make_output_section_for_script(".scripted",
+					      varn::Script_sections::ST_NONE);
+    EXPECT_EQ(late, layout.find_output_section(".late"));
+    EXPECT_EQ(scripted, layout.find_output_section(".scripted"));
+
+    // A renamed section is found by its new name alone.
+    first->set_name(".renamed");
+    many[7]->set_name(".x");
+    EXPECT_EQ(first, layout.find_output_section(".renamed"));
+    EXPECT_EQ(second, layout.find_output_section(".x"));
+    EXPECT_EQ(nullptr, layout.find_output_section(".m7"));
+    second->set_name(".m7");
+    EXPECT_EQ(many[7], layout.find_output_section(".x"));
+    EXPECT_EQ(second, layout.find_output_section(".m7"));
+
+    off_t off;
+    Header bare(elfcpp::SHT_PROGBITS, 0, 4);
+    EXPECT_EQ(many[7], layout.layout(obj, 1, ".x", bare.shdr(), 0, 0, &off));
+    EXPECT_EQ(first, layout.layout(obj, 2, ".renamed", bare.shdr(), 0, 0,
+				   &off));
+  });
+}
+
 TEST(OutputSections, CompressedBeforeReducedDebug)
 {
   const Host_objects& h(Host_objects::get());
