@@ -239,7 +239,9 @@ main(int argc, char** argv)
   Icf icf;
   Workqueue workqueue(options);
 
-  Symbol_table symtab(1024 * command_line.number_of_input_files(),
+  // An update sizes its table once it has read the base.
+  Symbol_table symtab((parameters->incremental_update()
+		       ? 0 : 1024 * command_line.number_of_input_files()),
 		      *command_line.version_script());
 
   if (options.gc_sections())

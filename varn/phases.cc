@@ -290,6 +290,11 @@ queue_initial_tasks(const General_options& options,
 	  else
 	    varn_fallback(_("restart link with --incremental-full"));
 	}
+      // The base tells how many names the update holds; a fallback
+      // sizes the table as a full link does.
+      symtab->reserve(ibase != NULL
+		      ? 4 * ibase->global_symbol_count() + 1024
+		      : 1024 * cmdline.number_of_input_files());
     }
 
   Task_token* this_blocker = NULL;

@@ -571,6 +571,13 @@ Symbol_table::Symbol_table(unsigned int count,
   this->namepool_.reserve(count / 4);
 }
 
+void
+Symbol_table::reserve(unsigned int count)
+{
+  this->table_.reserve(count);
+  this->namepool_.reserve(count / 4);
+}
+
 Symbol_table::~Symbol_table()
 {
 }
@@ -1227,12 +1234,26 @@ template<int size, bool big_endian>
 Sized_symbol<size>*
 Symbol_table::add_from_incrobj(Object* obj, const char* name,
 			       const char* ver, bool is_default_version,
-			       elfcpp::Sym<size, big_endian>* sym)
+			       elfcpp::Sym<size, big_endian>* sym,
+			       Pooled_name* pooled)
 {
   unsigned int st_shndx = sym->get_st_shndx();
   bool is_ordinary = st_shndx < elfcpp::SHN_LORESERVE;
   Stringpool::Key name_key;
-  name = this->namepool_.add(name, true, &name_key);
+  if (pooled != NULL && pooled->name != NULL)
+    {
+      name = pooled->name;
+      name_key = pooled->key;
+    }
+  else
+    {
+      name = this->namepool_.add(name, true, &name_key);
+      if (pooled != NULL)
+	{
+	  pooled->name = name;
+	  pooled->key = name_key;
+	}
+    }
   Stringpool::Key ver_key = 0;
   if (ver != NULL)
     ver = this->namepool_.add(ver, true, &ver_key);
@@ -2030,7 +2051,7 @@ define_standard_symbols(Symbol_table* symtab, const Layout* layout)
   template Sized_symbol<size>*						\
   Symbol_table::add_from_incrobj<size, big_endian>(			\
       Object*, const char*, const char*, bool,				\
-      elfcpp::Sym<size, big_endian>*);					\
+      elfcpp::Sym<size, big_endian>*, Pooled_name*);			\
   template void								\
   Symbol_table::define_default_version<size, big_endian>(		\
       Sized_symbol<size>*, bool, Symbol**);

@@ -780,6 +780,10 @@ class Symbol_table
 
   ~Symbol_table();
 
+  // Makes room for COUNT names, as the constructor does.
+  void
+  reserve(unsigned int count);
+
   void
   set_gc(Garbage_collection* gc)
   { this->gc_ = gc; }
@@ -960,11 +964,22 @@ class Symbol_table
   add_from_pluginobj(Object* obj, const char* name, const char* ver,
 		     elfcpp::Sym<size, big_endian>* sym);
 
+  // A name of the pool and its key, kept by the caller of
+  // add_from_incrobj for a name that several inputs add.
+  struct Pooled_name
+  {
+    const char* name = NULL;
+    Stringpool::Key key = 0;
+  };
+
+  // POOLED, when not null, is NAME in the pool once it has been added:
+  // filled by the first call, it spares the later ones the lookup.
   template<int size, bool big_endian>
   Sized_symbol<size>*
   add_from_incrobj(Object* obj, const char* name, const char* ver,
 		   bool is_default_version,
-		   elfcpp::Sym<size, big_endian>* sym);
+		   elfcpp::Sym<size, big_endian>* sym,
+		   Pooled_name* pooled = NULL);
 
   template<int size>
   void

@@ -309,7 +309,9 @@ Sized_incr_dynobj<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       const char* version = this->ibase_->dynamic_symbol_version(name,
 								 &is_hidden);
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
-	  this, name, version, true, &sym);
+	  this, name, version, true, &sym,
+	  this->ibase_->pooled_name(
+	      symndx - this->ibase_->main_symtab_first_global_));
       this->symbols_[i] = res;
       if (is_alias && res->object() == this)
 	aliased.push_back(symtab->get_sized_symbol<size>(res));

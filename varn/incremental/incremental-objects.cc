@@ -224,7 +224,9 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
 			     : this->ibase_->dynamic_symbol_version(
 				 name, &is_hidden));
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
-	  this, name, version, !is_hidden, &sym);
+	  this, name, version, !is_hidden, &sym,
+	  this->ibase_->pooled_name(
+	      symndx - this->ibase_->main_symtab_first_global_));
 
       // What the linker had defined and no input defines now keeps its
       // old definition.

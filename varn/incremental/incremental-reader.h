@@ -6,6 +6,7 @@
 #ifndef VARN_INCREMENTAL_READER_H
 #define VARN_INCREMENTAL_READER_H
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "elfcpp.h"
 #include "errors.h"
 #include "incremental.h"
+#include "symtab.h"
 
 namespace varn
 {
@@ -627,6 +629,10 @@ class Sized_incremental_binary : public Incremental_binary
   input_file_count() const
   { return this->input_entry_readers_.size(); }
 
+  unsigned int
+  global_symbol_count() const
+  { return this->symbol_map_.size(); }
+
   const Input_reader*
   get_input_reader(unsigned int n) const
   {
@@ -785,6 +791,16 @@ class Sized_incremental_binary : public Incremental_binary
 	    ? this->input_objects_[n] : NULL);
   }
 
+  // The pooled name of global I, as the symbol table's adds fill it.
+  Symbol_table::Pooled_name*
+  pooled_name(unsigned int i)
+  {
+    if (this->pooled_names_.size() <= i)
+      this->pooled_names_.resize(
+	  std::max<size_t>(i + 1, this->symbol_map_.size()));
+    return &this->pooled_names_[i];
+  }
+
   // The symbol that now stands for the base's global symbol of index
   // FIRST_GLOBAL + I in .symtab.
   void
@@ -922,6 +938,7 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<Script_info*> scripts_;
   std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
+  std::vector<Symbol_table::Pooled_name> pooled_names_;
   std::vector<Copy_reloc> copy_relocs_;
   // The base's undefined globals, gathered on first use.
   mutable std::unique_ptr<std::unordered_set<std::string>> undefined_names_;

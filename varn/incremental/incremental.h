@@ -92,6 +92,11 @@ class Incremental_binary
   virtual unsigned int
   input_file_count() const = 0;
 
+  // The number of global symbols the base's output holds.
+  virtual unsigned int
+  global_symbol_count() const
+  { return 0; }
+
   virtual const Input_reader*
   get_input_reader(unsigned int) const = 0;
 
