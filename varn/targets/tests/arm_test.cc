@@ -301,6 +301,79 @@ TEST_F(Arm, FreestandingProgramRunsInBothByteOrders)
   EXPECT_EQ(42, run.status) << run.err;
 }
 
+// A freestanding program that exits 0 when its initialised data, its
+// read-only data and its bss (aligned past the data's length) read as
+// they must, 1 otherwise.
+const char* const data_check_c =
+  "int counter = 42;\n"
+  "const volatile int seven = 7;\n"
+  "__attribute__((aligned(64))) int zeroed[16];\n"
+  "void _start(void)\n"
+  "{\n"
+  "  int bad = (counter != 42) + (seven != 7);\n"
+  "  for (int i = 0; i < 16; ++i)\n"
+  "    bad += zeroed[i] != 0;\n"
+  "  register int r0 __asm__(\"r0\") = bad != 0;\n"
+  "  register int r7 __asm__(\"r7\") = 1;\n"
+  "  __asm__ volatile(\"svc #0\" : : \"r\"(r0), \"r\"(r7) : \"memory\");\n"
+  "  for (;;) ;\n"
+  "}\n";
+
+// A bss on the page of the data's file bytes, by a script (load
+// addresses apart from the data's) or by -Tbss, joins the data's load
+// segment: the loader maps no zero pages over the data, and the program
+// reads its data under the emulator.
+TEST_F(Arm, BssOnThePageOfTheDataBytes)
+{
+  NEED_CLANG();
+  const std::string obj = this->cc(armhf(), "d.c", data_check_c, false,
+				   {"-ffreestanding"});
+  const std::string head =
+    "ENTRY(_start)\n"
+    "MEMORY { rom : ORIGIN = 0x10000, LENGTH = 1M\n"
+    "         ram (rw) : ORIGIN = 0x200000, LENGTH = 1M\n"
+    "         lma : ORIGIN = 0x300000, LENGTH = 1M }\n"
+    "SECTIONS {\n"
+    "  .text 0x10000 + SIZEOF_HEADERS : { *(.text) }\n"
+    "  .rodata : { *(.rodata*) }\n"
+    "  .data : { *(.data) } > ram AT> lma\n";
+  this->dir_.write("lma.ld", head + "  .bss : { *(.bss) } > ram AT> lma\n}\n");
+  this->dir_.write("run.ld", head + "  .bss : { *(.bss) } > ram\n}\n");
+  const std::vector<std::vector<std::string>> cases = {
+    {"-T", "lma.ld"},
+    {"-T", "run.ld"},
+    {"-Tdata=0x200000", "-Tbss=0x200040"},
+  };
+  int n = 0;
+  for (const std::vector<std::string>& c : cases)
+    {
+      SCOPED_TRACE(c.back());
+      const std::string out = "d" + std::to_string(n++);
+      std::vector<std::string> args(c);
+      args.insert(args.end(), {"-static", "-o", out, obj});
+      Result r = this->link(args);
+      ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
+      Host_image img(this->path(out));
+      ASSERT_TRUE(img.ok());
+      const Host_section& bss = img.sections[".bss"];
+      EXPECT_EQ(0x200000u, img.sections[".data"].addr);
+      EXPECT_EQ(0x200040u, bss.addr);
+      int writable = 0;
+      for (const auto& ph : img.phdrs)
+	if (ph.type == 1 && (ph.flags & 2) != 0)
+	  {
+	    ++writable;
+	    EXPECT_EQ(0x200000u, ph.vaddr);
+	    EXPECT_EQ(bss.addr + bss.size, ph.vaddr + ph.memsz);
+	  }
+      EXPECT_EQ(1, writable);
+      NEED_RUN(armhf());
+      Result run = cross::run(armhf(), this->path(out), this->dir_.path());
+      EXPECT_EQ(0, run.status) << run.err;
+    }
+}
+
 // EABI version 0 marks the header with the ARM OS/ABI; a relocatable
 // output gets no float bit.
 TEST_F(Arm, HeaderOfOtherEabiVersionsAndRelocatableOutput)
