@@ -928,7 +928,7 @@ TEST_F(Script_link, BssOnThePageOfTheDataBytes)
   this->build("d", "d.c", varn_test::data_check_source);
   const std::string head =
     "ENTRY(_start)\n"
-    "MEMORY { rom (rx) : ORIGIN = 0x400000, LENGTH = 1M\n"
+    "MEMORY { rom : ORIGIN = 0x400000, LENGTH = 1M\n"
     "         ram (rw) : ORIGIN = 0x600000, LENGTH = 1M\n"
     "         ram2 (rw) : ORIGIN = 0x680000, LENGTH = 1M\n"
     "         lma : ORIGIN = 0x700000, LENGTH = 1M }\n"
@@ -958,14 +958,16 @@ TEST_F(Script_link, BssOnThePageOfTheDataBytes)
       const std::string out = "d" + std::to_string(n++);
       this->dir_.write(out + ".ld", head + c.rest);
       Result r = this->varn({"-o", out, "-T", out + ".ld", "d.o"});
-      EXPECT_EQ(c.message, r.err);
       if (*c.message != '\0')
 	{
+	  // The headers may find no room below the text besides.
+	  EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
 	  EXPECT_EQ(1, r.status);
 	  EXPECT_NE(0, access(this->dir_.file(out).c_str(), F_OK));
 	  continue;
 	}
       ASSERT_EQ(0, r.status) << r.err;
+      EXPECT_EQ("", r.err);
       Result run = korvo::testing::run_program(this->dir_.file(out), {});
       EXPECT_EQ(0, run.status) << run.err;
 
