@@ -2461,6 +2461,15 @@ class Output_file
   replaces_on_close() const
   { return this->replace_on_close_; }
 
+  // The open file that the private image maps, which stays as it was
+  // until it is replaced at close; -1 when the image is memory of its own.
+  int
+  mapped_base_descriptor() const
+  {
+    return (this->replace_on_close_ && !this->map_is_anonymous_
+	    ? this->o_ : -1);
+  }
+
  private:
   Output_file(const Output_file&) = delete;
   Output_file& operator=(const Output_file&) = delete;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+
 namespace varn
 {
 
@@ -531,6 +533,12 @@ make_sized(Output_file* output, const unsigned char* image,
   return b;
 }
 
+Incremental_binary::Mapping::~Mapping()
+{
+  if (this->map != NULL)
+    ::munmap(const_cast<unsigned char*>(this->map), this->size);
+}
+
 Incremental_binary*
 read_incremental_binary(Output_file* output, const unsigned char* image,
 			size_t image_size)
@@ -607,8 +615,25 @@ Incremental_binary*
 open_incremental_binary(Output_file* file)
 {
   // The update rewrites and resizes the file: the base is read from a
-  // copy.
+  // copy. A private image of the file leaves the file itself unwritten
+  // until the end, so a read-only mapping of the file is that copy.
   off_t filesize = file->filesize();
+  const int fd = file->mapped_base_descriptor();
+  if (fd >= 0 && filesize > 0)
+    {
+      void* map = ::mmap(NULL, filesize, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED)
+	{
+	  const unsigned char* image = static_cast<const unsigned char*>(map);
+	  Incremental_binary* result = read_incremental_binary(file, image,
+							       filesize);
+	  if (result == NULL)
+	    ::munmap(map, filesize);
+	  else
+	    result->own_mapping(image, filesize);
+	  return result;
+	}
+    }
   const unsigned char* view = file->get_input_view(0, filesize);
   auto* image = new std::vector<unsigned char>(view, view + filesize);
   Incremental_binary* result = read_incremental_binary(file, image->data(),

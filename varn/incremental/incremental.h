@@ -145,8 +145,25 @@ class Incremental_binary
   own_image(std::vector<unsigned char>* image)
   { this->image_copy_.reset(image); }
 
+  // Keeps MAP, a read-only mapping of the first SIZE bytes of the base
+  // file, alive with this object.
+  void
+  own_mapping(const unsigned char* map, size_t size)
+  {
+    this->mapping_.map = map;
+    this->mapping_.size = size;
+  }
+
  private:
+  struct Mapping
+  {
+    const unsigned char* map = NULL;
+    size_t size = 0;
+    ~Mapping();
+  };
+
   std::unique_ptr<std::vector<unsigned char>> image_copy_;
+  Mapping mapping_;
 };
 
 class Library_base;
