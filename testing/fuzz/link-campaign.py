@@ -47,7 +47,15 @@ status its generator knows without any link (the values of its
 functions, data, .bss and TLS, constructor order by priority, weak
 references, distinct functions at distinct addresses; under --icf=all
 functions of one body may share one): the table's "expected" column
-counts the runs that did not. A case that differs is kept in DIR with its sources,
+counts the runs that did not. Each program index also makes a layout
+case (link_layout_gen.py: a freestanding program placed by a random
+script or address options, which checks its own data, read-only data
+and .bss at run time; the link may refuse it, but a run must pass) and
+a misuse case (local-exec TLS against a library's variable, a copy
+relocation or canonical PLT entry against a protected symbol, local-exec
+TLS code in a shared library on PowerPC: the link must end with status
+1 and no output); a second table counts them, and the refusals are
+listed by message. A case that differs is kept in DIR with its sources,
 objects and links (case.json); --replay links, runs and compares such a
 case again, and skips it where its back end's kit is missing.
 """
@@ -1068,7 +1076,13 @@ def check_case(args, kit, index, work, family):
         kept.append((kit.name, family, '%s (%s)' % (result, case.kind),
                      keep, line))
     shutil.rmtree(d, ignore_errors=True)
-    return [(family, result)], kept
+    rows = [(family, result)]
+    if result == 'refused':
+        # The message without its numbers, counted apart.
+        words = [w for w in line.split() if not any(ch.isdigit()
+                                                    for ch in w)]
+        rows.append((family + ' refusal', ' '.join(words)[:110]))
+    return rows, kept
 
 
 def run_differential(args, kit, indices):
@@ -1165,6 +1179,16 @@ def differential(args):
           'wrong: a check failed at run time, linked: a misuse linked, '
           'fault: an internal error, a crash or a bad status)',
           ['back end, family', 'cases'] + CHECK_COLS, rows)
+    for family in CHECK_FAMILIES:
+        msgs = {}
+        for (name, fam), g in by.items():
+            if fam == family + ' refusal':
+                for m, v in g.items():
+                    msgs[m] = msgs.get(m, 0) + v
+        if msgs:
+            print('%s refusals by message:' % family)
+            for m, v in sorted(msgs.items(), key=lambda x: -x[1])[:8]:
+                print('  %5d %s' % (v, m))
     # The kept cases by back end and family: how many, and the first
     # three.
     groups = {}

@@ -226,9 +226,16 @@ class Layout_gen:
         if not memory:
             lines.append('  . = 0x%x;' % t)
         lines.append('  .text : { *(.text .text.*) }' + rom)
-        align = ' ALIGN(0x%x)' % ra if ra else ''
-        lines.append('  .rodata%s : { __ro_lo = .; *(.rodata .rodata.*) '
-                     '*(.lay.ro) __ro_hi = .; }%s' % (align, rom))
+        # An address of its own takes a section out of its region's
+        # sequence: in a region, alignment goes after the colon.
+        if not ra:
+            head = ' :'
+        elif memory or r.random() < 0.5:
+            head = ' : ALIGN(0x%x)' % ra
+        else:
+            head = ' ALIGN(0x%x) :' % ra
+        lines.append('  .rodata%s { __ro_lo = .; *(.rodata .rodata.*) '
+                     '*(.lay.ro) __ro_hi = .; }%s' % (head, rom))
         if not memory:
             lines.append('  . = 0x%x;' % d)
         inner = ' . += 0x%x;' % gap if gap and r.random() < 0.5 else ''
@@ -240,9 +247,9 @@ class Layout_gen:
         if gap and not inner:
             lines.append('  . += 0x%x;' % gap)
         ba = r.choice([0, 0, 64, 4096])
-        lines.append('  .bss%s%s : { __b_lo = .; *(.bss .bss.*) *(COMMON) '
-                     '__b_hi = .; }%s' % (' ALIGN(0x%x)' % ba if ba else '',
-                                          ' (NOLOAD)' if noload else '',
+        lines.append('  .bss%s :%s { __b_lo = .; *(.bss .bss.*) *(COMMON) '
+                     '__b_hi = .; }%s' % (' (NOLOAD)' if noload else '',
+                                          ' ALIGN(0x%x)' % ba if ba else '',
                                           bss_to))
         lines.append('  /DISCARD/ : { *(.comment) *(.note.*) '
                      '*(.eh_frame) }')
@@ -280,8 +287,8 @@ class Layout_gen:
     def layout_options(self):
         """-Ttext, -Tdata, -Tbss and --section-start on the default
         layout. A section given a start address leads its segment, so
-        that the segment's -T address no longer holds; under -N data
-        shares the one segment with code."""
+        that the segment's -T address no longer holds. -N and -n only
+        with -Ttext at a page."""
         r = self.rng
         c = self.c
         t = self.base(512, 768)
@@ -296,6 +303,13 @@ class Layout_gen:
         what = []
         magic = r.choice(['-N', '-n', '--no-omagic']) if want['magic'] \
             else ''
+        if magic in ('-N', '-n'):
+            # Without page alignment only a segment that starts on a
+            # page and at the file's start has its offset congruent to
+            # its address, as the loader needs.
+            t &= ~0xffff
+            for w in ('data', 'bss', 'ro', 'rw'):
+                want[w] = False
         self.defs.append('void _start(void);\n')
         if want['text']:
             form = r.randrange(3)
