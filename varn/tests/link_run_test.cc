@@ -403,6 +403,9 @@ TEST_F(Link_run, BssOnThePageOfTheDataBytes)
   const Case cases[] = {
     { {"-Tdata=0x601000", "-Tbss=0x601040"}, 0x601040, 1, "" },
     { {"-Tdata=0x601000", "-Tbss=0x601fc0"}, 0x601fc0, 1, "" },
+    // A second address pass starts from the segments as they were made.
+    { {"-Tdata=0x601000", "-Tbss=0x601040", "--debug=relaxation"},
+      0x601040, 1, "" },
     // The next page: a segment of its own.
     { {"-Tdata=0x601000", "-Tbss=0x602000"}, 0x602000, 2, "" },
     { {"-Tbss=0x400800"}, 0, 0,
