@@ -2883,24 +2883,32 @@ Layout::create_shdrs(const Output_section* shstrtab_section, off_t* poff)
 }
 
 // The name of what segment SEG holds in the memory from START to END:
-// its first output section there, or its headers.
+// its first output section there, or its headers; where the segment
+// only begins there, its first section above.
 static const char*
 segment_data_name(const Output_segment* seg, uint64_t start, uint64_t end)
 {
+  const Output_section* above = NULL;
   for (int i = 0; i < ORDER_MAX; ++i)
     for (const Output_data* od : seg->output_list(i))
-      if (od->is_address_valid()
-	  && od->address() < end
-	  && start < (od->address()
-		      + std::max<uint64_t>(od->current_data_size(), 1)))
-	{
-	  const Output_section* os = od->output_section();
-	  if (od->is_section() && os != NULL)
-	    return os->name();
-	  if (os == NULL)
-	    return "the file and program headers";
-	}
-  return "the file and program headers";
+      {
+	if (!od->is_address_valid())
+	  continue;
+	const Output_section* os = od->output_section();
+	if (od->address() < end
+	    && start < (od->address()
+			+ std::max<uint64_t>(od->current_data_size(), 1)))
+	  {
+	    if (od->is_section() && os != NULL)
+	      return os->name();
+	    if (os == NULL)
+	      return "the file and program headers";
+	  }
+	if (od->is_section() && os != NULL && od->address() >= end
+	    && (above == NULL || od->address() < above->address()))
+	  above = os;
+      }
+  return above != NULL ? above->name() : "the file and program headers";
 }
 
 // Whether load segment ZERO maps zero pages (its memory past the pages
