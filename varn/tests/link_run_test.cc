@@ -387,11 +387,16 @@ TEST_F(Link_run, OverlappingLoadSegments)
 
 // -Tbss on the page of the data's file bytes: the bss joins the data's
 // load segment, so the loader maps no zero pages over the data, and the
-// program reads its data; a bss that cannot join fails the link, naming
-// what shares the page, with no output.
+// program reads its data; a bss that cannot join (other permissions, an
+// alignment past the page) fails the link, naming what shares the page,
+// with no output.
 TEST_F(Link_run, BssOnThePageOfTheDataBytes)
 {
   this->compile("d", varn_test::data_check_source);
+  // A bss aligned past the page, which the data's segment cannot take.
+  this->compile("big", "int counter = 1;\n"
+		"__attribute__((aligned(8192))) int big[4];\n"
+		"void _start(void) { for (;;) ; }\n");
   struct Case
   {
     std::vector<std::string> args;
@@ -412,6 +417,9 @@ TEST_F(Link_run, BssOnThePageOfTheDataBytes)
       "varn: error: the file and program headers and .bss share the page "
       "at 0x400000 in load segments with different permissions or "
       "contents\n" },
+    { {"-Tdata=0x601000", "-Tbss=0x601040", "big.o"}, 0, 0,
+      "varn: error: .data and .bss share the page at 0x601000 in load "
+      "segments with different permissions or contents\n" },
   };
   int n = 0;
   for (const Case& c : cases)
@@ -419,7 +427,9 @@ TEST_F(Link_run, BssOnThePageOfTheDataBytes)
       SCOPED_TRACE(c.args.back());
       const std::string out = "d" + std::to_string(n++);
       std::vector<std::string> args(c.args);
-      args.insert(args.end(), {"-o", out, "d.o"});
+      if (args.back() != "big.o")
+	args.push_back("d.o");
+      args.insert(args.end(), {"-o", out});
       Result r = this->varn(args);
       EXPECT_EQ(c.message, r.err);
       if (c.writable == 0)
