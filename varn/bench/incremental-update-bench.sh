@@ -69,12 +69,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # run LINKER OUT ARGS...: the processor time (user + system) of one link,
 # which a loaded machine disturbs less than the wall time.
 run() {
-  local l=$1 o=$2
+  local l=$1 o=$2 t
   shift 2
-  /usr/bin/time -f "%U %S" -o "$tmp/time" "$l" -static -o "$o" "$@" \
-    2> "$tmp/err" || { cat "$tmp/err" >&2; exit 1; }
+  t=$( { TIMEFORMAT='%3U %3S'; time "$l" -static -o "$o" "$@" 2> "$tmp/err"; } \
+       2>&1 ) || { cat "$tmp/err" >&2; exit 1; }
   if grep -q "incremental" "$tmp/err"; then cat "$tmp/err" >&2; exit 1; fi
-  awk '{ print $1 + $2 }' "$tmp/time"
+  echo "$t" | awk '{ print $1 + $2 }'
 }
 status() { set +e; "$1"; echo $?; set -e; }
 
@@ -118,7 +118,7 @@ for k in $sizes; do
   [ -n "$first" ] || first=$un
   awk -v k="$k" -v po="$po" -v uo="$uo" -v pn="$pn" -v un="$un" \
       -v f="$first" 'BEGIN {
-    printf "%8d %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f\n",
+    printf "%8d %9.4f %9.4f %9.4f %9.4f %8.2f %8.2f %8.2f %8.2f\n",
            k, po, uo, pn, un, uo / po, un / pn, un / uo, un / f }'
   rm -rf "$w"
 done
