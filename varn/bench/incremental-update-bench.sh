@@ -7,10 +7,11 @@
 # makes its base with --incremental-full; then object 0 is changed (same
 # size, another constant) and each linker updates a fresh copy of its
 # base with --incremental-update. Prints, per size, the median processor
-# times (user + system, in seconds: the linker runs on one core), the
-# update/plain ratio of each linker, the new/baseline ratio of the update
-# and, for the new linker, the growth of the update against the smallest
-# size. Checks that every update runs as the plain link does.
+# times (user + system, in seconds; a loaded machine sways them less than
+# wall times), the update/plain ratio of each linker, the new/baseline
+# ratio of the update and, for the new linker, the growth of the update
+# against the smallest size. Checks that every update runs as the plain
+# link does.
 #   varn/bench/incremental-update-bench.sh [BUILD_DIR] [BASELINE_VARN] [SIZES]
 # BASELINE_VARN defaults to /work/baseline-main/bin/varn; SIZES to
 # "4000 16000 32000"; REPS (default 5) alternating runs of each link.
@@ -66,8 +67,7 @@ gen() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# run LINKER OUT ARGS...: the processor time (user + system) of one link,
-# which a loaded machine disturbs less than the wall time.
+# run LINKER OUT ARGS...: the processor time (user + system) of one link.
 run() {
   local l=$1 o=$2 t
   shift 2
