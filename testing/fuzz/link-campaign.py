@@ -1007,7 +1007,7 @@ def check_links(varn, kit, c, work, timeout):
     check = int(status) - link_layout_gen.CHECK_BASE - 1 \
         if status.isdigit() else -1
     page = shared_page(os.path.join(work, 'prog'),
-                       8192 if kit.name == 'sparc64' else 4096)
+                       8192 if kit.name.startswith('sparc') else 4096)
     page = ' (%s)' % page if page else ''
     if 0 <= check < len(c['checks']):
         return 'wrong', 'check %d failed: %s%s' % (

@@ -316,14 +316,17 @@ class Layout_gen:
             a += (['-Ttext=0x%x' % t], ['-Ttext', '0x%x' % t],
                   ['--section-start=.text=0x%x' % t])[form]
             what.append(('text', 'text', '.text')[form])
+            # A segment with a start address comes first; -Ttext is
+            # the address of the first segment only.
             lo = t
             if form < 2 and want['ro']:
                 lo = sro
-            elif form < 2 and want['rw'] and magic == '-N':
-                lo = srw
-            self.check('%s >= 0x%xul && %s < 0x%xul' % (
-                self.code_addr(), lo, self.code_addr(), lo + 0x100000),
-                'code at its address')
+            elif form < 2 and want['rw']:
+                lo = None
+            if lo is not None:
+                self.check('%s >= 0x%xul && %s < 0x%xul' % (
+                    self.code_addr(), lo, self.code_addr(), lo + 0x100000),
+                    'code at its address')
         if want['data']:
             a.append('-Tdata=0x%x' % d)
             what.append('data')

@@ -708,13 +708,20 @@ class Program_gen:
                          k2 + [1, 2, 3, k2][kb]))
             # Functions whose addresses are taken compare unequal but
             # where --icf=all may fold them (the same body).
+            # The addresses are taken in data and in code.
             app[i] += ('void *volatile icf_pa = (void *)icf_a, *volatile '
                        'icf_pb = (void *)icf_b;\nvoid *volatile icf_pia = '
                        '(void *)icf_impl_a, *volatile icf_pib = (void *)'
-                       'icf_impl_b;\n')
+                       'icf_impl_b;\n__attribute__((noinline)) void *'
+                       'icf_code_a(void) { return (void *)icf_a; }\n'
+                       '__attribute__((noinline)) void *icf_code_b(void) { '
+                       'return (void *)icf_b; }\n')
             self.rep(i, 'printf("icf-addr same %d\\n", icf_pa == icf_pb);'
+                     'printf("icf-addr same-in-code %d\\n", icf_code_a() '
+                     '== icf_code_b());'
                      'printf("icf-addr distinct %d\\n", icf_pia == '
                      'icf_pib);', ('icf-addr same 0', '--icf=all'),
+                     ('icf-addr same-in-code 0', '--icf=all'),
                      'icf-addr distinct 0')
 
         if 'kvset' in f:
