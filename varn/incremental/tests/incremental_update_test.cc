@@ -338,6 +338,73 @@ TEST_F(Incremental_update_test, ChangedObjectPatchedInPlace)
     }
 }
 
+// A program of many objects whose functions call those of the next two
+// objects, so that every global's chain links the records of three
+// inputs: an update read from a separate base (--incremental-base, which
+// is only read) and one in place over a copy of that base write the same
+// bytes, and the program runs as its plain link does.
+TEST_F(Incremental_update_test, SeparateBaseAndInPlaceUpdatesAgree)
+{
+  const std::vector<std::string> flags = {"-O1", "-fno-pic",
+					  "-fno-asynchronous-unwind-tables"};
+  const int n = 40;
+  auto unit = [&](int i, int c) {
+    std::string src;
+    const int a = (i + 1) % n, b = (i + 2) % n;
+    for (int j = 0; j < 3; ++j)
+      src += ("int f" + std::to_string(a) + "_" + std::to_string(j)
+	      + "(int); int f" + std::to_string(b) + "_"
+	      + std::to_string(j) + "(int);\n");
+    for (int j = 0; j < 3; ++j)
+      src += ("int f" + std::to_string(i) + "_" + std::to_string(j)
+	      + "(int x) { if (x <= 0) return " + std::to_string(j + c)
+	      + "; return f" + std::to_string(a) + "_" + std::to_string(j)
+	      + "(x - 1) + f" + std::to_string(b) + "_"
+	      + std::to_string((j + 1) % 3) + "(x - 2); }\n");
+    this->object("u" + std::to_string(i), src, flags);
+  };
+  this->object("main", "int f0_0(int);\n"
+	       "void _start(void)\n"
+	       "{\n"
+	       "  int r = f0_0(7) & 0xff;\n"
+	       "  __asm__ volatile(\"syscall\" : : \"a\"(60), \"D\"(r));\n"
+	       "  for (;;) ;\n"
+	       "}\n", flags);
+  std::vector<std::string> objs = {"main.o"};
+  for (int i = 0; i < n; ++i)
+    {
+      unit(i, 1);
+      objs.push_back("u" + std::to_string(i) + ".o");
+    }
+  ASSERT_EQ(0, this->run(this->link_args("--incremental-full", objs)).status);
+  std::filesystem::rename(this->path("prog"), this->path("old"));
+  const std::string base = korvo::testing::read_file(this->path("old"));
+
+  // The same size, other constants, in the middle of the chains.
+  unit(n / 2, 5);
+  std::vector<std::string> plain = objs;
+  plain.insert(plain.begin(), {"-o", "plain"});
+  ASSERT_EQ(0, this->run(plain).status);
+  const int want = korvo::testing::run_program(this->path("plain"), {}).status;
+
+  std::vector<std::string> args
+    = this->link_args("--incremental-update", objs);
+  args.insert(args.begin(), {"--incremental-base", "old"});
+  Result r = this->run(args);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("cannot perform")) << r.err;
+  EXPECT_EQ(want, korvo::testing::run_program(this->path("prog"), {}).status);
+  EXPECT_EQ(base, korvo::testing::read_file(this->path("old")));
+  const std::string from_base = korvo::testing::read_file(this->path("prog"));
+
+  std::filesystem::copy_file(this->path("old"), this->path("prog"),
+			     std::filesystem::copy_options::overwrite_existing);
+  r = this->run(this->link_args("--incremental-update", objs));
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(want, korvo::testing::run_program(this->path("prog"), {}).status);
+  EXPECT_TRUE(from_base == korvo::testing::read_file(this->path("prog")));
+}
+
 // The flags of the PT_GNU_STACK segment of PATH, or -1 without one.
 int64_t
 gnu_stack_flags(const std::string& path)
