@@ -224,6 +224,8 @@ Sized_incremental_binary<size, big_endian>::dynamic_symbol_version(
 	}
     }
 
+  if (this->dynsym_versions_->empty())
+    return NULL;
   auto p = this->dynsym_versions_->find(name);
   if (p == this->dynsym_versions_->end())
     return NULL;
