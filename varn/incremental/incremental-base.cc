@@ -145,17 +145,23 @@ check_incremental_data(const unsigned char* inputs, size_t inputs_len,
   for (size_t i = 1; i < sorted.size(); ++i)
     if (sorted[i].first < sorted[i - 1].second)
       return false;
+  // Links mostly name the inputs just before: the range found last is
+  // tried first.
+  size_t last = 0;
   auto is_gsym_offset = [&](uint64_t off) {
-    auto p = std::upper_bound(
-	sorted.begin(), sorted.end(), off,
-	[](uint64_t o, const std::pair<uint64_t, uint64_t>& r) {
-	  return o < r.first;
-	});
-    if (p == sorted.begin())
-      return false;
-    --p;
-    return (off < p->second
-	    && (off - p->first) % R::global_sym_entry_size == 0);
+    if (last >= sorted.size()
+	|| off < sorted[last].first || off >= sorted[last].second)
+      {
+	auto p = std::upper_bound(
+	    sorted.begin(), sorted.end(), off,
+	    [](uint64_t o, const std::pair<uint64_t, uint64_t>& r) {
+	      return o < r.first;
+	    });
+	if (p == sorted.begin() || off >= (p - 1)->second)
+	  return false;
+	last = p - 1 - sorted.begin();
+      }
+    return (off - sorted[last].first) % R::global_sym_entry_size == 0;
   };
   for (const auto& r : sorted)
     for (uint64_t s = r.first; s < r.second; s += R::global_sym_entry_size)
