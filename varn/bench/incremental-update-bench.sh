@@ -78,9 +78,8 @@ run() {
 }
 status() { set +e; "$1"; echo $?; set -e; }
 
-printf '%8s %9s %9s %9s %9s %8s %8s %8s %8s\n' objects plain-old upd-old \
-  plain-new upd-new old-u/p new-u/p new/old growth
-first=""
+# Every size is made ready first; then each round times every size, so
+# that the growth compares sizes timed under the same load.
 for k in $sizes; do
   gen "$k"
   d="$inputs/$k"
@@ -98,27 +97,39 @@ for k in $sizes; do
   cp "$d/u0-changed.o" "$w/u0.o"
   touch "$w/u0.o"
   run "$tmp/varn-new" "$w/prog" "${objs[@]}" > /dev/null
-  want=$(status "$w/prog")
-  : > "$tmp/times"
-  for ((r = 0; r < reps; r++)); do
+  status "$w/prog" > "$w/want"
+  : > "$w/times"
+done
+for ((r = 0; r < reps; r++)); do
+  for k in $sizes; do
+    w="$tmp/w$k"
+    objs=("$w/main.o")
+    for ((i = 0; i < k; i++)); do objs+=("$w/u$i.o"); done
     for l in base new; do
       p=$(run "$tmp/varn-$l" "$w/prog" "${objs[@]}")
       cp "$w/$l.base" "$w/prog"
       u=$(run "$tmp/varn-$l" "$w/prog" --incremental-update "${objs[@]}")
       got=$(status "$w/prog")
-      [ "$got" = "$want" ] || {
-        echo "$l update of $k objects exits $got, want $want" >&2; exit 1; }
-      echo "$l $p $u" >> "$tmp/times"
+      [ "$got" = "$(cat "$w/want")" ] || {
+        echo "$l update of $k objects exits $got, want $(cat "$w/want")" >&2
+        exit 1; }
+      echo "$l $p $u" >> "$w/times"
     done
   done
-  po=$(awk '$1 == "base" { print $2 }' "$tmp/times" | median)
-  uo=$(awk '$1 == "base" { print $3 }' "$tmp/times" | median)
-  pn=$(awk '$1 == "new" { print $2 }' "$tmp/times" | median)
-  un=$(awk '$1 == "new" { print $3 }' "$tmp/times" | median)
+done
+
+printf '%8s %9s %9s %9s %9s %8s %8s %8s %8s\n' objects plain-old upd-old \
+  plain-new upd-new old-u/p new-u/p new/old growth
+first=""
+for k in $sizes; do
+  t="$tmp/w$k/times"
+  po=$(awk '$1 == "base" { print $2 }' "$t" | median)
+  uo=$(awk '$1 == "base" { print $3 }' "$t" | median)
+  pn=$(awk '$1 == "new" { print $2 }' "$t" | median)
+  un=$(awk '$1 == "new" { print $3 }' "$t" | median)
   [ -n "$first" ] || first=$un
   awk -v k="$k" -v po="$po" -v uo="$uo" -v pn="$pn" -v un="$un" \
       -v f="$first" 'BEGIN {
     printf "%8d %9.4f %9.4f %9.4f %9.4f %8.2f %8.2f %8.2f %8.2f\n",
            k, po, uo, pn, un, uo / po, un / pn, un / uo, un / f }'
-  rm -rf "$w"
 done
