@@ -166,6 +166,15 @@ class Layout_gen:
         ext.append('extern const unsigned lro[3];\nextern unsigned lrw[2];\n')
         self.check('fold(lro, 3, 7u) == %du && fold(lrw, 2, 7u) == %du' % (
             self.fold(vals[:3], 7), self.fold(vals[3:], 7)), 'own sections')
+        # Memory a script may leave unloaded: written, then read.
+        objs[-1].append('__attribute__((section(".lay.noinit"))) unsigned '
+                        'lni[8];\n')
+        ext.append('extern unsigned lni[8];\n')
+        ni = self.k()
+        self.body.append('  for (unsigned i = 0; i < 8u; i++) ((volatile '
+                         'unsigned *)lni)[i] = %du + i;' % ni)
+        self.check('fold(lni, 8, 3u) == %du' % self.fold(
+            [ni + i for i in range(8)], 3), 'unloaded memory written')
         if r.random() < 0.5:
             self.layout_script(objs)
         else:
@@ -214,11 +223,16 @@ class Layout_gen:
         ra = r.choice([0, 0, 16, 256, 4096, 0x10000])
         gap = r.choice([0, 0, 16, 0x1000, 0x3000, 0x20000])
         noload = r.random() < 0.4
+        # In regions: data loaded from ROM or not; read-only data in ROM
+        # or beside the data in RAM.
+        at_rom = memory and r.random() < 0.7
+        ro_in_ram = memory and r.random() < 0.25
         if memory:
             lines.append('MEMORY\n{\n  ROM (rx) : ORIGIN = 0x%x, LENGTH = '
                          '0x%x\n  RAM (rwx) : ORIGIN = 0x%x, LENGTH = 0x%x\n}'
                          % (t, 0x400000, d, 0x800000))
-            rom, ram = ' > ROM', ' > RAM AT> ROM'
+            rom = ' > ROM'
+            ram = ' > RAM AT> ROM' if at_rom else ' > RAM'
             bss_to = ' > RAM'
         else:
             rom = ram = bss_to = ''
@@ -234,13 +248,23 @@ class Layout_gen:
             head = ' : ALIGN(0x%x)' % ra
         else:
             head = ' ALIGN(0x%x) :' % ra
-        lines.append('  .rodata%s { __ro_lo = .; *(.rodata .rodata.*) '
-                     '*(.lay.ro) __ro_hi = .; }%s' % (head, rom))
+        rodata = ('  .rodata%s { __ro_lo = .; *(.rodata .rodata.*) '
+                  '*(.lay.ro) __ro_hi = .; }%s' % (
+                      head, ' > RAM AT> ROM' if ro_in_ram else rom))
+        if not ro_in_ram:
+            lines.append(rodata)
         if not memory:
             lines.append('  . = 0x%x;' % d)
+            if r.random() < 0.4:
+                lines.append('  . = ALIGN(0x%x);' % r.choice([16, 256,
+                                                              0x1000]))
+        if ro_in_ram:
+            lines.append(rodata)
         inner = ' . += 0x%x;' % gap if gap and r.random() < 0.5 else ''
-        lines.append('  .data : { __d_lo = .; *(.data .data.*) *(.lay.rw)%s '
-                     '__d_hi = .; }%s' % (inner, ram))
+        # Read-only data and data on pages of their own.
+        lines.append('  .data :%s { __d_lo = .; *(.data .data.*) *(.lay.rw)%s '
+                     '__d_hi = .; }%s' % (' ALIGN(0x10000)' if ro_in_ram else
+                                          '', inner, ram))
         for e, pats in extra:
             lines.append('  %s : { %s }%s' % (e, pats, ram))
         lines.append('  __d_load = LOADADDR(.data);')
@@ -251,18 +275,31 @@ class Layout_gen:
                      '__b_hi = .; }%s' % (' (NOLOAD)' if noload else '',
                                           ' ALIGN(0x%x)' % ba if ba else '',
                                           bss_to))
+        if r.random() < 0.5:
+            if noload and not memory:
+                # A NOLOAD section takes no room in the sequence.
+                lines.append('  . = ADDR(.bss) + SIZEOF(.bss);')
+            lines.append('  .lay.noinit%s : { *(.lay.noinit) }%s' % (
+                ' (NOLOAD)' if r.random() < 0.7 else '', bss_to))
         lines.append('  /DISCARD/ : { *(.comment) *(.note.*) '
                      '*(.eh_frame) }')
         lines.append('}')
         c.files['lay.t'] = '\n'.join(lines) + '\n'
         c.args = ['-T', 'lay.t']
-        what = 'script%s%s%s%s' % (' memory' if memory else '',
-                                   ' noload' if noload else '',
-                                   ' gap' if gap else '',
-                                   ' align' if ra or ba else '')
+        what = 'script%s%s%s%s%s%s' % (' memory' if memory else '',
+                                       ' at-rom' if at_rom else '',
+                                       ' ro-in-ram' if ro_in_ram else '',
+                                       ' noload' if noload else '',
+                                       ' gap' if gap else '',
+                                       ' align' if ra or ba else '')
         c.kind = what
-        self.symbol_check('__d_lo', '(unsigned long)__d_lo - 0x%xul < '
-                          '0x1000ul' % d, '.data at its address')
+        if ro_in_ram:
+            self.defs.append('extern char __d_lo[];\n')
+            self.symbol_check('__ro_lo', '(unsigned long)__ro_lo - 0x%xul < '
+                              '0x10000ul' % d, '.rodata at its address')
+        else:
+            self.symbol_check('__d_lo', '(unsigned long)__d_lo - 0x%xul < '
+                              '0x1000ul' % d, '.data at its address')
         self.symbol_check('__d_hi', '(unsigned long)d0_0 >= (unsigned long)__d_lo && (unsigned long)d0_0'
                           ' < (unsigned long)__d_hi', 'data inside .data')
         self.symbol_check('__ro_lo', '(const char *)rd0_0 >= __ro_lo && '
@@ -275,10 +312,13 @@ class Layout_gen:
                           '.bss aligned, holding zero data')
         self.symbol_check('__b_hi', '(char *)zd0_0 < __b_hi && __b_lo >= '
                           '__d_hi', 'zero data inside .bss, past .data')
-        if memory:
+        if at_rom:
             self.symbol_check('__d_load', '(unsigned long)__d_load >= 0x%xul '
                               '&& (unsigned long)__d_load < 0x%xul' % (
                                   t, t + 0x400000), '.data loaded in ROM')
+        else:
+            self.symbol_check('__d_load', '__d_load == __d_lo',
+                              '.data loaded where it runs')
         self.check('%s >= 0x%xul && %s < 0x%xul' % (
             self.code_addr(), t, self.code_addr(), t + 0x400000),
             'code at its address')
@@ -298,7 +338,8 @@ class Layout_gen:
         srw = d + (r.randrange(64, 80) << 20) + r.randrange(0, 0x1000, 16)
         want = {w: r.random() < p for w, p in (
             ('text', 0.7), ('data', 0.7), ('bss', 0.5), ('ro', 0.6),
-            ('rw', 0.6), ('magic', 0.3))}
+            ('rw', 0.6), ('magic', 0.3), ('rosegment', 0.25))}
+        own_bss = r.random() < 0.3
         a = []
         what = []
         magic = r.choice(['-N', '-n', '--no-omagic']) if want['magic'] \
@@ -308,8 +349,16 @@ class Layout_gen:
             # page and at the file's start has its offset congruent to
             # its address, as the loader needs.
             t &= ~0xffff
-            for w in ('data', 'bss', 'ro', 'rw'):
+            for w in ('data', 'bss', 'ro', 'rw', 'rosegment'):
                 want[w] = False
+        if want['rosegment']:
+            # Code isolated: -Ttext no longer names the first segment.
+            a.append('--rosegment')
+            what.append('rosegment')
+            if r.random() < 0.5:
+                a.append('-Trodata-segment=0x%x' % (
+                    d + (r.randrange(84, 96) << 20)))
+                what.append('rodata-segment')
         self.defs.append('void _start(void);\n')
         if want['text']:
             form = r.randrange(3)
@@ -323,21 +372,27 @@ class Layout_gen:
                 lo = sro
             elif form < 2 and want['rw']:
                 lo = None
+            if want['rosegment'] and form < 2:
+                lo = None
             if lo is not None:
                 self.check('%s >= 0x%xul && %s < 0x%xul' % (
                     self.code_addr(), lo, self.code_addr(), lo + 0x100000),
                     'code at its address')
         if want['data']:
-            a.append('-Tdata=0x%x' % d)
-            what.append('data')
-            lo = srw if want['rw'] else d
-            if magic != '-N':
+            own = r.random() < 0.3
+            a.append(('--section-start=.data=0x%x' if own else '-Tdata=0x%x')
+                     % d)
+            what.append('.data' if own else 'data')
+            lo = srw if want['rw'] and not own else d
+            # .bss given an address of its own leads the data's segment.
+            if magic != '-N' and not (own_bss and want['bss'] and not own):
                 self.check('(unsigned long)d0_0 >= 0x%xul && (unsigned long)'
                            'd0_0 < 0x%xul' % (lo, lo + 0x100000),
                            'data at its address')
         if want['bss']:
-            a.append('-Tbss=0x%x' % b)
-            what.append('bss')
+            a.append(('--section-start=.bss=0x%x' if own_bss else
+                      '-Tbss=0x%x') % b)
+            what.append('.bss' if own_bss else 'bss')
             if magic != '-N':
                 self.check('(unsigned long)zd0_0 >= 0x%xul && (unsigned long)'
                            'zd0_0 < 0x%xul' % (b, b + 0x1000000),
