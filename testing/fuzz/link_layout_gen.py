@@ -143,14 +143,16 @@ class Layout_gen:
                            ' 1u) == %du' % (name, zi, name, di,
                                             (dv[di] + 1) & M32),
                            'written ' + name)
-        # Pointers in data and in read-only data to all three.
-        dname = 'd0_0'
+        # Pointers in data and in read-only data to all three, read
+        # from memory.
         objs[-1].append('unsigned *const ptab[2] = {d0_0 + 0, zd0_0 + 0};\n'
                         'const unsigned *dtab[1] = {rd0_0 + 0};\n')
         ext.append('extern unsigned *const ptab[2];\nextern const unsigned '
                    '*dtab[1];\n')
-        self.check('ptab[0] == d0_0 && ptab[1] == zd0_0 && dtab[0] == rd0_0',
-                   'pointers to ' + dname)
+        self.check('((unsigned *const volatile *)ptab)[0] == d0_0 && '
+                   '((unsigned *const volatile *)ptab)[1] == zd0_0 && '
+                   '((const unsigned *volatile *)dtab)[0] == rd0_0',
+                   'pointers to d0_0')
         # A string in read-only data.
         word = r.choice(['layout', 'segment', 'region', 'noload'])
         objs[0].append('const char lstr[] = "%s";\n' % word)
