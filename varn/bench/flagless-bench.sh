@@ -63,26 +63,7 @@ for n in $sizes; do
   done
 done
 
-# once LINKER OUT ARGS...: seconds of one link, "" past the limit, or
-# "failed".
-once() {
-  local linker=$1 out=$2 t0 t1 status=0
-  shift 2
-  t0=$(date +%s%N)
-  timeout "$limit" "$linker" -o "$out" "$@" >/dev/null 2>"$tmp/err" || status=$?
-  if [ "$status" = 124 ]; then
-    echo ""
-    return
-  elif [ "$status" != 0 ]; then
-    head -3 "$tmp/err" >&2
-    echo failed
-    return
-  fi
-  t1=$(date +%s%N)
-  printf '%.3f\n' "$(echo "scale=3; ($t1 - $t0) / 1000000000" | bc)"
-}
-
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+. "$(dirname "$0")/alternating-links.sh"
 ratio() {
   case "$1$2" in
     *'>'*) echo - ;;
@@ -100,31 +81,8 @@ for n in $sizes; do
       row=()
       for kind in bare alloc; do
         args=("${opts[@]}" "$tmp/$arch-$kind$n.o")
-        bt=() nt=() base_out=yes
-        for ((i = 0; i < reps; i++)); do
-          if [ "$base_out" = yes ]; then
-            t=$(once "$base" "$tmp/base.out" "${args[@]}")
-            [ "$t" = failed ] && exit 1
-            if [ -z "$t" ]; then
-              base_out=no
-              bt=(">$limit")
-            else
-              bt+=("$t")
-            fi
-          fi
-          t=$(once "$new" "$tmp/new.out" "${args[@]}")
-          [ -n "$t" ] && [ "$t" != failed ] || exit 1
-          nt+=("$t")
-        done
-        if [ "$base_out" = yes ]; then
-          bm=$(median "${bt[@]}")
-          if cmp -s "$tmp/base.out" "$tmp/new.out"; then same=yes; else same=NO; fi
-        else
-          bm=${bt[0]}
-          same=-
-        fi
-        row+=("$bm" "$(median "${nt[@]}")" "$same")
-        rm -f "$tmp/base.out" "$tmp/new.out"
+        compare_links "${args[@]}"
+        row+=("$bm" "$nm" "$same")
       done
       printf '%-4s %6s %-5s %10s %10s %5s %10s %10s %5s %11s %11s\n' "$arch" \
         "$n" "$mode" "${row[@]}" "$(ratio "${row[0]}" "${row[3]}")" \

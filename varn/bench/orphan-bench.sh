@@ -73,26 +73,7 @@ for n in $sizes; do
   rm -f "$tmp/arm$n.s" "$tmp/x86$n.s"
 done
 
-# once LINKER OUT ARGS...: seconds of one link, "" past the limit, or
-# "failed".
-once() {
-  local linker=$1 out=$2 t0 t1 status=0
-  shift 2
-  t0=$(date +%s%N)
-  timeout "$limit" "$linker" -o "$out" "$@" >/dev/null 2>"$tmp/err" || status=$?
-  if [ "$status" = 124 ]; then
-    echo ""
-    return
-  elif [ "$status" != 0 ]; then
-    head -3 "$tmp/err" >&2
-    echo failed
-    return
-  fi
-  t1=$(date +%s%N)
-  printf '%.3f\n' "$(echo "scale=3; ($t1 - $t0) / 1000000000" | bc)"
-}
-
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+. "$(dirname "$0")/alternating-links.sh"
 
 printf '%-4s %6s %-5s %-6s %10s %10s %5s %12s\n' arch sections link script \
   main/s new/s same new/noscript
@@ -111,30 +92,7 @@ for n in $sizes; do
         args=("${opts[@]}")
         [ "$script" = yes ] && args+=(-T "$ld")
         args+=("$tmp/$arch$n.o")
-        bt=() nt=() base_out=yes
-        for ((i = 0; i < reps; i++)); do
-          if [ "$base_out" = yes ]; then
-            t=$(once "$base" "$tmp/base.out" "${args[@]}")
-            [ "$t" = failed ] && exit 1
-            if [ -z "$t" ]; then
-              base_out=no
-              bt=(">$limit")
-            else
-              bt+=("$t")
-            fi
-          fi
-          t=$(once "$new" "$tmp/new.out" "${args[@]}")
-          [ -n "$t" ] && [ "$t" != failed ] || exit 1
-          nt+=("$t")
-        done
-        if [ "$base_out" = yes ]; then
-          bm=$(median "${bt[@]}")
-          if cmp -s "$tmp/base.out" "$tmp/new.out"; then same=yes; else same=NO; fi
-        else
-          bm=${bt[0]}
-          same=-
-        fi
-        nm=$(median "${nt[@]}")
+        compare_links "${args[@]}"
         ratio=
         if [ "$script" = no ]; then
           plain_new=$nm
@@ -143,7 +101,6 @@ for n in $sizes; do
         fi
         printf '%-4s %6s %-5s %-6s %10s %10s %5s %12s\n' "$arch" "$n" \
           "$mode" "$script" "$bm" "$nm" "$same" "$ratio"
-        rm -f "$tmp/base.out" "$tmp/new.out"
       done
     done
   done
