@@ -738,6 +738,24 @@ def diff_expected(adjusted, ref_out):
     return '\n'.join(lines)
 
 
+def compile_retrying(cmd, cwd, attempts):
+    """Runs the compile CMD in CWD: None when it succeeds, else the
+    command and its error. The compiler may be rebuilt under a long run,
+    so a failure is tried again, ATTEMPTS times in all."""
+    for attempt in range(attempts):
+        if attempt:
+            time.sleep(20)
+        try:
+            p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+            err = p.stderr.decode('utf-8', 'replace')
+            if p.returncode == 0:
+                return None
+        except OSError as e:
+            err = str(e)
+    return ' '.join(cmd) + '\n' + err[-2000:]
+
+
 def diff_compile(args, kit, prog, work):
     """Compiles the program's sources in WORK once; the objects by
     module, or None with the error."""
@@ -753,22 +771,9 @@ def diff_compile(args, kit, prog, work):
             flags = lib_flags if group in ('lib', 'weaklib') else prog.flags
             cmd = kit.compiler(args.clang, cxx) + ['-c'] + flags + [
                 '-w', src, '-o', obj]
-            # The compiler may be rebuilt under a long run: a failure is
-            # tried again a few times.
-            for attempt in range(6):
-                if attempt:
-                    time.sleep(20)
-                try:
-                    p = subprocess.run(cmd, cwd=work,
-                                       stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)
-                    err = p.stderr.decode('utf-8', 'replace')
-                    if p.returncode == 0:
-                        break
-                except OSError as e:
-                    err = str(e)
-            else:
-                return None, ' '.join(cmd) + '\n' + err[-2000:]
+            err = compile_retrying(cmd, work, 6)
+            if err is not None:
+                return None, err
             objs[group].append(obj)
     link_program_gen.write_archive(os.path.join(work, 'libar.a'),
                                    [os.path.join(work, o)
@@ -907,19 +912,9 @@ def check_compile(args, kit, work, sources):
         obj = src.rsplit('.', 1)[0] + '.o'
         cmd = kit.compiler(args.clang, False) + flags + ['-c', src, '-o',
                                                           obj]
-        for attempt in range(3):
-            if attempt:
-                time.sleep(20)
-            try:
-                p = subprocess.run(cmd, cwd=work, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE)
-                err = p.stderr.decode('utf-8', 'replace')
-                if p.returncode == 0:
-                    break
-            except OSError as e:
-                err = str(e)
-        else:
-            return None, ' '.join(cmd) + '\n' + err[-2000:]
+        err = compile_retrying(cmd, work, 3)
+        if err is not None:
+            return None, err
         objs.append(obj)
     return objs, ''
 
@@ -1313,7 +1308,9 @@ def main():
                     '(-z keywords as -zKEYWORD), comma-separated')
     ap.add_argument('seeds', nargs='*')
     args = ap.parse_args()
+    # Compiles and links run in scratch directories.
     args.varn = os.path.abspath(args.varn)
+    args.clang = os.path.abspath(args.clang)
     global ADDRESS_LIMIT_MB
     ADDRESS_LIMIT_MB = args.address_limit
     if args.replay:

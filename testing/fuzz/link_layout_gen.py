@@ -18,7 +18,9 @@ library, or local-exec TLS code in a shared library (PowerPC). Its link
 must fail with status 1 and leave no output.
 """
 
-M32 = 0xffffffff
+import link_program_gen
+
+M32 = link_program_gen.M32
 
 # The exit status of check 1 (a failure to load exits with less).
 CHECK_BASE = 10
@@ -81,12 +83,7 @@ class Layout_gen:
         self.body.append('  if (!(%s)) return %d;' % (
             cond, CHECK_BASE + len(self.c.checks)))
 
-    @staticmethod
-    def fold(values, k):
-        s = 0
-        for v in values:
-            s = (s * k + v) & M32
-        return s
+    fold = staticmethod(link_program_gen.fold)
 
     def base(self, lo, hi):
         """An address in [LO, HI) MiB, 64 KiB aligned, plus an offset

@@ -179,6 +179,14 @@ class Program:
 M32 = 0xffffffff
 
 
+def fold(values, k):
+    """The 32-bit fold of VALUES by K that the generated programs compute."""
+    s = 0
+    for v in values:
+        s = (s * k + v) & M32
+    return s
+
+
 class Program_gen:
     """Writes one program from RNG for the features FEATURES."""
 
@@ -236,12 +244,7 @@ class Program_gen:
             h = (h + self.value(c, h % m)) & M32
         return h
 
-    @staticmethod
-    def fold(values, k):
-        s = 0
-        for v in values:
-            s = (s * k + v) & M32
-        return s
+    fold = staticmethod(fold)
 
     def rep(self, j, stmt, *lines):
         """Report STMT of application object J and the lines it prints
