@@ -702,17 +702,25 @@ def diff_steps(kit, prog, objs, kind, every, own):
     return steps
 
 
+def varn_step(varn, args, cwd, timeout):
+    """One link of a generated case in CWD, under the run limits: the
+    finished process, or None past TIMEOUT."""
+    try:
+        return subprocess.run([varn] + args, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, timeout=timeout,
+                              preexec_fn=limits, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def diff_link_and_run(varn, kit, steps, cwd, scratch, timeout):
     """Runs STEPS in CWD and then the program: ('link', stderr) when a
     link fails, else (status, stdout, stderr) of the run."""
     os.makedirs(cwd, exist_ok=True)
     for st in steps:
-        try:
-            p = subprocess.run([varn] + st, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, timeout=timeout,
-                               preexec_fn=limits, cwd=cwd)
-        except subprocess.TimeoutExpired:
+        p = varn_step(varn, st, cwd, timeout)
+        if p is None:
             return ('link timeout', ' '.join(st), '')
         err = p.stderr.decode('utf-8', 'replace')
         if p.returncode != 0 or 'internal error' in err:
@@ -971,12 +979,8 @@ def check_links(varn, kit, c, work, timeout):
         out = os.path.join(work, st[st.index('-o') + 1])
         if os.path.lexists(out):
             os.unlink(out)
-        try:
-            p = subprocess.run([varn] + st, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, timeout=timeout,
-                               preexec_fn=limits, cwd=work)
-        except subprocess.TimeoutExpired:
+        p = varn_step(varn, st, work, timeout)
+        if p is None:
             return 'fault', 'link timeout'
         err = p.stderr.decode('utf-8', 'replace')
         line = flagged_line(err)
