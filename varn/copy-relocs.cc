@@ -27,18 +27,6 @@ make_canonical_plt_address(const Object* object, Symbol* gsym)
   gsym->set_needs_dynsym_value();
 }
 
-void
-check_local_exec_tls(const Object* object, const char* r_name,
-		     const Symbol* gsym)
-{
-  if (parameters->options().shared() || !gsym->is_from_dynobj())
-    return;
-  object->error(_("local-exec reloc %s against '%s', defined in %s, "
-		  "cannot be resolved at link time; recompile with -fPIC"),
-		r_name, gsym->demangled_name().c_str(),
-		gsym->object()->name().c_str());
-}
-
 template<int sh_type, int size, bool big_endian>
 void
 Copy_relocs<sh_type, size, big_endian>::Copy_reloc_entry::emit(

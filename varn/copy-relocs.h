@@ -32,14 +32,6 @@ class Sized_relobj_file;
 void
 make_canonical_plt_address(const Object* object, Symbol* gsym);
 
-// A thread-pointer-relative reference of type R_NAME from OBJECT to GSYM
-// needs GSYM's offset in the program's static TLS block, which the link
-// fixes only for the program's own variables: one to a variable of a
-// shared object is an error.
-void
-check_local_exec_tls(const Object* object, const char* r_name,
-		     const Symbol* gsym);
-
 // Relocations against data of shared objects in an executable: a copy
 // in the executable's bss with a COPY relocation, or a dynamic
 // relocation kept for later.

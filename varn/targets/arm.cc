@@ -20,6 +20,7 @@
 #include "arm-stubs.h"
 #include "attributes.h"
 #include "copy-relocs.h"
+#include "tls.h"
 #include "backends.h"
 #include "dynobj.h"
 #include "elfcpp.h"
@@ -4390,7 +4391,7 @@ Target_arm<big_endian>::Scan::global(
 
     case R_ARM_TLS_LE32:
       layout->set_has_static_tls();
-      check_local_exec_tls(object, "R_ARM_TLS_LE32", gsym);
+      tls::check_local_exec_tls(object, "R_ARM_TLS_LE32", gsym);
       if (options.shared())
 	target->rel_dyn_section(layout)->add_global(
 	    gsym, R_ARM_TLS_TPOFF32, output_section, object, data_shndx,

@@ -1394,7 +1394,7 @@ Target_i386::Scan::global(Symbol_table* symtab, Layout* layout,
 	  case elfcpp::R_386_TLS_LE:
 	  case elfcpp::R_386_TLS_LE_32:
 	    layout->set_has_static_tls();
-	    check_local_exec_tls(object,
+	    tls::check_local_exec_tls(object,
 				 (r_type == elfcpp::R_386_TLS_LE_32
 				  ? "R_386_TLS_LE_32" : "R_386_TLS_LE"),
 				 gsym);

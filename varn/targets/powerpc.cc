@@ -4707,7 +4707,7 @@ Target_powerpc<size, big_endian>::Scan::global(
 	  || r_type == R_POWERPC_TPREL16_HI || r_type == R_POWERPC_TPREL16_HA)
 	{
 	  layout->set_has_static_tls();
-	  check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
+	  tls::check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
 	}
       break;
 
@@ -4910,7 +4910,7 @@ Target_powerpc<size, big_endian>::Scan::global(
       if ((r_type >= 95 && r_type <= 108) || (r_type >= 112 && r_type <= 115))
 	{
 	  if (local_exec_reloc_name(r_type) != NULL)
-	    check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
+	    tls::check_local_exec_tls(object, local_exec_reloc_name(r_type), gsym);
 	  break;
 	}
       report_unsupported_reloc_global(object, r_type, gsym);

@@ -1580,7 +1580,7 @@ Target_sparc<size, big_endian>::Scan::global(
       return;
     case TLS_KIND_LE:
       layout->set_has_static_tls();
-      check_local_exec_tls(object,
+      tls::check_local_exec_tls(object,
 			   (r_type == R_SPARC_TLS_LE_HIX22
 			    ? "R_SPARC_TLS_LE_HIX22" : "R_SPARC_TLS_LE_LOX10"),
 			   gsym);

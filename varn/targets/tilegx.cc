@@ -1800,7 +1800,7 @@ Target_tilegx<size, big_endian>::Scan::global(
 	  "R_TILEGX_IMM16_X0_HW1_LAST_TLS_LE",
 	  "R_TILEGX_IMM16_X1_HW1_LAST_TLS_LE"
 	};
-	check_local_exec_tls(object,
+	tls::check_local_exec_tls(object,
 			     le_names[r_type - R_TILEGX_IMM16_X0_HW0_TLS_LE],
 			     gsym);
       }

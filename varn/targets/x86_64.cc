@@ -1093,7 +1093,7 @@ Target_x86_64<size>::Scan::global(Symbol_table* symtab, Layout* layout,
       layout->set_has_static_tls();
       if (shared)
 	unsupported(object, r_type, gsym);
-      check_local_exec_tls(object, "R_X86_64_TPOFF32", gsym);
+      tls::check_local_exec_tls(object, "R_X86_64_TPOFF32", gsym);
       break;
 
     default:
