@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -182,6 +183,14 @@ void*
 sys_mremap(void* old, size_t old_len, size_t new_len, int flags)
 { return ::mremap(old, old_len, new_len, flags); }
 
+ssize_t
+sys_copy_file_range(int in_fd, off_t* in_offset, int out_fd,
+		    off_t* out_offset, size_t len, unsigned int flags)
+{
+  return ::copy_file_range(in_fd, in_offset, out_fd, out_offset, len,
+			   flags);
+}
+
 const Output_file_system_calls real_system_calls =
 {
   sys_open,
@@ -196,7 +205,9 @@ const Output_file_system_calls real_system_calls =
   ::read,
   ::write,
   ::calloc,
-  ::fstatvfs
+  ::fstatvfs,
+  sys_copy_file_range,
+  ::pread
 };
 
 const Output_file_system_calls* sys = &real_system_calls;
@@ -251,6 +262,155 @@ write_image(int o, const unsigned char* image, size_t size, const char* name)
 	  return false;
 	}
       offset += n;
+    }
+  return true;
+}
+
+// Sets CLEAN[I] for each page I of the SIZE bytes at IMAGE, a private
+// mapping of a file, that still shows the file: never written, it is
+// either not in memory or in memory as the file's page (a page written
+// once is the process's own, in memory or swapped). False when the page
+// map cannot be read.
+bool
+unwritten_file_pages(const unsigned char* image, off_t size, long page,
+		     std::vector<bool>* clean)
+{
+  const uint64_t present = 1ULL << 63;
+  const uint64_t swapped = 1ULL << 62;
+  const uint64_t file_page = 1ULL << 61;
+  const size_t pages = (size + page - 1) / page;
+  clean->assign(pages, false);
+  int fd = sys->open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  const uint64_t first = reinterpret_cast<uintptr_t>(image) / page;
+  std::vector<uint64_t> entries(std::min(pages, static_cast<size_t>(65536)));
+  bool ok = true;
+  for (size_t done = 0; ok && done < pages; )
+    {
+      const size_t count = std::min(pages - done, entries.size());
+      const size_t bytes = count * sizeof(uint64_t);
+      ssize_t n = sys->pread(fd, entries.data(), bytes,
+			     (first + done) * sizeof(uint64_t));
+      if (n < 0 && errno == EINTR)
+	continue;
+      if (n != static_cast<ssize_t>(bytes))
+	{
+	  ok = false;
+	  break;
+	}
+      for (size_t i = 0; i < count; ++i)
+	(*clean)[done + i] = ((entries[i] & file_page) != 0
+			      || (entries[i] & (present | swapped)) == 0);
+      done += count;
+    }
+  sys->close(fd);
+  return ok;
+}
+
+// Sets CLEAN[I] as well for each page I of the SIZE bytes at IMAGE that
+// was written with the bytes file FROM has there, as an update writes
+// most sections it keeps.
+void
+unchanged_file_pages(int from, const unsigned char* image, off_t size,
+		     long page, std::vector<bool>* clean)
+{
+  struct stat st;
+  if (std::find(clean->begin(), clean->end(), false) == clean->end()
+      || sys->fstat(from, &st) != 0)
+    return;
+  size = std::min(size, st.st_size);
+  if (size <= 0)
+    return;
+  void* map = sys->mmap(NULL, size, PROT_READ, MAP_SHARED, from, 0);
+  if (map == MAP_FAILED)
+    return;
+  const unsigned char* file = static_cast<const unsigned char*>(map);
+  for (size_t i = 0; i < clean->size(); ++i)
+    {
+      const off_t start = static_cast<off_t>(i) * page;
+      if (!(*clean)[i] && start < size)
+	(*clean)[i] = memcmp(image + start, file + start,
+			     std::min<off_t>(page, size - start)) == 0;
+    }
+  sys->munmap(map, size);
+}
+
+// Copies [*OFFSET, END) of file FROM to the current position of file O,
+// advancing *OFFSET; the output is reported as NAME. False with *FAILED
+// set on a failure of the output's file system or device; false alone
+// when the kernel cannot copy between these files or FROM ends early, so
+// that the caller writes the rest itself.
+bool
+copy_file_bytes(int from, off_t* offset, off_t end, int o, const char* name,
+		bool* failed)
+{
+  while (*offset < end)
+    {
+      ssize_t n = sys->copy_file_range(from, offset, o, NULL,
+				       end - *offset, 0);
+      if (n > 0)
+	continue;
+      if (n == 0)
+	return false;
+      if (errno == EINTR)
+	continue;
+      if (errno == ENOSPC || errno == EDQUOT || errno == EIO
+	  || errno == EFBIG)
+	{
+	  varn_error(_("%s: write: %s"), name, strerror(errno));
+	  *failed = true;
+	}
+      return false;
+    }
+  return true;
+}
+
+// Writes the SIZE bytes of IMAGE, a private mapping of file FROM whose
+// first FILE_SIZE bytes it shows, to the current position of file O,
+// reported as NAME. The runs of pages that still hold the file's bytes
+// are copied from FROM by the kernel; the rest, and everything from
+// where that cannot be done, is written from the image.
+bool
+write_file_image(int from, off_t file_size, int o,
+		 const unsigned char* image, off_t size, const char* name)
+{
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const off_t from_end = std::min(size, file_size);
+  std::vector<bool> clean;
+  bool copy = (from_end > 0
+	       && unwritten_file_pages(image, from_end, page, &clean));
+  // Pages written with the bytes they had are copied as well.
+  if (copy)
+    unchanged_file_pages(from, image, from_end, page, &clean);
+  off_t pos = 0;
+  while (pos < size)
+    {
+      // A run of pages of one kind, the last cut at the file's end.
+      const bool from_file = copy && pos < from_end && clean[pos / page];
+      off_t end = pos;
+      do
+	end = std::min((end / page + 1) * page, from_file ? from_end : size);
+      while (end < size
+	     && (copy && end < from_end && clean[end / page]) == from_file);
+      if (from_file)
+	{
+	  bool failed = false;
+	  off_t offset = pos;
+	  if (copy_file_bytes(from, &offset, end, o, name, &failed))
+	    {
+	      pos = end;
+	      continue;
+	    }
+	  if (failed)
+	    return false;
+	  // Written from here on.
+	  copy = false;
+	  pos = offset;
+	}
+      if (!write_image(o, image + pos, end - pos, name))
+	return false;
+      pos = end;
     }
   return true;
 }
@@ -700,8 +860,12 @@ Output_file::replace_file()
 	varn_error(_("%s: open: %s"), this->name_, strerror(errno));
       else
 	{
-	  bool ok = write_image(o, this->base_, this->file_size_,
-				this->name_);
+	  bool ok = (this->map_is_anonymous_
+		     ? write_image(o, this->base_, this->file_size_,
+				   this->name_)
+		     : write_file_image(this->o_, this->mapped_file_size_, o,
+					this->base_, this->file_size_,
+					this->name_));
 	  if (sys->close(o) < 0 && ok)
 	    {
 	      varn_error(_("%s: close: %s"), this->name_, strerror(errno));

@@ -2359,6 +2359,12 @@ struct Output_file_system_calls
   void* (*calloc)(size_t count, size_t size);
   // The free space of the output's file system.
   int (*fstatvfs)(int fd, struct statvfs* st);
+  // Copies bytes of one file to another inside the kernel: the pages of
+  // an update that are still the old file's.
+  ssize_t (*copy_file_range)(int in_fd, off_t* in_offset, int out_fd,
+			     off_t* out_offset, size_t len, unsigned int flags);
+  // Reads the page map of the image.
+  ssize_t (*pread)(int fd, void* buf, size_t len, off_t offset);
 };
 
 // The image of the file being written.
