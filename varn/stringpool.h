@@ -13,6 +13,18 @@
 namespace varn
 {
 
+// Starts loading the cache line at P. GCC drops some inlined
+// __builtin_prefetch calls at -O2; an asm statement stays.
+inline void
+load_soon(const void* p)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 class Output_file;
 
 // A growable array kept in chunks, so that growing never moves what it
@@ -142,13 +154,19 @@ class Stringpool_template
     return h.string;
   }
 
-  // Starts loading the table slot of a string whose hash is HASH, for an
-  // add or find soon after.
+  // Starts loading the table slot of a string whose hash is HASH, and
+  // the words of the filter an add sets, for an add or find soon after.
   void
   prefetch_slot(size_t hash) const
   {
-    if (!this->slots_.empty())
-      __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
+    if (this->slots_.empty())
+      return;
+    load_soon(&this->slots_[hash & (this->slots_.size() - 1)]);
+    if (!this->filter_.empty())
+      {
+	load_soon(&this->filter_[this->filter_bit(hash, 0) / 64]);
+	load_soon(&this->filter_[this->filter_bit(hash, 1) / 64]);
+      }
   }
 
   // The same for a lookup: nothing for a string the filter says is
@@ -157,7 +175,7 @@ class Stringpool_template
   prefetch_lookup_slot(size_t hash) const
   {
     if (this->filter_may_hold(hash))
-      __builtin_prefetch(&this->slots_[hash & (this->slots_.size() - 1)]);
+      load_soon(&this->slots_[hash & (this->slots_.size() - 1)]);
   }
 
   // Starts loading the entry the first slot for HASH names, once that
@@ -169,7 +187,15 @@ class Stringpool_template
       return;
     const Slot& slot = this->slots_[hash & (this->slots_.size() - 1)];
     if (slot.key != 0)
-      __builtin_prefetch(&this->entries_[slot.key - 1]);
+      load_soon(&this->entries_[slot.key - 1]);
+  }
+
+  // Starts loading the entry of key K, for string_of_key soon after.
+  void
+  prefetch_key(Key k) const
+  {
+    if (k > 0 && k <= this->entries_.size())
+      load_soon(&this->entries_[k - 1]);
   }
 
   // The pooled copy of S, or NULL.
@@ -304,13 +330,20 @@ class Stringpool_template
 
   // A bit filter over the hash codes of the entries, a sixteenth of the
   // slot table's size: most lookups of absent strings end there.
-  void
-  filter_add(size_t hash)
+  // Bit WHICH (0 or 1) of the filter for HASH.
+  size_t
+  filter_bit(size_t hash, int which) const
   {
     const uint64_t h = hash;
     const size_t bits = this->filter_.size() * 64 - 1;
-    const size_t b1 = (h >> 32) & bits;
-    const size_t b2 = (h >> 44 ^ h >> 16) & bits;
+    return (which == 0 ? h >> 32 : h >> 44 ^ h >> 16) & bits;
+  }
+
+  void
+  filter_add(size_t hash)
+  {
+    const size_t b1 = this->filter_bit(hash, 0);
+    const size_t b2 = this->filter_bit(hash, 1);
     this->filter_[b1 / 64] |= uint64_t(1) << (b1 % 64);
     this->filter_[b2 / 64] |= uint64_t(1) << (b2 % 64);
   }
@@ -320,10 +353,8 @@ class Stringpool_template
   {
     if (this->filter_.empty())
       return false;
-    const uint64_t h = hash;
-    const size_t bits = this->filter_.size() * 64 - 1;
-    const size_t b1 = (h >> 32) & bits;
-    const size_t b2 = (h >> 44 ^ h >> 16) & bits;
+    const size_t b1 = this->filter_bit(hash, 0);
+    const size_t b2 = this->filter_bit(hash, 1);
     return ((this->filter_[b1 / 64] >> (b1 % 64)) & 1) != 0
 	   && ((this->filter_[b2 / 64] >> (b2 % 64)) & 1) != 0;
   }

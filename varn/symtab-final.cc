@@ -57,12 +57,46 @@ Symbol_table::sized_finalize(off_t off, Stringpool* pool,
 	}
     }
 
+  // The loads of an entry's symbol and pooled name start a few entries
+  // ahead of it, those of its slot in POOL a few after.
+  pool->reserve(this->table_.size());
+  const int ahead = 8;
+  Symbol_table_type::iterator far = this->table_.begin();
+  Symbol_table_type::iterator near = far;
+  for (int i = 0; i < 2 * ahead && far != this->table_.end(); ++i, ++far)
+    {
+      if (far->second != NULL)
+	load_soon(far->second);
+      this->namepool_.prefetch_key(far->first.first);
+      if (i == ahead - 1)
+	near = far;
+    }
   for (Symbol_table_type::iterator p = this->table_.begin();
        p != this->table_.end();
        ++p)
-    if (this->sized_finalize_symbol<size>(p->second))
-      this->add_to_final_symtab(p->second, pool, &index, &off,
-				p->first.first);
+    {
+      if (far != this->table_.end())
+	{
+	  if (far->second != NULL)
+	    load_soon(far->second);
+	  this->namepool_.prefetch_key(far->first.first);
+	  ++far;
+	}
+      if (near != this->table_.end())
+	{
+	  size_t length;
+	  size_t hash;
+	  if (near->first.first != 0)
+	    {
+	      this->namepool_.string_of_key(near->first.first, &length, &hash);
+	      pool->prefetch_slot(hash);
+	    }
+	  ++near;
+	}
+      if (this->sized_finalize_symbol<size>(p->second))
+	this->add_to_final_symtab(p->second, pool, &index, &off,
+				  p->first.first);
+    }
 
   this->output_count_ = index - orig_index;
   return off;

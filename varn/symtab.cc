@@ -1235,7 +1235,7 @@ Sized_symbol<size>*
 Symbol_table::add_from_incrobj(Object* obj, const char* name,
 			       const char* ver, bool is_default_version,
 			       elfcpp::Sym<size, big_endian>* sym,
-			       Pooled_name* pooled)
+			       Pooled_name* pooled, const Name_hash* hashed)
 {
   unsigned int st_shndx = sym->get_st_shndx();
   bool is_ordinary = st_shndx < elfcpp::SHN_LORESERVE;
@@ -1247,7 +1247,10 @@ Symbol_table::add_from_incrobj(Object* obj, const char* name,
     }
   else
     {
-      name = this->namepool_.add(name, true, &name_key);
+      name = (hashed != NULL
+	      ? this->namepool_.add_hashed(name, hashed->length,
+					   hashed->hash, true, &name_key)
+	      : this->namepool_.add(name, true, &name_key));
       if (pooled != NULL)
 	{
 	  pooled->name = name;
@@ -2051,7 +2054,7 @@ define_standard_symbols(Symbol_table* symtab, const Layout* layout)
   template Sized_symbol<size>*						\
   Symbol_table::add_from_incrobj<size, big_endian>(			\
       Object*, const char*, const char*, bool,				\
-      elfcpp::Sym<size, big_endian>*, Pooled_name*);			\
+      elfcpp::Sym<size, big_endian>*, Pooled_name*, const Name_hash*);			\
   template void								\
   Symbol_table::define_default_version<size, big_endian>(		\
       Sized_symbol<size>*, bool, Symbol**);

@@ -972,14 +972,35 @@ class Symbol_table
     Stringpool::Key key = 0;
   };
 
+  // The length and hash of a name.
+  struct Name_hash
+  {
+    size_t length;
+    size_t hash;
+  };
+
+  // The length and hash of NAME, soon added by add_from_incrobj; its
+  // slot of the name pool starts loading now.
+  Name_hash
+  prefetch_name(const char* name) const
+  {
+    Name_hash h;
+    h.length = strlen(name);
+    h.hash = Stringpool::string_hash(name, h.length);
+    this->namepool_.prefetch_slot(h.hash);
+    return h;
+  }
+
   // POOLED, when not null, is NAME in the pool once it has been added:
   // filled by the first call, it spares the later ones the lookup.
+  // HASHED, when not null, is what prefetch_name gave for NAME.
   template<int size, bool big_endian>
   Sized_symbol<size>*
   add_from_incrobj(Object* obj, const char* name, const char* ver,
 		   bool is_default_version,
 		   elfcpp::Sym<size, big_endian>* sym,
-		   Pooled_name* pooled = NULL);
+		   Pooled_name* pooled = NULL,
+		   const Name_hash* hashed = NULL);
 
   template<int size>
   void
@@ -1317,12 +1338,6 @@ class Symbol_table
   unsigned int dynamic_count_ = 0;
   size_t saw_undefined_;
   // The length and hash of each global name of the object being added.
-  struct Name_hash
-  {
-    size_t length;
-    size_t hash;
-  };
-
   std::vector<Name_hash> name_hashes_;
   // The table's nodes and the symbols themselves.
   Arena arena_;

@@ -61,9 +61,17 @@ gen() {
     '  __asm__ volatile("syscall" : : "a"(60), "D"(r)); for (;;) ; }' \
     > "$d/main.c"
   (cd "$d" && ls ./*.c | xargs -P 6 -n 64 gcc "${flags[@]}")
-  unit "$1" 0 2 > "$d/u0-changed.c"
-  gcc "${flags[@]}" "$d/u0-changed.c" -o "$d/u0-changed.o"
   touch "$d/done"
+}
+
+# changed K: object 0 of a program of K objects after an edit, compiled
+# from a file of the same name, as an edit in place leaves it.
+changed() {
+  local d="$inputs/$1"
+  [ -e "$d/changed/u0.o" ] && return
+  mkdir -p "$d/changed"
+  unit "$1" 0 2 > "$d/changed/u0.c"
+  (cd "$d/changed" && gcc "${flags[@]}" u0.c -o u0.o)
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -82,6 +90,7 @@ status() { set +e; "$1"; echo $?; set -e; }
 # that the growth compares sizes timed under the same load.
 for k in $sizes; do
   gen "$k"
+  changed "$k"
   d="$inputs/$k"
   w="$tmp/w$k"
   mkdir -p "$w"
@@ -94,7 +103,7 @@ for k in $sizes; do
   done
   # The changed object, newer than both bases.
   sleep 1
-  cp "$d/u0-changed.o" "$w/u0.o"
+  cp "$d/changed/u0.o" "$w/u0.o"
   touch "$w/u0.o"
   run "$tmp/varn-new" "$w/prog" "${objs[@]}" > /dev/null
   status "$w/prog" > "$w/want"

@@ -161,6 +161,23 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
   this->symbols_.assign(nsyms, NULL);
   unsigned char buf[elfcpp::Elf_sizes<size>::sym_size];
   elfcpp::Sym_write<size, big_endian> osym(buf);
+
+  // First the hashes of the names no input has added yet, starting the
+  // loads of their slots in the name pool; the adds find them loaded.
+  const unsigned int first = this->ibase_->main_symtab_first_global();
+  const unsigned int count = this->ibase_->main_symtab_count();
+  const size_t unhashed = -1;
+  std::vector<Symbol_table::Name_hash> hashes(nsyms);
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
+      hashes[i].length = unhashed;
+      const unsigned int symndx
+	= this->entry_.get_global_symbol_reader(i).output_symndx();
+      if (symndx >= first && symndx < count
+	  && this->ibase_->pooled_name(symndx - first)->name == NULL)
+	hashes[i] = symtab->prefetch_name(this->ibase_->symbol_name(symndx));
+    }
+
   for (unsigned int i = 0; i < nsyms; ++i)
     {
       Incremental_global_symbol_reader<size, big_endian> info
@@ -226,7 +243,8 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
       Symbol* res = symtab->add_from_incrobj<size, big_endian>(
 	  this, name, version, !is_hidden, &sym,
 	  this->ibase_->pooled_name(
-	      symndx - this->ibase_->main_symtab_first_global_));
+	      symndx - this->ibase_->main_symtab_first_global_),
+	  hashes[i].length != unhashed ? &hashes[i] : NULL);
 
       // What the linker had defined and no input defines now keeps its
       // old definition.
