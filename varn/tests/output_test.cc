@@ -968,6 +968,154 @@ TEST(OutputFile, IncrementalBase)
   EXPECT_EQ(std::string(3 * 4096, 'b'), read_file(big));
 }
 
+// The copies an update's close asks of the kernel: passed on and counted,
+// failed with ERROR for the first FAILURES calls (-1: all), answered with
+// 0 when ZERO, or cut to MAX_LEN bytes.
+struct Copy_script
+{
+  int error;
+  int failures;
+  bool zero;
+  size_t max_len;
+  int calls;
+  off_t copied;
+};
+
+Copy_script* copy_script;
+
+ssize_t
+scripted_copy(int in, off_t* in_offset, int out, off_t* out_offset,
+	      size_t len, unsigned int flags)
+{
+  Copy_script& c = *copy_script;
+  if (c.calls++ < c.failures || c.failures < 0)
+    {
+      errno = c.error;
+      return -1;
+    }
+  if (c.zero)
+    return 0;
+  if (c.max_len != 0)
+    len = std::min(len, c.max_len);
+  ssize_t n = ::copy_file_range(in, in_offset, out, out_offset, len, flags);
+  if (n > 0)
+    c.copied += n;
+  return n;
+}
+
+// An update's new file takes the pages that still hold the old file's
+// bytes (never written, or written with the same bytes) from the old
+// file; the rest, and everything from a copy the kernel cannot do, from
+// the image. Whatever the path, the new file is the image; a full disk
+// fails the close as a failed write does and leaves the old file.
+TEST(OutputFile, UpdateCopiesThePagesItKept)
+{
+  File_fixture f;
+  const std::string out = f.path("out");
+  const off_t page = ::sysconf(_SC_PAGESIZE);
+  const off_t half = page / 2;
+  const struct
+  {
+    const char* what;
+    off_t base;			// the old file's size
+    std::vector<int> changed;	// pages given other bytes
+    std::vector<off_t> sizes;	// resizes before close
+    Copy_script copy;
+    bool short_page_map;
+    off_t copied;		// expected from the kernel
+    const char* error;		// expected failure
+  } cases[] = {
+    // Page 1 is only read, page 3 written with its own bytes.
+    {"kept pages between written ones", 5 * page, {0, 2, 4}, {},
+     {0, 0, false, 0}, false, 2 * page, NULL},
+    {"shrunk into a written page", 5 * page, {0, 2, 4}, {4 * page + half},
+     {0, 0, false, 0}, false, 2 * page, NULL},
+    {"shrunk and grown within the file", 5 * page, {0, 2, 4},
+     {4 * page + half, 5 * page}, {0, 0, false, 0}, false, 2 * page, NULL},
+    {"grown past the file", 5 * page, {0, 2, 4}, {6 * page},
+     {0, 0, false, 0}, false, 0, NULL},
+    {"a kept part page at the file's end", 4 * page + half, {0, 2}, {},
+     {0, 0, false, 0}, false, 2 * page + half, NULL},
+    // Its page is written past the file's end with the bytes it shows.
+    {"a part page grown within its page", 4 * page + half, {0, 2},
+     {5 * page}, {0, 0, false, 0}, false, 2 * page + half, NULL},
+    {"short copies", 5 * page, {0, 2, 4}, {}, {0, 0, false, 100}, false,
+     2 * page, NULL},
+    {"an interrupted copy", 5 * page, {0, 2, 4}, {}, {EINTR, 1, false, 0},
+     false, 2 * page, NULL},
+    {"no copy across file systems", 5 * page, {0, 2, 4}, {},
+     {EXDEV, -1, false, 0}, false, 0, NULL},
+    {"no copy in the kernel", 5 * page, {0, 2, 4}, {},
+     {ENOSYS, -1, false, 0}, false, 0, NULL},
+    {"an old file that ends early", 5 * page, {0, 2, 4}, {},
+     {0, 0, true, 0}, false, 0, NULL},
+    {"a short page map", 5 * page, {0, 2, 4}, {}, {0, 0, false, 0}, true, 0,
+     NULL},
+    {"a full disk", 5 * page, {0, 2, 4}, {}, {ENOSPC, -1, false, 0}, false,
+     0, "write: No space left on device"},
+    {"a file size limit", 5 * page, {0, 2, 4}, {}, {EFBIG, -1, false, 0},
+     false, 0, "write: File too large"},
+  };
+  for (const auto& c : cases)
+    {
+      SCOPED_TRACE(c.what);
+      std::string base(c.base, '\0');
+      for (off_t i = 0; i < c.base; ++i)
+	base[i] = static_cast<char>('a' + i / page * 3 + i % 7);
+      korvo::testing::write_file(out, base);
+      ASSERT_EQ(0, ::chmod(out.c_str(), 0751));
+      std::string image = base;
+      for (int p : c.changed)
+	image[p * page + 10] = 'Z';
+      for (off_t size : c.sizes)
+	image.resize(size, '\0');
+      IN_LINK(({}), {
+	Copy_script s = c.copy;
+	copy_script = &s;
+	Output_file_system_calls calls = system_calls();
+	calls.copy_file_range = scripted_copy;
+	if (c.short_page_map)
+	  calls.pread = [](int fd, void* buf, size_t len, off_t o) -> ssize_t
+	  { return ::pread(fd, buf, len - 8, o); };
+	Output_file::set_system_calls(&calls);
+	Stderr_capture capture;
+	Output_file of(out.c_str());
+	ASSERT_TRUE(of.open_base_file(NULL, true));
+	ASSERT_FALSE(of.map_is_anonymous());
+	EXPECT_EQ(base[page], *of.get_input_view(page, 1));
+	memcpy(of.get_output_view(3 * page, page), base.data() + 3 * page,
+	       page);
+	for (int p : c.changed)
+	  of.write(p * page + 10, "Z", 1);
+	for (off_t size : c.sizes)
+	  of.resize(size);
+	of.close();
+	Output_file::set_system_calls(NULL);
+	const std::string text = capture.text();
+	EXPECT_EQ(c.copied, s.copied);
+	if (c.error != NULL)
+	  {
+	    EXPECT_EQ("varn: error: " + out + ": " + c.error + "\n", text);
+	    EXPECT_EQ(1, parameters->errors()->error_count());
+	  }
+	else
+	  {
+	    EXPECT_EQ("", text);
+	    EXPECT_TRUE(read_file(out) == image);
+	  }
+	// A copy the kernel cannot do is not asked again.
+	if (c.copy.failures < 0)
+	  EXPECT_EQ(1, s.calls);
+      });
+      EXPECT_TRUE(read_file(out) == (c.error != NULL ? base : image));
+      struct stat st;
+      ASSERT_EQ(0, ::stat(out.c_str(), &st));
+      EXPECT_EQ(0751U, st.st_mode & 07777);
+      for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+	EXPECT_EQ("out", e.path().filename().string());
+    }
+}
+
 // ---- Fills of debug sections.
 
 std::vector<unsigned char>
