@@ -342,6 +342,7 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
     = this->ibase_->relocs_reader();
   const unsigned int nrelocs = relocs.reloc_count();
   const unsigned int nsyms = this->entry_.get_global_symbol_count();
+  const Record_stores<size, big_endian> st(true);
   for (unsigned int i = 0; i < nsyms; ++i)
     {
       Incremental_global_symbol_reader<size, big_endian> info
@@ -363,12 +364,10 @@ Sized_relobj_incr<size, big_endian>::do_relocate(const Symbol_table*,
 			    * entsize);
 	  varn_assert(at + entsize <= view_size);
 	  unsigned char* w = view + at;
-	  elfcpp::Swap<32, big_endian>::writeval(w, relocs.get_r_type(p));
-	  elfcpp::Swap<32, big_endian>::writeval(w + 4, os->out_shndx());
-	  elfcpp::Swap<size, big_endian>::writeval(w + 8,
-						   relocs.get_r_offset(p));
-	  elfcpp::Swap<size, big_endian>::writeval(w + 8 + size / 8,
-						   relocs.get_r_addend(p));
+	  st.put32(w, relocs.get_r_type(p));
+	  st.put32(w + 4, os->out_shndx());
+	  st.put_addr(w + 8, relocs.get_r_offset(p));
+	  st.put_addr(w + 8 + size / 8, relocs.get_r_addend(p));
 	}
     }
   of->write_output_view(records->offset(), view_size, view);

@@ -650,8 +650,9 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
     Output_file* of)
 {
   typedef elfcpp::Swap<32, big_endian> W32;
-  typedef elfcpp::Swap<size, big_endian> WA;
   Incremental_inputs* inputs = this->inputs_;
+  const Record_stores<size, big_endian> store(
+      parameters->incremental_update());
   const off_t off = this->offset();
   const off_t oview_size = this->data_size();
   unsigned char* const oview = of->get_output_view(off, oview_size);
@@ -664,10 +665,10 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
   const std::vector<Incremental_input_entry*>& files = inputs->input_files();
 
   // Header.
-  W32::writeval(p, INCREMENTAL_LINK_VERSION);
-  W32::writeval(p + 4, files.size());
-  W32::writeval(p + 8, inputs->string_offset(inputs->command_line_key()));
-  W32::writeval(p + 12, 0);
+  store.put32(p, INCREMENTAL_LINK_VERSION);
+  store.put32(p + 4, files.size());
+  store.put32(p + 8, inputs->string_offset(inputs->command_line_key()));
+  store.put32(p + 12, 0);
   p += header_size;
 
   // Input entries.
@@ -679,12 +680,12 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	type |= INCREMENTAL_INPUT_IN_SYSTEM_DIR;
       if (e->as_needed())
 	type |= INCREMENTAL_INPUT_AS_NEEDED;
-      W32::writeval(p, inputs->string_offset(e->get_filename_key()));
-      W32::writeval(p + 4, e->get_info_offset());
-      elfcpp::Swap<64, big_endian>::writeval(p + 8, e->mtime_seconds());
-      W32::writeval(p + 16, e->mtime_nanoseconds());
-      elfcpp::Swap<16, big_endian>::writeval(p + 20, type);
-      elfcpp::Swap<16, big_endian>::writeval(p + 22, e->arg_serial());
+      store.put32(p, inputs->string_offset(e->get_filename_key()));
+      store.put32(p + 4, e->get_info_offset());
+      store.put64(p + 8, e->mtime_seconds());
+      store.put32(p + 16, e->mtime_nanoseconds());
+      store.put16(p + 20, type);
+      store.put16(p + 22, e->arg_serial());
       p += input_entry_size;
     }
 
@@ -702,14 +703,14 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	    Relobj* obj = static_cast<Relobj*>(oe->object());
 	    const Object::Symbols* syms = obj->get_global_symbols();
 	    const auto& sections = oe->sections();
-	    W32::writeval(p, sections.size());
-	    W32::writeval(p + 4, syms->size());
-	    W32::writeval(p + 8, obj->local_symbol_offset());
-	    W32::writeval(p + 12, obj->output_local_symbol_count());
-	    W32::writeval(p + 16, obj->first_dyn_reloc());
-	    W32::writeval(p + 20, obj->dyn_reloc_count());
-	    W32::writeval(p + 24, oe->groups().size());
-	    W32::writeval(p + 28, 0);
+	    store.put32(p, sections.size());
+	    store.put32(p + 4, syms->size());
+	    store.put32(p + 8, obj->local_symbol_offset());
+	    store.put32(p + 12, obj->output_local_symbol_count());
+	    store.put32(p + 16, obj->first_dyn_reloc());
+	    store.put32(p + 20, obj->dyn_reloc_count());
+	    store.put32(p + 24, oe->groups().size());
+	    store.put32(p + 28, 0);
 	    p += object_info_size;
 
 	    std::vector<unsigned int> positions(obj->shnum() + 1, 0);
@@ -718,20 +719,20 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 		const auto& s = sections[k];
 		if (s.shndx_ < positions.size())
 		  positions[s.shndx_] = k + 1;
-		W32::writeval(p, (s.name_key_ == 0
+		store.put32(p, (s.name_key_ == 0
 				  ? 0 : inputs->string_offset(s.name_key_)));
 		Output_section* os = obj->output_section(s.shndx_);
 		if (os != NULL)
 		  {
-		    W32::writeval(p + 4, os->out_shndx());
-		    WA::writeval(p + 8, obj->output_section_offset(s.shndx_));
-		    WA::writeval(p + 8 + sizeof_addr, s.sh_size_);
+		    store.put32(p + 4, os->out_shndx());
+		    store.put_addr(p + 8, obj->output_section_offset(s.shndx_));
+		    store.put_addr(p + 8 + sizeof_addr, s.sh_size_);
 		  }
 		else
 		  {
-		    W32::writeval(p + 4, 0);
-		    WA::writeval(p + 8, 0);
-		    WA::writeval(p + 8 + sizeof_addr, 0);
+		    store.put32(p + 4, 0);
+		    store.put_addr(p + 8, 0);
+		    store.put_addr(p + 8 + sizeof_addr, 0);
 		  }
 		p += input_section_entry_size;
 	      }
@@ -785,17 +786,17 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 		    reloc_offset = (obj->get_incremental_reloc_base(i)
 				    * incr_reloc_size);
 		  }
-		W32::writeval(p, symtab_index);
-		W32::writeval(p + 4, shndx);
-		W32::writeval(p + 8, next);
-		W32::writeval(p + 12, nrelocs);
-		W32::writeval(p + 16, reloc_offset);
+		store.put32(p, symtab_index);
+		store.put32(p + 4, shndx);
+		store.put32(p + 8, next);
+		store.put32(p + 12, nrelocs);
+		store.put32(p + 16, reloc_offset);
 		p += global_sym_entry_size;
 	      }
 
 	    for (unsigned int key : oe->groups())
 	      {
-		W32::writeval(p, inputs->string_offset(key));
+		store.put32(p, inputs->string_offset(key));
 		p += 4;
 	      }
 	  }
@@ -804,17 +805,17 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	case INCREMENTAL_INPUT_ARCHIVE:
 	  {
 	    Incremental_archive_entry* ae = e->archive_entry();
-	    W32::writeval(p, ae->members().size());
-	    W32::writeval(p + 4, ae->unused_syms().size());
+	    store.put32(p, ae->members().size());
+	    store.put32(p + 4, ae->unused_syms().size());
 	    p += 8;
 	    for (Incremental_object_entry* m : ae->members())
 	      {
-		W32::writeval(p, m->get_offset());
+		store.put32(p, m->get_offset());
 		p += 4;
 	      }
 	    for (unsigned int key : ae->unused_syms())
 	      {
-		W32::writeval(p, inputs->string_offset(key));
+		store.put32(p, inputs->string_offset(key));
 		p += 4;
 	      }
 	  }
@@ -824,8 +825,8 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	  {
 	    Incremental_dynobj_entry* de = e->dynobj_entry();
 	    Object* obj = de->object();
-	    W32::writeval(p, inputs->string_offset(de->get_soname_key()));
-	    W32::writeval(p + 4, dynobj_symbol_count(this->symtab_, obj));
+	    store.put32(p, inputs->string_offset(de->get_soname_key()));
+	    store.put32(p + 4, dynobj_symbol_count(this->symtab_, obj));
 	    p += 8;
 	    for (Symbol* sym : *obj->get_global_symbols())
 	      {
@@ -845,7 +846,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 		else if (sym->is_copied_from_dynobj()
 			 && this->symtab_->get_copy_source(sym) == obj)
 		  flags = INCREMENTAL_SHLIB_SYM_COPY;
-		W32::writeval(p, (sym->symtab_index()
+		store.put32(p, (sym->symtab_index()
 				  | (flags
 				     << INCREMENTAL_SHLIB_SYM_FLAGS_SHIFT)));
 		p += 4;
@@ -856,11 +857,11 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	case INCREMENTAL_INPUT_SCRIPT:
 	  {
 	    Incremental_script_entry* se = e->script_entry();
-	    W32::writeval(p, se->get_object_count());
+	    store.put32(p, se->get_object_count());
 	    p += 4;
 	    for (unsigned int i = 0; i < se->get_object_count(); ++i)
 	      {
-		W32::writeval(p, se->get_object(i)->get_offset());
+		store.put32(p, se->get_object(i)->get_offset());
 		p += 4;
 	      }
 	  }
@@ -871,7 +872,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
 	}
       if (((p - oview) & 7) != 0)
 	{
-	  W32::writeval(p, 0);
+	  store.put32(p, 0);
 	  p += 4;
 	}
     }
@@ -883,7 +884,7 @@ Output_section_incremental_inputs<size, big_endian>::do_write(
   varn_assert(st->data_size() == 4 * static_cast<off_t>(nglobals));
   unsigned char* sview = of->get_output_view(st->offset(), st->data_size());
   for (unsigned int i = 0; i < nglobals; ++i)
-    W32::writeval(sview + 4 * i, chain_heads[i]);
+    store.put32(sview + 4 * i, chain_heads[i]);
   of->write_output_view(st->offset(), st->data_size(), sview);
 
   // GOT and PLT owners.

@@ -297,6 +297,48 @@ class Incremental_input_entry
 
 // The incremental information of the output being written.
 
+// Stores of the incremental records. An update writes most of them
+// again unchanged over an image of the old file: with KEEP, a value
+// already in place is not stored, so that its page stays the file's.
+template<int size, bool big_endian>
+class Record_stores
+{
+ public:
+  explicit Record_stores(bool keep)
+    : keep_(keep)
+  { }
+
+  void
+  put16(unsigned char* p, uint16_t v) const
+  { this->put<16>(p, v); }
+
+  void
+  put32(unsigned char* p, uint32_t v) const
+  { this->put<32>(p, v); }
+
+  void
+  put64(unsigned char* p, uint64_t v) const
+  { this->put<64>(p, v); }
+
+  void
+  put_addr(unsigned char* p,
+	   typename elfcpp::Elf_types<size>::Elf_Addr v) const
+  { this->put<size>(p, v); }
+
+ private:
+  template<int valsize>
+  void
+  put(unsigned char* p,
+      typename elfcpp::Swap<valsize, big_endian>::Valtype v) const
+  {
+    typedef elfcpp::Swap<valsize, big_endian> Swap;
+    if (!this->keep_ || Swap::readval(p) != v)
+      Swap::writeval(p, v);
+  }
+
+  bool keep_;
+};
+
 class Incremental_inputs
 {
  public:
