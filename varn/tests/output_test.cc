@@ -1014,6 +1014,9 @@ TEST(OutputFile, UpdateCopiesThePagesItKept)
   const std::string out = f.path("out");
   const off_t page = ::sysconf(_SC_PAGESIZE);
   const off_t half = page / 2;
+  // Without a page map everything is written, as before.
+  if (::access("/proc/self/pagemap", R_OK) != 0)
+    GTEST_SKIP() << "no page map";
   const struct
   {
     const char* what;
