@@ -724,7 +724,7 @@ Symbol_table::add_from_object(Object* object, const char* name,
 			      bool is_default_version,
 			      const elfcpp::Sym<size, big_endian>& sym,
 			      unsigned int st_shndx, bool is_ordinary,
-			      unsigned int orig_st_shndx)
+			      unsigned int orig_st_shndx, Symbol* known)
 {
   const General_options& options = parameters->options();
   if (options.any_trace_symbol() && options.is_trace_symbol(name))
@@ -746,17 +746,22 @@ Symbol_table::add_from_object(Object* object, const char* name,
 	}
     }
 
+  // KNOWN, when not null, is the symbol of the table's entry of the
+  // name without a version, which the caller looked up before.
   Insert_result ins;
   Insert_result insdefault;
-  this->insert_entries(name_key, version_key, is_default_version, &ins,
-		       &insdefault);
+  varn_assert(known == NULL || (version_key == 0 && !is_default_version));
+  if (known == NULL)
+    this->insert_entries(name_key, version_key, is_default_version, &ins,
+			 &insdefault);
 
   Sized_symbol<size>* ret;
   bool was_undefined;
   bool was_common;
-  if (!ins.second)
+  if (known != NULL || !ins.second)
     {
-      ret = this->get_sized_symbol<size>(ins.first->second);
+      ret = this->get_sized_symbol<size>(known != NULL
+					 ? known : ins.first->second);
       varn_assert(ret != NULL);
       was_undefined = ret->is_undefined();
       was_common = ret->is_common();
@@ -1262,9 +1267,22 @@ Symbol_table::add_from_incrobj(Object* obj, const char* name,
     ver = this->namepool_.add(ver, true, &ver_key);
   else
     is_default_version = false;
-  return this->add_from_object(obj, name, name_key, ver, ver_key,
-			       is_default_version, *sym, st_shndx,
-			       is_ordinary, st_shndx);
+  // A later input's add of the same name without a version resolves
+  // against the symbol the first one found, unless that one gave its
+  // entry to a default version or names are wrapped.
+  const bool unversioned = pooled != NULL && ver == NULL;
+  Symbol* known = NULL;
+  if (unversioned && pooled->symbol != NULL
+      && !pooled->symbol->is_forwarder()
+      && !parameters->options().any_wrap())
+    known = pooled->symbol;
+  Sized_symbol<size>* res
+    = this->add_from_object(obj, name, name_key, ver, ver_key,
+			    is_default_version, *sym, st_shndx,
+			    is_ordinary, st_shndx, known);
+  if (unversioned)
+    pooled->symbol = res;
+  return res;
 }
 
 // The order of weak-alias candidates: section, value, weak first, name.
@@ -2037,7 +2055,7 @@ define_standard_symbols(Symbol_table* symtab, const Layout* layout)
   Symbol_table::add_from_object<size, big_endian>(			\
       Object*, const char*, Stringpool::Key, const char*,		\
       Stringpool::Key, bool, const elfcpp::Sym<size, big_endian>&,	\
-      unsigned int, bool, unsigned int);				\
+      unsigned int, bool, unsigned int, Symbol*);			\
   template void								\
   Symbol_table::add_from_relobj<size, big_endian>(			\
       Sized_relobj_file<size, big_endian>*, const unsigned char*,	\

@@ -941,7 +941,7 @@ class Symbol_table
 		  Stringpool::Key version_key, bool is_default_version,
 		  const elfcpp::Sym<size, big_endian>& sym,
 		  unsigned int st_shndx, bool is_ordinary,
-		  unsigned int orig_st_shndx);
+		  unsigned int orig_st_shndx, Symbol* known = NULL);
 
   template<int size, bool big_endian>
   void
@@ -970,6 +970,8 @@ class Symbol_table
   {
     const char* name = NULL;
     Stringpool::Key key = 0;
+    // The symbol of the name without a version, once it has one.
+    Symbol* symbol = NULL;
   };
 
   // The length and hash of a name.
