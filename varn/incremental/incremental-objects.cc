@@ -170,6 +170,13 @@ Sized_relobj_incr<size, big_endian>::do_add_symbols(Symbol_table* symtab,
   std::vector<Symbol_table::Name_hash> hashes(nsyms);
   for (unsigned int i = 0; i < nsyms; ++i)
     {
+      const unsigned int symndx
+	= this->entry_.get_global_symbol_reader(i).output_symndx();
+      if (symndx >= first && symndx < count)
+	this->ibase_->prefetch_symbol(symndx);
+    }
+  for (unsigned int i = 0; i < nsyms; ++i)
+    {
       hashes[i].length = unhashed;
       const unsigned int symndx
 	= this->entry_.get_global_symbol_reader(i).output_symndx();

@@ -885,6 +885,19 @@ class Sized_incremental_binary : public Incremental_binary
 	+ symndx * elfcpp::Elf_sizes<size>::sym_size);
   }
 
+  // Starts loading base .symtab symbol SYMNDX, below the symbol count,
+  // and its pooled name.
+  void
+  prefetch_symbol(unsigned int symndx) const
+  {
+    load_soon(this->image_ + this->main_symtab_offset_
+	      + symndx * elfcpp::Elf_sizes<size>::sym_size);
+    const unsigned int i = symndx - this->main_symtab_first_global_;
+    if (symndx >= this->main_symtab_first_global_
+	&& i < this->pooled_names_.size())
+      load_soon(&this->pooled_names_[i]);
+  }
+
   // The name of base .symtab symbol SYMNDX, empty when out of range.
   const char*
   symbol_name(unsigned int symndx) const;
