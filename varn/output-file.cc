@@ -345,10 +345,15 @@ bool
 copy_file_bytes(int from, off_t* offset, off_t end, int o, const char* name,
 		bool* failed)
 {
+  // A copy that starts between two 64 KiB boundaries goes up to the next
+  // one first: the kernel copies a run that stays off them much slower.
+  const off_t grain = 64 * 1024;
   while (*offset < end)
     {
+      const off_t stop = (*offset % grain == 0
+			  ? end : std::min(end, (*offset / grain + 1) * grain));
       ssize_t n = sys->copy_file_range(from, offset, o, NULL,
-				       end - *offset, 0);
+				       stop - *offset, 0);
       if (n > 0)
 	continue;
       if (n == 0)
