@@ -467,7 +467,28 @@ Stringpool_template<Stringpool_char>::write(Output_file* of, off_t offset)
 {
   varn_assert(this->strtab_size_ != 0);
   unsigned char* view = of->get_output_view(offset, this->strtab_size_);
-  this->write_to_buffer(view, this->strtab_size_);
+  // An update writes most of its tables again unchanged over an image of
+  // the old file: a string already in place is not stored, so that its
+  // page stays the file's. Strings without alignment leave no gap that
+  // another table's bytes could fill.
+  if (parameters->incremental_update() && this->addralign_ <= 1)
+    {
+      const size_t first = this->zero_null_ ? sizeof(Stringpool_char) : 0;
+      for (size_t i = 0; i < first; ++i)
+	if (view[i] != 0)
+	  view[i] = 0;
+      for (size_t i = 0; i < this->entries_.size(); ++i)
+	{
+	  const Hashkey& h(this->entries_[i]);
+	  const size_t bytes = (h.length + 1) * sizeof(Stringpool_char);
+	  const section_offset_type off = this->key_to_offset_[i];
+	  varn_assert(static_cast<section_size_type>(off) + bytes
+		      <= this->strtab_size_);
+	  store_unless_same(view + off, h.string, bytes, true);
+	}
+    }
+  else
+    this->write_to_buffer(view, this->strtab_size_);
   of->write_output_view(offset, this->strtab_size_, view);
 }
 

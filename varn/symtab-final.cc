@@ -534,7 +534,9 @@ Symbol_table::sized_write_symbol(
     unsigned int shndx, elfcpp::STB binding, const Stringpool* pool,
     unsigned char* p, Stringpool::Key name_key) const
 {
-  elfcpp::Sym_write<size, big_endian> osym(p);
+  // Built apart: an update stores only an entry that changed.
+  unsigned char buf[elfcpp::Elf_sizes<size>::sym_size];
+  elfcpp::Sym_write<size, big_endian> osym(buf);
   if (name_key != 0)
     osym.put_st_name(pool->get_offset_from_key(name_key));
   else if (parameters->options().relocatable() && sym->version() != NULL)
@@ -555,6 +557,7 @@ Symbol_table::sized_write_symbol(
     osym.put_st_info(binding, type);
   osym.put_st_other(sym->visibility(), sym->nonvis());
   osym.put_st_shndx(shndx);
+  store_unless_same(p, buf, sizeof buf, parameters->incremental_update());
 }
 
 void

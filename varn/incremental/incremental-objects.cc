@@ -451,7 +451,8 @@ Sized_relobj_incr<size, big_endian>::write_local_symbols(
 	      shndx = elfcpp::SHN_XINDEX;
 	    }
 	}
-      elfcpp::Sym_write<size, big_endian> osym(p);
+      unsigned char buf[Sizes::sym_size];
+      elfcpp::Sym_write<size, big_endian> osym(buf);
       osym.put_st_name(pool->get_offset(ls.name));
       osym.put_st_value(ls.st_value);
       osym.put_st_size(ls.st_size);
@@ -459,6 +460,7 @@ Sized_relobj_incr<size, big_endian>::write_local_symbols(
 					   ls.st_type));
       osym.put_st_other(0);
       osym.put_st_shndx(shndx);
+      store_unless_same(p, buf, sizeof buf, true);
     }
   of->write_output_view(off, len, view);
 }
