@@ -446,10 +446,25 @@ void
 Stringpool_template<Stringpool_char>::write_to_buffer(
     unsigned char* buffer, section_size_type bufsize)
 {
-  varn_assert(this->strtab_size_ != 0);
   varn_assert(bufsize >= this->strtab_size_);
-  // Alignment gaps are zero, never stale bytes of the buffer.
-  memset(buffer, 0, this->strtab_size_);
+  this->store_strings(buffer, false);
+}
+
+// With KEEP, a string already in place is not stored again; the table
+// must then have no alignment gaps, which would keep stale bytes.
+template<typename Stringpool_char>
+void
+Stringpool_template<Stringpool_char>::store_strings(unsigned char* buffer,
+						    bool keep)
+{
+  varn_assert(this->strtab_size_ != 0);
+  varn_assert(!keep || this->addralign_ <= 1);
+  if (!keep)
+    memset(buffer, 0, this->strtab_size_);
+  else
+    for (size_t i = 0; this->zero_null_ && i < sizeof(Stringpool_char); ++i)
+      if (buffer[i] != 0)
+	buffer[i] = 0;
   for (size_t i = 0; i < this->entries_.size(); ++i)
     {
       const Hashkey& h(this->entries_[i]);
@@ -457,7 +472,7 @@ Stringpool_template<Stringpool_char>::write_to_buffer(
       const section_offset_type offset = this->key_to_offset_[i];
       varn_assert(static_cast<section_size_type>(offset) + bytes
 		  <= this->strtab_size_);
-      memcpy(buffer + offset, h.string, bytes);
+      store_unless_same(buffer + offset, h.string, bytes, keep);
     }
 }
 
@@ -469,26 +484,9 @@ Stringpool_template<Stringpool_char>::write(Output_file* of, off_t offset)
   unsigned char* view = of->get_output_view(offset, this->strtab_size_);
   // An update writes most of its tables again unchanged over an image of
   // the old file: a string already in place is not stored, so that its
-  // page stays the file's. Strings without alignment leave no gap that
-  // another table's bytes could fill.
-  if (parameters->incremental_update() && this->addralign_ <= 1)
-    {
-      const size_t first = this->zero_null_ ? sizeof(Stringpool_char) : 0;
-      for (size_t i = 0; i < first; ++i)
-	if (view[i] != 0)
-	  view[i] = 0;
-      for (size_t i = 0; i < this->entries_.size(); ++i)
-	{
-	  const Hashkey& h(this->entries_[i]);
-	  const size_t bytes = (h.length + 1) * sizeof(Stringpool_char);
-	  const section_offset_type off = this->key_to_offset_[i];
-	  varn_assert(static_cast<section_size_type>(off) + bytes
-		      <= this->strtab_size_);
-	  store_unless_same(view + off, h.string, bytes, true);
-	}
-    }
-  else
-    this->write_to_buffer(view, this->strtab_size_);
+  // page stays the file's.
+  this->store_strings(view, (parameters->incremental_update()
+			     && this->addralign_ <= 1));
   of->write_output_view(offset, this->strtab_size_, view);
 }
 

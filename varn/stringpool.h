@@ -370,6 +370,10 @@ class Stringpool_template
   void
   new_key_offset(size_t length);
 
+  // Writes the table into BUFFER; with KEEP, only what differs.
+  void
+  store_strings(unsigned char* buffer, bool keep);
+
   // Copies LENGTH characters of S and a zero into a block.
   const Stringpool_char*
   add_string(const Stringpool_char* s, size_t length);
