@@ -287,6 +287,8 @@ Incremental_inputs::finalize()
 void
 Incremental_inputs::report_command_line(int argc, const char* const* argv)
 {
+  // Each argument may name an input, whose name is kept.
+  this->string_keys_.reserve(this->string_keys_.size() + argc + 64);
   std::string args("varn");
   for (int i = 1; i < argc; ++i)
     {
