@@ -243,13 +243,25 @@ unsigned int
 Incremental_inputs::add_string(std::string_view str)
 {
   varn_assert(!this->finalized_);
+  // The characters at a place seen before are compared, not trusted.
+  Recent_string& recent = this->recent_strings_[
+      (reinterpret_cast<uintptr_t>(str.data()) >> 3) % 8];
+  if (recent.data != NULL && recent.data == str.data()
+      && this->strings_[recent.key] == str)
+    return recent.key;
+  unsigned int key;
   auto p = this->string_keys_.find(str);
   if (p != this->string_keys_.end())
-    return p->second;
-  unsigned int key = this->strings_.size();
-  // The deque keeps each string where it is: the keys view them.
-  this->strings_.emplace_back(str);
-  this->string_keys_.emplace(this->strings_.back(), key);
+    key = p->second;
+  else
+    {
+      key = this->strings_.size();
+      // The deque keeps each string where it is: the keys view them.
+      this->strings_.emplace_back(str);
+      this->string_keys_.emplace(this->strings_.back(), key);
+    }
+  recent.data = str.data();
+  recent.key = key;
   return key;
 }
 

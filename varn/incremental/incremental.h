@@ -474,6 +474,14 @@ class Incremental_inputs
   unsigned int command_line_key_;
   std::deque<std::string> strings_;
   std::unordered_map<std::string_view, unsigned int> string_keys_;
+  // The last strings added, by where their characters were: the section
+  // names of an object mostly come again from the same place.
+  struct Recent_string
+  {
+    const char* data = NULL;
+    unsigned int key = 0;
+  };
+  Recent_string recent_strings_[8];
   std::vector<unsigned int> string_offsets_;
   unsigned int strtab_size_;
   bool finalized_;
