@@ -5,8 +5,9 @@
 # functions that call functions of the next two objects, and a main
 # object, linked statically and freestanding for x86-64. Each linker
 # makes its base with --incremental-full; then object 0 is changed (same
-# size, another constant) and each linker updates a fresh copy of its
-# base with --incremental-update. Prints, per size, the median processor
+# size, another constant, compiled from a file of the same name, as an
+# edit leaves it) and each linker updates a fresh copy of its base with
+# --incremental-update. Prints, per size, the median processor
 # times (user + system, in seconds; a loaded machine sways them less than
 # wall times), the update/plain ratio of each linker, the new/baseline
 # ratio of the update and, for the new linker, the growth of the update
