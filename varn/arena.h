@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "varn.h"
+#include "memory-hints.h"
 
 namespace varn
 {
@@ -90,6 +91,7 @@ class Arena
   // arena holding a few records stays small.
   static const size_t first_block_size = 4096;
   static const size_t block_size = 1024 * 1024;
+  static const size_t huge_block_size = 4 * 1024 * 1024;
 
   static size_t
   round(size_t size)
@@ -106,6 +108,9 @@ class Arena
     void* b = malloc(bytes);
     if (b == NULL)
       varn_nomem();
+    // A table's bucket array, read at random.
+    if (bytes >= huge_block_size)
+      advise_huge_pages(b, bytes);
     this->blocks_.push_back(b);
     this->free_ = static_cast<char*>(b);
     this->room_ = bytes;

@@ -9,21 +9,11 @@
 #include <vector>
 
 #include "varn.h"
+#include "memory-hints.h"
 
 namespace varn
 {
 
-// Starts loading the cache line at P. GCC drops some inlined
-// __builtin_prefetch calls at -O2; an asm statement stays.
-inline void
-load_soon(const void* p)
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
 
 class Output_file;
 
@@ -310,7 +300,7 @@ class Stringpool_template
   typedef Chunked_vector<section_offset_type> Key_to_offset;
   typedef std::list<Stringdata*> Stringdata_list;
   typedef std::vector<Hashkey> Entries;
-  typedef std::vector<Slot> Slots;
+  typedef std::vector<Slot, Large_array_allocator<Slot> > Slots;
   typedef const Hashkey* Stringpool_sort_info;
 
   struct Stringpool_sort_comparison

@@ -951,7 +951,8 @@ class Sized_incremental_binary : public Incremental_binary
   std::vector<Script_info*> scripts_;
   std::vector<Sized_relobj_incr<size, big_endian>*> input_objects_;
   std::vector<Symbol*> symbol_map_;
-  std::vector<Symbol_table::Pooled_name> pooled_names_;
+  std::vector<Symbol_table::Pooled_name,
+	      Large_array_allocator<Symbol_table::Pooled_name> > pooled_names_;
   std::vector<Copy_reloc> copy_relocs_;
   // The base's undefined globals, gathered on first use.
   mutable std::unique_ptr<std::unordered_set<std::string>> undefined_names_;
