@@ -15,7 +15,7 @@
 # link does.
 #   varn/bench/incremental-update-bench.sh [BUILD_DIR] [BASELINE_VARN] [SIZES]
 # BASELINE_VARN defaults to /work/baseline-main/bin/varn; SIZES to
-# "4000 16000 32000"; REPS (default 5) alternating runs of each link.
+# "4000 16000 32000"; REPS (default 7) alternating runs of each link.
 # INPUTS names a directory that keeps the generated objects between runs
 # (default: a temporary one). NEW_VARN names the new linker (default
 # BUILD_DIR/bin/varn).
@@ -23,7 +23,7 @@ set -euo pipefail
 build=${1:-build}
 base=${2:-/work/baseline-main/bin/varn}
 sizes=${3:-4000 16000 32000}
-reps=${REPS:-5}
+reps=${REPS:-7}
 new=${NEW_VARN:-$build/bin/varn}
 for p in "$new" "$base"; do
   [ -x "$p" ] || { echo "missing $p" >&2; exit 1; }
