@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
@@ -71,6 +72,16 @@ struct Large_array_allocator
   bool operator==(const Large_array_allocator&) const { return true; }
   bool operator!=(const Large_array_allocator&) const { return false; }
 };
+
+// Copies LEN bytes of SRC to P in an output image. With KEEP (an update
+// over an image of the old file) bytes already in place are not stored
+// again, so that their page stays the file's.
+inline void
+store_unless_same(unsigned char* p, const void* src, size_t len, bool keep)
+{
+  if (!keep || memcmp(p, src, len) != 0)
+    memcpy(p, src, len);
+}
 
 // Starts loading the cache line at P. GCC drops some inlined
 // __builtin_prefetch calls at -O2; an asm statement stays.

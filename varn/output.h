@@ -2367,16 +2367,6 @@ struct Output_file_system_calls
   ssize_t (*pread)(int fd, void* buf, size_t len, off_t offset);
 };
 
-// Copies LEN bytes of SRC to P in the image. With KEEP (an update over
-// an image of the old file) bytes already in place are not stored again,
-// so that their page stays the file's.
-inline void
-store_unless_same(unsigned char* p, const void* src, size_t len, bool keep)
-{
-  if (!keep || memcmp(p, src, len) != 0)
-    memcpy(p, src, len);
-}
-
 // The image of the file being written.
 
 class Output_file

@@ -14,6 +14,7 @@
 
 #include "elfcpp.h"
 #include "varn.h"
+#include "memory-hints.h"
 
 namespace varn
 {
@@ -331,9 +332,9 @@ class Record_stores
   put(unsigned char* p,
       typename elfcpp::Swap<valsize, big_endian>::Valtype v) const
   {
-    typedef elfcpp::Swap<valsize, big_endian> Swap;
-    if (!this->keep_ || Swap::readval(p) != v)
-      Swap::writeval(p, v);
+    unsigned char bytes[valsize / 8];
+    elfcpp::Swap<valsize, big_endian>::writeval(bytes, v);
+    store_unless_same(p, bytes, sizeof bytes, this->keep_);
   }
 
   bool keep_;
